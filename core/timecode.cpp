@@ -307,7 +307,8 @@ void writePacked(const Parts &parts, uint32_t type, void *out)
 }
 
 // Parts are at most 99, so the longest text is "HH:MM:SS;FF L": 13
-// characters and the NUL.
+// characters and the NUL. The rate's separator goes before the fourth part
+// whatever the order, so reversed text reads "FF:SS:MM;HH".
 void writeText(const Parts &parts, uint32_t type, const Rate &rate, char *out)
 {
     static_assert(kTextDigits + kPartCount - 1 + 2 + 1 <= TC2_STRING_BUFFER_SIZE,
@@ -419,7 +420,9 @@ int frameDigitsPerSecond(const Rate &rate, uint32_t type)
 
 // Text: two digits a part, first eight digits only. Nine digits are
 // HHMMSS and thousandths of a second, whose hundredths are scaled to the
-// rate's frames (not in reversed order, where they read like eight).
+// rate's frame digits, truncated (not in reversed order, where they read like
+// eight). Bytes from 0x80 on are not terminators, just skipped like any other
+// non-digit.
 Parts readText(const char *text, uint32_t type, uint32_t *rateCode)
 {
     int digits[kSubSecondDigits];
