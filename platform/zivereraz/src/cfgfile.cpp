@@ -140,10 +140,13 @@ void Loader::loadKey(const pugi::xml_node &node, CfgKey &key, const std::string 
             skip(path, element, name, "only keys may stand at the top");
         } else if (std::strcmp(element, kStringElement) == 0) {
             std::string text = child.text().get();
-            if (std::strcmp(child.attribute(kEncodingAttribute).value(), kHexEncoding) == 0 &&
-                !decodeHex(text, text)) {
-                skip(path, "string", name, "bad hex text");
-                continue;
+            if (std::strcmp(child.attribute(kEncodingAttribute).value(), kHexEncoding) == 0) {
+                std::string decoded;
+                if (!decodeHex(text, decoded)) {
+                    skip(path, "string", name, "bad hex text");
+                    continue;
+                }
+                text = std::move(decoded);
             }
             if (!m_tree.setValue(key, name, KVCFG_TYPE_STRING, text, 0))
                 skip(path, "string", name, "bad name or a key of that name");
@@ -310,9 +313,6 @@ void loadTree(const std::string &path, CfgTree &tree)
 std::string serialiseTree(const CfgTree &tree)
 {
     pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version").set_value("1.0");
-    declaration.append_attribute("encoding").set_value("UTF-8");
     pugi::xml_node root = document.append_child(kRootElement);
     root.append_attribute("version").set_value(1);
     appendKey(root, tree.root());

@@ -193,12 +193,16 @@ bool CfgTree::setValue(CfgKey &key, std::string_view name, int type, std::string
 
 bool CfgTree::setString(std::string_view path, std::string_view name, std::string_view text)
 {
+    if (!validName(name))
+        return false;
     CfgKey *key = makeKey(path);
     return key && setValue(*key, name, KVCFG_TYPE_STRING, text, 0);
 }
 
 bool CfgTree::setDword(std::string_view path, std::string_view name, uint32_t value)
 {
+    if (!validName(name))
+        return false;
     CfgKey *key = makeKey(path);
     return key && setValue(*key, name, KVCFG_TYPE_DWORD, {}, value);
 }
