@@ -1,0 +1,66 @@
+// The frame allocator: one heap block for the record, one for the data, and
+// a count of the records alive for the tests.
+#include "triska.h"
+#include "triska_test.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<uint32_t> g_liveFrames{0};
+
+uint32_t allocate(uint32_t operation, uint32_t bytes, uint32_t recordSize, DFRAME **frame)
+{
+    const bool withBuffer = (operation & TRISKA_WITH_BUFFER) != 0;
+    if (recordSize != DFRAME_BYTES && recordSize != DFRAME_SHORT_BYTES)
+        return 1;
+    if (withBuffer && bytes == 0)
+        return 1;
+    // A short record ends after the data-form fields; its holder never
+    // touches the file-name tail of the full form.
+    auto *record = static_cast<DFRAME *>(std::calloc(1, recordSize));
+    if (!record)
+        return 1;
+    record->size = recordSize;
+    if (withBuffer) {
+        record->buffer = static_cast<uint8_t *>(std::calloc(1, bytes));
+        if (!record->buffer) {
+            std::free(record);
+            return 1;
+        }
+        record->bufferSize = bytes;
+    }
+    *frame = record;
+    ++g_liveFrames;
+    return 0;
+}
+
+} // namespace
+
+uint32_t DFrameMemTrace(uint32_t operation, uint32_t bytes, uint32_t recordSize, DFRAME **frame,
+                        const char *, int)
+{
+    if (!frame)
+        return 1;
+    switch (operation & ~TRISKA_WITH_BUFFER) {
+    case TRISKA_ALLOCATE:
+        *frame = nullptr;
+        return allocate(operation, bytes, recordSize, frame);
+    case TRISKA_RELEASE:
+        if (*frame) {
+            std::free((*frame)->buffer);
+            std::free(*frame);
+            *frame = nullptr;
+            --g_liveFrames;
+        }
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+uint32_t triskaLiveFrames(void)
+{
+    return g_liveFrames.load();
+}
