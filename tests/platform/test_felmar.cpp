@@ -331,6 +331,8 @@ TEST_F(Felmar, FrameClockAdvancesTimecodesAndFrameTime)
     avFrame(handle, 1, 0, &info1, 0);
     EXPECT_EQ(int32_t(info1.ltcFrame), ltc1.value);
     EXPECT_EQ(int32_t(info1.vitcFrame), ltc1.value);
+    EXPECT_EQ(info1.vitcUserBits, uint32_t(get(MCV_VITC).value2));
+    EXPECT_NE(info1.vitcUserBits, info1.ltcUserBits);
     EXPECT_NE(std::memcmp(&info0, &info1, sizeof info0), 0);
 
     const uint32_t time1 = uint32_t(get(MCV_FRAME_TIME, 0x10040).value);

@@ -187,12 +187,13 @@ int32_t payloadId(const VIDSIGNALRASTER &r)
     return int32_t(byte1 << 24 | byte2 << 16 | 0x00u << 8 | 0x01u);
 }
 
-void answerTimecode(const State &s, Reply &r)
+// Frame number, user bits and timecode type in value, value2 and value3.
+void answerTimecode(const State &s, Reply &r, uint32_t userBits)
 {
     const int32_t tc = currentTimecode(s);
     r.value(tc);
     if (tc >= 0)
-        r.value2(int32_t(kLtcUserBits)).value3(int32_t(clockRaster(s).tcType));
+        r.value2(int32_t(userBits)).value3(int32_t(clockRaster(s).tcType));
 }
 
 // Gets whose answer comes from the simulated input or the board's state.
@@ -232,13 +233,13 @@ int64_t answerComputed(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capac
             r.value(-1).value2(kReferenceNone);
         break;
     case MCV_LTC:
+        answerTimecode(s, r, kLtcUserBits);
+        break;
     case MCV_VITC:
-        answerTimecode(s, r);
-        if (cmd->valueId == MCV_VITC && cmd->value >= 0)
-            r.value2(int32_t(kVitcUserBits));
+        answerTimecode(s, r, kVitcUserBits);
         break;
     case MCV_RP188: {
-        answerTimecode(s, r);
+        answerTimecode(s, r, kLtcUserBits);
         const int32_t tc = currentTimecode(s);
         r.extra2(tc);
         if (tc >= 0)
