@@ -246,11 +246,13 @@ TEST_F(OsLayer, NamedEventIsOpenedNeverCreatedAndSignalsAcrossProcesses)
                         kvOSCloseEvent(event);
         _exit(ok ? 0 : 1);
     }
-    EXPECT_EQ(zivTestWaitEvent(waiter, 5000), 1);
-    EXPECT_EQ(zivTestWaitEvent(waiter, 10), 0); // set twice is set once
+    // Both sets land before the first wait, so the second wait shows that
+    // setting a set event twice leaves it set once.
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(zivTestWaitEvent(waiter, 5000), 1);
+    EXPECT_EQ(zivTestWaitEvent(waiter, 10), 0);
     zivTestDestroyEvent(waiter, name.c_str());
 }
 
