@@ -1,0 +1,117 @@
+#include "webpfixtures.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+const char kSourceDir[] = VIREMO_SOURCE_DIR;
+const char kBinaryDir[] = VIREMO_BINARY_DIR;
+
+} // namespace
+
+int runCommand(const std::string &command, std::string *output)
+{
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, got);
+    const int status = pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string &webpFixtureDir()
+{
+    static const std::string dir = [] {
+        const std::string folder = std::string(kBinaryDir) + "/test-fixtures/webp";
+        runCommand("mkdir -p '" + folder + "'");
+        // Test processes run in parallel: one makes the clips, the others wait.
+        const int lock = open((folder + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        flock(lock, LOCK_EX);
+        if (access((folder + "/done").c_str(), F_OK) != 0) {
+            const int status = runCommand("/usr/bin/python3 '" + std::string(kSourceDir) +
+                                          "/tests/webp/make_webp_fixtures.py' '" + folder + "'");
+            if (status == 0)
+                runCommand("touch '" + folder + "/done'");
+        }
+        flock(lock, LOCK_UN);
+        close(lock);
+        return folder;
+    }();
+    return dir;
+}
+
+std::string webpFixture(const std::string &name)
+{
+    return webpFixtureDir() + "/" + name;
+}
+
+const std::vector<std::string> &webpAnimationFixtures()
+{
+    static const std::vector<std::string> names = {
+        "lossless.webp", "lossy.webp",        "mixed_alpha.webp", "nokey.webp",
+        "gif_lossless.webp", "gif_lossy.webp", "gif_mixed.webp",
+    };
+    return names;
+}
+
+std::vector<uint8_t> readFileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+std::string freshFolder(const std::string &name)
+{
+    const char *home = std::getenv("HOME");
+    const std::string folder = std::string(home ? home : "/tmp") + "/" + name + "/";
+    runCommand("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
+    return folder;
+}
+
+std::vector<uint8_t> lossyKeyFrame(uint32_t width, uint32_t height, int seed)
+{
+    const std::string folder = freshFolder("keyframe");
+    const std::string picture = folder + "frame.ppm";
+    std::vector<uint8_t> ppm;
+    const std::string head =
+        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    ppm.assign(head.begin(), head.end());
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            ppm.push_back(uint8_t(x * 7 + seed * 31));
+            ppm.push_back(uint8_t(y * 5 + seed * 17));
+            ppm.push_back(uint8_t((x ^ y) + seed));
+        }
+    writeFileBytes(picture, ppm);
+    if (runCommand("cwebp -quiet -q 60 '" + picture + "' -o '" + folder + "frame.webp'") != 0)
+        return {};
+    const std::vector<uint8_t> still = readFileBytes(folder + "frame.webp");
+    // "RIFF" size "WEBP" "VP8 " size payload: cwebp writes a plain lossy still.
+    if (still.size() < 20 || std::string(still.begin() + 12, still.begin() + 16) != "VP8 ")
+        return {};
+    const uint32_t size = still[16] | still[17] << 8 | still[18] << 16 | uint32_t(still[19]) << 24;
+    if (20 + size > still.size())
+        return {};
+    return std::vector<uint8_t>(still.begin() + 20, still.begin() + 20 + size);
+}

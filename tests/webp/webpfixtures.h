@@ -1,0 +1,26 @@
+// Test clips made by the webp tools (make_webp_fixtures.py), created once per
+// build folder and shared by every test process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The folder holding the clips; made on first use.
+const std::string &webpFixtureDir();
+// Path of one clip in that folder, e.g. webpFixture("lossy.webp").
+std::string webpFixture(const std::string &name);
+// The clips made by img2webp and gif2webp.
+const std::vector<std::string> &webpAnimationFixtures();
+
+// Whole file as bytes (empty when it cannot be read).
+std::vector<uint8_t> readFileBytes(const std::string &path);
+bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
+// Runs a shell command; its exit status and, when wanted, its standard output.
+int runCommand(const std::string &command, std::string *output = nullptr);
+// A fresh empty folder below the test home.
+std::string freshFolder(const std::string &name);
+
+// The "VP8 " payload of a lossy still made by cwebp from a picture of
+// width x height with the given seed (a plain VP8 key frame).
+std::vector<uint8_t> lossyKeyFrame(uint32_t width, uint32_t height, int seed);
