@@ -80,9 +80,10 @@ protected:
     {
         UiKitTest::SetUp();
         setScpColor(QColor(35, 225, 215));
-        loadAppFont();
         if (!g_pVmoStyle)
             g_pVmoStyle = new QVmoStyle;
+        static const bool fontLoaded = (loadAppFont(), true);
+        Q_UNUSED(fontLoaded);
         dir = QString(VIREMO_BINARY_DIR) + "/gallery";
         QDir().mkpath(dir);
     }
@@ -123,13 +124,13 @@ TEST_F(GalleryTest, ImageButtons)
                            "web", "events", "inner", "aroute", "info24", "hide_sidebar", "quad1", "quad2",
                            "quad31", "quad4", "quad6"};
     const int count = int(sizeof icons / sizeof *icons);
-    Page page(QSize(24 + count * 67, 370));
+    Page page(QSize(24 + count * 67, 400));
     const char *rows[] = {"normal", "selected", "greyed", "unframed"};
     for (int r = 0; r < 4; ++r) {
-        page.caption(rows[r], 12, 8 + r * 86);
+        page.caption(rows[r], 12, 8 + r * 96);
         for (int i = 0; i < count; ++i) {
             auto *button = page.place(new QImageButton(QString(":/image/%1.png").arg(icons[i]), &page),
-                                      QRect(12 + i * 67, 26 + r * 86, 60, 60), r == 0 ? icons[i] : "");
+                                      QRect(12 + i * 67, 26 + r * 96, 60, 60), r == 0 ? icons[i] : "");
             button->setSelected(r == 1);
             button->greyed = r == 2;
             button->framed = r != 3;
@@ -186,11 +187,27 @@ TEST_F(GalleryTest, FontButtons)
 TEST_F(GalleryTest, StyleControls)
 {
     Page page(QSize(640, 330));
-    page.setStyle(g_pVmoStyle);
     const char *states[] = {"normal", "hovered", "pressed", "on", "flat", "disabled"};
     for (int i = 0; i < 6; ++i) {
         auto *button = page.place(new QPushButton("Apply", &page), QRect(12 + i * 100, 16, 88, 28), states[i]);
         button->setStyle(g_pVmoStyle);
+        if (i == 1)
+            hover(button);
+        button->setDown(i == 2);
+        button->setCheckable(i == 3);
+        button->setChecked(i == 3);
+        button->setFlat(i == 4);
+        button->setEnabled(i != 5);
+    }
+    // The same buttons with the style's own palette, which a window gets
+    // only when it asks the style to polish its palette.
+    QPalette polished;
+    g_pVmoStyle->polish(polished);
+    for (int i = 0; i < 6; ++i) {
+        auto *button = page.place(new QPushButton("Apply", &page), QRect(12 + i * 100, 280, 88, 28),
+                                  i == 0 ? "style palette" : "");
+        button->setStyle(g_pVmoStyle);
+        button->setPalette(polished);
         if (i == 1)
             hover(button);
         button->setDown(i == 2);
@@ -222,9 +239,9 @@ TEST_F(GalleryTest, StyleControls)
         const int extent = bar->sizeHint().width() < bar->sizeHint().height() ? bar->sizeHint().width()
                                                                               : bar->sizeHint().height();
         if (bars[i].vertical)
-            page.place(bar, QRect(420 + (i - 2) * 60, 80, extent, 200), bars[i].name);
+            page.place(bar, QRect(420 + (i - 2) * 60, 70, extent, 180), bars[i].name);
         else
-            page.place(bar, QRect(12, 170 + i * 50, 360, extent), bars[i].name);
+            page.place(bar, QRect(12, 160 + i * 50, 360, extent), bars[i].name);
     }
     save(page, "style");
 }
@@ -329,11 +346,13 @@ TEST_F(GalleryTest, DarkStyleSheet)
     Page page(QSize(420, 220));
     page.setStyleSheet(QString::fromLatin1(file.readAll()));
     auto *group = page.place(new QGroupBox("Flow", &page), QRect(12, 12, 396, 150));
-    page.place(new QLabel("Destination", group), QRect(12, 24, 90, 24));
+    page.place(new QLabel("Destination", group), QRect(12, 24, 96, 24));
     page.place(new QLineEdit("239.1.1.1", group), QRect(110, 24, 150, 24));
     auto *combo = page.place(new QComboBox(group), QRect(110, 56, 150, 24));
     combo->addItems({"1080p59.94", "2160p50"});
-    page.place(new QCheckBox("Enable", group), QRect(12, 88, 120, 24))->setChecked(true);
+    page.place(new QCheckBox("Enable", group), QRect(12, 88, 90, 24))->setChecked(true);
+    page.place(new QRadioButton("Send", group), QRect(280, 24, 90, 24))->setChecked(true);
+    page.place(new QRadioButton("Receive", group), QRect(280, 56, 90, 24));
     page.place(new QLineEdit("disabled", group), QRect(110, 88, 150, 24))->setEnabled(false);
     page.place(new QPushButton("Apply", &page), QRect(220, 176, 90, 30));
     page.place(new QPushButton("Cancel", &page), QRect(318, 176, 90, 30))->setEnabled(false);
