@@ -56,6 +56,8 @@ QFont appFont(QWidget *)
 
 void systemFontSize(QWidget *mainWindow)
 {
+    if (!mainWindow)
+        return;
     const int dpi = desktopDensity();
     g_widgetFontSize = mainWindow->font().pointSize();
     g_fontFactor = double(dpi) / kReferenceDpi;
