@@ -202,7 +202,8 @@ int KV_Audio_Encode::takeEncoded(uint8_t *out, uint32_t room, uint32_t *outLen)
             break;
         taken += frame;
     }
-    memcpy(out, m_encoded.data(), taken);
+    if (taken)
+        memcpy(out, m_encoded.data(), taken);
     m_encoded.dropFront(taken);
     *outLen = taken;
     // A frame larger than the whole buffer would never go out.

@@ -138,8 +138,8 @@ HKXAUDIO audioRecord(uint32_t fourcc, uint16_t channels, uint32_t sampleRate,
     record.blockAlign = uint16_t(channels * bits / 8);
     record.bitsPerSample = bits;
     record.privateBytes = uint16_t(privateData.size());
-    memcpy(record.codec.privateData, privateData.data(),
-           std::min(privateData.size(), sizeof record.codec.privateData));
+    std::copy_n(privateData.begin(), std::min(privateData.size(), sizeof record.codec.privateData),
+                record.codec.privateData);
     record.compression = fourcc;
     return record;
 }
