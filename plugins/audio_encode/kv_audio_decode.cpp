@@ -32,10 +32,7 @@ constexpr uint64_t kFirstBufferFactor = 8;
 // codecs here (Opus, 120 ms at 48 kHz) fits.
 constexpr uint32_t kDecodeRoomFrames = 5760;
 constexpr uint32_t kNoReserve = 0xFFFFFFFFu;
-constexpr int kAc3FrameSamples = 1536;
 constexpr int kAgain = AVERROR(EAGAIN);
-
-bool isAc3(uint32_t fourcc) { return fourcc == kvFourccAc3 || fourcc == kvFourccEac3; }
 
 const char *opusErrorText(int code)
 {
@@ -141,7 +138,8 @@ int KV_Audio_Decode::openKit(Kind kind, const HKXAUDIO *record)
 {
     if (m_channels > kMaxDecodeChannels)
         return kvAudioErrArgument;
-    m_codec = FFAudioDecoder::find(kind == Kind::KitAc3 ? AV_CODEC_ID_AC3 : AV_CODEC_ID_AAC);
+    // FFmpeg's E-AC-3 decoder takes AC-3 as well.
+    m_codec = FFAudioDecoder::find(kind == Kind::KitAc3 ? AV_CODEC_ID_EAC3 : AV_CODEC_ID_AAC);
     if (!m_codec)
         return 0;
     // The kit is given the stream's rate and channels, not its private data.
@@ -345,10 +343,6 @@ int KV_Audio_Decode::DecodeFrameAudioBuffered(uint8_t *in, uint32_t inSize, uint
         *produced += got;
         m_bufferedBytes += got;
         m_bufferedFrames = m_bufferedBytes / frameBytes;
-        if (isAc3(m_fourcc) && result >= 0 && result < kAc3FrameSamples) {
-            result = 0;
-            break;
-        }
         if ((uint32_t(result) == remaining && got == 0) || result == 0 || uint32_t(result) > remaining)
             break;
         remaining = uint32_t(result);
