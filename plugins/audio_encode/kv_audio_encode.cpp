@@ -7,7 +7,7 @@
 // the encoder's look-ahead, so every sample handed in comes out.
 // Opus: raw packets carry no length, so one packet goes out per call; the
 // caller calls again while `left` holds a whole frame, and flushes at the
-// end, which pads the tail to a whole frame.
+// end, which pads the tail and the encoder's look-ahead to whole frames.
 #include "kv_audio_config.h"
 #include "kv_audio_encode.h"
 #include "kv_audio_ffencoder.h"
@@ -138,7 +138,7 @@ int KV_Audio_Encode::EncodeFrameAudio(uint8_t *out, uint32_t *outLen, uint8_t *i
     const bool flush = in == nullptr;
     int rc = queueInput(in, inSize, flush);
     if (rc == 0)
-        rc = m_opus ? encodeOpus(out, room, outLen, flush) : encodeAac(flush);
+        rc = m_opus ? encodeOpus(out, room, outLen) : encodeAac(flush);
     if (rc == 0 && !m_opus)
         rc = takeEncoded(out, room, outLen);
     if (left)
@@ -210,7 +210,7 @@ int KV_Audio_Encode::takeEncoded(uint8_t *out, uint32_t room, uint32_t *outLen)
     return taken == 0 && m_encoded.size() ? kvAudioErrArgument : 0;
 }
 
-int KV_Audio_Encode::encodeOpus(uint8_t *out, uint32_t room, uint32_t *outLen, bool)
+int KV_Audio_Encode::encodeOpus(uint8_t *out, uint32_t room, uint32_t *outLen)
 {
     const uint32_t whole = frameBytes();
     if (m_queue.size() < whole)

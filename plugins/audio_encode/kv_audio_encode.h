@@ -14,7 +14,9 @@
  *
  * Every object is used by one thread at a time. The sources are compiled into
  * each plug-in with hidden visibility; what is marked KV_AUDIO_EXPORT is part
- * of every plug-in's exported interface.
+ * of every plug-in's exported interface. Warnings go out in the WARNING
+ * format of the plug-in, which defines kvAudioWarningFormat (kv_audio_log.h);
+ * without it they read "WARNING(gen): ...".
  */
 #pragma once
 
@@ -144,9 +146,13 @@ public:
     virtual int Close();
     virtual long OffsetBuffer(long delta);
     virtual uint32_t getBytesBuffered();
-    // Queues in and writes what can be encoded into out. *outLen gives the
-    // room of out on entry (0: 65535 bytes) and the bytes written on return;
-    // left, when not NULL, receives the bytes still held. in NULL flushes.
+    // Queues in and writes what is encoded into out. *outLen gives the room
+    // of out on entry (0: 65535 bytes) and the bytes written on return; left,
+    // when not NULL, receives the bytes still held (PCM queued and frames
+    // waiting for room). in NULL flushes: the tail is padded and encoded and
+    // the encoder's look-ahead drained. AAC writes every ADTS frame ready
+    // that fits; Opus, whose packets carry no length, one packet per call,
+    // so callers call again (in not NULL, inSize 0) while left holds a frame.
     virtual int EncodeFrameAudio(uint8_t *out, uint32_t *outLen, uint8_t *in, uint32_t inSize, uint64_t *left);
     virtual int GetDecoderConfig(uint8_t *adtsHeader, uint8_t *config, int channels);
     virtual bool haveCodec();
@@ -154,7 +160,7 @@ public:
 private:
     int queueInput(const uint8_t *in, uint32_t inSize, bool flush);
     int encodeAac(bool flush);
-    int encodeOpus(uint8_t *out, uint32_t room, uint32_t *outLen, bool flush);
+    int encodeOpus(uint8_t *out, uint32_t room, uint32_t *outLen);
     int takeEncoded(uint8_t *out, uint32_t room, uint32_t *outLen);
     uint32_t frameBytes() const;
 
