@@ -1,6 +1,7 @@
 // kvx_webp: format record, probe and object factory of the WebP plug-in.
 #include "cmfwebp.h"
 #include "kvxplugin.h"
+#include "webpheaders.h"
 
 #include <new>
 
@@ -10,13 +11,6 @@ const MFFORMATINFO sarFormats[] = {
     {CMFWebP::kFileType, 0, "*.webp;*.sbpxv2;*.dat", "WebP - Google WebP animation",
      "WebP - Google WebP animation, still stream and Sablewing proxy", 0x10501063, 0xC8000000, {}},
 };
-
-// The WebP probe arrives with the WebP headers; until then no file is taken
-// on sight (0 takes, -1 refuses).
-int32_t mfPlugInCheckFile(const char *, uint32_t)
-{
-    return -1;
-}
 
 bool takesFile(const char *path, uint32_t flags)
 {
@@ -29,6 +23,9 @@ CAMediaFile *createObject(uint32_t fileType)
 }
 
 } // namespace
+
+// The codec wrapper's warnings in this plug-in's format.
+extern const char kvAudioWarningFormat[] = "WARNING(kvx_webp): %s\n\r";
 
 const KvxPlugin kvxThisPlugin = {
     "kvx_webp", "kvx_webp", sarFormats, sizeof sarFormats / sizeof sarFormats[0],

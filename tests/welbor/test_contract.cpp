@@ -141,7 +141,7 @@ TEST_F(ContractTest, PluginsRefuseWhatTheyCannotOpenYet)
         uint32_t result;
     };
     const Case cases[] = {
-        {"kvx_webp", 235, missing, 0xE802300C}, {"kvx_webp", 235, present, 0xE8023003},
+        {"kvx_webp", 235, missing, 0xE802300C}, {"kvx_webp", 235, present, 0xE802300E},
         {"kvx_gxf", 72, missing, 0xFFFFFFFF},   {"kvx_gxf", 72, present, 0xFFFFFFFF},
         {"kvx_AdvAudio", 107, missing, 0xE802300C}, {"kvx_AdvAudio", 107, present, 0xE8023003},
     };
