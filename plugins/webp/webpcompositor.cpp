@@ -45,11 +45,24 @@ uint32_t blendPixel(uint32_t source, uint32_t destination)
     return result;
 }
 
-uint32_t pixelAt(const uint8_t *row, uint32_t column)
+// Blends a row of pixels over the canvas. Most pixels of an animation frame
+// are either opaque or fully transparent: runs of four such pixels are
+// copied or skipped without the arithmetic.
+void blendRow(const uint32_t *source, uint32_t *target, uint32_t columns)
 {
-    uint32_t pixel;
-    std::memcpy(&pixel, row + size_t(column) * 4, 4);
-    return pixel;
+    uint32_t column = 0;
+    for (; column + 4 <= columns; column += 4) {
+        const uint32_t alphas = (source[column] >> 24) | (source[column + 1] >> 24) << 8 |
+                                (source[column + 2] >> 24) << 16 | (source[column + 3] >> 24) << 24;
+        if (alphas == 0xFFFFFFFF) {
+            std::memcpy(target + column, source + column, 16);
+        } else if (alphas != 0) {
+            for (uint32_t i = column; i < column + 4; ++i)
+                target[i] = blendPixel(source[i], target[i]);
+        }
+    }
+    for (; column < columns; ++column)
+        target[column] = blendPixel(source[column], target[column]);
 }
 
 } // namespace
@@ -84,7 +97,9 @@ uint32_t CWebPCompositor::Open(uint32_t width, uint32_t height, uint32_t backgro
         Close();
         return kWebPOpenFailed;
     }
-    codecSetColorSpace(m_codec, KVCODEC_COLOR_BGRA_BOTTOM_UP);
+    // Top-down rows: the canvas's own order, so frames can land in it as
+    // they are decoded.
+    codecSetColorSpace(m_codec, KVCODEC_COLOR_BGRA_TOP_DOWN);
 
     m_format = HKXVIDEO{};
     m_format.headerSize = 40;
@@ -150,23 +165,26 @@ void CWebPCompositor::m_fillRect(uint32_t x, uint32_t y, uint32_t width, uint32_
         std::fill_n(m_canvas.get() + size_t(y + row) * m_width + x, columns, colour);
 }
 
+// A key frame lies on a cleared canvas: its pixels are taken as they are.
+bool CWebPCompositor::m_blends(const WEBPFRAME &frame)
+{
+    return !frame.noBlend && frame.hasAlpha && !frame.keyFrame;
+}
+
 void CWebPCompositor::m_paste(const WEBPFRAME *frame, const uint8_t *pixels, uint32_t rowBytes)
 {
     if (!m_canvas || !frame || !pixels || frame->x >= m_width || frame->y >= m_height)
         return;
     const uint32_t rows = std::min(frame->height, m_height - frame->y);
     const uint32_t columns = std::min(frame->width, m_width - frame->x);
-    // A key frame lies on a cleared canvas: its pixels are taken as they are.
-    const bool blend = !frame->noBlend && frame->hasAlpha && !frame->keyFrame;
+    const bool blend = m_blends(*frame);
     for (uint32_t i = 0; i < rows; ++i) {
-        const uint8_t *source = pixels + size_t(frame->height - 1 - i) * rowBytes;
+        const uint8_t *source = pixels + size_t(i) * rowBytes;
         uint32_t *target = m_canvas.get() + size_t(frame->y + i) * m_width + frame->x;
-        if (!blend) {
+        if (blend)
+            blendRow(reinterpret_cast<const uint32_t *>(source), target, columns);
+        else
             std::memcpy(target, source, size_t(columns) * 4);
-            continue;
-        }
-        for (uint32_t column = 0; column < columns; ++column)
-            target[column] = blendPixel(pixelAt(source, column), target[column]);
     }
 }
 
@@ -198,21 +216,31 @@ uint32_t CWebPCompositor::m_decodeFrame(CWebPReader &reader, uint32_t index,
         m_decoderWidth = frame->width;
         m_decoderHeight = frame->height;
     }
+    const bool direct = !m_blends(*frame) && frame->x == 0 && frame->width == m_width &&
+                        frame->y < m_height && frame->height <= m_height - frame->y;
+    DFRAME *target = m_target;
+    if (direct) {
+        m_canvasView.buffer = reinterpret_cast<uint8_t *>(m_canvas.get() + size_t(frame->y) * m_width);
+        m_canvasView.bufferSize = frame->height * m_width * 4;
+        m_canvasView.dataSize = 0;
+        target = &m_canvasView;
+    }
     uint32_t decoded = 0;
-    const uint32_t result = codecConvert(m_codec, m_source, m_target, &decoded);
+    const uint32_t result = codecConvert(m_codec, m_source, target, &decoded);
     if (result != 0) {
         webpWarning("WebP frame decode failed");
         return result;
     }
-    if (m_target->dataSize == 0) {
+    if (target->dataSize == 0) {
         webpWarning("WebP frame decode failed");
         return kWebPReadFailed;
     }
-    if (uint64_t(m_target->dataSize) < uint64_t(frame->width) * 4 * frame->height) {
+    if (uint64_t(target->dataSize) < uint64_t(frame->width) * 4 * frame->height) {
         webpWarning("WebP decoder returned less data than the frame rectangle needs");
         return kWebPBadFormat;
     }
-    m_paste(frame, m_target->buffer, frame->width * 4);
+    if (!direct)
+        m_paste(frame, m_target->buffer, frame->width * 4);
     return kWebPOk;
 }
 

@@ -9,7 +9,8 @@
 // background. A key frame is drawn on a cleared canvas without blending and
 // needs no earlier frame, so a backward or long jump replays from the
 // nearest key frame at or before the frame asked for; forward playback
-// draws only the frames after the one shown.
+// draws only the frames after the one shown. A frame that is copied and
+// spans the canvas's width is decoded straight into the canvas.
 //
 // One thread uses an object at a time.
 #ifndef WEBPCOMPOSITOR_H
@@ -54,6 +55,7 @@ private:
     void m_paste(const WEBPFRAME *frame, const uint8_t *pixels, uint32_t rowBytes);
     void m_fillRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t colour);
     void m_clearCanvas();
+    static bool m_blends(const WEBPFRAME &frame);
     bool m_coversCanvas(const WEBPFRAME &frame) const;
 
     uint32_t m_width = 0;
@@ -67,6 +69,7 @@ private:
     KVCODEC m_codec = nullptr;
     DFRAME *m_source = nullptr;
     DFRAME *m_target = nullptr;
+    DFRAME m_canvasView{}; // rows of the canvas as a decode target
     HKXVIDEO m_format{};
     uint32_t m_decoderWidth = 0;
     uint32_t m_decoderHeight = 0;

@@ -14,8 +14,9 @@
  * Decoding (KVCODEC_FOURCC_WEBP): the source frame's buffer holds one
  * complete WebP still (RIFF record) of dataSize bytes. The picture is written
  * into the target frame's buffer as 32-bit pixels in B, G, R, A byte order,
- * rows bottom-up without gaps (width x 4 bytes per row), and the target's
- * dataSize and *bytes receive width x height x 4.
+ * rows bottom-up (or top-down, by the colour space) without gaps (width x 4
+ * bytes per row), and the target's dataSize and *bytes receive
+ * width x height x 4.
  *
  * The picture size comes from the bitstream. When a width or height item
  * has been set, a bitstream of another size is refused, so a caller that
@@ -49,8 +50,9 @@ typedef struct NektraCodec *KVCODEC;
 /* Compression code of WebP stills, as the family writes it in format records. */
 #define KVCODEC_FOURCC_WEBP 0x77656270u
 
-/* Colour spaces of codecSetColorSpace. */
+/* Colour spaces of codecSetColorSpace: 32-bit B, G, R, A pixels. */
 #define KVCODEC_COLOR_BGRA_BOTTOM_UP 0u
+#define KVCODEC_COLOR_BGRA_TOP_DOWN 1u
 
 /* Items of codecSetItem. */
 #define KVCODEC_ITEM_HEIGHT 2u
@@ -75,7 +77,8 @@ NEKTRA_API KVCODEC kvcodecOpen(uint32_t direction, uint32_t fourcc, uint32_t fla
 /* Releases the codec. NULL is accepted. Returns 0. */
 NEKTRA_API uint32_t kvcodecClose(KVCODEC codec);
 
-/* Chooses the picture layout of the output (KVCODEC_COLOR_BGRA_BOTTOM_UP). */
+/* Chooses the picture layout of the output (KVCODEC_COLOR_BGRA_*); a new
+ * codec delivers bottom-up rows. */
 NEKTRA_API uint32_t codecSetColorSpace(KVCODEC codec, uint32_t colorSpace);
 
 /*

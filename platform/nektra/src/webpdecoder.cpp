@@ -15,6 +15,7 @@ struct NektraCodec {
     uint32_t fileType = 0;
     uint32_t width = 0;  // expected picture size, 0 = not checked
     uint32_t height = 0;
+    bool topDown = false;
 };
 
 namespace {
@@ -43,7 +44,10 @@ uint32_t codecSetColorSpace(KVCODEC codec, uint32_t colorSpace)
 {
     if (!codec)
         return KVCODEC_E_ARGUMENT;
-    return colorSpace == KVCODEC_COLOR_BGRA_BOTTOM_UP ? 0 : KVCODEC_E_UNSUPPORTED;
+    if (colorSpace != KVCODEC_COLOR_BGRA_BOTTOM_UP && colorSpace != KVCODEC_COLOR_BGRA_TOP_DOWN)
+        return KVCODEC_E_UNSUPPORTED;
+    codec->topDown = colorSpace == KVCODEC_COLOR_BGRA_TOP_DOWN;
+    return 0;
 }
 
 uint32_t codecSetPrivateData(KVCODEC codec, const void *data, const uint32_t *length)
@@ -97,7 +101,7 @@ uint32_t codecConvert(KVCODEC codec, DFRAME *source, DFRAME *target, uint32_t *b
     if (pictureBytes > target->bufferSize)
         return KVCODEC_E_TARGET;
 
-    config.options.flip = 1; // rows bottom-up
+    config.options.flip = !codec->topDown;
     config.output.colorspace = MODE_BGRA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = target->buffer;
