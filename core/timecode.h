@@ -4,7 +4,7 @@
  * binary bytes and a packed 32-bit word, in both directions, plus user-bits
  * text.
  *
- * The six TIMECODE_EXPORT functions are part of the program's dynamic symbol
+ * The six VIREMO_EXPORT functions are part of the program's dynamic symbol
  * table (the family's libraries and the media-file plug-ins bind to them by
  * these plain names); the plug-ins' timecode library is built from the same
  * source. tc2AddColons and tctype2String are ours only.
@@ -28,8 +28,7 @@
 
 #include <stdint.h>
 
-#define TIMECODE_EXPORT __attribute__((visibility("default")))
-#define TIMECODE_LOCAL __attribute__((visibility("hidden")))
+#include "vmoexport.h"
 
 /*
  * Bytes a tc2String text buffer must hold: 14 characters and the NUL. The
@@ -50,10 +49,10 @@ extern "C" {
 #endif
 
 /* The last frame number of a 24-hour day at the type's rate. */
-TIMECODE_EXPORT uint32_t tc2Maximum(uint32_t type);
+VIREMO_EXPORT uint32_t tc2Maximum(uint32_t type);
 
 /* The frame number wrapped into 0 .. tc2Maximum(type). */
-TIMECODE_EXPORT int32_t tc2Range(int32_t frame, uint32_t type);
+VIREMO_EXPORT int32_t tc2Range(int32_t frame, uint32_t type);
 
 /*
  * Writes the timecode of a frame number in the type's form: 4 bytes for the
@@ -61,7 +60,7 @@ TIMECODE_EXPORT int32_t tc2Range(int32_t frame, uint32_t type);
  * there), otherwise NUL-terminated text into TC2_STRING_BUFFER_SIZE bytes.
  * Never fails; returns 0.
  */
-TIMECODE_EXPORT int32_t tc2String(uint32_t frame, uint32_t type, void *out);
+VIREMO_EXPORT int32_t tc2String(uint32_t frame, uint32_t type, void *out);
 
 /*
  * Reads a timecode in the type's form, stores its frame number in *frame and
@@ -70,13 +69,13 @@ TIMECODE_EXPORT int32_t tc2String(uint32_t frame, uint32_t type, void *out);
  * characters. The BCD form masks the word in place (hence the non-const
  * input).
  */
-TIMECODE_EXPORT int32_t tc2Frame(void *input, uint32_t type, int32_t *frame);
+VIREMO_EXPORT int32_t tc2Frame(void *input, uint32_t type, int32_t *frame);
 
 /* Writes the user bits as eight upper-case hex digits; returns 0. */
-TIMECODE_EXPORT int32_t ub2String(uint32_t bits, uint32_t type, char *out);
+VIREMO_EXPORT int32_t ub2String(uint32_t bits, uint32_t type, char *out);
 
 /* Reads user bits from hex text (up to eight places), stores and returns them. */
-TIMECODE_EXPORT uint32_t ub2Value(const char *text, uint32_t type, uint32_t *bits);
+VIREMO_EXPORT uint32_t ub2Value(const char *text, uint32_t type, uint32_t *bits);
 
 /*
  * Copies up to eight characters of digits with a separator before every pair
@@ -84,10 +83,10 @@ TIMECODE_EXPORT uint32_t ub2Value(const char *text, uint32_t type, uint32_t *bit
  * others) into TC2_STRING_BUFFER_SIZE bytes. With 0x20000 the digits are
  * first padded with leading zeros to eight, giving "00:00:00:00" for none.
  */
-TIMECODE_LOCAL void tc2AddColons(char *out, const char *digits, uint32_t type);
+void tc2AddColons(char *out, const char *digits, uint32_t type);
 
 /* Writes the rate's name into TCTYPE_NAME_BUFFER_SIZE bytes; returns 0. */
-TIMECODE_LOCAL int32_t tctype2String(uint32_t type, char *out);
+int32_t tctype2String(uint32_t type, char *out);
 
 #ifdef __cplusplus
 }

@@ -127,6 +127,8 @@ KVCFGHANDLE kvCFGOpen(const char *path, uint32_t flags);
  * the changes stay in memory and the failure is logged.
  * Closing KVCFG_SHARED unbinds the shared tree: the handle stays usable and
  * its next use opens the default file again.
+ * 0 on success; -1 for an unknown handle, or when the save failed (the
+ * handle is closed all the same).
  */
 int kvCFGClose(KVCFGHANDLE handle, int save);
 
@@ -587,12 +589,13 @@ uint64_t kvOSGetTimePTPNano(void);
 /*
  * Formats the current time: date "YYYY-MM-DD" and time "HH:MM:SS" (with the
  * flags above), each into a buffer of KVOS_DATETIME_BYTES bytes; either
- * buffer may be null. Returns 0.
+ * buffer may be null. Returns 0 (-1 only for a clock beyond the calendar).
  */
 int kvOSGetDateTimeString(char *date, char *time, uint32_t flags);
 
 /* Formats the time seconds + nanoseconds after 1970-01-01 UTC as
- * kvOSGetDateTimeString does. -1 for nanoseconds above 999999999. */
+ * kvOSGetDateTimeString does. -1 (texts "") for nanoseconds above
+ * 999999999 or a time the calendar cannot hold. */
 int kvOSGetEpochDateTimeString(uint64_t seconds, char *date, char *time, uint32_t nanoseconds,
                                uint32_t flags);
 
