@@ -32,7 +32,7 @@ public:
     int64_t size() override { return int64_t(m_size); }
     int64_t readAt(uint64_t offset, void *buffer, size_t n) override
     {
-        if (offset >= m_size)
+        if (n == 0 || offset >= m_size)
             return 0;
         size_t take = n < m_size - offset ? n : size_t(m_size - offset);
         std::memcpy(buffer, m_data + offset, take);

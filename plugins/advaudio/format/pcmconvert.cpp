@@ -51,6 +51,8 @@ int32_t floatToInt32(float value)
 void deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout)
 {
     const size_t samples = frames * layout.channels;
+    if (samples == 0)
+        return;
     if (!layout.isFloat && layout.storedBytes != 3) {
         std::memcpy(out, stored, samples * layout.storedBytes);
         return;
@@ -70,6 +72,8 @@ void deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, cons
 
 void deliverPair(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout, uint32_t pair)
 {
+    if (frames == 0)
+        return;
     const uint32_t frameBytes = layout.storedFrameBytes();
     const uint32_t outBytes = layout.deliveredBytes();
     const uint32_t first = pair * 2;
@@ -86,6 +90,8 @@ void deliverPair(const uint8_t *stored, uint8_t *out, size_t frames, const Sampl
 
 void storePair(const uint8_t *in, uint8_t *stored, size_t frames, const SampleLayout &layout, uint32_t pair)
 {
+    if (frames == 0)
+        return;
     const uint32_t frameBytes = layout.storedFrameBytes();
     const uint32_t inBytes = layout.deliveredBytes();
     const uint32_t first = pair * 2;
@@ -101,6 +107,8 @@ void storePair(const uint8_t *in, uint8_t *stored, size_t frames, const SampleLa
 void storeAllChannels(const uint8_t *in, uint8_t *stored, size_t frames, const SampleLayout &layout)
 {
     const size_t samples = frames * layout.channels;
+    if (samples == 0)
+        return;
     if (layout.storedBytes != 3) {
         std::memcpy(stored, in, samples * layout.storedBytes);
         return;

@@ -164,6 +164,39 @@ size_t packS302MFrame(const uint8_t *samples, size_t frames, uint32_t channels, 
     return payload + kS302MHeaderBytes;
 }
 
+namespace {
+
+bool readHeader(ByteSource &source, uint64_t offset, uint8_t (&header)[kS302MHeaderBytes], S302MParams &p)
+{
+    return source.readAt(offset, header, sizeof header) == int64_t(sizeof header) &&
+           ParseS302MHeader(header, sizeof header, p) && (header[3] & 0x0F) == 0 &&
+           p.payloadBytes % (p.pairBytes * p.channels / 2) == 0;
+}
+
+bool sameLayout(const S302MParams &a, const S302MParams &b) { return a.channels == b.channels && a.bits == b.bits; }
+
+} // namespace
+
+bool isS302MFile(ByteSource &source, S302MParams &first)
+{
+    const int64_t size = source.size();
+    uint8_t header[kS302MHeaderBytes];
+    S302MParams p;
+    if (size < int64_t(kS302MHeaderBytes) || !readHeader(source, 0, header, p) || uint64_t(size) < p.frameBytes)
+        return false;
+    const uint64_t whole = uint64_t(size) / p.frameBytes;
+    const uint64_t tail = uint64_t(size) % p.frameBytes;
+    S302MParams other;
+    if (whole > 1 && !(readHeader(source, p.frameBytes, header, other) && other.frameBytes == p.frameBytes &&
+                       sameLayout(other, p)))
+        return false;
+    if (tail && !(readHeader(source, whole * p.frameBytes, header, other) && sameLayout(other, p) &&
+                  other.frameBytes == tail))
+        return false;
+    first = p;
+    return true;
+}
+
 uint64_t s302mFileSamples(ByteSource &source, const S302MParams &first)
 {
     const int64_t size = source.size();

@@ -54,6 +54,13 @@ size_t unpackS302MFrame(const uint8_t *frame, size_t frameLength, const S302MPar
 size_t packS302MFrame(const uint8_t *samples, size_t frames, uint32_t channels, uint32_t bits, uint8_t *out,
                       size_t capacity);
 
+// True when a file holds 302M frames rather than plain PCM (which files
+// written as ".302" hold): the first header parses with zero alignment
+// bits and a payload of whole sample frames, and the frames tile the file
+// exactly, a shorter last frame of the same layout included. first
+// receives the first frame's parameters.
+bool isS302MFile(ByteSource &source, S302MParams &first);
+
 // Samples per channel in a file of frames shaped like first: whole frames,
 // plus the tail frame when its header parses with the same layout.
 uint64_t s302mFileSamples(ByteSource &source, const S302MParams &first);

@@ -110,6 +110,9 @@ TEST(S302M, DecodesWhatFfmpegEncodes)
         // The short last frame counts with its own size.
         MemorySource src(file.data(), file.size());
         EXPECT_EQ(s302mFileSamples(src, first), 4800u);
+        S302MParams detected;
+        EXPECT_TRUE(isS302MFile(src, detected));
+        EXPECT_EQ(detected.frameBytes, first.frameBytes);
     }
 }
 
@@ -140,4 +143,33 @@ TEST(S302M, PackedFramesDecodeToTheSamePartwayThrough)
     const std::vector<uint8_t> samples(64);
     EXPECT_EQ(packS302MFrame(samples.data(), 2, 3, 16, frame.data(), frame.size()), 0u); // odd channels
     EXPECT_EQ(packS302MFrame(samples.data(), 4, 2, 16, frame.data(), frame.size()), 0u); // no room
+}
+
+TEST(S302M, PlainPcmWrittenAsDot302IsNotTakenForFrames)
+{
+    const std::string raw = tempPath("plain.302");
+    int status = 0;
+    run("sox -n -r 48000 -c 2 -b 16 -e signed -t raw '" + raw + "' synth 0.5 sine 440", &status);
+    ASSERT_EQ(status, 0);
+    const struct
+    {
+        const char *name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"sine", readFile(raw)},
+        {"noise", testSignal(48000, 2, 2, 3)},
+        {"silence", std::vector<uint8_t>(192000, 0)},
+        {"one frame's header, then noise", [] {
+             std::vector<uint8_t> b = testSignal(48000, 2, 2, 4);
+             const uint8_t header[] = {0x02, 0x40, 0x00, 0x20};
+             std::copy(header, header + 4, b.begin());
+             return b;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource src(c.bytes.data(), c.bytes.size());
+        S302MParams p;
+        EXPECT_FALSE(isS302MFile(src, p));
+    }
 }
