@@ -182,10 +182,10 @@ void Norquil::rebuildTree()
     m_valueModel->removeRows(0, m_valueModel->rowCount());
     m_selectedRow = -1;
     ui->valueData->clear();
-    for (int i = 0; i < 3; ++i) {
-        m_roots[i] = new QTreeWidgetItem(ui->configTree, {QString::fromLatin1(kRootNames[i])});
-        EnumKey(m_store, kRootNames[i], m_roots[i]);
-        m_roots[i]->sortChildren(0, Qt::AscendingOrder);
+    for (const char *rootName : kRootNames) {
+        auto *root = new QTreeWidgetItem(ui->configTree, {QString::fromLatin1(rootName)});
+        EnumKey(m_store, rootName, root);
+        root->sortChildren(0, Qt::AscendingOrder);
     }
     m_filling = false;
 

@@ -80,6 +80,7 @@ private:
     void connectConfigSelector();
     void selectOpenFileInSelector();
     void clearSearchResults();
+    void showSearchModel(QStandardItemModel *model);
 
     std::unique_ptr<Ui_NorquilClass> ui;
     KVCFGHANDLE m_store = 0;
@@ -91,7 +92,6 @@ private:
     bool m_modified = false;
     bool m_hex = false;
     bool m_filling = false;
-    QTreeWidgetItem *m_roots[3] = {nullptr, nullptr, nullptr};
     QStandardItemModel *m_valueModel = nullptr;
     QSortFilterProxyModel *m_valueProxy = nullptr;
     QStandardItemModel *m_searchModel = nullptr;

@@ -7,6 +7,7 @@
 #include "ui_norquil.h"
 #include "valuetext.h"
 
+#include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
@@ -22,13 +23,22 @@ void Norquil::clearSearchResults()
 
 void Norquil::OnSearchInput()
 {
+    // A view that follows the model row by row makes each keystroke cost
+    // seconds on a large store; it takes the finished list at once instead.
+    showSearchModel(nullptr);
     clearSearchResults();
-    // The view follows row by row otherwise; it takes the finished list at once.
-    ui->searchResults->setModel(nullptr);
     const QString text = ui->searchInput->text();
     for (int i = 0; i < ui->configTree->topLevelItemCount(); ++i)
         Search(m_store, ui->configTree->topLevelItem(i), text);
-    ui->searchResults->setModel(m_searchModel);
+    showSearchModel(m_searchModel);
+}
+
+void Norquil::showSearchModel(QStandardItemModel *model)
+{
+    // setModel leaves the old selection model behind for its owner to drop.
+    QItemSelectionModel *old = ui->searchResults->selectionModel();
+    ui->searchResults->setModel(model);
+    delete old;
 }
 
 void Norquil::Search(KVCFGHANDLE handle, QTreeWidgetItem *item, const QString &text)

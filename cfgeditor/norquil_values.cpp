@@ -41,8 +41,8 @@ void Norquil::EnumKeyAndValues(KVCFGHANDLE handle, const QByteArray &keyPath)
     ui->valueData->clear();
     m_selectedRow = -1;
 
-    // Sorting each row as it comes would cost a pass over the proxy per row.
-    m_valueProxy->setDynamicSortFilter(false);
+    // The proxy would map and sort row by row; it takes the whole list at once.
+    m_valueProxy->setSourceModel(nullptr);
     forEachStoreEntry(handle, keyPath, [&](const StoreEntry &entry) {
         if (entry.type == KVCFG_TYPE_KEY)
             return;
@@ -55,7 +55,7 @@ void Norquil::EnumKeyAndValues(KVCFGHANDLE handle, const QByteArray &keyPath)
                                  : dwordListText(ValueDWORD(m_keyPath, name, 0, false, false));
         m_valueModel->appendRow({nameItem, new QStandardItem(text)});
     });
-    m_valueProxy->setDynamicSortFilter(true);
+    m_valueProxy->setSourceModel(m_valueModel);
     m_filling = wasFilling;
 }
 
