@@ -5,6 +5,7 @@
 #include "storeentries.h"
 #include "stylesheet.h"
 #include "ui_norquil.h"
+#include "valuetextdelegate.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -43,6 +44,7 @@ QStandardItemModel *newValueTableModel(QObject *parent)
 void setUpValueTable(QTableView *view)
 {
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view->setItemDelegateForColumn(1, new ValueTextDelegate(view));
 }
 
 // The key under which m_unsavedFiles remembers a file.

@@ -81,6 +81,13 @@ TEST(NorquilEndToEnd, OpensAPreparedStoreShowsItsWindowAndClosesCleanly)
     const QString window = findWindow("Norquil");
     ASSERT_FALSE(window.isEmpty()) << "no window titled Norquil";
     EXPECT_EQ(run("xdotool", {"getwindowname", window}), QStringLiteral("Norquil"));
+    // Other whole-program tests may share the X server: keep to a corner of
+    // the screen of our own, on top.
+    const QStringList display = run("xdotool", {"getdisplaygeometry"}).split(' ');
+    ASSERT_EQ(display.size(), 2);
+    run("xdotool", {"windowmove", window, QString::number(qMax(0, display[0].toInt() - 700)),
+                    QString::number(qMax(0, display[1].toInt() - 520))});
+    run("xdotool", {"windowraise", window});
     QThread::msleep(700); // let it paint
 
     const QString shotDir = QStringLiteral(VIREMO_BINARY_DIR "/screenshots");
@@ -115,6 +122,7 @@ TEST(NorquilEndToEnd, OpensAPreparedStoreShowsItsWindowAndClosesCleanly)
     EXPECT_GT(spread, 0.02) << "window shows nothing";
 
     // Press "Close" as a user would.
+    run("xdotool", {"windowraise", window});
     run("xdotool", {"mousemove", "--window", window, QString::number(width - kCloseButtonInsetX),
                     QString::number(height - kCloseButtonInsetY), "click", "1"});
     ASSERT_TRUE(norquil.waitForFinished(kStartTimeoutMs)) << "Norquil did not end after Close";
