@@ -2,6 +2,7 @@
 // key tree and the configuration-file selector.
 #include "norquil.h"
 
+#include "messages.h"
 #include "storeentries.h"
 #include "stylesheet.h"
 #include "ui_norquil.h"
@@ -19,20 +20,9 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Norquil");
 const char kMasterFileName[] = "config.xml";
 const char *const kRootNames[] = {"Orvanta", "HKX", "Pandrake"};
 const int kInitialRows = 20;
-const QString kMasterMissingText =
-    QStringLiteral("Error locating master config file.\nDefault will be created.");
-const QString kSaveFailedText =
-    QStringLiteral("Unable to save config.xml.\nDo you have the correct permissions for:\n"
-                   "~/Korvane/configxml");
-const QString kUnsavedText = QStringLiteral("There are unsaved changes");
-const QString kUnreadableText = QStringLiteral(
-    "The configuration file\n%1\ncould not be read. It has been kept as\n%2\n\n"
-    "A new default configuration is shown; Apply writes it in place of the "
-    "unreadable file.");
 
 QStandardItemModel *newValueTableModel(QObject *parent)
 {
@@ -151,7 +141,7 @@ void Norquil::OpenConfig(const QString &path)
         if (kvOSGetConfigDir(buffer, 0) == 0) {
             master = QByteArray(buffer) + kMasterFileName;
             if (!kvOSFileExists(master.constData()))
-                QMessageBox::warning(this, kTitle, kMasterMissingText, QMessageBox::Ok);
+                QMessageBox::warning(this, kNorquilTitle, kMasterMissingText, QMessageBox::Ok);
         }
         ErrOut("Loading config from: <%s> ", master.constData());
         m_filePath = QFile::decodeName(master);
@@ -231,7 +221,7 @@ bool Norquil::saveConfig()
         SetModified(false);
         return true;
     }
-    QMessageBox::warning(this, kTitle, kSaveFailedText, QMessageBox::Ok);
+    QMessageBox::warning(this, kNorquilTitle, kSaveFailedText, QMessageBox::Ok);
     return false;
 }
 
@@ -251,7 +241,7 @@ void Norquil::showUnsavedChangesDialog()
     // A failed save asks again, so that the changes go only by an explicit
     // "Discard".
     for (;;) {
-        QMessageBox box(QMessageBox::Warning, kTitle, kUnsavedText, QMessageBox::NoButton, this);
+        QMessageBox box(QMessageBox::Warning, kNorquilTitle, kUnsavedText, QMessageBox::NoButton, this);
         QPushButton *save = box.addButton(QStringLiteral("Save"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("Discard"), QMessageBox::NoRole);
         box.exec();
@@ -262,7 +252,7 @@ void Norquil::showUnsavedChangesDialog()
 
 void Norquil::reportUnreadableFile(const QString &path)
 {
-    QMessageBox::warning(this, kTitle, kUnreadableText.arg(path, setAsideCopyOf(path)),
+    QMessageBox::warning(this, kNorquilTitle, kUnreadableText.arg(path, setAsideCopyOf(path)),
                          QMessageBox::Ok);
 }
 

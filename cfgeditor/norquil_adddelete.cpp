@@ -3,16 +3,11 @@
 // marks the file modified; the file changes only on Apply.
 #include "norquil.h"
 
+#include "messages.h"
 #include "ui_norquil.h"
 
 #include <QMessageBox>
 #include <QStandardItemModel>
-
-namespace {
-const QString kTitle = QStringLiteral("Norquil");
-const QString kDeleteQuestion =
-    QStringLiteral("Are you sure you want to delete the key \"%1\"\n\nfrom \"%2\"");
-} // namespace
 
 void Norquil::AddNewValue(NewValueDialog::Type type, const QString &name, const QString &data)
 {
@@ -68,7 +63,7 @@ void Norquil::onDeleteButtonClick()
         holder = PathFromId(item->parent());
     }
 
-    if (QMessageBox::question(this, kTitle, kDeleteQuestion.arg(name, holder),
+    if (QMessageBox::question(this, kNorquilTitle, kDeleteQuestion.arg(name, holder),
                               QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;

@@ -40,7 +40,6 @@ void ModalAnswerer::poll()
     if (!modal || !modal->isVisible())
         return;
     if (m_handler) {
-        m_texts << modal->windowTitle();
         m_titles << modal->windowTitle();
         m_handler(modal);
         return;

@@ -29,9 +29,10 @@ public:
     explicit ModalAnswerer(QStringList buttonTexts);
     explicit ModalAnswerer(std::function<void(QWidget *)> handler);
 
+    // The texts of the message boxes, the titles of every modal window.
     QStringList texts() const { return m_texts; }
     QStringList titles() const { return m_titles; }
-    int count() const { return m_texts.size(); }
+    int count() const { return m_titles.size(); }
 
 private:
     void poll();
