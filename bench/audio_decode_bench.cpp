@@ -2,14 +2,15 @@
 // raw AAC file: ADTS frames cut from the file, decoded into the sample
 // buffer and pulled out as 16-bit stereo.
 //
-//   audio_decode_bench [FILE]
+//   audio_decode_bench [--decode-only] [FILE]
 //
 // FILE (default: a file in the temporary folder) is made first when it does
 // not exist: ten minutes of stereo tones encoded by the ffmpeg program. The
 // program then times the ffmpeg program decoding the same file to 16-bit
-// PCM (ffmpeg -i FILE -f s16le -y /dev/null) and prints the ratio; compare
-// the whole processes too. It links libavcodec, as the media-file library
-// does in a real process, for the wrapper to find.
+// PCM (ffmpeg -i FILE -f s16le -y /dev/null) and prints the ratio. With
+// --decode-only it only decodes, for timing the whole process beside the
+// ffmpeg command. It links libavcodec, as the media-file library does in a
+// real process, for the wrapper to find.
 #include "kv_audio_encode.h"
 #include "kv_audio_headers.h"
 
@@ -67,12 +68,14 @@ HKXAUDIO stereoAac()
 
 int main(int argc, char **argv)
 {
-    if (argc > 2) {
-        fprintf(stderr, "usage: %s [FILE.aac]\n", argv[0]);
+    const bool decodeOnly = argc > 1 && strcmp(argv[1], "--decode-only") == 0;
+    const int fileArg = decodeOnly ? 2 : 1;
+    if (argc > fileArg + 1) {
+        fprintf(stderr, "usage: %s [--decode-only] [FILE.aac]\n", argv[0]);
         return 2;
     }
     const char *tmp = getenv("TMPDIR");
-    const std::string path = argc == 2 ? argv[1] : std::string(tmp ? tmp : "/tmp") + "/viremo-aac-600s.aac";
+    const std::string path = argc == fileArg + 1 ? argv[fileArg] : std::string(tmp ? tmp : "/tmp") + "/viremo-aac-600s.aac";
     struct stat st;
     if (stat(path.c_str(), &st) != 0 && !run(kMakeFile, path)) {
         fprintf(stderr, "cannot make %s\n", path.c_str());
@@ -110,7 +113,7 @@ int main(int argc, char **argv)
     }
     const double elapsed = secondsSince(start);
     const auto ffmpegStart = std::chrono::steady_clock::now();
-    const bool ffmpegRan = run(kFfmpegDecode, path);
+    const bool ffmpegRan = !decodeOnly && run(kFfmpegDecode, path);
     const double ffmpegElapsed = secondsSince(ffmpegStart);
     printf("libavcodec %u.%u.%u\n", AV_VERSION_MAJOR(avcodec_version()), AV_VERSION_MINOR(avcodec_version()),
            AV_VERSION_MICRO(avcodec_version()));
