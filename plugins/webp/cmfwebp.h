@@ -27,6 +27,9 @@ public:
     static constexpr uint32_t kFileType = 235;
     static constexpr uint32_t kVP8 = 0x76703038;  // "vp80": what the writer records
     static constexpr uint32_t kWebP = 0x77656270; // stills delivered as WebP
+    static constexpr uint32_t kStreamVids = 0x73646976;
+    static constexpr uint32_t kStreamAuds = 0x73647561;
+    static constexpr uint32_t kTwos = 0x736F7774; // 16-bit PCM
 
     explicit CMFWebP(uint32_t fileType);
     ~CMFWebP() override;

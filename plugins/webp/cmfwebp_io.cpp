@@ -105,8 +105,8 @@ uint32_t CMFWebP::m_publishAudio(uint32_t channels, const HKXAUDIO &record)
     m_aud.formatTag = 1;
     m_aud.bitsPerSample = 16;
     m_aud.privateBytes = 0;
-    m_aud.streamType = 0x73647561;
-    m_aud.compression = 0x736F7774;
+    m_aud.streamType = kStreamAuds;
+    m_aud.compression = kTwos;
     m_aud.scale = m_aud.blockAlign;
     m_aud.rate = m_aud.avgBytesPerSec;
     m_aud.bufferSize = m_aud.samplesPerSec * channels;

@@ -4,20 +4,15 @@
 
 #include <dirent.h>
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
-namespace {
-
-std::string lowerCase(std::string text)
+std::string webpLowerCase(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return text;
 }
-
-} // namespace
 
 std::string webpSegmentName(const std::string &base, uint32_t number, const std::string &extension)
 {
@@ -51,10 +46,10 @@ std::string WebPFolder::find(const std::string &name)
         m_listed = true;
         if (DIR *dir = opendir(m_folder.empty() ? "." : m_folder.c_str())) {
             while (const dirent *entry = readdir(dir))
-                m_byLowerName.emplace(lowerCase(entry->d_name), entry->d_name);
+                m_byLowerName.emplace(webpLowerCase(entry->d_name), entry->d_name);
             closedir(dir);
         }
     }
-    const auto found = m_byLowerName.find(lowerCase(name));
+    const auto found = m_byLowerName.find(webpLowerCase(name));
     return found == m_byLowerName.end() ? std::string() : m_folder + found->second;
 }

@@ -14,6 +14,8 @@ constexpr uint32_t kWebPMaxSegments = 4096;
 
 // B + "_frames_" + n + extension.
 std::string webpSegmentName(const std::string &base, uint32_t number, const std::string &extension);
+// The text with ASCII letters lower-cased.
+std::string webpLowerCase(std::string text);
 // "audio-" + track + ".aac"; tracks count from 1.
 std::string webpSidecarName(uint32_t track);
 

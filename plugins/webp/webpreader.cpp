@@ -45,26 +45,14 @@ std::string streamBase(const std::string &name)
     return name.substr(0, at);
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 // The size of a lossy key frame's picture from the first bytes of a file
 // that starts with "VP8 " (the RIFF header, the chunk header, the payload).
 bool stillSizeFromHead(const uint8_t *head, uint32_t length, uint32_t &width, uint32_t &height)
 {
-    if (length < 30)
-        return false;
-    const uint8_t *payload = head + kRiffHeaderBytes + kChunkHeaderBytes;
-    if ((payload[0] & 1) != 0 || !webpHasVP8StartCode(payload))
-        return false;
-    width = webpLe16(payload + 6) & 0x3FFF;
-    height = webpLe16(payload + 8) & 0x3FFF;
-    return true;
+    constexpr uint32_t kPayloadAt = kRiffHeaderBytes + kChunkHeaderBytes;
+    bool key = false;
+    return length >= 30 &&
+           webpParseVP8Header(head + kPayloadAt, length - kPayloadAt, &width, &height, &key) && key;
 }
 
 } // namespace
@@ -459,7 +447,7 @@ uint32_t CWebPReader::m_openStillStream(const char *path)
     } else {
         if (parts.extension.size() > kMaxExtensionChars)
             return kWebPBadArgument;
-        m_segmentExtension = lowerCase(parts.extension);
+        m_segmentExtension = webpLowerCase(parts.extension);
         const std::string base = streamBase(parts.name);
         if (!base.empty()) {
             WebPFolder names(parts.folder);
