@@ -1,0 +1,86 @@
+/*
+ * Test control of the board-layer simulator. The program never includes it.
+ *
+ * The simulated input runs on the clock of vsyncGetCurMs (libpontel): a test
+ * that sets that clock, or calls felmarSimAdvanceFrames, moves the frames,
+ * timecodes and frame times together.
+ */
+#ifndef FELMAR_SIM_H
+#define FELMAR_SIM_H
+
+#include <felmar.h>
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The default input: 1080p at 60000/1001 frames per second. */
+#define FELMAR_SIM_DEFAULT_FORMAT 0x2380B23Bu
+/* Input format meaning "no signal". */
+#define FELMAR_SIM_NO_SIGNAL 0xFFFFFFFFu
+#define FELMAR_SIM_JOURNAL_DEFAULT 256
+
+/* Back to the state after loading: all channels closed, defaults, no
+ * scripts, empty journal, frame clock restarted at the current time. */
+FELMAR_API void felmarSimReset(void);
+/* While set, avOpen fails. */
+FELMAR_API void felmarSimSetNoBoard(int noBoard);
+/* The format the input carries (FELMAR_SIM_NO_SIGNAL: none). The system
+ * format, which the program sets with MCV_SIGNAL_FORMAT, stays. */
+FELMAR_API void felmarSimSetInputFormat(uint32_t format);
+
+/* Journal of the blocks avSetMode received, oldest first, the last
+ * `capacity` kept. received holds the block as it came (at most its size;
+ * only tag and size when the tag was wrong), answer the block afterwards. */
+typedef struct FELMAR_SIM_BLOCK {
+    uint64_t handle;
+    uint32_t receivedBytes;
+    int64_t result;
+    MEDIACMD received;
+    MEDIACMD answer;
+} FELMAR_SIM_BLOCK;
+
+FELMAR_API size_t felmarSimJournalCount(void);
+FELMAR_API int felmarSimJournalEntry(size_t index, FELMAR_SIM_BLOCK *entry);
+FELMAR_API void felmarSimJournalClear(void);
+FELMAR_API void felmarSimSetJournalCapacity(size_t capacity);
+
+/* Scripted answer for one value identifier, used for every get and set of it
+ * until cleared: the words named in `words` are written, validMask is ORed
+ * into the block's, text is written when FELMAR_SIM_TEXT is set, and
+ * avSetMode returns `result`. */
+enum {
+    FELMAR_SIM_AUX = 0x1,
+    FELMAR_SIM_EXTRA1 = 0x2,
+    FELMAR_SIM_EXTRA2 = 0x4,
+    FELMAR_SIM_EXTRA3 = 0x8,
+    FELMAR_SIM_INDEX = 0x10,
+    FELMAR_SIM_VALUE = 0x20,
+    FELMAR_SIM_VALUE2 = 0x40,
+    FELMAR_SIM_VALUE3 = 0x80,
+    FELMAR_SIM_TEXT = 0x100
+};
+
+typedef struct FELMAR_SIM_ANSWER {
+    uint32_t words;
+    int32_t aux, extra1, extra2, extra3, index, value, value2, value3;
+    uint32_t validMask;
+    char text[256];
+    int64_t result;
+} FELMAR_SIM_ANSWER;
+
+FELMAR_API void felmarSimSetAnswer(uint32_t valueId, const FELMAR_SIM_ANSWER *answer);
+FELMAR_API void felmarSimClearAnswer(uint32_t valueId);
+
+/* Frames of the input since the clock origin, at the current clock. */
+FELMAR_API uint32_t felmarSimFrameCount(void);
+/* Sets libpontel's clock to the start of the frame `frames` later. */
+FELMAR_API void felmarSimAdvanceFrames(uint32_t frames);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

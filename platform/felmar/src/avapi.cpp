@@ -1,0 +1,269 @@
+// The library's entry points: each takes the simulator's one lock for its
+// whole call, checks what it was handed and leaves the rest to the state.
+#include "simstate.h"
+
+#include <pontel_sim.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace felmar;
+
+namespace {
+
+constexpr size_t kMaxChannels = 16;
+constexpr size_t kMaxNameBytes = 4096;
+constexpr uint64_t kHandleBase = 0x5EED00000000ull;
+
+void record(State &s, const FELMAR_SIM_BLOCK &entry)
+{
+    if (s.journalCapacity == 0)
+        return;
+    while (s.journal.size() >= s.journalCapacity)
+        s.journal.pop_front();
+    s.journal.push_back(entry);
+}
+
+} // namespace
+
+extern "C" {
+
+int avSetActiveBoard(uint32_t board)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.board = board;
+    return 0;
+}
+
+uint32_t avGetActiveBoard(void)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.board;
+}
+
+uint64_t avOpen(uint32_t videoMask, uint32_t audioMask, uint32_t flags, const char *name,
+                uint32_t, uint32_t, uint32_t)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.noBoard || s.channels.size() >= kMaxChannels)
+        return 0;
+    Channel channel;
+    channel.handle = kHandleBase | ++s.handleCount;
+    channel.videoMask = videoMask ? videoMask & 1u : 1u;
+    channel.audioMask = audioMask & 0xFFFFu;
+    channel.flags = flags;
+    if (name)
+        channel.name.assign(name, strnlen(name, kMaxNameBytes));
+    s.channels.push_back(channel);
+    return channel.handle;
+}
+
+int avClose(uint64_t *handle)
+{
+    if (!handle)
+        return -1;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = std::find_if(s.channels.begin(), s.channels.end(),
+                                 [&](const Channel &c) { return c.handle == *handle; });
+    *handle = 0;
+    if (it == s.channels.end())
+        return -1;
+    s.channels.erase(it);
+    return 0;
+}
+
+int avChannels(uint64_t *handle, uint32_t *videoMask, uint32_t *audioMask, uint32_t *infoMask)
+{
+    if (!handle)
+        return -1;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const Channel *c = findChannel(s, *handle);
+    if (!c)
+        return -1;
+    if (videoMask)
+        *videoMask = c->videoMask;
+    if (audioMask)
+        *audioMask = c->audioMask;
+    if (infoMask)
+        *infoMask = 1;
+    return 0;
+}
+
+int avGetInfo(uint64_t *handle, uint32_t mask, uint32_t kind, void *record)
+{
+    if (!handle || !record)
+        return -1;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const Channel *c = findChannel(s, *handle);
+    if (!c)
+        return -1;
+    switch (kind) {
+    case AV_INFO_VIDEO:
+        fillVideoRecord(s, static_cast<HKXVIDEO *>(record));
+        return 0;
+    case AV_INFO_AUDIO:
+        fillAudioRecord(*c, mask, static_cast<HKXAUDIO *>(record));
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int64_t avSetMode(uint64_t *handle, MEDIACMD *cmd)
+{
+    if (!cmd)
+        return -1;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+
+    FELMAR_SIM_BLOCK entry{};
+    entry.handle = handle ? *handle : 0;
+    const bool tagOk = cmd->tag == MEDIACMD_TAG;
+    const uint32_t size = cmd->size;
+    // Only a block with the right tag is trusted to be as long as it says.
+    const uint32_t copied = tagOk ? std::min<uint32_t>(size, sizeof(MEDIACMD)) : 0;
+    if (copied)
+        std::memcpy(&entry.received, cmd, copied);
+    else {
+        entry.received.tag = cmd->tag;
+        entry.received.size = size;
+    }
+    entry.receivedBytes = copied;
+
+    int64_t result = -1;
+    Channel *channel = findChannel(s, entry.handle);
+    if (channel && tagOk && size >= MEDIACMD_HEAD_BYTES)
+        result = carryOut(s, *channel, cmd, size - MEDIACMD_HEAD_BYTES);
+
+    entry.result = result;
+    if (copied)
+        std::memcpy(&entry.answer, cmd, copied);
+    record(s, entry);
+    return result;
+}
+
+int avFrame(uint64_t handle, uint32_t, uint32_t, FRAME_INFO *info, uint32_t)
+{
+    if (!info)
+        return -1;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!findChannel(s, handle))
+        return -1;
+    std::memset(info, 0, sizeof *info);
+    const int32_t tc = currentTimecode(s);
+    info->ltcFrame = uint32_t(tc);
+    info->vitcFrame = uint32_t(tc);
+    if (tc >= 0) {
+        info->ltcUserBits = kLtcUserBits;
+        info->vitcUserBits = kVitcUserBits;
+    }
+    return 0;
+}
+
+int avStatus(uint64_t handle, uint32_t, uint32_t)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const Channel *c = findChannel(s, handle);
+    return c ? c->transport : -1;
+}
+
+int kvAvHalCompileShaders(void)
+{
+    // Nothing is drawn on the GPU by the simulator yet.
+    return 0;
+}
+
+void felmarSimReset(void)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    resetState(s);
+}
+
+void felmarSimSetNoBoard(int noBoard)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.noBoard = noBoard != 0;
+}
+
+void felmarSimSetInputFormat(uint32_t format)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.inputFormat = format;
+    s.clockOriginMs = vsyncGetCurMs();
+}
+
+size_t felmarSimJournalCount(void)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.journal.size();
+}
+
+int felmarSimJournalEntry(size_t index, FELMAR_SIM_BLOCK *entry)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!entry || index >= s.journal.size())
+        return -1;
+    *entry = s.journal[index];
+    return 0;
+}
+
+void felmarSimJournalClear(void)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.journal.clear();
+}
+
+void felmarSimSetJournalCapacity(size_t capacity)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.journalCapacity = capacity;
+    while (s.journal.size() > capacity)
+        s.journal.pop_front();
+}
+
+void felmarSimSetAnswer(uint32_t valueId, const FELMAR_SIM_ANSWER *answer)
+{
+    if (!answer)
+        return;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.scripted[valueId] = *answer;
+}
+
+void felmarSimClearAnswer(uint32_t valueId)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.scripted.erase(valueId);
+}
+
+uint32_t felmarSimFrameCount(void)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return frameCount(s);
+}
+
+void felmarSimAdvanceFrames(uint32_t frames)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    pontelSimSetTime(frameTimeMs(s, frameCount(s) + frames));
+}
+
+} // extern "C"

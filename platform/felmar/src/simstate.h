@@ -1,0 +1,88 @@
+// The simulated board: one capture input, its channels and every value the
+// program has set. All of it lives in one State behind one mutex; each entry
+// point of the library takes the lock for its whole call, so the helpers
+// here assume it is held.
+#pragma once
+
+#include "felmar_sim.h"
+
+#include <pontel.h>
+#include <zedarezadu_sim.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace felmar {
+
+struct Channel {
+    uint64_t handle = 0;
+    uint32_t videoMask = 0;
+    uint32_t audioMask = 0;
+    uint32_t flags = 0;
+    std::string name;
+    int transport = AV_STATE_STOP;
+};
+
+// Words of a set, read back by later gets of the same identifier.
+struct StoredValue {
+    int32_t value, value2, value3;
+};
+
+// Active picture region as the program last set it: left, right, top,
+// bottom, right and bottom one past the region. Unset: the whole raster.
+struct Region {
+    bool set = false;
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+
+struct State {
+    std::mutex mutex;
+    uint32_t board = 0;
+    bool noBoard = false;
+    uint32_t inputFormat = FELMAR_SIM_DEFAULT_FORMAT;
+    uint32_t systemFormat = FELMAR_SIM_DEFAULT_FORMAT;
+    uint32_t clockOriginMs = vsyncGetCurMs();
+    uint64_t handleCount = 0;
+    std::vector<Channel> channels;
+    std::map<std::pair<uint32_t, int32_t>, StoredValue> stored; // (valueId, panel or -1)
+    std::map<uint32_t, FELMAR_SIM_ANSWER> scripted;
+    Region region;
+    std::deque<FELMAR_SIM_BLOCK> journal;
+    size_t journalCapacity = FELMAR_SIM_JOURNAL_DEFAULT;
+};
+
+State &state();
+void resetState(State &s);
+
+Channel *findChannel(State &s, uint64_t handle);
+bool hasSignal(const State &s);
+// Raster of a format, the default one when the code is unknown.
+VIDSIGNALRASTER rasterOf(uint32_t format);
+VIDSIGNALRASTER systemRaster(const State &s);
+// The clock runs at the input's rate, or the system's without a signal.
+VIDSIGNALRASTER clockRaster(const State &s);
+
+uint32_t frameCount(const State &s);
+uint32_t frameTimeMs(const State &s, uint32_t frame);
+// Timecode of the current frame as a frame number of the input's timecode
+// type; -1 without a signal.
+int32_t currentTimecode(const State &s);
+
+void fillVideoRecord(const State &s, HKXVIDEO *video);
+void fillAudioRecord(const Channel &channel, uint32_t mask, HKXAUDIO *audio);
+
+// Carries out a block whose tag and size have been checked; capacity is the
+// number of bytes of the block the size allows. Returns avSetMode's result.
+int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity);
+
+// Fills a line-data payload with samples of the input (colour bars).
+int64_t answerLineData(const State &s, MEDIACMD *cmd, uint32_t capacity);
+
+constexpr uint32_t kLtcUserBits = 0x20240101;
+constexpr uint32_t kVitcUserBits = 0x00000001;
+
+} // namespace felmar

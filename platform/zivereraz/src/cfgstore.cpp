@@ -1,0 +1,488 @@
+// The configuration store's handles and trees. One mutex guards every tree
+// and handle; a second one only orders saves, so that the file write and
+// its flush happen outside the first and readers on other threads (HTTP,
+// front panel) are not held up by the disk.
+#include "cfgfile.h"
+#include "cfgtree.h"
+#include "export.h"
+#include "internal.h"
+#include "zivereraz_test.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char *kInitialDefaultName = "config";
+constexpr const char *kStoreSuffix = ".xml";
+
+struct OpenTree {
+    std::string path; // canonical file path; "" when there is no configuration directory
+    ziv::CfgTree tree;
+    uint64_t generation = 0;      // counts changes
+    uint64_t savedGeneration = 0; // the generation the file holds
+    bool dirty() const { return generation != savedGeneration; }
+};
+using TreePtr = std::shared_ptr<OpenTree>;
+
+// The absolute, symlink-free form of a store path; a bare file name lies in
+// the configuration directory. "" when it cannot be formed.
+std::string canonicalPath(const char *path)
+{
+    std::string full = path;
+    if (full.find('/') == std::string::npos) {
+        const std::string dir = ziv::configDir();
+        if (dir.empty())
+            return {};
+        full = dir + full;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(full, error);
+    if (error)
+        return {};
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? std::string() : canonical.string();
+}
+
+bool fileExists(const std::string &path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A string value read as a number: decimal, or hexadecimal after "0x".
+bool textToDword(const std::string &text, uint32_t &value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
+        return false;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long parsed = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull)
+        return false;
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+class Store {
+public:
+    KVCFGHANDLE open(const char *path);
+    int close(KVCFGHANDLE handle, bool save);
+    int save(KVCFGHANDLE handle, const char *path);
+
+    // Runs reader(const OpenTree &) under the lock; -1 for a bad handle.
+    template <typename Reader> int read(KVCFGHANDLE handle, Reader reader);
+    // Runs writer(CfgTree &, bool &changed) -> int under the lock; a result
+    // of 0 counts as a change unless the writer clears changed.
+    template <typename Writer> int modify(KVCFGHANDLE handle, Writer writer);
+
+    std::string defaultName();
+    bool setDefaultName(const std::string &name);
+    void failSaves(int count);
+    void reset();
+
+private:
+    TreePtr resolveLocked(KVCFGHANDLE handle);
+    TreePtr treeForLocked(const std::string &path);
+    void collectLocked(const TreePtr &tree);
+
+    std::mutex m_mutex;
+    std::mutex m_saveMutex;
+    std::map<std::string, TreePtr> m_trees; // by canonical path
+    std::unordered_map<KVCFGHANDLE, TreePtr> m_handles;
+    TreePtr m_shared;
+    std::string m_defaultName = kInitialDefaultName;
+    KVCFGHANDLE m_nextHandle = 1;
+    int m_failSaves = 0;
+};
+
+Store &theStore()
+{
+    static Store store;
+    return store;
+}
+
+TreePtr Store::treeForLocked(const std::string &path)
+{
+    const auto found = m_trees.find(path);
+    if (found != m_trees.end())
+        return found->second;
+    auto tree = std::make_shared<OpenTree>();
+    tree->path = path;
+    ziv::loadTree(path, tree->tree);
+    m_trees.emplace(path, tree);
+    return tree;
+}
+
+TreePtr Store::resolveLocked(KVCFGHANDLE handle)
+{
+    if (handle == KVCFG_SHARED) {
+        if (!m_shared) {
+            const std::string path = canonicalPath((m_defaultName + kStoreSuffix).c_str());
+            if (path.empty()) {
+                ziv::logf("No configuration directory: the shared configuration lives in memory only");
+                m_shared = std::make_shared<OpenTree>();
+            } else {
+                m_shared = treeForLocked(path);
+            }
+        }
+        return m_shared;
+    }
+    const auto found = m_handles.find(handle);
+    return found == m_handles.end() ? nullptr : found->second;
+}
+
+// A tree that no handle uses and that holds nothing unsaved is dropped, so
+// that the next open reads its file again. Unsaved changes stay.
+void Store::collectLocked(const TreePtr &tree)
+{
+    if (!tree || tree->path.empty() || tree->dirty() || tree == m_shared)
+        return;
+    for (const auto &entry : m_handles)
+        if (entry.second == tree)
+            return;
+    m_trees.erase(tree->path);
+}
+
+KVCFGHANDLE Store::open(const char *path)
+{
+    if (!path || !*path)
+        return 0;
+    const std::string canonical = canonicalPath(path);
+    if (canonical.empty()) {
+        ziv::logf("Cannot open configuration file %s: no such folder", path);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const KVCFGHANDLE handle = m_nextHandle++;
+    m_handles.emplace(handle, treeForLocked(canonical));
+    return handle;
+}
+
+int Store::save(KVCFGHANDLE handle, const char *path)
+{
+    std::lock_guard<std::mutex> saveLock(m_saveMutex);
+    TreePtr tree;
+    std::string target;
+    std::string data;
+    uint64_t generation = 0;
+    bool injectFailure = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        tree = resolveLocked(handle);
+        if (!tree)
+            return -1;
+        target = (path && *path) ? canonicalPath(path) : tree->path;
+        if (target.empty()) {
+            ziv::logf("Cannot save the configuration: no file to save to");
+            return -1;
+        }
+        if (target == tree->path && !tree->dirty() && fileExists(target))
+            return 0;
+        data = ziv::serialiseTree(tree->tree);
+        generation = tree->generation;
+        injectFailure = m_failSaves > 0;
+        if (injectFailure)
+            --m_failSaves;
+    }
+    if (!ziv::writeFileAtomically(target, data, injectFailure))
+        return -1;
+    if (target == tree->path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        tree->savedGeneration = generation;
+    }
+    return 0;
+}
+
+int Store::close(KVCFGHANDLE handle, bool save)
+{
+    bool bound;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        bound = handle == KVCFG_SHARED ? m_shared != nullptr : m_handles.count(handle) != 0;
+    }
+    if (!bound)
+        return handle == KVCFG_SHARED ? 0 : -1;
+    const int saved = save ? this->save(handle, nullptr) : 0;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    TreePtr tree;
+    if (handle == KVCFG_SHARED) {
+        tree = std::move(m_shared);
+        m_shared.reset();
+    } else {
+        const auto found = m_handles.find(handle);
+        if (found == m_handles.end())
+            return -1;
+        tree = found->second;
+        m_handles.erase(found);
+    }
+    collectLocked(tree);
+    return saved;
+}
+
+template <typename Reader> int Store::read(KVCFGHANDLE handle, Reader reader)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const TreePtr tree = resolveLocked(handle);
+    return tree ? reader(static_cast<const OpenTree &>(*tree)) : -1;
+}
+
+template <typename Writer> int Store::modify(KVCFGHANDLE handle, Writer writer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const TreePtr tree = resolveLocked(handle);
+    if (!tree)
+        return -1;
+    bool changed = true;
+    const int result = writer(tree->tree, changed);
+    if (result == 0 && changed)
+        ++tree->generation;
+    return result;
+}
+
+std::string Store::defaultName()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_defaultName;
+}
+
+bool Store::setDefaultName(const std::string &name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_defaultName = name;
+    TreePtr tree = std::move(m_shared);
+    m_shared.reset();
+    collectLocked(tree);
+    return true;
+}
+
+void Store::failSaves(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failSaves = count > 0 ? count : 0;
+}
+
+void Store::reset()
+{
+    std::lock_guard<std::mutex> saveLock(m_saveMutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_trees.clear();
+    m_handles.clear();
+    m_shared.reset();
+    m_defaultName = kInitialDefaultName;
+    m_failSaves = 0;
+}
+
+bool validArguments(const char *keyPath, const char *name)
+{
+    return keyPath && name;
+}
+
+} // namespace
+
+namespace ziv {
+
+void storeReset()
+{
+    theStore().reset();
+}
+
+} // namespace ziv
+
+ZIV_EXPORT KVCFGHANDLE kvCFGOpen(const char *path, uint32_t)
+{
+    return theStore().open(path);
+}
+
+ZIV_EXPORT int kvCFGClose(KVCFGHANDLE handle, int save)
+{
+    return theStore().close(handle, save != 0);
+}
+
+ZIV_EXPORT int kvCFGSave(KVCFGHANDLE handle, const char *path, uint32_t)
+{
+    return theStore().save(handle, path);
+}
+
+ZIV_EXPORT int kvCFGValueDword(KVCFGHANDLE handle, const char *keyPath, const char *name,
+                               uint32_t *value, int write)
+{
+    if (!validArguments(keyPath, name) || !value)
+        return -1;
+    if (!write) {
+        return theStore().read(handle, [&](const OpenTree &open) {
+            const ziv::CfgEntry *entry = open.tree.findValue(keyPath, name);
+            if (!entry)
+                return -1;
+            if (entry->type == KVCFG_TYPE_DWORD) {
+                *value = entry->dword;
+                return 0;
+            }
+            return textToDword(entry->text, *value) ? 0 : -1;
+        });
+    }
+    const uint32_t newValue = *value;
+    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &changed) {
+        const ziv::CfgEntry *entry = tree.findValue(keyPath, name);
+        if (entry && entry->type == KVCFG_TYPE_DWORD && entry->dword == newValue) {
+            changed = false;
+            return 0;
+        }
+        if (tree.setDword(keyPath, name, newValue))
+            return 0;
+        ziv::logf("Cannot write DWORD \"%s\" under \"%s\": bad path or name, or a key is in the way",
+                  name, keyPath);
+        return -1;
+    });
+}
+
+ZIV_EXPORT int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const char *name,
+                                char *buffer, uint32_t *size, int write)
+{
+    if (!validArguments(keyPath, name))
+        return -1;
+    if (!write) {
+        if (!size)
+            return -1;
+        return theStore().read(handle, [&](const OpenTree &open) {
+            const ziv::CfgEntry *entry = open.tree.findValue(keyPath, name);
+            if (!entry) {
+                if (!buffer)
+                    *size = 0;
+                return -1;
+            }
+            const std::string text =
+                entry->type == KVCFG_TYPE_DWORD ? std::to_string(entry->dword) : entry->text;
+            if (!buffer) {
+                *size = static_cast<uint32_t>(text.size());
+                return 0;
+            }
+            if (*size == 0)
+                return -1;
+            std::size_t copied = std::min<std::size_t>(text.size(), *size - 1);
+            // Never leave half a UTF-8 sequence at the cut.
+            while (copied > 0 && copied < text.size() &&
+                   (static_cast<unsigned char>(text[copied]) & 0xC0) == 0x80)
+                --copied;
+            std::memcpy(buffer, text.data(), copied);
+            buffer[copied] = '\0';
+            *size = static_cast<uint32_t>(text.size());
+            return 0;
+        });
+    }
+    if (!buffer)
+        return -1;
+    const std::string_view text(buffer);
+    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &changed) {
+        const ziv::CfgEntry *entry = tree.findValue(keyPath, name);
+        if (entry && entry->type == KVCFG_TYPE_STRING && entry->text == text) {
+            changed = false;
+            return 0;
+        }
+        if (tree.setString(keyPath, name, text))
+            return 0;
+        ziv::logf("Cannot write string \"%s\" under \"%s\": bad path or name, or a key is in the way",
+                  name, keyPath);
+        return -1;
+    });
+}
+
+ZIV_EXPORT int kvCFGKeyExists(KVCFGHANDLE handle, const char *keyPath)
+{
+    if (!keyPath)
+        return 0;
+    return theStore().read(handle, [&](const OpenTree &open) {
+        return open.tree.findKey(keyPath) ? 1 : 0;
+    }) == 1;
+}
+
+ZIV_EXPORT int kvCFGHasSubKey(KVCFGHANDLE handle, const char *keyPath)
+{
+    if (!keyPath)
+        return 0;
+    return theStore().read(handle, [&](const OpenTree &open) {
+        const ziv::CfgKey *key = open.tree.findKey(keyPath);
+        if (!key)
+            return 0;
+        for (const ziv::CfgEntry &entry : key->entries)
+            if (entry.type == KVCFG_TYPE_KEY)
+                return 1;
+        return 0;
+    }) == 1;
+}
+
+ZIV_EXPORT int kvCFGGetNext(KVCFGHANDLE handle, const char *keyPath, char *name, char *cursor,
+                            int *type)
+{
+    if (!keyPath || !name || !cursor)
+        return -1;
+    const std::size_t cursorLength = strnlen(cursor, KVCFG_NAME_BYTES);
+    if (cursorLength == KVCFG_NAME_BYTES)
+        return -1;
+    const std::string after(cursor, cursorLength);
+    return theStore().read(handle, [&](const OpenTree &open) {
+        const ziv::CfgEntry *entry = open.tree.next(keyPath, after);
+        if (!entry || !ziv::copyOut(entry->name, name, KVCFG_NAME_BYTES))
+            return -1;
+        ziv::copyOut(entry->name, cursor, KVCFG_NAME_BYTES);
+        if (type)
+            *type = entry->type;
+        return 0;
+    });
+}
+
+ZIV_EXPORT int kvCFGAddKeyString(KVCFGHANDLE handle, const char *keyPath, const void *, const void *,
+                                 const void *, const void *)
+{
+    if (!keyPath)
+        return -1;
+    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &changed) {
+        changed = tree.findKey(keyPath) == nullptr;
+        if (tree.makeKey(keyPath))
+            return 0;
+        ziv::logf("Cannot create key \"%s\": bad path, or a value is in the way", keyPath);
+        return -1;
+    });
+}
+
+ZIV_EXPORT int kvCFGDeleteValue(KVCFGHANDLE handle, const char *keyPath, const char *name)
+{
+    if (!validArguments(keyPath, name))
+        return -1;
+    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &) {
+        return tree.remove(keyPath, name) ? 0 : -1;
+    });
+}
+
+ZIV_EXPORT int kvCFGGetDefaultName(char *buffer, uint32_t size)
+{
+    return ziv::copyOut(theStore().defaultName(), buffer, size) ? 0 : -1;
+}
+
+ZIV_EXPORT int kvCFGSetDefaultName(const char *name)
+{
+    if (!name)
+        return -1;
+    std::string base = name;
+    if (base.size() > std::strlen(kStoreSuffix) &&
+        strcasecmp(base.c_str() + base.size() - std::strlen(kStoreSuffix), kStoreSuffix) == 0)
+        base.resize(base.size() - std::strlen(kStoreSuffix));
+    if (!ziv::CfgTree::validName(base) || base.find('/') != std::string::npos ||
+        base.find("..") != std::string::npos)
+        return -1;
+    return theStore().setDefaultName(base) ? 0 : -1;
+}
+
+ZIV_EXPORT void zivTestFailSaves(int count)
+{
+    theStore().failSaves(count);
+}

@@ -1,0 +1,86 @@
+// One configuration tree in memory: keys holding sub-keys and named values,
+// in creation order, with case-folded indexes so that a value is found with
+// two hash look-ups (key path, then name) and never by walking the tree.
+//
+// Model: every key keeps its entries (sub-keys and values share one name
+// space) in a list, in creation order, plus a map from the folded name to
+// the list position. The tree also maps every key's folded full path to the
+// key. Not thread-safe: the store locks around it.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ziv {
+
+struct CfgKey;
+
+struct CfgEntry {
+    std::string name; // as first written
+    int type = 0;     // KVCFG_TYPE_KEY, _STRING or _DWORD
+    std::string text; // string values
+    uint32_t dword = 0;
+    std::unique_ptr<CfgKey> key; // sub-keys
+};
+
+struct CfgKey {
+    std::list<CfgEntry> entries;
+    std::unordered_map<std::string, std::list<CfgEntry>::iterator> byName; // folded names
+};
+
+class CfgTree {
+public:
+    // A new file's tree: the three empty roots.
+    CfgTree();
+    // The indexes point into the tree itself: it stays where it was made.
+    CfgTree(const CfgTree &) = delete;
+    CfgTree &operator=(const CfgTree &) = delete;
+
+    // Names and paths as the store accepts them (see the public header).
+    static bool validName(std::string_view name);
+
+    const CfgKey *findKey(std::string_view path) const;
+    const CfgEntry *findValue(std::string_view path, std::string_view name) const;
+
+    // Creates the key and its missing parents; null for a bad path or when a
+    // value is in the way.
+    CfgKey *makeKey(std::string_view path);
+    // A sub-key of parent (created when missing), for loaders that already
+    // hold the parent; null for a bad name or a value of that name.
+    CfgKey *makeChild(CfgKey &parent, std::string_view parentPath, std::string_view name);
+
+    // Create or replace a value; false for a bad path or name or when a
+    // sub-key of that name is in the way.
+    bool setString(std::string_view path, std::string_view name, std::string_view text);
+    bool setDword(std::string_view path, std::string_view name, uint32_t value);
+    bool setValue(CfgKey &key, std::string_view name, int type, std::string_view text,
+                  uint32_t dword);
+
+    // Removes the value or sub-key (with its sub-tree). False when missing.
+    bool remove(std::string_view path, std::string_view name);
+
+    // The entry after cursor ("" for the first); null after the last, for
+    // a missing key and for a cursor that names no entry.
+    const CfgEntry *next(std::string_view path, std::string_view cursor) const;
+
+    const CfgKey &root() const { return m_root; }
+    CfgKey &root() { return m_root; }
+
+private:
+    void forget(const CfgKey &key, const std::string &foldedPath);
+
+    CfgKey m_root;
+    std::unordered_map<std::string, CfgKey *> m_keysByPath; // folded full paths
+};
+
+// ASCII case folding, the comparison the store uses for paths and names.
+std::string fold(std::string_view text);
+
+// True when text is well-formed UTF-8 (no overlong forms or surrogates).
+bool validUtf8(std::string_view text);
+
+} // namespace ziv

@@ -1,0 +1,48 @@
+// Helpers that the library's modules share; nothing here is exported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace ziv {
+
+// --- Standard folders (xdg.cpp) ---------------------------------------------
+enum class XdgBase { Config, Data, State, Cache };
+
+// The base folder itself ("$XDG_CONFIG_HOME/" ...), not created; "" when
+// no home folder can be found.
+std::string baseDir(XdgBase base);
+
+// "<base>/Korvane/" for the base folder, created (mode 0700) when missing;
+// empty when no home folder can be found or the folder cannot be made.
+std::string productDir(XdgBase base);
+// The user's home folder, "" when unknown.
+std::string homeDir();
+// Creates path and its missing parents. True when it exists as a folder.
+bool makeDirs(const std::string &path, unsigned mode);
+// Copies text and its zero byte into buffer; false (buffer "") when it
+// does not fit.
+bool copyOut(std::string_view text, char *buffer, std::size_t size);
+// "<config dir>", as kvOSGetConfigDir answers it ("" when unavailable).
+std::string configDir();
+
+// --- Clock (clock.cpp) ------------------------------------------------------
+// The wall clock, or the time fixed by zivTestSetWallClock.
+timespec wallNow();
+void clockReset();
+
+// --- Module resets for zivTestReset -----------------------------------------
+void storeReset();
+void logReset();
+void eventLogReset();
+
+// --- Log (log.cpp) ----------------------------------------------------------
+// Writes one line (line ends normalised) to the log file and standard error.
+void logLine(std::string_view text);
+// printf-style convenience for the library's own messages.
+void logf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace ziv

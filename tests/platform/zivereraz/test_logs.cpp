@@ -1,0 +1,122 @@
+// The log and the event log.
+#include "zivfixture.h"
+
+#include <thread>
+#include <vector>
+
+class Logs : public ZivTest {};
+
+TEST_F(Logs, LinesGoToTheNamedLogFileWithOneLineEnd)
+{
+    ASSERT_EQ(ErrLogSetFileName("ZivorurEdiza"), 0);
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), m_root + "/XDG_STATE_HOME/Korvane/ZivorurEdiza.log");
+
+    ErrOut("trace %d", 42);
+    ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "CAUTION(gen): %s\n\r", "Unable to close thread, terminating (ViremoPanel)");
+    EXPECT_EQ(ErrMsgOut(0xE802300Fu, "CWebPWriter::WriteFrame"), 0xE802300Fu);
+    ErrLogClose();
+
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("] trace 42\n"), std::string::npos);
+    EXPECT_NE(text.find("] CAUTION(gen): Unable to close thread, terminating (ViremoPanel)\n"), std::string::npos);
+    EXPECT_NE(text.find("ERROR(0xE802300F write failed): CWebPWriter::WriteFrame\n"), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+
+    // Logging after a close opens the file again and appends.
+    ErrOut("after close");
+    EXPECT_NE(readFile(path).find("] trace 42\n"), std::string::npos);
+    EXPECT_NE(readFile(path).find("after close"), std::string::npos);
+    EXPECT_EQ(ErrLogSetFileName(""), -1);
+}
+
+TEST_F(Logs, ConcurrentLinesNeverInterleave)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            const std::string body(200, static_cast<char>('a' + t));
+            for (int i = 0; i < 200; ++i)
+                ErrOut("%s", body.c_str());
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    std::istringstream lines(readFile(path));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        const std::string body = line.substr(line.find("] ") + 2);
+        EXPECT_EQ(body, std::string(200, body[0]));
+        ++count;
+    }
+    EXPECT_EQ(count, 800);
+}
+
+TEST_F(Logs, EventsAppendToTodaysFileInTheHttpEventFolder)
+{
+    zivTestSetWallClock(1700000000);
+    EXPECT_EQ(kvEventLog_GetLastEventCode(), 0u);
+    ASSERT_EQ(kvEventLog_Event(12, 12, "SignalChanged", "Video signal has changed",
+                               "Signal format has changed from 1080i, 59.94 to \"2160p\"\nx", "n/a"), 0);
+    ASSERT_EQ(kvEventLog_Event(14, 13, "VideoInput", "Video input missing",
+                               "Unable to detect a valid video input", "n/a"), 0);
+    EXPECT_EQ(kvEventLog_GetLastEventCode(), 14u);
+
+    char httpd[KVOS_MAX_PATH];
+    ASSERT_EQ(kvOSGetHTTPDDir(httpd), 0);
+    EXPECT_EQ(std::string(httpd), m_root + "/XDG_DATA_HOME/Korvane/httpd/");
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestEventLogPath(path, sizeof path), 0);
+    char date[KVOS_DATETIME_BYTES];
+    kvOSGetDateTimeString(date, nullptr, 0);
+    EXPECT_EQ(std::string(path), std::string(httpd) + "events/events_" + date + ".csv");
+
+    // The viewer splits at every comma; a CSV parser must see the same fields.
+    const std::string script =
+        "import sys, csv\n"
+        "text = open(sys.argv[1]).read()\n"
+        "plain = [l.split(\",\") for l in text.splitlines()]\n"
+        "parsed = list(csv.reader(text.splitlines()))\n"
+        "print(plain == parsed, len(plain), set(len(r) for r in plain))\n"
+        "print(\"|\".join(plain[0]))\n"
+        "print(\"|\".join(plain[1][2:]))\n";
+    EXPECT_EQ(python(script, path),
+              "True 3 {8}\n"
+              "Date|Time|Code|Kind|Name|Title|Detail|Extra\n"
+              "12|12|SignalChanged|Video signal has changed|"
+              "Signal format has changed from 1080i; 59.94 to '2160p' x|n/a\n");
+}
+
+TEST_F(Logs, EventFolderFollowsTheStoredHttpPath)
+{
+    const std::string web = m_root + "/web";
+    std::string stored = web; // no final separator: the library adds it
+    kvCFGValueString(KVCFG_SHARED, "HKX\\NetServer\\HttpDirs", "Path", stored.data(), nullptr, KVCFG_WRITE);
+    char httpd[KVOS_MAX_PATH];
+    ASSERT_EQ(kvOSGetHTTPDDir(httpd), 0);
+    EXPECT_EQ(std::string(httpd), web + "/");
+
+    ASSERT_EQ(kvOSMakeDir((web + "/events").c_str(), 777), 0);
+    writeFile(web + "/events/events_2023-01-02.csv", "Date\n");
+    writeFile(web + "/events/events_2023-01-01.csv", "Date\n");
+    writeFile(web + "/events/notes.txt", "x");
+    kvOSMakeDir((web + "/events/folder.csv").c_str(), 777);
+
+    uint32_t count = 99;
+    const char *const *names = kvEventLog_FindFiles(&count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(names[0], "events_2023-01-01.csv");
+    EXPECT_STREQ(names[1], "events_2023-01-02.csv");
+    kvEventLog_Close();
+}
+
+TEST_F(Logs, NoEventFilesGiveAnEmptyList)
+{
+    uint32_t count = 99;
+    const char *const *names = kvEventLog_FindFiles(&count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_NE(names, nullptr);
+}
