@@ -77,6 +77,13 @@ uint32_t CGxfReader::relativeField(const uint8_t *pre, bool mpegVideo)
     return h >= g ? h - g : h;
 }
 
+uint32_t CGxfReader::framesTheFileCanHold() const
+{
+    // Every frame takes a media packet of at least header and preamble.
+    uint64_t most = m_fileSize >= 0 ? uint64_t(m_fileSize) / (kGxfHeaderBytes + kGxfPreambleBytes) + 1 : 0x1000000;
+    return uint32_t(std::min<uint64_t>(most, 0x1000000));
+}
+
 bool CGxfReader::growIndex(uint32_t &alloc)
 {
     uint32_t step = m_index.empty() ? kNewIndexStep : kIndexStep;
@@ -85,9 +92,9 @@ bool CGxfReader::growIndex(uint32_t &alloc)
         return false;
     }
     alloc += step;
-    if (m_index.size() < alloc) {
+    if (m_index.size() < alloc && m_index.size() < framesTheFileCanHold()) {
         try {
-            m_index.resize(alloc);
+            m_index.resize(std::min(alloc, framesTheFileCanHold()));
         } catch (...) {
             gxfLog(GXF_LOG_ERROR, m_index.empty() ? "Unable to allocate index frame array" : "Unable to realloc index frame array");
             return false;
@@ -104,8 +111,9 @@ int CGxfReader::ensureFrameIndexAllocated(uint32_t frame)
     if (estimate == 0xFFFFFFFF)
         return -1;
     uint64_t size = std::max<uint64_t>({m_frameCount, m_video.length, uint64_t(frame) + 1, m_info.systemTotal, estimate});
-    if (size >= 0xFFFFFFFFull || size * sizeof(GxfFrameIndexEntry) > 0xFFFFFFFFull)
+    if (size >= 0xFFFFFFFFull || size * sizeof(GxfFrameIndexEntry) > 0xFFFFFFFFull || frame >= framesTheFileCanHold())
         return -1;
+    size = std::min<uint64_t>(size, framesTheFileCanHold());
     try {
         m_index.resize(size_t(size));
     } catch (...) {
@@ -669,8 +677,8 @@ void CGxfReader::countFramesAndIndex()
         if (cadence)
             frames = estimate;
     }
-    m_frameCount = frames;
-    m_index.assign(std::min<uint32_t>(entries, 0x1000000), GxfFrameIndexEntry());
+    m_frameCount = std::min(frames, framesTheFileCanHold());
+    m_index.assign(std::min(entries, framesTheFileCanHold()), GxfFrameIndexEntry());
 
     GxfNextValues next;
     if (!m_fltAtOpen)

@@ -6,6 +6,7 @@
 #include "gxfpacket.h"
 #include "gxfsource.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern volatile uint32_t gdwAbortMediaFileLoad;
@@ -75,7 +76,10 @@ bool CGxfReader::readPayload(uint64_t position, uint32_t length, std::vector<uin
     payload.clear();
     if (length < kGxfHeaderBytes)
         return false;
-    payload.resize(length - kGxfHeaderBytes);
+    uint64_t want = length - kGxfHeaderBytes;
+    if (m_fileSize >= 0)
+        want = std::min<uint64_t>(want, position < uint64_t(m_fileSize) ? uint64_t(m_fileSize) - position : 0);
+    payload.resize(size_t(want));
     int64_t got = m_source->readAt(position, payload.data(), payload.size());
     if (got < 0) {
         payload.clear();

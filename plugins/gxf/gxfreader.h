@@ -126,6 +126,7 @@ private:
                         uint64_t &endOffset, int mode);
     int readPacketIndexNearOffset(uint64_t start, uint32_t &alloc, uint32_t &videoCount, GxfNextValues &next,
                                   uint64_t &endOffset, int mode);
+    uint32_t framesTheFileCanHold() const;
     bool growIndex(uint32_t &alloc);
     void indexMediaPacket(uint64_t offset, uint32_t length, const uint8_t *preamble, uint32_t alloc,
                           uint32_t &videoCount, GxfNextValues &next);
