@@ -8,6 +8,17 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's platform plug-ins and fontconfig keep caches for the life of the
+// process; only leaks that pass through our own code are worth reporting.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libqoffscreen\n"
+           "leak:libqxcb\nleak:libfontconfig\nleak:libxcb\nleak:libX11\nleak:libGLX\n"
+           "leak:libLLVM\nleak:dri\n";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     setUpTestHome();

@@ -1,0 +1,95 @@
+#include "fontbutton.h"
+
+#include "appfont.h"
+#include "dim.h"
+#include "kvColor.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+const int kStringFontSize = 12;
+const QColor kSelectedFace(60, 60, 60);
+const QColor kPushFace(30, 30, 30);
+const QColor kPushGloss(90, 90, 90);
+const QColor kShadow(30, 30, 30);
+const double kGlossOpacity = 0.5;
+const int kGlossRadius = 3;
+}
+
+QFontButton::QFontButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    setMouseTracking(true);
+}
+
+void QFontButton::setString(QString const &text)
+{
+    setText(text);
+    QFont font = appFont(this);
+    font.setPointSize(validateFontSize(kStringFontSize));
+    const QRect bounds = QFontMetrics(font).boundingRect(text);
+    resize(bounds.right() - bounds.left() + 8, bounds.bottom() - bounds.top() + 5);
+}
+
+void QFontButton::setSelected(bool selected)
+{
+    m_selected = selected;
+    if (!selected)
+        m_hover = false;
+    repaint();
+}
+
+void QFontButton::enterEvent(QEvent *event)
+{
+    m_hover = true;
+    event->accept();
+    repaint();
+}
+
+void QFontButton::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    event->accept();
+    repaint();
+}
+
+void QFontButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect face(1, 1, width() - 2, height() - 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRect(face);
+
+    if (m_selected) {
+        painter.setPen(m_altColor);
+        painter.setBrush(kSelectedFace);
+        painter.drawRect(face);
+        drawAeroButton(&painter, this, m_altColor, kGlossOpacity, true, kGlossRadius);
+    } else if (m_stylePush) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kPushFace);
+        painter.drawRect(face);
+        drawAeroButton(&painter, this, kPushGloss, kGlossOpacity, true, kGlossRadius);
+    }
+
+    QFont font = appFont(this);
+    font.setPointSize(validateFontSize(m_fontSize));
+    const QRect bounds = QFontMetrics(font).boundingRect(text());
+    const int x = (width() - bounds.width()) / 2;
+    const int y = bounds.bottom() - bounds.top();
+    const bool lit = (m_hover || m_selected) && isEnabled();
+
+    painter.setPen(Qt::NoPen);
+    QPainterPath shadow;
+    shadow.addText(x + 1, y + 5, font, text());
+    painter.fillPath(shadow, kShadow);
+    QPainterPath label;
+    label.addText(x, y + 4, font, text());
+    painter.fillPath(label, lit ? m_altColor : m_color);
+
+    kvDrawDim(&painter, rect());
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <QLabel>
+#include <QString>
+
+// A label that paints its own text on black, in white that fades with the
+// dim level, whatever style or palette its parent has. Owners set
+// `m_alignment` directly after construction.
+class QPaintLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    QPaintLabel(QString text, QWidget *parent);
+
+    int m_alignment = Qt::AlignLeft;   // horizontal alignment of the painted text
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+};

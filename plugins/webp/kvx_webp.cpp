@@ -1,0 +1,36 @@
+// kvx_webp: format record, probe and object factory of the WebP plug-in.
+#include "cmfwebp.h"
+#include "kvxplugin.h"
+
+#include <new>
+
+namespace {
+
+const MFFORMATINFO sarFormats[] = {
+    {CMFWebP::kFileType, 0, "*.webp;*.sbpxv2;*.dat", "WebP - Google WebP animation",
+     "WebP - Google WebP animation, still stream and Sablewing proxy", 0x10501063, 0xC8000000, {}},
+};
+
+// The WebP probe arrives with the WebP headers; until then no file is taken
+// on sight (0 takes, -1 refuses).
+int32_t mfPlugInCheckFile(const char *, uint32_t)
+{
+    return -1;
+}
+
+bool takesFile(const char *path, uint32_t flags)
+{
+    return mfPlugInCheckFile(path, flags) == 0;
+}
+
+CAMediaFile *createObject(uint32_t fileType)
+{
+    return new (std::nothrow) CMFWebP(fileType);
+}
+
+} // namespace
+
+const KvxPlugin kvxThisPlugin = {
+    "kvx_webp", "kvx_webp", sarFormats, sizeof sarFormats / sizeof sarFormats[0],
+    KvxUnseenRule::Take, takesFile, createObject, true,
+};

@@ -1,0 +1,219 @@
+#include "commands.h"
+
+#include "mediafile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kVideoChannel = 1;
+constexpr uint32_t kAudioChunkSamples = 4800;
+constexpr uint32_t kWebPFourcc = 0x77656270; // compression of WebP stills
+
+int fail(const char *format, const std::string &what)
+{
+    std::fprintf(stderr, "mfdump: ");
+    std::fprintf(stderr, format, what.c_str());
+    std::fprintf(stderr, "\n");
+    return 1;
+}
+
+std::string jsonText(const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '"' || *p == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(*p) >= 32)
+            out += *p;
+    }
+    return out;
+}
+
+// Bytes per stored audio sample: the block align split over the channels,
+// else the bit depth rounded up.
+uint32_t audioSampleBytes(const HKXAUDIO &audio)
+{
+    if (audio.channels && audio.blockAlign % audio.channels == 0 && audio.blockAlign)
+        return audio.blockAlign / audio.channels;
+    return (audio.bitsPerSample + 7u) / 8u;
+}
+
+// Stored little-endian samples to signed 32-bit left-aligned.
+void appendS32(const std::vector<uint8_t> &data, uint32_t sampleBytes, std::vector<uint8_t> &out)
+{
+    for (size_t i = 0; i + sampleBytes <= data.size(); i += sampleBytes) {
+        uint32_t v = 0;
+        for (uint32_t b = 0; b < sampleBytes; ++b)
+            v |= uint32_t(data[i + b]) << (8 * (4 - sampleBytes + b));
+        for (int b = 0; b < 4; ++b)
+            out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+    }
+}
+
+bool writeFile(const std::string &path, const uint8_t *data, size_t bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(bytes));
+    return file.good();
+}
+
+// A 32-bit BGRA picture as a BMP; a negative height means rows top to bottom.
+bool writeBmp(const std::string &path, const std::vector<uint8_t> &pixels, int32_t width,
+              int32_t height)
+{
+    const uint32_t rows = height < 0 ? uint32_t(-int64_t(height)) : uint32_t(height);
+    const uint64_t bytes = uint64_t(width) * rows * 4;
+    if (width <= 0 || bytes == 0 || bytes > pixels.size())
+        return false;
+    uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            header[at + b] = static_cast<uint8_t>(v >> (8 * b));
+    };
+    put32(2, static_cast<uint32_t>(54 + bytes));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    header[26] = 1;
+    header[28] = 32;
+    put32(34, static_cast<uint32_t>(bytes));
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(header), sizeof header);
+    file.write(reinterpret_cast<const char *>(pixels.data()), static_cast<std::streamsize>(bytes));
+    return file.good();
+}
+
+} // namespace
+
+int listPlugins()
+{
+    MFFORMATINFO record;
+    char plugin[MF_MAX_PATH];
+    std::printf("[");
+    for (uint32_t i = 0; mfEnumFileTypes(i, &record, plugin, sizeof plugin) == 0; ++i)
+        std::printf("%s\n  {\"plugin\": \"%s\", \"fileType\": %u, \"filter\": \"%s\", "
+                    "\"shortName\": \"%s\", \"typeFlags\": %u, \"typeFlags2\": %u}",
+                    i ? "," : "", jsonText(plugin).c_str(), record.fileType,
+                    jsonText(record.filter).c_str(), jsonText(record.shortName).c_str(),
+                    record.typeFlags, record.typeFlags2);
+    std::printf("\n]\n");
+    return 0;
+}
+
+int printInfo(const std::string &path)
+{
+    MediaFile file(path, false);
+    MediaInfo info;
+    if (!file.isOpen())
+        return fail("cannot open %s: no plug-in takes it", path);
+    if (!file.info(info))
+        return fail("cannot read the format of %s", path);
+    const HKXVIDEO &v = info.video;
+    const HKXAUDIO &a = info.audio;
+    std::printf("{\n  \"file\": \"%s\",\n  \"fileType\": %u,\n  \"videoMask\": %u,\n"
+                "  \"audioMask\": %u,\n  \"infoMask\": %u,\n",
+                jsonText(path.c_str()).c_str(), info.sys.fileType, info.videoMask,
+                info.audioMask, info.infoMask);
+    std::printf("  \"video\": {\"width\": %d, \"height\": %d, \"bitCount\": %u, "
+                "\"compression\": \"%s\", \"rate\": %u, \"scale\": %u, \"frames\": %u, "
+                "\"bufferSize\": %u},\n",
+                v.width, v.height, v.bitCount, fourccText(v.compression).c_str(), v.rate,
+                v.scale, v.length, v.bufferSize);
+    std::printf("  \"audio\": {\"formatTag\": %u, \"channels\": %u, \"sampleRate\": %u, "
+                "\"bitsPerSample\": %u, \"blockAlign\": %u, \"compression\": \"%s\", "
+                "\"samples\": %u}\n}\n",
+                a.formatTag, a.channels, a.samplesPerSec, a.bitsPerSample, a.blockAlign,
+                fourccText(a.compression).c_str(), a.length);
+    return 0;
+}
+
+int dumpAudio(const std::string &path, const std::string &out)
+{
+    MediaFile file(path, false);
+    MediaInfo info;
+    if (!file.isOpen())
+        return fail("cannot open %s: no plug-in takes it", path);
+    if (!file.info(info) || !info.audioMask || !info.audio.channels)
+        return fail("%s has no audio", path);
+    const uint32_t sampleBytes = audioSampleBytes(info.audio);
+    if (sampleBytes == 0 || sampleBytes > 4)
+        return fail("%s: audio samples of an unsupported size", path);
+    std::vector<uint8_t> pcm;
+    std::vector<uint8_t> chunk;
+    for (uint32_t at = 0; at < info.audio.length; at += kAudioChunkSamples) {
+        const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
+        if (file.read(at, count, info.audioMask, MF_KIND_AUDIO, chunk) != 0)
+            return fail("audio read failed in %s", path);
+        if (chunk.empty())
+            break;
+        appendS32(chunk, sampleBytes, pcm);
+    }
+    if (!writeFile(out, pcm.data(), pcm.size()))
+        return fail("cannot write %s", out);
+    std::printf("channels %u rate %u\n", info.audio.channels, info.audio.samplesPerSec);
+    return 0;
+}
+
+int dumpVideo(const std::string &path, const std::string &folder, uint32_t maxFrames)
+{
+    MediaFile file(path, false);
+    MediaInfo info;
+    if (!file.isOpen())
+        return fail("cannot open %s: no plug-in takes it", path);
+    if (!file.info(info) || !info.videoMask)
+        return fail("%s has no video", path);
+    const uint32_t frames = std::min(info.video.length, maxFrames);
+    const uint32_t compression = info.video.compression;
+    std::vector<uint8_t> data;
+    for (uint32_t f = 0; f < frames; ++f) {
+        if (file.read(f, 1, kVideoChannel, MF_KIND_VIDEO, data) != 0)
+            return fail("video read failed in %s", path);
+        char name[64];
+        const char *ext = compression == 0 ? "bmp" : compression == kWebPFourcc ? "webp" : "bin";
+        std::snprintf(name, sizeof name, "/frame%05u.%s", f, ext);
+        const bool written = compression == 0
+                                 ? writeBmp(folder + name, data, info.video.width, info.video.height)
+                                 : writeFile(folder + name, data.data(), data.size());
+        if (!written)
+            return fail("cannot write %s", folder + name);
+    }
+    std::printf("frames %u\n", frames);
+    return 0;
+}
+
+int convertFile(const std::string &in, const std::string &out, uint32_t fileType)
+{
+    MediaFile source(in, false);
+    MediaInfo info;
+    if (!source.isOpen())
+        return fail("cannot open %s: no plug-in takes it", in);
+    if (!source.info(info))
+        return fail("cannot read the format of %s", in);
+    MediaFile target(out, true, fileType);
+    if (!target.isOpen())
+        return fail("cannot create %s: no plug-in writes it", out);
+    if (mfSetFileInfo(target.handle(), 0xFFFFFFFFu, &info.sys,
+                      info.videoMask ? &info.video : nullptr,
+                      info.audioMask ? &info.audio : nullptr, nullptr) != 0)
+        return fail("%s refuses the format of the source", out);
+    std::vector<uint8_t> data;
+    for (uint32_t f = 0; info.videoMask && f < info.video.length; ++f) {
+        if (source.read(f, 1, kVideoChannel, MF_KIND_VIDEO, data) != 0)
+            return fail("video read failed in %s", in);
+        if (target.write(f, 1, kVideoChannel, MF_KIND_VIDEO, data) != 0)
+            return fail("video write failed in %s", out);
+    }
+    for (uint32_t at = 0; info.audioMask && at < info.audio.length; at += kAudioChunkSamples) {
+        const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
+        if (source.read(at, count, info.audioMask, MF_KIND_AUDIO, data) != 0)
+            return fail("audio read failed in %s", in);
+        if (target.write(at, count, info.audioMask, MF_KIND_AUDIO, data) != 0)
+            return fail("audio write failed in %s", out);
+    }
+    return 0;
+}

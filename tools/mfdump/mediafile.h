@@ -1,0 +1,47 @@
+// A media file opened through libwelbor, closed when it goes.
+#pragma once
+
+#include <welbor.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct MediaInfo {
+    uint32_t videoMask = 0;
+    uint32_t audioMask = 0;
+    uint32_t infoMask = 0;
+    HKXSYSTEM sys{};
+    HKXVIDEO video{};
+    HKXAUDIO audio{};
+};
+
+class MediaFile
+{
+public:
+    // Opens for reading (create false) or creates for writing with the given
+    // file type (0: the library chooses).
+    MediaFile(const std::string &path, bool create, uint32_t fileType = 0);
+    ~MediaFile();
+    MediaFile(const MediaFile &) = delete;
+    MediaFile &operator=(const MediaFile &) = delete;
+
+    bool isOpen() const { return m_file != nullptr; }
+    HMFFILE handle() const { return m_file; }
+    // Channel masks and the format records of channel 0; false on failure.
+    bool info(MediaInfo &out) const;
+
+    // Reads `count` frames (video) or samples (audio) into `data`; returns the
+    // library's result and leaves the bytes read in data.
+    uint32_t read(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
+                  std::vector<uint8_t> &data) const;
+    uint32_t write(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
+                   std::vector<uint8_t> &data) const;
+
+private:
+    HMFFILE m_file = nullptr;
+};
+
+// "vids"-style text of a fourcc stored in memory byte order; "" for 0.
+std::string fourccText(uint32_t fourcc);
