@@ -6,6 +6,8 @@
 #include "gxfpacket.h"
 #include "gxfsource.h"
 
+#include <kvaudio.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -198,6 +200,12 @@ int CGxfReader::readAudioTracks(int pair, int channel, uint32_t sample, uint32_t
         framesDelivered = 0;
         return -1;
     }
+    framesDelivered = got;
+    if (!single && !wide) {
+        AudCombine(reinterpret_cast<int16_t *>(buffer), reinterpret_cast<const int16_t *>(m_track[0].data()),
+                   reinterpret_cast<const int16_t *>(m_track[1].data()), got);
+        return 0;
+    }
     auto widen = [](const uint8_t *b) { return uint32_t(b[2]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 8; };
     for (uint32_t i = 0; i < got; ++i) {
         for (int t = 0; t < slotCount; ++t) {
@@ -211,7 +219,66 @@ int CGxfReader::readAudioTracks(int pair, int channel, uint32_t sample, uint32_t
             }
         }
     }
-    framesDelivered = got;
+    return 0;
+}
+
+uint32_t CGxfReader::audioPosition(int pair, int channel) const
+{
+    if (channel >= 0)
+        return channel < int(kGxfAudioSlots) ? m_channelPosition[channel] : kGxfUnset;
+    return pair >= 0 && pair < 8 ? m_pairPosition[pair] : kGxfUnset;
+}
+
+bool CGxfReader::isCompressedRequest(int pair, int channel) const
+{
+    uint32_t ordinal = channel >= 0 ? uint32_t(channel) : 2 * uint32_t(pair);
+    return ordinal < kGxfAudioSlots && m_compressed[ordinal];
+}
+
+uint32_t CGxfReader::audioFrameBytes(int pair, int channel) const
+{
+    uint32_t sampleBytes = isCompressedRequest(pair, channel) ? 2 : (m_audio.bits == 24 ? 4 : 2);
+    return channel >= 0 ? sampleBytes : 2 * sampleBytes;
+}
+
+int CGxfReader::locateAudio(int pair, int channel, uint32_t sample, uint32_t count, GxfAudioLocation &out)
+{
+    out = GxfAudioLocation();
+    if (!m_source || pair < 0 || pair > 7 || channel >= int(kGxfAudioSlots))
+        return -1;
+    uint32_t preCharge = preChargeAudioSamples();
+    if (count == 0 || sample >= m_audio.length || uint64_t(sample) + count <= preCharge)
+        return 0;
+    uint64_t from = sample < preCharge ? 0 : sample - preCharge;
+    uint64_t wanted = uint64_t(count) - (sample < preCharge ? preCharge - sample : 0);
+    uint64_t fso = m_firstSampleOffset == 0xFFFF ? 0 : m_firstSampleOffset;
+    uint64_t block64 = (from + fso) / kGxfAudioBlock;
+    uint32_t inBlock = uint32_t((from + fso) % kGxfAudioBlock);
+    wanted = std::min<uint64_t>({wanted, kGxfAudioBlock - inBlock, m_audio.length > from ? m_audio.length - from : 0});
+    if (block64 >= m_index.size() || wanted == 0)
+        return block64 >= m_index.size() ? -1 : 0;
+    uint32_t block = uint32_t(block64);
+    bool compressed = isCompressedRequest(pair, channel);
+    uint32_t first = channel >= 0 ? uint32_t(channel) : 2 * uint32_t(pair);
+    uint32_t last = channel >= 0 || (first + 1 >= std::max(m_audio.channels, 1u) && !compressed) ? first : first + 1;
+    int indexed = compressed ? ensureAC3FrameIndexed(block, uint32_t(pair), first, last)
+                             : ensureAudioFrameIndexed(block, first, last);
+    if (indexed < 0 || block >= m_index.size())
+        return -1;
+    uint32_t bytesPerSample = compressed ? 2 : (m_audio.bits == 24 ? 3 : 2);
+    uint64_t begin = ~uint64_t(0), end = 0;
+    for (uint32_t slot = first; slot <= last; ++slot) {
+        uint64_t position = m_index[block].audio[slot];
+        if (!position)
+            return -1;
+        uint64_t start = position + kGxfPreambleBytes + uint64_t(inBlock) * bytesPerSample;
+        begin = std::min(begin, start);
+        end = std::max(end, start + wanted * bytesPerSample);
+    }
+    out.located = true;
+    out.offset = begin;
+    out.length = end - begin;
+    out.samples = uint32_t(wanted);
     return 0;
 }
 
@@ -224,9 +291,8 @@ int CGxfReader::readAudio(int pair, int channel, uint32_t sample, uint32_t count
     uint32_t &position = channel >= 0 ? m_channelPosition[channel] : m_pairPosition[pair];
     if (sample == kGxfUnset)
         sample = position == kGxfUnset ? 0 : position;
-    uint32_t ordinal = channel >= 0 ? uint32_t(channel) : 2 * uint32_t(pair);
-    bool ac3 = ordinal < kGxfAudioSlots && m_compressed[ordinal];
-    uint32_t frameBytes = ac3 ? (channel >= 0 ? 2 : 4) : (m_audio.bits == 24 ? 4 : 2) * (channel >= 0 ? 1 : 2);
+    bool ac3 = isCompressedRequest(pair, channel);
+    uint32_t frameBytes = audioFrameBytes(pair, channel);
 
     // Pre-charge pictures have no sound: their samples are silence.
     uint32_t preCharge = preChargeAudioSamples();

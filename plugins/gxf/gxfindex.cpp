@@ -7,10 +7,11 @@
 #include "gxfpacket.h"
 #include "gxfsource.h"
 
+#include <welbor.h>
+#include <zedarezadu.h>
+
 #include <algorithm>
 #include <cmath>
-
-extern volatile uint32_t gdwAbortMediaFileLoad;
 
 namespace {
 
@@ -41,9 +42,14 @@ const uint32_t kAvcIntraSizes[] = {0x38C00, 0x44800, 0x1C600, 0x22400, 0x73400, 
 
 } // namespace
 
+bool CGxfReader::isAvcIntraSize(uint32_t frameSize)
+{
+    return std::find(std::begin(kAvcIntraSizes), std::end(kAvcIntraSizes), frameSize) != std::end(kAvcIntraSizes);
+}
+
 bool CGxfReader::isMpeg(uint32_t compression)
 {
-    return compression == kFccMpeg2 || compression == kFccM701;
+    return fccIsMpeg(compression) != 0;
 }
 
 uint32_t CGxfReader::fltFrameIndexEstimate() const
@@ -372,7 +378,7 @@ void CGxfReader::indexMediaPacket(uint64_t offset, uint32_t length, const uint8_
     ++m_videoPackets;
     if (type == GXF_MT_AVC_INTRA) {
         for (uint32_t payload : {length - 544, length - 32}) {
-            if (std::find(std::begin(kAvcIntraSizes), std::end(kAvcIntraSizes), payload) != std::end(kAvcIntraSizes)) {
+            if (isAvcIntraSize(payload)) {
                 m_expectedFrameSize = payload;
                 break;
             }

@@ -6,10 +6,10 @@
 #include "gxfpacket.h"
 #include "gxfsource.h"
 
+#include <welbor.h>
+
 #include <algorithm>
 #include <cstring>
-
-extern volatile uint32_t gdwAbortMediaFileLoad;
 
 namespace {
 

@@ -6,10 +6,11 @@
 #include "gxfpacket.h"
 #include "gxfsource.h"
 
+#include <welbor.h>
+#include <zedarezadu.h>
+
 #include <algorithm>
 #include <cmath>
-
-volatile uint32_t gdwAbortMediaFileLoad __attribute__((weak)) = 0;
 
 namespace {
 
@@ -208,10 +209,7 @@ void CGxfReader::finishVideoFormat()
         m_video.handler = m_video.compression;
 
     uint32_t c = m_video.compression;
-    bool avcIntraSize = false;
-    for (uint32_t size : {0x38C00u, 0x44800u, 0x1C600u, 0x22400u, 0x73400u, 0x8AC00u, 0x39A00u, 0x45600u})
-        avcIntraSize |= m_expectedFrameSize == size;
-    if (avcIntraSize)
+    if (isAvcIntraSize(m_expectedFrameSize))
         return;
     if (c == gxfFourcc("ai52") || c == gxfFourcc("ai55"))
         m_expectedFrameSize = 0x44800;
@@ -321,7 +319,9 @@ int64_t CGxfReader::packetPayload(uint64_t preambleOffset)
 
 int CGxfReader::locateVideoFrame(uint32_t frame, GxfVideoFrame &out)
 {
+    const uint32_t flags = out.flags;
     out = GxfVideoFrame();
+    out.flags = flags;
     if (!m_source || frame >= m_frameCount)
         return -1;
     if (indexVideoFrame(frame) < 0 || frame >= m_index.size() || !m_index[frame].video) {
@@ -340,12 +340,11 @@ int CGxfReader::locateVideoFrame(uint32_t frame, GxfVideoFrame &out)
     if (isDvOrAvcIntra(c)) {
         size = m_expectedFrameSize;
         out.flags = (out.flags & 0x4FFFFFFF) | kGxfFlagKey;
-    } else if (isMpeg(c) || (c >> 24 == 'x' && (c >> 16 & 0xFF) == 'd')) {
+    } else if (isMpeg(c)) {
         size = uint32_t(pre[7]) << 16 | uint32_t(pre[8]) << 8 | pre[9];
         uint32_t type = pre[6] & 3;
         out.flags = pictureFlags(out.flags, type);
-        uint32_t v = m_video.reorder;
-        out.reorder = type == 3 ? 0 : (v >= 1 && v <= 15 ? v + 1 : 3);
+        out.reorder = type == 3 ? 0 : mpegReorder();
     } else {
         // The packet holds the essence whole; byte 6 is not reliable here.
         size = uint64_t(payload);
@@ -356,6 +355,7 @@ int CGxfReader::locateVideoFrame(uint32_t frame, GxfVideoFrame &out)
     const GxfFrameIndexEntry &entry = m_index[frame];
     if (m_captionsPresent && entry.captionKind && entry.captionLength) {
         out.captionKind = entry.captionKind;
+        out.captionLength = entry.captionLength;
         out.caption.assign(entry.caption, entry.caption + std::min<uint32_t>(entry.captionLength + 3, kGxfCaptionBytes));
     }
     return 0;
@@ -373,18 +373,31 @@ int CGxfReader::readVideoFrame(uint32_t frame, uint8_t *buffer, size_t capacity,
         gxfLog(GXF_LOG_WARNING, kReadError);
         return -1;
     }
-    if (isMpeg(m_video.compression) || (m_video.compression >> 24 == 'x')) {
-        uint32_t v = m_video.reorder;
-        gxfApplyMPEGPictureInfoFromEssence(out.flags, out.reorder, buffer, out.essenceSize,
-                                           v >= 1 && v <= 15 ? v + 1 : 3);
-    }
+    if (isMpeg(m_video.compression))
+        gxfApplyMPEGPictureInfoFromEssence(out.flags, out.reorder, buffer, out.essenceSize, mpegReorder());
     out.flags &= ~0x40000000u;
     return 0;
 }
 
+uint64_t CGxfReader::mpegReorder() const
+{
+    uint32_t v = m_video.reorder;
+    return v >= 1 && v <= 15 ? v + 1 : 3;
+}
+
+void CGxfReader::refinePictureType(GxfVideoFrame &frame)
+{
+    if (!m_source || !isMpeg(m_video.compression) || frame.essenceSize == 0)
+        return;
+    uint8_t bytes[4096];
+    int64_t got = m_source->readAt(frame.essenceOffset, bytes, std::min<size_t>(sizeof bytes, frame.essenceSize));
+    if (got > 0)
+        gxfApplyMPEGPictureInfoFromEssence(frame.flags, frame.reorder, bytes, size_t(got), mpegReorder());
+}
+
 uint32_t CGxfReader::FindKeyFrame(uint32_t frame, uint32_t request, uint32_t direction)
 {
-    if ((request & 0xFF) != 1 || !m_source || !(isMpeg(m_video.compression) || m_video.compression >> 24 == 'x'))
+    if ((request & 0xFF) != 1 || !m_source || !isMpeg(m_video.compression))
         return frame;
     uint32_t limit = m_fltEntries ? uint32_t(m_index.size()) : m_frameCount;
     for (uint32_t f = frame; f < limit && gdwAbortMediaFileLoad != 1; f += direction == 1 ? 1 : uint32_t(-1)) {

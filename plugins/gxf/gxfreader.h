@@ -39,8 +39,22 @@ struct GxfVideoFrame {
     uint32_t flags = 0;         // picture type and key flags
     uint64_t reorder = 0;
     uint32_t captionKind = 0;
-    std::vector<uint8_t> caption;
+    uint32_t captionLength = 0;     // the caption's payload bytes
+    std::vector<uint8_t> caption;   // DID, SDID, count and the payload
 };
+
+// Where the samples of an audio request lie in the file.
+struct GxfAudioLocation {
+    bool located = false;  // false: nothing of the request lies in the file
+    uint64_t offset = 0;   // first byte of the first track's samples
+    uint64_t length = 0;   // bytes from there to the end of the last track's
+    uint32_t samples = 0;  // samples the span holds (cut at the block end)
+};
+
+// Sets the picture type flags (and the reorder value, 0 for B pictures) from
+// the first MPEG picture header in the essence bytes; false when none.
+bool gxfApplyMPEGPictureInfoFromEssence(uint32_t &flags, uint64_t &reorderOut, const uint8_t *bytes, size_t count,
+                                        uint64_t reorder);
 
 // Frame flags (the media-file library's vocabulary).
 constexpr uint32_t kGxfFlagKey = 0x10000000;
@@ -79,16 +93,28 @@ public:
 
     // Video. locateVideoFrame fills where the frame lies; readVideoFrame also
     // copies its essence into buffer, refusing a frame larger than capacity.
-    // 0 or -1.
+    // Both take the caller's frame flags in out.flags and update them with
+    // the picture type. 0 or -1.
     int locateVideoFrame(uint32_t frame, GxfVideoFrame &out);
     int readVideoFrame(uint32_t frame, uint8_t *buffer, size_t capacity, GxfVideoFrame &out);
+    // The picture type of a located MPEG frame from the first essence bytes.
+    void refinePictureType(GxfVideoFrame &frame);
     uint32_t FindKeyFrame(uint32_t frame, uint32_t request, uint32_t direction);
+    static bool isAvcIntraSize(uint32_t frameSize);
 
     // Audio: count samples from sample of one channel (channel >= 0, 16-bit
     // as stored, 24-bit widened to 32) or of pair (channel < 0, interleaved).
     // Delivers whole sample frames that fit; 0, -1 or an error code.
     int readAudio(int pair, int channel, uint32_t sample, uint32_t count, uint8_t *buffer, size_t capacity,
                   uint32_t &framesDelivered);
+    // The sample a request for sample kGxfUnset continues at, and the bytes
+    // of one sample frame a request delivers.
+    uint32_t audioPosition(int pair, int channel) const;
+    uint32_t audioFrameBytes(int pair, int channel) const;
+    // Where count samples from sample lie (the location form of a read):
+    // samples of the pre-charge lie nowhere. 0, or -1 when the block cannot
+    // be indexed or a track has no packet there.
+    int locateAudio(int pair, int channel, uint32_t sample, uint32_t count, GxfAudioLocation &out);
     void setAC3DecoderFactory(GxfAC3DecoderFactory factory) { m_ac3Factory = factory; }
     void resetAudioReadState();
     void resetAC3ReadState();
@@ -104,7 +130,7 @@ public:
     int gxfSetSize();
 
 private:
-    struct AudioBlockRead;
+    uint64_t mpegReorder() const;
 
     void resetOpenState();
     void walkHeaders();
@@ -151,6 +177,7 @@ private:
     void applyVideoPreChargeTimeCodeOffset();
 
     // gxfaudio.cpp
+    bool isCompressedRequest(int pair, int channel) const;
     int ensureAudioFrameIndexed(uint32_t block, uint32_t firstSlot, uint32_t lastSlot);
     int ensureAC3FrameIndexed(uint32_t block, uint32_t pair, uint32_t firstTrack, uint32_t lastTrack);
     uint32_t readTrackSamples(uint32_t slot, uint64_t sample, uint32_t count, uint32_t bytesPerSample, bool ac3Tracks,
