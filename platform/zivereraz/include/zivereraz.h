@@ -636,4 +636,6 @@ int kvOSGetAppVersion(const char *product, uint32_t major, uint32_t minor, uint3
 }
 #endif
 
+#include "zivereraz_m3u8.h"
+
 #endif /* ZIVERERAZ_H */

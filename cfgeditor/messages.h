@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The texts the editor shows the user, in one place.
+
+inline const QString kNorquilTitle = QStringLiteral("Norquil");
+inline const QString kMasterMissingText =
+    QStringLiteral("Error locating master config file.\nDefault will be created.");
+inline const QString kSaveFailedText =
+    QStringLiteral("Unable to save config.xml.\nDo you have the correct permissions for:\n"
+                   "~/Korvane/configxml");
+inline const QString kUnsavedText = QStringLiteral("There are unsaved changes");
+// %1 the file, %2 the copy the store set aside.
+inline const QString kUnreadableText = QStringLiteral(
+    "The configuration file\n%1\ncould not be read. It has been kept as\n%2\n\n"
+    "A new default configuration is shown; Apply writes it in place of the "
+    "unreadable file.");
+// %1 the name of the value or key, %2 the path of the key that holds it.
+inline const QString kDeleteQuestion =
+    QStringLiteral("Are you sure you want to delete the key \"%1\"\n\nfrom \"%2\"");

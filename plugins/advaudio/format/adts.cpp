@@ -1,0 +1,129 @@
+#include "adts.h"
+
+#include "byteio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace advaudio {
+
+namespace {
+
+constexpr uint32_t kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                       22050, 16000, 12000, 11025, 8000,  7350};
+
+// Owner identifiers of the PRIV frames we read, compared with their NUL.
+constexpr char kTransportTimestampOwner[] = "com.apple.streaming.transportStreamTimestamp";
+constexpr char kUtcTimestampOwner[] = "org.korvane.encoder.utcSegmentTimestamp";
+static_assert(sizeof kTransportTimestampOwner == 45, "owner compared over 45 bytes");
+static_assert(sizeof kUtcTimestampOwner == 40, "owner compared over 40 bytes");
+
+constexpr size_t kPrivOwnerOffset = 10; // behind the PRIV frame header
+constexpr size_t kTransportTimestampOffset = kPrivOwnerOffset + sizeof kTransportTimestampOwner;
+constexpr size_t kUtcTextOffset = kPrivOwnerOffset + sizeof kUtcTimestampOwner;
+constexpr uint32_t kUtcFrameOverhead = 42;
+constexpr size_t kMinAverageScan = 11;
+constexpr size_t kSearchEndMargin = 10;
+
+inline bool isSync(const uint8_t *p) { return p[0] == 0xFF && p[1] >= 0xF0; }
+
+inline uint32_t frameLengthAt(const uint8_t *p) { return uint32_t(p[3] & 3) << 11 | uint32_t(p[4]) << 3 | p[5] >> 5; }
+
+} // namespace
+
+bool read_aac_frame_header(const uint8_t *bytes, size_t length, AACFrameHeader &h)
+{
+    if (length < kAdtsHeaderBytes || !isSync(bytes))
+        return false;
+    h.syncWord = 0xFFF;
+    h.mpegVersion = bytes[1] >> 3 & 1;
+    h.layer = bytes[1] >> 1 & 3;
+    h.protectionAbsent = bytes[1] & 1;
+    h.profile = bytes[2] >> 6;
+    h.samplingFrequencyIndex = bytes[2] >> 2 & 0xF;
+    h.channelConfiguration = uint8_t((bytes[2] & 1) << 2 | bytes[3] >> 6);
+    h.frameLength = frameLengthAt(bytes);
+    return true;
+}
+
+uint32_t adtsSampleRate(uint32_t index) { return index < 13 ? kSampleRates[index] : 0; }
+
+bool findAdtsFrame(const uint8_t *buf, size_t length, size_t *position, uint32_t *frameLength)
+{
+    for (size_t p = 0; p + 1 < length; ++p) {
+        if (!isSync(buf + p))
+            continue;
+        if (p + kAdtsHeaderBytes > length)
+            return false;
+        const uint32_t n = frameLengthAt(buf + p);
+        if (n <= kAdtsHeaderBytes - 1)
+            return false;
+        *position = p;
+        *frameLength = n;
+        return true;
+    }
+    return false;
+}
+
+uint32_t aacFrameAverage(const uint8_t *buf, size_t length)
+{
+    if (length < kMinAverageScan)
+        return kAacDefaultFrameAverage;
+    size_t start = 0;
+    bool havePrevious = false;
+    size_t previous = 0;
+    uint64_t distance = 0;
+    uint32_t counted = 0;
+    while (start + kSearchEndMargin < length) {
+        size_t at = 0;
+        uint32_t n = 0;
+        if (!findAdtsFrame(buf + start, length - start, &at, &n))
+            break;
+        const size_t sync = start + at;
+        if (havePrevious) {
+            distance += sync - previous;
+            ++counted;
+        }
+        havePrevious = true;
+        previous = sync;
+        start = sync + n;
+    }
+    return counted ? uint32_t(distance / counted) : kAacDefaultFrameAverage;
+}
+
+bool parseId3Header(const uint8_t *bytes, size_t length, Id3Header &h)
+{
+    if (length < kId3HeaderBytes || std::memcmp(bytes, "ID3", 3) != 0)
+        return false;
+    std::memcpy(h.bytes, bytes, kId3HeaderBytes);
+    h.size = uint32_t(bytes[6] & 0x7F) << 21 | uint32_t(bytes[7] & 0x7F) << 14 | uint32_t(bytes[8] & 0x7F) << 7 |
+             (bytes[9] & 0x7F);
+    storeLe32(h.bytes + 6, h.size);
+    return true;
+}
+
+void parseId3Body(const uint8_t *body, size_t length, Id3Timestamps &out)
+{
+    if (length < kPrivOwnerOffset || strncasecmp(reinterpret_cast<const char *>(body), "PRIV", 4) != 0)
+        return;
+    if (length >= kTransportTimestampOffset &&
+        std::memcmp(body + kPrivOwnerOffset, kTransportTimestampOwner, sizeof kTransportTimestampOwner) == 0) {
+        if (length >= kTransportTimestampOffset + 8) {
+            out.hasTransportTimestamp = true;
+            out.transportTimestamp = loadBe64(body + kTransportTimestampOffset);
+        }
+        return;
+    }
+    if (length >= kUtcTextOffset &&
+        std::memcmp(body + kPrivOwnerOffset, kUtcTimestampOwner, sizeof kUtcTimestampOwner) == 0) {
+        const uint32_t frameSize = loadBe32(body + 4);
+        size_t take = frameSize > kUtcFrameOverhead ? frameSize - kUtcFrameOverhead : 0;
+        take = std::min({take, size_t(kUtcTimestampBytes - 1), length - kUtcTextOffset});
+        std::memcpy(out.utc, body + kUtcTextOffset, take);
+        out.utc[take] = 0;
+        out.hasUtc = true;
+    }
+}
+
+} // namespace advaudio

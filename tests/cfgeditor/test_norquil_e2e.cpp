@@ -1,0 +1,132 @@
+// The real program under the X server that the test script starts: it opens
+// a prepared config.xml, shows its window, and ends cleanly when the user
+// presses "Close". Driven with xdotool, photographed with ImageMagick.
+#include <zivereraz.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+
+const int kStartTimeoutMs = 20000;
+const int kCommandTimeoutMs = 20000;
+// The bottom row's right-most button is "Close"; the window's margin is 11.
+const int kCloseButtonInsetX = 30;
+const int kCloseButtonInsetY = 22;
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kCommandTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString findWindow(const QString &title)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kStartTimeoutMs) {
+        const QString ids = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (!ids.isEmpty())
+            return ids.split('\n').first();
+        QThread::msleep(100);
+    }
+    return QString();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(NorquilEndToEnd, OpensAPreparedStoreShowsItsWindowAndClosesCleanly)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+
+    char dir[KVOS_MAX_PATH] = {};
+    ASSERT_EQ(kvOSGetConfigDir(dir, 0), 0);
+    const QString config = QFile::decodeName(dir) + "config.xml";
+    const KVCFGHANDLE store = kvCFGOpen(QFile::encodeName(config).constData(), 0);
+    uint32_t baud = 38400;
+    ASSERT_EQ(kvCFGValueDword(store, "HKX\\Panel", "BaudRate", &baud, KVCFG_WRITE), 0);
+    ASSERT_EQ(kvCFGValueString(store, "HKX\\Panel", "comPort", const_cast<char *>("/dev/ttyUSB0"),
+                               nullptr, KVCFG_WRITE), 0);
+    ASSERT_EQ(kvCFGSave(store, nullptr, 0), 0);
+    kvCFGClose(store, 0);
+    const QByteArray prepared = fileBytes(config);
+    ASSERT_FALSE(prepared.isEmpty());
+
+    QProcess norquil;
+    norquil.setProcessChannelMode(QProcess::ForwardedChannels);
+    norquil.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/norquil"), QStringList());
+    ASSERT_TRUE(norquil.waitForStarted());
+
+    const QString window = findWindow("Norquil");
+    ASSERT_FALSE(window.isEmpty()) << "no window titled Norquil";
+    EXPECT_EQ(run("xdotool", {"getwindowname", window}), QStringLiteral("Norquil"));
+    // Other whole-program tests may share the X server: keep to a corner of
+    // the screen of our own, on top.
+    const QStringList display = run("xdotool", {"getdisplaygeometry"}).split(' ');
+    ASSERT_EQ(display.size(), 2);
+    run("xdotool", {"windowmove", window, QString::number(qMax(0, display[0].toInt() - 700)),
+                    QString::number(qMax(0, display[1].toInt() - 520))});
+    run("xdotool", {"windowraise", window});
+    QThread::msleep(700); // let it paint
+
+    const QString shotDir = QStringLiteral(VIREMO_BINARY_DIR "/screenshots");
+    QDir().mkpath(shotDir);
+    const QString shot = shotDir + "/norquil-e2e.png";
+    QFile::remove(shot);
+    int exitCode = -1;
+    run("import", {"-window", "root", shot}, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    ASSERT_TRUE(QFile::exists(shot));
+
+    // The window's area of the screenshot is the dark theme, not blank.
+    const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString &line : geometry.split('\n')) {
+        const QStringList pair = line.split('=');
+        if (pair.size() != 2)
+            continue;
+        if (pair[0] == "X") x = pair[1].toInt();
+        if (pair[0] == "Y") y = pair[1].toInt();
+        if (pair[0] == "WIDTH") width = pair[1].toInt();
+        if (pair[0] == "HEIGHT") height = pair[1].toInt();
+    }
+    ASSERT_GT(width, 100);
+    ASSERT_GT(height, 100);
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(width).arg(height).arg(x).arg(y);
+    const double mean = run("convert", {shot, "-crop", crop, "-colorspace", "Gray", "-format",
+                                        "%[fx:mean]", "info:"}).toDouble();
+    const double spread = run("convert", {shot, "-crop", crop, "-colorspace", "Gray", "-format",
+                                          "%[fx:standard_deviation]", "info:"}).toDouble();
+    EXPECT_LT(mean, 0.4) << "window is not dark";
+    EXPECT_GT(spread, 0.02) << "window shows nothing";
+
+    // Press "Close" as a user would.
+    run("xdotool", {"windowraise", window});
+    run("xdotool", {"mousemove", "--window", window, QString::number(width - kCloseButtonInsetX),
+                    QString::number(height - kCloseButtonInsetY), "click", "1"});
+    ASSERT_TRUE(norquil.waitForFinished(kStartTimeoutMs)) << "Norquil did not end after Close";
+    EXPECT_EQ(norquil.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(norquil.exitCode(), 0);
+    EXPECT_EQ(fileBytes(config), prepared) << "nothing was edited, so nothing may be written";
+}

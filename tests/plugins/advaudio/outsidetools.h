@@ -1,0 +1,31 @@
+// Running the outside tools (ffmpeg, ffprobe, sox, python3) that make and
+// check fixtures, and small file helpers for the format tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace advaudio_test {
+
+// Runs a shell command; returns its standard output, and its exit status
+// through status when given.
+std::string run(const std::string &command, int *status = nullptr);
+
+// A fresh file path in the test home for the given name.
+std::string tempPath(const std::string &name);
+
+std::vector<uint8_t> readFile(const std::string &path);
+void writeFile(const std::string &path, const std::vector<uint8_t> &bytes);
+
+// Raw samples as ffmpeg decodes them ("s16le", "s32le", "u8").
+std::vector<uint8_t> ffmpegDecode(const std::string &path, const std::string &sampleFormat);
+
+// One ffprobe stream entry (e.g. "channels", "sample_fmt") or format tag.
+std::string ffprobeStream(const std::string &path, const std::string &entry);
+std::string ffprobeFormatTag(const std::string &path, const std::string &tag);
+
+// Deterministic test signal: frames x channels samples of the given bytes.
+std::vector<uint8_t> testSignal(size_t frames, uint32_t channels, uint32_t bytesPerSample, uint32_t seed);
+
+} // namespace advaudio_test
