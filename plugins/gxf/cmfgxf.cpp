@@ -21,6 +21,8 @@ constexpr uint32_t kStreamFlags = 0x7A0000;
 constexpr uint32_t kPairs = 8;
 constexpr uint32_t kHintDivisor = 20;
 constexpr uint32_t kTimecodeBcd = 0x200;
+constexpr uint32_t kTimecodeNtscNonDrop = 2;
+constexpr uint32_t kTimecodeNtscDrop = 4;
 constexpr uint32_t kAvcIntraPadding = 512;
 
 // The DirectShow description of MPEG-2 video that the extra area carries.
@@ -66,7 +68,7 @@ uint32_t timecodeTypeForRate(uint32_t rate, uint32_t scale, bool dropFrame)
     if (scale == 1 && (rate == 25 || rate == 50))
         return rate == 25 ? 8 : 16;
     if (scale == 1001 && rate == 30000)
-        return dropFrame ? 4 : 2;
+        return dropFrame ? kTimecodeNtscDrop : kTimecodeNtscNonDrop;
     if (scale == 1001 && rate == 24000)
         return 128;
     if (scale == 1 && rate == 24)
@@ -354,6 +356,10 @@ void CMFGxf::publishClipInfo()
     uint32_t type = clip.timecodeType;
     if (type == 0xFFFFFFFFu)
         type = timecodeTypeForRate(m_vid.rate, m_vid.scale, clip.startTimecode.dropFrame);
+    // Writers set the material's drop-frame flag whatever their time code
+    // counts; the time code itself says how it counts.
+    if ((type == kTimecodeNtscNonDrop || type == kTimecodeNtscDrop) && clip.startTimecode.valid)
+        type = clip.startTimecode.dropFrame ? kTimecodeNtscDrop : kTimecodeNtscNonDrop;
     info.tcType = type;
     info.tcTypeAlt1 = type;
     info.tcTypeAlt2 = type;

@@ -36,8 +36,10 @@ bool runCommand(const std::string &command, std::string *output)
 
 std::string tempPath(const std::string &name)
 {
-    const char *tmp = getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+    // The test main gives every test process a fresh home folder of its own,
+    // so tests running side by side never share a file.
+    const char *home = getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/" + name;
 }
 
 std::vector<uint8_t> readFileBytes(const std::string &path)
@@ -186,4 +188,77 @@ private:
 std::unique_ptr<GxfAC3Decoder> makeTestAC3Decoder()
 {
     return std::make_unique<AvAC3Decoder>();
+}
+
+const Clip kClips[7] = {
+    {"mpeg2_576i25", "testsrc=size=720x576:rate=25", "-c:v mpeg2video -g 12 -bf 2 -b:v 3M", 1, "10:00:00:00", 720, 576, 25, 1},
+    {"mpeg2_480i2997", "testsrc=size=720x480:rate=30000/1001", "-c:v mpeg2video -g 15 -b:v 3M", 2, "01:12:33;24", 720, 480, 30000, 1001},
+    {"dv25_576", "testsrc=size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p", 1, "00:59:59:20", 720, 576, 25, 1},
+    {"dv25_480", "testsrc=size=720x480:rate=30000/1001", "-c:v dvvideo -pix_fmt yuv411p", 1, "23:00:00;00", 720, 480, 30000, 1001},
+    {"dv50_576", "testsrc=size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv422p", 2, "00:00:10:05", 720, 576, 25, 1},
+    {"mjpeg_576", "testsrc=size=720x576:rate=25", "-c:v mjpeg -pix_fmt yuvj422p", 1, "02:00:00:00", 720, 576, 25, 1},
+    {"mpeg2_eight_tracks", "testsrc=size=720x576:rate=25", "-c:v mpeg2video -b:v 2M", 8, "00:00:00:00", 720, 576, 25, 1},
+};
+
+void PrintTo(const Clip &clip, std::ostream *out)
+{
+    *out << clip.name;
+}
+
+std::string makeClip(const Clip &clip, double seconds)
+{
+    std::string path = tempPath(std::string("gxf_") + clip.name + ".gxf");
+    std::string command = std::string("ffmpeg -v error -y -f lavfi -i ") + clip.source;
+    std::string maps = " -map 0:v";
+    for (int t = 0; t < clip.tracks; ++t) {
+        command += " -f lavfi -i sine=frequency=" + std::to_string(300 + 110 * t) + ":sample_rate=48000";
+        maps += " -map " + std::to_string(t + 1) + ":a";
+    }
+    command += maps + " " + clip.codec + " -t " + std::to_string(seconds) + " -c:a pcm_s16le -ac 1 -timecode '" + clip.timecode + "' -f gxf '" + path + "'";
+    if (!runCommand(command))
+        return "";
+    return path;
+}
+
+std::string makeAC3Clip()
+{
+    std::string ac3 = tempPath("gxf_tone.ac3");
+    std::string spdif = tempPath("gxf_tone.spdif");
+    std::string path = tempPath("gxf_ac3.gxf");
+    if (!runCommand("ffmpeg -v error -y -f lavfi -i sine=frequency=500:sample_rate=48000 -f lavfi -i sine=frequency=700:sample_rate=48000 "
+                           "-filter_complex amerge -t 3 -c:a ac3 -b:a 192k '" + ac3 + "'"))
+        return "";
+    if (!runCommand("ffmpeg -v error -y -i '" + ac3 + "' -c copy -f spdif '" + spdif + "'"))
+        return "";
+    if (!runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f s16le -ar 48000 -ac 2 -i '" + spdif
+                           + "' -t 3 -filter_complex '[1:a]channelsplit[l][r]' -map 0:v -map '[l]' -map '[r]' -c:v mpeg2video "
+                             "-c:a pcm_s16le -f gxf '" + path + "'"))
+        return "";
+    std::string decoded = tempPath("gxf_ac3_decoded.raw");
+    if (!runCommand("ffmpeg -v error -y -c:a ac3_fixed -cons_noisegen 1 -i '" + ac3 + "' -f s16le '" + decoded + "'"))
+        return "";
+    if (!runCommand("ffmpeg -v error -y -i '" + ac3 + "' -f s16le '" + tempPath("gxf_ac3_decoded_default.raw") + "'"))
+        return "";
+
+    // The tracks are PCM in the map; compressed tracks are what carry AC-3.
+    // Mark them so by patching the map's media types (10 -> 17).
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    if (bytes.size() < 16)
+        return "";
+    uint32_t mapLength = uint32_t(bytes[6]) << 24 | bytes[7] << 16 | bytes[8] << 8 | bytes[9];
+    for (size_t i = 16; i + 4 < mapLength && i + 4 < bytes.size(); ++i)
+        if (bytes[i] == 0x8A && bytes[i + 1] >= 0xC0 && bytes[i + 3] < 0x40 && bytes[i + 4] == 0x4C)
+            bytes[i] = 0x80 | 17;
+    // and the media packets of the audio tracks
+    size_t pos = 0;
+    while (pos + 32 <= bytes.size()) {
+        uint32_t length = uint32_t(bytes[pos + 6]) << 24 | bytes[pos + 7] << 16 | bytes[pos + 8] << 8 | bytes[pos + 9];
+        if (length < 16)
+            break;
+        if (bytes[pos + 5] == 0xBF && bytes[pos + 16] == 10)
+            bytes[pos + 16] = 17;
+        pos += length;
+    }
+    writeFileBytes(path, bytes);
+    return path;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,27 @@ std::vector<uint8_t> ffmpegAudio(const std::string &path, int n);
 std::vector<uint8_t> withoutFltPacket(const std::vector<uint8_t> &gxf);
 
 std::unique_ptr<GxfAC3Decoder> makeTestAC3Decoder();
+
+// The clips ffmpeg's GXF muxer writes: the resolutions and codecs it takes.
+struct Clip {
+    const char *name;
+    const char *source;   // ffmpeg input of the picture
+    const char *codec;    // and its encoding
+    int tracks;           // mono PCM tracks
+    const char *timecode; // as -timecode takes it and ffprobe shows it
+    uint32_t width, height, rate, scale;
+};
+extern const Clip kClips[7];
+void PrintTo(const Clip &clip, std::ostream *out);
+
+// Makes the clip with ffmpeg (in the temporary folder); its path.
+std::string makeClip(const Clip &clip, double seconds = 3.2);
+
+// A clip whose two audio tracks carry AC-3 as SMPTE 337 bursts (ffmpeg's
+// spdif output split into two mono tracks, marked as AC-3 tracks). ffmpeg's
+// own decode of the AC-3 is left in tempPath("gxf_ac3_decoded.raw") and, with
+// its default decoder, in tempPath("gxf_ac3_decoded_default.raw"). "" when a
+// step fails.
+std::string makeAC3Clip();
 
 #endif
