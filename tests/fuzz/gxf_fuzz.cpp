@@ -4,8 +4,14 @@
 #include "gxfreader.h"
 #include "gxfsource.h"
 
+#include <welbor.h>
+
 #include <cstdint>
 #include <vector>
+
+// The media-file library's abort flag, which the reader polls; the fuzzer is
+// its own host process.
+volatile uint32_t gdwAbortMediaFileLoad = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -27,5 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint32_t got = 0;
     reader.readAudio(0, -1, 0, 4000, buffer.data(), buffer.size(), got);
     reader.readAudio(0, 1, 40000, 4000, buffer.data(), buffer.size(), got);
+    GxfAudioLocation where;
+    reader.locateAudio(0, -1, 30000, 5000, where);
     return 0;
 }

@@ -7,8 +7,13 @@ work=$2
 seconds=${3:-60}
 mkdir -p "$work/corpus"
 gxf=$src/plugins/gxf
+platform=$src/platform
+# The format layer and the two platform helpers it calls.
+sources="$gxf/gxfaudio.cpp $gxf/gxfindex.cpp $gxf/gxflog.cpp $gxf/gxfmap.cpp $gxf/gxfpacket.cpp
+  $gxf/gxfreader.cpp $gxf/gxfsource.cpp $platform/zedarezadu/src/fourcc.cpp $platform/kvaudio/src/combine.cpp"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$gxf" "$src/tests/fuzz/gxf_fuzz.cpp" "$gxf"/gxf*.cpp -o "$work/gxf_fuzz"
+  -I"$gxf" -I"$platform/welbor/include" -I"$platform/hkx/include" -I"$platform/zedarezadu/include" \
+  -I"$platform/kvaudio/include" "$src/tests/fuzz/gxf_fuzz.cpp" $sources -o "$work/gxf_fuzz"
 
 # Seeds: a short clip with an FLT and the same clip's head, made by ffmpeg.
 ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 \
