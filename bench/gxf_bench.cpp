@@ -3,10 +3,14 @@
 //  - open (header walk and index) with and without the field locator table,
 //    against `ffmpeg -i F -c copy -f null -` on the same file;
 //  - a random seek plus read of one frame (median).
+// The same through the plug-in: mfOpen and mfReadFrame of libwelbor, which
+// loads kvx_gxf from its own folder.
 // Usage: gxf_bench [WORK_DIR] [SECONDS]
 #include "gxfpacket.h"
 #include "gxfreader.h"
 #include "gxfsource.h"
+
+#include <welbor.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +87,48 @@ double timeOpen(const std::string &path, int runs, uint32_t *frames)
     return median(times);
 }
 
+double timePluginOpen(const std::string &path, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        HMFFILE file = mfOpen(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, MF_ATTRIBUTE_NORMAL, 0);
+        if (!file)
+            return -1;
+        times.push_back(msSince(start));
+        mfClose(file);
+    }
+    return median(times);
+}
+
+// Median and largest time of a random seek plus read through the plug-in.
+bool timePluginSeeks(const std::string &path, uint32_t frames, double &medianMs, double &maxMs)
+{
+    HMFFILE file = mfOpen(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, MF_ATTRIBUTE_NORMAL, 0);
+    if (!file)
+        return false;
+    std::vector<uint8_t> buffer(4 << 20);
+    DFRAME record{};
+    std::mt19937 random(2);
+    std::vector<double> seeks;
+    for (int i = 0; i < 500; ++i) {
+        record.size = DFRAME_BYTES;
+        record.buffer = buffer.data();
+        record.bufferSize = uint32_t(buffer.size());
+        uint32_t f = random() % frames;
+        auto start = Clock::now();
+        if (mfReadFrame(file, f, 1, 1, MF_KIND_VIDEO, &record, nullptr) != 0) {
+            mfClose(file);
+            return false;
+        }
+        seeks.push_back(msSince(start));
+    }
+    mfClose(file);
+    medianMs = median(seeks);
+    maxMs = *std::max_element(seeks.begin(), seeks.end());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -141,5 +187,16 @@ int main(int argc, char **argv)
     printf("open without FLT:              %9.1f ms (median of 3)  %5.1f%% of ffmpeg\n", openNoFlt, 100 * openNoFlt / ffmpeg);
     printf("random seek + read one frame:  %9.3f ms (median of 500), max %.3f ms\n", median(seeks),
            *std::max_element(seeks.begin(), seeks.end()));
+
+    double pluginFlt = timePluginOpen(clip, 5);
+    double pluginNoFlt = timePluginOpen(noFlt, 3);
+    double pluginSeek = 0, pluginSeekMax = 0;
+    if (pluginFlt < 0 || pluginNoFlt < 0 || !timePluginSeeks(clip, frames, pluginSeek, pluginSeekMax))
+        return 1;
+    printf("plug-in mfOpen with FLT:       %9.1f ms (median of 5)  %5.1f%% of ffmpeg\n", pluginFlt,
+           100 * pluginFlt / ffmpeg);
+    printf("plug-in mfOpen without FLT:    %9.1f ms (median of 3)  %5.1f%% of ffmpeg\n", pluginNoFlt,
+           100 * pluginNoFlt / ffmpeg);
+    printf("plug-in seek + mfReadFrame:    %9.3f ms (median of 500), max %.3f ms\n", pluginSeek, pluginSeekMax);
     return 0;
 }

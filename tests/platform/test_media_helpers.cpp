@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <fstream>
 #include <string>
@@ -75,6 +76,8 @@ TEST(ChangeFileExtension, ReplacesOnlyTheFileNamesExtension)
 
 TEST(FindAudioForVideo, FindsTheVideoFileBesideTheAudio)
 {
+    const std::string avi = ::testing::TempDir() + "fav_alone.avi";
+    std::remove(avi.c_str());
     const std::string audio = tempFile("fav_clip.302");
     const std::string lonely = tempFile("fav_alone.wav");
     const std::string video = tempFile("fav_clip.GXF");
@@ -83,7 +86,7 @@ TEST(FindAudioForVideo, FindsTheVideoFileBesideTheAudio)
     EXPECT_EQ(std::string(work), video);
     EXPECT_EQ(FindAudioForVideo(audio.c_str(), ".wav", work, sizeof work), FAV_NONE);
     EXPECT_EQ(FindAudioForVideo(lonely.c_str(), nullptr, work, sizeof work), FAV_NONE);
-    const std::string avi = tempFile("fav_alone.avi");
+    tempFile("fav_alone.avi");
     EXPECT_EQ(FindAudioForVideo(lonely.c_str(), "*.wav", nullptr, 0), FAV_AVI);
 }
 
