@@ -1,8 +1,17 @@
-// kvx_gxf: format record, probe and object factory of the GXF plug-in.
+// kvx_gxf: format record, probe, log routing and object factory of the GXF
+// plug-in.
 #include "cmfgxf.h"
+#include "gxfexports.h"
+#include "gxflog.h"
+#include "gxfpacket.h"
 #include "kvxplugin.h"
 
+#include <zivereraz.h>
+
 #include <new>
+
+// The codec wrapper's warnings in this plug-in's format.
+extern const char kvAudioWarningFormat[] = "WARNING(kvx_GXF360): %s\n\r";
 
 namespace {
 
@@ -12,12 +21,28 @@ const MFFORMATINFO sarFormats[] = {
      0xD2000000, {}},
 };
 
-// The GXF probe arrives with the packet layer; until then no file is a GXF
-// file (handle -1: the probe opens the file itself).
-bool IsGXF(const char *, int64_t)
+void logMessage(uint32_t level, const char *text)
 {
-    return false;
+    if (level == GXF_LOG_TRACE)
+        ErrOut("%s", text);
+    else
+        kvxLog(static_cast<KvxLevel>(level), "%s", text);
 }
+
+void logCode(uint32_t code, const char *place)
+{
+    ErrMsgOut(code, place);
+}
+
+// The reader's log lines go to the utility library's log from the moment the
+// plug-in is loaded.
+const bool kLogRouted = [] {
+    GxfLogSink sink;
+    sink.message = logMessage;
+    sink.code = logCode;
+    gxfSetLogSink(sink);
+    return true;
+}();
 
 bool takesFile(const char *path, uint32_t)
 {
@@ -30,6 +55,25 @@ CAMediaFile *createObject(uint32_t fileType)
 }
 
 } // namespace
+
+extern "C" GXF_EXPORT bool IsGXF(const char *path, int64_t handle)
+{
+    KVHANDLE file = KVHANDLE(handle);
+    if (handle == -1) {
+        if (!path)
+            return false;
+        file = kvOSCreateFile(path, KVOS_GENERIC_READ, KVOS_FILE_SHARE_READ, nullptr, KVOS_OPEN_EXISTING,
+                              KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == KVOS_INVALID_HANDLE)
+            return false;
+    }
+    uint8_t head[kGxfProbeBytes] = {};
+    uint32_t got = 0;
+    const bool read = kvOSReadFile(file, head, sizeof head, &got, nullptr) != 0;
+    if (handle == -1)
+        kvOSCloseFile(file);
+    return read && got == sizeof head && gxfProbeBytes(head, sizeof head);
+}
 
 const KvxPlugin kvxThisPlugin = {
     "kvx_GXF360", "kvx_gxf", sarFormats, sizeof sarFormats / sizeof sarFormats[0],

@@ -2,6 +2,12 @@
 
 #include "mediafile.h"
 
+#include <grisk.h>
+
+extern "C" {
+#include <libavutil/md5.h>
+}
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +18,12 @@ namespace {
 constexpr uint32_t kVideoChannel = 1;
 constexpr uint32_t kAudioChunkSamples = 4800;
 constexpr uint32_t kWebPFourcc = 0x77656270; // compression of WebP stills
+// Time-code text "HH:MM:SS:FF" (';' before the frames of drop-frame rates).
+constexpr uint32_t kTimecodeText = 0x30100;
+constexpr uint32_t kTimecodeColonFrames = 0x80000;
+constexpr uint32_t kTimecodeRate = 0xFF;
+constexpr uint32_t kDropFrameRate = 0x4;
+constexpr int kMd5Bytes = 16;
 
 int fail(const char *format, const std::string &what)
 {
@@ -88,6 +100,34 @@ bool writeBmp(const std::string &path, const std::vector<uint8_t> &pixels, int32
     return file.good();
 }
 
+// The first frame's time code as text, "" when the file has no video or the
+// frame does not read.
+std::string firstTimecode(const MediaFile &file, const MediaInfo &info)
+{
+    std::vector<uint8_t> data;
+    ReadResult read;
+    if (!info.videoMask || info.video.length == 0
+        || file.read(0, 1, kVideoChannel, MF_KIND_VIDEO, data, &read) != 0)
+        return "";
+    const uint32_t rate = info.timecodeType & kTimecodeRate;
+    uint32_t type = kTimecodeText | rate;
+    if (!(rate & kDropFrameRate))
+        type |= kTimecodeColonFrames;
+    char text[TC2_STRING_BUFFER_SIZE] = {};
+    tc2String(read.timeCode, type, text);
+    return text;
+}
+
+std::string md5Text(const std::vector<uint8_t> &data)
+{
+    uint8_t digest[kMd5Bytes];
+    av_md5_sum(digest, data.data(), data.size());
+    char text[2 * kMd5Bytes + 1];
+    for (int i = 0; i < kMd5Bytes; ++i)
+        std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+    return text;
+}
+
 } // namespace
 
 int listPlugins()
@@ -121,9 +161,10 @@ int printInfo(const std::string &path)
                 info.audioMask, info.infoMask);
     std::printf("  \"video\": {\"width\": %d, \"height\": %d, \"bitCount\": %u, "
                 "\"compression\": \"%s\", \"rate\": %u, \"scale\": %u, \"frames\": %u, "
-                "\"bufferSize\": %u},\n",
+                "\"bufferSize\": %u, \"timecode\": \"%s\", \"timecodeType\": %u},\n",
                 v.width, v.height, v.bitCount, fourccText(v.compression).c_str(), v.rate,
-                v.scale, v.length, v.bufferSize);
+                v.scale, v.length, v.bufferSize, firstTimecode(file, info).c_str(),
+                info.timecodeType);
     std::printf("  \"audio\": {\"formatTag\": %u, \"channels\": %u, \"sampleRate\": %u, "
                 "\"bitsPerSample\": %u, \"blockAlign\": %u, \"compression\": \"%s\", "
                 "\"samples\": %u}\n}\n",
@@ -132,7 +173,7 @@ int printInfo(const std::string &path)
     return 0;
 }
 
-int dumpAudio(const std::string &path, const std::string &out)
+int dumpAudio(const std::string &path, const std::string &out, uint32_t mask)
 {
     MediaFile file(path, false);
     MediaInfo info;
@@ -143,11 +184,13 @@ int dumpAudio(const std::string &path, const std::string &out)
     const uint32_t sampleBytes = audioSampleBytes(info.audio);
     if (sampleBytes == 0 || sampleBytes > 4)
         return fail("%s: audio samples of an unsupported size", path);
+    if (mask == 0)
+        mask = info.audioMask;
     std::vector<uint8_t> pcm;
     std::vector<uint8_t> chunk;
     for (uint32_t at = 0; at < info.audio.length; at += kAudioChunkSamples) {
         const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
-        if (file.read(at, count, info.audioMask, MF_KIND_AUDIO, chunk) != 0)
+        if (file.read(at, count, mask, MF_KIND_AUDIO, chunk) != 0)
             return fail("audio read failed in %s", path);
         if (chunk.empty())
             break;
@@ -183,6 +226,23 @@ int dumpVideo(const std::string &path, const std::string &folder, uint32_t maxFr
             return fail("cannot write %s", folder + name);
     }
     std::printf("frames %u\n", frames);
+    return 0;
+}
+
+int listFrames(const std::string &path)
+{
+    MediaFile file(path, false);
+    MediaInfo info;
+    if (!file.isOpen())
+        return fail("cannot open %s: no plug-in takes it", path);
+    if (!file.info(info) || !info.videoMask)
+        return fail("%s has no video", path);
+    std::vector<uint8_t> data;
+    for (uint32_t f = 0; f < info.video.length; ++f) {
+        if (file.read(f, 1, kVideoChannel, MF_KIND_VIDEO, data) != 0)
+            return fail("video read failed in %s", path);
+        std::printf("%u %zu %s\n", f, data.size(), md5Text(data).c_str());
+    }
     return 0;
 }
 

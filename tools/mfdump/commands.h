@@ -7,6 +7,9 @@
 
 int listPlugins();
 int printInfo(const std::string &path);
-int dumpAudio(const std::string &path, const std::string &out);
+// mask 0: the file's whole audio mask.
+int dumpAudio(const std::string &path, const std::string &out, uint32_t mask);
+// One line per video frame: its number, essence bytes and their MD5.
+int listFrames(const std::string &path);
 int dumpVideo(const std::string &path, const std::string &folder, uint32_t maxFrames);
 int convertFile(const std::string &in, const std::string &out, uint32_t fileType);

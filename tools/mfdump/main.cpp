@@ -14,7 +14,8 @@ void usage()
     std::fprintf(stderr,
                  "usage: mfdump plugins\n"
                  "       mfdump info FILE\n"
-                 "       mfdump audio FILE OUT      (raw interleaved s32le)\n"
+                 "       mfdump audio FILE OUT [--mask M]   (raw interleaved s32le)\n"
+                 "       mfdump frames FILE         (number, size and MD5 of each frame)\n"
                  "       mfdump video FILE DIR [--frames N]\n"
                  "       mfdump convert IN OUT [--type N]\n");
 }
@@ -51,8 +52,10 @@ int main(int argc, char **argv)
         return listPlugins();
     if (command == "info" && args.size() == 2)
         return printInfo(args[1]);
-    if (command == "audio" && args.size() == 3)
-        return dumpAudio(args[1], args[2]);
+    if (command == "audio" && args.size() >= 3 && numberOption(args, 3, "--mask", 0, number))
+        return dumpAudio(args[1], args[2], number);
+    if (command == "frames" && args.size() == 2)
+        return listFrames(args[1]);
     if (command == "video" && args.size() >= 3 && numberOption(args, 3, "--frames", 0xFFFFFFFFu, number))
         return dumpVideo(args[1], args[2], number);
     if (command == "convert" && args.size() >= 3 && numberOption(args, 3, "--type", 0, number))

@@ -33,17 +33,22 @@ bool MediaFile::info(MediaInfo &out) const
         || mfGetFileInfo(m_file, 0, &out.sys, &out.video, &out.audio, &clip) != 0)
         return false;
     // The clip texts are not reported; release the copies.
+    out.timecodeType = clip.tcType;
     HKXINFO empty{};
     hkxInfoSet(&clip, &empty);
     return true;
 }
 
 uint32_t MediaFile::read(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
-                         std::vector<uint8_t> &data) const
+                         std::vector<uint8_t> &data, ReadResult *details) const
 {
-    const uint32_t size = mfReadFrame(m_file, position, count, channels, kind, nullptr, nullptr);
+    uint32_t size = mfReadFrame(m_file, position, count, channels, kind, nullptr, nullptr);
     if (size == kFailed || size == 0 || size > kLargestFrame)
         return kFailed;
+    if (kind == MF_KIND_AUDIO) {
+        const uint64_t room = uint64_t(count) * uint32_t(__builtin_popcount(channels)) * 4;
+        size = uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, room), kLargestFrame));
+    }
     data.assign(size, 0);
     auto frame = std::make_unique<DFRAME>();
     std::memset(frame.get(), 0, sizeof(DFRAME));
@@ -52,6 +57,10 @@ uint32_t MediaFile::read(uint32_t position, uint32_t count, uint32_t channels, u
     frame->bufferSize = size;
     const uint32_t result = mfReadFrame(m_file, position, count, channels, kind, frame.get(), nullptr);
     data.resize(result == 0 ? std::min(frame->dataSize, size) : 0);
+    if (details) {
+        details->result = result;
+        details->timeCode = frame->timeCode;
+    }
     return result;
 }
 

@@ -15,6 +15,13 @@ struct MediaInfo {
     HKXSYSTEM sys{};
     HKXVIDEO video{};
     HKXAUDIO audio{};
+    uint32_t timecodeType = 0; // of the clip information record
+};
+
+// What a read delivered besides the bytes.
+struct ReadResult {
+    uint32_t result = 0;   // the library's result
+    uint32_t timeCode = 0; // the frame record's time code
 };
 
 class MediaFile
@@ -33,9 +40,11 @@ public:
     bool info(MediaInfo &out) const;
 
     // Reads `count` frames (video) or samples (audio) into `data`; returns the
-    // library's result and leaves the bytes read in data.
+    // library's result and leaves the bytes read in data. The buffer offered
+    // is what the library asks for, and for audio at least 4 bytes for every
+    // sample of every channel in the mask.
     uint32_t read(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
-                  std::vector<uint8_t> &data) const;
+                  std::vector<uint8_t> &data, ReadResult *details = nullptr) const;
     uint32_t write(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
                    std::vector<uint8_t> &data) const;
 

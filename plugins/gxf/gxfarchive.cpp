@@ -1,0 +1,177 @@
+/*
+ * gxfArchiveRestore: makes readable, before a GXF file on an archive tier is
+ * opened, the byte ranges the reader will touch: the head of the file, every
+ * packet header, the header packets, time-code and ancillary packets, and a
+ * sliding window around the walk. Video and audio payloads are skipped by
+ * their length, never restored or read. A damaged stretch is crossed with a
+ * bounded packet search that restores the windows it reads.
+ */
+#include "gxfexports.h"
+#include "gxfmap.h"
+#include "gxfpacket.h"
+
+#include <zivereraz.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t kHeadBytes = 32768;
+constexpr uint64_t kWindowAlign = 16384;
+constexpr uint64_t kWindowBytes = 0xC000;
+constexpr uint64_t kAncillaryReach = 0x14020;
+constexpr uint64_t kSearchWindow = 0x8000;
+constexpr uint64_t kSearchOverlap = 15;
+constexpr uint32_t kShortestMediaPacket = kGxfHeaderBytes + kGxfPreambleBytes;
+constexpr uint32_t kShareReadWrite = KVOS_FILE_SHARE_READ | KVOS_FILE_SHARE_WRITE;
+
+class ArchivedFile
+{
+public:
+    ArchivedFile(KVHANDLE file, uint64_t size) : m_file(file), m_size(size) {}
+
+    uint64_t size() const { return m_size; }
+
+    // Restores first..last, the end clipped to the file.
+    bool restore(uint64_t first, uint64_t last) const
+    {
+        return kvOSColdCacheRange(m_file, first, std::min(last, m_size - 1)) != 0;
+    }
+
+    // The window the reader works in around position p.
+    bool restoreAround(uint64_t p) const
+    {
+        if (p < kWindowAlign)
+            return restore(0, std::min(kHeadBytes, m_size) - 1);
+        const uint64_t w = p / kWindowAlign * kWindowAlign - kWindowAlign;
+        return w >= m_size || restore(w, w + kWindowBytes - 1);
+    }
+
+    bool read(uint64_t offset, void *buffer, uint32_t bytes) const
+    {
+        uint32_t got = 0;
+        return kvOSSeek(m_file, int64_t(offset), KVOS_FILE_BEGIN) >= 0
+               && kvOSReadFile(m_file, buffer, bytes, &got, nullptr) && got == bytes;
+    }
+
+    // The next valid packet header from start on, within the search reach.
+    bool findNextPacketHeader(uint64_t start, uint64_t &found) const
+    {
+        const uint64_t limit = std::min(start + kGxfSearchReach, m_size);
+        uint8_t window[kSearchWindow];
+        while (start < limit && limit - start >= kGxfHeaderBytes) {
+            const uint32_t length = uint32_t(std::min(kSearchWindow, limit - start));
+            if (!restore(start, start + length - 1) || !read(start, window, length))
+                return false;
+            for (uint32_t f = 0; f + kGxfHeaderBytes <= length; ++f) {
+                if (gxfIsSearchHeader(window + f, length - f)) {
+                    found = start + f;
+                    return true;
+                }
+            }
+            start += length - kSearchOverlap;
+        }
+        return false;
+    }
+
+private:
+    KVHANDLE m_file;
+    uint64_t m_size;
+};
+
+enum class Step { Next, Search, Done, Failed };
+
+bool isTimecode(uint8_t mediaType)
+{
+    return mediaType == GXF_MT_TIMECODE_525 || mediaType == GXF_MT_TIMECODE_625 || mediaType == GXF_MT_TIMECODE_HD;
+}
+
+// Restores what the reader needs of the packet at p and moves p past it.
+Step restorePacket(const ArchivedFile &file, uint64_t &p)
+{
+    uint8_t bytes[kGxfHeaderBytes];
+    if (!file.restoreAround(p))
+        return Step::Search;
+    if (file.size() - p < kGxfHeaderBytes || !file.read(p, bytes, sizeof bytes) || !gxfIsProbeHeader(bytes, sizeof bytes))
+        return Step::Search;
+    const uint8_t type = bytes[5];
+    const uint64_t length = uint32_t(bytes[6]) << 24 | uint32_t(bytes[7]) << 16 | uint32_t(bytes[8]) << 8 | bytes[9];
+    if (type == GXF_PKT_EOS)
+        return file.restore(p, p + kGxfHeaderBytes - 1) ? Step::Done : Step::Failed;
+    const bool known = type == GXF_PKT_MAP || type == GXF_PKT_MEDIA || type == GXF_PKT_FLT || type == GXF_PKT_UMF
+                       || type == GXF_PKT_OTHER_FA || type == GXF_PKT_OTHER_FE || type == GXF_PKT_OTHER_FF;
+    if (!known || length < kGxfHeaderBytes || length > file.size() - p)
+        return Step::Search;
+    bool restored = true;
+    switch (type) {
+    case GXF_PKT_MAP:
+        // The packet and the header after it.
+        restored = file.restore(p, p + length + kGxfHeaderBytes - 1);
+        break;
+    case GXF_PKT_MEDIA: {
+        if (!file.restoreAround(p))
+            return Step::Failed;
+        if (length < kShortestMediaPacket)
+            break;
+        uint8_t preamble[kGxfPreambleBytes];
+        if (!file.read(p + kGxfHeaderBytes, preamble, sizeof preamble))
+            return Step::Failed;
+        if (isTimecode(preamble[0]))
+            restored = file.restore(p, p + length - 1);
+        else if (preamble[0] == GXF_MT_ANCILLARY)
+            restored = file.restore(p, p + std::max(length, kAncillaryReach) - 1);
+        break;
+    }
+    case GXF_PKT_FLT:
+    case GXF_PKT_UMF:
+        restored = file.restore(p, p + length - 1);
+        break;
+    default:
+        restored = file.restore(p, p + kGxfHeaderBytes - 1);
+        break;
+    }
+    if (!restored)
+        return Step::Failed;
+    p += length;
+    return Step::Next;
+}
+
+int restoreFile(const ArchivedFile &file)
+{
+    if (!file.restore(0, std::min(kHeadBytes, file.size()) - 1))
+        return -1;
+    uint64_t p = 0;
+    while (p < file.size()) {
+        switch (restorePacket(file, p)) {
+        case Step::Next:
+            break;
+        case Step::Done:
+            return 0;
+        case Step::Failed:
+            return -1;
+        case Step::Search:
+            if (!file.findNextPacketHeader(p + 1, p))
+                return 0;
+            break;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" GXF_EXPORT int gxfArchiveRestore(const char *path)
+{
+    if (!path || !*path)
+        return -1;
+    if (!kvOSIsGlacierFile(path, 1) && !kvOSPfrFakeArchive())
+        return 0;
+    const KVHANDLE handle = kvOSCreateFile(path, KVOS_GENERIC_READ, kShareReadWrite, nullptr, KVOS_OPEN_EXISTING,
+                                           KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == KVOS_INVALID_HANDLE || handle == 0)
+        return -1;
+    const int64_t size = kvOSGetFileSizeEx(handle);
+    const int result = size > 0 ? restoreFile(ArchivedFile(handle, uint64_t(size))) : -1;
+    kvOSCloseFile(handle);
+    return result;
+}

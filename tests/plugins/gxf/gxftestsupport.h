@@ -1,0 +1,56 @@
+// Shared helpers of the GXF tests: fixtures made by ffmpeg at test time,
+// the outside reader's answers, MD5 and an AC-3 decoder over libavcodec.
+#ifndef GXFTESTSUPPORT_H
+#define GXFTESTSUPPORT_H
+
+#include "gxfaudio.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Runs a shell command; its standard output, and whether it exited with 0.
+bool runCommand(const std::string &command, std::string *output = nullptr);
+std::string tempPath(const std::string &name);
+std::vector<uint8_t> readFileBytes(const std::string &path);
+void writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
+
+std::string md5Hex(const uint8_t *data, size_t size);
+
+// The MD5 column of `ffmpeg -i F -map 0:v -c copy -f framemd5 -`.
+std::vector<std::string> ffmpegFrameMd5(const std::string &path);
+// `ffprobe` entries of the first video stream or the format.
+std::string ffprobeValue(const std::string &path, const std::string &entries);
+// Samples of audio stream n as ffmpeg decodes them to 16-bit little-endian.
+std::vector<uint8_t> ffmpegAudio(const std::string &path, int n);
+
+// The same file without its field locator table packet.
+std::vector<uint8_t> withoutFltPacket(const std::vector<uint8_t> &gxf);
+
+std::unique_ptr<GxfAC3Decoder> makeTestAC3Decoder();
+
+// The clips ffmpeg's GXF muxer writes: the resolutions and codecs it takes.
+struct Clip {
+    const char *name;
+    const char *source;   // ffmpeg input of the picture
+    const char *codec;    // and its encoding
+    int tracks;           // mono PCM tracks
+    const char *timecode; // as -timecode takes it and ffprobe shows it
+    uint32_t width, height, rate, scale;
+};
+extern const Clip kClips[7];
+void PrintTo(const Clip &clip, std::ostream *out);
+
+// Makes the clip with ffmpeg (in the temporary folder); its path.
+std::string makeClip(const Clip &clip, double seconds = 3.2);
+
+// A clip whose two audio tracks carry AC-3 as SMPTE 337 bursts (ffmpeg's
+// spdif output split into two mono tracks, marked as AC-3 tracks). ffmpeg's
+// own decode of the AC-3 is left in tempPath("gxf_ac3_decoded.raw") and, with
+// its default decoder, in tempPath("gxf_ac3_decoded_default.raw"). "" when a
+// step fails.
+std::string makeAC3Clip();
+
+#endif

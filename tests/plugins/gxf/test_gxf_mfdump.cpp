@@ -1,0 +1,138 @@
+// The plug-in end to end: mfdump reads ffmpeg-made GXF clips through
+// libwelbor and kvx_gxf, and what it reports equals what ffmpeg reads.
+#include "gxftestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+
+namespace {
+
+std::string mfdump(const std::string &arguments, bool *ok = nullptr)
+{
+    std::string out;
+    bool ran = runCommand(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>/dev/null", &out);
+    if (ok)
+        *ok = ran;
+    return out;
+}
+
+// A number or text of mfdump info's JSON: "key": value.
+std::string field(const std::string &json, const std::string &key)
+{
+    std::smatch match;
+    std::regex pattern("\"" + key + "\": \"?([^,\"}]*)");
+    return std::regex_search(json, match, pattern) ? match[1].str() : "";
+}
+
+// mfdump audio output (s32le, left-aligned) as the 16-bit samples it holds.
+std::vector<uint8_t> s16FromS32(const std::vector<uint8_t> &s32)
+{
+    std::vector<uint8_t> s16;
+    for (size_t i = 0; i + 4 <= s32.size(); i += 4) {
+        s16.push_back(s32[i + 2]);
+        s16.push_back(s32[i + 3]);
+    }
+    return s16;
+}
+
+std::vector<uint8_t> dumpedAudio(const std::string &path, uint32_t mask)
+{
+    std::string raw = tempPath("gxf_mfdump_audio.raw");
+    bool ok = false;
+    mfdump("audio '" + path + "' '" + raw + "' --mask " + std::to_string(mask), &ok);
+    return ok ? s16FromS32(readFileBytes(raw)) : std::vector<uint8_t>();
+}
+
+class GxfThroughMfdump : public ::testing::TestWithParam<Clip>
+{
+};
+
+TEST_P(GxfThroughMfdump, AgreesWithFfmpegWithAndWithoutFieldLocatorTable)
+{
+    const Clip &clip = GetParam();
+    const std::string path = makeClip(clip);
+    ASSERT_FALSE(path.empty());
+    const std::string stripped = tempPath(std::string("gxf_mfdump_noflt_") + clip.name + ".gxf");
+    writeFileBytes(stripped, withoutFltPacket(readFileBytes(path)));
+    const std::vector<std::string> sums = ffmpegFrameMd5(path);
+    ASSERT_FALSE(sums.empty());
+
+    for (const std::string &file : {path, stripped}) {
+        bool ok = false;
+        const std::string info = mfdump("info '" + file + "'", &ok);
+        ASSERT_TRUE(ok) << info;
+        EXPECT_EQ(field(info, "fileType"), "72");
+        EXPECT_EQ(field(info, "frames"), std::to_string(sums.size())) << file;
+        EXPECT_EQ(field(info, "width"), std::to_string(clip.width));
+        EXPECT_EQ(field(info, "height"), std::to_string(clip.height));
+        EXPECT_EQ(field(info, "rate"), std::to_string(clip.rate));
+        EXPECT_EQ(field(info, "scale"), std::to_string(clip.scale));
+        EXPECT_EQ(field(info, "timecode"), clip.timecode);
+        EXPECT_EQ(field(info, "channels"), std::to_string(clip.tracks));
+
+        std::istringstream frames(mfdump("frames '" + file + "'", &ok));
+        ASSERT_TRUE(ok);
+        std::string line;
+        uint32_t frame = 0;
+        for (; std::getline(frames, line); ++frame) {
+            std::istringstream fields(line);
+            uint32_t number = 0, size = 0;
+            std::string md5;
+            fields >> number >> size >> md5;
+            ASSERT_LT(frame, sums.size());
+            ASSERT_EQ(number, frame);
+            ASSERT_EQ(md5, sums[frame]) << file << " frame " << frame;
+        }
+        EXPECT_EQ(frame, sums.size());
+
+        for (int t = 0; t < clip.tracks; ++t) {
+            const std::vector<uint8_t> ours = dumpedAudio(file, 1u << t);
+            const std::vector<uint8_t> theirs = ffmpegAudio(path, t);
+            ASSERT_EQ(ours.size(), theirs.size()) << file << " track " << t;
+            EXPECT_TRUE(ours == theirs) << file << " track " << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, GxfThroughMfdump, ::testing::ValuesIn(kClips),
+                         [](const ::testing::TestParamInfo<Clip> &info) { return std::string(info.param.name); });
+
+TEST(GxfThroughMfdump, PairsInterleaveTheirTwoTracks)
+{
+    const std::string path = makeClip(kClips[6], 1.5);
+    ASSERT_FALSE(path.empty());
+    const std::vector<uint8_t> ours = dumpedAudio(path, 0x30); // pair 2: tracks 4 and 5
+    const std::vector<uint8_t> left = ffmpegAudio(path, 4), right = ffmpegAudio(path, 5);
+    ASSERT_EQ(ours.size(), 2 * left.size());
+    for (size_t i = 0; i + 2 <= left.size(); i += 2) {
+        ASSERT_EQ(std::memcmp(&ours[2 * i], &left[i], 2), 0) << i;
+        ASSERT_EQ(std::memcmp(&ours[2 * i + 2], &right[i], 2), 0) << i;
+    }
+}
+
+// The AC-3 tracks decode through the plug-ins' codec wrapper (FFmpeg's
+// default AC-3 decoder, as the ffmpeg command uses); the wrapper's own
+// conversion to 16 bits may round a sample one step apart.
+TEST(GxfThroughMfdump, AC3TracksDecodeToWhatFfmpegDecodes)
+{
+    const std::string path = makeAC3Clip();
+    ASSERT_FALSE(path.empty());
+    const std::vector<uint8_t> theirs = readFileBytes(tempPath("gxf_ac3_decoded_default.raw"));
+    const std::vector<uint8_t> ours = dumpedAudio(path, 3);
+    ASSERT_GE(ours.size(), 48000u * 4 * 2);
+    ASSERT_LE(ours.size(), theirs.size() + 4 * 1536);
+    const size_t compared = std::min(ours.size(), theirs.size()) / 2;
+    int worst = 0;
+    for (size_t i = 0; i < compared; ++i) {
+        int16_t a, b;
+        std::memcpy(&a, &ours[2 * i], 2);
+        std::memcpy(&b, &theirs[2 * i], 2);
+        worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_LE(worst, 1);
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// CMFGxf as the media-file library drives it: the object made by the
+// plug-in's xMediaFile, its reads into DFRAMEs, location answers, values,
+// items and key frames, and the plug-in's exports.
+#include "gxftestsupport.h"
+
+#include <camediafile.h>
+#include <zivereraz.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using XMediaFile = intptr_t (*)(void *, uint32_t, void *);
+using IsGxfFunction = bool (*)(const char *, int64_t);
+using ArchiveRestore = int (*)(const char *);
+
+class GxfObject : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_plugin = dlopen(VIREMO_BINARY_DIR "/lib/kvx_gxf.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(s_plugin, nullptr) << dlerror();
+        s_clip = makeClip(kClips[0], 2); // MPEG-2, GOP 12, one PCM track
+    }
+
+    CAMediaFile *open(const std::string &path)
+    {
+        auto xMediaFile = reinterpret_cast<XMediaFile>(dlsym(s_plugin, "xMediaFile"));
+        MFXCmdV1 request{};
+        request.fileType = 72;
+        request.access = MF_ACCESS_READ;
+        request.share = 1;
+        request.disposition = MF_OPEN_EXISTING;
+        request.attributes = MF_ATTRIBUTE_NORMAL;
+        request.fileName = path.c_str();
+        return reinterpret_cast<CAMediaFile *>(xMediaFile(nullptr, CAMediaFile::MFX_OPEN, &request));
+    }
+
+    static std::unique_ptr<DFRAME> frameRecord(std::vector<uint8_t> &buffer)
+    {
+        auto record = std::make_unique<DFRAME>();
+        std::memset(record.get(), 0, sizeof(DFRAME));
+        record->size = DFRAME_BYTES;
+        record->buffer = buffer.data();
+        record->bufferSize = uint32_t(buffer.size());
+        return record;
+    }
+
+    void TearDown() override { delete m_file; }
+
+    static void *s_plugin;
+    static std::string s_clip;
+    CAMediaFile *m_file = nullptr;
+};
+
+void *GxfObject::s_plugin = nullptr;
+std::string GxfObject::s_clip;
+
+TEST_F(GxfObject, VideoReadsEndAtTheFrameCountAndRefuseSmallBuffers)
+{
+    m_file = open(s_clip);
+    ASSERT_NE(m_file, nullptr);
+    const uint32_t frames = m_file->Length();
+    ASSERT_EQ(frames, 50u);
+    std::vector<uint8_t> buffer(m_file->Read(0, 1, 1, MF_KIND_VIDEO, nullptr, nullptr));
+    ASSERT_GT(buffer.size(), 100000u);
+    auto record = frameRecord(buffer);
+    EXPECT_EQ(m_file->Read(frames, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0u);
+    EXPECT_EQ(record->position & DFRAME_POS_LAST, uint32_t(DFRAME_POS_LAST));
+    EXPECT_EQ(record->dataSize, 0u);
+    EXPECT_EQ(m_file->Read(frames + 1, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0xFFFFFFFFu);
+
+    ASSERT_EQ(m_file->Read(0, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0u);
+    const uint32_t essence = record->dataSize;
+    EXPECT_EQ(record->flags & 0x12000000u, 0x12000000u); // an I picture
+    std::vector<uint8_t> small(essence - 1, 0xAB);
+    small.push_back(0xCD); // the byte after what the record offers
+    auto tight = frameRecord(small);
+    tight->bufferSize = essence - 1;
+    EXPECT_EQ(m_file->Read(0, 1, 1, MF_KIND_VIDEO, tight.get(), nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(small.back(), 0xCD);
+}
+
+TEST_F(GxfObject, LocationReadsPointAtTheBytesOfAReadAndNameTheFile)
+{
+    m_file = open(s_clip);
+    ASSERT_NE(m_file, nullptr);
+    const std::vector<uint8_t> file = readFileBytes(s_clip);
+    std::vector<uint8_t> buffer(4 << 20);
+    auto record = frameRecord(buffer);
+    ASSERT_EQ(m_file->Read(7, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0u);
+    const std::vector<uint8_t> essence(buffer.begin(), buffer.begin() + record->dataSize);
+
+    auto where = frameRecord(buffer);
+    ASSERT_EQ(m_file->Read(7, 1, 1, MF_KIND_VIDEO | MF_REQUEST_LOCATION, where.get(), nullptr), 0u);
+    ASSERT_EQ(where->length, essence.size());
+    ASSERT_LE(where->fileOffset + where->length, file.size());
+    EXPECT_TRUE(std::equal(essence.begin(), essence.end(), file.begin() + ptrdiff_t(where->fileOffset)));
+    EXPECT_STREQ(where->fileName, s_clip.c_str());
+    EXPECT_EQ(where->framesLeft, 50u - 7u);
+
+    // One channel: the samples lie as stored, 16-bit little-endian.
+    auto audio = frameRecord(buffer);
+    ASSERT_EQ(m_file->Read(1000, 500, 1, MF_KIND_AUDIO, audio.get(), nullptr), 0u);
+    ASSERT_EQ(audio->dataSize, 1000u);
+    const std::vector<uint8_t> samples(buffer.begin(), buffer.begin() + 1000);
+    auto located = frameRecord(buffer);
+    ASSERT_EQ(m_file->Read(1000, 500, 1, MF_KIND_AUDIO | MF_REQUEST_LOCATION, located.get(), nullptr), 0u);
+    EXPECT_EQ(located->length, 1000u);
+    EXPECT_EQ(located->flags, 0x100000u | 0x100u | 0x10000u);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.begin() + ptrdiff_t(located->fileOffset)));
+
+    located->size = DFRAME_SHORT_BYTES;
+    EXPECT_EQ(m_file->Read(7, 1, 1, MF_KIND_VIDEO | MF_REQUEST_LOCATION, located.get(), nullptr), MF_E_FRAME_SIZE);
+    EXPECT_EQ(m_file->Read(0, 10, 1, MF_KIND_AUDIO | MF_REQUEST_LOCATION, located.get(), nullptr), MF_E_FRAME_SIZE);
+}
+
+TEST_F(GxfObject, KeyFramesAreTheIPictures)
+{
+    m_file = open(s_clip);
+    ASSERT_NE(m_file, nullptr);
+    // The key packets as ffprobe sees them, in stored order.
+    std::string flags;
+    ASSERT_TRUE(runCommand("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 '" + s_clip + "'",
+                           &flags));
+    std::vector<uint32_t> keys;
+    std::istringstream lines(flags);
+    std::string line;
+    for (uint32_t f = 0; std::getline(lines, line); ++f)
+        if (!line.empty() && line[0] == 'K')
+            keys.push_back(f);
+    ASSERT_GE(keys.size(), 3u);
+    const uint32_t second = keys[1];
+    // (frame, request, unused, direction)
+    EXPECT_EQ(m_file->FindKeyFrame(second - 3, MF_KIND_VIDEO, 0, 1), second);
+    EXPECT_EQ(m_file->FindKeyFrame(second + 3, MF_KIND_VIDEO, 0, 0), second);
+    EXPECT_EQ(m_file->FindKeyFrame(second, MF_KIND_VIDEO, 0, 0), second);
+    EXPECT_EQ(m_file->FindKeyFrame(second - 3, MF_KIND_AUDIO, 0, 1), second - 3);
+}
+
+TEST_F(GxfObject, ValuesItemsAndCodecOptions)
+{
+    m_file = open(s_clip);
+    ASSERT_NE(m_file, nullptr);
+    MEDIACMD cmd{};
+    cmd.command = MCMD_GET_VALUE;
+    for (int32_t id : {11, 13}) {
+        cmd.valueId = id;
+        cmd.value = -1;
+        cmd.validMask = 0;
+        EXPECT_EQ(m_file->SetMode(&cmd), 0u);
+        EXPECT_EQ(cmd.value, 0);
+        EXPECT_EQ(cmd.validMask & 0xC0u, 0xC0u);
+    }
+    EXPECT_EQ(m_file->GetItem(2), 576u);
+    EXPECT_EQ(m_file->GetAudItem(0, 10), 48000u);
+    EXPECT_EQ(m_file->SetItem(2, 500), 486u);  // below 576: down a class
+    EXPECT_EQ(m_file->SetItem(2, 500), 576u);  // above 486: up a class
+    EXPECT_EQ(m_file->SetItem(3, 1000), 1280u); // above 720: up a class
+    EXPECT_EQ(m_file->SetItem(3, 1000), 720u);  // below 1280: down a class
+    EXPECT_EQ(m_file->SetItem(12, 1), 0xFFFFFFFFu);
+
+    char name[64] = "x", unit[64] = "y";
+    uint32_t flags = 9, minimum = 0, maximum = 0, kind = 9;
+    EXPECT_EQ(m_file->GetCodecOptions(0, 0, 12, &flags, &minimum, &maximum, name, unit, &kind), 0xFFFFFFFFu);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(m_file->GetCodecOptions(0, 0, 2, &flags, &minimum, &maximum, name, unit, &kind), 2u);
+    EXPECT_STREQ(name, "Height");
+    EXPECT_EQ(minimum, 486u);
+    EXPECT_EQ(maximum, 1080u);
+    EXPECT_EQ(flags, 32u);
+    char description[128];
+    EXPECT_EQ(m_file->GetCodecs(0xFFFFFFFFu, 0, name, description, &flags, &minimum), 0u);
+    EXPECT_STREQ(name, "Uncompressed PCM");
+    EXPECT_EQ(m_file->GetCodecs(0, 0, name, description, &flags, &minimum), 0xFFFFFFFFu);
+}
+
+TEST_F(GxfObject, ProbeWantsAWholeFirstKilobyte)
+{
+    auto isGxf = reinterpret_cast<IsGxfFunction>(dlsym(s_plugin, "IsGXF"));
+    ASSERT_NE(isGxf, nullptr);
+    const std::vector<uint8_t> head = readFileBytes(s_clip);
+    for (size_t size : {size_t(1023), size_t(1024)}) {
+        const std::string path = tempPath("gxf_probe.gxf");
+        writeFileBytes(path, std::vector<uint8_t>(head.begin(), head.begin() + ptrdiff_t(size)));
+        EXPECT_EQ(isGxf(path.c_str(), -1), size == 1024) << size;
+    }
+    std::vector<uint8_t> reserved(head.begin(), head.begin() + 1024);
+    reserved[10] = 1;
+    const std::string path = tempPath("gxf_probe.gxf");
+    writeFileBytes(path, reserved);
+    EXPECT_FALSE(isGxf(path.c_str(), -1));
+    EXPECT_FALSE(isGxf("/no/such/file.gxf", -1));
+    // With a handle: read from where it stands.
+    const KVHANDLE file = kvOSCreateFile(s_clip.c_str(), KVOS_GENERIC_READ, KVOS_FILE_SHARE_READ, nullptr,
+                                         KVOS_OPEN_EXISTING, KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, KVOS_INVALID_HANDLE);
+    EXPECT_TRUE(isGxf(nullptr, file));
+    EXPECT_FALSE(isGxf(nullptr, file)); // the handle now stands at byte 1024
+    kvOSCloseFile(file);
+}
+
+TEST_F(GxfObject, ArchiveRestoreWalksArchivedFilesOnly)
+{
+    auto restore = reinterpret_cast<ArchiveRestore>(dlsym(s_plugin, "gxfArchiveRestore"));
+    ASSERT_NE(restore, nullptr);
+    uint32_t fake = 0;
+    ASSERT_EQ(kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE), 0);
+    EXPECT_EQ(restore("/no/such/file.gxf"), 0); // not archived: never opened
+    EXPECT_EQ(restore(""), -1);
+
+    fake = 1;
+    ASSERT_EQ(kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE), 0);
+    EXPECT_EQ(restore(s_clip.c_str()), 0);
+    EXPECT_EQ(restore("/no/such/file.gxf"), -1);
+    // Damage in the middle is crossed by the search; a file cut short ends
+    // the walk at its end.
+    std::vector<uint8_t> bytes = readFileBytes(s_clip);
+    std::fill(bytes.begin() + 40000, bytes.begin() + 90000, 0x5A);
+    bytes.resize(bytes.size() - 3000);
+    const std::string damaged = tempPath("gxf_damaged.gxf");
+    writeFileBytes(damaged, bytes);
+    EXPECT_EQ(restore(damaged.c_str()), 0);
+    writeFileBytes(damaged, {});
+    EXPECT_EQ(restore(damaged.c_str()), -1);
+    fake = 0;
+    kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE);
+}
+
+} // namespace
