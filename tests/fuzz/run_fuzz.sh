@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Runs the probe-and-open fuzzer for a bounded time over a seed corpus that
-# the outside tools make now: WAV files of sox and ffmpeg, 302M frames and
-# ADTS AAC from ffmpeg. usage: run_fuzz.sh FUZZER WORKDIR SECONDS
+# Runs one libFuzzer target for a bounded time over seeds that the outside
+# tools make now. The seed script gets the folder to fill and the fuzzer's
+# extra options come after it.
+# usage: run_fuzz.sh FUZZER WORKDIR SECONDS SEEDSCRIPT [FUZZER OPTIONS...]
 set -euo pipefail
-fuzzer=$1 work=$2 seconds=$3
-rm -rf "$work" && mkdir -p "$work/corpus" "$work/seeds"
-cd "$work/seeds"
-sox -n -r 48000 -c 2 -b 16 s16.wav synth 0.01 whitenoise
-sox -n -r 48000 -c 6 -b 24 s24_6ch.wav synth 0.01 whitenoise
-sox -n -r 48000 -c 2 -b 32 -e floating-point f32.wav synth 0.01 whitenoise
-src="-v error -f lavfi -i anoisesrc=d=0.01:r=48000"
-ffmpeg $src -ac 2 -c:a pcm_s24le -write_bext 1 -metadata time_reference=48000 -metadata title=t bext.wav
-ffmpeg $src -ac 2 -c:a s302m -strict -2 -map 0:a -f data s302m.302
-ffmpeg -v error -f lavfi -i sine=d=0.1:r=48000 -c:a aac -f adts tone.aac
+fuzzer=$1 work=$2 seconds=$3 seeds=$4
+shift 4
+rm -rf "$work"
+mkdir -p "$work/corpus" "$work/seeds" "$work/home"
+# Whatever the code under test writes (logs, configuration) stays in here.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_STATE_HOME=$work/home/.state \
+       XDG_DATA_HOME=$work/home/.data XDG_CACHE_HOME=$work/home/.cache TMPDIR=$work
+bash "$seeds" "$work/seeds"
 cd "$work"
-"$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$work/" corpus seeds
+if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$work/" "$@" corpus seeds >fuzz.log 2>&1; then
+  grep -v -E '^(WARNING|CAUTION|ERROR|STATUS)\(' fuzz.log | tail -60
+  exit 1
+fi
+grep -E '^stat::number_of_executed_units|^Done' fuzz.log || true
