@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kVideoChannel = 1;
 constexpr uint32_t kAudioChunkSamples = 4800;
 constexpr uint32_t kWebPFourcc = 0x77656270; // compression of WebP stills
+constexpr uint32_t kEndOfFile = 0xE802400D;
 
 int fail(const char *format, const std::string &what)
 {
@@ -147,7 +148,11 @@ int dumpAudio(const std::string &path, const std::string &out)
     std::vector<uint8_t> chunk;
     for (uint32_t at = 0; at < info.audio.length; at += kAudioChunkSamples) {
         const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
-        if (file.read(at, count, info.audioMask, MF_KIND_AUDIO, chunk) != 0)
+        const uint32_t result =
+            file.read(at, count, info.audioMask, MF_KIND_AUDIO, chunk, count * info.audio.blockAlign);
+        if (result == kEndOfFile)
+            break; // a length that was an estimate (compressed audio)
+        if (result != 0)
             return fail("audio read failed in %s", path);
         if (chunk.empty())
             break;
@@ -210,7 +215,7 @@ int convertFile(const std::string &in, const std::string &out, uint32_t fileType
     }
     for (uint32_t at = 0; info.audioMask && at < info.audio.length; at += kAudioChunkSamples) {
         const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
-        if (source.read(at, count, info.audioMask, MF_KIND_AUDIO, data) != 0)
+        if (source.read(at, count, info.audioMask, MF_KIND_AUDIO, data, count * info.audio.blockAlign) != 0)
             return fail("audio read failed in %s", in);
         if (target.write(at, count, info.audioMask, MF_KIND_AUDIO, data) != 0)
             return fail("audio write failed in %s", out);

@@ -39,10 +39,13 @@ bool MediaFile::info(MediaInfo &out) const
 }
 
 uint32_t MediaFile::read(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
-                         std::vector<uint8_t> &data) const
+                         std::vector<uint8_t> &data, uint32_t minBytes) const
 {
-    const uint32_t size = mfReadFrame(m_file, position, count, channels, kind, nullptr, nullptr);
-    if (size == kFailed || size == 0 || size > kLargestFrame)
+    const uint32_t asked = mfReadFrame(m_file, position, count, channels, kind, nullptr, nullptr);
+    if (asked == kFailed || minBytes > kLargestFrame)
+        return kFailed;
+    const uint32_t size = std::max(asked, minBytes);
+    if (size == 0 || size > kLargestFrame)
         return kFailed;
     data.assign(size, 0);
     auto frame = std::make_unique<DFRAME>();

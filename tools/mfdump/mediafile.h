@@ -33,9 +33,11 @@ public:
     bool info(MediaInfo &out) const;
 
     // Reads `count` frames (video) or samples (audio) into `data`; returns the
-    // library's result and leaves the bytes read in data.
+    // library's result and leaves the bytes read in data. The buffer offered
+    // is the size the plug-in asks for, at least minBytes (audio callers
+    // know the bytes of their sample count).
     uint32_t read(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
-                  std::vector<uint8_t> &data) const;
+                  std::vector<uint8_t> &data, uint32_t minBytes = 0) const;
     uint32_t write(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,
                    std::vector<uint8_t> &data) const;
 

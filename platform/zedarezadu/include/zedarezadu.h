@@ -49,6 +49,21 @@ ZEDAREZADU_API int hkxInfoSet(HKXINFO *destination, const HKXINFO *source);
  * 0 for a null record or an empty raster. */
 ZEDAREZADU_API uint32_t vidGetAspectRatio(const HKXVIDEO *video);
 
+/* Index (from start on, 0-31) of the lowest channel set in a channel mask;
+ * -1 when none is set. flags: pass 0. */
+ZEDAREZADU_API int findChannel(uint32_t mask, int start, int flags);
+
+/* Size of the video path buffer of FindAudioForVideo. */
+#define FIND_AUDIO_PATH_BYTES 4096
+
+/* Tells whether an audio file is the companion of a video file: a file of
+ * the same base name with a video extension beside it whose reader takes its
+ * audio from there. audioExtension (".wav"; NULL or "" for any) is the kind
+ * of audio file asked about. Returns 0 when it belongs to no video file,
+ * else the video's kind (1 GXF, 2 MXF, 3 QuickTime, 48 MP4) with the video
+ * path in videoPath (FIND_AUDIO_PATH_BYTES bytes). */
+ZEDAREZADU_API int FindAudioForVideo(const char *audioPath, const char *audioExtension, char *videoPath);
+
 #ifdef __cplusplus
 }
 #endif
