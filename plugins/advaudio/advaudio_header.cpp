@@ -83,6 +83,12 @@ uint32_t CMFAdvAudio::m_writeHeader()
         logStatus(status);
         return status.code;
     }
+    // A file someone else wrote keeps its header when ours would move the
+    // samples: writing it would overwrite them.
+    if (!m_created && m_dataOffset != 0 && dataOffset != m_dataOffset) {
+        kvxLog(KvxLevel::Caution, "Header not rewritten: the file's samples start elsewhere");
+        return 0;
+    }
     m_dataOffset = dataOffset;
 
     m_ioBusy = true;

@@ -83,12 +83,13 @@ uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, u
         const uint32_t result = MakeNewSegment(frame->frame);
         if (result != 0)
             return result;
-        if (m_segmentSamples)
-            position %= int64_t(m_segmentSamples);
         holder = holderForMask(channels, pair, all);
         if (!holder)
             return kFailed;
     }
+    // Inside a segment, positions count from the segment's start.
+    if (m_segmentFrames && m_segmentSamples && start != 0xFFFFFFFFu)
+        position %= int64_t(m_segmentSamples);
 
     const uint8_t *data = frame->buffer;
     while (true) {
