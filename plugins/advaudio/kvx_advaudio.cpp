@@ -22,13 +22,7 @@ const MFFORMATINFO sarFormats[] = {
     {23, 0, "*.aac", "aac - Raw AAC audio", "aac - Raw AAC audio", kTypeFlags, kTypeFlags2, {}},
 };
 
-// The audio probe arrives with the advanced-audio open; until then no file
-// is taken on sight (handle -1: the probe opens the file itself).
-bool IsAdvAudio(const char *, int64_t)
-{
-    return false;
-}
-
+// Handle -1: the probe opens the file itself.
 bool takesFile(const char *path, uint32_t)
 {
     return IsAdvAudio(path, -1);

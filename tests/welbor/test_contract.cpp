@@ -143,7 +143,7 @@ TEST_F(ContractTest, PluginsRefuseWhatTheyCannotOpenYet)
     const Case cases[] = {
         {"kvx_webp", 235, missing, 0xE802300C}, {"kvx_webp", 235, present, 0xE802300E},
         {"kvx_gxf", 72, missing, 0xFFFFFFFF},   {"kvx_gxf", 72, present, 0xFFFFFFFF},
-        {"kvx_AdvAudio", 107, missing, 0xE802300C}, {"kvx_AdvAudio", 107, present, 0xE8023003},
+        {"kvx_AdvAudio", 107, missing, 0xE802300C}, {"kvx_AdvAudio", 107, present, 0xE8023028},
     };
     for (const Case &c : cases) {
         PluginFile plugin(pluginPath(c.plugin));

@@ -24,6 +24,8 @@ constexpr uint32_t kTimecodeColonFrames = 0x80000;
 constexpr uint32_t kTimecodeRate = 0xFF;
 constexpr uint32_t kDropFrameRate = 0x4;
 constexpr int kMd5Bytes = 16;
+// A read past the end of audio whose length was an estimate (compressed).
+constexpr uint32_t kEndOfFile = 0xE802400D;
 
 int fail(const char *format, const std::string &what)
 {
@@ -190,7 +192,10 @@ int dumpAudio(const std::string &path, const std::string &out, uint32_t mask)
     std::vector<uint8_t> chunk;
     for (uint32_t at = 0; at < info.audio.length; at += kAudioChunkSamples) {
         const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
-        if (file.read(at, count, mask, MF_KIND_AUDIO, chunk) != 0)
+        const uint32_t result = file.read(at, count, mask, MF_KIND_AUDIO, chunk);
+        if (result == kEndOfFile)
+            break; // a length that was an estimate (compressed audio)
+        if (result != 0)
             return fail("audio read failed in %s", path);
         if (chunk.empty())
             break;

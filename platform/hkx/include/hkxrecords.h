@@ -141,7 +141,20 @@ typedef struct HKXSYSTEM {
 /* Clip information. Its two texts are allocated with KVAlloc and owned by the
  * record; hkxInfoSet copies them. */
 typedef struct HKXINFO {
-    uint8_t reserved0[464];
+    uint32_t startTimecode;     /* frame number of the clip's first frame */
+    uint32_t userBits;
+    uint32_t secondTimecode;
+    uint32_t tcRate;            /* timecode frame rate = tcRate / tcScale */
+    uint32_t tcScale;
+    uint32_t bextVersion;       /* Broadcast Wave bext version */
+    char project[64];           /* clip texts, NUL-terminated */
+    char scene[64];
+    char tape[64];
+    char take[32];
+    char shot[32];
+    char originator[32];
+    char originatorReference[32];
+    uint8_t reserved344[120];
     char *versionText;
     uint8_t reserved472[24];
     char *descriptionText;
@@ -232,6 +245,7 @@ HKX_RECORD_ASSERT(offsetof(HKXSYSTEM, name) == 76, "HKXSYSTEM name");
 HKX_RECORD_ASSERT(offsetof(HKXSYSTEM, fileType) == 348, "HKXSYSTEM fileType");
 
 HKX_RECORD_ASSERT(sizeof(HKXINFO) == HKXINFO_BYTES, "HKXINFO size");
+HKX_RECORD_ASSERT(offsetof(HKXINFO, originatorReference) == 312, "HKXINFO originatorReference");
 HKX_RECORD_ASSERT(offsetof(HKXINFO, versionText) == 464, "HKXINFO versionText");
 HKX_RECORD_ASSERT(offsetof(HKXINFO, descriptionText) == 496, "HKXINFO descriptionText");
 HKX_RECORD_ASSERT(offsetof(HKXINFO, aspectRatio) == 824, "HKXINFO aspectRatio");

@@ -1,0 +1,299 @@
+// Raw AAC and AAC segment lists: ID3 tags in front, ADTS frames found in a
+// small input buffer and handed to the audio decoder, decoded samples
+// pulled out by sample position.
+#include "advaudioformat.h"
+#include "cmfadvaudio.h"
+#include "kvxplugin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+using namespace advaudio;
+
+namespace {
+
+// Room for the largest ADTS frame (13-bit length) twice over.
+constexpr uint32_t kAdtsBufferBytes = 16384;
+constexpr uint32_t kAdtsReadBytes = 1024;
+constexpr uint32_t kTransportTicksPerFrame = 3003;
+constexpr uint32_t kTimecodeTypeDropFrame = 4;
+constexpr uint32_t kDecodeReserveFrames = 1024;
+
+bool isSyncAt(const uint8_t *b, size_t fill, size_t at)
+{
+    return at + 1 < fill && b[at] == 0xFF && b[at + 1] >= 0xF0;
+}
+
+} // namespace
+
+bool CMFAdvAudio::readAacInput(uint8_t *buffer, uint32_t bytes, uint32_t &got)
+{
+    got = 0;
+    m_ioBusy = true;
+    const bool ok = m_isSegmentList ? kvOSReadM3U8(m_readHandle, buffer, bytes, &got) != 0
+                                    : kvOSReadFile(m_readHandle, buffer, bytes, &got, nullptr) != 0;
+    m_ioBusy = false;
+    if (ok)
+        m_aacReadPosition += got;
+    return ok;
+}
+
+bool CMFAdvAudio::seekAacInput(uint64_t offset)
+{
+    const int64_t at = m_isSegmentList ? kvOSSeekM3U8(m_readHandle, int64_t(offset), KVOS_FILE_BEGIN)
+                                       : kvOSSeek(m_readHandle, int64_t(offset), KVOS_FILE_BEGIN);
+    m_aacFill = 0;
+    m_aacReadPosition = offset;
+    return at == int64_t(offset);
+}
+
+uint64_t CMFAdvAudio::aacInputSize()
+{
+    const int64_t size = m_isSegmentList ? kvOSFileSizeM3U8(m_readHandle) : kvOSGetFileSizeEx(m_readHandle);
+    return size > 0 ? uint64_t(size) : 0;
+}
+
+bool CMFAdvAudio::read_id3_header(Id3Header &header)
+{
+    const uint64_t at = m_aacReadPosition;
+    uint8_t bytes[kId3HeaderBytes];
+    uint32_t got = 0;
+    if (!readAacInput(bytes, sizeof bytes, got) || !parseId3Header(bytes, got, header)) {
+        seekAacInput(at);
+        return false;
+    }
+    std::vector<uint8_t> body;
+    const uint32_t wanted = std::min(header.size, kId3MaxBodyRead);
+    try {
+        body.resize(wanted);
+    } catch (const std::bad_alloc &) {
+        return seekAacInput(at + kId3HeaderBytes + header.size);
+    }
+    if (!readAacInput(body.data(), wanted, got))
+        got = 0;
+    if (header.size > wanted)
+        seekAacInput(at + kId3HeaderBytes + header.size);
+
+    Id3Timestamps stamps;
+    parseId3Body(body.data(), got, stamps);
+    if (stamps.hasTransportTimestamp) {
+        m_transportTimestamp = stamps.transportTimestamp;
+        HKXINFO &info = m_info[0];
+        info.tcType = info.tcTypeAlt1 = info.tcTypeAlt2 = kTimecodeTypeDropFrame;
+        info.startTimecode = info.secondTimecode = uint32_t(stamps.transportTimestamp / kTransportTicksPerFrame);
+    } else if (stamps.hasUtc) {
+        std::memcpy(m_utcTimestamp, stamps.utc, sizeof m_utcTimestamp);
+    }
+    return true;
+}
+
+uint32_t CMFAdvAudio::openAac()
+{
+    m_isAac = true;
+    m_aacBuffer.assign(kAdtsBufferBytes, 0);
+    if (!seekAacInput(0))
+        return 0xFFFFFFFFu;
+    Id3Header tag;
+    while (read_id3_header(tag)) {
+    }
+
+    // The first frame: the stream starts at its sync.
+    bool atEnd = false;
+    if (!fillAdtsBuffer(atEnd))
+        return 0xFFFFFFFFu;
+    size_t at = 0;
+    uint32_t frameLength = 0;
+    AACFrameHeader header;
+    if (!findAdtsFrame(m_aacBuffer.data(), m_aacFill, &at, &frameLength) ||
+        !read_aac_frame_header(m_aacBuffer.data() + at, m_aacFill - at, header)) {
+        kvxLog(KvxLevel::Warning, "Unable to read AAC frame header");
+        return kAdvBadArgument;
+    }
+    m_aacStart = m_aacReadPosition - m_aacFill + at;
+
+    const uint32_t rate = adtsSampleRate(header.samplingFrequencyIndex);
+    const uint32_t channels = header.channelConfiguration == 7 ? 8 : header.channelConfiguration;
+    applyPcmLayout(m_aud, channels ? channels : m_aud.channels, rate ? rate : m_aud.samplesPerSec, 16);
+    m_aud.compression = kvFourccAac;
+    m_fileFrameSize = m_aud.blockAlign;
+    m_storedBytes = 2;
+
+    std::vector<uint8_t> scan(kAacAverageScanBytes);
+    uint32_t got = 0;
+    if (seekAacInput(m_aacStart) && readAacInput(scan.data(), uint32_t(scan.size()), got))
+        m_aacFrameAverage = aacFrameAverage(scan.data(), got);
+    m_aacFrameAverage = std::max<uint32_t>(m_aacFrameAverage, kAdtsHeaderBytes + 1);
+    m_dataOffset = m_aacStart;
+    m_sizeAtOpen = m_dataSize = aacInputSize();
+    m_aud.length = uint32_t(std::min<uint64_t>(m_dataSize / (m_aacFrameAverage - 6) * kAacSamplesPerFrame,
+                                               0xFFFFFFFFu));
+    if (m_isSegmentList)
+        m_vid.length = kvOSLengthM3U8(m_readHandle, m_vid.rate, m_vid.scale, m_aacFrameAverage, m_aacFrameAverage - 6);
+    else
+        m_vid.length = framesForLength(m_aud.length);
+
+    if (!m_decoderReady) {
+        HKXAUDIO format = m_aud;
+        format.blockAlign = uint16_t(format.channels * 2);
+        const int result = m_decoder.Init(&format);
+        if (result != 0)
+            return uint32_t(result);
+        m_decoderReady = true;
+        m_decoder.CheckBuffer(kAacSamplesPerFrame);
+    }
+    return seekAacInput(m_aacStart) ? 0 : 0xFFFFFFFFu;
+}
+
+bool CMFAdvAudio::fillAdtsBuffer(bool &atEnd)
+{
+    const uint32_t room = uint32_t(m_aacBuffer.size()) - m_aacFill;
+    if (room == 0)
+        return false;
+    uint32_t got = 0;
+    if (!readAacInput(m_aacBuffer.data() + m_aacFill, std::min(room, kAdtsReadBytes), got))
+        return false;
+    m_aacFill += got;
+    atEnd = got == 0;
+    return true;
+}
+
+// Leaves the next whole ADTS frame at the front of the buffer. ID3 tags met
+// on the way (segment lists repeat them) are stepped over. False at the end
+// of the input, on a read failure and on bytes that are no ADTS frame.
+bool CMFAdvAudio::takeAdtsFrame(uint32_t &frameBytes)
+{
+    bool atEnd = false;
+    auto drop = [this](uint32_t bytes) {
+        std::memmove(m_aacBuffer.data(), m_aacBuffer.data() + bytes, m_aacFill - bytes);
+        m_aacFill -= bytes;
+    };
+    while (true) {
+        if (m_aacFill < kAdtsReadBytes && !atEnd && !fillAdtsBuffer(atEnd))
+            return false;
+        const uint8_t *b = m_aacBuffer.data();
+        if (m_aacFill >= 3 && std::memcmp(b, "ID3", 3) == 0) {
+            Id3Header tag;
+            if (!parseId3Header(b, m_aacFill, tag)) {
+                if (atEnd || !fillAdtsBuffer(atEnd))
+                    return false;
+                continue;
+            }
+            const uint64_t skip = kId3HeaderBytes + uint64_t(tag.size);
+            if (skip <= m_aacFill) {
+                drop(uint32_t(skip));
+            } else {
+                const uint64_t behind = m_aacReadPosition + (skip - m_aacFill);
+                if (!seekAacInput(behind))
+                    return false;
+            }
+            continue;
+        }
+        size_t at = 0;
+        uint32_t length = 0;
+        if (findAdtsFrame(b, m_aacFill, &at, &length)) {
+            if (at) {
+                drop(uint32_t(at));
+                continue;
+            }
+            if (length <= m_aacFill) {
+                frameBytes = length;
+                return true;
+            }
+        } else {
+            // Only a sync whose header is still incomplete is worth reading on for.
+            size_t sync = 0;
+            while (sync < m_aacFill && !isSyncAt(b, m_aacFill, sync))
+                ++sync;
+            if (sync >= m_aacFill || sync + kAdtsHeaderBytes <= m_aacFill)
+                return false;
+        }
+        if (atEnd || !fillAdtsBuffer(atEnd))
+            return false;
+    }
+}
+
+uint32_t CMFAdvAudio::SeekSampleM3U8(uint32_t sample)
+{
+    const uint32_t rate = std::max<uint32_t>(m_aud.samplesPerSec, 1);
+    double segmentStart = 0;
+    const int64_t at = kvOSFindNearestM3U8(m_readHandle, &segmentStart, 0, double(sample) / rate, 0, rate);
+    if (at < 0 || !seekAacInput(uint64_t(at)))
+        return 0xFFFFFFFFu;
+    // Whole frames between the segment's start and the sample are passed
+    // over; the decoder starts afresh behind them.
+    const double intoSegment = double(sample) - segmentStart * rate;
+    uint64_t frames = intoSegment > 0 ? uint64_t(intoSegment) / kAacSamplesPerFrame : 0;
+    uint32_t length = 0;
+    while (frames > 0 && takeAdtsFrame(length)) {
+        std::memmove(m_aacBuffer.data(), m_aacBuffer.data() + length, m_aacFill - length);
+        m_aacFill -= length;
+        --frames;
+    }
+    m_decoder.Reset();
+    return 0;
+}
+
+uint32_t CMFAdvAudio::readAac(MFSTREAMHOLDER *holder, uint32_t pair, bool allChannels, uint32_t start,
+                              uint32_t count, DFRAME *frame)
+{
+    const uint32_t frameSize = m_aud.blockAlign;
+    if (holder->next != start) {
+        m_decoder.Reset();
+        const bool placed = m_isSegmentList
+                                ? SeekSampleM3U8(start) == 0
+                                : seekAacInput(m_aacStart + uint64_t(start / kAacSamplesPerFrame) * m_aacFrameAverage);
+        if (!placed)
+            return 0xFFFFFFFFu;
+    }
+    // A pair of a file with more channels is picked out of all of them.
+    const bool direct = allChannels || m_aud.channels <= 2;
+    std::vector<uint8_t> all;
+    uint8_t *out = frame->buffer;
+    if (!direct) {
+        try {
+            all.resize(size_t(count) * frameSize);
+        } catch (const std::bad_alloc &) {
+            return kAdvAllocFailed;
+        }
+        out = all.data();
+    }
+    const uint32_t wanted = count * frameSize;
+    uint32_t outLen = 0;
+    while (true) {
+        m_decoder.PullAudio(start + outLen / frameSize, count - outLen / frameSize, out, outLen);
+        if (outLen >= wanted)
+            break;
+        uint32_t length = 0;
+        if (!takeAdtsFrame(length)) {
+            // The length is an estimate from the mean frame size; the end of
+            // the input fixes it.
+            const uint32_t reached = start + outLen / frameSize;
+            if (reached < m_aud.length) {
+                m_aud.length = reached;
+                holder->length = reached;
+            }
+            if (outLen == 0) {
+                frame->dataSize = 0;
+                return kAdvReadEof;
+            }
+            count = outLen / frameSize;
+            break;
+        }
+        uint32_t produced = 0;
+        if (m_decoder.DecodeFrameAudioBuffered(m_aacBuffer.data(), length, &produced, 0, 0, kDecodeReserveFrames,
+                                               false) == -1) {
+            kvxLog(KvxLevel::Error, "KVAudioDecode Error");
+            m_decoder.AddBlankSamples(kAacSamplesPerFrame);
+        }
+        std::memmove(m_aacBuffer.data(), m_aacBuffer.data() + length, m_aacFill - length);
+        m_aacFill -= length;
+    }
+    if (!direct)
+        deliverPair(all.data(), frame->buffer, count, SampleLayout{m_aud.channels, 2, false}, pair);
+    holder->position = start;
+    holder->count = count;
+    holder->next = start + count;
+    finishRead(holder, allChannels, start, count, frame);
+    return 0;
+}

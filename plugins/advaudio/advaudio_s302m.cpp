@@ -1,0 +1,86 @@
+// SMPTE 302M input: runs of raw frames read into memory and decoded into
+// a read cache, so the PCM read path serves them like any other file.
+#include "cmfadvaudio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+using namespace advaudio;
+
+bool CMFAdvAudio::EnsureS302MRawCache(uint64_t firstFrame, uint32_t frames)
+{
+    S302MRawCache &raw = m_s302mRawCache;
+    const uint32_t frameBytes = m_s302m.frameBytes;
+    if (frames == 0 || frameBytes == 0)
+        return false;
+    if (raw.firstFrame != UINT64_MAX && firstFrame >= raw.firstFrame &&
+        firstFrame + frames <= raw.firstFrame + raw.frames)
+        return true;
+    const uint64_t bytes = uint64_t(frames) * frameBytes;
+    if (bytes > 0x7FFFFFFFu)
+        return false;
+    try {
+        if (raw.buffer.size() < bytes)
+            raw.buffer.resize(size_t(bytes));
+    } catch (const std::bad_alloc &) {
+        raw = S302MRawCache();
+        return false;
+    }
+    std::memset(raw.buffer.data(), 0, size_t(bytes));
+    const int64_t offset = int64_t(firstFrame * frameBytes);
+    uint32_t got = 0;
+    m_ioBusy = true;
+    const bool ok = kvOSSeek(m_readHandle, offset, KVOS_FILE_BEGIN) == offset &&
+                    kvOSReadFile(m_readHandle, raw.buffer.data(), uint32_t(bytes), &got, nullptr);
+    m_ioBusy = false;
+    if (!ok) {
+        raw.firstFrame = UINT64_MAX;
+        raw.frames = 0;
+        return false;
+    }
+    raw.firstFrame = firstFrame;
+    raw.frames = frames;
+    return true;
+}
+
+uint32_t CMFAdvAudio::ReadCacheS302M(int64_t first, KVAABUF &cache)
+{
+    const uint32_t frameSize = m_aud.blockAlign;
+    const uint32_t perFrame = m_s302m.samplesPerChannel;
+    if (!m_isS302M || !cache.data || !m_s302m.frameBytes || !perFrame || !frameSize || cache.size < frameSize ||
+        first < 0 || first >= int64_t(m_aud.length))
+        return 0xFFFFFFFFu;
+    std::memset(cache.data, 0, cache.size);
+    cache.first = cache.fill = first;
+    cache.count = 0;
+    cache.end = first;
+    const uint64_t skip = uint64_t(first) % perFrame;
+    const uint64_t want = std::min<uint64_t>(m_aud.length - uint64_t(first), cache.size / frameSize);
+    const uint64_t firstFrame = uint64_t(first) / perFrame;
+    const uint32_t frames = uint32_t((skip + want + perFrame - 1) / perFrame);
+    if (!EnsureS302MRawCache(firstFrame, frames))
+        return 0xFFFFFFFFu;
+
+    const S302MRawCache &raw = m_s302mRawCache;
+    const uint32_t stride = m_s302m.frameBytes;
+    uint8_t *out = cache.data;
+    uint64_t written = 0;
+    for (uint32_t f = 0; f < frames && written < want; ++f) {
+        const size_t at = size_t(firstFrame + f - raw.firstFrame) * stride;
+        const uint8_t *frame = raw.buffer.data() + at;
+        S302MParams params;
+        // A frame of another layout would not fit the cache's frames.
+        if (!ParseS302MHeader(frame, stride, params) || params.channels != m_s302m.channels ||
+            params.bits != m_s302m.bits)
+            break;
+        const size_t n = unpackS302MFrame(frame, stride, params, f == 0 ? size_t(skip) : 0, size_t(want - written), out);
+        if (n == 0)
+            break;
+        out += n * frameSize;
+        written += n;
+    }
+    cache.count = uint32_t(written);
+    cache.end = first + int64_t(written);
+    return written ? 0 : 0xFFFFFFFFu;
+}

@@ -1,0 +1,208 @@
+// kvx_AdvAudio through the media-file library, as mfdump drives it: files
+// that sox and ffmpeg make read as ffmpeg decodes them, and files the
+// plug-in writes read back in ffprobe, sox and Python's wave module.
+#include "outsidetools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace advaudio_test;
+
+namespace {
+
+std::string mfdump(const std::string &arguments, int *status = nullptr)
+{
+    return run(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1", status);
+}
+
+// What mfdump audio writes (signed 32-bit, left-aligned) for a file.
+std::vector<uint8_t> dumpAudio(const std::string &path, const std::string &folder = "")
+{
+    const std::string out = tempPath("dump.s32");
+    int status = -1;
+    const std::string prefix = folder.empty() ? "" : "cd '" + folder + "' && ";
+    const std::string log = run(prefix + std::string(VIREMO_BINARY_DIR) + "/bin/mfdump audio '" + path + "' '" +
+                                    out + "' 2>&1",
+                                &status);
+    EXPECT_EQ(status, 0) << log;
+    return readFile(out);
+}
+
+std::vector<int32_t> samples32(const std::vector<uint8_t> &bytes)
+{
+    std::vector<int32_t> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+// Largest difference in 16-bit steps over the samples both hold.
+int largestDifference16(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    const std::vector<int32_t> x = samples32(a), y = samples32(b);
+    int worst = 0;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+        worst = std::max(worst, std::abs((x[i] >> 16) - (y[i] >> 16)));
+    return worst;
+}
+
+struct ReadCase
+{
+    const char *name;
+    const char *make; // shell command writing $OUT
+};
+
+// Fixtures made now by the outside tools; each reads as ffmpeg decodes it.
+const ReadCase kPcmFiles[] = {
+    {"s16.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.5 whitenoise"},
+    {"s24_6ch.wav", "sox -n -r 48000 -c 6 -b 24 $OUT synth 0.5 whitenoise"},
+    {"s24_16ch.wav", "sox -n -r 48000 -c 16 -b 24 $OUT synth 0.2 whitenoise"},
+    {"s32.wav", "sox -n -r 44100 -c 2 -b 32 $OUT synth 0.5 whitenoise"},
+    {"f32.wav", "sox -n -r 48000 -c 2 -b 32 -e floating-point $OUT synth 0.5 sine 440 vol 0.9"},
+    {"u8.wav", "sox -n -r 48000 -c 2 -b 8 $OUT synth 0.5 whitenoise"},
+    {"mono.wav", "sox -n -r 48000 -c 1 -b 16 $OUT synth 0.5 whitenoise"},
+    {"bext.wav", "ffmpeg -v error -f lavfi -i anoisesrc=d=0.5:r=48000 -ac 2 -c:a pcm_s24le -write_bext 1 "
+                 "-metadata time_reference=96000 $OUT"},
+    {"list.wav", "ffmpeg -v error -f lavfi -i anoisesrc=d=0.5:r=48000 -ac 4 -c:a pcm_s16le -metadata title=odd "
+                 "-metadata artist=x $OUT"},
+    {"s16.bwf", "sox -n -r 48000 -c 2 -b 16 -t wav $OUT synth 0.5 whitenoise"},
+};
+
+std::string make(const ReadCase &c)
+{
+    const std::string path = tempPath(c.name);
+    std::string command = c.make;
+    command.replace(command.find("$OUT"), 4, "'" + path + "'");
+    int status = -1;
+    run(command + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << command;
+    return path;
+}
+
+} // namespace
+
+TEST(AdvAudioPlugin, ReadsPcmFilesAsFfmpegDecodesThem)
+{
+    for (const ReadCase &c : kPcmFiles) {
+        const std::string path = make(c);
+        const std::vector<uint8_t> ours = dumpAudio(path);
+        const std::vector<uint8_t> theirs = ffmpegDecode(path, "s32le");
+        ASSERT_FALSE(theirs.empty()) << c.name;
+        if (std::strcmp(c.name, "u8.wav") == 0) {
+            // 8-bit samples are delivered as stored (offset binary).
+            EXPECT_EQ(ours.size(), theirs.size()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(ours, theirs) << c.name;
+    }
+}
+
+TEST(AdvAudioPlugin, InfoDescribesTheFile)
+{
+    const std::string path = make(kPcmFiles[1]);
+    const std::string info = mfdump("info '" + path + "'");
+    EXPECT_NE(info.find("\"audioMask\": 63"), std::string::npos) << info;
+    EXPECT_NE(info.find("\"channels\": 6, \"sampleRate\": 48000, \"bitsPerSample\": 24, \"blockAlign\": 24"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("\"samples\": 24000"), std::string::npos) << info;
+}
+
+TEST(AdvAudioPlugin, ReadsRawPcmAndS302M)
+{
+    // Raw PCM in the configured default layout (48 kHz, 16 bits, stereo).
+    const std::string pcm = tempPath("raw.pcm");
+    run("sox -n -r 48000 -c 2 -b 16 -e signed -t raw '" + pcm + "' synth 0.3 whitenoise");
+    const std::string reference = tempPath("raw.wav");
+    run("sox -r 48000 -c 2 -b 16 -e signed -t raw '" + pcm + "' '" + reference + "'");
+    EXPECT_EQ(dumpAudio(pcm), ffmpegDecode(reference, "s32le"));
+
+    // 302M frames as ffmpeg's encoder writes them, a short last frame included.
+    for (const char *bits : {"16", "24"}) {
+        const std::string source = tempPath(std::string("src") + bits + ".wav");
+        run(std::string("sox -n -r 48000 -c 2 -b ") + bits + " '" + source + "' synth 0.51 whitenoise");
+        const std::string s302 = tempPath(std::string("f") + bits + ".302");
+        int status = -1;
+        run("ffmpeg -v error -i '" + source + "' -map 0:a -c:a s302m -strict -2 -f data '" + s302 + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(dumpAudio(s302), ffmpegDecode(source, "s32le")) << bits;
+    }
+}
+
+TEST(AdvAudioPlugin, ReadsAdtsAndSegmentListsAsFfmpegDecodesThem)
+{
+    const std::string aac = tempPath("tone.aac");
+    run("ffmpeg -v error -f lavfi -i sine=f=440:d=3:r=48000 -ac 2 -c:a aac -b:a 128k -f adts '" + aac + "'");
+    const std::vector<uint8_t> theirs = ffmpegDecode(aac, "s32le");
+    const std::vector<uint8_t> ours = dumpAudio(aac);
+    // The length is estimated from the mean frame size until the end is met.
+    EXPECT_GE(ours.size() + 2048 * 8, theirs.size());
+    EXPECT_LE(largestDifference16(ours, theirs), 2);
+
+    // The same stream cut into segments of a list whose path begins "tams".
+    const std::string folder = tempPath("seg");
+    run("mkdir -p '" + folder + "/tamsclip'");
+    int status = -1;
+    run("ffmpeg -v error -i '" + aac + "' -c copy -f segment -segment_time 1 -segment_format adts "
+        "-segment_list '" + folder + "/tamsclip/list.m3u8' '" + folder + "/tamsclip/part%03d.aac' 2>&1",
+        &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<uint8_t> listed = dumpAudio("tamsclip/list.m3u8", folder);
+    EXPECT_GE(listed.size() + 2048 * 8, theirs.size());
+    EXPECT_LE(largestDifference16(listed, theirs), 2);
+}
+
+TEST(AdvAudioPlugin, WritesFilesOutsideToolsReadBack)
+{
+    struct WriteCase
+    {
+        const char *source;
+        const char *target;
+        const char *codec;
+        const char *channels;
+    };
+    const WriteCase cases[] = {
+        {"sox -n -r 48000 -c 2 -b 16 $OUT synth 0.7 whitenoise", "out16.wav", "pcm_s16le", "2"},
+        {"sox -n -r 48000 -c 6 -b 24 $OUT synth 0.7 whitenoise", "out6.wav", "pcm_s24le", "6"},
+        {"sox -n -r 48000 -c 8 -b 24 $OUT synth 0.7 whitenoise", "out8.bwf", "pcm_s24le", "8"},
+        {"sox -n -r 48000 -c 2 -b 16 $OUT synth 0.7 whitenoise", "out2.bwf", "pcm_s16le", "2"},
+    };
+    for (const WriteCase &c : cases) {
+        const std::string source = make({"source.wav", c.source});
+        const std::string target = tempPath(c.target);
+        int status = -1;
+        const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
+        ASSERT_EQ(status, 0) << log;
+        EXPECT_EQ(ffprobeStream(target, "codec_name"), c.codec) << c.target;
+        EXPECT_EQ(ffprobeStream(target, "channels"), c.channels) << c.target;
+        EXPECT_EQ(ffprobeStream(target, "duration_ts"), "33600") << c.target;
+        EXPECT_EQ(ffmpegDecode(target, "s32le"), ffmpegDecode(source, "s32le")) << c.target;
+        // sox reads the same samples.
+        const std::string a = run("sox '" + target + "' -t s32 - | md5sum");
+        const std::string b = run("sox '" + source + "' -t s32 - | md5sum");
+        EXPECT_EQ(a, b) << c.target;
+        // What we write we read.
+        EXPECT_EQ(dumpAudio(target), ffmpegDecode(source, "s32le")) << c.target;
+        if (std::strcmp(c.channels, "2") == 0) {
+            const std::string frames = run("python3 -c \"import wave,hashlib; w=wave.open('" + target +
+                                           "'); print(w.getnframes(), hashlib.md5(w.readframes(w.getnframes()))"
+                                           ".hexdigest())\"");
+            const std::string expected = run("python3 -c \"import wave,hashlib; w=wave.open('" + source +
+                                             "'); print(w.getnframes(), hashlib.md5(w.readframes(w.getnframes()))"
+                                             ".hexdigest())\"");
+            EXPECT_EQ(frames, expected) << c.target;
+        }
+    }
+}
+
+TEST(AdvAudioPlugin, A302FileItWritesReadsBackAsTheSameSamples)
+{
+    const std::string source = make({"src.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.4 whitenoise"});
+    const std::string target = tempPath("back.302");
+    int status = -1;
+    const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(dumpAudio(target), ffmpegDecode(source, "s32le"));
+}
