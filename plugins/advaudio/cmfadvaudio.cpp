@@ -358,7 +358,8 @@ uint32_t CMFAdvAudio::SetAudioPlaybackFileName(char *name)
                                                      nullptr);
     if (m_directReadHandle == -1)
         m_directReadHandle = m_readHandle;
-    kvaabufReset(m_readCache[0]);
+    // Both caches: the second may hold samples of the old file too.
+    resetReadCaches();
     kvOSLeaveCriticalSection(&m_lock);
     return 1;
 }
