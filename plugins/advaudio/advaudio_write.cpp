@@ -80,7 +80,10 @@ uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, u
     else if (next != MF_NO_POSITION && std::abs(position - int64_t(next)) <= int64_t(kSnapSamples))
         position = next;
 
-    if (m_segmentFrames && frame->frame && frame->frame % m_segmentFrames == 0) {
+    // A pair-at-a-time writer sends each frame once per pair: only the first
+    // of them starts the new segment file.
+    if (m_segmentFrames && frame->frame && frame->frame % m_segmentFrames == 0 &&
+        frame->frame != m_segmentStartFrame) {
         if (m_segmentSamples == 0 && next != MF_NO_POSITION)
             m_segmentSamples = next;
         const uint32_t result = MakeNewSegment(frame->frame);

@@ -379,3 +379,51 @@ TEST(AdvAudioPaths, FilmChunkChoosesTheTimecodeType)
     uint32_t zero = 0;
     kvCFGValueDword(KVCFG_SHARED, "Orvanta\\PlugIns\\KVAdvAudio", "TimeCodeOffset", &zero, KVCFG_WRITE);
 }
+
+TEST(AdvAudioPaths, SegmentsOfASixChannelRecordingWrittenWholeOrByPairs)
+{
+    // Segments of four frames; frames written with all channels at once, or
+    // pair by pair, each segment a whole six-channel file.
+    const std::string source = randomWav("segments_source.wav", 6, "s16le", 3, 4);
+    const std::vector<uint8_t> all = ffmpegDecode(source, "s16le");
+    ASSERT_EQ(all.size(), 14400u * 12);
+    for (const bool byPairs : {false, true}) {
+        const std::string folder = tempPath(byPairs ? "pairs" : "whole");
+        mkdir(folder.c_str(), 0700);
+        HMFFILE file = createAudioFile(folder + "/take.wav", 0x3F, pcmRecord(6, 16));
+        ASSERT_NE(file, nullptr);
+        auto cmd = command(MCMD_SET_VALUE, MCV_SEGMENT_FRAMES);
+        cmd->value = 4;
+        EXPECT_EQ(mfSetMode(file, cmd.get()), 1u);
+        for (uint32_t f = 0; f < 7; ++f) {
+            const size_t first = size_t(f) * kFrameSamples;
+            if (!byPairs) {
+                Frame frame(std::vector<uint8_t>(all.begin() + first * 12, all.begin() + (first + kFrameSamples) * 12));
+                frame.record->frame = f;
+                ASSERT_EQ(mfWriteFrameUnc(file, uint32_t(first), kFrameSamples, 0x3F, 0, frame.record.get(), nullptr, 0),
+                          0u);
+                continue;
+            }
+            for (uint32_t pair = 0; pair < 3; ++pair) {
+                Frame frame(pairOf(all, 6, 2, pair, first, kFrameSamples));
+                frame.record->frame = f;
+                ASSERT_EQ(mfWriteFrameUnc(file, uint32_t(first), kFrameSamples, 3u << (2 * pair), 0,
+                                          frame.record.get(), nullptr, 0),
+                          0u);
+            }
+        }
+        mfClose(file);
+        const struct
+        {
+            const char *name;
+            size_t first, frames;
+        } files[] = {{"take.wav", 0, 4 * kFrameSamples}, {"take_001.wav", 4 * kFrameSamples, 3 * kFrameSamples}};
+        for (const auto &s : files) {
+            const std::string path = folder + "/" + s.name;
+            EXPECT_EQ(ffprobeStream(path, "channels"), "6") << s.name << " " << byPairs;
+            EXPECT_EQ(ffmpegDecode(path, "s16le"),
+                      std::vector<uint8_t>(all.begin() + s.first * 12, all.begin() + (s.first + s.frames) * 12))
+                << s.name << " " << byPairs;
+        }
+    }
+}
