@@ -427,3 +427,39 @@ TEST(AdvAudioPaths, SegmentsOfASixChannelRecordingWrittenWholeOrByPairs)
         }
     }
 }
+
+TEST(AdvAudioPaths, LocationQueryAnswersOnlyForSamplesStoredAsDelivered)
+{
+    // Stored PCM (a WAV, a ".302" the plug-in wrote) is located; 302M frames
+    // and AAC are not samples in the file and are refused.
+    const std::string wav = make("located.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.2 whitenoise");
+    const std::string plain = tempPath("located.302");
+    int status = -1;
+    run(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump convert '" + wav + "' '" + plain + "' 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    const std::string s302m = make("frames.302", "ffmpeg -v error -i '" + wav + "' -map 0:a -c:a s302m -strict -2 "
+                                                                                  "-f data $OUT");
+    const std::string aac = make("located.aac", "ffmpeg -v error -i '" + wav + "' -c:a aac -f adts $OUT");
+    const struct
+    {
+        std::string path;
+        uint32_t result;
+        uint64_t offset;
+    } cases[] = {{wav, 0, 44 + 1000 * 4}, {plain, 0, 1000 * 4}, {s302m, 0xFFFFFFFF, 0}, {aac, 0xFFFFFFFF, 0}};
+    for (const auto &c : cases) {
+        HMFFILE file = openForReading(c.path);
+        ASSERT_NE(file, nullptr) << c.path;
+        Frame frame(16);
+        EXPECT_EQ(mfReadFrame(file, 1000, 100, 3, 0x8000000, frame.record.get(), nullptr), c.result) << c.path;
+        if (c.result == 0) {
+            EXPECT_EQ(frame.record->fileOffset, c.offset) << c.path;
+            EXPECT_EQ(frame.record->length, 400u) << c.path;
+            const std::vector<uint8_t> bytes = readFile(c.path);
+            const std::vector<uint8_t> s16 = ffmpegDecode(wav, "s16le");
+            EXPECT_TRUE(std::equal(bytes.begin() + long(c.offset), bytes.begin() + long(c.offset) + 400,
+                                   s16.begin() + 4000))
+                << c.path;
+        }
+        mfClose(file);
+    }
+}
