@@ -26,7 +26,6 @@ constexpr uint32_t kUnsupported = 0xFFFFFFFFu;
 constexpr uint32_t kItemSampleRate = 10;
 constexpr uint32_t kItemBits = 11;
 constexpr uint32_t kPlaybackNameOffset = 9; // the name lies at byte 85 of the block, 9 into its text
-constexpr uint32_t kPauseStopMoveNameOffset = kPlaybackNameOffset;
 
 constexpr int32_t kVideoWidth = 388;
 constexpr int32_t kVideoHeight = 164;

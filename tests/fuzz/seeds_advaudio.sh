@@ -10,3 +10,5 @@ src="-v error -f lavfi -i anoisesrc=d=0.01:r=48000"
 ffmpeg $src -ac 2 -c:a pcm_s24le -write_bext 1 -metadata time_reference=48000 -metadata title=t bext.wav
 ffmpeg $src -ac 2 -c:a s302m -strict -2 -map 0:a -f data s302m.302
 ffmpeg -v error -f lavfi -i sine=d=0.1:r=48000 -c:a aac -f adts tone.aac
+# Inputs that once failed, kept so every run tries them first.
+cp "$(dirname "$0")"/regressions/advaudio/* .
