@@ -69,9 +69,10 @@ uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, u
     const HKXINFO &info = m_info[0];
     int64_t position = start;
     const bool timecoded = info.startTimecode != 0 && info.startTimecode != 0xFFFFFFFFu;
-    // In a file someone else wrote, the frame's time code places it; the
-    // sample number the caller passes is then not used, append included.
-    const bool byTimecode = !m_created && timecoded && frame->altTimeCode > info.startTimecode;
+    // In a file someone else wrote, the frame's time code places it (the
+    // file's first frame at sample 0); the sample number the caller passes
+    // is then not used, append included.
+    const bool byTimecode = !m_created && timecoded && frame->altTimeCode >= info.startTimecode;
     if (byTimecode)
         position = int64_t(samplesForFrames(frame->altTimeCode - info.startTimecode));
     const uint32_t next = holder->next;

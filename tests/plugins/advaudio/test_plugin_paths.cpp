@@ -152,8 +152,8 @@ TEST(AdvAudioPaths, PairAtATimeWritingInterleavesEveryPair)
 TEST(AdvAudioPaths, TimecodePlacesWritesIntoAFileOthersWrote)
 {
     // A Broadcast Wave by ffmpeg starting at 01:00:00:00 (25 frames per
-    // second); frames 10 and 20 are overwritten by their time codes, whatever
-    // the sample number says.
+    // second); frames 0, 10, 20 and 47 are overwritten by their time codes,
+    // whatever the sample number says.
     const std::string path = make("others.wav", "ffmpeg -v error -f lavfi -i anoisesrc=d=2:r=48000 -ac 2 "
                                                 "-c:a pcm_s16le -write_bext 1 -metadata time_reference=172800000 "
                                                 "-metadata description=sSPEED=025.000 $OUT");
@@ -174,7 +174,7 @@ TEST(AdvAudioPaths, TimecodePlacesWritesIntoAFileOthersWrote)
         uint32_t start; // what the caller passes as the sample number
         uint32_t frameOfClip;
         uint32_t seed;
-    } writes[] = {{0xFFFFFFFF, 10, 1}, {5, 20, 2}, {0, 47, 3}};
+    } writes[] = {{0xFFFFFFFF, 10, 1}, {5, 20, 2}, {0, 47, 3}, {0xFFFFFFFF, 0, 4}};
     for (const auto &w : writes) {
         Frame frame(testSignal(kFrameSamples, 2, 2, w.seed));
         frame.record->altTimeCode = 90000 + w.frameOfClip;
