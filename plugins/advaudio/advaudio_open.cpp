@@ -95,6 +95,8 @@ uint32_t CMFAdvAudio::Open(const char *name, uint32_t access, uint32_t share, _S
     if (!name || !*name || strnlen(name, KVOS_MAX_PATH) > KVOS_MAX_PATH - 1)
         return kAdvBadArgument;
     m_setOpen(name, access, share, security, disposition, attributes, flags);
+    if (!(flags & kSegmentOpenFlag))
+        m_segmentStartFrame = 0;
     if (!rateUsable(m_vid.rate) || !rateUsable(m_vid.scale)) {
         m_vid.rate = kDefaultVideoRate;
         m_vid.scale = kDefaultVideoScale;

@@ -112,6 +112,10 @@ uint32_t CMFAdvAudio::readLocation(uint32_t start, uint32_t count, DFRAME *frame
 {
     if (frame->size != DFRAME_BYTES)
         return kAdvBadRecordSize;
+    // Only stored PCM lies in the file as delivered: the bytes of 302M
+    // frames or AAC would be read as samples.
+    if (m_isS302M || m_isAac || m_isSegmentList)
+        return 0xFFFFFFFFu;
     if (start >= m_aud.length) {
         frame->length = 0;
         return kAdvReadEof;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr size_t kLongestName = 254;
 constexpr uint32_t kCreateNew = 1;
-constexpr uint32_t kSegmentOpenFlag = 0x4000000;
 
 bool endsWithNumber(const char *base, size_t length, size_t digits, char before)
 {
@@ -143,6 +142,7 @@ uint32_t CMFAdvAudio::MakeNewSegment(uint32_t frameNumber)
     const uint32_t opened = Open(path, access, share, security, kCreateNew, attributes, flags);
     if (opened != 0)
         return opened;
+    m_segmentStartFrame = frameNumber;
     HKXAUDIO audio = m_aud;
     HKXSYSTEM sys = m_sys;
     return SetFileInfo(3, &sys, nullptr, &audio, nullptr);

@@ -69,15 +69,22 @@ uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, u
     const HKXINFO &info = m_info[0];
     int64_t position = start;
     const bool timecoded = info.startTimecode != 0 && info.startTimecode != 0xFFFFFFFFu;
-    if (!m_created && timecoded && frame->altTimeCode > info.startTimecode)
+    // In a file someone else wrote, the frame's time code places it (the
+    // file's first frame at sample 0); the sample number the caller passes
+    // is then not used, append included.
+    const bool byTimecode = !m_created && timecoded && frame->altTimeCode >= info.startTimecode;
+    if (byTimecode)
         position = int64_t(samplesForFrames(frame->altTimeCode - info.startTimecode));
     const uint32_t next = holder->next;
-    if (start == 0xFFFFFFFFu)
+    if (!byTimecode && start == 0xFFFFFFFFu)
         position = next == MF_NO_POSITION ? m_aud.length : next;
     else if (next != MF_NO_POSITION && std::abs(position - int64_t(next)) <= int64_t(kSnapSamples))
         position = next;
 
-    if (m_segmentFrames && frame->frame && frame->frame % m_segmentFrames == 0) {
+    // A pair-at-a-time writer sends each frame once per pair: only the first
+    // of them starts the new segment file.
+    if (m_segmentFrames && frame->frame && frame->frame % m_segmentFrames == 0 &&
+        frame->frame != m_segmentStartFrame) {
         if (m_segmentSamples == 0 && next != MF_NO_POSITION)
             m_segmentSamples = next;
         const uint32_t result = MakeNewSegment(frame->frame);
@@ -88,7 +95,7 @@ uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, u
             return kFailed;
     }
     // Inside a segment, positions count from the segment's start.
-    if (m_segmentFrames && m_segmentSamples && start != 0xFFFFFFFFu)
+    if (m_segmentFrames && m_segmentSamples && (byTimecode || start != 0xFFFFFFFFu))
         position %= int64_t(m_segmentSamples);
 
     const uint8_t *data = frame->buffer;
@@ -259,8 +266,13 @@ uint32_t CMFAdvAudio::writePair(uint32_t pair, int64_t position, uint32_t count,
 const uint8_t *CMFAdvAudio::PutStereo(uint32_t pair, const uint8_t *source, int64_t &position, uint32_t &count,
                                      KVAABUF &cache, bool allChannels)
 {
+    // An empty cache is written from its first sample up to the fill mark:
+    // the all-channel cache starts where its samples do, or it would put
+    // zeros over what the file holds in front of them. The pairs share the
+    // caches and move the fill mark with the first pair only.
     const bool empty = cache.first == cache.fill;
-    if (position < cache.first || (position >= cache.end && empty))
+    const bool moveEmpty = empty && position != cache.first && (allChannels || position >= cache.end);
+    if (position < cache.first || moveEmpty)
         placeCache(cache, position, cache.count);
     if (position >= cache.end)
         return source;

@@ -26,7 +26,6 @@ constexpr uint32_t kUnsupported = 0xFFFFFFFFu;
 constexpr uint32_t kItemSampleRate = 10;
 constexpr uint32_t kItemBits = 11;
 constexpr uint32_t kPlaybackNameOffset = 9; // the name lies at byte 85 of the block, 9 into its text
-constexpr uint32_t kPauseStopMoveNameOffset = kPlaybackNameOffset;
 
 constexpr int32_t kVideoWidth = 388;
 constexpr int32_t kVideoHeight = 164;
@@ -358,7 +357,8 @@ uint32_t CMFAdvAudio::SetAudioPlaybackFileName(char *name)
                                                      nullptr);
     if (m_directReadHandle == -1)
         m_directReadHandle = m_readHandle;
-    kvaabufReset(m_readCache[0]);
+    // Both caches: the second may hold samples of the old file too.
+    resetReadCaches();
     kvOSLeaveCriticalSection(&m_lock);
     return 1;
 }

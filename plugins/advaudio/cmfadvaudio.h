@@ -167,6 +167,9 @@ private:
 
     friend struct NullAudioJob;
 
+    // Open flag of the object's own reopen on the next segment file.
+    static constexpr uint32_t kSegmentOpenFlag = 0x4000000;
+
     KVOS_CRITICAL_SECTION m_lock;
 
     KVHANDLE m_directWriteHandle = KVOS_INVALID_HANDLE;
@@ -194,6 +197,7 @@ private:
     char m_fileName[KVOS_MAX_PATH] = {};
     uint32_t m_segmentFrames = 0;
     uint64_t m_segmentSamples = 0;
+    uint32_t m_segmentStartFrame = 0; // frame that started the current segment file, 0 = none
     std::atomic<bool> m_ioBusy{false};
     bool m_written = false;
     bool m_readStale = false;

@@ -31,6 +31,7 @@ constexpr uint64_t kFirstBufferFactor = 8;
 // Free frames made before each buffered decode: the longest frame of the
 // codecs here (Opus, 120 ms at 48 kHz) fits.
 constexpr uint32_t kDecodeRoomFrames = 5760;
+constexpr uint32_t kMaxIdlePasses = 16;
 constexpr uint32_t kNoReserve = 0xFFFFFFFFu;
 constexpr int kAgain = AVERROR(EAGAIN);
 
@@ -326,6 +327,10 @@ int KV_Audio_Decode::DecodeFrameAudioBuffered(uint8_t *in, uint32_t inSize, uint
     const uint32_t frameBytes = uint32_t(m_frameBytes);
     uint32_t remaining = inSize;
     int result = 0;
+    // Passes that take no input only drain frames the decoder already holds;
+    // a damaged stream can make a decoder yield frames for ever without
+    // taking the packet, so their number is bounded.
+    uint32_t idlePasses = 0;
     while (remaining) {
         const int room = makeRoom(m_bufferedBytes / frameBytes + kDecodeRoomFrames);
         if (room != 0)
@@ -343,7 +348,8 @@ int KV_Audio_Decode::DecodeFrameAudioBuffered(uint8_t *in, uint32_t inSize, uint
         *produced += got;
         m_bufferedBytes += got;
         m_bufferedFrames = m_bufferedBytes / frameBytes;
-        if ((uint32_t(result) == remaining && got == 0) || result == 0 || uint32_t(result) > remaining)
+        if ((uint32_t(result) == remaining && (got == 0 || ++idlePasses > kMaxIdlePasses)) || result == 0 ||
+            uint32_t(result) > remaining)
             break;
         remaining = uint32_t(result);
     }

@@ -1,12 +1,9 @@
 // CMFAdvAudio driven through the library's calls and its own virtual
 // operations: time-coded Broadcast Wave, segments, the silence thread,
 // bad input, commands and items.
-#include "outsidetools.h"
-#include "pluginfixture.h"
+#include "objecthelpers.h"
 
-#include <camediafile.h>
 #include <mcvalues.h>
-#include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
 
@@ -22,21 +19,6 @@ namespace {
 
 constexpr uint32_t kEof = 0xE802400D;
 
-struct Frame
-{
-    std::unique_ptr<DFRAME> record{new DFRAME};
-    std::vector<uint8_t> data;
-
-    explicit Frame(size_t bytes) : data(bytes)
-    {
-        std::memset(record.get(), 0, sizeof(DFRAME));
-        record->size = DFRAME_BYTES;
-        record->buffer = data.data();
-        record->bufferSize = uint32_t(bytes);
-        record->dataSize = uint32_t(bytes);
-    }
-};
-
 // A stereo 16-bit signal whose sample i of channel c is (i * 2 + c) & 0x7FFF.
 std::vector<uint8_t> ramp(uint32_t first, uint32_t frames)
 {
@@ -46,27 +28,6 @@ std::vector<uint8_t> ramp(uint32_t first, uint32_t frames)
         std::memcpy(bytes.data() + 2 * i, &v, 2);
     }
     return bytes;
-}
-
-HKXAUDIO stereo16()
-{
-    HKXAUDIO audio{};
-    audio.formatTag = 1;
-    audio.channels = 2;
-    audio.samplesPerSec = 48000;
-    audio.bitsPerSample = 16;
-    audio.blockAlign = 4;
-    audio.avgBytesPerSec = 192000;
-    return audio;
-}
-
-std::string logText()
-{
-    char path[KVOS_MAX_PATH];
-    if (zivTestLogPath(path, sizeof path) != 0)
-        return {};
-    const std::vector<uint8_t> bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // Writes frames of 1920 samples (25 frames per second) through the library.
@@ -81,17 +42,9 @@ void writeThroughLibrary(HMFFILE file, uint32_t frames)
     }
 }
 
-HMFFILE createStereo(const std::string &path, HKXINFO *info, uint32_t rate = 25, uint32_t scale = 1)
+HMFFILE createStereo(const std::string &path, HKXINFO *info)
 {
-    HMFFILE file = mfOpen(path.c_str(), MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS, MF_ATTRIBUTE_NORMAL, 0);
-    if (!file)
-        return nullptr;
-    HKXSYSTEM sys{};
-    HKXVIDEO video{};
-    video.rate = rate;
-    video.scale = scale;
-    HKXAUDIO audio = stereo16();
-    return mfSetFileInfo(file, 3, &sys, &video, &audio, info) == 0 ? file : nullptr;
+    return createAudioFile(path, 3, pcmRecord(2, 16), info);
 }
 
 bool noSilenceThread()
@@ -108,16 +61,6 @@ bool noSilenceThread()
         closedir(tasks);
     return none;
 }
-
-struct Plugin
-{
-    PluginFile file{pluginPath("kvx_AdvAudio")};
-    CAMediaFile *create(uint32_t type = 107)
-    {
-        return reinterpret_cast<CAMediaFile *>(file.mediaFile(nullptr, 0, &type));
-    }
-    void destroy(CAMediaFile *object) { file.mediaFile(object, 0x7FFFFFFD, nullptr); }
-};
 
 } // namespace
 
@@ -137,7 +80,7 @@ TEST(AdvAudioObject, BroadcastWaveCarriesTheStartTimecode)
     EXPECT_NE(run("ffprobe -v error -show_entries format_tags -of flat '" + path + "'").find("12345678"),
               std::string::npos);
     // Read back: the time code comes back with the samples.
-    HMFFILE back = mfOpen(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, MF_ATTRIBUTE_NORMAL, 0);
+    HMFFILE back = openForReading(path);
     ASSERT_NE(back, nullptr);
     HKXSYSTEM sys{};
     HKXVIDEO video{};
@@ -189,7 +132,7 @@ TEST(AdvAudioObject, WritesAndReadsNumberedSegments)
     }
 
     // Reading frame 5 switches to the second file and its frame 1.
-    HMFFILE back = mfOpen(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, MF_ATTRIBUTE_NORMAL, 0);
+    HMFFILE back = openForReading(path);
     ASSERT_NE(back, nullptr);
     HKXSYSTEM sys{};
     HKXVIDEO video{};

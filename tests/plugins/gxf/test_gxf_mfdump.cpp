@@ -135,4 +135,75 @@ TEST(GxfThroughMfdump, AC3TracksDecodeToWhatFfmpegDecodes)
     EXPECT_LE(worst, 1);
 }
 
+// A clip without audio tracks plays the ".302" file beside it, opened
+// through the library by the advanced-audio plug-in: plain PCM as that
+// plug-in writes it, and SMPTE 302M frames as ffmpeg's encoder writes them.
+TEST(GxfThroughMfdump, CompanionAudioBesideAClipWithoutAudio)
+{
+    const struct
+    {
+        const char *name;
+        int channels;
+        const char *codec;  // of the source
+        const char *writer; // "mfdump" or the ffmpeg encoder options
+    } cases[] = {
+        {"plain_pcm", 2, "pcm_s16le", "mfdump"},
+        {"s302m_16_stereo", 2, "pcm_s16le", "-c:a s302m -strict -2"},
+        {"s302m_24_stereo", 2, "pcm_s24le", "-c:a s302m -strict -2"},
+        {"s302m_16_six", 6, "pcm_s16le", "-c:a s302m -strict -2"},
+        {"s302m_24_eight", 8, "pcm_s24le", "-c:a s302m -strict -2"},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = tempPath(std::string("gxf_companion_") + c.name);
+        ASSERT_TRUE(runCommand("mkdir -p '" + folder + "'"));
+        const std::string clip = folder + "/clip.gxf";
+        ASSERT_TRUE(runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -t 2 -c:v mpeg2video "
+                               "-an -f gxf '" + clip + "'"));
+        // Without a companion the clip has no audio.
+        EXPECT_EQ(field(mfdump("info '" + clip + "'"), "audioMask"), "0") << c.name;
+
+        std::string tones;
+        for (int ch = 0; ch < c.channels; ++ch)
+            tones += (ch ? "|" : "") + std::string("sin(") + std::to_string(300 + 110 * ch) + "*2*PI*t)*0.5";
+        const std::string source = folder + "/source.wav";
+        ASSERT_TRUE(runCommand("ffmpeg -v error -y -f lavfi -i 'aevalsrc=" + tones + ":s=48000:d=2.03' -c:a " +
+                               c.codec + " '" + source + "'"));
+        const std::string companion = folder + "/clip.302";
+        if (std::strcmp(c.writer, "mfdump") == 0) {
+            bool ok = false;
+            mfdump("convert '" + source + "' '" + companion + "'", &ok);
+            ASSERT_TRUE(ok) << c.name;
+        } else {
+            ASSERT_TRUE(runCommand("ffmpeg -v error -y -i '" + source + "' -map 0:a " + c.writer + " -f data '" +
+                                   companion + "'"));
+        }
+
+        const std::string info = mfdump("info '" + clip + "'");
+        EXPECT_EQ(field(info, "audioMask"), std::to_string((1 << c.channels) - 1)) << c.name << info;
+        EXPECT_EQ(field(info, "samples"), "97440") << c.name << info;
+        EXPECT_EQ(field(info, "frames"), "50") << c.name << info;
+
+        // Every channel, then the last pair alone, as ffmpeg decodes the source.
+        std::string theirsAll;
+        ASSERT_TRUE(runCommand("ffmpeg -v error -i '" + source + "' -f s32le -", &theirsAll));
+        const std::string raw = folder + "/all.s32";
+        bool ok = false;
+        mfdump("audio '" + clip + "' '" + raw + "'", &ok);
+        ASSERT_TRUE(ok) << c.name;
+        const std::vector<uint8_t> ours = readFileBytes(raw);
+        EXPECT_TRUE(ours.size() == theirsAll.size() && std::memcmp(ours.data(), theirsAll.data(), ours.size()) == 0)
+            << c.name;
+
+        const uint32_t lastPair = uint32_t(c.channels / 2 - 1);
+        mfdump("audio '" + clip + "' '" + raw + "' --mask " + std::to_string(3u << (2 * lastPair)), &ok);
+        ASSERT_TRUE(ok) << c.name;
+        const std::vector<uint8_t> pair = readFileBytes(raw);
+        const size_t frames = theirsAll.size() / (4 * size_t(c.channels));
+        ASSERT_EQ(pair.size(), frames * 8) << c.name;
+        for (size_t i = 0; i < frames; ++i)
+            ASSERT_EQ(std::memcmp(&pair[i * 8], &theirsAll[(i * c.channels + 2 * lastPair) * 4], 8), 0)
+                << c.name << " frame " << i;
+    }
+}
+
 } // namespace
