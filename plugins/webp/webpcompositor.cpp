@@ -22,16 +22,13 @@ uint8_t channel(uint32_t pixel, int shift)
     return uint8_t(pixel >> shift);
 }
 
-// Source over destination, neither premultiplied, in the integer arithmetic
-// of the WebP library's animation decoder, so that composed frames equal the
-// frames every decoder built on it shows.
-uint32_t blendPixel(uint32_t source, uint32_t destination)
+// Source over destination for a source alpha between 1 and 254, neither
+// premultiplied, in the integer arithmetic of the WebP library's animation
+// decoder, so that composed frames equal the frames every decoder built on
+// it shows.
+uint32_t mixPixel(uint32_t source, uint32_t destination)
 {
     const uint32_t sourceAlpha = source >> 24;
-    if (sourceAlpha == 0xFF)
-        return source;
-    if (sourceAlpha == 0)
-        return destination;
     const uint32_t destinationAlpha = destination >> 24;
     const uint32_t destinationFactor = (destinationAlpha * (256 - sourceAlpha)) >> 8;
     const uint32_t alpha = sourceAlpha + destinationFactor;
@@ -45,20 +42,41 @@ uint32_t blendPixel(uint32_t source, uint32_t destination)
     return result;
 }
 
+// An opaque source pixel replaces the canvas pixel, a clear one leaves it.
+inline uint32_t blendPixel(uint32_t source, uint32_t destination)
+{
+    const uint32_t sourceAlpha = source >> 24;
+    if (sourceAlpha == 0xFF)
+        return source;
+    if (sourceAlpha == 0)
+        return destination;
+    return mixPixel(source, destination);
+}
+
+// Pixels tested together: a run of this many that are all opaque is copied
+// whole, one that is all clear is skipped. The test is a few vector
+// instructions once the compiler has unrolled it.
+constexpr uint32_t kBlendRun = 16;
+
 // Blends a row of pixels over the canvas. Most pixels of an animation frame
-// are either opaque or fully transparent: runs of four such pixels are
-// copied or skipped without the arithmetic.
+// are either opaque (changed) or fully transparent (unchanged), so the
+// arithmetic is left to the runs that mix them.
 void blendRow(const uint32_t *source, uint32_t *target, uint32_t columns)
 {
     uint32_t column = 0;
-    for (; column + 4 <= columns; column += 4) {
-        const uint32_t alphas = (source[column] >> 24) | (source[column + 1] >> 24) << 8 |
-                                (source[column + 2] >> 24) << 16 | (source[column + 3] >> 24) << 24;
-        if (alphas == 0xFFFFFFFF) {
-            std::memcpy(target + column, source + column, 16);
-        } else if (alphas != 0) {
-            for (uint32_t i = column; i < column + 4; ++i)
-                target[i] = blendPixel(source[i], target[i]);
+    for (; column + kBlendRun <= columns; column += kBlendRun) {
+        const uint32_t *run = source + column;
+        uint32_t opaque = 0xFFFFFFFF;
+        uint32_t visible = 0;
+        for (uint32_t i = 0; i < kBlendRun; ++i) {
+            opaque &= run[i];
+            visible |= run[i];
+        }
+        if (opaque >> 24 == 0xFF) {
+            std::memcpy(target + column, run, kBlendRun * 4);
+        } else if (visible >> 24 != 0) {
+            for (uint32_t i = 0; i < kBlendRun; ++i)
+                target[column + i] = blendPixel(run[i], target[column + i]);
         }
     }
     for (; column < columns; ++column)
@@ -131,14 +149,18 @@ uint32_t CWebPCompositor::Close()
     DFrameMemTrace(TRISKA_RELEASE, 0, 0, &m_target, kOwner, __LINE__);
     m_canvas.reset();
     m_width = m_height = m_canvasBytes = 0;
-    m_shown = kNoFrame;
-    m_disposePending = false;
+    m_forget();
     return kWebPOk;
 }
 
 void CWebPCompositor::Reset()
 {
     m_clearCanvas();
+    m_forget();
+}
+
+void CWebPCompositor::m_forget()
+{
     m_shown = kNoFrame;
     m_disposePending = false;
 }
@@ -261,7 +283,12 @@ uint32_t CWebPCompositor::Compose(CWebPReader &reader, uint32_t n)
         start = m_shown + 1;
     } else {
         start = sync;
-        Reset();
+        // A frame that paints every pixel needs no cleared canvas below it.
+        const WEBPFRAME *first = reader.Frame(start);
+        if (first && m_coversCanvas(*first) && !m_blends(*first))
+            m_forget();
+        else
+            Reset();
         if (n - start > kLongReplay)
             webpCaution("WebP seek is replaying a long run of frames - the file has no key frames");
     }

@@ -55,6 +55,7 @@ private:
     void m_paste(const WEBPFRAME *frame, const uint8_t *pixels, uint32_t rowBytes);
     void m_fillRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t colour);
     void m_clearCanvas();
+    void m_forget();
     static bool m_blends(const WEBPFRAME &frame);
     bool m_coversCanvas(const WEBPFRAME &frame) const;
 
