@@ -78,6 +78,7 @@ void CGxfReader::resetOpenState()
     m_audio = GxfAudioFormat();
     m_info = GxfClipInfo();
     m_tracks.clear();
+    m_loggedTracks.clear();
     m_umfMedia.clear();
     m_firstField = 0;
     m_mpegLines = 0;

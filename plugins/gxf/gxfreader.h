@@ -134,6 +134,7 @@ private:
 
     void resetOpenState();
     void walkHeaders();
+    void logMediaType(uint8_t mediaType, uint8_t trackId);
     void applyMediaType(uint8_t mediaType, uint32_t audioOrdinal);
     void applyTrackTag(uint8_t tag, const uint8_t *value, uint32_t length);
     void applyUmfRaster(uint32_t materialFlags);
@@ -206,6 +207,7 @@ private:
     GxfAudioFormat m_audio;
     GxfClipInfo m_info;
     std::vector<GxfMapTrack> m_tracks;
+    std::vector<uint16_t> m_loggedTracks; // media type and track ID named in the log
     std::vector<GxfUmfMedia> m_umfMedia;
     uint32_t m_firstField = 0;
     uint32_t m_mpegLines = 0;
