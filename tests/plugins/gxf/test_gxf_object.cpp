@@ -122,6 +122,44 @@ TEST_F(GxfObject, LocationReadsPointAtTheBytesOfAReadAndNameTheFile)
     EXPECT_EQ(m_file->Read(0, 10, 1, MF_KIND_AUDIO | MF_REQUEST_LOCATION, located.get(), nullptr), MF_E_FRAME_SIZE);
 }
 
+TEST_F(GxfObject, FrameAudioOfManyTracksDeliversEverySample)
+{
+    // 1601.6 samples a frame: the frames' sample counts are odd and even.
+    const Clip clip = {"mpeg2_480_four_tracks", "testsrc=size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 2M",
+                       4, "00:00:00;00", 720, 480, 30000, 1001};
+    const std::string path = makeClip(clip, 2);
+    ASSERT_FALSE(path.empty());
+    m_file = open(path);
+    ASSERT_NE(m_file, nullptr);
+    const std::vector<uint8_t> tracks[2] = {ffmpegAudio(path, 2), ffmpegAudio(path, 3)};
+    std::vector<uint8_t> buffer(1 << 16);
+    struct Request {
+        uint32_t mask;
+        int channels;
+    };
+    for (const Request request : {Request{0xC, 2}, Request{0x4, 1}, Request{0x8, 1}}) {
+        const std::vector<uint8_t> &first = tracks[request.mask == 0x8 ? 1 : 0];
+        uint32_t sample = 0;
+        for (uint32_t f = 0; f + 1 < m_file->Length(); ++f) {
+            auto record = frameRecord(buffer);
+            ASSERT_EQ(m_file->ReadUnc(f, 1, request.mask, MF_KIND_AUDIO, record.get(), nullptr, 0xFFFFFFFFu), 0u);
+            const uint32_t end = uint32_t(1601.6 * (f + 1) + 0.5);
+            ASSERT_EQ(record->dataSize, (end - sample) * 4 * request.channels) << "frame " << f;
+            const int32_t *values = reinterpret_cast<const int32_t *>(buffer.data());
+            for (uint32_t i = 0; sample + i < end; ++i) {
+                for (int c = 0; c < request.channels; ++c) {
+                    const std::vector<uint8_t> &track = c == 0 ? first : tracks[1];
+                    const size_t at = 2 * size_t(sample + i);
+                    ASSERT_LT(at + 1, track.size());
+                    const int32_t stored = int32_t(uint32_t(track[at] | track[at + 1] << 8) << 16);
+                    ASSERT_EQ(values[i * request.channels + c], stored) << "frame " << f << " sample " << i;
+                }
+            }
+            sample = end;
+        }
+    }
+}
+
 TEST_F(GxfObject, KeyFramesAreTheIPictures)
 {
     m_file = open(s_clip);
