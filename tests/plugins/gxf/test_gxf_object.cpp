@@ -1,6 +1,8 @@
 // CMFGxf as the media-file library drives it: the object made by the
 // plug-in's xMediaFile, its reads into DFRAMEs, location answers, values,
 // items and key frames, and the plug-in's exports.
+#include "gxfcraft.h"
+#include "gxfformat.h"
 #include "gxftestsupport.h"
 
 #include <camediafile.h>
@@ -157,6 +159,51 @@ TEST_F(GxfObject, FrameAudioOfManyTracksDeliversEverySample)
             }
             sample = end;
         }
+    }
+}
+
+TEST_F(GxfObject, AvcIntraFramesSizeTheRecordsAndTheirHolder)
+{
+    const std::string path = tempPath("gxf_avc.gxf");
+    writeFileBytes(path, avcIntraClip(0x1C600, {0x50, 4, 0, 0, 0, 6}, 0x2000200, 2));
+    m_file = open(path);
+    ASSERT_NE(m_file, nullptr);
+    HKXVIDEO video{};
+    ASSERT_EQ(m_file->GetFileInfo(0, nullptr, &video, nullptr, nullptr), 0u);
+    EXPECT_EQ(video.compression, gxfFourcc("ai16"));
+    EXPECT_EQ(video.handler, gxfFourcc("ai16"));
+    EXPECT_EQ(video.width, 1920);
+    EXPECT_EQ(video.frameRight, 1920);
+    EXPECT_EQ(video.imageSize, 0x1C600u + 512);
+    EXPECT_EQ(video.bufferSize, 0x1C600u + 512);
+    EXPECT_EQ(m_file->Read(0, 1, 1, MF_KIND_VIDEO, nullptr, nullptr), 0x1C600u + 512);
+    std::vector<uint8_t> buffer(0x1C600);
+    auto record = frameRecord(buffer);
+    ASSERT_EQ(m_file->Read(1, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0u);
+    EXPECT_EQ(record->dataSize, 0x1C600u);
+    EXPECT_EQ(buffer.back(), 2);
+}
+
+TEST_F(GxfObject, CaptionsOfAFrameReadFirstReachTheFrameRecord)
+{
+    const std::string path = tempPath("gxf_captions.gxf");
+    writeFileBytes(path, captionClip(10, 4));
+    m_file = open(path);
+    ASSERT_NE(m_file, nullptr);
+    std::vector<uint8_t> buffer(4096);
+    for (uint32_t f : {7u, 4u, 2u}) {
+        auto record = frameRecord(buffer);
+        ASSERT_EQ(m_file->Read(f, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0u) << f;
+        if (f == 4) {
+            EXPECT_EQ(record->captionKind, 0u);
+            continue;
+        }
+        const Bytes cdp = captionCdp(f);
+        EXPECT_EQ(record->captionKind, 0x1000u) << f;
+        EXPECT_EQ(record->captionMark, 0x80808080u) << f;
+        EXPECT_EQ(record->captionCount, cdp.size() + 7) << f;
+        const Bytes data(record->captionData, record->captionData + 3 + cdp.size());
+        EXPECT_EQ(data, join({{0x61, 0x01, uint8_t(cdp.size())}, cdp})) << f;
     }
 }
 
