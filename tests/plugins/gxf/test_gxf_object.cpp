@@ -3,10 +3,13 @@
 // items and key frames, and the plug-in's exports.
 #include "gxfcraft.h"
 #include "gxfformat.h"
+#include "gxfmap.h"
+#include "gxfpacket.h"
 #include "gxftestsupport.h"
 
 #include <camediafile.h>
 #include <zivereraz.h>
+#include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +321,81 @@ TEST_F(GxfObject, ArchiveRestoreWalksArchivedFilesOnly)
     EXPECT_EQ(restore(damaged.c_str()), -1);
     fake = 0;
     kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE);
+}
+
+struct Range {
+    uint64_t first, last;
+    bool covers(uint64_t a, uint64_t b) const { return first <= a && b <= last; }
+};
+
+std::vector<Range> restoredRanges()
+{
+    const int count = zivTestColdCacheRanges(nullptr, nullptr, 0);
+    std::vector<uint64_t> first(size_t(count) + 1), last(size_t(count) + 1);
+    zivTestColdCacheRanges(first.data(), last.data(), count);
+    std::vector<Range> ranges;
+    for (int i = 0; i < count; ++i)
+        ranges.push_back({first[size_t(i)], last[size_t(i)]});
+    return ranges;
+}
+
+TEST_F(GxfObject, ArchiveRestoreTakesHeadersAndHeaderPacketsNeverWholeFrames)
+{
+    // DV frames (144000 bytes) are larger than the window around the walk.
+    const std::string path = makeClip(kClips[2], 1);
+    ASSERT_FALSE(path.empty());
+    const std::vector<uint8_t> bytes = readFileBytes(path);
+    auto restore = reinterpret_cast<ArchiveRestore>(dlsym(s_plugin, "gxfArchiveRestore"));
+    ASSERT_NE(restore, nullptr);
+    uint32_t fake = 1;
+    ASSERT_EQ(kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE), 0);
+
+    zivTestRecordColdCache(-1);
+    ASSERT_EQ(restore(path.c_str()), 0);
+    const std::vector<Range> ranges = restoredRanges();
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges.front().first, 0u);
+    EXPECT_EQ(ranges.front().last, 32767u);
+    size_t fltRange = 0, mediaPackets = 0;
+    for (size_t p = 0; p + kGxfHeaderBytes <= bytes.size();) {
+        GxfPacketHeader header;
+        ASSERT_TRUE(gxfIsSearchHeader(bytes.data() + p, bytes.size() - p, &header));
+        const uint64_t end = p + header.length - 1;
+        auto covering = [&](uint64_t a, uint64_t b) {
+            return std::find_if(ranges.begin(), ranges.end(), [&](const Range &r) { return r.covers(a, b); });
+        };
+        EXPECT_NE(covering(p, p + 15), ranges.end()) << "header at " << p;
+        if (header.type == GXF_PKT_MAP || header.type == GXF_PKT_FLT || header.type == GXF_PKT_UMF) {
+            EXPECT_NE(covering(p, end), ranges.end()) << "packet at " << p;
+        }
+        if (header.type == GXF_PKT_FLT)
+            fltRange = size_t(covering(p, end) - ranges.begin());
+        if (header.type == GXF_PKT_MEDIA && header.length > 0xC000) {
+            ++mediaPackets;
+            EXPECT_EQ(covering(p, end), ranges.end()) << "media packet at " << p;
+        }
+        if (header.type == GXF_PKT_EOS) {
+            EXPECT_EQ(ranges.back().first, p);
+            EXPECT_EQ(ranges.back().last, p + 15);
+        }
+        p += header.length;
+    }
+    EXPECT_GE(mediaPackets, 25u); // every frame
+
+    // Refused at the head, at a header packet and at the window around the
+    // walk (which tries the search, refused too): each is a failure, with
+    // what came before already restored.
+    const struct {
+        size_t refused, asked;
+    } refusals[] = {{0, 1}, {fltRange, fltRange + 1}, {1, 3}};
+    for (const auto &r : refusals) {
+        zivTestRecordColdCache(int(r.refused));
+        EXPECT_EQ(restore(path.c_str()), -1) << r.refused;
+        EXPECT_EQ(zivTestColdCacheRanges(nullptr, nullptr, 0), int(r.asked)) << r.refused;
+    }
+    fake = 0;
+    kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE);
+    zivTestReset();
 }
 
 } // namespace
