@@ -211,8 +211,8 @@ uint32_t CMFGxf::publishVideo()
     }
     if (v.mpegTypeHeight)
         setMpeg2MediaType();
+    const bool avcIntra = m_reader.frameSizeFound();
     const uint32_t frameSize = m_reader.expectedFrameSize();
-    const bool avcIntra = frameSize != 0x8CA00 && m_reader.isAvcIntraSize(frameSize);
     m_vid.bufferSize = avcIntra ? frameSize + kAvcIntraPadding
                                 : uint32_t(std::abs(m_vid.lineStride)) * uint32_t(m_vid.width);
     if (avcIntra)

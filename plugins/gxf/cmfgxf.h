@@ -7,9 +7,9 @@
  * into reader calls.
  *
  * Threads: the library calls an object from one thread at a time, except
- * Read and FindKeyFrame, which may come from another thread; they hold the
- * object's critical section for their whole run, as does ReadUnc through
- * Read. Everything else belongs to the thread that owns the object.
+ * Read, ReadUnc and FindKeyFrame, which may come from another thread; they
+ * hold the object's critical section (recursive) for their whole run.
+ * Everything else belongs to the thread that owns the object.
  *
  * A clip without audio tracks plays the audio of a ".302" file beside it
  * (the companion), opened through the media-file library.
@@ -105,6 +105,10 @@ private:
                                      uint32_t request, DFRAME *record, int pair, int channel);
     uint32_t readSecondaryFile(uint32_t frame, uint32_t channels, uint32_t request, DFRAME *record);
     void putCaption(const GxfVideoFrame &frame, DFRAME *record) const;
+    // The channel of a one-channel request, or -1 for a pair.
+    int singleChannel(uint32_t channels, int channel) const;
+    // Converts what an audio read delivered to the library's 32-bit layout.
+    uint32_t convertAudio(DFRAME *record, uint32_t channels);
 
     KVOS_CRITICAL_SECTION m_lock;
     GxfKvosSource m_source;

@@ -172,8 +172,7 @@ uint32_t CMFGxf::readAudio(uint32_t sample, uint32_t count, uint32_t channels, u
         holder->next = sample + count;
         return result;
     }
-    const bool single = totalChannels(channels) == 1 && (channels & m_dwAudChan) && channel < 16;
-    const int mono = single ? channel : -1;
+    const int mono = singleChannel(channels, channel);
     if (sample == MF_NO_POSITION) {
         sample = m_reader.audioPosition(pair, mono);
         if (sample == MF_NO_POSITION)
@@ -199,6 +198,27 @@ uint32_t CMFGxf::readAudio(uint32_t sample, uint32_t count, uint32_t channels, u
     holder->position = sample;
     holder->next = sample + delivered;
     return 0;
+}
+
+int CMFGxf::singleChannel(uint32_t channels, int channel) const
+{
+    return totalChannels(channels) == 1 && (channels & m_dwAudChan) && channel < 16 ? channel : -1;
+}
+
+uint32_t CMFGxf::convertAudio(DFRAME *record, uint32_t channels)
+{
+    // The base converts in the layout of the whole clip, but a read delivers
+    // one channel or one pair: 16-bit samples, or 24-bit ones already in 32.
+    const int channel = findChannel(channels, 0, 0);
+    const int mono = singleChannel(channels, channel);
+    const uint32_t delivered = mono >= 0 ? 1 : 2;
+    const uint32_t clipChannels = m_dwAudioChannels, clipBytes = m_dwAudioBytesPerSample;
+    m_dwAudioChannels = delivered;
+    m_dwAudioBytesPerSample = m_reader.audioFrameBytes(channel / 2, mono) / delivered;
+    const uint32_t result = m_audioConvert(record, MF_AUDIO_S32);
+    m_dwAudioChannels = clipChannels;
+    m_dwAudioBytesPerSample = clipBytes;
+    return result;
 }
 
 uint32_t CMFGxf::LocateAudioPositionSize(uint32_t sample, uint32_t count, uint32_t channels,
@@ -259,6 +279,7 @@ uint32_t CMFGxf::ReadUnc(uint32_t frame, uint32_t count, uint32_t channels, uint
                             && (format == 0xFFFFFFFEu || format == 0xFFFFFFFFu) && !m_companion;
     if (!frameAudio)
         return CAMediaFile::ReadUnc(frame, count, channels, request, record, overlapped, format);
+    Lock lock(m_lock); // the conversion borrows the base's audio layout
     const int channel = findChannel(channels, 0, 0);
     MFSTREAMHOLDER *holder = channel >= 0 && channel / 2 < MF_MAX_AUDIO_STREAMS ? m_pAudStream[channel / 2] : nullptr;
     if (!holder)
@@ -298,7 +319,7 @@ uint32_t CMFGxf::ReadUnc(uint32_t frame, uint32_t count, uint32_t channels, uint
         return format == 0xFFFFFFFFu ? std::max(result, m_audioGetSize(holder->bufferHint, MF_AUDIO_S32)) : result;
     }
     if (result == 0 && format == 0xFFFFFFFFu && record->dataSize)
-        result = m_audioConvert(record, MF_AUDIO_S32);
+        result = convertAudio(record, channels);
     holder->position = uint32_t(first);
     holder->frames = frame + count;
     holder->count = record->dataSize;

@@ -54,24 +54,28 @@ public:
                && kvOSReadFile(m_file, buffer, bytes, &got, nullptr) && got == bytes;
     }
 
+    enum class Search { Found, NotFound, Refused };
+
     // The next valid packet header from start on, within the search reach.
-    bool findNextPacketHeader(uint64_t start, uint64_t &found) const
+    Search findNextPacketHeader(uint64_t start, uint64_t &found) const
     {
         const uint64_t limit = std::min(start + kGxfSearchReach, m_size);
         uint8_t window[kSearchWindow];
         while (start < limit && limit - start >= kGxfHeaderBytes) {
             const uint32_t length = uint32_t(std::min(kSearchWindow, limit - start));
-            if (!restore(start, start + length - 1) || !read(start, window, length))
-                return false;
+            if (!restore(start, start + length - 1))
+                return Search::Refused;
+            if (!read(start, window, length))
+                return Search::NotFound;
             for (uint32_t f = 0; f + kGxfHeaderBytes <= length; ++f) {
                 if (gxfIsSearchHeader(window + f, length - f)) {
                     found = start + f;
-                    return true;
+                    return Search::Found;
                 }
             }
             start += length - kSearchOverlap;
         }
-        return false;
+        return Search::NotFound;
     }
 
 private:
@@ -150,8 +154,16 @@ int restoreFile(const ArchivedFile &file)
         case Step::Failed:
             return -1;
         case Step::Search:
-            if (!file.findNextPacketHeader(p + 1, p))
+            // Nothing more to find ends the walk; a refused restore is a
+            // failure, not the end of the file.
+            switch (file.findNextPacketHeader(p + 1, p)) {
+            case ArchivedFile::Search::Found:
+                break;
+            case ArchivedFile::Search::NotFound:
                 return 0;
+            case ArchivedFile::Search::Refused:
+                return -1;
+            }
             break;
         }
     }

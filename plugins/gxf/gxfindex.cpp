@@ -380,6 +380,7 @@ void CGxfReader::indexMediaPacket(uint64_t offset, uint32_t length, const uint8_
         for (uint32_t payload : {length - 544, length - 32}) {
             if (isAvcIntraSize(payload)) {
                 m_expectedFrameSize = payload;
+                m_frameSizeFound = true;
                 break;
             }
         }
@@ -523,12 +524,17 @@ bool CGxfReader::indexWithFlt(uint32_t wanted, uint32_t entry, GxfFltKind kind, 
             p.audio = next.audio;
             p.caption = next.caption;
             p.resume = end;
-            if (result < 0)
+            if (result < 0 || (kind == GXF_FLT_CAPTION && result != 0))
                 return false;
         }
         if ((this->*done)(wanted, a, b))
             return true;
         if (progress == kGxfUnset || progress == wanted)
+            return false;
+        // A caption stored for a later frame means the pass went through
+        // this frame's packets: it has none, and stepping back would index
+        // the same stretch again.
+        if (kind == GXF_FLT_CAPTION && progress > wanted)
             return false;
         uint64_t distance = progress > wanted ? progress - wanted : wanted - progress;
         // Frames are stepped in fields, audio blocks in entries.
@@ -583,6 +589,17 @@ int CGxfReader::indexVideoFrame(uint32_t frame)
     gxfLog(GXF_LOG_WARNING, "Couldn't find GXF video frame, FLT Entries failed. Fall back on search.\n");
     m_fltEntries = 0;
     return indexSequentiallyTo(frame);
+}
+
+void CGxfReader::indexCaptionOf(uint32_t frame)
+{
+    if (!m_captionsPresent || m_fltEntries == 0 || m_fltFieldsPerEntry == 0 || hasCaption(frame, 0, 0))
+        return;
+    uint32_t entry = uint32_t(std::min<uint64_t>(m_fltEntries - 1, uint64_t(frame) * m_fieldsPerFrame / m_fltFieldsPerEntry));
+    uint32_t step = m_captionStep == kGxfUnset ? 1 : m_captionStep;
+    // Up to the next frame's video packet: a frame's ancillary packet may
+    // come before or after its own video packet.
+    indexWithFlt(frame, entry, GXF_FLT_CAPTION, step, 1, &CGxfReader::hasCaption, 0, 0);
 }
 
 int CGxfReader::detectMPEGFramePictureFieldCadence()

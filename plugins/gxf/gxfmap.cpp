@@ -121,14 +121,24 @@ void CGxfReader::recalcPcm()
     m_audio.bytesPerSample = m_audio.bits == 24 ? 3 : (m_audio.bits + 7) / 8;
 }
 
-void CGxfReader::applyMediaType(uint8_t mediaType, uint32_t audioOrdinal)
+void CGxfReader::logMediaType(uint8_t mediaType, uint8_t trackId)
 {
+    // Writers repeat the map packet all through the file: a clip walked
+    // without an FLT would name its tracks hundreds of times.
+    const uint16_t track = uint16_t(mediaType << 8 | trackId);
+    if (std::find(m_loggedTracks.begin(), m_loggedTracks.end(), track) != m_loggedTracks.end())
+        return;
     for (const MediaTypeText &t : kMediaTypeTexts) {
         if (t.type == mediaType) {
+            m_loggedTracks.push_back(track);
             gxfLog(GXF_LOG_TRACE, "%s", t.text);
             break;
         }
     }
+}
+
+void CGxfReader::applyMediaType(uint8_t mediaType, uint32_t audioOrdinal)
+{
     switch (mediaType) {
     case GXF_MT_MJPEG_525: case GXF_MT_MPEG2_525: case GXF_MT_DV25_525: case GXF_MT_DV50_525: case GXF_MT_MPEG1_525:
         m_videoStandard = GXF_STD_525;
@@ -317,6 +327,7 @@ int CGxfReader::readMapPacket(uint32_t length, uint64_t &position)
         }
         bool audio = track.mediaType == GXF_MT_PCM24 || track.mediaType == GXF_MT_PCM16
                      || track.mediaType == GXF_MT_AC3 || track.mediaType == GXF_MT_COMPRESSED24;
+        logMediaType(track.mediaType, track.trackId);
         applyMediaType(track.mediaType, audioOrdinal);
         if (audio) {
             if (track.mediaType == GXF_MT_AC3 || track.mediaType == GXF_MT_COMPRESSED24)

@@ -78,6 +78,7 @@ void CGxfReader::resetOpenState()
     m_audio = GxfAudioFormat();
     m_info = GxfClipInfo();
     m_tracks.clear();
+    m_loggedTracks.clear();
     m_umfMedia.clear();
     m_firstField = 0;
     m_mpegLines = 0;
@@ -102,6 +103,7 @@ void CGxfReader::resetOpenState()
     m_timecodeAdjusted = false;
     m_fieldPackets = false;
     m_expectedFrameSize = 144000;
+    m_frameSizeFound = false;
     m_captionsPresent = false;
     m_captionStep = kGxfUnset;
     m_ancillaryIndexed = false;
@@ -207,35 +209,79 @@ void CGxfReader::finishVideoFormat()
     }
     if (m_video.handler == 0)
         m_video.handler = m_video.compression;
+}
 
-    uint32_t c = m_video.compression;
-    if (isAvcIntraSize(m_expectedFrameSize))
-        return;
+uint32_t CGxfReader::defaultFrameSize() const
+{
+    const uint32_t c = m_video.compression;
     if (c == gxfFourcc("ai52") || c == gxfFourcc("ai55"))
-        m_expectedFrameSize = 0x44800;
-    else if (c == gxfFourcc("ai12") || c == gxfFourcc("ai15"))
-        m_expectedFrameSize = 0x8AC00;
-    else if (c == gxfFourcc("ai13") || c == gxfFourcc("ai16"))
-        m_expectedFrameSize = 0x73400;
-    else if (c == gxfFourcc("ai53") || c == gxfFourcc("ai56"))
-        m_expectedFrameSize = 0x38C00;
-    else if (c == gxfFourcc("ai1p"))
-        m_expectedFrameSize = 0x39A00;
-    else if (c == gxfFourcc("ai1q"))
-        m_expectedFrameSize = 0x45600;
-    else if (c == gxfFourcc("ai5p"))
-        m_expectedFrameSize = 0x1C600;
-    else if (c == gxfFourcc("ai5q"))
-        m_expectedFrameSize = 0x22400;
-    else if (c == kFccDv50)
-        m_expectedFrameSize = m_video.height < 576 ? 240000 : 288000;
-    else if (c == kFccDv25 || c == kFccDvsd)
-        m_expectedFrameSize = m_video.height < 576 ? 120000 : 144000;
-    else if (c == kFccDvhd) {
-        bool pal = m_video.rate == 25 || m_video.rate == 50;
-        m_expectedFrameSize = m_video.height < 1080 ? (pal ? 288000 : 240000) : (pal ? 576000 : 480000);
-    } else
-        m_expectedFrameSize = 0x8CA00;
+        return 0x44800;
+    if (c == gxfFourcc("ai12") || c == gxfFourcc("ai15"))
+        return 0x8AC00;
+    if (c == gxfFourcc("ai13") || c == gxfFourcc("ai16"))
+        return 0x73400;
+    if (c == gxfFourcc("ai53") || c == gxfFourcc("ai56"))
+        return 0x38C00;
+    if (c == gxfFourcc("ai1p"))
+        return 0x39A00;
+    if (c == gxfFourcc("ai1q"))
+        return 0x45600;
+    if (c == gxfFourcc("ai5p"))
+        return 0x1C600;
+    if (c == gxfFourcc("ai5q"))
+        return 0x22400;
+    if (c == kFccDv50)
+        return m_video.height < 576 ? 240000 : 288000;
+    if (c == kFccDv25 || c == kFccDvsd)
+        return m_video.height < 576 ? 120000 : 144000;
+    if (c == kFccDvhd) {
+        const bool pal = m_video.rate == 25 || m_video.rate == 50;
+        return m_video.height < 1080 ? (pal ? 288000 : 240000) : (pal ? 576000 : 480000);
+    }
+    return 0x8CA00;
+}
+
+void CGxfReader::chooseFrameSize()
+{
+    if (!isAvcIntraSize(m_expectedFrameSize))
+        m_expectedFrameSize = defaultFrameSize();
+    if (!m_frameSizeFound)
+        return;
+    // The AVC-Intra class of the frames found decides the raster: its width
+    // and fourcc for 1080 lines (interlaced, progressive) and for 720.
+    struct Raster {
+        uint32_t frameSize;
+        uint32_t width1080;
+        uint32_t interlaced1080, progressive1080;
+        uint32_t width720, fourcc720;
+    };
+    static const Raster rasters[] = {
+        {0x38C00, 1440, gxfFourcc("ai56"), gxfFourcc("ai53"), 1280, gxfFourcc("ai1p")},
+        {0x44800, 1440, gxfFourcc("ai55"), gxfFourcc("ai52"), 1280, gxfFourcc("ai1p")},
+        {0x1C600, 1920, gxfFourcc("ai16"), gxfFourcc("ai13"), 960, gxfFourcc("ai5p")},
+        {0x22400, 1920, gxfFourcc("ai16"), gxfFourcc("ai13"), 960, gxfFourcc("ai5q")},
+        {0x73400, 1920, gxfFourcc("ai16"), gxfFourcc("ai13"), 1280, gxfFourcc("ai1p")},
+        {0x8AC00, 1920, gxfFourcc("ai15"), gxfFourcc("ai12"), 1280, gxfFourcc("ai1p")},
+        {0x39A00, 1920, gxfFourcc("ai16"), gxfFourcc("ai13"), 1280, gxfFourcc("ai1p")},
+        {0x45600, 1920, gxfFourcc("ai16"), gxfFourcc("ai13"), 1280, gxfFourcc("ai1q")},
+    };
+    for (const Raster &r : rasters) {
+        if (r.frameSize != m_expectedFrameSize)
+            continue;
+        uint32_t fourcc = 0;
+        if (m_video.height >= 1080) {
+            m_video.width = r.width1080;
+            fourcc = (m_video.fieldFlags & kGxfFieldMask) ? r.interlaced1080 : r.progressive1080;
+        } else if (m_video.height >= 720) {
+            m_video.width = r.width720;
+            fourcc = r.fourcc720;
+        }
+        if (fourcc) {
+            m_video.compression = fourcc;
+            m_video.handler = fourcc;
+        }
+        return;
+    }
 }
 
 int CGxfReader::open(GxfSource &source, const std::string &path)
@@ -262,6 +308,8 @@ int CGxfReader::open(GxfSource &source, const std::string &path)
         return -1;
     }
     indexWholeClip();
+    if (m_video.present)
+        chooseFrameSize();
     m_video.length = m_frameCount;
     m_info.systemTotal = m_frameCount;
 
@@ -328,6 +376,7 @@ int CGxfReader::locateVideoFrame(uint32_t frame, GxfVideoFrame &out)
         gxfReportCode(kReadFailed);
         return -1;
     }
+    indexCaptionOf(frame);
     uint64_t position = m_index[frame].video;
     int64_t payload = packetPayload(position);
     uint8_t pre[kGxfPreambleBytes];

@@ -89,6 +89,8 @@ public:
     uint32_t compressedTrackCount() const { return m_compressedTracks; }
     bool isCompressedTrack(uint32_t channel) const { return channel < 16 && m_compressed[channel]; }
     uint32_t expectedFrameSize() const { return m_expectedFrameSize; }
+    // True when the frame size is an AVC-Intra class found in the packets.
+    bool frameSizeFound() const { return m_frameSizeFound; }
     static bool isMpeg(uint32_t compression);
 
     // Video. locateVideoFrame fills where the frame lies; readVideoFrame also
@@ -134,11 +136,14 @@ private:
 
     void resetOpenState();
     void walkHeaders();
+    void logMediaType(uint8_t mediaType, uint8_t trackId);
     void applyMediaType(uint8_t mediaType, uint32_t audioOrdinal);
     void applyTrackTag(uint8_t tag, const uint8_t *value, uint32_t length);
     void applyUmfRaster(uint32_t materialFlags);
     void applyUmfCompression(uint32_t materialFlags);
     void applyAvcIntra();
+    uint32_t defaultFrameSize() const;
+    void chooseFrameSize();
     void recalcPcm();
     bool readPayload(uint64_t position, uint32_t length, std::vector<uint8_t> &payload);
 
@@ -170,6 +175,8 @@ private:
     bool hasAudioSlots(uint32_t block, uint32_t first, uint32_t last) const;
     bool hasAnyAudioSlot(uint32_t block, uint32_t first, uint32_t last) const;
     int indexVideoFrame(uint32_t frame);
+    // With the FLT in use: the caption of a frame read, when none is stored.
+    void indexCaptionOf(uint32_t frame);
     int indexSequentiallyTo(uint32_t frame);
     int detectMPEGFramePictureFieldCadence();
     bool hasMPEGVideoPacketAtField(uint32_t field);
@@ -206,6 +213,7 @@ private:
     GxfAudioFormat m_audio;
     GxfClipInfo m_info;
     std::vector<GxfMapTrack> m_tracks;
+    std::vector<uint16_t> m_loggedTracks; // media type and track ID named in the log
     std::vector<GxfUmfMedia> m_umfMedia;
     uint32_t m_firstField = 0;
     uint32_t m_mpegLines = 0;
@@ -232,6 +240,7 @@ private:
     bool m_timecodeAdjusted = false;
     bool m_fieldPackets = false;
     uint32_t m_expectedFrameSize = 144000;
+    bool m_frameSizeFound = false;
     bool m_captionsPresent = false;
     uint32_t m_captionStep = 0xFFFFFFFF;
     bool m_ancillaryIndexed = false;

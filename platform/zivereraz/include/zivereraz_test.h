@@ -53,6 +53,18 @@ int zivTestWaitEvent(KVHANDLE event, uint32_t timeoutMs);
 /* Closes the handle and removes the named event from the system. */
 void zivTestDestroyEvent(KVHANDLE event, const char *name);
 
+/*
+ * Cold storage journal: from this call on, every range kvOSColdCacheRange is
+ * asked for is recorded (earlier records are dropped); with refuseAfter >= 0
+ * every request after the first refuseAfter is refused. zivTestReset stops
+ * the recording.
+ */
+void zivTestRecordColdCache(int refuseAfter);
+
+/* The ranges recorded, in call order: up to max of them into first and last
+ * (inclusive bytes). Returns how many were recorded. */
+int zivTestColdCacheRanges(uint64_t *first, uint64_t *last, int max);
+
 #ifdef __cplusplus
 }
 #endif

@@ -38,6 +38,7 @@ void clockReset();
 void storeReset();
 void logReset();
 void eventLogReset();
+void coldCacheReset();
 
 // --- Log (log.cpp) ----------------------------------------------------------
 // Writes one line (line ends normalised) to the log file and standard error.

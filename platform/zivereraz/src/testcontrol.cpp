@@ -9,4 +9,5 @@ ZIV_EXPORT void zivTestReset(void)
     ziv::logReset();
     ziv::eventLogReset();
     ziv::clockReset();
+    ziv::coldCacheReset();
 }

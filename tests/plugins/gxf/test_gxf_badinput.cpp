@@ -1,5 +1,6 @@
 // Damaged and hostile input: every length and count is checked.
 #include "gxfaudio.h"
+#include "gxfcraft.h"
 #include "gxflog.h"
 #include "gxfpacket.h"
 #include "gxfreader.h"
@@ -34,74 +35,6 @@ protected:
         return false;
     }
 };
-
-void put32be(std::vector<uint8_t> &b, uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        b.push_back(uint8_t(v >> s));
-}
-void put32le(std::vector<uint8_t> &b, uint32_t v)
-{
-    for (int s = 0; s <= 24; s += 8)
-        b.push_back(uint8_t(v >> s));
-}
-
-std::vector<uint8_t> packet(uint8_t type, const std::vector<uint8_t> &payload, uint32_t length = 0)
-{
-    std::vector<uint8_t> p = {0, 0, 0, 0, 1, type};
-    put32be(p, length ? length : uint32_t(payload.size() + 16));
-    p.insert(p.end(), {0, 0, 0, 0, 0xE1, 0xE2});
-    p.insert(p.end(), payload.begin(), payload.end());
-    return p;
-}
-
-// A map packet with one MPEG-2 625 track and the given track tags.
-std::vector<uint8_t> mapPacket(const std::vector<uint8_t> &trackTags, uint32_t materialLengthField = 0)
-{
-    std::vector<uint8_t> material = {0x42, 4, 0, 0, 0, 10}; // last field 10
-    std::vector<uint8_t> p = {0xE0, 0xFF};
-    uint16_t ml = uint16_t(materialLengthField ? materialLengthField : material.size());
-    p.push_back(uint8_t(ml >> 8));
-    p.push_back(uint8_t(ml));
-    p.insert(p.end(), material.begin(), material.end());
-    std::vector<uint8_t> track = {0x80 | 12, 0xC0, uint8_t(trackTags.size() >> 8), uint8_t(trackTags.size())};
-    track.insert(track.end(), trackTags.begin(), trackTags.end());
-    p.push_back(uint8_t(track.size() >> 8));
-    p.push_back(uint8_t(track.size()));
-    p.insert(p.end(), track.begin(), track.end());
-    return packet(GXF_PKT_MAP, p);
-}
-
-// A UMF packet of an MPEG-2 625 clip with no further descriptions.
-std::vector<uint8_t> umfPacket()
-{
-    std::vector<uint8_t> umf = {3, 0, 0, 0, 0};
-    umf.insert(umf.end(), 48, 0);
-    std::vector<uint8_t> material(56, 0);
-    material[0] = 0x40;
-    material[1] = 0x80;
-    umf.insert(umf.end(), material.begin(), material.end());
-    return packet(GXF_PKT_UMF, umf);
-}
-
-std::vector<uint8_t> mediaPacket(uint8_t mediaType, uint32_t field, const std::vector<uint8_t> &essence)
-{
-    std::vector<uint8_t> p = {mediaType, 0};
-    put32be(p, field);
-    p.insert(p.end(), {0x0D, uint8_t(essence.size() >> 16), uint8_t(essence.size() >> 8), uint8_t(essence.size())});
-    put32be(p, field);
-    p.insert(p.end(), {1, 0});
-    p.insert(p.end(), essence.begin(), essence.end());
-    return packet(GXF_PKT_MEDIA, p);
-}
-
-std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> all;
-    for (const auto &p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 int openBytes(CGxfReader &reader, GxfMemorySource &source)
 {

@@ -1,10 +1,15 @@
 // CMFGxf as the media-file library drives it: the object made by the
 // plug-in's xMediaFile, its reads into DFRAMEs, location answers, values,
 // items and key frames, and the plug-in's exports.
+#include "gxfcraft.h"
+#include "gxfformat.h"
+#include "gxfmap.h"
+#include "gxfpacket.h"
 #include "gxftestsupport.h"
 
 #include <camediafile.h>
 #include <zivereraz.h>
+#include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +127,89 @@ TEST_F(GxfObject, LocationReadsPointAtTheBytesOfAReadAndNameTheFile)
     EXPECT_EQ(m_file->Read(0, 10, 1, MF_KIND_AUDIO | MF_REQUEST_LOCATION, located.get(), nullptr), MF_E_FRAME_SIZE);
 }
 
+TEST_F(GxfObject, FrameAudioOfManyTracksDeliversEverySample)
+{
+    // 1601.6 samples a frame: the frames' sample counts are odd and even.
+    const Clip clip = {"mpeg2_480_four_tracks", "testsrc=size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 2M",
+                       4, "00:00:00;00", 720, 480, 30000, 1001};
+    const std::string path = makeClip(clip, 2);
+    ASSERT_FALSE(path.empty());
+    m_file = open(path);
+    ASSERT_NE(m_file, nullptr);
+    const std::vector<uint8_t> tracks[2] = {ffmpegAudio(path, 2), ffmpegAudio(path, 3)};
+    std::vector<uint8_t> buffer(1 << 16);
+    struct Request {
+        uint32_t mask;
+        int channels;
+    };
+    for (const Request request : {Request{0xC, 2}, Request{0x4, 1}, Request{0x8, 1}}) {
+        const std::vector<uint8_t> &first = tracks[request.mask == 0x8 ? 1 : 0];
+        uint32_t sample = 0;
+        for (uint32_t f = 0; f + 1 < m_file->Length(); ++f) {
+            auto record = frameRecord(buffer);
+            ASSERT_EQ(m_file->ReadUnc(f, 1, request.mask, MF_KIND_AUDIO, record.get(), nullptr, 0xFFFFFFFFu), 0u);
+            const uint32_t end = uint32_t(1601.6 * (f + 1) + 0.5);
+            ASSERT_EQ(record->dataSize, (end - sample) * 4 * request.channels) << "frame " << f;
+            const int32_t *values = reinterpret_cast<const int32_t *>(buffer.data());
+            for (uint32_t i = 0; sample + i < end; ++i) {
+                for (int c = 0; c < request.channels; ++c) {
+                    const std::vector<uint8_t> &track = c == 0 ? first : tracks[1];
+                    const size_t at = 2 * size_t(sample + i);
+                    ASSERT_LT(at + 1, track.size());
+                    const int32_t stored = int32_t(uint32_t(track[at] | track[at + 1] << 8) << 16);
+                    ASSERT_EQ(values[i * request.channels + c], stored) << "frame " << f << " sample " << i;
+                }
+            }
+            sample = end;
+        }
+    }
+}
+
+TEST_F(GxfObject, AvcIntraFramesSizeTheRecordsAndTheirHolder)
+{
+    const std::string path = tempPath("gxf_avc.gxf");
+    writeFileBytes(path, avcIntraClip(0x1C600, {0x50, 4, 0, 0, 0, 6}, 0x2000200, 2));
+    m_file = open(path);
+    ASSERT_NE(m_file, nullptr);
+    HKXVIDEO video{};
+    ASSERT_EQ(m_file->GetFileInfo(0, nullptr, &video, nullptr, nullptr), 0u);
+    EXPECT_EQ(video.compression, gxfFourcc("ai16"));
+    EXPECT_EQ(video.handler, gxfFourcc("ai16"));
+    EXPECT_EQ(video.width, 1920);
+    EXPECT_EQ(video.frameRight, 1920);
+    EXPECT_EQ(video.imageSize, 0x1C600u + 512);
+    EXPECT_EQ(video.bufferSize, 0x1C600u + 512);
+    EXPECT_EQ(m_file->Read(0, 1, 1, MF_KIND_VIDEO, nullptr, nullptr), 0x1C600u + 512);
+    std::vector<uint8_t> buffer(0x1C600);
+    auto record = frameRecord(buffer);
+    ASSERT_EQ(m_file->Read(1, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0u);
+    EXPECT_EQ(record->dataSize, 0x1C600u);
+    EXPECT_EQ(buffer.back(), 2);
+}
+
+TEST_F(GxfObject, CaptionsOfAFrameReadFirstReachTheFrameRecord)
+{
+    const std::string path = tempPath("gxf_captions.gxf");
+    writeFileBytes(path, captionClip(10, 4));
+    m_file = open(path);
+    ASSERT_NE(m_file, nullptr);
+    std::vector<uint8_t> buffer(4096);
+    for (uint32_t f : {7u, 4u, 2u}) {
+        auto record = frameRecord(buffer);
+        ASSERT_EQ(m_file->Read(f, 1, 1, MF_KIND_VIDEO, record.get(), nullptr), 0u) << f;
+        if (f == 4) {
+            EXPECT_EQ(record->captionKind, 0u);
+            continue;
+        }
+        const Bytes cdp = captionCdp(f);
+        EXPECT_EQ(record->captionKind, 0x1000u) << f;
+        EXPECT_EQ(record->captionMark, 0x80808080u) << f;
+        EXPECT_EQ(record->captionCount, cdp.size() + 7) << f;
+        const Bytes data(record->captionData, record->captionData + 3 + cdp.size());
+        EXPECT_EQ(data, join({{0x61, 0x01, uint8_t(cdp.size())}, cdp})) << f;
+    }
+}
+
 TEST_F(GxfObject, KeyFramesAreTheIPictures)
 {
     m_file = open(s_clip);
@@ -233,6 +321,81 @@ TEST_F(GxfObject, ArchiveRestoreWalksArchivedFilesOnly)
     EXPECT_EQ(restore(damaged.c_str()), -1);
     fake = 0;
     kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE);
+}
+
+struct Range {
+    uint64_t first, last;
+    bool covers(uint64_t a, uint64_t b) const { return first <= a && b <= last; }
+};
+
+std::vector<Range> restoredRanges()
+{
+    const int count = zivTestColdCacheRanges(nullptr, nullptr, 0);
+    std::vector<uint64_t> first(size_t(count) + 1), last(size_t(count) + 1);
+    zivTestColdCacheRanges(first.data(), last.data(), count);
+    std::vector<Range> ranges;
+    for (int i = 0; i < count; ++i)
+        ranges.push_back({first[size_t(i)], last[size_t(i)]});
+    return ranges;
+}
+
+TEST_F(GxfObject, ArchiveRestoreTakesHeadersAndHeaderPacketsNeverWholeFrames)
+{
+    // DV frames (144000 bytes) are larger than the window around the walk.
+    const std::string path = makeClip(kClips[2], 1);
+    ASSERT_FALSE(path.empty());
+    const std::vector<uint8_t> bytes = readFileBytes(path);
+    auto restore = reinterpret_cast<ArchiveRestore>(dlsym(s_plugin, "gxfArchiveRestore"));
+    ASSERT_NE(restore, nullptr);
+    uint32_t fake = 1;
+    ASSERT_EQ(kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE), 0);
+
+    zivTestRecordColdCache(-1);
+    ASSERT_EQ(restore(path.c_str()), 0);
+    const std::vector<Range> ranges = restoredRanges();
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges.front().first, 0u);
+    EXPECT_EQ(ranges.front().last, 32767u);
+    size_t fltRange = 0, mediaPackets = 0;
+    for (size_t p = 0; p + kGxfHeaderBytes <= bytes.size();) {
+        GxfPacketHeader header;
+        ASSERT_TRUE(gxfIsSearchHeader(bytes.data() + p, bytes.size() - p, &header));
+        const uint64_t end = p + header.length - 1;
+        auto covering = [&](uint64_t a, uint64_t b) {
+            return std::find_if(ranges.begin(), ranges.end(), [&](const Range &r) { return r.covers(a, b); });
+        };
+        EXPECT_NE(covering(p, p + 15), ranges.end()) << "header at " << p;
+        if (header.type == GXF_PKT_MAP || header.type == GXF_PKT_FLT || header.type == GXF_PKT_UMF) {
+            EXPECT_NE(covering(p, end), ranges.end()) << "packet at " << p;
+        }
+        if (header.type == GXF_PKT_FLT)
+            fltRange = size_t(covering(p, end) - ranges.begin());
+        if (header.type == GXF_PKT_MEDIA && header.length > 0xC000) {
+            ++mediaPackets;
+            EXPECT_EQ(covering(p, end), ranges.end()) << "media packet at " << p;
+        }
+        if (header.type == GXF_PKT_EOS) {
+            EXPECT_EQ(ranges.back().first, p);
+            EXPECT_EQ(ranges.back().last, p + 15);
+        }
+        p += header.length;
+    }
+    EXPECT_GE(mediaPackets, 25u); // every frame
+
+    // Refused at the head, at a header packet and at the window around the
+    // walk (which tries the search, refused too): each is a failure, with
+    // what came before already restored.
+    const struct {
+        size_t refused, asked;
+    } refusals[] = {{0, 1}, {fltRange, fltRange + 1}, {1, 3}};
+    for (const auto &r : refusals) {
+        zivTestRecordColdCache(int(r.refused));
+        EXPECT_EQ(restore(path.c_str()), -1) << r.refused;
+        EXPECT_EQ(zivTestColdCacheRanges(nullptr, nullptr, 0), int(r.asked)) << r.refused;
+    }
+    fake = 0;
+    kvCFGValueDword(KVCFG_SHARED, "Orvanta\\Advanced", "PfrFakeArchive", &fake, KVCFG_WRITE);
+    zivTestReset();
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // The reader against ffmpeg's GXF demuxer on clips its muxer writes.
+#include "gxflog.h"
+#include "gxfpacket.h"
 #include "gxfreader.h"
 #include "gxfsource.h"
 #include "gxftestsupport.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 
 namespace {
@@ -140,6 +143,45 @@ TEST(GxfSeeking, AnyOrderReturnsTheSequentialBytes)
         ASSERT_EQ(got, 5000u);
         EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin() + 2 * ptrdiff_t(start))) << start;
     }
+}
+
+std::map<std::string, int> g_traceLines;
+
+TEST(GxfLogLines, EachTrackIsNamedOncePerOpen)
+{
+    // Long enough for ffmpeg to repeat the map packet several times; without
+    // the FLT the walk visits every one of them.
+    std::string path = makeClip(kClips[0], 12);
+    ASSERT_FALSE(path.empty());
+    std::string stripped = tempPath("gxf_log_noflt.gxf");
+    writeFileBytes(stripped, withoutFltPacket(readFileBytes(path)));
+    size_t maps = 0;
+    const std::vector<uint8_t> bytes = readFileBytes(stripped);
+    for (size_t pos = 0; pos + kGxfHeaderBytes <= bytes.size();) {
+        GxfPacketHeader header;
+        ASSERT_TRUE(gxfIsSearchHeader(bytes.data() + pos, bytes.size() - pos, &header));
+        maps += header.type == GXF_PKT_MAP;
+        pos += header.length;
+    }
+    ASSERT_GT(maps, 2u);
+
+    GxfLogSink sink;
+    sink.message = [](uint32_t level, const char *text) {
+        if (level == GXF_LOG_TRACE)
+            ++g_traceLines[text];
+    };
+    gxfSetLogSink(sink);
+    GxfFileSource source;
+    ASSERT_TRUE(source.open(stripped));
+    for (int open = 0; open < 2; ++open) {
+        g_traceLines.clear();
+        CGxfReader reader;
+        ASSERT_EQ(reader.open(source, stripped), 0);
+        ASSERT_EQ(g_traceLines.size(), 3u); // MPEG-2 625, PCM 16 and time code
+        for (const auto &line : g_traceLines)
+            EXPECT_EQ(line.second, 1) << line.first;
+    }
+    gxfSetLogSink(GxfLogSink());
 }
 
 TEST(GxfTruncated, EndsAtTheLastWholeFrame)
