@@ -5,6 +5,7 @@
 #include "webperrors.h"
 #include "webpheaders.h"
 
+#include <zedarezadu.h>
 #include <zivereraz.h>
 
 #include <algorithm>
@@ -24,10 +25,10 @@ constexpr uint32_t kDefaultDataRate = 8000000;
 constexpr uint32_t kNoAnswer = 0xFFFFFFFF;
 constexpr uint32_t kPlaceholderChannels = 8;
 
-// The lowest set bit of a channel mask (0 for an empty mask).
-uint32_t findChannel(uint32_t mask)
+// The first channel of a mask (0 for an empty mask).
+uint32_t firstChannel(uint32_t mask)
 {
-    return mask ? uint32_t(__builtin_ctz(mask)) : 0;
+    return uint32_t(std::max(findChannel(mask, 0, 0), 0));
 }
 
 uint32_t channelMask(uint32_t channels)
@@ -147,7 +148,7 @@ uint32_t CMFWebP::Read(uint32_t frame, uint32_t count, uint32_t channels, uint32
 uint32_t CMFWebP::m_readVideo(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
                               DFRAME *record)
 {
-    const uint32_t channel = findChannel(channels);
+    const uint32_t channel = firstChannel(channels);
     MFSTREAMHOLDER *holder = channel < MF_MAX_VIDEO_STREAMS ? m_pVidStream[channel] : nullptr;
     if (!record)
         return holder ? holder->video.bufferSize : 0;
@@ -203,7 +204,7 @@ uint32_t CMFWebP::m_readVideo(uint32_t frame, uint32_t count, uint32_t channels,
 uint32_t CMFWebP::m_readAudio(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
                               DFRAME *record)
 {
-    const uint32_t pair = findChannel(channels) / 2;
+    const uint32_t pair = firstChannel(channels) / 2;
     if (!record)
         return count * 4;
     if (m_audioSet.trackCount() == 0)
@@ -276,7 +277,7 @@ uint32_t CMFWebP::m_writeAudio(uint32_t count, uint32_t channels, DFRAME *record
         return kWebPOk;
     if (uint64_t(record->bufferSize) < uint64_t(count) * 4)
         return kWebPReadBadRecord;
-    const uint32_t pair = findChannel(channels) / 2;
+    const uint32_t pair = firstChannel(channels) / 2;
     const uint32_t result =
         m_audioWriter.WritePair(pair, reinterpret_cast<const short *>(record->buffer), count);
     if (result != kWebPOk)
@@ -288,7 +289,7 @@ uint32_t CMFWebP::m_writeAudio(uint32_t count, uint32_t channels, DFRAME *record
 
 uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record)
 {
-    const uint32_t channel = findChannel(channels);
+    const uint32_t channel = firstChannel(channels);
     MFSTREAMHOLDER *holder = channel < MF_MAX_VIDEO_STREAMS ? m_pVidStream[channel] : nullptr;
     if (!record)
         return holder ? holder->video.bufferSize : 0;

@@ -106,9 +106,9 @@ const KvxPlugin kvxThisPlugin = {
     "kvx_test", "kvx_test", sarFormats, 1, KvxUnseenRule::Take, takesFile, createObject, false,
 };
 
-// What the tests look at besides the contract.
+// What the tests look at besides the contract (gfHaveFFMpeg comes with the
+// codec wrapper, as in every plug-in).
 extern "C" {
-__attribute__((visibility("default"))) uint8_t gfHaveFFMpeg = 1;
 __attribute__((visibility("default"))) int kvxTestLiveObjects()
 {
     return gLiveObjects;
