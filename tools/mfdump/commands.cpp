@@ -147,14 +147,23 @@ int listPlugins()
     return 0;
 }
 
+// Why a file opened for reading cannot be described (a format for fail()),
+// or nullptr when info holds its format.
+const char *describe(const MediaFile &file, MediaInfo &info)
+{
+    if (!file.isOpen())
+        return "cannot open %s: no plug-in takes it";
+    if (!file.info(info))
+        return "cannot read the format of %s";
+    return nullptr;
+}
+
 int printInfo(const std::string &path)
 {
     MediaFile file(path, false);
     MediaInfo info;
-    if (!file.isOpen())
-        return fail("cannot open %s: no plug-in takes it", path);
-    if (!file.info(info))
-        return fail("cannot read the format of %s", path);
+    if (const char *problem = describe(file, info))
+        return fail(problem, path);
     const HKXVIDEO &v = info.video;
     const HKXAUDIO &a = info.audio;
     std::printf("{\n  \"file\": \"%s\",\n  \"fileType\": %u,\n  \"videoMask\": %u,\n"
@@ -179,9 +188,9 @@ int dumpAudio(const std::string &path, const std::string &out, uint32_t mask)
 {
     MediaFile file(path, false);
     MediaInfo info;
-    if (!file.isOpen())
-        return fail("cannot open %s: no plug-in takes it", path);
-    if (!file.info(info) || !info.audioMask || !info.audio.channels)
+    if (const char *problem = describe(file, info))
+        return fail(problem, path);
+    if (!info.audioMask || !info.audio.channels)
         return fail("%s has no audio", path);
     const uint32_t sampleBytes = audioSampleBytes(info.audio);
     if (sampleBytes == 0 || sampleBytes > 4)
@@ -211,9 +220,9 @@ int dumpVideo(const std::string &path, const std::string &folder, uint32_t maxFr
 {
     MediaFile file(path, false);
     MediaInfo info;
-    if (!file.isOpen())
-        return fail("cannot open %s: no plug-in takes it", path);
-    if (!file.info(info) || !info.videoMask)
+    if (const char *problem = describe(file, info))
+        return fail(problem, path);
+    if (!info.videoMask)
         return fail("%s has no video", path);
     const uint32_t frames = std::min(info.video.length, maxFrames);
     const uint32_t compression = info.video.compression;
@@ -238,9 +247,9 @@ int listFrames(const std::string &path)
 {
     MediaFile file(path, false);
     MediaInfo info;
-    if (!file.isOpen())
-        return fail("cannot open %s: no plug-in takes it", path);
-    if (!file.info(info) || !info.videoMask)
+    if (const char *problem = describe(file, info))
+        return fail(problem, path);
+    if (!info.videoMask)
         return fail("%s has no video", path);
     std::vector<uint8_t> data;
     for (uint32_t f = 0; f < info.video.length; ++f) {
@@ -255,10 +264,8 @@ int convertFile(const std::string &in, const std::string &out, uint32_t fileType
 {
     MediaFile source(in, false);
     MediaInfo info;
-    if (!source.isOpen())
-        return fail("cannot open %s: no plug-in takes it", in);
-    if (!source.info(info))
-        return fail("cannot read the format of %s", in);
+    if (const char *problem = describe(source, info))
+        return fail(problem, in);
     MediaFile target(out, true, fileType);
     if (!target.isOpen())
         return fail("cannot create %s: no plug-in writes it", out);
