@@ -349,16 +349,10 @@ uint32_t CMFAdvAudio::completeRead()
     const uint32_t channels = a.channels;
     const uint32_t pairs = std::min((channels + 1) / 2, kMaxPairs);
     for (uint32_t pair = 0; pair < pairs; ++pair) {
-        MFSTREAMHOLDER *&holder = m_pAudStream[pair];
-        if (!holder && !(holder = m_AllocAStream())) {
-            ErrOut("Open(0x%lX)", 0xE8022007ul);
+        MFSTREAMHOLDER *holder = fillPairHolder(pair, channels);
+        if (!holder)
             return kAdvAllocFailed;
-        }
-        holder->kind = MF_STREAM_AUDIO;
-        holder->channels = std::min(2u, channels - 2 * pair);
-        applyPcmLayout(holder->audio, holder->channels, a.samplesPerSec, a.bitsPerSample);
         holder->length = a.length;
-        holder->bufferHint = holder->audio.avgBytesPerSec / 22;
     }
 
     const uint32_t frames = framesForLength(a.length);

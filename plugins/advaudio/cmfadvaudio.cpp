@@ -171,23 +171,28 @@ uint32_t CMFAdvAudio::rebuildChannels(uint32_t mask)
     for (uint32_t c = 0; c < 32; ++c)
         if (mask & (1u << c))
             channels = c + 1;
-    const uint32_t bits = m_aud.bitsPerSample;
     for (uint32_t pair = 0; pair < 16; ++pair) {
         if (!(mask >> (2 * pair) & 3))
             continue;
-        MFSTREAMHOLDER *&holder = m_pAudStream[pair];
-        if (!holder && !(holder = m_AllocAStream())) {
-            ErrOut("Open(0x%lX)", 0xE8022007ul);
+        if (!fillPairHolder(pair, channels))
             return kAdvAllocFailed;
-        }
-        holder->kind = MF_STREAM_AUDIO;
-        holder->channels = std::min(2u, channels - 2 * pair);
-        holder->audio = HKXAUDIO();
-        applyPcmLayout(holder->audio, holder->channels, m_aud.samplesPerSec, bits);
-        holder->audio.formatTag = kWaveFormatPcm;
-        holder->bufferHint = holder->audio.avgBytesPerSec / 22;
     }
     return 0;
+}
+
+MFSTREAMHOLDER *CMFAdvAudio::fillPairHolder(uint32_t pair, uint32_t channels)
+{
+    MFSTREAMHOLDER *&holder = m_pAudStream[pair];
+    if (!holder && !(holder = m_AllocAStream())) {
+        ErrOut("Open(0x%lX)", 0xE8022007ul);
+        return nullptr;
+    }
+    holder->kind = MF_STREAM_AUDIO;
+    holder->channels = std::min(2u, channels - 2 * pair);
+    holder->audio = HKXAUDIO();
+    applyPcmLayout(holder->audio, holder->channels, m_aud.samplesPerSec, m_aud.bitsPerSample);
+    holder->bufferHint = holder->audio.avgBytesPerSec / 22;
+    return holder;
 }
 
 uint32_t CMFAdvAudio::SetFileInfo(uint32_t mask, HKXSYSTEM *sys, HKXVIDEO *video, HKXAUDIO *audio,

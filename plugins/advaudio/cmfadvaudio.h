@@ -160,6 +160,10 @@ private:
     void readConfiguration();
     void setDefaultAudio();
     uint32_t rebuildChannels(uint32_t mask);
+    // The holder of a channel pair, allocated when missing, with that pair's
+    // PCM layout (two channels, or what is left for the last); nullptr when
+    // it cannot be allocated.
+    MFSTREAMHOLDER *fillPairHolder(uint32_t pair, uint32_t channels);
     uint32_t setItemValue(uint32_t item, uint32_t value);
     uint32_t moveFile(const char *newName);
     MFSTREAMHOLDER *holderForMask(uint32_t mask, uint32_t &pair, bool &allChannels) const;

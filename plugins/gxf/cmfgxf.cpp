@@ -388,18 +388,6 @@ uint32_t CMFGxf::timecodeOf(uint32_t frame, bool alternate) const
     return uint32_t(tc2Range(int32_t(frame + start), type));
 }
 
-void CMFGxf::freeHolders()
-{
-    for (MFSTREAMHOLDER *&holder : m_pVidStream) {
-        m_FreeAStream(holder);
-        holder = nullptr;
-    }
-    for (MFSTREAMHOLDER *&holder : m_pAudStream) {
-        m_FreeAStream(holder);
-        holder = nullptr;
-    }
-}
-
 uint32_t CMFGxf::Close()
 {
     m_setClose();
@@ -411,7 +399,7 @@ uint32_t CMFGxf::Close()
     if (m_companion)
         mfClose(m_companion);
     m_companion = nullptr;
-    freeHolders();
+    m_FreeAllStreams();
     m_dwVidChan = 0;
     m_dwAudChan = 0;
     return 0;

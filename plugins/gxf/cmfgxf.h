@@ -92,7 +92,6 @@ private:
     void setMpeg2MediaType();
     uint32_t openCompanion();
     uint32_t makeHolder(MFSTREAMHOLDER *&slot, uint32_t kind);
-    void freeHolders();
     void setTimecodes();
     uint32_t timecodeOf(uint32_t frame, bool alternate) const;
 

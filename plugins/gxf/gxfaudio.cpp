@@ -72,6 +72,18 @@ void CGxfReader::resetAudioReadState()
     std::fill(std::begin(m_channelPosition), std::end(m_channelPosition), kGxfUnset);
 }
 
+// The FLT entry to start indexing an audio block from: the block's first
+// sample (less the clip's first-sample offset) counted in fields, as entries.
+uint32_t CGxfReader::fltEntryOfAudioBlock(uint32_t block) const
+{
+    const uint64_t fso = m_firstSampleOffset == 0xFFFF ? 0 : m_firstSampleOffset;
+    uint64_t samples = uint64_t(block) * kGxfAudioBlock;
+    samples = samples > fso ? samples - fso : 0;
+    const double entry =
+        double(m_fieldsPerFrame) * double(samples) / m_samplesPerFrame / m_fltFieldsPerEntry;
+    return uint32_t(std::min<double>(m_fltEntries - 1, entry));
+}
+
 int CGxfReader::ensureAudioFrameIndexed(uint32_t block, uint32_t firstSlot, uint32_t lastSlot)
 {
     if (!m_fltAtOpen)
@@ -81,12 +93,8 @@ int CGxfReader::ensureAudioFrameIndexed(uint32_t block, uint32_t firstSlot, uint
     if (lastSlot < firstSlot || hasAudioSlots(block, firstSlot, lastSlot))
         return 0;
     if (m_fltEntries && m_samplesPerFrame > 0 && m_fltFieldsPerEntry) {
-        uint64_t fso = m_firstSampleOffset == 0xFFFF ? 0 : m_firstSampleOffset;
-        uint64_t samples = uint64_t(block) * kGxfAudioBlock;
-        samples = samples > fso ? samples - fso : 0;
-        double entry = double(m_fieldsPerFrame) * double(samples) / m_samplesPerFrame / m_fltFieldsPerEntry;
-        uint32_t start = uint32_t(std::min<double>(m_fltEntries - 1, entry));
-        if (indexWithFlt(block, start, GXF_FLT_AUDIO, std::max(m_fltEntriesPerAudioPacket, 1u), 0,
+        if (indexWithFlt(block, fltEntryOfAudioBlock(block), GXF_FLT_AUDIO,
+                         std::max(m_fltEntriesPerAudioPacket, 1u), 0,
                          &CGxfReader::hasAudioSlots, firstSlot, lastSlot))
             return 0;
     }
@@ -108,12 +116,8 @@ int CGxfReader::ensureAC3FrameIndexed(uint32_t block, uint32_t pair, uint32_t fi
     if (done())
         return 0;
     if (m_fltEntries && m_samplesPerFrame > 0 && m_fltFieldsPerEntry) {
-        uint64_t fso = m_firstSampleOffset == 0xFFFF ? 0 : m_firstSampleOffset;
-        uint64_t samples = uint64_t(block) * kGxfAudioBlock;
-        samples = samples > fso ? samples - fso : 0;
-        double entry = double(m_fieldsPerFrame) * double(samples) / m_samplesPerFrame / m_fltFieldsPerEntry;
-        uint32_t start = uint32_t(std::min<double>(m_fltEntries - 1, entry));
-        if (indexWithFlt(block, start, GXF_FLT_AUDIO, std::max(m_fltEntriesPerAudioPacket, 1u), 1,
+        if (indexWithFlt(block, fltEntryOfAudioBlock(block), GXF_FLT_AUDIO,
+                         std::max(m_fltEntriesPerAudioPacket, 1u), 1,
                          range ? &CGxfReader::hasAudioSlots : &CGxfReader::hasAnyAudioSlot, first, last))
             return 0;
     }

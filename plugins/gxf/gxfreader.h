@@ -174,6 +174,7 @@ private:
     bool hasCaption(uint32_t frame, uint32_t, uint32_t) const;
     bool hasAudioSlots(uint32_t block, uint32_t first, uint32_t last) const;
     bool hasAnyAudioSlot(uint32_t block, uint32_t first, uint32_t last) const;
+    uint32_t fltEntryOfAudioBlock(uint32_t block) const;
     int indexVideoFrame(uint32_t frame);
     // With the FLT in use: the caption of a frame read, when none is stored.
     void indexCaptionOf(uint32_t frame);

@@ -251,6 +251,8 @@ public:
 
     MFSTREAMHOLDER *m_AllocAStream();
     void m_FreeAStream(MFSTREAMHOLDER *holder);
+    // Frees every holder in the video and audio slots and empties them.
+    void m_FreeAllStreams();
 
     uint32_t m_addSecondaryFile(const char *path);
     uint32_t m_totalSecondaryFiles() const;

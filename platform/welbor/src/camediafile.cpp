@@ -45,14 +45,7 @@ CAMediaFile::~CAMediaFile()
         KVFree(info.descriptionText);
     }
     // Holders a subclass left in the slots go with the object.
-    for (MFSTREAMHOLDER *&holder : m_pVidStream) {
-        m_FreeAStream(holder);
-        holder = nullptr;
-    }
-    for (MFSTREAMHOLDER *&holder : m_pAudStream) {
-        m_FreeAStream(holder);
-        holder = nullptr;
-    }
+    m_FreeAllStreams();
 }
 
 // ---------------------------------------------------------------------------
@@ -448,6 +441,18 @@ MFSTREAMHOLDER *CAMediaFile::m_AllocAStream()
 void CAMediaFile::m_FreeAStream(MFSTREAMHOLDER *holder)
 {
     delete holder;
+}
+
+void CAMediaFile::m_FreeAllStreams()
+{
+    for (MFSTREAMHOLDER *&holder : m_pVidStream) {
+        m_FreeAStream(holder);
+        holder = nullptr;
+    }
+    for (MFSTREAMHOLDER *&holder : m_pAudStream) {
+        m_FreeAStream(holder);
+        holder = nullptr;
+    }
 }
 
 uint32_t CAMediaFile::m_addSecondaryFile(const char *path)
