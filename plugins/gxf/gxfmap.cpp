@@ -442,6 +442,14 @@ void CGxfReader::applyUmfRaster(uint32_t materialFlags)
                 return;
         m_info.timecodeType = fallback;
     };
+    // 29.97 frames a second: the material flags may say drop or non-drop.
+    auto pickNtscType = [&] {
+        pickType({2, 4, 0x40}, 4);
+        if (materialFlags & 0x200000)
+            m_info.timecodeType = 2;
+        else if (materialFlags & 0x400000)
+            m_info.timecodeType = 4;
+    };
     switch (row) {
     case PAL:
     case NTSC:
@@ -460,13 +468,8 @@ void CGxfReader::applyUmfRaster(uint32_t materialFlags)
             twoFields();
         if (row == PAL)
             pickType({8, 16}, 8);
-        else {
-            pickType({2, 4, 0x40}, 4);
-            if (materialFlags & 0x200000)
-                m_info.timecodeType = 2;
-            else if (materialFlags & 0x400000)
-                m_info.timecodeType = 4;
-        }
+        else
+            pickNtscType();
         break;
     case HD24P:
     case HD30I:
@@ -486,13 +489,8 @@ void CGxfReader::applyUmfRaster(uint32_t materialFlags)
             twoFields();
             if (row == HD25I)
                 pickType({8, 16}, 8);
-            else {
-                pickType({2, 4, 0x40}, 4);
-                if (materialFlags & 0x200000)
-                    m_info.timecodeType = 2;
-                else if (materialFlags & 0x400000)
-                    m_info.timecodeType = 4;
-            }
+            else
+                pickNtscType();
         }
         break;
     case NONE:
