@@ -1,10 +1,14 @@
 #include <felmar_sim.h>
+#include <zivereraz_test.h>
 #include <pontel_sim.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -489,3 +493,48 @@ TEST_F(Felmar, ThreadsSendBlocksConcurrently)
 }
 
 } // namespace
+
+// The journal file exists only when a test or user creates it beforehand;
+// then every open, close and set reaches it as one line.
+TEST(FelmarJournalFile, RecordsOpensSetsAndClosesOnceTheFileExists)
+{
+    char dir[4096];
+    ASSERT_EQ(zivTestStateDir(dir, sizeof dir), 0);
+    const std::string path = std::string(dir) + "felmar-journal.txt";
+    std::remove(path.c_str());
+    felmarSimReset();
+
+    uint64_t quiet = avOpen(1, 0x3, AV_OPEN_CAPTURE, "x", 0, 0, 0);
+    avClose(&quiet);
+    FILE *created = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(created);
+    std::fclose(created);
+    felmarSimReset(); // the file is looked for again at the next open
+
+    avSetActiveBoard(11);
+    uint64_t handle = avOpen(1, 0xFF, AV_OPEN_CAPTURE, "AB", 0, 0, 0);
+    ASSERT_NE(handle, 0u);
+    MEDIACMD set = valueBlock(MCMD_SET_VALUE, 64002, 0x10040);
+    set.value = 5;
+    set.extra2 = (12 << 16) | 34;
+    std::memcpy(set.text, "hi\0\0x", 5);
+    avSetMode(&handle, &set);
+    MEDIACMD get = valueBlock(MCMD_GET_VALUE, 64002);
+    avSetMode(&handle, &get); // gets are not journalled
+    avClose(&handle);
+    felmarSimReset();
+
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The text runs to its last non-zero byte: "hi", two zeros, "x".
+    const std::vector<std::string> expected = {
+        "open board=11 video=0x1 audio=0xff name=4142",
+        "set id=64002 mask=0x10040 extra1=2147483647 extra2=786466 extra3=-1 index=-1 "
+        "value=5 value2=-1 value3=-1 text=6869000078",
+        "close",
+    };
+    EXPECT_EQ(lines, expected);
+    std::remove(path.c_str());
+}

@@ -1,5 +1,6 @@
 // The library's entry points: each takes the simulator's one lock for its
 // whole call, checks what it was handed and leaves the rest to the state.
+#include "journalfile.h"
 #include "simstate.h"
 
 #include <pontel_sim.h>
@@ -48,6 +49,7 @@ uint64_t avOpen(uint32_t videoMask, uint32_t audioMask, uint32_t flags, const ch
 {
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
+    journalOpen(s.board, videoMask, audioMask, name);
     if (s.noBoard || s.channels.size() >= kMaxChannels)
         return 0;
     Channel channel;
@@ -67,6 +69,7 @@ int avClose(uint64_t *handle)
         return -1;
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
+    journalClose();
     const auto it = std::find_if(s.channels.begin(), s.channels.end(),
                                  [&](const Channel &c) { return c.handle == *handle; });
     *handle = 0;
@@ -136,6 +139,9 @@ int64_t avSetMode(uint64_t *handle, MEDIACMD *cmd)
     }
     entry.receivedBytes = copied;
 
+    if (tagOk && size >= MEDIACMD_HEAD_BYTES && cmd->command == MCMD_SET_VALUE)
+        journalSet(*cmd, size - MEDIACMD_HEAD_BYTES);
+
     int64_t result = -1;
     Channel *channel = findChannel(s, entry.handle);
     if (channel && tagOk && size >= MEDIACMD_HEAD_BYTES)
@@ -186,6 +192,7 @@ void felmarSimReset(void)
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     resetState(s);
+    journalReset();
 }
 
 void felmarSimSetNoBoard(int noBoard)

@@ -40,6 +40,11 @@ void zivTestSetWallClock(int64_t epochSeconds);
  * fit into size bytes or no log folder exists. */
 int zivTestLogPath(char *buffer, uint32_t size);
 
+/* The product's state folder, "$XDG_STATE_HOME/Korvane/" (created when
+ * missing), where the simulators keep their journals. -1 when it cannot be
+ * made or does not fit into size bytes. */
+int zivTestStateDir(char *buffer, uint32_t size);
+
 /* Path of the event file that the next event goes to (today's file). */
 int zivTestEventLogPath(char *buffer, uint32_t size);
 

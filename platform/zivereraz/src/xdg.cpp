@@ -1,6 +1,8 @@
 // Standard folders after the XDG base-directory rules. Only HOME and the
 // XDG_* variables are read, so tests can point every folder elsewhere.
+#include "export.h"
 #include "internal.h"
+#include "zivereraz_test.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -119,3 +121,9 @@ bool copyOut(std::string_view text, char *buffer, std::size_t size)
 }
 
 } // namespace ziv
+
+ZIV_EXPORT int zivTestStateDir(char *buffer, uint32_t size)
+{
+    const std::string dir = ziv::productDir(ziv::XdgBase::State);
+    return !dir.empty() && ziv::copyOut(dir, buffer, size) ? 0 : -1;
+}
