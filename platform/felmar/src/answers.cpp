@@ -4,6 +4,7 @@
 // read back the words of the last set (per panel where the row says so) or
 // the row's defaults; rows marked computed answer from the simulated input.
 // Identifiers without a row are unsupported: value -1, result -1.
+#include "audio/audiofeed.h"
 #include "simstate.h"
 
 #include <algorithm>
@@ -371,6 +372,9 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
     const auto script = s.scripted.find(cmd->valueId);
     if (script != s.scripted.end())
         return applyScript(script->second, cmd, capacity);
+    int64_t audioResult = -1;
+    if (audio::answer(cmd, capacity, channel.audioMask, &audioResult))
+        return audioResult;
     const ValueRow *row = findRow(cmd->valueId);
     if (!row) {
         cmd->value = -1;

@@ -1,0 +1,48 @@
+// The simulated board's audio: what the input plays and what the board
+// measures of it. The input source (test signal or media file) pushes each
+// frame's samples here in media-time order from the board's worker thread;
+// the answers to the audio values and the audio-scope images read from it.
+// Everything here is thread-safe behind the audio side's own lock. The
+// answers are asked for while the simulator's state lock is held, so the
+// audio side never calls back into the simulator's state.
+#pragma once
+
+#include <mediacmd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace felmar::audio {
+
+constexpr unsigned kMaxChannels = 16;
+constexpr unsigned kSampleRate = 48000;
+constexpr unsigned kLoudnessMeters = 8;
+
+// Samples are interleaved 32-bit signed integers, full scale at the type's
+// limits (24-bit audio arrives left-aligned).
+void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels);
+
+// The test signal's audio: a 1 kHz sine at -20 dBFS RMS on every channel,
+// `frames` samples from the absolute sample position `start`.
+void testTone(int32_t *interleaved, size_t frames, unsigned channels, uint64_t start);
+
+// The last `frames` samples of one channel, oldest first, as -1..1; zeros
+// where no audio has arrived yet.
+void recentSamples(unsigned channel, float *out, size_t frames);
+
+// The latest readings, as the level and loudness values answer them.
+struct Readings {
+    uint16_t rms[kMaxChannels];  // 16-bit linear, 65535 = full scale
+    uint16_t peak[kMaxChannels];
+    int32_t loudness[kLoudnessMeters]; // hundredths below zero; 0xFFFF none
+};
+Readings readings();
+
+// Drops the history and restarts integration (input switch, format change).
+void reset();
+
+// Answers a get or set of an audio value the board measures. False when the
+// identifier is not one of them; then *result is untouched.
+bool answer(MEDIACMD *cmd, uint32_t capacity, uint32_t channelAudioMask, int64_t *result);
+
+} // namespace felmar::audio
