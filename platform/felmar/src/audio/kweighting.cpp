@@ -1,31 +1,18 @@
 #include "kweighting.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace felmar::audio {
-namespace {
 
-// Coefficients of the two stages at 48 kHz (a0 = 1).
-struct Coefficients {
-    double b0, b1, b2, a1, a2;
-};
-constexpr Coefficients kShelf{1.53512485958697, -2.69169618940638, 1.19839281085285,
-                              -1.69065929318241, 0.73248077421585};
-constexpr Coefficients kHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
-
-} // namespace
-
-double KWeighting::process(double x)
+bool KWeighting::settled() const
 {
-    auto run = [](Biquad &z, const Coefficients &k, double in) {
-        const double out = k.b0 * in + k.b1 * z.x1 + k.b2 * z.x2 - k.a1 * z.y1 - k.a2 * z.y2;
-        z.x2 = z.x1;
-        z.x1 = in;
-        z.y2 = z.y1;
-        z.y1 = out;
-        return out;
-    };
-    return run(m_highPass, kHighPass, run(m_shelf, kShelf, x));
+    constexpr double kRest = 1e-20;
+    for (const Biquad *z : {&m_shelf, &m_highPass})
+        if (std::fabs(z->x1) > kRest || std::fabs(z->x2) > kRest || std::fabs(z->y1) > kRest
+            || std::fabs(z->y2) > kRest)
+            return false;
+    return true;
 }
 
 void LoudnessSteps::clear()
@@ -55,6 +42,13 @@ void LoudnessSteps::accumulate(const float *const planar[kMaxChannels], size_t o
     for (unsigned c = 0; c < kMaxChannels; ++c) {
         KWeighting &filter = m_filters[c];
         const float *in = planar[c] + offset;
+        // Silence after a settled filter stays silence: skip the work (a
+        // file of 6 channels leaves 10 silent) and the filter's tail, which
+        // would otherwise decay into slow denormal numbers.
+        if (filter.settled() && std::all_of(in, in + frames, [](float v) { return v == 0.0f; })) {
+            filter.clear();
+            continue;
+        }
         double sum = 0.0;
         for (size_t i = 0; i < frames; ++i) {
             const double y = filter.process(in[i]);

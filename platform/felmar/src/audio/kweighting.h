@@ -15,13 +15,34 @@ namespace felmar::audio {
 // Both stages of the weighting of one channel, at 48 kHz.
 class KWeighting {
 public:
-    double process(double x);
+    double process(double x) { return run(m_highPass, kHighPass, run(m_shelf, kShelf, x)); }
     void clear() { m_shelf = {}; m_highPass = {}; }
+    // True when what is left of earlier input no longer counts (below
+    // 1e-20 of full scale): with silent input, the output is silent too.
+    bool settled() const;
 
 private:
+    // Coefficients of a stage (a0 = 1).
+    struct Coefficients {
+        double b0, b1, b2, a1, a2;
+    };
+    static constexpr Coefficients kShelf{1.53512485958697, -2.69169618940638, 1.19839281085285,
+                                         -1.69065929318241, 0.73248077421585};
+    static constexpr Coefficients kHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+
     struct Biquad {
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
+    static double run(Biquad &z, const Coefficients &k, double in)
+    {
+        const double out = k.b0 * in + k.b1 * z.x1 + k.b2 * z.x2 - k.a1 * z.y1 - k.a2 * z.y2;
+        z.x2 = z.x1;
+        z.x1 = in;
+        z.y2 = z.y1;
+        z.y1 = out;
+        return out;
+    }
+
     Biquad m_shelf, m_highPass;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace felmar::audio {
 
@@ -19,6 +20,8 @@ void SampleRing::append(const float *const planar[kMaxChannels], size_t frames)
         size_t pos = (m_written + skip) & (kCapacity - 1);
         for (size_t i = skip; i < frames; ++i) {
             row[pos] = planar[c][i];
+            if (planar[c][i] != 0.0f)
+                m_heard[c] = m_written + i + 1;
             pos = (pos + 1) & (kCapacity - 1);
         }
     }
@@ -29,6 +32,7 @@ void SampleRing::clear()
 {
     std::fill(m_samples.begin(), m_samples.end(), 0.0f);
     m_written = 0;
+    std::fill(std::begin(m_heard), std::end(m_heard), 0);
 }
 
 void SampleRing::copyRecent(unsigned channel, float *out, size_t frames) const
@@ -51,7 +55,7 @@ void SampleRing::copyRecent(unsigned channel, float *out, size_t frames) const
 SampleRing::Stats SampleRing::recentStats(unsigned channel, size_t frames) const
 {
     Stats stats{0.0, 0.0f};
-    if (channel >= kMaxChannels || frames == 0)
+    if (channel >= kMaxChannels || frames == 0 || m_heard[channel] + frames <= m_written)
         return stats;
     const size_t kept = std::min({frames, kCapacity, m_written});
     const float *row = &m_samples[size_t(channel) * kCapacity];

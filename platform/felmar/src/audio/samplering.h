@@ -34,6 +34,9 @@ public:
 private:
     std::vector<float> m_samples; // kMaxChannels rows of kCapacity
     size_t m_written = 0;         // samples appended per channel since clear
+    // Per channel: samples appended up to its last non-zero one, so the
+    // stats of a silent window cost nothing.
+    size_t m_heard[kMaxChannels] = {};
 };
 
 } // namespace felmar::audio
