@@ -103,6 +103,19 @@ TEST(BoardAudioLevels, CoverTheLast300Ms)
     }
 }
 
+TEST(BoardAudioLevels, MoreThanSixteenChannelsKeepTheFirstSixteen)
+{
+    std::vector<double> levels;
+    for (unsigned c = 0; c < 18; ++c)
+        levels.push_back((c + 1) / 32.0);
+    const std::vector<int32_t> s = constant(levels, 18, 0.4);
+    BoardAudio board;
+    board.push(s.data(), s.size() / 18, 18);
+    for (unsigned c = 0; c < kMaxChannels; ++c)
+        EXPECT_EQ(board.levels(c).rms, (c + 1) * 2048) << c;
+    EXPECT_EQ(board.levels(16).rms, 0) << "the board carries 16";
+}
+
 TEST(BoardAudioRing, RecentSamplesAreOldestFirstWithZerosBeforeTheStart)
 {
     BoardAudio board;
