@@ -14,6 +14,7 @@
 #include "radiogroup.h"
 #include "settingsvmo.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -220,6 +221,9 @@ void QControlGroup::initRadio(QRadioButton **button, QString text, bool checked,
     radio->setStyle(g_pVmoStyle);
     radio->setObjectName(kRadioObjectName);
     radio->setText(text);
+    if (!m_radioSet)
+        m_radioSet = new QButtonGroup(this);
+    m_radioSet->addButton(radio);
     if (checked)
         radio->setChecked(true);
     connectByName(radio, "clicked(bool)", this, slot);

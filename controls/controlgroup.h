@@ -8,6 +8,7 @@
 
 #include <mediacmd.h>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QCustomSlider;
@@ -400,6 +401,10 @@ private:
     QFontButton *m_selectors[SelectorCount] = {};
     QCheckBox *m_checks[CheckCount] = {};
     QRadioButton *m_radios[RadioCount] = {};
+    // The single radio buttons' one exclusive set. The toolkit's automatic
+    // exclusivity would also take in the buttons of the radio groups, which
+    // are grandchildren of the panel.
+    QButtonGroup *m_radioSet = nullptr;
     QRadioGroup *m_groups[GroupCount] = {};
     QComboBox *m_dropDowns[DropDownCount] = {};
     QLineEdit *m_edits[EditCount] = {};
