@@ -96,7 +96,7 @@ TEST_F(PanelValues, DropDownKeysMatchTheDataAsA32BitWord)
     // The drop-down reports its change, then the slot runs once more.
     panel->setDropDownValue("audtscale", 4);
     panel->setDropDownValue("audtscale", 4);
-    EXPECT_EQ(owner->log.calls, QStringList(3, "toggleAudMeterTScale=4"));
+    EXPECT_EQ(owner->log.calls, QStringList({"toggleAudMeterTScale=4", "toggleAudMeterTScale=4", "toggleAudMeterTScale=4"}));
     panel->setDropDownValue("syncposx", 120);
     panel->setDropDownValue("syncposy", 7);
     EXPECT_EQ(panel->edit(QControlGroup::EdPosX)->text(), "120");
