@@ -159,7 +159,23 @@ int main(int argc, char **argv)
         }
     }
     report("scope-type switch, first of each type", firstRound);
-    report("scope-type switch", switches);
+    report("scope-type switch (with repaints)", switches);
+
+    // The same switches with the window off screen: the reload's event
+    // processing then has nothing to repaint.
+    owner.hide();
+    std::vector<qint64> unpainted;
+    for (int round = 0; round < 10; ++round) {
+        for (QControlGroup::Control type : kTypes) {
+            QElapsedTimer timer;
+            timer.start();
+            panel.setSelected(type, false);
+            panel.reposition();
+            unpainted.push_back(timer.nsecsElapsed());
+        }
+    }
+    report("scope-type switch, nothing to repaint", unpainted);
+    owner.show();
 
     std::vector<qint64> pushes;
     for (int round = 0; round < 50; ++round) {
