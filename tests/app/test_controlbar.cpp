@@ -7,7 +7,9 @@
 #include "imagetoggle.h"
 #include "mainwindow.h"
 
+#include <QDesktopServices>
 #include <QSignalSpy>
+#include <QUrl>
 #include <QTest>
 
 namespace {
@@ -136,3 +138,25 @@ TEST_F(MainWindowTest, AreaToggleThatTheViewCannotSelectTurnsOff)
     QTest::mousePress(toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle->on);
 }
+
+// Opens nothing and says nothing when no manual lies beside the program.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+TEST_F(MainWindowTest, ManualButtonWithoutAManualOpensNothing)
+{
+    MainWindow &w = build();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    w.m_controlBar->helpButton->click();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(catcher.urls.isEmpty());
+}
+
+#include "test_controlbar.moc"
