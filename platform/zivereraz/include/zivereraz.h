@@ -108,6 +108,9 @@ typedef intptr_t KVCFGHANDLE;
 #define KVCFG_TYPE_STRING 1
 #define KVCFG_TYPE_DWORD 2
 
+/* Most names a key path holds ("HKX\\A" holds two); deeper keys are refused. */
+#define KVCFG_MAX_KEY_DEPTH 64
+
 /* Write flag of kvCFGValueDword and kvCFGValueString. */
 #define KVCFG_READ 0
 #define KVCFG_WRITE 1
@@ -206,6 +209,16 @@ int kvCFGAddKeyString(KVCFGHANDLE handle, const char *keyPath, const void *reser
  * from the key. 0 when something was removed, -1 otherwise.
  */
 int kvCFGDeleteValue(KVCFGHANDLE handle, const char *keyPath, const char *name);
+
+/*
+ * How many entries of the handle's file the store could not read (a number
+ * that is no 32-bit number, a name it does not accept, a value and a key
+ * of one name, an element it does not know). They are kept: every save
+ * writes them back as they were. kvCFGGetNext does not list them. Writing a
+ * value or key of such an entry's name replaces the kept entry.
+ * -1 for a bad handle.
+ */
+int kvCFGKeptCount(KVCFGHANDLE handle);
 
 /*
  * Copies the default name (the shared tree's file name without ".xml",
