@@ -367,8 +367,9 @@ ZIV_EXPORT int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const c
                     *size = 0;
                 return -1;
             }
-            const std::string text =
-                entry->type == KVCFG_TYPE_DWORD ? std::to_string(entry->dword) : entry->text;
+            const std::string number =
+                entry->type == KVCFG_TYPE_DWORD ? std::to_string(entry->dword) : std::string();
+            const std::string_view text = entry->type == KVCFG_TYPE_DWORD ? number : entry->text;
             if (!buffer) {
                 *size = static_cast<uint32_t>(text.size());
                 return 0;

@@ -206,9 +206,11 @@ bool needsHex(std::string_view text)
 void appendHex(std::string &out, std::string_view text)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
+    std::size_t at = out.size();
+    out.resize(at + text.size() * 2);
     for (unsigned char c : text) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 0x0F];
+        out[at++] = kDigits[c >> 4];
+        out[at++] = kDigits[c & 0x0F];
     }
 }
 

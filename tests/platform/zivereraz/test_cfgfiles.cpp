@@ -213,21 +213,10 @@ TEST_F(StoreFiles, FilesReformattedByXmllintLoadWholeAndOtherValuesSurviveASave)
     const std::map<std::string, std::string> written = storeValues(KVCFG_SHARED);
     const std::string ours = readFile(master());
 
-    const std::string script =
-        "import sys, xml.etree.ElementTree as ET\n"
-        "def walk(node, path):\n"
-        "    for e in node:\n"
-        "        full = path + \"\\\\\" + e.get(\"name\") if path else e.get(\"name\")\n"
-        "        if e.tag == \"key\":\n"
-        "            print(full, \"key\"); walk(e, full)\n"
-        "        else:\n"
-        "            t = \"\".join(e.itertext())\n"
-        "            if e.get(\"encoding\") == \"hex\": t = bytes.fromhex(t).decode()\n"
-        "            print(full, e.tag, repr(t.strip() if e.tag == \"dword\" else t))\n"
-        "walk(ET.parse(sys.argv[1]).getroot(), \"\")\n";
-    const std::string pythonBefore = python(script, master());
-    ASSERT_NE(pythonBefore.find("Pandrake\\Text\\Spaced string '  two  spaces  '"), std::string::npos)
-        << pythonBefore;
+    // Python's parser reads the files after the test: our first file, then
+    // the file saved after each reformatted form was changed.
+    std::vector<std::string> pythonFiles = {m_root + "/ours.xml"};
+    writeFile(pythonFiles[0], ours);
 
     const struct {
         const char *what;
@@ -246,14 +235,13 @@ TEST_F(StoreFiles, FilesReformattedByXmllintLoadWholeAndOtherValuesSurviveASave)
         EXPECT_EQ(storeValues(KVCFG_SHARED), written) << form.what;
         EXPECT_EQ(kvCFGKeptCount(KVCFG_SHARED), 0) << form.what;
 
-        // One change and a save: both parsers see every other value as before.
+        // One change and a save: every other value stays as it was.
         number = 19200;
         kvCFGValueDword(KVCFG_SHARED, "HKX\\Panel", "BaudRate", &number, KVCFG_WRITE);
         ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
-        std::string expected = pythonBefore;
-        expected.replace(expected.find("'9600'"), 6, "'19200'");
-        EXPECT_EQ(python(script, master()), expected) << form.what;
         EXPECT_EQ(runCommand("xmllint --noout '" + master() + "' 2>&1"), "") << form.what;
+        pythonFiles.push_back(m_root + "/form" + std::to_string(pythonFiles.size()) + ".xml");
+        writeFile(pythonFiles.back(), readFile(master()));
         std::map<std::string, std::string> changed = written;
         changed["HKX\\Panel\\BaudRate"] = "dword:19200";
         zivTestReset();
@@ -262,6 +250,33 @@ TEST_F(StoreFiles, FilesReformattedByXmllintLoadWholeAndOtherValuesSurviveASave)
         kvCFGValueDword(KVCFG_SHARED, "HKX\\Panel", "BaudRate", &number, KVCFG_WRITE);
         ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
     }
+
+    const std::string script =
+        "import sys, xml.etree.ElementTree as ET\n"
+        "def walk(node, path):\n"
+        "    for e in node:\n"
+        "        full = path + \"\\\\\" + e.get(\"name\") if path else e.get(\"name\")\n"
+        "        if e.tag == \"key\":\n"
+        "            print(full, \"key\"); walk(e, full)\n"
+        "        else:\n"
+        "            t = \"\".join(e.itertext())\n"
+        "            if e.get(\"encoding\") == \"hex\": t = bytes.fromhex(t).decode()\n"
+        "            print(full, e.tag, repr(t.strip() if e.tag == \"dword\" else t))\n"
+        "for f in sys.argv[1:]:\n"
+        "    walk(ET.parse(f).getroot(), \"\"); print(\"--\")\n";
+    std::string command = "python3 -c '" + script + "'";
+    for (const std::string &file : pythonFiles)
+        command += " '" + file + "'";
+    const std::string parsed = runCommand(command);
+    const std::string before = parsed.substr(0, parsed.find("--\n") + 3);
+    ASSERT_NE(before.find("Pandrake\\Text\\Spaced string '  two  spaces  '"), std::string::npos) << parsed;
+    ASSERT_NE(before.find("'9600'"), std::string::npos) << parsed;
+    std::string after = before;
+    after.replace(after.find("'9600'"), 6, "'19200'");
+    std::string expected = before;
+    for (std::size_t i = 0; i < std::size(forms); ++i)
+        expected += after;
+    EXPECT_EQ(parsed, expected);
 }
 
 // --- Depth and size bounds ----------------------------------------------------
