@@ -26,6 +26,9 @@ constexpr const char *kStoreSuffix = ".xml";
 // Room in a store file around one value's text: the declaration, the root
 // element and the value's keys, indentation and name.
 constexpr std::size_t kFileFrameBytes = 64 * 1024;
+// The text of a save stays allocated for the next one up to this size, so
+// that saves of a usual store do not fault in fresh memory each time.
+constexpr std::size_t kKeptSaveBufferBytes = 4 * 1024 * 1024;
 
 struct OpenTree {
     std::string path; // canonical file path; "" when there is no configuration directory
@@ -88,6 +91,7 @@ private:
 
     std::mutex m_mutex;
     std::mutex m_saveMutex;
+    std::string m_saveBuffer; // the file's text while a save writes it; m_saveMutex guards it
     std::map<std::string, TreePtr> m_trees; // by canonical path
     std::unordered_map<KVCFGHANDLE, TreePtr> m_handles;
     TreePtr m_shared;
@@ -174,7 +178,6 @@ int Store::save(KVCFGHANDLE handle, const char *path)
     std::lock_guard<std::mutex> saveLock(m_saveMutex);
     TreePtr tree;
     std::string target;
-    std::string data;
     uint64_t generation = 0;
     bool injectFailure = false;
     {
@@ -194,13 +197,17 @@ int Store::save(KVCFGHANDLE handle, const char *path)
         }
         if (target == tree->path && !tree->dirty() && fileExists(target))
             return 0;
-        data = ziv::serialiseTree(tree->tree);
+        ziv::serialiseTree(tree->tree, m_saveBuffer);
         generation = tree->generation;
         injectFailure = m_failSaves > 0;
         if (injectFailure)
             --m_failSaves;
     }
-    if (!ziv::writeFileAtomically(target, data, injectFailure))
+    const bool written = ziv::writeFileAtomically(target, m_saveBuffer, injectFailure);
+    // A large buffer is not worth keeping for the next save.
+    if (m_saveBuffer.capacity() > kKeptSaveBufferBytes)
+        std::string().swap(m_saveBuffer);
+    if (!written)
         return -1;
     if (target == tree->path) {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -306,12 +306,11 @@ bool parseTree(std::string &data, CfgTree &tree, const std::string &file, std::s
     return true;
 }
 
-std::string serialiseTree(const CfgTree &tree)
+void serialiseTree(const CfgTree &tree, std::string &out)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvconfig version=\"1\">\n";
+    out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvconfig version=\"1\">\n";
     appendKey(out, tree.root(), 1);
     out += "</kvconfig>\n";
-    return out;
 }
 
 std::size_t writtenTextBytes(std::string_view text)

@@ -37,8 +37,9 @@ constexpr int kMaxXmlDepth = KVCFG_MAX_KEY_DEPTH + 8;
 // Entries the tree cannot take are kept and logged as coming from file.
 bool parseTree(std::string &data, CfgTree &tree, const std::string &file, std::string &reason);
 
-// The file's text for the tree.
-std::string serialiseTree(const CfgTree &tree);
+// The file's text for the tree, into out (its old text is dropped; its
+// memory is reused).
+void serialiseTree(const CfgTree &tree, std::string &out);
 
 // The bytes a string value's text takes in the file.
 std::size_t writtenTextBytes(std::string_view text);
