@@ -9,8 +9,8 @@
 #include "internal.h"
 #include "zivereraz_test.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -511,6 +511,6 @@ ZIV_EXPORT void zivTestFailSaves(int count)
 ZIV_EXPORT int kvCFGKeptCount(KVCFGHANDLE handle)
 {
     return theStore().read(handle, [](const OpenTree &open) {
-        return static_cast<int>(std::min<std::size_t>(open.tree.keptCount(), INT32_MAX));
+        return static_cast<int>(std::min<std::size_t>(open.tree.keptCount(), INT_MAX));
     });
 }

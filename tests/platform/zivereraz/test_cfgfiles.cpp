@@ -148,12 +148,14 @@ TEST_F(StoreFiles, EntriesThatCannotBeReadAreKeptThroughASaveOfAnotherChange)
         "<string name=\"BadHex\" encoding=\"hex\">zz</string>",
         "<string name=\"Bad\xFFName\">x</string>",
         "<dword name=\"shared\">5</dword>",
+        "<key name=\"mode\"><dword name=\"Sub\">2</dword><string name=\"Text\">t</string></key>",
         "<mystery name=\"m\" colour=\"red\"><inner>text</inner></mystery>",
         "<string name=\"Nested\">a<b/>c</string>",
     };
     std::string file = header() + "<!-- hand-written -->\n<key name=\"HKX\"><key name=\"Panel\">"
                                   "<dword name=\"Good\">7</dword>"
-                                  "<key name=\"Shared\"><dword name=\"Inner\">3</dword></key>";
+                                  "<key name=\"Shared\"><dword name=\"Inner\">3</dword></key>"
+                                  "<dword name=\"Mode\">1</dword>";
     for (const std::string &entry : kept)
         file += entry;
     file += "</key></key><string name=\"TopValue\">t</string></kvconfig>";
@@ -162,7 +164,7 @@ TEST_F(StoreFiles, EntriesThatCannotBeReadAreKeptThroughASaveOfAnotherChange)
     EXPECT_EQ(kvCFGKeptCount(KVCFG_SHARED), static_cast<int>(std::size(kept)) + 1);
     EXPECT_EQ(readDword(KVCFG_SHARED, "HKX\\Panel", "Good"), "7");
     EXPECT_EQ(readDword(KVCFG_SHARED, "HKX\\Panel\\Shared", "Inner"), "3");
-    EXPECT_EQ(storeValues(KVCFG_SHARED).size(), 7u); // the 3 roots, Panel, Good, Shared, Inner
+    EXPECT_EQ(storeValues(KVCFG_SHARED).size(), 8u); // the 3 roots, Panel, Good, Shared, Inner, Mode
     uint32_t changed = 8;
     kvCFGValueDword(KVCFG_SHARED, "HKX\\Panel", "Good", &changed, KVCFG_WRITE);
     ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
