@@ -1,21 +1,12 @@
 #include "webpfixtures.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-namespace {
-
-const char kSourceDir[] = VIREMO_SOURCE_DIR;
-const char kBinaryDir[] = VIREMO_BINARY_DIR;
-
-} // namespace
 
 int runCommand(const std::string &command, std::string *output)
 {
@@ -35,22 +26,7 @@ int runCommand(const std::string &command, std::string *output)
 
 const std::string &webpFixtureDir()
 {
-    static const std::string dir = [] {
-        const std::string folder = std::string(kBinaryDir) + "/test-fixtures/webp";
-        runCommand("mkdir -p '" + folder + "'");
-        // Test processes run in parallel: one makes the clips, the others wait.
-        const int lock = open((folder + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-        flock(lock, LOCK_EX);
-        if (access((folder + "/done").c_str(), F_OK) != 0) {
-            const int status = runCommand("/usr/bin/python3 '" + std::string(kSourceDir) +
-                                          "/tests/webp/make_webp_fixtures.py' '" + folder + "'");
-            if (status == 0)
-                runCommand("touch '" + folder + "/done'");
-        }
-        flock(lock, LOCK_UN);
-        close(lock);
-        return folder;
-    }();
+    static const std::string dir = WEBP_FIXTURE_DIR;
     return dir;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The folder holding the clips; made on first use.
+// The folder holding the clips the webp tools made at build time.
 const std::string &webpFixtureDir();
 // Path of one clip in that folder, e.g. webpFixture("lossy.webp").
 std::string webpFixture(const std::string &name);

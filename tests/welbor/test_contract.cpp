@@ -202,8 +202,10 @@ TEST_F(ContractTest, CreatedFilesGoToThePluginOfTheirExtensionOrType)
     HMFFILE file = mfOpen(out.c_str(), MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS, 0x80, 0);
     ASSERT_NE(file, nullptr);
     mfClose(file);
-    EXPECT_EQ(mfOpen("/tmp/made.unknown", MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS, 0x80, 0), nullptr);
-    file = mfOpen("/tmp/named-otherwise.bin", MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS, 0x80, 9001);
+    const std::string unknown = std::string(::testing::TempDir()) + "made.unknown";
+    EXPECT_EQ(mfOpen(unknown.c_str(), MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS, 0x80, 0), nullptr);
+    const std::string named = std::string(::testing::TempDir()) + "named-otherwise.bin";
+    file = mfOpen(named.c_str(), MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS, 0x80, 9001);
     EXPECT_NE(file, nullptr);
     mfClose(file);
 }

@@ -48,10 +48,12 @@ TEST(MfDump, UsageErrorsExitWithTwo)
 
 TEST(MfDump, FilesNoPluginTakesAreRefusedCleanly)
 {
-    const std::string text = std::string(::testing::TempDir()) + "notes.txt";
+    const std::string folder = ::testing::TempDir();
+    const std::string text = folder + "notes.txt";
     std::ofstream(text) << "just text";
-    for (const std::string &arguments : std::vector<std::string>{"info " + text, "audio " + text + " /tmp/x.raw",
-                                         "video /no/such.gxf /tmp", "convert " + text + " /tmp/y.wav"}) {
+    for (const std::string &arguments :
+         std::vector<std::string>{"info " + text, "audio " + text + " " + folder + "x.raw",
+                                  "video /no/such.gxf " + folder, "convert " + text + " " + folder + "y.wav"}) {
         const ToolRun run = mfdump(arguments);
         EXPECT_EQ(run.exitCode, 1) << arguments;
         EXPECT_NE(run.out.find("mfdump: cannot open"), std::string::npos) << run.out;
