@@ -10,7 +10,10 @@ std::string g_home;
 
 void removeTestHome()
 {
-    if (!g_home.empty()) {
+    // tools/mfdump/compare.sh keeps the files the tests made, to read them
+    // with two builds of the plug-ins.
+    const char *keep = std::getenv("VIREMO_TEST_KEEP_FILES");
+    if (!g_home.empty() && !(keep && *keep == '1')) {
         std::error_code ec;
         std::filesystem::remove_all(g_home, ec);
         g_home.clear();

@@ -4,10 +4,10 @@
  * binary bytes and a packed 32-bit word, in both directions, plus user-bits
  * text.
  *
- * The six VIREMO_EXPORT functions are part of the program's dynamic symbol
- * table (the family's libraries and the media-file plug-ins bind to them by
- * these plain names); the plug-ins' timecode library is built from the same
- * source. tc2AddColons and tctype2String are ours only.
+ * The six GRISK_EXPORT functions are the exports of libgrisk and part of the
+ * program's dynamic symbol table (the family's libraries and the media-file
+ * plug-ins bind to them by these plain names): the program links the same
+ * objects statically. tc2AddColons and tctype2String are ours only.
  *
  * Every function is pure: no state, no allocation, no locks. Any thread may
  * call them.
@@ -28,7 +28,8 @@
 
 #include <stdint.h>
 
-#include "vmoexport.h"
+/* A function libgrisk and the program export by its plain name. */
+#define GRISK_EXPORT __attribute__((visibility("default")))
 
 /*
  * Bytes a tc2String text buffer must hold: 14 characters and the NUL. The
@@ -49,10 +50,10 @@ extern "C" {
 #endif
 
 /* The last frame number of a 24-hour day at the type's rate. */
-VIREMO_EXPORT uint32_t tc2Maximum(uint32_t type);
+GRISK_EXPORT uint32_t tc2Maximum(uint32_t type);
 
 /* The frame number wrapped into 0 .. tc2Maximum(type). */
-VIREMO_EXPORT int32_t tc2Range(int32_t frame, uint32_t type);
+GRISK_EXPORT int32_t tc2Range(int32_t frame, uint32_t type);
 
 /*
  * Writes the timecode of a frame number in the type's form: 4 bytes for the
@@ -60,7 +61,7 @@ VIREMO_EXPORT int32_t tc2Range(int32_t frame, uint32_t type);
  * there), otherwise NUL-terminated text into TC2_STRING_BUFFER_SIZE bytes.
  * Never fails; returns 0.
  */
-VIREMO_EXPORT int32_t tc2String(uint32_t frame, uint32_t type, void *out);
+GRISK_EXPORT int32_t tc2String(uint32_t frame, uint32_t type, void *out);
 
 /*
  * Reads a timecode in the type's form, stores its frame number in *frame and
@@ -69,13 +70,13 @@ VIREMO_EXPORT int32_t tc2String(uint32_t frame, uint32_t type, void *out);
  * characters. The BCD form masks the word in place (hence the non-const
  * input).
  */
-VIREMO_EXPORT int32_t tc2Frame(void *input, uint32_t type, int32_t *frame);
+GRISK_EXPORT int32_t tc2Frame(void *input, uint32_t type, int32_t *frame);
 
 /* Writes the user bits as eight upper-case hex digits; returns 0. */
-VIREMO_EXPORT int32_t ub2String(uint32_t bits, uint32_t type, char *out);
+GRISK_EXPORT int32_t ub2String(uint32_t bits, uint32_t type, char *out);
 
 /* Reads user bits from hex text (up to eight places), stores and returns them. */
-VIREMO_EXPORT uint32_t ub2Value(const char *text, uint32_t type, uint32_t *bits);
+GRISK_EXPORT uint32_t ub2Value(const char *text, uint32_t type, uint32_t *bits);
 
 /*
  * Copies up to eight characters of digits with a separator before every pair

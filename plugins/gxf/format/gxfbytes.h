@@ -9,6 +9,8 @@
 #ifndef GXFBYTES_H
 #define GXFBYTES_H
 
+#include "kvxbytes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +24,10 @@ public:
     const uint8_t *here() const { return m_data; }
 
     uint8_t u8() { const uint8_t *p = take(1); return p ? p[0] : 0; }
-    uint16_t be16() { const uint8_t *p = take(2); return p ? uint16_t(p[0] << 8 | p[1]) : 0; }
-    uint16_t le16() { const uint8_t *p = take(2); return p ? uint16_t(p[1] << 8 | p[0]) : 0; }
-    uint32_t be32() { const uint8_t *p = take(4); return p ? be32At(p) : 0; }
-    uint32_t le32() { const uint8_t *p = take(4); return p ? le32At(p) : 0; }
+    uint16_t be16() { const uint8_t *p = take(2); return p ? kvx::loadBe16(p) : 0; }
+    uint16_t le16() { const uint8_t *p = take(2); return p ? kvx::loadLe16(p) : 0; }
+    uint32_t be32() { const uint8_t *p = take(4); return p ? kvx::loadBe32(p) : 0; }
+    uint32_t le32() { const uint8_t *p = take(4); return p ? kvx::loadLe32(p) : 0; }
 
     // The next n bytes, or nullptr (and failed) when fewer remain.
     const uint8_t *take(size_t n)
@@ -43,16 +45,6 @@ public:
     }
     bool skip(size_t n) { return take(n) != nullptr; }
 
-    // Fixed-width loads for spans whose size the caller has already checked.
-    static uint32_t be32At(const uint8_t *p)
-    {
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    }
-    static uint32_t le32At(const uint8_t *p)
-    {
-        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-
 private:
     const uint8_t *m_data;
     size_t m_left;
@@ -62,11 +54,11 @@ private:
 // A u32 read from a fixed offset of a checked span: offset + 4 <= size.
 inline uint32_t gxfBE32(const uint8_t *data, size_t size, size_t offset)
 {
-    return offset <= size && size - offset >= 4 ? GxfBytes::be32At(data + offset) : 0;
+    return offset <= size && size - offset >= 4 ? kvx::loadBe32(data + offset) : 0;
 }
 inline uint32_t gxfLE32(const uint8_t *data, size_t size, size_t offset)
 {
-    return offset <= size && size - offset >= 4 ? GxfBytes::le32At(data + offset) : 0;
+    return offset <= size && size - offset >= 4 ? kvx::loadLe32(data + offset) : 0;
 }
 
 #endif

@@ -22,14 +22,33 @@ constexpr size_t kResyncWindow = 4096;
 constexpr uint32_t kCadenceHeaders = 128;
 constexpr uint32_t kExtraFrameHeaders = 256;
 
+// The ancillary packet's payload: a header, then records of a 28-byte head
+// (tag, ..., word count at 24) followed by their 10-bit words as 16-bit
+// little-endian values. "pad " records give their padding at 4, beyond a
+// 32-byte head. The first words of a record name its caption kind.
+constexpr size_t kAncPayloadHeadBytes = 76;
+constexpr size_t kAncReadLimit = 65536 + 512;
+constexpr size_t kAncRecordHeadBytes = 28;
+constexpr size_t kAncRecordWordCount = 24;
+constexpr size_t kAncPadLength = 4;
+constexpr uint64_t kAncPadHeadBytes = 32;
+constexpr uint32_t kAncTagPad = 0x20646170; // "pad "
+constexpr uint32_t kAncTagPos = 0x20736F70; // "pos "
+constexpr uint16_t kAncWordMask = 0x3FF;
+constexpr uint32_t kAncKindWords = 5;
+constexpr uint16_t kAnc708Words[] = {0x161, 0x101, 0x296, 0x269};  // words 0, 1, 3, 4
+constexpr uint16_t kAncOP47Words[] = {0x143, 0x102, 0x151, 0x115}; // words 0, 1, 3, 4
+constexpr uint8_t kAnc708Did = 0x61;
+constexpr uint8_t kAncOP47Did = 0x43;
+
 bool isMpegType(uint8_t t)
 {
     return t == GXF_MT_MPEG2_525 || t == GXF_MT_MPEG2_625 || t == GXF_MT_MPEG2_HD || t == GXF_MT_MPEG1_525
            || t == GXF_MT_MPEG1_625;
 }
 
-uint32_t preambleField(const uint8_t *pre) { return GxfBytes::be32At(pre + 2); }
-uint32_t preambleTimeline(const uint8_t *pre) { return GxfBytes::be32At(pre + 10); }
+uint32_t preambleField(const uint8_t *pre) { return kvx::loadBe32(pre + 2); }
+uint32_t preambleTimeline(const uint8_t *pre) { return kvx::loadBe32(pre + 10); }
 bool timelineValid(const uint8_t *pre) { return (pre[14] & 1) != 0; }
 
 uint8_t bcd(uint8_t units, uint8_t tens, uint8_t tensMask)
@@ -264,7 +283,7 @@ void CGxfReader::indexCaptions(uint64_t offset, uint32_t length, uint32_t frame,
 {
     if (length < kGxfHeaderBytes + kGxfPreambleBytes)
         return;
-    size_t want = std::min<size_t>(length - kGxfHeaderBytes - kGxfPreambleBytes, 65536 + 512);
+    size_t want = std::min<size_t>(length - kGxfHeaderBytes - kGxfPreambleBytes, kAncReadLimit);
     std::vector<uint8_t> data(want);
     int64_t got = m_source->readAt(offset + kGxfHeaderBytes + kGxfPreambleBytes, data.data(), want);
     if (got <= 0)
@@ -273,30 +292,33 @@ void CGxfReader::indexCaptions(uint64_t offset, uint32_t length, uint32_t frame,
     uint32_t captionFrame = m_fltAtOpen ? frame : (next.caption == kGxfUnset ? 0 : next.caption);
     uint32_t lastStored = kGxfUnset;
     uint32_t op47Count = 0;
-    size_t pos = 76;
-    while (pos < data.size() && data.size() - pos >= 28) {
+    size_t pos = kAncPayloadHeadBytes;
+    while (pos < data.size() && data.size() - pos >= kAncRecordHeadBytes) {
         uint32_t tag = gxfLE32(data.data(), data.size(), pos);
-        if (tag == 0x20646170) { // "pad "
-            uint64_t skip = uint64_t(gxfLE32(data.data(), data.size(), pos + 4)) + 32;
+        if (tag == kAncTagPad) {
+            uint64_t skip = uint64_t(gxfLE32(data.data(), data.size(), pos + kAncPadLength)) + kAncPadHeadBytes;
             pos = skip > data.size() - pos ? data.size() : pos + size_t(skip);
             continue;
         }
-        if (tag != 0x20736F70) { // "pos "
-            pos += 28;
+        if (tag != kAncTagPos) {
+            pos += kAncRecordHeadBytes;
             continue;
         }
-        uint32_t count = gxfLE32(data.data(), data.size(), pos + 24);
-        size_t wordsAvailable = (data.size() - pos - 28) / 2;
+        uint32_t count = gxfLE32(data.data(), data.size(), pos + kAncRecordWordCount);
+        size_t wordsAvailable = (data.size() - pos - kAncRecordHeadBytes) / 2;
         uint32_t words = uint32_t(std::min<uint64_t>({count, wordsAvailable, kGxfCaptionBytes}));
         auto word = [&](uint32_t i) {
-            const uint8_t *w = data.data() + pos + 28 + 2 * i;
-            return uint16_t((w[0] | w[1] << 8) & 0x3FF);
+            const uint8_t *w = data.data() + pos + kAncRecordHeadBytes + 2 * i;
+            return uint16_t((w[0] | w[1] << 8) & kAncWordMask);
+        };
+        auto starts = [&](const uint16_t(&first)[4]) {
+            return word(0) == first[0] && word(1) == first[1] && word(3) == first[2] && word(4) == first[3];
         };
         uint32_t kind = 0;
-        if (words >= 5) {
-            if (word(0) == 0x161 && word(1) == 0x101 && word(3) == 0x296 && word(4) == 0x269)
+        if (words >= kAncKindWords) {
+            if (starts(kAnc708Words))
                 kind = kGxfCaption708;
-            else if (word(0) == 0x143 && word(1) == 0x102 && word(3) == 0x151 && word(4) == 0x115)
+            else if (starts(kAncOP47Words))
                 kind = kGxfCaptionOP47;
         }
         if (kind) {
@@ -306,7 +328,7 @@ void CGxfReader::indexCaptions(uint64_t offset, uint32_t length, uint32_t frame,
             }
             if (captionFrame < m_index.size()) {
                 GxfFrameIndexEntry &entry = m_index[captionFrame];
-                entry.caption[0] = kind == kGxfCaption708 ? 0x61 : 0x43;
+                entry.caption[0] = kind == kGxfCaption708 ? kAnc708Did : kAncOP47Did;
                 uint32_t n = 1;
                 for (uint32_t i = 1; i < words && n < kGxfCaptionBytes; ++i)
                     entry.caption[n++] = uint8_t(word(i));
@@ -319,7 +341,7 @@ void CGxfReader::indexCaptions(uint64_t offset, uint32_t length, uint32_t frame,
                     ++captionFrame;
             }
         }
-        uint64_t skip = uint64_t(count) + 28;
+        uint64_t skip = uint64_t(count) + kAncRecordHeadBytes;
         pos = skip > data.size() - pos ? data.size() : pos + size_t(skip);
     }
     if (m_fltAtOpen) {

@@ -19,6 +19,29 @@ const char kCorruptMap[] = "corrupted map packet...";
 
 constexpr uint32_t kUnsetField = 0xFFFFFFFF;
 
+// Offsets in the UMF payload description, the material description and each
+// media description.
+constexpr uint32_t kUmfTrackCount = 8;
+constexpr uint32_t kUmfMediaCount = 20;
+constexpr uint32_t kUmfMaterialFlags = 0;
+constexpr uint32_t kUmfLongest = 4;
+constexpr uint32_t kUmfMarkIn = 12;
+constexpr uint32_t kUmfMarkOut = 16;
+constexpr uint32_t kUmfMarkInTimecode = 20;
+constexpr uint32_t kUmfAudioTracks = 48; // 16 bits, little-endian
+constexpr uint32_t kUmfMediaLength = 8;
+constexpr uint32_t kUmfMediaTrackType = 112;
+constexpr uint32_t kUmfMediaSampleRate = 116;
+constexpr uint32_t kUmfMediaBitsPerSample = 120;
+
+// Track types of a UMF media description: audio, and the video kinds
+// (Motion JPEG, MPEG-2, DV, MPEG-2 HD and others with pictures).
+constexpr uint32_t kUmfTrackAudio = 2;
+bool isUmfVideoTrack(uint32_t type)
+{
+    return type == 1 || type == 4 || type == 5 || type == 6 || type == 7 || type == 9;
+}
+
 struct MediaTypeText {
     uint8_t type;
     const char *text;
@@ -56,7 +79,7 @@ enum VideoStandard : uint32_t { GXF_STD_525 = 1, GXF_STD_625 = 2, GXF_STD_1080 =
 
 uint32_t numberFromValue(const uint8_t *value, uint32_t length)
 {
-    return length > 3 ? GxfBytes::be32At(value) : kUnsetField;
+    return length > 3 ? kvx::loadBe32(value) : kUnsetField;
 }
 
 bool aborted()
@@ -237,6 +260,14 @@ int CGxfReader::readMapPacket(uint32_t length, uint64_t &position)
     }
     GxfBytes packet(payload.data(), payload.size());
     packet.skip(2);
+    if (readMapMaterial(packet) != 0 || readMapTracks(packet) != 0)
+        return -1;
+    position += length - kGxfHeaderBytes;
+    return 0;
+}
+
+int CGxfReader::readMapMaterial(GxfBytes &packet)
+{
     uint32_t materialLength = packet.be16();
     const uint8_t *materialBytes = packet.take(materialLength);
     if (!materialBytes) {
@@ -290,7 +321,11 @@ int CGxfReader::readMapPacket(uint32_t length, uint64_t &position)
             m_video.length = lastField;
     } else if (lastField != kUnsetField)
         m_video.length = lastField > firstField ? lastField - firstField : lastField;
+    return 0;
+}
 
+int CGxfReader::readMapTracks(GxfBytes &packet)
+{
     if (packet.left() < 2) {
         gxfLog(GXF_LOG_ERROR, "Ran out of room reading mapPacket");
         return -1;
@@ -368,7 +403,6 @@ int CGxfReader::readMapPacket(uint32_t length, uint64_t &position)
             tracks.back() = std::move(track);
     }
     m_tracks = std::move(tracks);
-    position += length - kGxfHeaderBytes;
     return 0;
 }
 
@@ -587,21 +621,31 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
         gxfLog(GXF_LOG_WARNING, kOutOfSpace);
         return -1;
     }
-    uint32_t trackCount = GxfBytes::le32At(payloadDescription + 8);
-    uint32_t mediaCount = GxfBytes::le32At(payloadDescription + 20);
-    uint32_t materialFlags = GxfBytes::le32At(material + 0);
-    uint32_t longest = GxfBytes::le32At(material + 4);
-    uint32_t markIn = GxfBytes::le32At(material + 12);
-    uint32_t markOut = GxfBytes::le32At(material + 16);
-    const uint8_t *markInTimecode = material + 20;
-    uint32_t audioTracks = uint32_t(material[48]) | uint32_t(material[49]) << 8;
+    const uint32_t trackCount = kvx::loadLe32(payloadDescription + kUmfTrackCount);
+    const uint32_t mediaCount = kvx::loadLe32(payloadDescription + kUmfMediaCount);
+    applyUmfMarks(material, fieldCount);
+    if (readUmfMedia(umf, trackCount, mediaCount, fieldCount) != 0)
+        return -1;
+    applyUmfMaterial(material);
+    position += length - kGxfHeaderBytes;
+    return descriptor;
+}
 
-    uint32_t count = longest ? longest : (markIn < markOut ? markOut - markIn : 0);
+void CGxfReader::applyUmfMarks(const uint8_t *material, int64_t &fieldCount)
+{
+    const uint32_t longest = kvx::loadLe32(material + kUmfLongest);
+    const uint32_t markIn = kvx::loadLe32(material + kUmfMarkIn);
+    const uint32_t markOut = kvx::loadLe32(material + kUmfMarkOut);
+    const uint32_t count = longest ? longest : (markIn < markOut ? markOut - markIn : 0);
     if (count) {
         m_video.length = count;
         m_info.systemTotal = count;
         fieldCount = count;
     }
+}
+
+int CGxfReader::readUmfMedia(GxfBytes &umf, uint32_t trackCount, uint32_t mediaCount, int64_t &fieldCount)
+{
     if (umf.left() / kGxfUmfTrackDescription < trackCount || !umf.skip(size_t(trackCount) * kGxfUmfTrackDescription)
         || umf.left() / 2 < mediaCount) {
         gxfLog(GXF_LOG_WARNING, kReadError);
@@ -617,19 +661,18 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
             gxfLog(GXF_LOG_WARNING, kReadError);
             return -1;
         }
-        m.length = gxfLE32(d, size, 8);
-        m.trackType = gxfLE32(d, size, 112);
-        m.sampleRate = gxfLE32(d, size, 116);
-        m.bitsPerSample = gxfLE32(d, size, 120);
-        if (m.trackType == 2) {
+        m.length = gxfLE32(d, size, kUmfMediaLength);
+        m.trackType = gxfLE32(d, size, kUmfMediaTrackType);
+        m.sampleRate = gxfLE32(d, size, kUmfMediaSampleRate);
+        m.bitsPerSample = gxfLE32(d, size, kUmfMediaBitsPerSample);
+        if (m.trackType == kUmfTrackAudio) {
             if (!m_audio.present && m.bitsPerSample >= 8 && m.bitsPerSample <= 32) {
                 m_audio.rate = m.sampleRate;
                 m_audio.bits = m.bitsPerSample;
                 m_audio.bytesPerSample = m.bitsPerSample / 8;
                 m_audio.present = true;
             }
-        } else if (m.trackType == 1 || m.trackType == 4 || m.trackType == 5 || m.trackType == 6 || m.trackType == 7
-                   || m.trackType == 9) {
+        } else if (isUmfVideoTrack(m.trackType)) {
             m_video.length = m.length;
             if (m.length == 0) {
                 m_video.length = 3600;
@@ -643,9 +686,15 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
     if (fieldCount == 0 && !media.empty())
         fieldCount = media[0].length;
     m_umfMedia = std::move(media);
+    return 0;
+}
 
+void CGxfReader::applyUmfMaterial(const uint8_t *material)
+{
+    const uint32_t materialFlags = kvx::loadLe32(material + kUmfMaterialFlags);
     // The clip's start time code as the material description gives it at
     // mark in: field, seconds, minutes, hours with the drop-frame bit.
+    const uint8_t *markInTimecode = material + kUmfMarkInTimecode;
     m_umfTimecode.valid = true;
     m_umfTimecode.frames = markInTimecode[0];
     m_umfTimecode.seconds = markInTimecode[1];
@@ -658,6 +707,7 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
     applyUmfRaster(materialFlags);
     applyUmfCompression(materialFlags);
 
+    const uint32_t audioTracks = uint32_t(material[kUmfAudioTracks]) | uint32_t(material[kUmfAudioTracks + 1]) << 8;
     if (audioTracks >= 2) {
         m_audio.channels = audioTracks;
         m_audio.channelMask = 3;
@@ -669,6 +719,4 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
         m_audio.channels -= m_compressedTracks;
     m_audio.fourcc = 1;
     recalcPcm();
-    position += length - kGxfHeaderBytes;
-    return descriptor;
 }

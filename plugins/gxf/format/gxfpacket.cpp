@@ -29,7 +29,7 @@ bool gxfReadWalkHeader(const uint8_t *bytes, size_t size, GxfPacketHeader &heade
     if (size < kGxfHeaderBytes || !hasLeaderAndTrailer(bytes))
         return false;
     header.type = bytes[5];
-    header.length = GxfBytes::be32At(bytes + 6);
+    header.length = kvx::loadBe32(bytes + 6);
     return true;
 }
 
@@ -42,7 +42,7 @@ bool gxfIsSearchHeader(const uint8_t *bytes, size_t size, GxfPacketHeader *heade
 {
     if (!gxfIsProbeHeader(bytes, size) || !isKnownType(bytes[5]))
         return false;
-    uint32_t length = GxfBytes::be32At(bytes + 6);
+    uint32_t length = kvx::loadBe32(bytes + 6);
     if (length < kGxfHeaderBytes)
         return false;
     if (header) {

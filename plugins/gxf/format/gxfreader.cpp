@@ -70,49 +70,7 @@ int64_t CGxfReader::findNextPacketHeader(int64_t start)
 
 void CGxfReader::resetOpenState()
 {
-    m_walkPosition = 0;
-    m_firstMediaPacket = 0;
-    m_firstMediaPacketSeen = false;
-    m_walkRun = true;
-    m_video = GxfVideoFormat();
-    m_audio = GxfAudioFormat();
-    m_info = GxfClipInfo();
-    m_tracks.clear();
-    m_loggedTracks.clear();
-    m_umfMedia.clear();
-    m_firstField = 0;
-    m_mpegLines = 0;
-    m_videoStandard = kGxfStandardUnset;
-    std::fill(std::begin(m_compressed), std::end(m_compressed), false);
-    m_compressedTracks = 0;
-    m_firstCompressedTrack = kGxfUnset;
-    m_lastCompressedTrack = kGxfUnset;
-    m_pcmTracks = 0;
-    m_umfTimecode = GxfTimecode();
-    m_fltFieldsPerEntry = 0;
-    m_fltEntries = 0;
-    m_fltAtOpen = false;
-    m_fltTable.assign(kGxfFltMaxEntries, 0);
-    m_fltProgress.assign(kGxfFltMaxEntries, GxfFltProgress());
-    m_index.clear();
-    m_frameCount = 0;
-    m_fieldsPerFrame = 1;
-    m_firstVideoField = kGxfUnset;
-    m_preChargeField = kGxfUnset;
-    m_timecodeRead = false;
-    m_timecodeAdjusted = false;
-    m_fieldPackets = false;
-    m_expectedFrameSize = 144000;
-    m_frameSizeFound = false;
-    m_captionsPresent = false;
-    m_captionStep = kGxfUnset;
-    m_ancillaryIndexed = false;
-    m_videoPackets = 0;
-    m_samplesPerFrame = 0;
-    m_framesPerAudioPacket = 0;
-    m_fltEntriesPerAudioPacket = 0;
-    m_firstSampleOffset = 0xFFFF;
-    m_highestSampleEnd = 0;
+    static_cast<GxfReaderOpenState &>(*this) = GxfReaderOpenState();
     resetAudioReadState();
     for (GxfAC3Pair &pair : m_pairs) {
         pair.decoder.reset();

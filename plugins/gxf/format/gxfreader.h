@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+class GxfBytes;
 class GxfSource;
 
 // A video frame as the reader hands it out.
@@ -63,7 +64,62 @@ constexpr uint32_t kGxfFlagPPicture = 0x82000000;
 constexpr uint32_t kGxfFlagBPicture = 0x22000000;
 constexpr uint32_t kGxfPictureKeep = 0x4DFFFFFF;
 
-class CGxfReader
+// What one open of a clip learns and builds: the header walk, the map, FLT
+// and UMF results and the frame index. The reader holds it as a base so that
+// each open starts from a fresh one in one statement; the members keep the
+// reader's names.
+struct GxfReaderOpenState {
+    // Walk state
+    uint64_t m_walkPosition = 0;
+    bool m_walkRun = true;
+    uint64_t m_firstMediaPacket = 0;
+    bool m_firstMediaPacketSeen = false;
+
+    // Map, FLT and UMF results
+    GxfVideoFormat m_video;
+    GxfAudioFormat m_audio;
+    GxfClipInfo m_info;
+    std::vector<GxfMapTrack> m_tracks;
+    std::vector<uint16_t> m_loggedTracks; // media type and track ID named in the log
+    std::vector<GxfUmfMedia> m_umfMedia;
+    uint32_t m_firstField = 0;
+    uint32_t m_mpegLines = 0;
+    uint32_t m_videoStandard = kGxfStandardUnset;
+    bool m_compressed[16] = {};
+    uint32_t m_compressedTracks = 0;
+    uint32_t m_firstCompressedTrack = kGxfUnset;
+    uint32_t m_lastCompressedTrack = kGxfUnset;
+    uint32_t m_pcmTracks = 0;
+    GxfTimecode m_umfTimecode;
+    uint32_t m_fltFieldsPerEntry = 0;
+    uint32_t m_fltEntries = 0;
+    bool m_fltAtOpen = false;
+    std::vector<uint32_t> m_fltTable = std::vector<uint32_t>(kGxfFltMaxEntries, 0);
+    std::vector<GxfFltProgress> m_fltProgress = std::vector<GxfFltProgress>(kGxfFltMaxEntries);
+
+    // Index
+    std::vector<GxfFrameIndexEntry> m_index;
+    uint32_t m_frameCount = 0;
+    uint32_t m_fieldsPerFrame = 1;
+    uint32_t m_firstVideoField = kGxfUnset;
+    uint32_t m_preChargeField = kGxfUnset;
+    bool m_timecodeRead = false;
+    bool m_timecodeAdjusted = false;
+    bool m_fieldPackets = false;
+    uint32_t m_expectedFrameSize = 144000;
+    bool m_frameSizeFound = false;
+    bool m_captionsPresent = false;
+    uint32_t m_captionStep = kGxfUnset;
+    bool m_ancillaryIndexed = false;
+    uint32_t m_videoPackets = 0;
+    double m_samplesPerFrame = 0;
+    double m_framesPerAudioPacket = 0;
+    uint32_t m_fltEntriesPerAudioPacket = 0;
+    uint32_t m_firstSampleOffset = 0xFFFF;
+    uint64_t m_highestSampleEnd = 0;
+};
+
+class CGxfReader : private GxfReaderOpenState
 {
 public:
     CGxfReader();
@@ -139,6 +195,14 @@ private:
     void logMediaType(uint8_t mediaType, uint8_t trackId);
     void applyMediaType(uint8_t mediaType, uint32_t audioOrdinal);
     void applyTrackTag(uint8_t tag, const uint8_t *value, uint32_t length);
+    // The map packet's material section (fields, marks, description) and
+    // its track section; the UMF packet's marks, media descriptions and
+    // material description. Each returns 0 or -1 where it reads.
+    int readMapMaterial(GxfBytes &packet);
+    int readMapTracks(GxfBytes &packet);
+    void applyUmfMarks(const uint8_t *material, int64_t &fieldCount);
+    int readUmfMedia(GxfBytes &umf, uint32_t trackCount, uint32_t mediaCount, int64_t &fieldCount);
+    void applyUmfMaterial(const uint8_t *material);
     void applyUmfRaster(uint32_t materialFlags);
     void applyUmfCompression(uint32_t materialFlags);
     void applyAvcIntra();
@@ -202,55 +266,6 @@ private:
     GxfSource *m_source = nullptr;
     std::string m_path;
     int64_t m_fileSize = -1;
-
-    // Walk state
-    uint64_t m_walkPosition = 0;
-    bool m_walkRun = true;
-    uint64_t m_firstMediaPacket = 0;
-    bool m_firstMediaPacketSeen = false;
-
-    // Map, FLT and UMF results
-    GxfVideoFormat m_video;
-    GxfAudioFormat m_audio;
-    GxfClipInfo m_info;
-    std::vector<GxfMapTrack> m_tracks;
-    std::vector<uint16_t> m_loggedTracks; // media type and track ID named in the log
-    std::vector<GxfUmfMedia> m_umfMedia;
-    uint32_t m_firstField = 0;
-    uint32_t m_mpegLines = 0;
-    uint32_t m_videoStandard = kGxfStandardUnset;
-    bool m_compressed[16] = {};
-    uint32_t m_compressedTracks = 0;
-    uint32_t m_firstCompressedTrack = 0xFFFFFFFF;
-    uint32_t m_lastCompressedTrack = 0xFFFFFFFF;
-    uint32_t m_pcmTracks = 0;
-    GxfTimecode m_umfTimecode;
-    uint32_t m_fltFieldsPerEntry = 0;
-    uint32_t m_fltEntries = 0;
-    bool m_fltAtOpen = false;
-    std::vector<uint32_t> m_fltTable;
-    std::vector<GxfFltProgress> m_fltProgress;
-
-    // Index
-    std::vector<GxfFrameIndexEntry> m_index;
-    uint32_t m_frameCount = 0;
-    uint32_t m_fieldsPerFrame = 1;
-    uint32_t m_firstVideoField = 0xFFFFFFFF;
-    uint32_t m_preChargeField = 0xFFFFFFFF;
-    bool m_timecodeRead = false;
-    bool m_timecodeAdjusted = false;
-    bool m_fieldPackets = false;
-    uint32_t m_expectedFrameSize = 144000;
-    bool m_frameSizeFound = false;
-    bool m_captionsPresent = false;
-    uint32_t m_captionStep = 0xFFFFFFFF;
-    bool m_ancillaryIndexed = false;
-    uint32_t m_videoPackets = 0;
-    double m_samplesPerFrame = 0;
-    double m_framesPerAudioPacket = 0;
-    uint32_t m_fltEntriesPerAudioPacket = 0;
-    uint32_t m_firstSampleOffset = 0xFFFF;
-    uint64_t m_highestSampleEnd = 0;
 
     // Audio read state
     GxfAC3DecoderFactory m_ac3Factory = nullptr;

@@ -3,6 +3,8 @@
 #ifndef WEBPBYTES_H
 #define WEBPBYTES_H
 
+#include "kvxbytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,34 +32,6 @@ constexpr uint32_t kRiffHeaderBytes = 12;
 constexpr uint32_t kChunkHeaderBytes = 8;
 constexpr uint32_t kAnmfHeaderBytes = 16;
 constexpr uint8_t kVP8LSignature = 0x2F;
-
-inline uint32_t webpLe16(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-inline uint32_t webpLe24(const uint8_t *p)
-{
-    return webpLe16(p) | uint32_t(p[2]) << 16;
-}
-
-inline uint32_t webpLe32(const uint8_t *p)
-{
-    return webpLe24(p) | uint32_t(p[3]) << 24;
-}
-
-inline void webpPutLe24(uint8_t *p, uint32_t value)
-{
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-}
-
-inline void webpPutLe32(uint8_t *p, uint32_t value)
-{
-    webpPutLe24(p, value);
-    p[3] = uint8_t(value >> 24);
-}
 
 // Chunk payloads and records are padded to an even size.
 constexpr uint64_t webpEven(uint64_t size)

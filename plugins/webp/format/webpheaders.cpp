@@ -40,10 +40,10 @@ bool webpParseRiffHeader(const uint8_t *bytes, uint32_t length, uint32_t *riffSi
 {
     if (!bytes || length < kRiffHeaderBytes)
         return false;
-    if (webpLe32(bytes) != kTagRIFF || webpLe32(bytes + 8) != kTagWEBP)
+    if (kvx::loadLe32(bytes) != kTagRIFF || kvx::loadLe32(bytes + 8) != kTagWEBP)
         return false;
     if (riffSize)
-        *riffSize = webpLe32(bytes + 4);
+        *riffSize = kvx::loadLe32(bytes + 4);
     return true;
 }
 
@@ -60,9 +60,9 @@ bool webpParseVP8Header(const uint8_t *payload, uint32_t length, uint32_t *width
     if (!webpHasVP8StartCode(payload))
         return false;
     if (width)
-        *width = webpLe16(payload + 6) & 0x3FFF;
+        *width = kvx::loadLe16(payload + 6) & 0x3FFF;
     if (height)
-        *height = webpLe16(payload + 8) & 0x3FFF;
+        *height = kvx::loadLe16(payload + 8) & 0x3FFF;
     return true;
 }
 
@@ -71,7 +71,7 @@ bool webpParseVP8LHeader(const uint8_t *payload, uint32_t length, uint32_t *widt
 {
     if (!payload || length <= 4 || payload[0] != kVP8LSignature)
         return false;
-    const uint32_t bits = webpLe32(payload + 1);
+    const uint32_t bits = kvx::loadLe32(payload + 1);
     if (width)
         *width = (bits & 0x3FFF) + 1;
     if (height)
@@ -95,11 +95,11 @@ uint32_t webpBuildSimpleStillHeader(uint8_t *buffer, uint32_t payloadSize)
     if (!buffer)
         return 0;
     const uint32_t padded = uint32_t(webpEven(payloadSize));
-    webpPutLe32(buffer, kTagRIFF);
-    webpPutLe32(buffer + 4, padded + 12);
-    webpPutLe32(buffer + 8, kTagWEBP);
-    webpPutLe32(buffer + 12, kTagVP8);
-    webpPutLe32(buffer + 16, payloadSize);
+    kvx::storeLe32(buffer, kTagRIFF);
+    kvx::storeLe32(buffer + 4, padded + 12);
+    kvx::storeLe32(buffer + 8, kTagWEBP);
+    kvx::storeLe32(buffer + 12, kTagVP8);
+    kvx::storeLe32(buffer + 16, payloadSize);
     return padded + kWebPSimpleHeaderBytes;
 }
 
@@ -123,19 +123,19 @@ uint32_t webpBuildStillHeader(uint8_t *buffer, uint32_t bufferSize, uint32_t wid
     if (extended && (width == 0 || height == 0 || width > kWebPMaxSide || height > kWebPMaxSide))
         return kWebPSizeRange;
 
-    webpPutLe32(buffer, kTagRIFF);
-    webpPutLe32(buffer + 4, uint32_t(needed - 8 + chunkBytes));
-    webpPutLe32(buffer + 8, kTagWEBP);
+    kvx::storeLe32(buffer, kTagRIFF);
+    kvx::storeLe32(buffer + 4, uint32_t(needed - 8 + chunkBytes));
+    kvx::storeLe32(buffer + 8, kTagWEBP);
     if (extended) {
-        webpPutLe32(buffer + 12, kTagVP8X);
-        webpPutLe32(buffer + 16, kVP8XPayloadBytes);
+        kvx::storeLe32(buffer + 12, kTagVP8X);
+        kvx::storeLe32(buffer + 16, kVP8XPayloadBytes);
         buffer[20] = uint8_t((alpha ? kVP8XFlagAlpha : 0) | (hasXmp ? kVP8XFlagXmp : 0));
         buffer[21] = buffer[22] = buffer[23] = 0;
-        webpPutLe24(buffer + 24, width - 1);
-        webpPutLe24(buffer + 27, height - 1);
+        kvx::storeLe24(buffer + 24, width - 1);
+        kvx::storeLe24(buffer + 27, height - 1);
         if (hasXmp) {
-            webpPutLe32(buffer + 30, kTagXMP);
-            webpPutLe32(buffer + 34, xmpLength);
+            kvx::storeLe32(buffer + 30, kTagXMP);
+            kvx::storeLe32(buffer + 34, xmpLength);
             std::memcpy(buffer + 38, xmp, xmpLength);
             if (xmpLength & 1)
                 buffer[38 + xmpLength] = 0;

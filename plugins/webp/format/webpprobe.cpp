@@ -22,7 +22,7 @@ bool indexLooksValid(const char *path)
     uint8_t first[4];
     const int64_t size = file.size();
     return file.readAt(0, first, sizeof first) && size >= 4 && size % 4 == 0 &&
-           webpLe32(first) >= kSmallestRecord;
+           kvx::loadLe32(first) >= kSmallestRecord;
 }
 
 bool riffWebPAtStart(const char *path)

@@ -101,7 +101,7 @@ uint32_t CWebPReader::Open(const char *path)
         if (!webpParseRiffHeader(head, uint32_t(got), &riffSize))
             return kWebPBadFormat;
 
-        const uint32_t firstChunk = webpLe32(head + kRiffHeaderBytes);
+        const uint32_t firstChunk = kvx::loadLe32(head + kRiffHeaderBytes);
         const uint64_t recordEnd = uint64_t(riffSize) + 8;
         if (firstChunk == kTagVP8 || firstChunk == kTagVP8L) {
             uint8_t next[kRiffHeaderBytes];
@@ -222,8 +222,8 @@ uint32_t CWebPReader::m_indexAnimation()
         const uint8_t *header = m_scan.Peek(offset, kChunkHeaderBytes);
         if (!header)
             break;
-        const uint32_t tag = webpLe32(header);
-        const uint32_t payloadSize = webpLe32(header + 4);
+        const uint32_t tag = kvx::loadLe32(header);
+        const uint32_t payloadSize = kvx::loadLe32(header + 4);
         const uint64_t payloadOffset = offset + kChunkHeaderBytes;
         if (payloadOffset + payloadSize > walkEnd) {
             webpWarning("WebP chunk runs past the end of the file");
@@ -246,16 +246,16 @@ uint32_t CWebPReader::m_readAnimationChunk(uint32_t tag, uint64_t payloadOffset,
         if (payloadSize >= kVP8XMinPayload) {
             if (const uint8_t *p = m_scan.Peek(payloadOffset, kVP8XMinPayload)) {
                 m_vp8xFlags = p[0];
-                m_canvasWidth = webpLe24(p + 4) + 1;
-                m_canvasHeight = webpLe24(p + 7) + 1;
+                m_canvasWidth = kvx::loadLe24(p + 4) + 1;
+                m_canvasHeight = kvx::loadLe24(p + 7) + 1;
             }
         }
         return kWebPOk;
     case kTagANIM:
         if (payloadSize >= kANIMMinPayload) {
             if (const uint8_t *p = m_scan.Peek(payloadOffset, kANIMMinPayload)) {
-                m_backgroundColour = webpLe32(p);
-                m_loopCount = webpLe16(p + 4);
+                m_backgroundColour = kvx::loadLe32(p);
+                m_loopCount = kvx::loadLe16(p + 4);
             }
         }
         return kWebPOk;
@@ -281,15 +281,15 @@ uint32_t CWebPReader::m_readAnmf(uint64_t payloadOffset, uint32_t payloadSize)
     if (!p)
         return kWebPOk;
     WEBPFRAME frame;
-    frame.x = webpLe24(p) * 2;
-    frame.y = webpLe24(p + 3) * 2;
-    frame.width = webpLe24(p + 6) + 1;
-    frame.height = webpLe24(p + 9) + 1;
-    frame.duration = webpLe24(p + 12);
+    frame.x = kvx::loadLe24(p) * 2;
+    frame.y = kvx::loadLe24(p + 3) * 2;
+    frame.width = kvx::loadLe24(p + 6) + 1;
+    frame.height = kvx::loadLe24(p + 9) + 1;
+    frame.duration = kvx::loadLe24(p + 12);
     frame.noBlend = (p[15] >> 1) & 1;
     frame.dispose = p[15] & 1;
     const uint8_t *firstChunk = p + kAnmfHeaderBytes;
-    const uint32_t firstTag = webpLe32(firstChunk);
+    const uint32_t firstTag = kvx::loadLe32(firstChunk);
     // A lossless bitstream carries its alpha itself: its header's alpha hint
     // says whether the frame has any.
     bool losslessAlpha = false;
@@ -383,7 +383,7 @@ uint32_t CWebPReader::m_readIndexFile(const std::string &path)
     uint32_t segment = 0;
     uint64_t offset = 0;
     for (size_t at = 0; at < entries.size(); at += 4) {
-        const uint32_t entry = webpLe32(&entries[at]);
+        const uint32_t entry = kvx::loadLe32(&entries[at]);
         if (entry == 0) {
             ++segment;
             offset = 0;
@@ -491,7 +491,7 @@ void CWebPReader::m_findCanvasOfStream()
     uint8_t head[30];
     uint32_t width = 0, height = 0;
     if (m_segments[first.segment].file.readAt(first.offset, head, sizeof head) &&
-        webpLe32(head + kRiffHeaderBytes) == kTagVP8 &&
+        kvx::loadLe32(head + kRiffHeaderBytes) == kTagVP8 &&
         stillSizeFromHead(head, sizeof head, width, height)) {
         m_canvasWidth = width;
         m_canvasHeight = height;

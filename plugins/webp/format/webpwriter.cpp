@@ -128,7 +128,7 @@ uint32_t CWebPWriter::m_writeIndexFile()
         return kWebPNoMemory;
     }
     for (size_t i = 0; i < m_index.size(); ++i)
-        webpPutLe32(&bytes[i * 4], m_index[i]);
+        kvx::storeLe32(&bytes[i * 4], m_index[i]);
     return file.write(bytes.data(), uint32_t(bytes.size())) ? kWebPOk : kWebPWriteFailed;
 }
 
@@ -166,8 +166,8 @@ uint32_t CWebPWriter::m_buildHeader(uint32_t size, uint32_t &headerBytes)
                                  padded + kChunkHeaderBytes, &length);
         if (result != kWebPOk)
             return result;
-        webpPutLe32(&m_header[length], kTagVP8);
-        webpPutLe32(&m_header[length + 4], size);
+        kvx::storeLe32(&m_header[length], kTagVP8);
+        kvx::storeLe32(&m_header[length + 4], size);
         headerBytes = length + kChunkHeaderBytes;
         return kWebPOk;
     }

@@ -7,34 +7,13 @@ extern "C" {
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace fixtures {
-
-std::string tempPath(const std::string &name)
-{
-    const char *home = getenv("HOME"); // the test main points it at a fresh temporary folder
-    return std::string(home ? home : "/tmp") + "/" + name;
-}
 
 bool ffmpeg(const std::string &arguments)
 {
     const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments;
     return system(command.c_str()) == 0;
-}
-
-std::vector<uint8_t> readFile(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(file);
 }
 
 Stream demux(const std::string &path)
@@ -111,7 +90,7 @@ static std::vector<T> decodeRaw(const std::string &path, const std::string &inpu
     const std::string raw = path + "." + format;
     if (!ffmpeg(inputOptions + " -i '" + path + "' -f " + format + " '" + raw + "'"))
         return {};
-    const std::vector<uint8_t> bytes = readFile(raw);
+    const std::vector<uint8_t> bytes = readFileBytes(raw);
     std::vector<T> samples(bytes.size() / sizeof(T));
     memcpy(samples.data(), bytes.data(), samples.size() * sizeof(T));
     return samples;

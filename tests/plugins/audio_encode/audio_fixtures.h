@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hkxrecords.h"
+#include "testfiles.h"
 
 #include <cstdint>
 #include <string>
@@ -11,12 +12,8 @@
 
 namespace fixtures {
 
-// A path in the test's temporary folder.
-std::string tempPath(const std::string &name);
 // Runs the ffmpeg program with these arguments; true when it succeeded.
 bool ffmpeg(const std::string &arguments);
-std::vector<uint8_t> readFile(const std::string &path);
-bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes);
 
 struct Stream {
     std::vector<std::vector<uint8_t>> packets;

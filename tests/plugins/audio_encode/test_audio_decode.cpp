@@ -82,7 +82,7 @@ std::vector<int16_t> toS16(const std::vector<float> &samples)
 // AAC-LC frames made by ffmpeg at half rate, without their ADTS headers.
 std::vector<std::vector<uint8_t>> rawAacFrames(const std::string &name, int channels)
 {
-    const std::string adts = fixtures::tempPath(name + ".aac");
+    const std::string adts = tempPath(name + ".aac");
     const std::string source = "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t)|0.3*sin(2*PI*3000*t):s=24000:d=2'";
     if (!fixtures::ffmpeg(source + " -ac " + std::to_string(channels) + " -c:a aac '" + adts + "'"))
         return {};
@@ -120,7 +120,7 @@ std::vector<uint8_t> heAacConfig(uint32_t objectType, uint32_t channelConfig)
 // doubled rate, with an empty high band.
 std::string makeHeAac(const std::string &name, uint32_t objectType, int coreChannels)
 {
-    const std::string path = fixtures::tempPath(name + ".m4a");
+    const std::string path = tempPath(name + ".m4a");
     const auto frames = rawAacFrames(name + "-core", coreChannels);
     if (frames.empty()
         || !fixtures::mux(path, AV_CODEC_ID_AAC, 48000, objectType == 29 ? 2 : coreChannels,
@@ -175,7 +175,7 @@ TEST(AudioDecode, MatchesFfmpegOnEveryFormat)
 {
     for (const DecodeCase &c : decodeCases()) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.command.empty() ? c.file : fixtures::tempPath(c.file);
+        const std::string path = c.command.empty() ? c.file : tempPath(c.file);
         ASSERT_FALSE(path.empty()) << "fixture";
         if (!c.command.empty()) {
             ASSERT_TRUE(fixtures::ffmpeg(c.command + " '" + path + "'"));
@@ -196,7 +196,7 @@ TEST(AudioDecode, MatchesFfmpegOnEveryFormat)
         EXPECT_EQ(record.channels, c.channels);
 
         const std::vector<std::vector<uint8_t>> input =
-            c.wholeFile ? std::vector<std::vector<uint8_t>>{fixtures::readFile(path)} : stream.packets;
+            c.wholeFile ? std::vector<std::vector<uint8_t>>{readFileBytes(path)} : stream.packets;
         std::vector<int16_t> ours = decodeBuffered(decoder, input, c.channels);
 
         if (c.packetFrames) {
@@ -219,7 +219,7 @@ TEST(AudioDecode, MatchesFfmpegOnEveryFormat)
 
 TEST(AudioDecode, DecodeFrameAudioAppendsBehindWhatTheBufferHolds)
 {
-    const std::string path = fixtures::tempPath("append.ac3");
+    const std::string path = tempPath("append.ac3");
     ASSERT_TRUE(fixtures::ffmpeg(std::string(kStereoTones) + " -c:a ac3 '" + path + "'"));
     const fixtures::Stream stream = fixtures::demux(path);
     const std::vector<int16_t> reference = toS16(fixtures::decodeFloat(path));
@@ -256,7 +256,7 @@ TEST(AudioDecode, DecodeFrameAudioAppendsBehindWhatTheBufferHolds)
 
 TEST(AudioDecode, MalformedPacketFailsAndDecodingGoesOn)
 {
-    const std::string path = fixtures::tempPath("damaged.aac");
+    const std::string path = tempPath("damaged.aac");
     // Without noise substitution: its noise follows the decoder's random
     // state, which the damaged frames move on.
     ASSERT_TRUE(fixtures::ffmpeg(std::string(kStereoTones) + " -c:a aac -aac_pns 0 '" + path + "'"));
@@ -289,8 +289,8 @@ TEST(AudioDecode, MalformedPacketFailsAndDecodingGoesOn)
 
 TEST(AudioDecode, BadInputNeverBreaksADecoder)
 {
-    const std::string aac = fixtures::tempPath("bad.aac"), ac3 = fixtures::tempPath("bad.ac3"),
-                      mp3 = fixtures::tempPath("bad.mp3"), opus = fixtures::tempPath("bad.ogg");
+    const std::string aac = tempPath("bad.aac"), ac3 = tempPath("bad.ac3"),
+                      mp3 = tempPath("bad.mp3"), opus = tempPath("bad.ogg");
     ASSERT_TRUE(fixtures::ffmpeg(std::string(kStereoTones) + " -t 0.2 -c:a aac '" + aac + "'"));
     ASSERT_TRUE(fixtures::ffmpeg(std::string(kStereoTones) + " -t 0.2 -c:a ac3 '" + ac3 + "'"));
     ASSERT_TRUE(fixtures::ffmpeg(std::string(kStereoTones) + " -t 0.2 -c:a libmp3lame '" + mp3 + "'"));

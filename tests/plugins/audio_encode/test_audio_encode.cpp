@@ -158,8 +158,8 @@ TEST(AudioEncode, AacMinuteComesOutWhole)
     ASSERT_EQ(encoder.Init(&record), 0);
     ASSERT_TRUE(encoder.haveCodec());
     const Encoded encoded = encodeAll(encoder, input, kAacFrame * 4);
-    const std::string path = fixtures::tempPath("minute.aac");
-    ASSERT_TRUE(fixtures::writeFile(path, encoded.bytes));
+    const std::string path = tempPath("minute.aac");
+    ASSERT_TRUE(writeFileBytes(path, encoded.bytes));
 
     const fixtures::Stream stream = fixtures::demux(path);
     EXPECT_EQ(stream.sampleRate, int(kRate));
@@ -178,7 +178,7 @@ TEST(AudioEncode, OpusMinuteComesOutWhole)
     for (const auto &packet : encoded.packets)
         ASSERT_LE(packet.size(), 1500u);
     // Players drop the pre-skip, the encoder's look-ahead, at the start.
-    const std::string path = fixtures::tempPath("minute.ogg");
+    const std::string path = tempPath("minute.ogg");
     ASSERT_TRUE(fixtures::mux(path, AV_CODEC_ID_OPUS, kRate, 2, opusHead(2, opusLookahead(2)), encoded.packets,
                               kOpusFrame));
     checkRoundTrip(input, fixtures::decodeS16(path, "-c:a libopus"), 0, kOpusFrame);

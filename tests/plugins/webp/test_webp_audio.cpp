@@ -29,7 +29,7 @@ short sourceSample(uint32_t i, uint32_t channel)
 std::vector<short> ffmpegDecode(const std::string &path)
 {
     const std::string raw = path + ".f32";
-    if (runCommand("ffmpeg -v error -y -i '" + path + "' -f f32le -ac 1 '" + raw + "'") != 0)
+    if (!runCommand("ffmpeg -v error -y -i '" + path + "' -f f32le -ac 1 '" + raw + "'"))
         return {};
     const std::vector<uint8_t> bytes = readFileBytes(raw);
     std::vector<short> samples(bytes.size() / 4);
@@ -150,9 +150,8 @@ TEST(WebPAudioWriter, NamesOneMonoTrackPerChannelAndWritesOnlyItsPairs)
 TEST(WebPAudioTrack, SkipsId3TagsAndGarbageBetweenFrames)
 {
     const std::string folder = freshFolder("adts");
-    ASSERT_EQ(runCommand("ffmpeg -v error -f lavfi -i sine=frequency=500:duration=1 -ac 1 -c:a aac '" +
-                         folder + "plain.aac'"),
-              0);
+    ASSERT_TRUE(runCommand("ffmpeg -v error -f lavfi -i sine=frequency=500:duration=1 -ac 1 -c:a aac '" +
+                           folder + "plain.aac'"));
     const std::vector<uint8_t> plain = readFileBytes(folder + "plain.aac");
     ASSERT_GT(plain.size(), 100u);
     CWebPAudioTrack reference;

@@ -71,7 +71,7 @@ TEST_P(ComposedClip, MatchesTheWebPLibraryDecoderAfterAnySeek)
 TEST_P(ComposedClip, FrameTimesMatchWebpinfoAndTheLibrary)
 {
     std::string info;
-    ASSERT_EQ(runCommand("webpinfo '" + path + "'", &info), 0);
+    ASSERT_TRUE(runCommand("webpinfo '" + path + "'", &info));
     std::vector<uint32_t> durations;
     for (size_t at = info.find("Duration:"); at != std::string::npos;
          at = info.find("Duration:", at + 1))

@@ -88,10 +88,10 @@ TEST_F(StillStream, EveryRecordPassesWebpinfoAndDecodesWithDwebp)
             writeFileBytes(record, std::vector<uint8_t>(bytes.begin() + offset,
                                                         bytes.begin() + offset + size));
             std::string info;
-            EXPECT_EQ(runCommand("webpinfo '" + record + "'", &info), 0) << info;
+            EXPECT_TRUE(runCommand("webpinfo '" + record + "'", &info)) << info;
             EXPECT_NE(info.find("No error detected"), std::string::npos) << info;
             EXPECT_EQ(info.find("XMP") != std::string::npos, xmp && offset == 0) << info;
-            EXPECT_EQ(runCommand("dwebp -quiet '" + record + "' -pam -o '" + folder + "d.pam'"), 0);
+            EXPECT_TRUE(runCommand("dwebp -quiet '" + record + "' -pam -o '" + folder + "d.pam'"));
             offset += size;
             ++records;
         }

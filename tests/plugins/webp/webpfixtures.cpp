@@ -1,28 +1,7 @@
 #include "webpfixtures.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-
-int runCommand(const std::string &command, std::string *output)
-{
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, got);
-    const int status = pclose(pipe);
-    if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const std::string &webpFixtureDir()
 {
@@ -44,23 +23,9 @@ const std::vector<std::string> &webpAnimationFixtures()
     return names;
 }
 
-std::vector<uint8_t> readFileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 std::string freshFolder(const std::string &name)
 {
-    const char *home = std::getenv("HOME");
-    const std::string folder = std::string(home ? home : "/tmp") + "/" + name + "/";
+    const std::string folder = tempPath(name) + "/";
     runCommand("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
     return folder;
 }
@@ -80,7 +45,7 @@ std::vector<uint8_t> lossyKeyFrame(uint32_t width, uint32_t height, int seed)
             ppm.push_back(uint8_t((x ^ y) + seed));
         }
     writeFileBytes(picture, ppm);
-    if (runCommand("cwebp -quiet -q 60 '" + picture + "' -o '" + folder + "frame.webp'") != 0)
+    if (!runCommand("cwebp -quiet -q 60 '" + picture + "' -o '" + folder + "frame.webp'"))
         return {};
     const std::vector<uint8_t> still = readFileBytes(folder + "frame.webp");
     // "RIFF" size "WEBP" "VP8 " size payload: cwebp writes a plain lossy still.

@@ -1,6 +1,8 @@
-// Test clips made by the webp tools (make_webp_fixtures.py), created once per
-// build folder and shared by every test process.
+// Test clips made by the webp tools (make_webp_fixtures.py) at build time, read
+// by every test process.
 #pragma once
+
+#include "testfiles.h"
 
 #include <cstdint>
 #include <string>
@@ -13,12 +15,7 @@ std::string webpFixture(const std::string &name);
 // The clips made by img2webp and gif2webp.
 const std::vector<std::string> &webpAnimationFixtures();
 
-// Whole file as bytes (empty when it cannot be read).
-std::vector<uint8_t> readFileBytes(const std::string &path);
-bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
-// Runs a shell command; its exit status and, when wanted, its standard output.
-int runCommand(const std::string &command, std::string *output = nullptr);
-// A fresh empty folder below the test home.
+// A fresh empty folder in the process's temporary folder.
 std::string freshFolder(const std::string &name);
 
 // The "VP8 " payload of a lossy still made by cwebp from a picture of

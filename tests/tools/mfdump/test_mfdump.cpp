@@ -1,4 +1,6 @@
 // mfdump as users and tests run it.
+#include "testfiles.h"
+
 #include <zivereraz.h>
 #include <zivereraz_test.h>
 
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -20,17 +21,8 @@ struct ToolRun {
 
 ToolRun mfdump(const std::string &arguments)
 {
-    const std::string command = std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1";
     ToolRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1", &run.out);
     return run;
 }
 
