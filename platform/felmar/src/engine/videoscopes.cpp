@@ -370,9 +370,13 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         uint32_t *acc = scratch.parts[part].data();
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            const int lastChroma = f.chromaWidth() - 1;
             for (int x = src.left; x < src.right; ++x) {
+                // Co-sited chroma: odd pixels take the mean of their neighbours,
+                // so edges show the colours a display makes of them.
+                const int c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
                 int32_t R, G, B;
-                rd.read(y[x], cb[x / 2], cr[x / 2], &R, &G, &B);
+                rd.read(y[x], (cb[c0] + cb[c1] + 1) / 2, (cr[c0] + cr[c1] + 1) / 2, &R, &G, &B);
                 const float lr = lin[std::clamp(R + 2048, 0, 8191)], lg = lin[std::clamp(G + 2048, 0, 8191)],
                             lb = lin[std::clamp(B + 2048, 0, 8191)];
                 const double X = k[0] * lr + k[1] * lg + k[2] * lb, Y = k[3] * lr + k[4] * lg + k[5] * lb,

@@ -65,8 +65,9 @@ double toLinear(int32_t transfer, double v)
         constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
         return v <= 0.5 ? v * v / 3 : (std::exp((v - c) / a) + b) / 12;
     }
-    // Inverse of the BT.709 camera curve.
-    return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45);
+    // SDR: the light a reference display makes of the signal (BT.1886,
+    // gamma 2.4 with zero black), as display colour tools linearise it.
+    return std::pow(v, 2.4);
 }
 
 void linearToXyz(Matrix m, const double rgb[3], double xyz[3])

@@ -38,7 +38,9 @@ void ycbcrToRgb(Matrix m, int y, int cb, int cr, double rgb[3]);
 // Normalised R'G'B' to studio-range codes, rounded.
 void rgbToYcbcr(Matrix m, const double rgb[3], int *y, int *cb, int *cr);
 
-// Non-linear signal (0..1) to linear light relative to reference white.
+// Non-linear signal (0..1) to linear display light relative to reference
+// white (SDR through BT.1886, PQ through ST 2084, HLG through its inverse
+// OETF; the HLG system gamma scales the channels alike, so xy keep).
 double toLinear(int32_t transfer, double v);
 
 // RGB (linear) to CIE XYZ for the primaries of a matrix.
