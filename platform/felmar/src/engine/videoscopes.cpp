@@ -39,6 +39,42 @@ inline int rgbCode(int32_t v)
     return clampCode(64 + (v * 876 + 2048) / 4096);
 }
 
+// R'G'B' as studio-range codes in 1/16 code, from per-code tables: the
+// chroma parts are looked up once per pixel pair.
+struct CodeTables {
+    int32_t rCr[1024], gCb[1024], gCr[1024], bCb[1024];
+    explicit CodeTables(Matrix m)
+    {
+        const LumaWeights w = weightsOf(m);
+        for (int c = 0; c < 1024; ++c) {
+            const double p = (c - 512) * 876.0 * 16 / 896;
+            rCr[c] = int32_t(std::lround(2 * (1 - w.kr) * p));
+            bCb[c] = int32_t(std::lround(2 * (1 - w.kb) * p));
+            gCb[c] = int32_t(std::lround(-w.kb * 2 * (1 - w.kb) / w.kg * p));
+            gCr[c] = int32_t(std::lround(-w.kr * 2 * (1 - w.kr) / w.kg * p));
+        }
+    }
+    static inline int code(int y, int32_t part) { return clampCode(y + ((part + 8) >> 4)); }
+};
+
+// 8-bit R'G'B' (black 0, white 255) in 1/256 steps, per code.
+struct Rgb8Tables {
+    int32_t y[1024], rCr[1024], gCb[1024], gCr[1024], bCb[1024];
+    explicit Rgb8Tables(Matrix m)
+    {
+        RgbTables t;
+        t.build(m);
+        for (int c = 0; c < 1024; ++c) {
+            y[c] = t.y[c] * 255 / 16;
+            rCr[c] = t.rCr[c] * 255 / 16;
+            gCb[c] = t.gCb[c] * 255 / 16;
+            gCr[c] = t.gCr[c] * 255 / 16;
+            bCb[c] = t.bCb[c] * 255 / 16;
+        }
+    }
+    static inline uint32_t clamp8(int32_t v) { return uint32_t(std::clamp((v + 128) >> 8, 0, 255)); }
+};
+
 inline uint8_t to8(int32_t v)
 {
     return uint8_t(std::clamp((v * 255 + 2048) / 4096, 0, 255));
@@ -78,19 +114,38 @@ void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
     const Frame &f = *src.frame;
     if (out->width != f.width || out->height != f.height || out->r16)
         out->resize(f.width, f.height, false);
+    const int32_t mode = src.monitorMode;
+    if (mode == 0) {
+        const Rgb8Tables t(src.matrix);
+        pool.run(f.height, [&](unsigned, int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+                uint32_t *o = out->bgraData() + size_t(r) * f.width;
+                for (int c = 0; c < f.chromaWidth(); ++c) {
+                    const int u = cb[c] & 1023, v = cr[c] & 1023;
+                    const int32_t rc = t.rCr[v], gc = t.gCb[u] + t.gCr[v], bc = t.bCb[u];
+                    for (int k = 0; k < 2; ++k) {
+                        const int32_t yy = t.y[y[2 * c + k] & 1023];
+                        o[2 * c + k] = 0xFF000000u | Rgb8Tables::clamp8(yy + rc) << 16 |
+                                       Rgb8Tables::clamp8(yy + gc) << 8 | Rgb8Tables::clamp8(yy + bc);
+                    }
+                }
+            }
+        });
+        return;
+    }
     RgbReader rd;
     rd.t.build(src.matrix);
-    const int32_t mode = src.monitorMode;
     pool.run(f.height, [&](unsigned, int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             uint32_t *o = out->bgraData() + size_t(r) * f.width;
             for (int x = 0; x < f.width; ++x) {
                 int32_t R, G, B;
-                rd.read(y[x], cb[x / 2], cr[x / 2], &R, &G, &B);
+                rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &R, &G, &B);
                 uint8_t r8 = to8(R), g8 = to8(G), b8 = to8(B);
                 switch (mode) {
-                case 1: r8 = g8 = b8 = to8(rd.t.y[y[x]]); break;          // luma
+                case 1: r8 = g8 = b8 = to8(rd.t.y[clampCode(y[x])]); break; // luma
                 case 2: g8 = b8 = r8; break;                               // red
                 case 3: r8 = b8 = g8; break;                               // green
                 case 4: r8 = g8 = b8; break;                               // blue
@@ -131,16 +186,18 @@ void waveformOf(const ScopeSource &src, ThreadPool &pool, Component c, Plane *ou
     for (int code = 0; code < 1024; ++code)
         rowOf[code] = (1023 - code) * oh / 1024;
     uint16_t *dst = out->r16Data();
+    std::vector<int> colOf(size_t(sw) + 1);
+    for (int x = 0; x <= sw; ++x)
+        colOf[size_t(x)] = int(int64_t(x) * ow / sw);
     pool.run(ow, [&](unsigned, int a, int b) {
         int first, last;
         columnRange(a, b, sw, ow, &first, &last);
-        std::vector<uint32_t> counts(size_t(b - a) * oh, 0); // one per call, not per pixel
+        const size_t bw = size_t(b - a);
+        std::vector<uint32_t> counts(bw * oh, 0); // one per call, not per pixel
         for (int r = src.top; r < src.bottom; ++r) {
             const uint16_t *s = (c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r)) + x0;
-            for (int x = first; x < last; ++x) {
-                const int col = int(int64_t(x) * ow / sw) - a;
-                ++counts[size_t(rowOf[clampCode(s[x])]) * (b - a) + col];
-            }
+            for (int x = first; x < last; ++x)
+                ++counts[size_t(rowOf[s[x] & 1023]) * bw + size_t(colOf[size_t(x)] - a)];
         }
         for (int r = 0; r < oh; ++r)
             for (int x = a; x < b; ++x)
@@ -176,32 +233,34 @@ void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3])
     const Frame &f = *src.frame;
     const int sw = std::max(1, src.right - src.left), ow = out[0]->width, oh = out[0]->height;
     const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
-    RgbReader rd;
-    rd.t.build(src.matrix);
+    const CodeTables t(src.matrix);
     int rowOf[1024];
     for (int code = 0; code < 1024; ++code)
         rowOf[code] = (1023 - code) * oh / 1024;
+    std::vector<int> colOf(size_t(sw) + 1);
+    for (int x = 0; x <= sw; ++x)
+        colOf[size_t(x)] = int(int64_t(x) * ow / sw);
     pool.run(ow, [&](unsigned, int a, int b) {
         int first, last;
         columnRange(a, b, sw, ow, &first, &last);
-        const size_t n = size_t(b - a) * oh;
+        const size_t bw = size_t(b - a), n = bw * oh;
         std::vector<uint32_t> counts(3 * n, 0);
+        uint32_t *cr = counts.data(), *cg = cr + n, *cbl = cg + n;
         for (int r = src.top; r < src.bottom; ++r) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *crs = f.crRow(r);
             for (int x = first; x < last; ++x) {
-                const int px = src.left + x, col = int(int64_t(x) * ow / sw) - a;
-                int32_t R, G, B;
-                rd.read(y[px], cb[px / 2], cr[px / 2], &R, &G, &B);
-                ++counts[size_t(rowOf[rgbCode(R)]) * (b - a) + col];
-                ++counts[n + size_t(rowOf[rgbCode(G)]) * (b - a) + col];
-                ++counts[2 * n + size_t(rowOf[rgbCode(B)]) * (b - a) + col];
+                const int px = src.left + x, col = colOf[size_t(x)] - a;
+                const int u = cb[px / 2] & 1023, v = crs[px / 2] & 1023, yy = y[px] & 1023;
+                ++cr[size_t(rowOf[CodeTables::code(yy, t.rCr[v])]) * bw + col];
+                ++cg[size_t(rowOf[CodeTables::code(yy, t.gCb[u] + t.gCr[v])]) * bw + col];
+                ++cbl[size_t(rowOf[CodeTables::code(yy, t.bCb[u])]) * bw + col];
             }
         }
         for (int p = 0; p < 3; ++p) {
             uint16_t *dst = out[p]->r16Data();
             for (int r = 0; r < oh; ++r)
                 for (int x = a; x < b; ++x)
-                    dst[size_t(r) * ow + x] = gain(counts[p * n + size_t(r) * (b - a) + (x - a)]);
+                    dst[size_t(r) * ow + x] = gain(counts[p * n + size_t(r) * bw + (x - a)]);
         }
     });
 }
@@ -355,36 +414,41 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             linear[size_t(i)] = float(toLinear(src.transfer, (i - 2048) / 4096.0));
         linearTransfer = src.transfer;
     }
-    double k[9];
+    float k[9];
     for (int i = 0; i < 3; ++i) {
         double unit[3] = {0, 0, 0}, xyz[3];
         unit[i] = 1;
         linearToXyz(src.matrix, unit, xyz);
         for (int j = 0; j < 3; ++j)
-            k[3 * j + i] = xyz[j];
+            k[3 * j + i] = float(xyz[j]);
     }
     RgbReader rd;
     rd.t.build(src.matrix);
     const float *lin = linear.data();
-    pool.run(src.bottom - src.top, parts, [&](unsigned part, int r0, int r1) {
+    const int lastChroma = f.chromaWidth() - 1;
+    // Every other line: a distribution, not a picture, and half the work.
+    const int lines = (src.bottom - src.top + 1) / 2;
+    pool.run(lines, parts, [&](unsigned part, int l0, int l1) {
         uint32_t *acc = scratch.parts[part].data();
-        for (int r = src.top + r0; r < src.top + r1; ++r) {
+        for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            const int lastChroma = f.chromaWidth() - 1;
             for (int x = src.left; x < src.right; ++x) {
                 // Co-sited chroma: odd pixels take the mean of their neighbours,
                 // so edges show the colours a display makes of them.
                 const int c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
                 int32_t R, G, B;
-                rd.read(y[x], (cb[c0] + cb[c1] + 1) / 2, (cr[c0] + cr[c1] + 1) / 2, &R, &G, &B);
+                rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
+                        ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
                 const float lr = lin[std::clamp(R + 2048, 0, 8191)], lg = lin[std::clamp(G + 2048, 0, 8191)],
                             lb = lin[std::clamp(B + 2048, 0, 8191)];
-                const double X = k[0] * lr + k[1] * lg + k[2] * lb, Y = k[3] * lr + k[4] * lg + k[5] * lb,
-                             Z = k[6] * lr + k[7] * lg + k[8] * lb, sum = X + Y + Z;
-                if (sum <= 1e-9)
+                const float X = k[0] * lr + k[1] * lg + k[2] * lb, Y = k[3] * lr + k[4] * lg + k[5] * lb,
+                            Z = k[6] * lr + k[7] * lg + k[8] * lb, sum = X + Y + Z;
+                if (sum <= 1e-9f)
                     continue;
-                const int gx = int(X / sum / kCieXRange * kGrid), gy = int((1 - Y / sum / kCieYRange) * kGrid);
-                if (gx >= 0 && gx < kGrid && gy >= 0 && gy < kGrid)
+                const float inv = 1.0f / sum;
+                const int gx = int(X * inv * (kGrid / float(kCieXRange)));
+                const int gy = int((1.0f - Y * inv * float(1 / kCieYRange)) * kGrid);
+                if (unsigned(gx) < unsigned(kGrid) && unsigned(gy) < unsigned(kGrid))
                     ++acc[size_t(gy) * kGrid + gx];
             }
         }
