@@ -501,3 +501,36 @@ TEST(FfmpegLineData, RowsMatchFfmpegsSamples)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FfmpegFileInput, DamagedFilePlaysToItsLastGoodFrameAndLoops)
+{
+    const std::string dir = testFolder();
+    const std::string clip = dir + "/clip.avi", cut = dir + "/cut.avi", junk = dir + "/junk.mov";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25 -frames:v 25 -c:v mjpeg -q:v 3 \"" + clip + "\""));
+    const std::vector<uint8_t> bytes = readBytes(clip);
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                               std::streamsize(bytes.size() * 6 / 10));
+    std::ofstream(junk, std::ios::binary) << std::string(4096, 'x');
+    EXPECT_FALSE(FileSource::open(junk, 320, 180)) << "not a media file";
+
+    auto source = FileSource::open(cut, 320, 180);
+    ASSERT_TRUE(source);
+    const FramePtr first = source->frameAt(0);
+    ASSERT_TRUE(first);
+    // Three seconds of a clip that breaks off after about half a second.
+    int repeats = 0;
+    FramePtr previous = first;
+    for (int n = 1; n < 75; ++n) {
+        const FramePtr f = source->frameAt(n / 25.0);
+        ASSERT_TRUE(f) << "frame " << n;
+        ASSERT_EQ(f->width, 320);
+        if (f != previous && f->y == first->y)
+            ++repeats;
+        previous = f;
+    }
+    EXPECT_GE(repeats, 2) << "the clip starts again after its last good frame";
+}
+
+} // namespace
