@@ -101,6 +101,7 @@ void speed(const std::string &path)
                 pool.size());
     std::printf("  median %.2f ms, p99 %.2f ms, max %.2f ms per frame (budget 16.68 ms)\n", percentile(ms, 0.5),
                 percentile(ms, 0.99), percentile(ms, 1.0));
+    std::fflush(stdout);
 }
 
 MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
@@ -136,17 +137,20 @@ void memory(const std::string &path, int minutes)
         avSetMode(&handle, &r);
     }
     const uint32_t perMinute = 60 * 60000 / 1001;
+    std::printf("board looping the file with six panels, media time on the board's clock:\n");
     long atOne = 0;
     for (uint32_t frame = 1; frame <= perMinute * uint32_t(minutes); ++frame) {
         felmarSimAdvanceFrames(1);
         felmarSimSettle();
+        if (frame % perMinute)
+            continue;
+        const long now = residentKiB();
         if (frame == perMinute)
-            atOne = residentKiB();
+            atOne = now;
+        std::printf("  resident %ld KiB after %u minute(s) (%+.2f MiB since the first minute, limit 4 MiB)\n", now,
+                    frame / perMinute, (now - atOne) / 1024.0);
+        std::fflush(stdout);
     }
-    const long atEnd = residentKiB();
-    std::printf("board looping the file with six panels, media time on the board's clock:\n");
-    std::printf("  resident %ld KiB after 1 minute, %ld KiB after %d minutes (growth %+.2f MiB, limit 4 MiB)\n", atOne,
-                atEnd, minutes, (atEnd - atOne) / 1024.0);
     avClose(&handle);
 }
 
