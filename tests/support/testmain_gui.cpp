@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's platform plug-ins and fontconfig keep caches for the life of the
@@ -21,6 +22,12 @@ extern "C" const char *__lsan_default_suppressions()
 
 int main(int argc, char **argv)
 {
+    // Listing the tests (CTest does it at build time) needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
     setUpTestHome();
 #ifndef VIREMO_TEST_GL
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
