@@ -333,13 +333,13 @@ void QScopeView::setFullScreen(bool fullScreen)
 
 void QScopeView::popMenu()
 {
-    m_dataAction->setText(m_frameData->isVisible() ? tr("Scope View") : tr("Data View"));
+    m_dataAction->setText(!m_frameData->isHidden() ? tr("Scope View") : tr("Data View"));
     m_menu->popup(m_menuButton->mapToGlobal(m_menuButton->rect().topRight()));
 }
 
 void QScopeView::toggleData()
 {
-    if (m_frameData->isVisible())
+    if (!m_frameData->isHidden())
         emit showScope();
     else
         emit showData();
@@ -374,7 +374,7 @@ QPixmap QScopeView::screenShot(bool unused)
 
 bool QScopeView::frameDataHasFocus() const
 {
-    return m_frameData->isVisible() && m_frameData->haveInputFocus();
+    return !m_frameData->isHidden() && m_frameData->haveInputFocus();
 }
 
 void QScopeView::updateDimness() { m_frameData->updateDimness(); }

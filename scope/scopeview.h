@@ -31,6 +31,10 @@ class RenderThread;
 
 typedef uint32_t DWORD;
 
+// The text the view paints when it has no picture of its own, from the
+// input and system format codes and names the board answers.
+QString viewStatusText(int32_t input, int32_t system, QString inputName, QString systemName);
+
 class QScopeView : public QWidget
 {
     Q_OBJECT

@@ -66,6 +66,15 @@ void sendFreeze(int value)
 
 } // namespace
 
+QString viewStatusText(int32_t input, int32_t system, QString inputName, QString systemName)
+{
+    if (input == 0 || input == -1)
+        return QScopeView::tr("No Signal");
+    if (input == system)
+        return QStringLiteral("...");
+    return QScopeView::tr("Input %1 \nOutput %2").arg(inputName, systemName);
+}
+
 void QScopeView::resizeEvent(QResizeEvent *)
 {
     delayedReposition();
@@ -109,7 +118,7 @@ void QScopeView::repositionInlay()
     const int hw = m_frameData->preferredWidth(), hh = m_frameData->preferredHeight();
     const int left = (W - hw) / 2, top = geometry().top();
     setFrameDataGeometry(QRect(QPoint(left, top), QPoint(left + hw - 1, top + hh - 1)));
-    if (m_frameData->isVisible())
+    if (!m_frameData->isHidden())
         m_inlayLimit = (W - 1) - hw - kInlayGap;
     if (size().width() > m_rememberedSize.width() && W != screenSize().width())
         m_rememberedSize = size();
@@ -206,7 +215,7 @@ void QScopeView::drawNoSignal(bool repaintNow)
     delete m_lastPicture;
     m_lastPicture = nullptr;
     lock.unlock();
-    if (m_container->isVisible())
+    if (!m_container->isHidden())
         m_container->hide();
     if (repaintNow)
         repaint();
@@ -280,13 +289,13 @@ void QScopeView::paintEvent(QPaintEvent *)
     QFont font = this->font();
     painter.setPen(m_textColor);
     painter.setBrush(m_textColor);
-    if ((m_render && m_render->isFrozen()) || m_frameData->isVisible()) {
+    if ((m_render && m_render->isFrozen()) || !m_frameData->isHidden()) {
         QPainterPath uncovered;
         uncovered.addRect(all);
         QPainterPath covered;
-        if (m_frameData->isVisible())
+        if (!m_frameData->isHidden())
             covered.addRect(m_frameData->geometry());
-        if (m_container->isVisible())
+        if (!m_container->isHidden())
             covered.addRect(m_container->geometry());
         painter.fillPath(uncovered.subtracted(covered), Qt::black);
         if (m_container->isHidden()) {
@@ -295,7 +304,7 @@ void QScopeView::paintEvent(QPaintEvent *)
             const QRect beside(QPoint(m_frameData->width(), 0), all.bottomRight());
             painter.drawText(beside, Qt::AlignCenter, tr("No Signal"));
         }
-        if (m_frameData->isVisible() && !m_frameData->isInputValid())
+        if (!m_frameData->isHidden() && !m_frameData->isInputValid())
             m_frameData->setIsInputValid(true);
     } else if (m_formatSwitching) {
         painter.fillRect(all, Qt::black);
@@ -317,14 +326,7 @@ void QScopeView::paintEvent(QPaintEvent *)
         painter.fillRect(all, Qt::black);
         font.setPointSize(validateFontSize(kTextPoints));
         painter.setFont(font);
-        QString text;
-        if (input.value == 0 || input.value == -1)
-            text = tr("No Signal");
-        else if (input.value == system.value)
-            text = "...";
-        else
-            text = tr("Input %1 \nOutput %2").arg(input.name, system.name);
-        painter.drawText(all, Qt::AlignCenter, text);
+        painter.drawText(all, Qt::AlignCenter, viewStatusText(input.value, system.value, input.name, system.name));
     }
     kvDrawDim(&painter, all);
     m_drawing = false;

@@ -36,7 +36,7 @@ QRect QScopeView::quadRect(int p) const
 
 int QScopeView::getPictureQuad() const
 {
-    if (m_frameData->isVisible())
+    if (!m_frameData->isHidden())
         return -2;
     if (m_displayCount < 2)
         return -1;
@@ -84,7 +84,7 @@ void QScopeView::sendRenderEnable(int value, bool withName)
 
 void QScopeView::setDrawType(int p, int column, int row, unsigned int type, bool reposition)
 {
-    if (type == kDataView && m_frameData->isVisible())
+    if (type == kDataView && !m_frameData->isHidden())
         return;
     if (m_frozen)
         thaw();
@@ -102,7 +102,7 @@ void QScopeView::setDrawType(int p, int column, int row, unsigned int type, bool
         if (setCentered(true)) {
             if (m_container->isHidden())
                 m_container->show();
-            if (m_frameData->isVisible()) {
+            if (!m_frameData->isHidden()) {
                 hideFrameData();
                 delayedReposition();
             }
@@ -110,7 +110,7 @@ void QScopeView::setDrawType(int p, int column, int row, unsigned int type, bool
         }
     } else if (type == kDataView) {
         setCentered(false);
-        if (m_frameData->isVisible())
+        if (!m_frameData->isHidden())
             hideFrameData();
         else
             showFrameDataInPanel();
@@ -120,7 +120,7 @@ void QScopeView::setDrawType(int p, int column, int row, unsigned int type, bool
         m_pictureOffset = -1;
         m_zoom = 1.0;
     } else {
-        if (m_frameData->isVisible() && p == 0) {
+        if (!m_frameData->isHidden() && p == 0) {
             hideFrameData();
             delayedReposition();
             update();
@@ -147,14 +147,14 @@ void QScopeView::setDrawInfo(int p, int column, int row, unsigned int type, unsi
 
 void QScopeView::setDrawType(unsigned int type)
 {
-    if (type == kDataView && m_frameData->isVisible())
+    if (type == kDataView && !m_frameData->isHidden())
         return;
     if (m_frozen)
         thaw();
     if (type == kVector) {
         sendRenderEnable(0, true);
         setCentered(false);
-        if (m_frameData->isVisible()) {
+        if (!m_frameData->isHidden()) {
             hideFrameData();
             delayedReposition();
         }
@@ -165,7 +165,7 @@ void QScopeView::setDrawType(unsigned int type)
         if (setCentered(true)) {
             if (m_container->isHidden())
                 m_container->show();
-            if (m_frameData->isVisible()) {
+            if (!m_frameData->isHidden()) {
                 hideFrameData();
                 delayedReposition();
             }
@@ -182,7 +182,7 @@ void QScopeView::setDrawType(unsigned int type)
     } else {
         sendRenderEnable(1, true);
         setCentered(false);
-        if (m_frameData->isVisible()) {
+        if (!m_frameData->isHidden()) {
             hideFrameData();
             delayedReposition();
             update();
@@ -314,6 +314,6 @@ void QScopeView::setAudioMon(int pair)
 
 void QScopeView::showFrameData()
 {
-    if (!m_frameData->isVisible())
+    if (!!m_frameData->isHidden())
         showFrameDataInPanel();
 }

@@ -139,7 +139,7 @@ void QScopeView::onSignalFormatSwitching()
     if (m_formatSwitching)
         return;
     m_formatSwitching = true;
-    if (m_container && m_container->isVisible())
+    if (m_container && !m_container->isHidden())
         m_container->hide();
 }
 
@@ -174,7 +174,7 @@ void QScopeView::ensureVideo(bool refresh)
             for (int i = 0; i < 6; ++i)
                 panel(i)->updateVideo();
     }
-    if (m_frameData->isVisible())
+    if (!m_frameData->isHidden())
         m_frameData->updateData();
 }
 
