@@ -151,7 +151,7 @@ void QScopeView::connectParent(const char *signal, QObject *receiver, const char
     if (!receiver)
         return;
     if (!connect(m_frameData, signal, receiver, slot))
-        ErrFmtOut(0x80000000, 0, 0, "WARNING(gen): %s\n\r", "scope view: a main-window slot is missing");
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r", "scope view: a main-window slot is missing");
 }
 
 void QScopeView::buildMenu()
@@ -198,7 +198,7 @@ void QScopeView::buildMenu()
     };
     for (const auto &l : links)
         if (!connect(l.sender, l.signal, owner, l.slot))
-            ErrFmtOut(0x80000000, 0, 0, "WARNING(gen): %s\n\r",
+            ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r",
                       QString("scope view: no main-window slot %1").arg(l.slot + 1).toLatin1().constData());
 }
 
