@@ -67,6 +67,10 @@ void GLVideo::init()
 
     setFocusPolicy(Qt::WheelFocus);
     setMouseTracking(true);
+    // Every paint clears the whole panel: the widgets below need no repaint
+    // when a panel shows a new frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
 
     m_selectionMode = false;
     m_vectorTracking = false;
