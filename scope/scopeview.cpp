@@ -320,6 +320,18 @@ void QScopeView::setGLVideo()
     m_container->SetVideoRateScale(m_channelVid.rate, m_channelVid.scale);
 }
 
+void QScopeView::setChannel(void *channel)
+{
+    for (int i = 0; i < RenderThread::kPanels; ++i)
+        if (GLVideo *p = panel(i))
+            p->setChannel(channel);
+}
+
+QScopeView::DrawRecord QScopeView::drawRecord(int p) const
+{
+    return m_render->record(p);
+}
+
 GLVideo *QScopeView::panel(int i) const
 {
     return m_container ? m_container->panel(i) : nullptr;

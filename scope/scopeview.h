@@ -8,6 +8,8 @@
 // re-opens it after a set-up change. GUI thread only; the picture mutex
 // guards the last-picture pointer.
 
+#include "renderthread.h"
+
 #include <hkxrecords.h>
 #include <mediacmd.h>
 
@@ -27,7 +29,6 @@ class QFrameDataWidget;
 class QImageButton;
 class QMenu;
 class QTimer;
-class RenderThread;
 
 typedef uint32_t DWORD;
 
@@ -130,6 +131,12 @@ public:
     // Screenshots of the panels.
     QPixmap screenShot(int panel);
     QPixmap screenShot(bool unused);
+
+    // The six panels' board channel (null detaches them).
+    void setChannel(void *channel);
+    // A panel's draw record as the render state holds it.
+    using DrawRecord = PanelDrawRecord;
+    DrawRecord drawRecord(int panel) const;
 
     // Children the main window and the tests reach.
     GLVideoContainer *container() const { return m_container; }

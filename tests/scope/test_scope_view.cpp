@@ -7,6 +7,8 @@
 #include "appglobals.h"
 #include "boardgateway.h"
 #include "framedataview.h"
+#include "mainwindow.h"
+#include "viremoresources.h"
 #include "renderthread.h"
 #include "scopeview.h"
 #include "settingsvmo.h"
@@ -27,8 +29,6 @@
 #include <cstring>
 #include <memory>
 
-extern bool g_mainWindowInitialised;
-
 namespace {
 
 constexpr uint32_t kStartMs = 2000000;
@@ -45,8 +45,6 @@ protected:
         gdwBoard = 0;
         gqstrNetworkAddress.clear();
         std::strcpy(g_szApplicationName, "viremo");
-        g_pMainWindow = nullptr;
-        g_mainWindowInitialised = false;
         main = std::make_unique<FakeMainWindow>();
     }
     void TearDown() override
@@ -268,9 +266,20 @@ TEST_F(ScopeView, FramePollEmitsOnAChangeOnly)
     EXPECT_EQ(spy.count(), 2);
 }
 
-TEST_F(ScopeView, StatePollStopsOnlyALiveUnfrozenInput)
+TEST_F(ScopeView, StatePollWaitsForTheMainWindow)
 {
     build();
+    felmarSimJournalClear();
+    view->onStateTimeout();
+    EXPECT_EQ(felmarSimJournalCount(), 0u);
+}
+
+TEST_F(ScopeView, StatePollStopsOnlyALiveUnfrozenInput)
+{
+    initViremoResources();
+    MainWindow window(nullptr);
+    ASSERT_EQ(g_pMainWindow, &window);
+    QScopeView *own = window.m_scopeView;
     MEDIACMD play = {};
     play.tag = MEDIACMD_TAG;
     play.size = MEDIACMD_BYTES;
@@ -283,19 +292,14 @@ TEST_F(ScopeView, StatePollStopsOnlyALiveUnfrozenInput)
         return n;
     };
     felmarSimJournalClear();
-    view->onStateTimeout();
-    EXPECT_EQ(felmarSimJournalCount(), 0u) << "main window not initialised";
-
-    g_pMainWindow = reinterpret_cast<MainWindow *>(main.get());
-    g_mainWindowInitialised = true;
     scriptValue(MCV_FREEZE_MODE, 3);
-    view->onStateTimeout();
+    own->onStateTimeout();
     EXPECT_EQ(stops(), 0);
     scriptValue(MCV_FREEZE_MODE, 0);
-    view->onStateTimeout();
+    own->onStateTimeout();
     EXPECT_EQ(stops(), 1);
     felmarSimJournalClear();
-    view->onStateTimeout();  // the stop put the transport in state 4
+    own->onStateTimeout();  // the stop put the transport in state 4
     EXPECT_EQ(stops(), 0);
 }
 

@@ -79,6 +79,10 @@ FELMAR_API uint32_t felmarSimFrameCount(void);
 /* Sets libpontel's clock to the start of the frame `frames` later. */
 FELMAR_API void felmarSimAdvanceFrames(uint32_t frames);
 
+/* Feeds the board's audio as the input would: interleaved 32-bit samples
+ * at 48 kHz, full scale at the type's limits, up to 16 channels. */
+FELMAR_API void felmarSimPushAudio(const int32_t *interleaved, size_t frames, unsigned channels);
+
 #ifdef __cplusplus
 }
 #endif

@@ -29,14 +29,10 @@ constexpr int32_t kPictureDrawType = 254;
 constexpr int32_t kDefaultBrightness = 50;
 constexpr int32_t kReferenceNone = 1;
 constexpr int32_t kReferenceInput = 4;
-// A tone at -20 dBFS RMS (-17 dBFS peak) on every channel, 65536 = full scale.
-constexpr int32_t kToneRms = 6554;
-constexpr int32_t kTonePeak = 9268;
 
 const ValueRow kValues[] = {
     {MCV_TC_TYPE, -1, -1, -1, false, true},
     {MCV_CAPTION_DECODE, 1, -1, 0, false, false},
-    {MCV_AUDIO_LEVELS, -1, -1, -1, false, true},
     {MCV_AUDIO_MONITOR_PAIR, 0, -1, -1, false, false},
     {MCV_AUDIO_SCALE, 0, 3, 0, false, false},
     {MCV_AUDIO_PROC_AMP, 0, -1, -1, false, false},
@@ -198,7 +194,7 @@ void answerTimecode(const State &s, Reply &r, uint32_t userBits)
 }
 
 // Gets whose answer comes from the simulated input or the board's state.
-int64_t answerComputed(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
+int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
 {
     Reply r(cmd, capacity);
     const VIDSIGNALRASTER sys = systemRaster(s);
@@ -290,16 +286,6 @@ int64_t answerComputed(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capac
     case MCV_FRAME_TIME:
         r.value(int32_t(frameTimeMs(s, frameCount(s))));
         break;
-    case MCV_AUDIO_LEVELS: {
-        if (!signal) {
-            r.value(-1);
-            break;
-        }
-        const bool onChannel = uint32_t(cmd->extra3) & channel.audioMask;
-        const int32_t rms = onChannel ? kToneRms : 0, peak = onChannel ? kTonePeak : 0;
-        r.value(0).value2(rms << 16 | rms).value3(peak << 16 | peak);
-        break;
-    }
     default:
         r.value(-1);
         return -1;
@@ -333,10 +319,10 @@ int64_t setValue(State &s, const ValueRow &row, MEDIACMD *cmd)
     return cmd->size;
 }
 
-int64_t getValue(State &s, Channel &channel, const ValueRow &row, MEDIACMD *cmd, uint32_t capacity)
+int64_t getValue(State &s, const ValueRow &row, MEDIACMD *cmd, uint32_t capacity)
 {
     if (row.computed)
-        return answerComputed(s, channel, cmd, capacity);
+        return answerComputed(s, cmd, capacity);
     const StoredValue v = storedOrDefault(s, row, panelKey(row, cmd));
     Reply(cmd, capacity).value(v.value).value2(v.value2).value3(v.value3);
     return cmd->size;
@@ -372,8 +358,10 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
     const auto script = s.scripted.find(cmd->valueId);
     if (script != s.scripted.end())
         return applyScript(script->second, cmd, capacity);
+    // Without a signal nothing is measured: the levels fall to unsupported.
+    const bool measured = cmd->valueId != MCV_AUDIO_LEVELS || hasSignal(s);
     int64_t audioResult = -1;
-    if (audio::answer(cmd, capacity, channel.audioMask, &audioResult))
+    if (measured && audio::answer(cmd, capacity, channel.audioMask, &audioResult))
         return audioResult;
     const ValueRow *row = findRow(cmd->valueId);
     if (!row) {
@@ -381,7 +369,7 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
         return -1;
     }
     return cmd->command == MCMD_SET_VALUE ? setValue(s, *row, cmd)
-                                          : getValue(s, channel, *row, cmd, capacity);
+                                          : getValue(s, *row, cmd, capacity);
 }
 
 } // namespace felmar

@@ -1,5 +1,6 @@
 // The library's entry points: each takes the simulator's one lock for its
 // whole call, checks what it was handed and leaves the rest to the state.
+#include "audio/audiofeed.h"
 #include "journalfile.h"
 #include "simstate.h"
 
@@ -192,6 +193,7 @@ void felmarSimReset(void)
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     resetState(s);
+    audio::restoreDefaults();
     journalReset();
 }
 

@@ -1,36 +1,80 @@
-// Placeholder of the board's audio side until the meters are built: it
-// keeps nothing and answers nothing, so the simulator's table answers stand.
-#include "audiofeed.h"
+// The board's one audio side: a BoardAudio behind its own lock, set up from
+// the configuration store the first time it is used.
+#include "audioside.h"
 
-#include <cstring>
+#include "meterconfig.h"
+
+#include <felmar_sim.h>
 
 namespace felmar::audio {
 
-void pushFrame(const int32_t *, size_t, unsigned) {}
-
-void testTone(int32_t *interleaved, size_t frames, unsigned channels, uint64_t)
+AudioSide &audioSide()
 {
-    std::memset(interleaved, 0, frames * channels * sizeof *interleaved);
+    static AudioSide side;
+    return side;
 }
 
-void recentSamples(unsigned, float *out, size_t frames)
+BoardAudio &AudioSide::board(const std::lock_guard<std::mutex> &)
 {
-    std::memset(out, 0, frames * sizeof *out);
+    if (!m_configured) {
+        m_board.configure(storedMeterSetups());
+        m_configured = true;
+    }
+    return m_board;
+}
+
+void AudioSide::reloadMeters(const std::lock_guard<std::mutex> &)
+{
+    m_board.configure(storedMeterSetups());
+    m_configured = true;
+}
+
+void AudioSide::restoreDefaults(const std::lock_guard<std::mutex> &)
+{
+    m_board.reset();
+    m_board.setHold(false);
+    m_board.routing().restoreIdentity();
+    m_configured = false;
+}
+
+void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels)
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    side.board(lock).push(interleaved, frames, channels);
+}
+
+void recentSamples(unsigned channel, float *out, size_t frames)
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    side.board(lock).recent(channel, out, frames);
 }
 
 Readings readings()
 {
-    Readings r{};
-    for (int32_t &l : r.loudness)
-        l = 0xFFFF;
-    return r;
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    return side.board(lock).readings();
 }
 
-void reset() {}
-
-bool answer(MEDIACMD *, uint32_t, uint32_t, int64_t *)
+void reset()
 {
-    return false;
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    side.board(lock).reset();
+}
+
+void restoreDefaults()
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    side.restoreDefaults(lock);
 }
 
 } // namespace felmar::audio
+
+extern "C" void felmarSimPushAudio(const int32_t *interleaved, size_t frames, unsigned channels)
+{
+    felmar::audio::pushFrame(interleaved, frames, channels);
+}

@@ -41,8 +41,14 @@ Readings readings();
 // Drops the history and restarts integration (input switch, format change).
 void reset();
 
+// Back to the state after loading: no history, identity routing, no hold,
+// the loudness meters' set-up read from the store again on next use.
+void restoreDefaults();
+
 // Answers a get or set of an audio value the board measures. False when the
-// identifier is not one of them; then *result is untouched.
+// identifier is not one of them; then *result is untouched. A set of the
+// meter scale re-reads the loudness meters' set-up and restarts integration,
+// and is still left to the caller (false), which keeps the scale's words.
 bool answer(MEDIACMD *cmd, uint32_t capacity, uint32_t channelAudioMask, int64_t *result);
 
 } // namespace felmar::audio

@@ -1,0 +1,32 @@
+#include "imagetoggle.h"
+
+#include "dim.h"
+
+#include <QPainter>
+
+namespace {
+
+const QColor kAccent(35, 225, 215);
+
+} // namespace
+
+QImageToggle::QImageToggle(QString resource, QWidget *parent) : QImageButton(resource, parent) {}
+
+void QImageToggle::mousePressEvent(QMouseEvent *)
+{
+    on = !on;
+    repaint();
+    emit clicked(false);
+}
+
+void QImageToggle::paintEvent(QPaintEvent *event)
+{
+    QImageButton::paintEvent(event);
+    QPainter painter(this);
+    if (on && !greyed) {
+        painter.setPen(kAccent);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
+    }
+    kvDrawDim(&painter, rect());
+}

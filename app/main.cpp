@@ -1,0 +1,78 @@
+// The program's entry: start-up in a fixed order, the event loop, and the
+// write-back of the configuration values forced while it ran.
+#include "kvColor.h"
+#include "mainwindow.h"
+#include "splashframe.h"
+#include "startup.h"
+#include "VmoStyle.h"
+#include "viremoresources.h"
+
+#include <zivereraz.h>
+
+#include <QApplication>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSplashPeriodMs = 66;
+constexpr int kSplashSleepMs = 1200;
+constexpr int kSplashEndMs = 2000;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    kvOSGetCurrentProcessId();
+    qInstallMessageHandler(qUSERMSGOutput);
+    ErrOut("\nzivorurEdiza Version: %d.%d.%d Using config %s\n", 8, 0, 216, "");
+    ErrLogSetFileName("ZivorurEdiza");
+
+    StartupSnapshot snapshot;
+    snapshotBeforeApplication(snapshot, KVCFG_SHARED);
+
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    QApplication app(argc, argv);
+
+    const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
+    char name[KVOS_MAX_FNAME] = {};
+    kvOSSplitPath(path.constData(), nullptr, nullptr, name, nullptr);
+    qstrncpy(g_szApplicationName, name, sizeof g_szApplicationName);
+    DiscoverColor(255, true);
+
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    g_openFullscreen = commandLine.fullscreen ? 1 : 0;
+    g_openMaximized = commandLine.maximized ? 1 : 0;
+
+    snapshotAfterCommandLine(snapshot, KVCFG_SHARED);
+
+    initViremoResources();
+    g_pVmoStyle = new QVmoStyle();
+
+    auto *splash = new QSplashFrame(QStringLiteral(":/image/Vmo.png"));
+    splash->setPosition(QStringLiteral("ZivorurEdiza"));
+    splash->begin(kSplashPeriodMs);
+    splash->msleep(kSplashSleepMs);
+
+    int result = 0;
+    {
+        MainWindow window(splash);
+        if (commandLine.hasPreset) {
+            std::vector<char> preset(commandLine.preset.begin(), commandLine.preset.end());
+            preset.push_back('\0');
+            window.LoadScopePreset(preset.data());
+        }
+        window.show();
+        splash->end(kSplashEndMs);
+        result = app.exec();
+
+        delete splash;
+        delete g_pVmoStyle;
+        g_pVmoStyle = nullptr;
+        writeBackSnapshot(snapshot, KVCFG_SHARED);
+    }
+    return result;
+}

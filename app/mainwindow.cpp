@@ -1,0 +1,366 @@
+// Main window construction, initialisation and the board channel.
+#include "mainwindow.h"
+
+#include "appfont.h"
+#include "audiometerctrl.h"
+#include "audiorouting.h"
+#include "boardchannel.h"
+#include "boardgateway.h"
+#include "connectbyname.h"
+#include "controlbar.h"
+#include "eventwidget.h"
+#include "main_fpanel.h"
+#include "mediacmdblock.h"
+#include "ndithread.h"
+#include "qtUIStream.h"
+#include "scopeconfig.h"
+#include "scopeview.h"
+#include "settingsvmo.h"
+#include "shaderconfig.h"
+#include "startup.h"
+#include "statusview.h"
+#include "uistreamconfig.h"
+#include "Vmohttp.h"
+
+#include <felmar.h>
+
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+
+MainWindow *g_pMainWindow = nullptr;
+QScopeView *g_pScopeView = nullptr;
+
+namespace {
+
+constexpr int kUpdateCheckDelayMs = 2500;
+constexpr int kFullScreenDelayMs = 500;
+constexpr int kRepositionIntervalMs = 100;
+constexpr int kCheckSignalIntervalMs = 1000;
+constexpr int kFrameIntervalMs = 50;
+constexpr int kPanelIntensity = 64;
+constexpr int kMinimumWidth = 1000;
+constexpr int kMinimumHeight = 780;
+constexpr QSize kDefaultSize(1280, 850);
+constexpr int32_t kUncompressed = 128;   // video encode format the scopes need
+constexpr int32_t kCompressionScope = 8192;
+constexpr uint32_t kGetMask = 0x10540;
+constexpr uint32_t kValueMask = MCMD_VALID_VALUECMD | MCMD_VALID_VALUE;
+
+// Compression answers that the scopes cannot read and that are replaced.
+bool compressionNeedsScopeFormat(int32_t compression)
+{
+    switch (compression) {
+    case 1: case 2: case 4: case 8: case 16: case 64: case 128: case 256: case 512:
+    case 1024: case 2048: case 4096: case 32768: case 65536: case 131072:
+        return true;
+    default:
+        return false;
+    }
+}
+
+MEDIACMD valueCommand(uint32_t command, uint32_t mask, uint32_t valueId)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = command;
+    cmd.validMask = mask;
+    cmd.valueId = valueId;
+    return cmd;
+}
+
+int32_t askBoard(uint32_t valueId)
+{
+    MEDIACMD cmd = valueCommand(MCMD_GET_VALUE, kGetMask, valueId);
+    if (g_dChanInt)
+        avSetMode(&g_dChanInt, &cmd);
+    return cmd.value;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt::WindowFlags())
+{
+    qRegisterMetaType<QNdiInfoList>("QNdiInfoList");
+    m_videoEncodeFormat = kUncompressed;
+    systemFontSize(this);
+
+    m_audioRouting = new QAudioChannelsWidget(tr("Audio Routing"), false, this);
+    m_audioRouting->hide();
+
+    m_closing = false;
+    loadAppFont();
+    m_fullScreen = false;
+    setWindowIcon(QIcon(QStringLiteral(":/image/Viremo.ico")));
+    // The status poll rebuilds the title every second; until its first tick
+    // the window carries the product's name.
+    setWindowTitle(appname());
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    applyStyle(true, false);
+    installEventFilter(this);
+
+    init(0);
+
+    QSettingsVmo settings;
+    if (settings.value(QStringLiteral("CheckForUpdates"), true).toBool())
+        QTimer::singleShot(kUpdateCheckDelayMs, this, [this] { checkForUpdatesAuto(); });
+    if (settings.value(QStringLiteral("UIStreamEnabled"), false).toBool()) {
+        m_uiStreamCapture = new QUIStreamCapture(this);
+        const UIStreamSettings stream = readUIStreamSettings(settings);
+        m_uiStreamCapture->setResolution(stream.resolution);
+        m_uiStreamCapture->setFrameRate(stream.frameRate);
+        m_uiStreamCapture->setWidget(this);
+        m_uiStreamCapture->open(stream.output);
+    }
+}
+
+int MainWindow::init(uint32_t restart)
+{
+    m_initialised = 0;
+    {
+        QSettingsVmo settings;
+        gdwBoard = settings.value(QStringLiteral("board"), 0).toUInt();
+        gqstrNetworkAddress = settings.value(QStringLiteral("NetworkAddress")).toString();
+    }
+
+    m_drawType = 2;
+    m_followCountdown = 0;
+    m_formatSwitchPending = false;
+    m_lineSelect = false;
+    for (int i = 0; i < kPanelCount; ++i) {
+        m_updateAVHal[i] = true;
+        m_panelType[i] = 0;
+        m_panelFlags[i] = 0;
+        m_panelIntensity[i] = kPanelIntensity;
+    }
+    m_windowWidth = 1280;
+    m_windowHeight = 1024;
+    m_scopeAreaWidth = 720;
+    m_scopeAreaHeight = 486;
+
+    avSetActiveBoard(gdwBoard);
+    g_dwAudChan = (1u << intViremo(QStringLiteral("AudioChannels"), 8)) - 1;
+
+    if (g_dChanInt == 0) {
+        openCaptureChannel();
+        sendStartValues();
+    }
+
+    ctrlInit();
+
+    m_lastSystemFormat = uint32_t(askBoard(MCV_SIGNAL_FORMAT));
+    m_lastBitDepth = askBoard(MCV_BIT_DEPTH);
+
+    MEDIACMD colour = valueCommand(MCMD_SET_VALUE, 0x10140, MCV_COLOR_SPACE);
+    colour.value = 0;
+    colour.value2 = 0;
+    SetMode(&colour);
+
+    m_autoFollowInput = intViremo(QStringLiteral("AutoFollowInput"), 1);
+    m_scopeVBlank = intViremo(QStringLiteral("ScopeVBlank"), 1);
+    if (intViremo(QStringLiteral("StartMaximized"), 0) != 0)
+        showMaximized();
+
+    {
+        QSettingsVmo settings;
+        if (settings.contains(QStringLiteral("position"))) {
+            setGeometry(settings.value(QStringLiteral("position")).toRect());
+        } else {
+            resize(kDefaultSize);
+            CenterOnScreen();
+        }
+        if (restart == 0) {
+            if (g_openFullscreen || settings.value(QStringLiteral("fullscreen"), false).toBool())
+                QTimer::singleShot(kFullScreenDelayMs, this, &MainWindow::delayedFullScreen);
+            else if (g_openMaximized)
+                showMaximized();
+        }
+    }
+
+    if (!m_controlBar) {
+        m_controlBar = new QControlBar(this);
+        m_scopeConfig = new QScopeConfig(tr("Scope Config"), this);
+        m_scopeConfig->hide();
+        checkDisplayCount();
+        connectByName(m_scopeConfig, SIGNAL(scopeTypeChanged()), this, SLOT(onScopeTypeChanged()));
+        m_shaderConfig = new QShaderConfig(this);
+        m_shaderConfig->hide();
+    }
+
+    // The encode format and compression the scopes read; the board's own
+    // encode format is given back when the user quits.
+    MEDIACMD cmd = valueCommand(MCMD_SET_VALUE, kValueMask, MCV_SCOPE_VBLANK);
+    cmd.value = m_scopeVBlank;
+    SetMode(&cmd);
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kValueMask;
+    cmd.valueId = MCV_VIDEO_ENCODE_FORMAT;
+    cmd.value = m_videoEncodeFormat;
+    SetMode(&cmd);
+    m_videoEncodeFormat = cmd.value;
+    if (m_videoEncodeFormat != kUncompressed) {
+        cmd.command = MCMD_SET_VALUE;
+        cmd.validMask = kValueMask;
+        cmd.value = kUncompressed;
+        SetMode(&cmd);
+        cmd.validMask = kValueMask;
+        cmd.valueId = MCV_CONFIG_SWITCH;
+        cmd.value = 1;
+        SetMode(&cmd);
+    }
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kValueMask;
+    cmd.valueId = MCV_COMPRESSION_TYPE;
+    SetMode(&cmd);
+    if (compressionNeedsScopeFormat(cmd.value)) {
+        cmd.command = MCMD_SET_VALUE;
+        cmd.validMask = kValueMask;
+        cmd.value = kCompressionScope;
+        SetMode(&cmd);
+    }
+
+    if (m_eventView && restart == 1)
+        delete m_eventView;
+    m_eventView = nullptr;
+
+    if (restart == 1) {
+        askBoard(MCV_IP_VIDEO_TYPE);
+        if (!m_ndiThread)
+            m_ndiThread = new QThreadNDI(this);
+    } else {
+        m_scopeView->setGLVideo();
+        askBoard(MCV_IP_VIDEO_TYPE);
+        if (m_ndiThread) {
+            m_ndiThread->closing();
+            delete m_ndiThread;
+        }
+        m_ndiThread = new QThreadNDI(this);
+    }
+
+    if (m_uiStreamThread) {
+        m_uiStreamThread->closing();
+        delete m_uiStreamThread;
+    }
+    m_uiStreamThread = new QThreadUIStream(this);
+
+    if (restart == 0) {
+        m_fpanelRunning = true;
+        m_fpanelThread = KVOS_INVALID_HANDLE;
+        m_fpanelThreadId = 0;
+        m_fpanelPort = KVOS_INVALID_HANDLE;
+        if (vmo_httpInit() == 0) {
+            vmo_httpSetMediaCmdCallback(0, ::mcmdhttpSetMode);
+            vmo_httpSetHTTPCallback(::httpCallback);
+            vmo_httpStart();
+        }
+        m_fpanelThread = kvOSCreateThread(nullptr, 0, fpanelCallThread, this, 0,
+                                          &m_fpanelThreadId, "fpanelScope");
+        m_repositionTimer = new QTimer(this);
+        m_repositionTimer->setInterval(kRepositionIntervalMs);
+        connectByName(m_repositionTimer, SIGNAL(timeout()), this, SLOT(onRepositionTimer()));
+        m_repositionTimer->start();
+        connectByName(this, SIGNAL(updateDisplayCount()), this, SLOT(onUpdateDisplayCount()));
+        connectByName(this, SIGNAL(updateDisplayConfig(int)), this, SLOT(onUpdateDisplayConfig(int)),
+                      Qt::QueuedConnection);
+    }
+    // Every init runs this; the unique connection keeps it to one.
+    connectByName(this, SIGNAL(httpshowAudMeterV(int,int)), this, SLOT(showAudMeterV(int,int)),
+                  Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    reposition();
+    m_initialised = 1;
+    return 0;
+}
+
+// Starting values of a newly opened channel: video delay, genlock source and
+// mode word. SetMode drops them when the open failed.
+void MainWindow::sendStartValues()
+{
+    MEDIACMD cmd = valueCommand(MCMD_SET_VALUE, 0x10100, MCV_VIDEO_DELAY);
+    cmd.value2 = int32_t(gdwFramesToDelayVideo);
+    SetMode(&cmd);
+    cmd.validMask = kValueMask;
+    cmd.valueId = MCV_OUTPUT_GENLOCK_SOURCE;
+    cmd.value = 64;
+    SetMode(&cmd);
+    cmd.validMask = kValueMask;
+    cmd.valueId = MCV_MODE_WORD;
+    cmd.value = 3;
+    SetMode(&cmd);
+}
+
+void MainWindow::connectScopeView()
+{
+    QScopeView *view = m_scopeView;
+    connectByName(view, SIGNAL(doubleClick()), this, SLOT(onDoubleClick()));
+    connectByName(view, SIGNAL(clicked(QPoint)), this, SLOT(onClicked(QPoint)));
+    connectByName(view, SIGNAL(pixelChange(bool,Qt::KeyboardModifiers)), this,
+                  SLOT(onPixelChange(bool,Qt::KeyboardModifiers)));
+    connectByName(view, SIGNAL(lineChange(bool,Qt::KeyboardModifiers)), this,
+                  SLOT(onLineChange(bool,Qt::KeyboardModifiers)));
+    connectByName(view, SIGNAL(innerZoomOff()), this, SLOT(onInnerZoomOff()));
+    connectByName(view, SIGNAL(pushAvSyncPos()), this, SLOT(onBoardTypeChanged()));
+    connectByName(this, SIGNAL(resetChannel()), view, SLOT(reinitializeChannel()));
+    connectByName(this, SIGNAL(signalFormatSwitching()), view, SLOT(onSignalFormatSwitching()));
+    connectByName(this, SIGNAL(signalFormatSwitched()), view, SLOT(onSignalFormatSwitched()));
+    connectByName(this, SIGNAL(returnPressed()), view, SIGNAL(returnPressed()));
+}
+
+void MainWindow::ctrlInit()
+{
+    if (!m_scopeView) {
+        m_scopeView = new QScopeView(this);
+        connectScopeView();
+        g_pScopeView = m_scopeView;
+        g_pMainWindow = this;
+        connectByName(this, SIGNAL(takeScreenShot(int)), m_scopeView, SLOT(onTakeScreenShot(int)));
+        m_statusView = new QStatusView(m_scopeView, this);
+    }
+
+    MEDIACMD cmd = valueCommand(MCMD_GET_VALUE, 0, MCV_TC_TYPE);
+    if (SetMode(&cmd) != -1)
+        m_statusView->setALLTcType(cmd.value);
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask |= 0x10560;
+    cmd.valueId = MCV_PANEL_QUALITY;
+    cmd.value = 60;
+    cmd.value2 = 30;
+    SetMode(&cmd);
+
+    if (!m_optionGroup) {
+        m_optionGroup = new QControlGroup(false, this);
+        m_optionGroup->setChannel(reinterpret_cast<void *>(g_dChanInt));
+        m_optionGroup->hide();
+        m_audioMeter = new QAudioMeterCtrl(this);
+        m_audioMeter->setAudioChannels(intViremo(QStringLiteral("AudioChannels"), 8));
+        m_scopeView->setAudioMon(intViremo(QStringLiteral("AudioPair"), 0));
+        connectByName(this, SIGNAL(dataLineChanged(int)), m_audioMeter, SLOT(onDataLineChanged(int)));
+        connectByName(m_audioMeter, SIGNAL(audioLineChanged(int)), m_scopeView,
+                      SIGNAL(audioLineChanged(int)));
+        connectByName(this, SIGNAL(audioLineChanged(int)), m_scopeView, SIGNAL(audioLineChanged(int)));
+        connectByName(this, SIGNAL(dataPixelChanged(QPoint)), m_audioMeter,
+                      SLOT(onDataPixelChanged(QPoint)));
+        connectByName(this, SIGNAL(audioPixelChanged(QPoint)), m_scopeView,
+                      SIGNAL(audioPixelChanged(QPoint)));
+        connect(m_audioMeter, &QAudioMeterCtrl::loudnessCfgAcpt, this, &MainWindow::onLoudnessCfgAcpt);
+
+        m_checkSignalTimer = new QTimer(this);
+        m_checkSignalTimer->setInterval(kCheckSignalIntervalMs);
+        connectByName(m_checkSignalTimer, SIGNAL(timeout()), this, SLOT(onCheckSignal()));
+        m_frameTimer = new QTimer(this);
+        m_frameTimer->setInterval(kFrameIntervalMs);
+        connectByName(m_frameTimer, SIGNAL(timeout()), this, SLOT(onUpdateFrame()));
+        m_checkSignalTimer->start();
+        m_frameTimer->start();
+    }
+
+    MEDIACMD record = valueCommand(MCMD_SET_VALUE, MCMD_VALID_EXTRA1, MCV_DRAW_RECORD);
+    record.extra1 = int32_t(doubleViremo(QStringLiteral("mag"), 1.0) * 1000);
+    SetMode(&record);
+
+    MEDIACMD colour = valueCommand(MCMD_SET_VALUE, 0x540, MCV_COLOR_SPACE);
+    colour.value = intViremo(QStringLiteral("color_space"), 16);
+    colour.value2 = intViremo(QStringLiteral("color_transfer"), 0);
+    colour.value3 = colour.value;
+    SetMode(&colour);
+}

@@ -1,0 +1,300 @@
+// Main window layout: the side column's rectangles, the deferred re-layout
+// after resizes, full screen, the event filter and the saved position.
+#include "mainwindow.h"
+
+#include "audiometerctrl.h"
+#include "controlbar.h"
+#include "dim.h"
+#include "scopeconfig.h"
+#include "scopeview.h"
+#include "settingsvmo.h"
+#include "statusview.h"
+#include "VmoStyle.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+constexpr int kColumnOffset = 200;   // the side column starts this far from the right
+constexpr int kColumnWidth = 192;
+constexpr int kMeterTop = 8;
+constexpr int kScopeGap = 17;        // between the scope view and the meter
+constexpr int kStatusHeight = 110;
+constexpr int kStatusGap = 15;
+constexpr int kControlsGap = 132;
+constexpr int kControlsWidth = 160;
+constexpr int kControlsHeight = 324;
+constexpr int kBarExtraHeight = 36;
+// Three 60-pixel buttons at a 67-pixel pitch: the last column ends at 193.
+constexpr int kBarWidth = 194;
+constexpr int kRelayoutArm = 10;
+constexpr int kRelayoutIdle = -10;
+constexpr int kStatusTextSize = 11;
+const QColor kBackground(55, 55, 55);
+
+} // namespace
+
+QRect MainWindow::rcMeter() const
+{
+    return QRect(int(m_windowWidth) - kColumnOffset, kMeterTop, kColumnWidth, int(m_scopeAreaHeight));
+}
+
+QRect MainWindow::rcScope() const
+{
+    return QRect(0, 0, width() - kColumnWidth - kScopeGap, height());
+}
+
+QRect MainWindow::rcStatus() const
+{
+    return QRect(int(m_windowWidth) - kColumnOffset, int(m_scopeAreaHeight) + kStatusGap,
+                 kColumnWidth, kStatusHeight);
+}
+
+QRect MainWindow::rcControls() const
+{
+    return QRect(int(m_windowWidth) - kColumnOffset, int(m_scopeAreaHeight) + kControlsGap,
+                 kControlsWidth, kControlsHeight);
+}
+
+QRect MainWindow::rcControlBar() const
+{
+    const QRect controls = rcControls();
+    return QRect(controls.left(), controls.top(), kBarWidth, controls.height() + kBarExtraHeight);
+}
+
+int MainWindow::typeFlag(QControlGroup::Control type)
+{
+    switch (type) {
+    case QControlGroup::Picture:
+        return 254;
+    case QControlGroup::Wave: case QControlGroup::WaveRGB: case QControlGroup::Histogram:
+    case QControlGroup::Chromaticity: case QControlGroup::Status: case QControlGroup::IPTiming:
+    case QControlGroup::IPTimingAlt: case QControlGroup::AncMonitor: case QControlGroup::AudioMeters:
+    case QControlGroup::SurroundMeters: case QControlGroup::LoudnessMeters:
+    case QControlGroup::YCbCrVector: case QControlGroup::ChannelPlot: case QControlGroup::YCPeak:
+    case QControlGroup::LumaQVector: case QControlGroup::ColorCube: case QControlGroup::LumaPeak:
+    case QControlGroup::BarGamut: case QControlGroup::AVSync: case QControlGroup::StreamInfo:
+    case QControlGroup::AudioSpectrum: case QControlGroup::AudioVector: case QControlGroup::AudioPhase:
+    case QControlGroup::AudioHistogram: case QControlGroup::AudioWave:
+        return type;
+    default:
+        return 2;
+    }
+}
+
+void MainWindow::reposition()
+{
+    m_windowWidth = width();
+    m_windowHeight = height();
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        m_normalGeometry = geometry();
+    if (m_fullScreen) {
+        qDebug("Viremo tracking action: resizing (full screen)");
+        hideSidebar();
+    } else {
+        m_scopeAreaWidth = 720;
+        m_scopeAreaHeight = 486;
+        if (m_scopeView)
+            m_scopeView->setGeometry(rcScope());
+        if (m_statusView) {
+            m_statusView->show();
+            m_statusView->setGeometry(rcStatus());
+        }
+        if (m_audioMeter) {
+            m_audioMeter->show();
+            m_audioMeter->setGeometry(rcMeter());
+        }
+        if (m_controlBar) {
+            m_controlBar->setGeometry(rcControlBar());
+            m_controlBar->show();
+        }
+        if (m_optionGroup)
+            m_optionGroup->setGeometry(rcControls());
+    }
+    if (m_statusView)
+        m_statusView->setTextSize(kStatusTextSize);
+}
+
+void MainWindow::hideSidebar()
+{
+    m_scopeAreaWidth = 720;
+    m_scopeAreaHeight = 400;
+    if (m_scopeView)
+        m_scopeView->setGeometry(0, 0, width(), height());
+    if (m_statusView)
+        m_statusView->hide();
+    if (m_audioMeter)
+        m_audioMeter->hide();
+    if (m_optionGroup)
+        m_optionGroup->hide();
+    if (m_controlBar)
+        m_controlBar->hide();
+}
+
+void MainWindow::onRepositionTimer()
+{
+    if (m_repositionCountdown > 0) {
+        m_repositionCountdown -= kRelayoutArm;
+    } else if (m_repositionCountdown == 0) {
+        m_repositionCountdown = kRelayoutIdle;
+        reposition();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent *)
+{
+    m_repositionCountdown = kRelayoutArm;
+}
+
+void MainWindow::moveEvent(QMoveEvent *) {}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(rect(), kBackground);
+    kvDrawDim(&painter, rect());
+}
+
+bool MainWindow::isEditType(QObject *)
+{
+    return m_scopeView && m_scopeView->frameDataHasFocus();
+}
+
+void MainWindow::applyStyle(bool, bool)
+{
+    if (g_pVmoStyle)
+        setStyle(g_pVmoStyle);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close || m_closing) {
+        m_closing = true;
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (isEditType(watched) && enter) {
+        emit returnPressed();
+    } else if (key->key() == Qt::Key_Space) {
+        if (m_audioMeter)
+            m_audioMeter->cmdPressFreeze();
+        return true;
+    } else if (key->key() == Qt::Key_Escape) {
+        if (isFullScreen())
+            leaveFullScreen();
+    } else {
+        kvKeyCommand(key, this);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::leaveFullScreen()
+{
+    m_fullScreen = false;
+    if (m_scopeView)
+        m_scopeView->setFullScreen(false);
+    if (m_wasMaximized)
+        showMaximized();
+    else
+        showNormal();
+}
+
+void MainWindow::onDoubleClick()
+{
+    if (isFullScreen()) {
+        leaveFullScreen();
+        return;
+    }
+    m_fullScreen = true;
+    m_wasMaximized = isMaximized();
+    if (m_scopeView)
+        m_scopeView->setFullScreen(true);
+    showFullScreen();
+}
+
+void MainWindow::delayedFullScreen()
+{
+    m_fullScreen = true;
+    if (m_scopeView)
+        m_scopeView->setFullScreen(true);
+    showFullScreen();
+}
+
+void MainWindow::savePosition()
+{
+    QSettingsVmo settings;
+    if (!isMaximized() && !m_fullScreen)
+        settings.setValue(QStringLiteral("position"), geometry());
+    settings.setValue(QStringLiteral("fullscreen"), m_fullScreen);
+}
+
+void MainWindow::CenterOnScreen()
+{
+    const QScreen *holder = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!holder)
+        return;
+    const QRect g = holder->geometry();
+    move((g.left() + g.right()) / 2 - width() / 2, (g.top() + g.bottom()) / 2 - height() / 2);
+}
+
+void CheckIsWithinDesktop(QWidget *widget)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (!widget || screens.isEmpty())
+        return;
+    const int number = screens.indexOf(QGuiApplication::screenAt(widget->geometry().center()));
+    if (number != -1 && number < screens.size())
+        return;
+    const QRect g = screens.last()->geometry();
+    widget->move((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2);
+}
+
+void MainWindow::updateDimness()
+{
+    if (m_optionGroup)
+        m_optionGroup->updateDimness();
+    if (m_scopeView)
+        m_scopeView->updateDimness();
+    if (m_audioMeter)
+        m_audioMeter->updateDimness();
+}
+
+void MainWindow::onUpdateDisplayConfig(int count)
+{
+    if (!m_scopeConfig)
+        return;
+    switch (count) {
+    case 1: m_scopeConfig->onDisplay1(); break;
+    case 2: m_scopeConfig->onDisplay2(); break;
+    case 4: m_scopeConfig->onDisplay4(); break;
+    case 6: m_scopeConfig->onDisplay6(); break;
+    default: break;
+    }
+}
+
+void MainWindow::onPixelChange(bool forward, Qt::KeyboardModifiers modifiers)
+{
+    if (m_scopeView)
+        m_scopeView->processPixelChange(forward, modifiers);
+}
+
+void MainWindow::onLineChange(bool forward, Qt::KeyboardModifiers modifiers)
+{
+    if (m_scopeView)
+        m_scopeView->processLineChange(forward, modifiers);
+}
+
+void MainWindow::onClicked(QPoint point)
+{
+    emit dataPixelChanged(point);
+    emit audioPixelChanged(point);
+}

@@ -1,0 +1,7 @@
+#include "audiorouting.h"
+
+QAudioChannelsWidget::QAudioChannelsWidget(QString title, bool, QWidget *parent)
+    : QWidget(parent, Qt::Tool)
+{
+    setWindowTitle(title);
+}

@@ -1,0 +1,32 @@
+// The simulator's one board audio and its lock, shared by the feed (the
+// input's worker thread and the scopes) and the answers (under the
+// simulator's state lock). Every use of the board takes `mutex` first and
+// passes its guard, so no path reaches the board unlocked.
+#pragma once
+
+#include "boardaudio.h"
+
+#include <mutex>
+
+namespace felmar::audio {
+
+class AudioSide {
+public:
+    std::mutex mutex;
+
+    // The board, its meters set up from the store on first use.
+    BoardAudio &board(const std::lock_guard<std::mutex> &held);
+    // Re-reads the meters' setup from the store; integration restarts.
+    void reloadMeters(const std::lock_guard<std::mutex> &held);
+    // As after loading: no history, identity routing, no hold, the setup
+    // read again on next use.
+    void restoreDefaults(const std::lock_guard<std::mutex> &held);
+
+private:
+    BoardAudio m_board;
+    bool m_configured = false;
+};
+
+AudioSide &audioSide();
+
+} // namespace felmar::audio

@@ -1,0 +1,123 @@
+#include "loudnessmeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace felmar::audio {
+namespace {
+
+constexpr double kAbsoluteGate = -70.0;
+constexpr double kRelativeGate = -10.0;
+constexpr double kBinsPerLu = 100.0;
+constexpr size_t kBins = 8000; // -70 .. +10 LUFS; louder blocks share the top bin
+constexpr size_t kBlockSteps = 4;  // 400 ms
+constexpr size_t kShortTermSteps = LoudnessSteps::kKeptSteps; // 3 s
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+double lufsOf(double energy)
+{
+    return energy > 0.0 ? -0.691 + 10.0 * std::log10(energy) : -HUGE_VAL;
+}
+
+} // namespace
+
+uint16_t loudnessWord(double lufs)
+{
+    if (!(lufs > kAbsoluteGate))
+        return kNoLoudness;
+    return lufs >= 0.0 ? 0 : uint16_t(std::lround(-lufs * 100.0));
+}
+
+GatedIntegrator::GatedIntegrator() : m_counts(kBins, 0), m_energies(kBins, 0.0) {}
+
+void GatedIntegrator::add(double energy)
+{
+    const double lufs = lufsOf(energy);
+    if (!(lufs > kAbsoluteGate))
+        return;
+    const size_t bin = std::min(kBins - 1, size_t((lufs - kAbsoluteGate) * kBinsPerLu));
+    ++m_counts[bin];
+    m_energies[bin] += energy;
+    ++m_blocks;
+    m_energy += energy;
+}
+
+void GatedIntegrator::clear()
+{
+    std::fill(m_counts.begin(), m_counts.end(), 0);
+    std::fill(m_energies.begin(), m_energies.end(), 0.0);
+    m_blocks = 0;
+    m_energy = 0.0;
+}
+
+double GatedIntegrator::loudness() const
+{
+    if (m_blocks == 0)
+        return kNone;
+    const double gate = lufsOf(m_energy / double(m_blocks)) + kRelativeGate;
+    // A bin counts when its blocks lie above the gate; the bin holding the
+    // gate itself is split no further (0.01 LU).
+    const double first = std::ceil((gate - kAbsoluteGate) * kBinsPerLu);
+    uint64_t blocks = 0;
+    double energy = 0.0;
+    for (size_t bin = first > 0 ? size_t(first) : 0; bin < kBins; ++bin) {
+        blocks += m_counts[bin];
+        energy += m_energies[bin];
+    }
+    return blocks ? lufsOf(energy / double(blocks)) : kNone;
+}
+
+LoudnessMeter::LoudnessMeter(const MeterSetup &setup)
+    : m_setup(setup), m_momentary(kNone), m_shortTerm(kNone)
+{
+}
+
+double LoudnessMeter::energy(const LoudnessSteps &steps, size_t count) const
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < m_setup.inputs; ++i)
+        sum += m_setup.weight[i] * steps.meanSquare(m_setup.channel[i], count);
+    return sum;
+}
+
+void LoudnessMeter::step(const LoudnessSteps &steps, bool held)
+{
+    ++m_integrationSteps;
+    if (held)
+        return;
+    measure(steps);
+    if (m_setup.inputs && steps.steps() >= kBlockSteps && m_integrationSteps >= kBlockSteps)
+        m_integrator.add(energy(steps, kBlockSteps));
+}
+
+void LoudnessMeter::measure(const LoudnessSteps &steps)
+{
+    if (m_setup.inputs == 0 || steps.steps() < kBlockSteps) {
+        m_momentary = m_shortTerm = kNone;
+        return;
+    }
+    m_momentary = lufsOf(energy(steps, kBlockSteps));
+    m_shortTerm = lufsOf(energy(steps, kShortTermSteps));
+}
+
+void LoudnessMeter::restartIntegration()
+{
+    m_integrator.clear();
+    m_integrationSteps = 0;
+}
+
+uint16_t LoudnessMeter::reading() const
+{
+    switch (m_setup.mode) {
+    case LoudnessMode::ShortTerm:
+        return loudnessWord(m_shortTerm);
+    case LoudnessMode::Integrated:
+        return loudnessWord(integrated());
+    case LoudnessMode::Momentary:
+        break;
+    }
+    return loudnessWord(m_momentary);
+}
+
+} // namespace felmar::audio

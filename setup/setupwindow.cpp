@@ -1,0 +1,6 @@
+#include "setupwindow.h"
+
+QSetupWindow::QSetupWindow(bool, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(tr("System Configuration"));
+}

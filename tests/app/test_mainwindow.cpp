@@ -1,0 +1,471 @@
+// The main window on the simulated board: what it sends at start and at
+// close, its layout rules, the keys it keeps for itself and the panel count.
+#include "mainwindow_fixture.h"
+
+#include "audiometerctrl.h"
+#include "boardgateway.h"
+#include "controlbar.h"
+#include "imagebutton.h"
+#include "eventwidget.h"
+#include "mainwindow.h"
+#include "ndithread.h"
+#include "qtUIStream.h"
+#include "scopeconfig.h"
+#include "scopeview.h"
+#include "settingsvmo.h"
+#include "statusview.h"
+
+#include <zivereraz_test.h>
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+using Sent = std::pair<uint32_t, uint32_t>; // command, value id
+constexpr uint32_t G = MCMD_GET_VALUE;
+constexpr uint32_t S = MCMD_SET_VALUE;
+
+// Value ids the main window itself sends while it is built.
+bool mainWindowId(uint32_t id)
+{
+    switch (id) {
+    case 64002: case 602: case 64021: case 8: case 64011: case 228: case 64007: case 64016:
+    case 900: case 722: case 64017: case 727: case 733: case 731: case 800:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The scope view's own panel records, their quality records and the bit
+// depth it reads for them share value ids with the window's blocks.
+bool sentByScopeView(const MEDIACMD &cmd)
+{
+    switch (cmd.valueId) {
+    case 64007: return cmd.validMask != 0x10;
+    case 64011: return cmd.value3 == 0x10001000;
+    case 722: return cmd.validMask == 0;
+    default: return false;
+    }
+}
+
+std::vector<Sent> sentByWindow(const std::vector<FELMAR_SIM_BLOCK> &blocks)
+{
+    std::vector<Sent> out;
+    for (const FELMAR_SIM_BLOCK &b : blocks)
+        if (mainWindowId(b.received.valueId) && !sentByScopeView(b.received))
+            out.emplace_back(b.received.command, b.received.valueId);
+    return out;
+}
+
+std::vector<int32_t> setValues(const std::vector<FELMAR_SIM_BLOCK> &blocks, uint32_t id)
+{
+    std::vector<int32_t> out;
+    for (const FELMAR_SIM_BLOCK &b : blocks)
+        if (b.received.command == MCMD_SET_VALUE && b.received.valueId == id)
+            out.push_back(b.received.value);
+    return out;
+}
+
+bool received(const std::vector<FELMAR_SIM_BLOCK> &blocks, uint32_t command)
+{
+    for (const FELMAR_SIM_BLOCK &b : blocks)
+        if (b.received.command == command)
+            return true;
+    return false;
+}
+
+// The window filters its own events; QObject's public entry reaches it.
+bool filter(MainWindow &w, QEvent *event)
+{
+    QObject *object = &w;
+    return object->eventFilter(object, event);
+}
+
+void pressKey(MainWindow &w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    filter(w, &press);
+}
+
+QString logText()
+{
+    char path[KVOS_MAX_PATH] = {};
+    zivTestLogPath(path, sizeof path);
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// Exposes the receiver count of the window's signals.
+class ProbeWindow : public MainWindow
+{
+public:
+    using MainWindow::MainWindow;
+    using QObject::receivers;
+};
+
+TEST_F(MainWindowTest, FirstStartSendsTheBoardItsValuesInOrder)
+{
+    enableJournalFile();
+    build();
+    const std::vector<Sent> expected = {
+        {S, 64002}, {S, 602}, {S, 64021}, {G, 8},   {S, 64011}, {S, 228}, {S, 64007}, {S, 64016},
+        {G, 900},   {G, 722}, {S, 64016}, {S, 64017}, {G, 727},  {G, 731}, {G, 800}};
+    EXPECT_EQ(sentByWindow(blocks()), expected);
+
+    const QStringList lines = journalFileLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), "open board=0 video=0x1 audio=0xff name=");
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[1].startsWith("set id=64002 mask=0x10100 ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("set id=602 mask=0x10040 ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("set id=64021 mask=0x10040 ")) << lines[3].toStdString();
+}
+
+TEST_F(MainWindowTest, NetworkBoardOpensOnTheStoredAddress)
+{
+    {
+        QSettingsVmo settings;
+        settings.setValue("board", 23);
+        settings.setValue("NetworkAddress", "");
+    }
+    enableJournalFile();
+    build();
+    ASSERT_FALSE(journalFileLines().isEmpty());
+    EXPECT_EQ(journalFileLines().first(), "open board=23 video=0x1 audio=0xff name=");
+}
+
+TEST_F(MainWindowTest, EncodeFormatIsMadeUncompressedAndGivenBackOnQuit)
+{
+    struct Case {
+        int32_t answer;
+        std::vector<int32_t> sets727;
+        bool configSwitch;
+    } cases[] = {{128, {}, false}, {5, {128}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        felmarSimReset();
+        felmarSimSetJournalCapacity(4096);
+        scriptValue(MCV_VIDEO_ENCODE_FORMAT, c.answer);
+        MainWindow &w = build();
+        EXPECT_EQ(setValues(blocks(), 727), c.sets727);
+        EXPECT_EQ(setValues(blocks(), 733).size(), c.configSwitch ? 1u : 0u);
+        felmarSimJournalClear();
+        w.onClose();
+        EXPECT_EQ(setValues(blocks(), 727), std::vector<int32_t>{c.answer});
+        destroy();
+    }
+}
+
+TEST_F(MainWindowTest, CompressionTypesTheScopesCannotReadAreReplaced)
+{
+    struct Case {
+        int32_t answer;
+        bool replaced;
+    } cases[] = {{1, true},      {16, true},     {131072, true}, {65536, true},
+                 {32, false},    {8192, false},  {16384, false}, {0x1000000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        felmarSimReset();
+        felmarSimSetJournalCapacity(4096);
+        scriptValue(MCV_COMPRESSION_TYPE, c.answer);
+        build();
+        EXPECT_EQ(setValues(blocks(), 731), c.replaced ? std::vector<int32_t>{8192} : std::vector<int32_t>{});
+        destroy();
+    }
+}
+
+TEST_F(MainWindowTest, RestartKeepsTheDiscoveryThreadAndReplacesTheStreamThread)
+{
+    enableJournalFile();
+    ProbeWindow w(nullptr);
+    QThreadNDI *ndi = w.m_ndiThread;
+    QPointer<QThreadUIStream> stream = w.m_uiStreamThread;
+    const KVHANDLE panel = w.m_fpanelThread;
+    QPointer<QEventView> events = new QEventView("events.csv", nullptr);
+    w.m_eventView = events;
+
+    EXPECT_EQ(w.init(1), 0);
+    EXPECT_EQ(w.m_ndiThread, ndi);
+    EXPECT_TRUE(stream.isNull());
+    EXPECT_NE(w.m_uiStreamThread, nullptr);
+    EXPECT_TRUE(events.isNull());
+    EXPECT_EQ(w.m_eventView, nullptr);
+    EXPECT_EQ(w.m_fpanelThread, panel);
+    EXPECT_EQ(w.m_initialised, 1);
+    EXPECT_EQ(journalFileLines().filter("open ").size(), 1);
+    // Each init connects the HTTP meter request again: it stays one.
+    EXPECT_EQ(w.receivers(SIGNAL(httpshowAudMeterV(int,int))), 1);
+}
+
+TEST_F(MainWindowTest, WithoutAChannelNothingIsSentAndNothingClosed)
+{
+    felmarSimSetNoBoard(1);
+    enableJournalFile();
+    felmarSimSetNoBoard(1);
+    MainWindow &w = build();
+    EXPECT_EQ(g_dChanInt, 0u);
+    EXPECT_EQ(w.m_videoEncodeFormat, 128);
+    EXPECT_EQ(w.m_statusView->tcType(), -1);
+    w.onClose();
+    destroy();
+    EXPECT_TRUE(blocks().empty());
+    // The window's open and the scope view's own try, both failed.
+    const QStringList lines = journalFileLines();
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.filter("open").size(), 2);
+    EXPECT_EQ(lines.filter("close").size(), 0);
+}
+
+TEST_F(MainWindowTest, SideColumnRectanglesAtWidth1280)
+{
+    MainWindow &w = build();
+    w.resize(1280, 1000);
+    w.reposition();
+    EXPECT_EQ(w.m_audioMeter->geometry(), QRect(1080, 8, 192, 486));
+    EXPECT_EQ(w.m_statusView->geometry(), QRect(1080, 501, 192, 110));
+    EXPECT_EQ(w.m_controlBar->geometry(), QRect(1080, 618, 194, 360));
+    EXPECT_EQ(w.m_optionGroup->geometry(), QRect(1080, 618, 160, 324));
+    EXPECT_EQ(w.m_scopeView->geometry(), QRect(0, 0, 1071, 1000));
+    // The bar's third column is whole.
+    EXPECT_LE(w.m_controlBar->infoButton->geometry().right(), w.m_controlBar->width() - 1);
+}
+
+TEST_F(MainWindowTest, TenResizesGiveOneRelayoutOnTheSecondTick)
+{
+    MainWindow &w = build();
+    w.m_repositionTimer->stop();
+    for (int i = 0; i < 10; ++i) {
+        QResizeEvent resize(QSize(1200 + i, 900), QSize(1200, 900));
+        QCoreApplication::sendEvent(&w, &resize);
+    }
+    w.m_windowWidth = -1;
+    w.onRepositionTimer();
+    EXPECT_EQ(w.m_windowWidth, -1);
+    w.onRepositionTimer();
+    EXPECT_EQ(w.m_windowWidth, w.width());
+    w.m_windowWidth = -1;
+    for (int i = 0; i < 5; ++i)
+        w.onRepositionTimer();
+    EXPECT_EQ(w.m_windowWidth, -1);
+}
+
+TEST_F(MainWindowTest, FullScreenHidesTheSideColumn)
+{
+    MainWindow &w = build();
+    w.m_fullScreen = true;
+    w.reposition();
+    EXPECT_TRUE(w.m_controlBar->isHidden());
+    EXPECT_TRUE(w.m_audioMeter->isHidden());
+    EXPECT_TRUE(w.m_statusView->isHidden());
+    EXPECT_EQ(w.m_scopeView->geometry(), QRect(0, 0, w.width(), w.height()));
+    EXPECT_EQ(w.m_scopeAreaHeight, 400);
+    w.m_fullScreen = false;
+    w.reposition();
+    EXPECT_FALSE(w.m_controlBar->isHidden());
+}
+
+TEST(TypeFlag, ScopeTypeToDrawType)
+{
+    const std::pair<int, int> cases[] = {{1, 254},   {2, 2},     {8, 2},     {27, 2},   {0, 2},
+                                         {3, 3},     {4, 4},     {6, 6},     {7, 7},    {12, 12},
+                                         {16, 16},   {26, 26},   {29, 29},   {32, 32},  {33, 2},
+                                         {128, 128}, {129, 2},   {132, 132}, {0x40000, 0x40000}};
+    for (const auto &[type, draw] : cases)
+        EXPECT_EQ(MainWindow::typeFlag(QControlGroup::Control(type)), draw) << type;
+}
+
+TEST_F(MainWindowTest, KeysTheWindowKeepsForItself)
+{
+    MainWindow &w = build();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_TRUE(filter(w, &space));
+    EXPECT_TRUE(w.m_audioMeter->frozen());
+    EXPECT_TRUE(filter(w, &space));
+    EXPECT_FALSE(w.m_audioMeter->frozen());
+
+    // Escape outside full screen is passed on and changes nothing.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(filter(w, &escape));
+    EXPECT_FALSE(w.m_fullScreen);
+
+    // Once the window is closing, keys are no longer handled here.
+    QCloseEvent close;
+    filter(w, &close);
+    EXPECT_TRUE(w.m_closing);
+    pressKey(w, Qt::Key_Space);
+    EXPECT_FALSE(w.m_audioMeter->frozen());
+}
+
+TEST_F(MainWindowTest, SpaceFreezesTheMetersAndSendsCaptionDecode)
+{
+    MainWindow &w = build();
+    felmarSimJournalClear();
+    pressKey(w, Qt::Key_Space);
+    const std::vector<FELMAR_SIM_BLOCK> sent = blocks();
+    ASSERT_EQ(setValues(sent, MCV_CAPTION_DECODE), std::vector<int32_t>{1});
+}
+
+TEST_F(MainWindowTest, WindowSystemCloseStoresTheWindowAndPausesWithoutGivingBackTheFormat)
+{
+    scriptValue(MCV_VIDEO_ENCODE_FORMAT, 5);
+    {
+        QSettingsVmo settings;
+        settings.setValue("board", 3);
+    }
+    MainWindow &w = build();
+    w.setGeometry(QRect(40, 50, 1200, 900));
+    felmarSimJournalClear();
+    w.close();
+    EXPECT_TRUE(setValues(blocks(), 727).empty());
+    EXPECT_TRUE(received(blocks(), MCMD_PAUSE));
+    QSettingsVmo settings;
+    EXPECT_EQ(settings.value("board").toInt(), 3);
+    EXPECT_EQ(settings.value("position").toRect(), w.geometry());
+    EXPECT_EQ(settings.value("fullscreen").toBool(), false);
+}
+
+TEST_F(MainWindowTest, QuitGivesBackTheFormatBeforeThePause)
+{
+    scriptValue(MCV_VIDEO_ENCODE_FORMAT, 5);
+    MainWindow &w = build();
+    felmarSimJournalClear();
+    w.onClose();
+    const std::vector<FELMAR_SIM_BLOCK> sent = blocks();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0].received.valueId, 727u);
+    EXPECT_EQ(sent[0].received.value, 5);
+    EXPECT_EQ(sent[1].received.command, uint32_t(MCMD_PAUSE));
+    EXPECT_TRUE(w.m_closing);
+}
+
+TEST_F(MainWindowTest, DestructorClosesTheChannelAndSavesTheStoreBeforeTheLogs)
+{
+    enableJournalFile();
+    build();
+    uint32_t marker = 42;
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\Test", "Marker", &marker, KVCFG_WRITE);
+    destroy();
+    EXPECT_EQ(g_dChanInt, 0u);
+    EXPECT_EQ(journalFileLines().last(), "close");
+    zivTestReset();
+    uint32_t read = 0;
+    EXPECT_EQ(kvCFGValueDword(KVCFG_SHARED, "HKX\\Test", "Marker", &read, KVCFG_READ), 0);
+    EXPECT_EQ(read, 42u);
+    EXPECT_EQ(g_pMainWindow, nullptr);
+    EXPECT_EQ(g_pScopeView, nullptr);
+}
+
+TEST_F(MainWindowTest, FrontPanelThreadEndsWithinItsGraceTime)
+{
+    for (uint32_t enabled : {0u, 1u}) {
+        SCOPED_TRACE(enabled);
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\Panel", "Enabled", &enabled, KVCFG_WRITE);
+        MainWindow &w = build();
+        const KVHANDLE thread = w.m_fpanelThread;
+        ASSERT_NE(thread, KVOS_INVALID_HANDLE);
+        if (enabled == 0) {
+            uint32_t code = KVOS_STILL_ACTIVE;
+            for (int i = 0; i < 500 && code == KVOS_STILL_ACTIVE; ++i) {
+                QThread::msleep(10);
+                kvOSGetExitCodeThread(thread, &code, "test");
+            }
+            EXPECT_EQ(code, 0xFFFFFFFFu);
+        }
+        destroy();
+        EXPECT_FALSE(logText().contains("Unable to close thread"));
+    }
+}
+
+TEST_F(MainWindowTest, PanelCountRebuildsThePanelsOfTheLayout)
+{
+    MainWindow &w = build();
+    EXPECT_EQ(w.m_displayCount, 6);
+    felmarSimJournalClear();
+    w.m_scopeConfig->m_displayCount = 3;
+    w.updateCount();
+    EXPECT_EQ(w.m_displayCount, 3);
+    EXPECT_EQ(w.m_scopeView->displayCount(), 3);
+    EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad").toInt(), 3);
+    // Quadrant 11 (Waveform RGB by default) is panel 3 of the three-panel layout.
+    const QScopeView::DrawRecord panel3 = w.m_scopeView->drawRecord(3);
+    EXPECT_EQ(panel3.column, 1);
+    EXPECT_EQ(panel3.row, 1);
+    EXPECT_EQ(panel3.type, 4u);
+    std::vector<int32_t> zeroed;
+    for (const FELMAR_SIM_BLOCK &b : blocks())
+        if (b.received.valueId == MCV_DRAW_RECORD && b.received.validMask == 0x10570)
+            zeroed.push_back(b.received.index);
+    EXPECT_EQ(zeroed, (std::vector<int32_t>{4, 5}));
+
+    // Same count again: nothing happens.
+    felmarSimJournalClear();
+    EXPECT_FALSE(w.checkDisplayCount());
+    EXPECT_TRUE(blocks().empty());
+}
+
+TEST_F(MainWindowTest, ShowSlotsApplyTheQuadrantsStoredType)
+{
+    MainWindow &w = build();
+    // Quadrant 00 stores Picture: rebuilt as 1, shown through a slot as 254.
+    EXPECT_EQ(w.m_panelType[0], 1u);
+    w.showPicture(0, 0);
+    EXPECT_EQ(w.m_panelType[0], 254u);
+    EXPECT_EQ(w.m_scopeView->drawRecord(0).type, 254u);
+    // The stored type decides, not the slot's name: quadrant 10 is Chromaticity.
+    w.showVector(1, 0);
+    EXPECT_EQ(w.m_panelType[1], 7u);
+    // A quadrant stored as the data view shows the vectorscope.
+    QSettingsVmo().setValue("quadrants/quad20/type", 8);
+    w.showWave(2, 0);
+    EXPECT_EQ(w.m_panelType[2], 2u);
+
+    w.m_scopeConfig->m_displayCount = 4;
+    w.showVector(2, 1);
+    EXPECT_TRUE(logText().contains("Unable to find correct scope to change"));
+}
+
+TEST_F(MainWindowTest, DisplayConfigCallsTheLayoutButtons)
+{
+    MainWindow &w = build();
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 6}};
+    for (const auto &[asked, count] : cases) {
+        w.onUpdateDisplayConfig(asked);
+        EXPECT_EQ(w.m_displayCount, count) << asked;
+        EXPECT_EQ(w.m_scopeView->displayCount(), count) << asked;
+    }
+}
+
+TEST_F(MainWindowTest, StoredPositionWinsOverTheDefaultSize)
+{
+    {
+        QSettingsVmo settings;
+        settings.setValue("position", QRect(20, 30, 1100, 820));
+    }
+    MainWindow &w = build();
+    EXPECT_EQ(w.geometry(), QRect(20, 30, 1100, 820));
+}
+
+TEST(CheckIsWithinDesktop, AWindowOnNoScreenGoesToTheLastScreensCentre)
+{
+    QWidget lost;
+    lost.setGeometry(-20000, -20000, 200, 100);
+    CheckIsWithinDesktop(&lost);
+    const QRect g = QGuiApplication::screens().last()->geometry();
+    EXPECT_EQ(lost.pos(), QPoint((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2));
+
+    QWidget placed;
+    placed.setGeometry(g.left() + 10, g.top() + 10, 200, 100);
+    CheckIsWithinDesktop(&placed);
+    EXPECT_EQ(placed.pos(), QPoint(g.left() + 10, g.top() + 10));
+}

@@ -1,0 +1,15 @@
+// scopedump --audio: what the board measures of a source's audio, as one
+// JSON line per 100 ms of media time, computed as fast as it goes:
+//   {"t":0.1,"rms":[16 words],"peak":[16 words],"loudness":[8 words]}
+// rms and peak are the 16-bit level readings (65536 = full scale), loudness
+// the eight meters' readings (hundredths below zero, 65535 for none) as set
+// up under "HKX\Advanced\AudioMeters" of the configuration store.
+#pragma once
+
+#include <cstdio>
+
+// source: "bars75", "bars100", "ramp", "moving" (the test signals' tone), or
+// a media file as "file:" + path or the path itself. seconds: media time to
+// measure; 0 or less: the whole file, or 10 s of a test signal.
+// 0 on success; otherwise one line on stderr names the fault and 1 returns.
+int runAudioDump(const char *source, double seconds, FILE *out);
