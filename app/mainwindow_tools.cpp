@@ -12,5 +12,3 @@ void MainWindow::onSetup() {}
 void MainWindow::showSetup() {}
 void MainWindow::onIpSetup() {}
 void MainWindow::onWebVmo() {}
-void MainWindow::onNewNdiInfo(QNdiInfoList) {}
-void MainWindow::onNewNdiStrings(QStringList) {}

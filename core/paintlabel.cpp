@@ -16,6 +16,13 @@ QPaintLabel::QPaintLabel(QString text, QWidget *parent)
 {
 }
 
+void QPaintLabel::setText(const QString &text)
+{
+    m_text = text;
+    QLabel::setText(text);
+    update();
+}
+
 void QPaintLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

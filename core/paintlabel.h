@@ -11,6 +11,10 @@ class QPaintLabel : public QLabel
 public:
     QPaintLabel(QString text, QWidget *parent);
 
+    // Sets the painted text and the label's own text alike.
+    void setText(const QString &text);
+    QString paintedText() const { return m_text; }
+
     int m_alignment = Qt::AlignLeft;   // horizontal alignment of the painted text
 
 protected:

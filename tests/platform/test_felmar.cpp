@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -194,6 +196,20 @@ TEST_F(Felmar, SetValuesAreReadBack)
     EXPECT_EQ(get(MCV_MONITOR_MODE).value, 14);
     EXPECT_GT(set(MCV_MODE_WORD, 7), 0);
     EXPECT_EQ(get(MCV_MODE_WORD).value, 7);
+}
+
+TEST_F(Felmar, HSFileQueryAnswersAnExistingFolder)
+{
+    MEDIACMD cmd = valueBlock(MCMD_GET_VALUE, MCV_HS_FILE, 0);
+    cmd.value = 0x40000002;
+    EXPECT_GT(avSetMode(&handle, &cmd), 0);
+    EXPECT_EQ(cmd.value, 0);
+    const size_t length = strnlen(cmd.text, sizeof cmd.text);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, sizeof cmd.text);
+    struct stat info {};
+    ASSERT_EQ(stat(cmd.text, &info), 0) << cmd.text;
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST_F(Felmar, DrawRecordsAreKeptPerPanel)

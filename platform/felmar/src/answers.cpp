@@ -7,6 +7,8 @@
 #include "audio/audiofeed.h"
 #include "simstate.h"
 
+#include <zivereraz.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -83,6 +85,7 @@ const ValueRow kValues[] = {
     {MCV_SCOPE_VBLANK, 0, -1, -1, false, false},
     {MCV_MONITOR_MODE, 0, -1, -1, false, false},
     {MCV_DRAW_TYPE, -1, -1, -1, true, true},
+    {MCV_HS_FILE, -1, -1, -1, false, true},
     {MCV_MODE_WORD, 3, -1, -1, false, false},
     {MCV_FRAME_TIME, -1, -1, -1, false, true},
 };
@@ -286,6 +289,17 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
     case MCV_FRAME_TIME:
         r.value(int32_t(frameTimeMs(s, frameCount(s))));
         break;
+    case MCV_HS_FILE: {
+        // The folder where the H/S scope's calibration, curve and emulation
+        // files are looked for; the board reads and writes them by path.
+        char folder[KVOS_MAX_PATH];
+        if (kvOSGetDocumentsDir(folder) != 0) {
+            r.value(-1);
+            return -1;
+        }
+        r.value(0).text(folder);
+        break;
+    }
     default:
         r.value(-1);
         return -1;

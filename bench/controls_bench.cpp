@@ -1,0 +1,197 @@
+// Option panel timings: building a panel (either flag, settings already
+// written), a scope-type switch (highlight, reload, visibility, placement)
+// over every type with a selector button, and pushing a quadrant's stored
+// values through the value interface. Prints median and worst figures.
+#include "VmoStyle.h"
+#include "controlgroup.h"
+#include "controlgroupowner.h"
+#include "settingsvmo.h"
+#include "viremoresources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// An owner with no stored options: every reader answers its default.
+class Owner : public QWidget, public QControlGroupOwner
+{
+public:
+    bool getInitialValueBool(QString) override { return true; }
+    int getIntialValueInt(QString) override { return 50; }
+    float getInitialValueFloat(QString) override { return 0.0f; }
+    QString getInitialValueString(QString) override { return QString(); }
+    void setToDefaultValues() override {}
+    void toggleGraticule(bool) override {}
+    void toggle8BitProcessing(bool) override {}
+    void toggleActiveRegion(bool) override {}
+    void toggleGraphicSafe(bool) override {}
+    void togglePictureFrame(bool) override {}
+    void toggleActionSafe(bool) override {}
+    void toggleTitleSafe(bool) override {}
+    void toggleFullScale(bool) override {}
+    void toggleColor(bool) override {}
+    void toggleLowpass(bool) override {}
+    void toggleHsv(bool) override {}
+    void toggleSpectra(bool) override {}
+    void toggleOverlap(bool) override {}
+    void toggleOnlyLuma(bool) override {}
+    void toggleParade(bool) override {}
+    void toggleRgbHistogram(bool) override {}
+    void toggleTri601(bool) override {}
+    void toggleTri709(bool) override {}
+    void toggleTri2020(bool) override {}
+    void toggleTriP3(bool) override {}
+    void toggleTriACESAP0(bool) override {}
+    void toggleTriACESAP1(bool) override {}
+    void toggleTriARRIWIDEGAMUT3(bool) override {}
+    void toggleTriBMDWIDEGAMUT5(bool) override {}
+    void toggleTriDAVINCIWIDEGAMUT(bool) override {}
+    void toggleTriCANONCINEMAGAMUT(bool) override {}
+    void toggleTriVGAMUT(bool) override {}
+    void toggleTriREDWIDEGAMUTRGB(bool) override {}
+    void toggleTriSGAMUT(bool) override {}
+    void toggleTriPROPHOTORGB(bool) override {}
+    void toggleTriADOBERGB(bool) override {}
+    void toggleChromaticityInvert(bool) override {}
+    void toggleChromaticityBlack(bool) override {}
+    void toggleMarks100(bool) override {}
+    void toggleMarks75(bool) override {}
+    void toggleAngleMarker(bool) override {}
+    void toggleSkinTone(bool) override {}
+    void toggleLines(bool) override {}
+};
+
+const QControlGroup::Control kTypes[] = {
+    QControlGroup::Picture, QControlGroup::Vector, QControlGroup::Wave, QControlGroup::WaveRGB,
+    QControlGroup::Histogram, QControlGroup::Chromaticity, QControlGroup::Data, QControlGroup::Status,
+    QControlGroup::IPTiming, QControlGroup::AncMonitor, QControlGroup::AudioMeters, QControlGroup::SurroundMeters,
+    QControlGroup::LoudnessMeters, QControlGroup::YCbCrVector, QControlGroup::ChannelPlot, QControlGroup::YCPeak,
+    QControlGroup::LumaPeak, QControlGroup::BarGamut, QControlGroup::AVSync, QControlGroup::StreamInfo,
+    QControlGroup::AudioSpectrum, QControlGroup::AudioVector, QControlGroup::AudioPhase,
+    QControlGroup::AudioHistogram, QControlGroup::AudioWave, QControlGroup::Scale,
+};
+
+// The 91 keys of a quadrant as the configuration window pushes them.
+const char *const kBoolKeys[] = {
+    "graticule", "actionsafe", "titlesafe", "pictureframe", "graphicsafe", "activeregion", "8bitprocessing",
+    "marks100", "marks75", "connect", "triangle601", "triangle709", "triangle2020", "trianglep3",
+    "triangle_ACESAP0", "triangle_ACESAP1", "triangle_ARRIWIDEGAMUT3", "triangle_BMDWIDEGAMUT5",
+    "triangle_DAVINCIWIDEGAMUT", "triangle_CANONCINEMAGAMUT", "triangle_VGAMUT", "triangle_REDWIDEGAMUTRGB",
+    "triangle_SGAMUT", "triangle_PROPHOTORGB", "triangle_ADOBERGB", "invertchromacity", "blackchromacity",
+    "anglemarker", "skintone", "lumastick", "showparade", "scopewhite", "onlyluma", "rgbhistogram", "hsv",
+    "spectra", "overlap", "transient", "color", "lowpass", "overlay", "fullscale", "st2084", "lissajousxy",
+    "lissajous", "polar", "amplinear", "amplog", "scalelinear", "scalesqrt", "scalecbrt", "scalelog",
+    "scalerlog", "audspecmono", "audspecstereo", "audspecamplin", "audspecamplog", "audspecshowres",
+    "showcurve", "marksYCb100", "syncshowpos", "syncreadqr", "composite", "lockpanzoom", "showillegal",
+    "histotarget", "zoomlevel", "syncposprc",
+};
+const char *const kIntKeys[] = {
+    "mvscale", "hilox2", "nitsscale", "audvtype", "audmeterconfig", "audmeteroffset", "audtscale",
+    "audspecwindow", "audspecscale", "audspecfunc", "histotype", "syncpattern", "synctone", "syncclock",
+    "syncposx", "syncposy", "synccaptureunit", "audspecchan",
+};
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+void report(const char *what, std::vector<qint64> times)
+{
+    std::sort(times.begin(), times.end());
+    std::printf("%-40s median %7.3f ms  worst %7.3f ms  (%zu runs)\n", what, ms(times[times.size() / 2]),
+                ms(times.back()), times.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    setenv("HOME", qPrintable(home.path()), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(home.path() + "/config"), 1);
+    setenv("XDG_STATE_HOME", qPrintable(home.path() + "/state"), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    initViremoResources();
+    g_pVmoStyle = new QVmoStyle;
+    Owner owner;
+    owner.resize(584, 424);
+    owner.show();
+
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QControlGroup first(false, &owner);
+        std::printf("%-40s %7.3f ms\n", "first build (writes the settings keys)", ms(timer.nsecsElapsed()));
+    }
+    for (bool config : {false, true}) {
+        std::vector<qint64> times;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QControlGroup panel(config, &owner);
+            times.push_back(timer.nsecsElapsed());
+        }
+        report(config ? "build, configuration panel" : "build, main-window panel", times);
+    }
+
+    QControlGroup panel(true, &owner);
+    panel.setGeometry(0, 0, 584, 424);
+    panel.show();
+    // The first round shows and polishes each type's controls for the first
+    // time; later rounds are what a user switching types meets.
+    std::vector<qint64> firstRound, switches;
+    for (int round = 0; round < 10; ++round) {
+        for (QControlGroup::Control type : kTypes) {
+            QElapsedTimer timer;
+            timer.start();
+            panel.setSelected(type, false);
+            panel.reposition();
+            (round == 0 ? firstRound : switches).push_back(timer.nsecsElapsed());
+        }
+    }
+    report("scope-type switch, first of each type", firstRound);
+    report("scope-type switch (with repaints)", switches);
+
+    // The same switches with the window off screen: the reload's event
+    // processing then has nothing to repaint.
+    owner.hide();
+    std::vector<qint64> unpainted;
+    for (int round = 0; round < 10; ++round) {
+        for (QControlGroup::Control type : kTypes) {
+            QElapsedTimer timer;
+            timer.start();
+            panel.setSelected(type, false);
+            panel.reposition();
+            unpainted.push_back(timer.nsecsElapsed());
+        }
+    }
+    report("scope-type switch, nothing to repaint", unpainted);
+    owner.show();
+
+    std::vector<qint64> pushes;
+    for (int round = 0; round < 50; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        panel.setIntesity(50 + round % 2);
+        panel.setQuality(60);
+        panel.setGratBrightness(50);
+        for (const char *key : kBoolKeys)
+            panel.setToggleValue(QString::fromLatin1(key), round % 2 == 0);
+        for (const char *key : kIntKeys)
+            panel.setDropDownValue(QString::fromLatin1(key), round % 2 ? 0x1000 : 0);
+        panel.setDropDownValue(QStringLiteral("synccapturevalue"), 2);
+        panel.setStringValue(QStringLiteral("syncsrcclock"), QStringLiteral("pool.ntp.org"));
+        pushes.push_back(timer.nsecsElapsed());
+    }
+    report("push of a quadrant's 91 values", pushes);
+    return 0;
+}

@@ -1,0 +1,462 @@
+// Scope selection, the controls each scope type shows and the fixed pixel
+// grid every control and selector button stands on.
+#include "controlgroup.h"
+#include "controlgroup_internal.h"
+
+#include "customslider.h"
+#include "dim.h"
+#include "fontbutton.h"
+#include "paintlabel.h"
+#include "radiogroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Selector buttons: two columns at the right edge.
+const int kSelectorWidth = 144;
+const int kSelectorHeight = 30;
+const int kSelectorPitch = 34;
+const int kSelectorTop = 8;
+const int kColumn1FromRight = 304;
+const int kColumn2FromRight = 152;
+const int kDataShift = 76;
+// Option controls: rows at the left edge.
+const int kControlLeft = 8;
+const int kControlWidth = 144;
+const int kControlHeight = 18;
+const int kLoudnessConfigWidth = 144;
+
+
+using CG = QControlGroup;
+
+enum class Kind { Check, DropDown, Caption, Button, Edit, Group, Radio, Slider };
+enum class Shown { ForTypes, HSScope, PositionPattern, Never, Always };
+
+struct Placement {
+    Kind kind;
+    int id;
+    QRect rect;
+    Shown shown;
+    std::vector<int> types;
+};
+
+QRect box(int x, int y, int w = kControlWidth, int h = kControlHeight)
+{
+    return QRect(x, y, w, h);
+}
+
+const std::vector<int> kPictureTypes = {CG::Picture, CG::Data};
+const std::vector<int> kGraticuleTypes = {CG::Vector, CG::Wave, CG::WaveRGB, CG::Histogram, CG::Chromaticity,
+                                          CG::IPTiming, CG::YCbCrVector, CG::ChannelPlot, CG::YCPeak, CG::LumaPeak,
+                                          CG::StreamInfo, CG::AudioSpectrum, CG::AudioVector, CG::AudioPhase,
+                                          CG::AudioHistogram, CG::AudioWave};
+const std::vector<int> kIntensityTypes = {CG::Vector, CG::Wave, CG::WaveRGB, CG::YCbCrVector,
+                                          CG::ChannelPlot, CG::YCPeak, CG::LumaPeak};
+const std::vector<int> kWaveTypes = {CG::Wave, CG::WaveRGB};
+
+// Every option control with its place and the scope types that show it.
+const std::vector<Placement> &placements()
+{
+    static const std::vector<Placement> table = {
+        {Kind::Check, CG::ChkActionSafe, box(8, 8), Shown::ForTypes, kPictureTypes},
+        {Kind::Check, CG::ChkTitleSafe, box(157, 8), Shown::ForTypes, kPictureTypes},
+        {Kind::Check, CG::ChkGraphicSafe, box(8, 33), Shown::ForTypes, kPictureTypes},
+        {Kind::Check, CG::ChkPictureFrame, box(8, 58), Shown::ForTypes, kPictureTypes},
+        {Kind::Check, CG::ChkActiveRegion, box(8, 83), Shown::ForTypes, kPictureTypes},
+        {Kind::Check, CG::ChkLockPanZoom, box(8, 108), Shown::ForTypes, kPictureTypes},
+        {Kind::Check, CG::ChkGraticule, box(8, 8), Shown::ForTypes, kGraticuleTypes},
+        {Kind::Check, CG::ChkLowPass, box(157, 8), Shown::ForTypes, {CG::Vector, CG::Wave, CG::WaveRGB}},
+        {Kind::Check, CG::ChkMarks100, box(8, 33), Shown::ForTypes, {CG::Vector}},
+        {Kind::Check, CG::ChkMarks75, box(8, 58), Shown::ForTypes, {CG::Vector}},
+        {Kind::Check, CG::ChkAngleMarker, box(8, 83), Shown::ForTypes, {CG::Vector}},
+        {Kind::Check, CG::ChkSkinTone, box(8, 108), Shown::ForTypes, {CG::Vector}},
+        {Kind::Check, CG::ChkColor, box(8, 133), Shown::ForTypes, {CG::Vector}},
+        {Kind::Caption, CG::CapIntensity, box(8, 183), Shown::ForTypes, kIntensityTypes},
+        {Kind::Slider, CG::SldIntensity, box(24, 208, 170), Shown::ForTypes, kIntensityTypes},
+        {Kind::Check, CG::ChkShowParade, box(8, 33), Shown::ForTypes, kWaveTypes},
+        {Kind::Check, CG::ChkOverlay, box(157, 33), Shown::ForTypes, kWaveTypes},
+        {Kind::Check, CG::ChkScopeWhite, box(8, 83), Shown::ForTypes, kWaveTypes},
+        {Kind::Check, CG::ChkOnlyLuma, box(8, 58), Shown::ForTypes, {CG::Wave, CG::Histogram}},
+        {Kind::Check, CG::ChkFullScale, box(8, 58), Shown::ForTypes, {CG::WaveRGB}},
+        {Kind::Caption, CG::CapScaleType, box(8, 108), Shown::ForTypes, {CG::Wave}},
+        {Kind::DropDown, CG::DdScaleType, box(80, 108, 164), Shown::ForTypes, {CG::Wave}},
+        {Kind::Caption, CG::CapMaxHdr, box(8, 133), Shown::ForTypes, {CG::Wave}},
+        {Kind::DropDown, CG::DdMaxHdr, box(80, 133, 164), Shown::ForTypes, {CG::Wave}},
+        {Kind::Caption, CG::CapHighLow, box(8, 158), Shown::ForTypes, {CG::Wave}},
+        {Kind::DropDown, CG::DdHighLow, box(80, 158, 164), Shown::ForTypes, {CG::Wave}},
+        {Kind::Caption, CG::CapHistoType, box(8, 33), Shown::ForTypes, {CG::Histogram}},
+        {Kind::DropDown, CG::DdHistoType, box(8, 56, 144, 22), Shown::ForTypes, {CG::Histogram}},
+        {Kind::Caption, CG::CapCalibration, box(8, 83), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCalibSet, box(8, 108, 90, 29), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCalibReset, box(157, 108, 90, 29), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCalibLoad, box(8, 133, 90, 29), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCalibSave, box(157, 133, 90, 29), Shown::HSScope, {}},
+        {Kind::Caption, CG::CapEmulation, box(8, 158), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnEmuReset, box(8, 183, 90, 29), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnEmuLoad, box(157, 183, 90, 29), Shown::HSScope, {}},
+        {Kind::Check, CG::ChkShowCurve, box(24, 218, 170), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCurveSet, box(8, 243, 59, 29), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCurveClr, box(67, 243, 59, 29), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCurveLoad, box(126, 243, 59, 29), Shown::HSScope, {}},
+        {Kind::Button, CG::BtnCurveSave, box(185, 243, 59, 29), Shown::HSScope, {}},
+        {Kind::Check, CG::ChkTri601, box(8, 33), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkTri709, box(8, 58), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkTri2020, box(8, 83), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkTriP3, box(8, 108), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkInvert, box(8, 133, 104), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkBlack, box(8, 158, 104), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkAcesAp0, box(112, 8, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkAcesAp1, box(112, 33, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkArriWideGamut3, box(112, 58, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkBmdWideGamut5, box(112, 83, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkDavinciWideGamut, box(112, 108, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkCanonCinemaGamut, box(112, 133, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkVGamut, box(112, 158, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkRedWideGamutRgb, box(112, 183, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkSGamut, box(112, 208, 174), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkProPhotoRgb, box(112, 233, 132), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkAdobeRgb, box(112, 258, 174), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Caption, CG::CapMarks, box(8, 33), Shown::ForTypes, {CG::YCbCrVector}},
+        {Kind::DropDown, CG::DdMarks, box(8, 56, 144, 22), Shown::ForTypes, {CG::YCbCrVector}},
+        {Kind::Caption, CG::CapMeterScale, box(8, 8), Shown::ForTypes, {CG::AudioMeters}},
+        {Kind::DropDown, CG::DdMeterScale, box(80, 8, 164), Shown::ForTypes, {CG::AudioMeters}},
+        {Kind::Caption, CG::CapSurroundDisplay, box(8, 8), Shown::ForTypes, {CG::SurroundMeters}},
+        {Kind::DropDown, CG::DdSurroundDisplay, box(80, 8, 164), Shown::ForTypes, {CG::SurroundMeters}},
+        {Kind::Caption, CG::CapSurroundConfig, box(8, 33), Shown::ForTypes, {CG::SurroundMeters}},
+        {Kind::DropDown, CG::DdSurroundConfig, box(80, 33, 164), Shown::ForTypes, {CG::SurroundMeters}},
+        {Kind::Caption, CG::CapSurroundOffset, box(8, 58), Shown::ForTypes, {CG::SurroundMeters}},
+        {Kind::DropDown, CG::DdSurroundOffset, box(80, 58, 164), Shown::ForTypes, {CG::SurroundMeters}},
+        // The loudness "Config" button's height is set where it is placed.
+        {Kind::Button, CG::BtnLoudnessConfig, box(8, 8, kLoudnessConfigWidth, 0), Shown::ForTypes,
+         {CG::LoudnessMeters}},
+        {Kind::Caption, CG::CapSpecChannel, box(8, 33), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::DropDown, CG::DdSpecChannel, box(80, 33), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Group, CG::GrpSpecChannels, box(8, 58), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Caption, CG::CapSpecWindow, box(8, 83), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::DropDown, CG::DdSpecWindow, box(80, 83), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Caption, CG::CapSpecFunction, box(8, 108), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::DropDown, CG::DdSpecFunction, box(80, 108), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Check, CG::ChkShowResolution, box(8, 133), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Caption, CG::CapSpecScale, box(8, 158), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::DropDown, CG::DdSpecScale, box(80, 158), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Radio, CG::RadSpecAmpLin, box(8, 183), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Radio, CG::RadSpecAmpLog, box(152, 183), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Radio, CG::RadLissajousxy, box(8, 33), Shown::ForTypes, {CG::AudioVector}},
+        {Kind::Radio, CG::RadLissajous, box(8, 58), Shown::ForTypes, {CG::AudioVector}},
+        {Kind::Radio, CG::RadPolar, box(8, 83), Shown::ForTypes, {CG::AudioVector}},
+        {Kind::Group, CG::GrpAmplitude, box(8, 33, 184, 43), Shown::ForTypes, {CG::AudioHistogram}},
+        {Kind::Group, CG::GrpScale, box(8, 97, 194, 143), Shown::ForTypes, {CG::AudioHistogram}},
+        {Kind::Caption, CG::CapSyncPattern, box(8, 33), Shown::ForTypes, {CG::AVSync}},
+        {Kind::DropDown, CG::DdSyncPattern, box(87, 33), Shown::ForTypes, {CG::AVSync}},
+        {Kind::Caption, CG::CapSyncTone, box(8, 58), Shown::ForTypes, {CG::AVSync}},
+        {Kind::DropDown, CG::DdSyncTone, box(87, 58), Shown::ForTypes, {CG::AVSync}},
+        {Kind::Caption, CG::CapSyncClock, box(8, 83), Shown::ForTypes, {CG::AVSync}},
+        {Kind::DropDown, CG::DdSyncClock, box(87, 83), Shown::ForTypes, {CG::AVSync}},
+        {Kind::Edit, CG::EdClockSource, box(87, 103), Shown::ForTypes, {CG::AVSync}},
+        {Kind::Check, CG::ChkReadQr, box(8, 183), Shown::ForTypes, {CG::AVSync}},
+        {Kind::Caption, CG::CapCaptureDistance, box(8, 233), Shown::ForTypes, {CG::AVSync}},
+        {Kind::Edit, CG::EdCaptureDistance, box(8, 258, 61), Shown::ForTypes, {CG::AVSync}},
+        {Kind::DropDown, CG::DdCaptureUnit, box(74, 258), Shown::ForTypes, {CG::AVSync}},
+        {Kind::Caption, CG::CapPixelPosition, box(8, 133), Shown::PositionPattern, {}},
+        {Kind::Group, CG::GrpSyncPosType, box(94, 133, 202), Shown::PositionPattern, {}},
+        {Kind::Edit, CG::EdPosX, box(8, 158, 61), Shown::PositionPattern, {}},
+        {Kind::Caption, CG::CapX, box(73, 158, 20), Shown::PositionPattern, {}},
+        {Kind::Edit, CG::EdPosY, box(121, 158, 61), Shown::PositionPattern, {}},
+        {Kind::Caption, CG::CapY, box(189, 158, 31), Shown::PositionPattern, {}},
+        {Kind::Check, CG::ChkShowPosition, box(8, 208, 196), Shown::PositionPattern, {}},
+        {Kind::Check, CG::ChkOverlap, box(8, 33), Shown::Never, {}},
+        {Kind::Check, CG::ChkTransient, box(8, 33), Shown::Never, {}},
+        {Kind::Check, CG::ChkLumaStick, box(8, 133), Shown::Never, {}},
+        {Kind::Check, CG::ChkLightSpectra, box(8, 133), Shown::Never, {}},
+        {Kind::Check, CG::ChkConnect, box(8, 158), Shown::Never, {}},
+        {Kind::Caption, CG::CapQuality, box(8, 233), Shown::Never, {}},
+        {Kind::Slider, CG::SldQuality, box(24, 258, 170), Shown::Never, {}},
+        {Kind::Caption, CG::CapGratBrightness, box(8, 283, 174), Shown::Always, {}},
+        {Kind::Slider, CG::SldGratBrightness, box(24, 308, 170), Shown::Always, {}},
+        {Kind::Group, CG::GrpZoom, box(8, 333, 196, 98), Shown::Always, {}},
+    };
+    return table;
+}
+
+// Hidden at every selection before the type's own controls are shown.
+const std::vector<std::pair<Kind, int>> &firstHiddenSet()
+{
+    static const std::vector<std::pair<Kind, int>> set = {
+        {Kind::Caption, CG::CapMeterScale}, {Kind::DropDown, CG::DdMeterScale},
+        {Kind::Caption, CG::CapSurroundDisplay}, {Kind::DropDown, CG::DdSurroundDisplay},
+        {Kind::Caption, CG::CapSurroundConfig}, {Kind::DropDown, CG::DdSurroundConfig},
+        {Kind::Caption, CG::CapSurroundOffset}, {Kind::DropDown, CG::DdSurroundOffset},
+        {Kind::Button, CG::BtnLoudnessConfig},
+        {Kind::Caption, CG::CapSpecWindow}, {Kind::DropDown, CG::DdSpecWindow},
+        {Kind::Caption, CG::CapSpecChannel}, {Kind::DropDown, CG::DdSpecChannel},
+        {Kind::Caption, CG::CapSpecScale}, {Kind::DropDown, CG::DdSpecScale},
+        {Kind::Caption, CG::CapSpecFunction}, {Kind::DropDown, CG::DdSpecFunction},
+        {Kind::Group, CG::GrpSpecChannels}, {Kind::Check, CG::ChkShowResolution},
+        {Kind::Radio, CG::RadSpecAmpLin}, {Kind::Radio, CG::RadSpecAmpLog},
+        {Kind::Caption, CG::CapMarks}, {Kind::DropDown, CG::DdMarks},
+        {Kind::Caption, CG::CapSyncPattern}, {Kind::DropDown, CG::DdSyncPattern},
+        {Kind::Caption, CG::CapSyncTone}, {Kind::DropDown, CG::DdSyncTone},
+        {Kind::Caption, CG::CapSyncClock}, {Kind::DropDown, CG::DdSyncClock}, {Kind::Edit, CG::EdClockSource},
+        {Kind::Caption, CG::CapPixelPosition}, {Kind::Group, CG::GrpSyncPosType},
+        {Kind::Caption, CG::CapX}, {Kind::Caption, CG::CapY}, {Kind::Edit, CG::EdPosX}, {Kind::Edit, CG::EdPosY},
+        {Kind::Check, CG::ChkShowPosition}, {Kind::Check, CG::ChkReadQr},
+        {Kind::Caption, CG::CapCaptureDistance}, {Kind::Edit, CG::EdCaptureDistance},
+        {Kind::DropDown, CG::DdCaptureUnit},
+        {Kind::Check, CG::ChkLockPanZoom}, {Kind::Check, CG::ChkTransient},
+        {Kind::Check, CG::ChkAcesAp0}, {Kind::Check, CG::ChkAcesAp1}, {Kind::Check, CG::ChkArriWideGamut3},
+        {Kind::Check, CG::ChkBmdWideGamut5}, {Kind::Check, CG::ChkDavinciWideGamut},
+        {Kind::Check, CG::ChkCanonCinemaGamut}, {Kind::Check, CG::ChkVGamut},
+        {Kind::Check, CG::ChkRedWideGamutRgb}, {Kind::Check, CG::ChkSGamut}, {Kind::Check, CG::ChkProPhotoRgb},
+        {Kind::Check, CG::ChkAdobeRgb},
+    };
+    return set;
+}
+
+struct SelectorCode {
+    int code;
+    CG::Selector selector; // SelectorCount: the code has no button
+};
+
+const SelectorCode kSelectorCodes[] = {
+    {CG::Picture, CG::SelPicture}, {CG::Vector, CG::SelVector}, {CG::Wave, CG::SelWave},
+    {CG::WaveRGB, CG::SelWaveRGB}, {CG::Histogram, CG::SelHistogram}, {CG::Chromaticity, CG::SelGamut},
+    {CG::Data, CG::SelData}, {CG::Status, CG::SelStatus}, {CG::IPTiming, CG::SelS2Timing},
+    {CG::AncMonitor, CG::SelAncMonitor}, {CG::AudioMeters, CG::SelAudMeterT},
+    {CG::SurroundMeters, CG::SelAudMeterV}, {CG::LoudnessMeters, CG::SelAudMeterL},
+    {CG::YCbCrVector, CG::SelYCbCrVector}, {CG::ChannelPlot, CG::SelChannelPlot}, {CG::YCPeak, CG::SelYCPeak},
+    {CG::LumaQVector, CG::SelectorCount}, {CG::ColorCube, CG::SelectorCount}, {CG::LumaPeak, CG::SelLumaPeak},
+    {CG::BarGamut, CG::SelBarGamut}, {CG::AVSync, CG::SelLipSync}, {CG::StreamInfo, CG::SelStreamInfo},
+    {CG::AudioSpectrum, CG::SelAudSpectrum}, {CG::AudioVector, CG::SelAudVector},
+    {CG::AudioPhase, CG::SelAudPhase}, {CG::AudioHistogram, CG::SelAudHisto}, {CG::Scale, CG::SelScale},
+    {CG::AudioWave, CG::SelAudWave},
+};
+
+const SelectorCode *findCode(int code)
+{
+    for (const SelectorCode &row : kSelectorCodes)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
+QWidget *widgetOf(const QControlGroup *panel, Kind kind, int id)
+{
+    switch (kind) {
+    case Kind::Check: return panel->checkBox(CG::Check(id));
+    case Kind::DropDown: return panel->dropDown(CG::DropDown(id));
+    case Kind::Caption: return panel->caption(CG::Caption(id));
+    case Kind::Button: return panel->pushButton(CG::PushButton(id));
+    case Kind::Edit: return panel->edit(CG::Edit(id));
+    case Kind::Group: return panel->radioGroup(CG::Group(id));
+    case Kind::Radio: return panel->radio(CG::Radio(id));
+    case Kind::Slider: return panel->slider(CG::Slider(id));
+    }
+    return nullptr;
+}
+
+void setShown(QWidget *widget, bool shown)
+{
+    if (widget)
+        widget->setVisible(shown);
+}
+
+int dataWord(const QComboBox *combo)
+{
+    int word = 0;
+    controlgroup::currentWord(combo, &word);
+    return word;
+}
+
+} // namespace
+
+QFontButton *QControlGroup::selectorFor(int type) const
+{
+    const SelectorCode *row = findCode(type);
+    return row && row->selector != SelectorCount ? m_selectors[row->selector] : nullptr;
+}
+
+bool QControlGroup::setSelected(Control type, bool)
+{
+    const SelectorCode *row = findCode(type);
+    if (!row)
+        return true;
+    if (row->selector != SelectorCount && m_selectors[row->selector])
+        setSelected(m_selectors[row->selector]);
+    m_type = type;
+    const unsigned selection = ++m_selection;
+    setDefaults();
+    // A selection run from the reload's event processing has shown its own
+    // type's controls; this one must not overwrite them.
+    if (selection != m_selection)
+        return true;
+    showRelevent();
+    return true;
+}
+
+void QControlGroup::setSelected(QFontButton *button)
+{
+    for (int i = 0; i < SelectorCount; ++i)
+        if (i != SelSetup && i != SelScale && m_selectors[i])
+            m_selectors[i]->setSelected(false);
+    if (button)
+        button->setSelected(true);
+}
+
+void QControlGroup::showRelevent()
+{
+    for (const auto &entry : firstHiddenSet())
+        setShown(widgetOf(this, entry.first, entry.second), false);
+    if (m_type == NoButton || m_type == Scale)
+        return;
+
+    const bool hsScope = m_type == Histogram && m_dropDowns[DdHistoType]
+        && m_dropDowns[DdHistoType]->currentText() == tr("H/S Scope");
+    const bool positionPattern = m_type == AVSync && controlgroup::isPositionPattern(dataWord(m_dropDowns[DdSyncPattern]));
+    for (const Placement &row : placements()) {
+        QWidget *widget = widgetOf(this, row.kind, row.id);
+        switch (row.shown) {
+        case Shown::Always:
+            break;
+        case Shown::Never:
+            setShown(widget, false);
+            break;
+        case Shown::ForTypes:
+            setShown(widget, std::find(row.types.begin(), row.types.end(), m_type) != row.types.end());
+            break;
+        case Shown::HSScope:
+            if (m_type != Histogram)
+                setShown(widget, false);
+            else if (hsScope)
+                setShown(widget, true);
+            break;
+        case Shown::PositionPattern:
+            setShown(widget, positionPattern);
+            break;
+        }
+    }
+
+    if (QCheckBox *onlyLuma = m_checks[ChkOnlyLuma]) {
+        if (m_type == Wave)
+            onlyLuma->setText(tr("Only Luma"));
+        else if (m_type == Histogram)
+            onlyLuma->setText(tr("Luma / Hue Only"));
+    }
+    if (m_type == AVSync && m_edits[EdClockSource])
+        m_edits[EdClockSource]->setEnabled(dataWord(m_dropDowns[DdSyncClock]) == controlgroup::kClockNtp);
+}
+
+void QControlGroup::hideDataAndSetup()
+{
+    m_selectors[SelData]->hide();
+    m_selectors[SelSetup]->hide();
+    m_selectors[SelWave]->setString(tr("Waveform"));
+    m_selectors[SelWaveRGB]->setString(tr("Waveform RGB"));
+    m_selectors[SelGamut]->setString(tr("Chromaticity"));
+}
+
+void QControlGroup::reposition()
+{
+    struct SelectorPlace {
+        Selector id;
+        QRect (QControlGroup::*rect)();
+    };
+    static const SelectorPlace kPlaces[] = {
+        {SelPicture, &QControlGroup::rcPicture}, {SelVector, &QControlGroup::rcVector},
+        {SelWave, &QControlGroup::rcWave}, {SelWaveRGB, &QControlGroup::rcWaveRGB},
+        {SelHistogram, &QControlGroup::rcHistogram}, {SelGamut, &QControlGroup::rcGamut},
+        {SelYCbCrVector, &QControlGroup::rcYCbCrVector}, {SelChannelPlot, &QControlGroup::rcChannelPlot},
+        {SelSetup, &QControlGroup::rcSetup}, {SelYCPeak, &QControlGroup::rcYCPeak},
+        {SelScale, &QControlGroup::rcScale}, {SelLumaPeak, &QControlGroup::rcLumaPeak},
+        {SelBarGamut, &QControlGroup::rcBarGamut}, {SelData, &QControlGroup::rcData},
+        {SelStreamInfo, &QControlGroup::rcStreamInfo}, {SelAudVector, &QControlGroup::rcAudVector},
+        {SelAudPhase, &QControlGroup::rcAudPhase}, {SelAudHisto, &QControlGroup::rcAudHisto},
+        {SelAudWave, &QControlGroup::rcAudWave}, {SelAudSpectrum, &QControlGroup::rcAudSpectrum},
+        {SelAudMeterT, &QControlGroup::rcAudMeterT}, {SelAudMeterL, &QControlGroup::rcAudMeterL},
+        {SelAudMeterV, &QControlGroup::rcAudMeterV}, {SelLipSync, &QControlGroup::rcLipSync},
+        {SelStatus, &QControlGroup::rcStatus}, {SelAncMonitor, &QControlGroup::rcAncMonitor},
+        {SelS2Timing, &QControlGroup::rcS2Timing},
+    };
+    for (const SelectorPlace &place : kPlaces)
+        if (m_selectors[place.id])
+            m_selectors[place.id]->setGeometry((this->*place.rect)());
+
+    for (const Placement &row : placements()) {
+        QWidget *widget = widgetOf(this, row.kind, row.id);
+        if (!widget)
+            continue;
+        QRect rect = row.rect;
+        if (row.kind == Kind::Button && row.id == BtnLoudnessConfig)
+            rect.setHeight(m_loudnessConfigHeight);
+        widget->setGeometry(rect);
+    }
+}
+
+QRect QControlGroup::rcPicture()
+{
+    return QRect(width() - kColumn1FromRight, kSelectorTop, kSelectorWidth, kSelectorHeight);
+}
+
+QRect QControlGroup::rcAudVector()
+{
+    return QRect(width() - kColumn2FromRight, kSelectorTop, kSelectorWidth, kSelectorHeight);
+}
+
+namespace {
+QRect below(const QRect &rect, int count = 1)
+{
+    return rect.translated(0, kSelectorPitch * count);
+}
+} // namespace
+
+QRect QControlGroup::rcVector() { return below(rcPicture()); }
+QRect QControlGroup::rcWave() { return below(rcVector()); }
+QRect QControlGroup::rcWaveRGB() { return below(rcWave()); }
+QRect QControlGroup::rcHistogram() { return below(rcWaveRGB()); }
+QRect QControlGroup::rcGamut() { return below(rcHistogram()); }
+QRect QControlGroup::rcYCbCrVector() { return below(rcGamut()); }
+QRect QControlGroup::rcChannelPlot() { return below(rcYCbCrVector()); }
+QRect QControlGroup::rcSetup() { return below(rcGamut(), 2); }
+QRect QControlGroup::rcYCPeak() { return below(rcChannelPlot()); }
+QRect QControlGroup::rcScale() { return below(rcSetup()); }
+QRect QControlGroup::rcLumaPeak() { return below(rcYCPeak()); }
+QRect QControlGroup::rcBarGamut() { return below(rcLumaPeak()); }
+QRect QControlGroup::rcData() { return rcBarGamut().translated(kDataShift, 0); }
+QRect QControlGroup::rcStreamInfo() { return below(rcBarGamut()); }
+QRect QControlGroup::rcLumaQVectorScope() { return below(rcBarGamut()); }
+QRect QControlGroup::rcColourCube() { return below(rcLumaQVectorScope()); }
+QRect QControlGroup::rcAudPhase() { return below(rcAudVector()); }
+QRect QControlGroup::rcAudHisto() { return below(rcAudPhase()); }
+QRect QControlGroup::rcAudWave() { return below(rcAudHisto()); }
+QRect QControlGroup::rcAudSpectrum() { return below(rcAudWave()); }
+QRect QControlGroup::rcAudMeterT() { return below(rcAudSpectrum()); }
+QRect QControlGroup::rcAudMeterL() { return below(rcAudMeterT()); }
+QRect QControlGroup::rcAudMeterV() { return below(rcAudMeterL()); }
+QRect QControlGroup::rcLipSync() { return below(rcAudMeterV()); }
+QRect QControlGroup::rcStatus() { return below(rcLipSync()); }
+QRect QControlGroup::rcAncMonitor() { return below(rcStatus()); }
+QRect QControlGroup::rcS2Timing() { return below(rcAncMonitor()); }
+
+void QControlGroup::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    kvDrawDim(&painter, rect());
+}
+
+void QControlGroup::resizeEvent(QResizeEvent *)
+{
+    reposition();
+}
+
+void QControlGroup::showEvent(QShowEvent *)
+{
+    reposition();
+}

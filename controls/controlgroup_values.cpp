@@ -1,0 +1,267 @@
+// Option values by key. A key matches a row when the row's word occurs in
+// it (case-sensitive); every matching row acts, in table order. Controls
+// change through their ordinary setters, so their own signals still fire.
+#include "controlgroup.h"
+
+#include "radiogroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace {
+
+using CG = QControlGroup;
+
+const float kZoomMin = 0.25f;
+const float kZoomMax = 10.0f;
+const char *const kCustomZoom = "Custom";
+
+enum class Target { Box, Radio, GroupButton, Marks, PositionType };
+
+struct ToggleRow {
+    const char *word;
+    Target target;
+    int id;
+    const char *button = nullptr; // group buttons
+    bool equal = false;           // the whole key must be the word
+};
+
+const ToggleRow kToggleRows[] = {
+    {"actionsafe", Target::Box, CG::ChkActionSafe},
+    {"titlesafe", Target::Box, CG::ChkTitleSafe},
+    {"pictureframe", Target::Box, CG::ChkPictureFrame},
+    {"graphicsafe", Target::Box, CG::ChkGraphicSafe},
+    {"activeregion", Target::Box, CG::ChkActiveRegion},
+    {"lockpanzoom", Target::Box, CG::ChkLockPanZoom},
+    {"graticule", Target::Box, CG::ChkGraticule},
+    {"marks100", Target::Box, CG::ChkMarks100},
+    {"marks75", Target::Box, CG::ChkMarks75},
+    {"connect", Target::Box, CG::ChkConnect},
+    {"triangle601", Target::Box, CG::ChkTri601},
+    {"triangle709", Target::Box, CG::ChkTri709},
+    {"triangle2020", Target::Box, CG::ChkTri2020},
+    {"trianglep3", Target::Box, CG::ChkTriP3},
+    {"triangle_ACESAP0", Target::Box, CG::ChkAcesAp0},
+    {"triangle_ACESAP1", Target::Box, CG::ChkAcesAp1},
+    {"triangle_ARRIWIDEGAMUT3", Target::Box, CG::ChkArriWideGamut3},
+    {"triangle_BMDWIDEGAMUT5", Target::Box, CG::ChkBmdWideGamut5},
+    {"triangle_DAVINCIWIDEGAMUT", Target::Box, CG::ChkDavinciWideGamut},
+    {"triangle_CANONCINEMAGAMUT", Target::Box, CG::ChkCanonCinemaGamut},
+    {"triangle_VGAMUT", Target::Box, CG::ChkVGamut},
+    {"triangle_REDWIDEGAMUTRGB", Target::Box, CG::ChkRedWideGamutRgb},
+    {"triangle_SGAMUT", Target::Box, CG::ChkSGamut},
+    {"triangle_PROPHOTORGB", Target::Box, CG::ChkProPhotoRgb},
+    {"triangle_ADOBERGB", Target::Box, CG::ChkAdobeRgb},
+    {"invertchromacity", Target::Box, CG::ChkInvert},
+    {"blackchromacity", Target::Box, CG::ChkBlack},
+    {"anglemarker", Target::Box, CG::ChkAngleMarker},
+    {"skintone", Target::Box, CG::ChkSkinTone},
+    {"lumastick", Target::Box, CG::ChkLumaStick},
+    {"showparade", Target::Box, CG::ChkShowParade},
+    {"scopewhite", Target::Box, CG::ChkScopeWhite},
+    {"onlyluma", Target::Box, CG::ChkOnlyLuma},
+    {"spectra", Target::Box, CG::ChkLightSpectra},
+    {"overlap", Target::Box, CG::ChkOverlap},
+    {"transient", Target::Box, CG::ChkTransient},
+    {"color", Target::Box, CG::ChkColor},
+    {"lowpass", Target::Box, CG::ChkLowPass},
+    {"overlay", Target::Box, CG::ChkOverlay},
+    {"fullscale", Target::Box, CG::ChkFullScale},
+    {"lissajousxy", Target::Radio, CG::RadLissajousxy},
+    {"lissajous", Target::Radio, CG::RadLissajous},
+    {"polar", Target::Radio, CG::RadPolar},
+    {"amplinear", Target::GroupButton, CG::GrpAmplitude, "Amp Linear"},
+    {"amplog", Target::GroupButton, CG::GrpAmplitude, "Amp Log", true},
+    {"scalelinear", Target::GroupButton, CG::GrpScale, "Scale Linear"},
+    {"scalesqrt", Target::GroupButton, CG::GrpScale, "Scale Sqrt"},
+    {"scalecbrt", Target::GroupButton, CG::GrpScale, "Scale Cbrt"},
+    {"scalelog", Target::GroupButton, CG::GrpScale, "Scale Log"},
+    {"scalerlog", Target::GroupButton, CG::GrpScale, "Scale RLog"},
+    {"audspecmono", Target::GroupButton, CG::GrpSpecChannels, "Mono"},
+    {"audspecstereo", Target::GroupButton, CG::GrpSpecChannels, "Stereo"},
+    {"audspecamplin", Target::Radio, CG::RadSpecAmpLin},
+    {"audspecamplog", Target::Radio, CG::RadSpecAmpLog},
+    {"audspecshowres", Target::Box, CG::ChkShowResolution},
+    {"showcurve", Target::Box, CG::ChkShowCurve},
+    {"marksYCb100", Target::Marks, CG::DdMarks},
+    {"syncposprc", Target::PositionType, CG::GrpSyncPosType},
+    {"syncshowpos", Target::Box, CG::ChkShowPosition},
+    {"syncreadqr", Target::Box, CG::ChkReadQr},
+};
+
+struct DropDownRow {
+    const char *word;
+    int id;                                  // drop-down, or an edit for the positions
+    void (QControlGroup::*after)(int) = nullptr; // run with the new index after a match
+    bool positionEdit = false;
+};
+
+const DropDownRow kDropDownRows[] = {
+    {"mvscale", CG::DdScaleType},
+    {"hilox2", CG::DdHighLow},
+    {"nitsscale", CG::DdMaxHdr},
+    {"audvtype", CG::DdSurroundDisplay, &QControlGroup::onAudMeterVTypeChanged},
+    {"audmeterconfig", CG::DdSurroundConfig},
+    {"audmeteroffset", CG::DdSurroundOffset},
+    {"audtscale", CG::DdMeterScale, &QControlGroup::onAudMeterTScaleChanged},
+    {"audspecwindow", CG::DdSpecWindow},
+    {"audspecscale", CG::DdSpecScale},
+    {"audspecfunc", CG::DdSpecFunction},
+    {"histotype", CG::DdHistoType},
+    {"syncpattern", CG::DdSyncPattern},
+    {"synctone", CG::DdSyncTone},
+    {"syncclock", CG::DdSyncClock},
+    {"syncposx", CG::EdPosX, nullptr, true},
+    {"syncposy", CG::EdPosY, nullptr, true},
+    {"synccaptureunit", CG::DdCaptureUnit},
+};
+
+bool matches(const QString &key, const char *word, bool equal)
+{
+    const QLatin1String w(word);
+    return equal ? key == w : key.contains(w);
+}
+
+// Index of the entry whose data is the value as a 32-bit word: the first
+// or the last such entry; -1 when none carries it.
+int findWord(const QComboBox *combo, int value, bool lastMatch)
+{
+    int found = -1;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (uint32_t(combo->itemData(i).toLongLong()) != uint32_t(value))
+            continue;
+        found = i;
+        if (!lastMatch)
+            break;
+    }
+    return found;
+}
+
+} // namespace
+
+void QControlGroup::selectDropDownData(DropDown id, int value, bool lastMatch)
+{
+    if (QComboBox *combo = m_dropDowns[id])
+        combo->setCurrentIndex(findWord(combo, value, lastMatch));
+}
+
+void QControlGroup::setToggleValue(QString key, bool state)
+{
+    bool lissajousxy = false;
+    for (const ToggleRow &row : kToggleRows) {
+        if (!matches(key, row.word, row.equal))
+            continue;
+        if (row.id == RadLissajous && row.target == Target::Radio && lissajousxy)
+            continue;
+        switch (row.target) {
+        case Target::Box:
+            if (QCheckBox *box = m_checks[row.id])
+                box->setChecked(state);
+            break;
+        case Target::Radio:
+            if (row.id == RadLissajousxy)
+                lissajousxy = true;
+            if (QRadioButton *radio = m_radios[row.id])
+                radio->setChecked(state);
+            break;
+        case Target::GroupButton:
+            if (QRadioGroup *group = m_groups[row.id])
+                group->setButtonState(QString::fromLatin1(row.button), state);
+            break;
+        case Target::Marks:
+            if (QComboBox *marks = m_dropDowns[DdMarks])
+                marks->setCurrentIndex(state ? 0 : 1);
+            break;
+        case Target::PositionType:
+            if (QRadioGroup *group = m_groups[GrpSyncPosType])
+                group->setButtonState(state ? QStringLiteral("Percent") : QStringLiteral("Absolute"), true);
+            break;
+        }
+    }
+}
+
+void QControlGroup::setDropDownValue(QString key, int value)
+{
+    for (const DropDownRow &row : kDropDownRows) {
+        if (!matches(key, row.word, false))
+            continue;
+        if (row.positionEdit) {
+            if (QLineEdit *edit = m_edits[row.id])
+                edit->setText(QString::number(value));
+            continue;
+        }
+        QComboBox *combo = m_dropDowns[row.id];
+        if (!combo)
+            continue;
+        // The last entry carrying the value wins; none leaves the current one.
+        const int index = findWord(combo, value, true);
+        if (index < 0)
+            continue;
+        combo->setCurrentIndex(index);
+        if (row.after)
+            (this->*row.after)(index);
+    }
+}
+
+void QControlGroup::setFloatValue(QString key, float value)
+{
+    if (key.contains(QLatin1String("synccapturevalue")) && m_edits[EdCaptureDistance])
+        m_edits[EdCaptureDistance]->setText(QString::number(double(value), 'g', 6));
+}
+
+void QControlGroup::setStringValue(QString key, QString text)
+{
+    if (key.contains(QLatin1String("syncsrcclock")) && m_edits[EdClockSource])
+        m_edits[EdClockSource]->setText(text);
+}
+
+bool QControlGroup::toggleValue(QString key)
+{
+    if (key.contains(QLatin1String("invertchromacity")))
+        return m_checks[ChkInvert] && m_checks[ChkInvert]->isChecked();
+    if (key.contains(QLatin1String("blackchromacity")))
+        return m_checks[ChkBlack] && m_checks[ChkBlack]->isChecked();
+    return false;
+}
+
+void QControlGroup::setZoomLevel(double zoom)
+{
+    // The zoom buttons keep no selection: only a custom factor shows.
+    if (zoom == 1.0 || zoom == 2.0)
+        return;
+    if (QRadioGroup *group = m_groups[GrpZoom])
+        group->setInputValue(QString::fromLatin1(kCustomZoom), zoom);
+}
+
+void QControlGroup::customZoom()
+{
+    QRadioGroup *group = m_groups[GrpZoom];
+    if (!m_built || !group)
+        return;
+    bool ok = false;
+    float zoom = group->getInput(QString::fromLatin1(kCustomZoom)).toString().toFloat(&ok);
+    if (!ok || !std::isfinite(zoom))
+        zoom = 0.0f;
+    if (zoom < kZoomMin) {
+        zoom = kZoomMin;
+        group->setInputValue(QString::fromLatin1(kCustomZoom), double(zoom));
+    } else if (zoom > kZoomMax) {
+        zoom = kZoomMax;
+        group->setInputValue(QString::fromLatin1(kCustomZoom), double(zoom));
+    }
+    emit toggleZoom(zoom);
+}
+
+void QControlGroup::onToggleZoomCustom()
+{
+    customZoom();
+}
+
+void QControlGroup::onEditZoomCustom()
+{
+    customZoom();
+}
