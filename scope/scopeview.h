@@ -6,6 +6,7 @@
 // relays the signals the main window connects by name. GUI thread only.
 
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <hkxrecords.h>
@@ -46,6 +47,10 @@ public:
     bool frameDataHasFocus() const { return false; }
     void updateDimness();
     void updateVidSignalLineStart() {}
+    void updateFrameSize() {}
+    bool isSignalFormatSwitching() const { return false; }
+    void setRP188LtcFrame(QString) {}
+    void setRP188VitcFrame(QString) {}
     void processPixelChange(bool, Qt::KeyboardModifiers) {}
     void processLineChange(bool, Qt::KeyboardModifiers) {}
 
