@@ -117,3 +117,30 @@ TEST(StatusLabel, SizeSearchEndsForATinyCell)
 }
 
 } // namespace
+
+namespace {
+
+// A picture of the view with every row filled, for a person to look at.
+TEST(StatusView, Screenshot)
+{
+    QWidget parent;
+    parent.resize(240, 110);
+    QStatusView view(nullptr, &parent);
+    parent.show();
+    view.resize(228, 102);
+    view.setRP188LtcFrame(QStringLiteral("10:00:00:00"));
+    view.setRP188LtcUb(0x12345678u);
+    view.setLtcFrame(QStringLiteral("10:00:01:05"));
+    view.setCCType(QStringLiteral("CC Detected"));
+    view.setCCChan(captionChannelText(1, 0x1001));
+    view.setStatLabel(QStringLiteral("AFD:"), 0);
+    view.setStat(QStringLiteral("8"), 0, 0);
+    view.setStat(QStringLiteral("0"), 0, 1);
+    view.setStatLabel(QStringLiteral("REF:"), 1);
+    view.setStat(referenceText(64), 1, 0);
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(228, 102));
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(qgetenv("TMPDIR")) + "/statusview.png"));
+}
+
+} // namespace
