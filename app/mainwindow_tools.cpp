@@ -10,7 +10,3 @@ void MainWindow::loadEvents() {}
 void MainWindow::onConfig() {}
 void MainWindow::onSetup() {}
 void MainWindow::showSetup() {}
-void MainWindow::onIpSetup() {}
-void MainWindow::onWebVmo() {}
-void MainWindow::onNewNdiInfo(QNdiInfoList) {}
-void MainWindow::onNewNdiStrings(QStringList) {}

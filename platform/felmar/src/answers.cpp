@@ -59,7 +59,6 @@ const ValueRow kValues[] = {
     {MCV_VBLANK_ENABLE, 0, -1, -1, false, false},
     {MCV_AUDIO_BIT_SIZE, 24, -1, -1, false, false},
     {MCV_AUDIO_FREQUENCY, 48000, -1, -1, false, false},
-    {MCV_IP_VIDEO_TYPE, 0, -1, -1, false, false},
     {MCV_SIGNAL_FORMAT, -1, -1, -1, false, true},
     {MCV_COMP_TYPE, 0, -1, -1, false, false},
     {MCV_LTC, -1, -1, -1, false, true},
@@ -372,6 +371,9 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
     const auto script = s.scripted.find(cmd->valueId);
     if (script != s.scripted.end())
         return applyScript(script->second, cmd, capacity);
+    int64_t ipResult = -1;
+    if (answerIpVideo(s, cmd, capacity, &ipResult))
+        return ipResult;
     // Without a signal nothing is measured: the levels fall to unsupported.
     const bool measured = cmd->valueId != MCV_AUDIO_LEVELS || hasSignal(s);
     int64_t audioResult = -1;
