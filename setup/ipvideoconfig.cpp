@@ -479,6 +479,8 @@ void QIPVideoConfig::popCombos()
     receiveIpVersionCombo->clear();
     transmitIpVersionCombo->clear();
 
+    // Until the first read-out tick the clock shows that nothing was found.
+    clockInfoEdit->setText(tr("No PTP Found"));
     channelCombo->addItem("channel-0", 0);
     channelCombo->setEnabled(false);
     typeCombo->addItem("SMPTE-2110", 1);

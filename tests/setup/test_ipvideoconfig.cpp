@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,10 +153,9 @@ TEST_F(IpVideoTest, ExchangeWordsOfAnAudioFlow)
     openIpBoard();
     auto d = embedded();
     d->audioRadio->setChecked(true);
+    d->audioFlowsCombo->setCurrentIndex(1); // 2 flows
+    d->flowRadio[1]->setChecked(true);      // reads the flow: channels per flow from the key
     d->audioChannelsCombo->setCurrentIndex(2); // 4 channels per flow
-    d->audioFlowsCombo->setCurrentIndex(1);    // 2 flows
-    d->flowRadio[1]->setEnabled(true);
-    d->flowRadio[1]->setChecked(true);
     d->receiveDestinationAddress->setAddress("239.2.2.2");
     d->receiveDestinationPort->setText("5004");
     d->receiveSourceAddressBox->setChecked(true);
