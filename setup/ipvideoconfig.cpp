@@ -138,6 +138,9 @@ QIPVideoConfig::QIPVideoConfig(bool standAlone, QWidget *parent) : QDialog(paren
 
 QIPVideoConfig::~QIPVideoConfig()
 {
+    // The children outlive this part of the dialog; a field losing the focus
+    // while they go must not reach the handlers.
+    disconnectSignals();
     if (timerId)
         killTimer(timerId);
     kvPTPEnd(ptpHandle);
@@ -400,6 +403,10 @@ void QIPVideoConfig::initCtrls()
     clockGrid->addWidget(makeLabel(tr("Domain"), clockGroup), 3, 2);
     multicastLabel = makeLabel(tr("Multicast Address"), multicastPage);
     multicastAddress = new QLineAddress(multicastPage);
+    // Flows are sent to multicast groups: an empty destination shows 239.0.0.0.
+    multicastAddress->setIpRange(QLineAddress::Multicast);
+    receiveDestinationAddress->setIpRange(QLineAddress::Multicast);
+    transmitDestinationAddress->setIpRange(QLineAddress::Multicast);
     multicastGrid->setVerticalSpacing(6);
     multicastGrid->setAlignment(Qt::AlignTop);
     multicastGrid->addWidget(multicastLabel, 0, 0);

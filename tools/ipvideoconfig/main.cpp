@@ -24,6 +24,7 @@
 #include <zivereraz.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -82,6 +83,34 @@ int runIntake(QIPVideoConfig &dialog, int channel, bool send, const QString &pat
     return 0;
 }
 
+// Pictures of the dialog, its "NMOS Config" sub-dialog and its "Error List"
+// as the error check fills it: PNG, PNG_nmos.png and PNG_errors.png.
+int grabAll(QApplication &app, QIPVideoConfig &dialog, const QString &png)
+{
+    const QString stem = png.endsWith(".png") ? png.left(png.size() - 4) : png;
+    dialog.show();
+    app.processEvents();
+    bool ok = dialog.grab().save(png);
+    dialog.onShowNmosCfg();
+    app.processEvents();
+    ok = dialog.nmosDialog->grab().save(stem + "_nmos.png") && ok;
+    dialog.nmosDialog->hide();
+    ipSeams().runModal = [&](QDialog *box) {
+        box->show();
+        app.processEvents();
+        ok = box->grab().save(stem + "_errors.png") && ok;
+        box->hide();
+        return int(QDialog::Accepted);
+    };
+    const bool override = dialog.overrideNmosBox->isChecked();
+    dialog.overrideNmosBox->blockSignals(true);
+    dialog.overrideNmosBox->setChecked(true);
+    dialog.checkErrors();
+    dialog.overrideNmosBox->setChecked(override);
+    dialog.overrideNmosBox->blockSignals(false);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,7 +122,8 @@ int main(int argc, char **argv)
     if (board)
         args.removeFirst();
     const QString command = args.value(0);
-    if (!command.isEmpty())
+    // Commands run without a display unless one is there to draw on.
+    if (!command.isEmpty() && !getenv("DISPLAY") && !getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     initViremoResources();
@@ -126,9 +156,7 @@ int main(int argc, char **argv)
         } else if (command == "accept" && args.size() == 1) {
             dialog.ok();
         } else if (command == "grab" && args.size() == 2) {
-            dialog.show();
-            app.processEvents();
-            rc = dialog.grab().save(args[1]) ? 0 : 1;
+            rc = grabAll(app, dialog, args[1]);
         } else {
             rc = usage();
         }
