@@ -26,7 +26,7 @@ void QImageToggle::paintEvent(QPaintEvent *event)
     if (on && !greyed) {
         painter.setPen(kAccent);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
+        painter.drawRect(0, 0, width() - 2, height() - 2);
     }
     kvDrawDim(&painter, rect());
 }

@@ -116,6 +116,8 @@ void QSplashFrame::centerOn(QPoint point)
 void QSplashFrame::setPosition(QString applicationName)
 {
     QSettings settings(QStringLiteral("Korvane"), applicationName);
+    // Only that application's own store counts, not the organisation's.
+    settings.setFallbacksEnabled(false);
     if (!settings.contains(QStringLiteral("position")))
         return;
     const QRect r = settings.value(QStringLiteral("position")).toRect();

@@ -17,6 +17,9 @@ void QUpdateSplash::begin(unsigned long periodMs)
     m_period = periodMs;
     m_delay = 0;
     m_stop = false;
+    // The start is taken here rather than when the thread gets going, so an
+    // endAfter() that comes before the thread runs is not moved.
+    m_startMs = vsyncGetCurMs();
     start(QThread::NormalPriority);
 }
 
@@ -40,7 +43,6 @@ void QUpdateSplash::end()
 
 void QUpdateSplash::run()
 {
-    m_startMs = vsyncGetCurMs();
     while (!m_stop) {
         const uint64_t delay = m_delay;
         // The millisecond clock is 32 bits wide; the difference wraps with it.

@@ -147,13 +147,19 @@ void Norquil::OpenConfig(const QString &path)
         m_filePath = QFile::decodeName(master);
     }
 
-    // The store sets a file it cannot parse aside and starts a default tree;
-    // the user must hear of it before anything is written in its place.
+    // The store sets a file it cannot parse aside and starts a default tree,
+    // refuses a file it cannot read, and keeps the entries it cannot show;
+    // the user hears of each before anything is written.
     const QByteArray localPath = QFile::encodeName(m_filePath);
     const bool existed = !localPath.isEmpty() && kvOSFileExists(localPath.constData());
     m_store = kvCFGOpen(localPath.constData(), 0);
-    if (existed && !kvOSFileExists(localPath.constData()))
+    if (!m_store && !localPath.isEmpty())
+        QMessageBox::warning(this, kNorquilTitle, kNotOpenedText.arg(m_filePath), QMessageBox::Ok);
+    else if (existed && !kvOSFileExists(localPath.constData()))
         reportUnreadableFile(m_filePath);
+    else if (const int kept = kvCFGKeptCount(m_store); kept > 0)
+        QMessageBox::information(this, kNorquilTitle, kKeptEntriesText.arg(m_filePath).arg(kept),
+                                 QMessageBox::Ok);
 
     rebuildTree();
     selectOpenFileInSelector();

@@ -15,6 +15,7 @@ public:
     void setSelected(bool selected);
     bool selected() const { return m_selected; }
     void setResource(QString resource);
+    QString resource() const { return m_resource; }
 
     bool framed = true;   // paint the black backing and the glossy face
     bool noDim = false;   // a subclass that paints its own overlay sets it

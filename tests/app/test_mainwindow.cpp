@@ -4,6 +4,7 @@
 
 #include "audiometerctrl.h"
 #include "boardgateway.h"
+#include "connectbyname.h"
 #include "controlbar.h"
 #include "imagebutton.h"
 #include "eventwidget.h"
@@ -18,6 +19,7 @@
 #include <zivereraz_test.h>
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -45,11 +47,23 @@ bool mainWindowId(uint32_t id)
     }
 }
 
+// The scope view's own panel records, their quality records and the bit
+// depth it reads for them share value ids with the window's blocks.
+bool sentByScopeView(const MEDIACMD &cmd)
+{
+    switch (cmd.valueId) {
+    case 64007: return cmd.validMask != 0x10;
+    case 64011: return cmd.value3 == 0x10001000;
+    case 722: return cmd.validMask == 0;
+    default: return false;
+    }
+}
+
 std::vector<Sent> sentByWindow(const std::vector<FELMAR_SIM_BLOCK> &blocks)
 {
     std::vector<Sent> out;
     for (const FELMAR_SIM_BLOCK &b : blocks)
-        if (mainWindowId(b.received.valueId))
+        if (mainWindowId(b.received.valueId) && !sentByScopeView(b.received))
             out.emplace_back(b.received.command, b.received.valueId);
     return out;
 }
@@ -208,8 +222,10 @@ TEST_F(MainWindowTest, WithoutAChannelNothingIsSentAndNothingClosed)
     w.onClose();
     destroy();
     EXPECT_TRUE(blocks().empty());
+    // The window's open and the scope view's own try, both failed.
     const QStringList lines = journalFileLines();
-    EXPECT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.filter("open").size(), 2);
     EXPECT_EQ(lines.filter("close").size(), 0);
 }
 
@@ -454,4 +470,58 @@ TEST(CheckIsWithinDesktop, AWindowOnNoScreenGoesToTheLastScreensCentre)
     placed.setGeometry(g.left() + 10, g.top() + 10, 200, 100);
     CheckIsWithinDesktop(&placed);
     EXPECT_EQ(placed.pos(), QPoint(g.left() + 10, g.top() + 10));
+}
+
+namespace {
+
+// A thread that never looks at a run flag: only termination ends it.
+uint32_t stubbornThread(void *)
+{
+    for (;;)
+        QThread::msleep(5);
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, FrontPanelThreadThatDoesNotEndIsTerminatedWithACaution)
+{
+    MainWindow &w = build();
+    // Let the window's own panel thread go, then put one in its place that
+    // ignores the run flag.
+    w.m_fpanelRunning = false;
+    uint32_t code = KVOS_STILL_ACTIVE;
+    for (int i = 0; i < 500 && code == KVOS_STILL_ACTIVE; ++i) {
+        QThread::msleep(10);
+        kvOSGetExitCodeThread(w.m_fpanelThread, &code, "test");
+    }
+    kvOSCloseThread(w.m_fpanelThread, "test");
+    w.m_fpanelThread = kvOSCreateThread(nullptr, 0, stubbornThread, nullptr, 0, nullptr, "stubborn");
+    w.m_fpanelRunning = true;
+    const KVHANDLE stubborn = w.m_fpanelThread;
+    QElapsedTimer clock;
+    clock.start();
+    destroy();
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_EQ(logText().count("CAUTION(gen): Unable to close thread, terminating (ViremoPanel)"), 1);
+    code = KVOS_STILL_ACTIVE;
+    for (int i = 0; i < 500 && code == KVOS_STILL_ACTIVE; ++i) {
+        QThread::msleep(10);
+        kvOSGetExitCodeThread(stubborn, &code, "test");
+    }
+    EXPECT_NE(code, KVOS_STILL_ACTIVE);
+}
+
+TEST(ConnectByName, AConnectionThatCannotBeMadeIsLoggedOnce)
+{
+    QObject sender, receiver;
+    zivTestReset();
+    EXPECT_FALSE(connectByName(&sender, SIGNAL(destroyed()), &receiver, SLOT(noSuchSlot())));
+    EXPECT_TRUE(connectByName(&sender, SIGNAL(objectNameChanged(QString)), &receiver,
+                              SLOT(deleteLater()), Qt::UniqueConnection));
+    // The same unique connection again is no failure and logs nothing.
+    EXPECT_TRUE(connectByName(&sender, SIGNAL(objectNameChanged(QString)), &receiver,
+                              SLOT(deleteLater()), Qt::UniqueConnection));
+    ErrLogClose();
+    EXPECT_EQ(logText().count("WARNING(gen): Unable to connect"), 1);
+    EXPECT_TRUE(logText().contains("noSuchSlot()"));
 }

@@ -255,3 +255,31 @@ TEST(UIStreamSettings, ResolutionAndRateChoices)
         EXPECT_EQ(s.output.rateDen, c.den);
     }
 }
+
+TEST_F(Store, QtMessagesReachTheLogWithTheirContext)
+{
+    struct Case {
+        QtMsgType type;
+        const char *file;
+        int line;
+        const char *function;
+        const char *expected;
+    } cases[] = {
+        {QtDebugMsg, "a.cpp", 3, "f", "Debug: text (a.cpp:3, f)"},
+        {QtWarningMsg, "b.cpp", 12, "g", "Warning: text (b.cpp:12, g)"},
+        {QtCriticalMsg, nullptr, 0, nullptr, "Critical: text (:0, )"},
+        {QtInfoMsg, "c.cpp", 7, "h", "Info: text (c.cpp:7, h)"},
+    };
+    char path[KVOS_MAX_PATH] = {};
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    for (const Case &c : cases) {
+        const QMessageLogContext context(c.file, c.line, c.function, nullptr);
+        qUSERMSGOutput(c.type, context, QStringLiteral("text"));
+    }
+    ErrLogClose();
+    QFile log(QString::fromUtf8(path));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const Case &c : cases)
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.expected))) << c.expected;
+}

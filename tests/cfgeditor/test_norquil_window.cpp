@@ -249,6 +249,60 @@ TEST_F(NorquilWindowTest, UnreadableFileIsReportedAndKeptForTheUser)
     EXPECT_FALSE(applyEnabled());
 }
 
+TEST_F(NorquilWindowTest, EntriesTheStoreCannotReadAreAnnouncedAndSurviveApply)
+{
+    const QByteArray kept[] = {
+        "<dword name=\"Speed\">fast</dword>",
+        "<gadget name=\"Unknown\"><part>1</part></gadget>",
+    };
+    {
+        QFile file(configFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?>\n<kvconfig version=\"1\"><key name=\"HKX\"><key name=\"Panel\">"
+                   "<dword name=\"Level\"> 0x10 </dword>" + kept[0] + kept[1] +
+                   "</key></key></kvconfig>\n");
+    }
+
+    ModalAnswerer answer(QStringList{QStringLiteral("OK")});
+    openEditor();
+    ASSERT_EQ(answer.count(), 1);
+    const QString text = answer.texts().first();
+    EXPECT_TRUE(text.contains(configFile())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("holds 2 entries"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("They are kept"))) << text.toStdString();
+
+    selectKey("HKX\\Panel");
+    EXPECT_EQ(shownValues().keys(), QStringList{QStringLiteral("Level")});
+    clickValue("Level");
+    replaceEditText(valueData(), "17");
+    button("applyButton")->click();
+    EXPECT_EQ(answer.count(), 1);
+    EXPECT_EQ(runTool({"-", "get-dword", "HKX\\Panel", "Level"}), QStringLiteral("17"));
+    const QByteArray saved = fileBytes(configFile());
+    for (const QByteArray &entry : kept)
+        EXPECT_TRUE(saved.contains(entry)) << saved.toStdString();
+}
+
+TEST_F(NorquilWindowTest, FileThatCannotBeReadIsReportedAndNeverWritten)
+{
+    writeSampleStore();
+    const QByteArray before = fileBytes(configFile());
+    ASSERT_TRUE(QFile::setPermissions(configFile(), QFile::WriteOwner));
+
+    ModalAnswerer answer(QStringList{QStringLiteral("OK")});
+    openEditor();
+    ASSERT_EQ(answer.count(), 1);
+    EXPECT_TRUE(answer.texts().first().contains(configFile()));
+    EXPECT_TRUE(answer.texts().first().contains(QStringLiteral("cannot be read")));
+    EXPECT_EQ(childNames("HKX"), QStringList());
+
+    button("applyButton")->click(); // disabled: nothing happens
+    m_editor->onApplyButtonClicked();
+    ASSERT_TRUE(QFile::setPermissions(configFile(), QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(fileBytes(configFile()), before);
+    EXPECT_TRUE(QDir(configDir()).entryList({QStringLiteral("config.xml.*")}, QDir::Files).isEmpty());
+}
+
 TEST_F(NorquilWindowTest, MissingMasterFileWarnsOnceAndApplyCreatesIt)
 {
     ModalAnswerer answer(QStringList{QStringLiteral("OK")});

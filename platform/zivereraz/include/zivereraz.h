@@ -67,8 +67,8 @@ typedef intptr_t KVHANDLE;
  *
  * Key paths are key names joined by single backslashes, beginning with the
  * root: "HKX\Panel", "Orvanta\PlugIns\KVAdvAudio". A trailing backslash is
- * ignored; an empty path, a leading backslash or an empty component ("A\\B")
- * is refused. Key paths and value names compare without regard to case
+ * ignored; an empty path, a leading backslash, an empty component ("A\\B")
+ * or more than KVCFG_MAX_KEY_DEPTH names is refused. Key paths and value names compare without regard to case
  * (ASCII letters); a key or value keeps the spelling it was created with.
  * Names are at most 127 bytes (KVCFG_NAME_BYTES - 1) and hold no control
  * characters.
@@ -84,10 +84,26 @@ typedef intptr_t KVHANDLE;
  *
  * Saving is atomic: the tree is written to a temporary file in the same
  * folder, flushed to disk and renamed over the old file, so a crash during
- * a save leaves either the old or the new file, never a broken one. A file
- * that cannot be read or parsed is reported in the log, renamed aside to
- * "<file>.corrupt-<date>-<time>[-n]" (never overwriting an earlier one)
- * and the tree starts as a new file's default tree.
+ * a save leaves either the old or the new file, never a broken one; the
+ * next open removes the temporaries that killed saves left behind. A save
+ * that would write more than the 64 MiB a store file may hold is refused.
+ *
+ * Files the store cannot use. Whatever it does, it never follows a
+ * symbolic link at a store file's name, and it writes, renames or sets
+ * aside only regular files of the user:
+ *   - a file that cannot be opened for reading (a link, not a regular file,
+ *     no read permission for its owner) is left alone: kvCFGOpen returns 0,
+ *     the shared tree starts as a default tree, and saves to the file are
+ *     refused until a new open can read it;
+ *   - a file that is not a store file (no XML, another root element, larger
+ *     than 64 MiB, elements nested deeper than the store allows) is renamed
+ *     aside to "<file>.corrupt-<date>-<time>[-n]" (never overwriting an
+ *     earlier one) and the tree starts as a new file's default tree;
+ *   - a file of another user or one whose owner may not write it is read,
+ *     but saves over it are refused;
+ *   - entries of a file that the tree cannot take are kept and written back
+ *     by every save (see kvCFGKeptCount).
+ * Each of these is reported in the log.
  *
  * Lifetime of a tree in memory: closing the last handle of a tree that has
  * no unsaved changes drops it, so the next kvCFGOpen reads the file anew
@@ -108,6 +124,9 @@ typedef intptr_t KVCFGHANDLE;
 #define KVCFG_TYPE_STRING 1
 #define KVCFG_TYPE_DWORD 2
 
+/* Most names a key path holds ("HKX\\A" holds two); deeper keys are refused. */
+#define KVCFG_MAX_KEY_DEPTH 64
+
 /* Write flag of kvCFGValueDword and kvCFGValueString. */
 #define KVCFG_READ 0
 #define KVCFG_WRITE 1
@@ -117,7 +136,8 @@ typedef intptr_t KVCFGHANDLE;
  * A path without '/' names a file in the configuration directory. A file
  * that does not exist gives the default tree (the three empty roots),
  * which the first save writes. flags: pass 0.
- * Returns 0 (no handle) for a null or empty path; calls with handle 0 fail.
+ * Returns 0 (no handle) for a null or empty path and for a file that cannot
+ * be opened for reading (see above); calls with handle 0 fail.
  */
 KVCFGHANDLE kvCFGOpen(const char *path, uint32_t flags);
 
@@ -137,7 +157,8 @@ int kvCFGClose(KVCFGHANDLE handle, int save);
  * write 0: when the value exists, *value receives it and the result is 0;
  *   otherwise the result is -1 and *value is left untouched (so a caller
  *   presets its default). A string value holding a decimal or "0x"
- *   hexadecimal number reads as that number.
+ *   hexadecimal number (with an optional "+" and white space around it)
+ *   reads as that number.
  * write 1: creates or replaces the value (creating missing keys on the
  *   way); a string value of the same name becomes a DWORD. 0 on success.
  * The change is in memory until kvCFGSave.
@@ -159,7 +180,8 @@ int kvCFGValueDword(KVCFGHANDLE handle, const char *keyPath, const char *name,
  *   result is 0 when it exists, -1 otherwise.
  * write 1: stores the text of buffer up to its zero byte, whatever *size
  *   says (size may be null); creates missing keys on the way; a DWORD value
- *   of the same name becomes a string. 0 on success.
+ *   of the same name becomes a string. 0 on success; -1 also for a text
+ *   too long for a store file.
  */
 int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const char *name,
                      char *buffer, uint32_t *size, int write);
@@ -169,7 +191,8 @@ int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const char *name,
  * own file (nothing is written when the tree has no unsaved changes and its
  * file exists). Another path: writes a copy there; the tree stays bound to
  * its own file and keeps its unsaved state. flags: pass 0.
- * 0 on success; -1 on failure, the previous file being left intact.
+ * 0 on success; -1 on failure (also when the file at the path may not be
+ * replaced, see above), the previous file being left intact.
  */
 int kvCFGSave(KVCFGHANDLE handle, const char *path, uint32_t flags);
 
@@ -206,6 +229,16 @@ int kvCFGAddKeyString(KVCFGHANDLE handle, const char *keyPath, const void *reser
  * from the key. 0 when something was removed, -1 otherwise.
  */
 int kvCFGDeleteValue(KVCFGHANDLE handle, const char *keyPath, const char *name);
+
+/*
+ * How many entries of the handle's file the store could not read (a number
+ * that is no 32-bit number, a name it does not accept, a value and a key
+ * of one name, an element it does not know). They are kept: every save
+ * writes them back as they were. kvCFGGetNext does not list them. Writing a
+ * value or key of such an entry's name replaces the kept entry.
+ * -1 for a bad handle.
+ */
+int kvCFGKeptCount(KVCFGHANDLE handle);
 
 /*
  * Copies the default name (the shared tree's file name without ".xml",

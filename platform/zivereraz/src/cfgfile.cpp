@@ -1,165 +1,87 @@
 #include "cfgfile.h"
 
+#include "cfgxml.h"
 #include "internal.h"
-#include "zivereraz.h"
-
-#include <pugixml.hpp>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ziv {
 namespace {
 
-constexpr const char *kRootElement = "kvconfig";
-constexpr const char *kKeyElement = "key";
-constexpr const char *kStringElement = "string";
-constexpr const char *kDwordElement = "dword";
-constexpr const char *kNameAttribute = "name";
-constexpr const char *kEncodingAttribute = "encoding";
-constexpr const char *kHexEncoding = "hex";
-constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
 constexpr int kMaxAsideAttempts = 1000;
+constexpr int kMaxTemporaryAttempts = 10;
+constexpr const char *kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporaryRandomChars = 6; // mkostemp's XXXXXX
 
-// --- Reading ----------------------------------------------------------------
-
-bool readWholeFile(const std::string &path, std::string &data, std::string &reason)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info{};
-    bool ok = fstat(fd, &info) == 0;
-    if (ok && !S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-        ok = false;
-    } else if (ok && info.st_size > kMaxFileBytes) {
-        reason = "larger than 64 MiB";
-        ok = false;
-    }
-    if (ok) {
-        data.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (ok && done < data.size()) {
-            const ssize_t got = read(fd, data.data() + done, data.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                reason = got < 0 ? std::strerror(errno) : "file shrank while read";
-                ok = false;
-            } else {
-                done += static_cast<std::size_t>(got);
-            }
-        }
-    } else if (reason.empty()) {
-        reason = std::strerror(errno);
-    }
-    close(fd);
-    return ok;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool decodeHex(std::string_view hex, std::string &out)
-{
-    if (hex.size() % 2 != 0)
-        return false;
-    out.clear();
-    out.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexDigit(hex[i]);
-        const int low = hexDigit(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        out += static_cast<char>(high * 16 + low);
-    }
-    return true;
-}
-
-bool parseDword(const char *text, uint32_t &value)
-{
-    if (!text || *text < '0' || *text > '9')
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long parsed = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull)
-        return false;
-    value = static_cast<uint32_t>(parsed);
-    return true;
-}
-
-class Loader {
-public:
-    Loader(const std::string &file, CfgTree &tree) : m_file(file), m_tree(tree) {}
-
-    void loadKey(const pugi::xml_node &node, CfgKey &key, const std::string &path);
-
-private:
-    void skip(const std::string &path, const char *what, const char *name, const char *why)
-    {
-        logf("Configuration file %s: %s \"%s\" under \"%s\" skipped: %s", m_file.c_str(), what,
-             name, path.c_str(), why);
-    }
-
-    const std::string &m_file;
-    CfgTree &m_tree;
+struct PathParts {
+    std::string folder; // ending in '/'
+    std::string base;
 };
 
-void Loader::loadKey(const pugi::xml_node &node, CfgKey &key, const std::string &path)
+PathParts splitPath(const std::string &path)
 {
-    for (const pugi::xml_node &child : node.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const char *element = child.name();
-        const char *name = child.attribute(kNameAttribute).value();
-        if (std::strcmp(element, kKeyElement) == 0) {
-            CfgKey *sub = m_tree.makeChild(key, path, name);
-            if (!sub) {
-                skip(path, "key", name, "bad name or a value of that name");
-                continue;
-            }
-            loadKey(child, *sub, path.empty() ? std::string(name) : path + '\\' + name);
-        } else if (path.empty()) {
-            skip(path, element, name, "only keys may stand at the top");
-        } else if (std::strcmp(element, kStringElement) == 0) {
-            std::string text = child.text().get();
-            if (std::strcmp(child.attribute(kEncodingAttribute).value(), kHexEncoding) == 0) {
-                std::string decoded;
-                if (!decodeHex(text, decoded)) {
-                    skip(path, "string", name, "bad hex text");
-                    continue;
-                }
-                text = std::move(decoded);
-            }
-            if (!m_tree.setValue(key, name, KVCFG_TYPE_STRING, text, 0))
-                skip(path, "string", name, "bad name or a key of that name");
-        } else if (std::strcmp(element, kDwordElement) == 0) {
-            uint32_t value = 0;
-            if (!parseDword(child.text().get(), value))
-                skip(path, "dword", name, "not a 32-bit number");
-            else if (!m_tree.setValue(key, name, KVCFG_TYPE_DWORD, {}, value))
-                skip(path, "dword", name, "bad name or a key of that name");
-        } else {
-            skip(path, element, name, "unknown element");
-        }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {"./", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// "." + base + ".tmp-": the names of a store file's temporaries begin so.
+std::string temporaryPrefix(const std::string &base)
+{
+    return "." + base + kTemporaryInfix;
+}
+
+enum class Opened { Missing, Open, Refused };
+
+// Opens the file at path for reading without following a link and without
+// blocking on a FIFO. Refused (with reason) for a link, anything but a
+// regular file, and a file that its owner, the user, may not read: the
+// store answers alike for every user, root included.
+Opened openStoreFile(const std::string &path, int &fd, struct stat &info, std::string &reason)
+{
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Opened::Missing;
+        reason = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+        return Opened::Refused;
     }
+    if (fstat(fd, &info) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        reason = "not a regular file";
+    else if (info.st_uid == geteuid() && !(info.st_mode & S_IRUSR))
+        reason = std::strerror(EACCES);
+    if (reason.empty())
+        return Opened::Open;
+    close(fd);
+    fd = -1;
+    return Opened::Refused;
+}
+
+bool readAll(int fd, std::size_t size, std::string &data, std::string &reason)
+{
+    data.resize(size);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t got = read(fd, data.data() + done, data.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            reason = got < 0 ? std::strerror(errno) : "the file shrank while it was read";
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 // Moves a file that cannot be used out of the way, never over another file.
@@ -194,65 +116,56 @@ std::string moveAside(const std::string &path)
     return {};
 }
 
-// --- Writing ----------------------------------------------------------------
-
-bool needsHex(std::string_view text)
+// Removes the temporaries that killed saves left beside the store file:
+// the store's own name pattern, regular files of the user, and not locked
+// by a save in progress (a save holds its temporary locked until the
+// rename; a killed one holds nothing).
+void removeStaleTemporaries(const PathParts &parts)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n')
-            return true;
-        // U+FFFE and U+FFFF are not XML characters.
-        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
-            return true;
+    const std::string prefix = temporaryPrefix(parts.base);
+    DIR *dir = opendir(parts.folder.c_str());
+    if (!dir)
+        return;
+    int removed = 0;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandomChars || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info{};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+        close(fd);
     }
-    return !validUtf8(text);
+    closedir(dir);
+    if (removed > 0)
+        logf("Removed %d temporary file(s) of interrupted saves of %s%s", removed, parts.folder.c_str(),
+             parts.base.c_str());
 }
 
-std::string encodeHex(std::string_view text)
+// Why the file at path may not be replaced by a save ("" when it may, or
+// does not exist); its permissions into mode when it exists.
+std::string whyNotReplaceable(const std::string &path, mode_t &mode)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(text.size() * 2);
-    for (unsigned char c : text) {
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 0x0F];
+    int fd = -1;
+    struct stat info{};
+    std::string reason;
+    switch (openStoreFile(path, fd, info, reason)) {
+    case Opened::Missing: return {};
+    case Opened::Refused: return "it cannot be read (" + reason + ")";
+    case Opened::Open: break;
     }
-    return hex;
+    close(fd);
+    mode = info.st_mode & 07777;
+    if (info.st_uid != geteuid())
+        return "it belongs to another user";
+    if (!(info.st_mode & S_IWUSR))
+        return "it is read-only";
+    return {};
 }
-
-void appendKey(pugi::xml_node &node, const CfgKey &key)
-{
-    for (const CfgEntry &entry : key.entries) {
-        if (entry.type == KVCFG_TYPE_KEY) {
-            pugi::xml_node child = node.append_child(kKeyElement);
-            child.append_attribute(kNameAttribute).set_value(entry.name.c_str());
-            appendKey(child, *entry.key);
-        } else if (entry.type == KVCFG_TYPE_DWORD) {
-            pugi::xml_node child = node.append_child(kDwordElement);
-            child.append_attribute(kNameAttribute).set_value(entry.name.c_str());
-            child.text().set(static_cast<unsigned int>(entry.dword));
-        } else {
-            pugi::xml_node child = node.append_child(kStringElement);
-            child.append_attribute(kNameAttribute).set_value(entry.name.c_str());
-            if (needsHex(entry.text)) {
-                child.append_attribute(kEncodingAttribute).set_value(kHexEncoding);
-                child.text().set(encodeHex(entry.text).c_str());
-            } else if (!entry.text.empty()) {
-                child.text().set(entry.text.c_str());
-            }
-        }
-    }
-}
-
-struct StringWriter : pugi::xml_writer {
-    std::string data;
-    void write(const void *bytes, size_t size) override
-    {
-        data.append(static_cast<const char *>(bytes), size);
-    }
-};
 
 bool writeAll(int fd, const std::string &data)
 {
@@ -278,67 +191,96 @@ bool syncFolder(const std::string &folder)
     return ok;
 }
 
-} // namespace
-
-void loadTree(const std::string &path, CfgTree &tree)
+// A new temporary beside the store file, locked so that no other process
+// takes it for a stale one; -1 on failure.
+int lockedTemporary(const PathParts &parts, std::string &temporary)
 {
-    if (path.empty())
-        return;
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0 && errno == ENOENT)
-        return;
-
-    std::string data;
-    std::string reason;
-    pugi::xml_document document;
-    if (readWholeFile(path, data, reason)) {
-        const pugi::xml_parse_result parsed = document.load_buffer(
-            data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-            pugi::encoding_utf8);
-        if (!parsed)
-            reason = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
-        else if (std::strcmp(document.document_element().name(), kRootElement) != 0)
-            reason = "not a configuration file";
+    for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
+        temporary = parts.folder + temporaryPrefix(parts.base) + std::string(kTemporaryRandomChars, 'X');
+        const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat info{};
+        // Another process's clean-up may have removed it before the lock.
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &info) == 0 && info.st_nlink > 0)
+            return fd;
+        close(fd);
     }
-    if (!reason.empty()) {
-        const std::string aside = moveAside(path);
-        logf("Configuration file %s cannot be used (%s); %s; starting from the default tree",
-             path.c_str(), reason.c_str(),
-             aside.empty() ? "it could not be moved aside" : ("kept as " + aside).c_str());
-        return;
-    }
-    Loader(path, tree).loadKey(document.document_element(), tree.root(), {});
+    errno = EAGAIN;
+    return -1;
 }
 
-std::string serialiseTree(const CfgTree &tree)
+} // namespace
+
+LoadResult loadTree(const std::string &path, CfgTree &tree, std::string &reason)
 {
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child(kRootElement);
-    root.append_attribute("version").set_value(1);
-    appendKey(root, tree.root());
-    StringWriter writer;
-    document.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + writer.data;
+    reason.clear();
+    if (path.empty())
+        return LoadResult::Read;
+    removeStaleTemporaries(splitPath(path));
+
+    int fd = -1;
+    struct stat info{};
+    switch (openStoreFile(path, fd, info, reason)) {
+    case Opened::Missing: return LoadResult::Read;
+    case Opened::Refused:
+        logf("Configuration file %s cannot be read (%s); it is left as it is and not saved over; "
+             "starting from the default tree", path.c_str(), reason.c_str());
+        return LoadResult::Blocked;
+    case Opened::Open: break;
+    }
+
+    std::string data;
+    bool ok;
+    if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
+        reason = "larger than 64 MiB";
+        ok = false;
+    } else {
+        ok = readAll(fd, static_cast<std::size_t>(info.st_size), data, reason);
+    }
+    close(fd);
+    // parseTree adds nothing to the tree unless the whole file is usable.
+    if (ok && parseTree(data, tree, path, reason))
+        return LoadResult::Read;
+
+    if (info.st_uid != geteuid()) {
+        reason += "; it belongs to another user";
+        logf("Configuration file %s cannot be used (%s) and is left as it is; starting from the "
+             "default tree", path.c_str(), reason.c_str());
+        return LoadResult::Blocked;
+    }
+    const std::string aside = moveAside(path);
+    logf("Configuration file %s cannot be used (%s); %s; starting from the default tree", path.c_str(),
+         reason.c_str(), aside.empty() ? "it could not be moved aside" : ("kept as " + aside).c_str());
+    return LoadResult::SetAside;
 }
 
 bool writeFileAtomically(const std::string &path, const std::string &data, bool failBeforeRename)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!makeDirs(folder, 0700)) {
-        logf("Cannot save %s: folder %s cannot be made", path.c_str(), folder.c_str());
+    if (data.size() > kMaxFileBytes) {
+        logf("Cannot save %s: the file would take %zu bytes, more than the 64 MiB that the store "
+             "reads back; the previous file is kept", path.c_str(), data.size());
         return false;
     }
-    std::string temporary = folder + "." + base + ".tmp-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    const PathParts parts = splitPath(path);
+    if (!makeDirs(parts.folder, 0700)) {
+        logf("Cannot save %s: folder %s cannot be made", path.c_str(), parts.folder.c_str());
+        return false;
+    }
+    mode_t mode = 0;
+    const std::string refusal = whyNotReplaceable(path, mode);
+    if (!refusal.empty()) {
+        logf("Cannot save %s: %s; it is left as it is", path.c_str(), refusal.c_str());
+        return false;
+    }
+    std::string temporary;
+    const int fd = lockedTemporary(parts, temporary);
     if (fd < 0) {
         logf("Cannot save %s: no temporary file (%s)", path.c_str(), std::strerror(errno));
         return false;
     }
-    struct stat existing{};
-    if (stat(path.c_str(), &existing) == 0)
-        fchmod(fd, existing.st_mode & 07777);
+    if (mode != 0)
+        fchmod(fd, mode);
 
     const char *failure = nullptr;
     int error = 0;
@@ -348,26 +290,23 @@ bool writeFileAtomically(const std::string &path, const std::string &data, bool 
     } else if (fsync(fd) != 0) {
         failure = "flush";
         error = errno;
-    }
-    if (close(fd) != 0 && !failure) {
-        failure = "close";
-        error = errno;
-    }
-    if (!failure && failBeforeRename) {
+    } else if (failBeforeRename) {
         failure = "injected fault";
         error = EIO;
-    }
-    if (!failure && rename(temporary.c_str(), path.c_str()) != 0) {
+    } else if (rename(temporary.c_str(), path.c_str()) != 0) {
+        // The lock is held until here, so no clean-up takes the temporary.
         failure = "rename";
         error = errno;
     }
+    if (failure)
+        unlink(temporary.c_str());
+    close(fd);
     if (failure) {
         logf("Cannot save %s: %s failed (%s); the previous file is kept", path.c_str(), failure,
              std::strerror(error));
-        unlink(temporary.c_str());
         return false;
     }
-    if (!syncFolder(folder))
+    if (!syncFolder(parts.folder))
         logf("Saved %s, but its folder could not be flushed (%s)", path.c_str(), std::strerror(errno));
     return true;
 }

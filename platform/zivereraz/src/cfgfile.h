@@ -1,41 +1,42 @@
-// Store files: the XML form of a configuration tree, read with every
-// problem logged, and written atomically.
+// Store files on disk: read with every problem logged, written atomically,
+// and never through a link or over a file the user did not mean the store
+// to replace.
 //
-// <?xml version="1.0" encoding="UTF-8"?>
-// <kvconfig version="1">
-//   <key name="HKX">
-//     <key name="Panel">
-//       <dword name="BaudRate">9600</dword>
-//       <string name="Port">ttyS0</string>
-//       <string name="Raw" encoding="hex">0d0a</string>
-//     </key>
-//   </key>
-// </kvconfig>
-//
-// Entries keep the tree's order. A string that XML cannot carry as text
-// (control characters, carriage returns, malformed UTF-8) is written as hex
-// bytes, so that any XML reader can read every file we write.
+// The store reads, writes, renames and deletes only regular files that the
+// user owns, by their own name: a symbolic link at a store's name is never
+// followed, written through or renamed. A file the store cannot open for
+// reading is left alone and never saved over; a file whose owner may not
+// write it is never replaced.
 #pragma once
 
 #include "cfgtree.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ziv {
 
-// Reads the file at path into tree, a new default tree. A missing file
-// leaves it as it is. A file that cannot be read or parsed is logged, moved
-// aside as "<path>.corrupt-<date>-<time>[-n]" and also leaves it as it is.
-// Entries that break the store's rules are logged and skipped.
-void loadTree(const std::string &path, CfgTree &tree);
+// The largest store file the store reads, and so the largest it writes.
+constexpr uint64_t kMaxFileBytes = 64 * 1024 * 1024;
 
-// The file's text for the tree.
-std::string serialiseTree(const CfgTree &tree);
+enum class LoadResult {
+    Read,     // read (entries the tree cannot take are kept), or missing
+    SetAside, // could not be parsed: moved aside as "<path>.corrupt-<date>-<time>[-n]"
+    Blocked,  // could not be opened for reading: left alone; reason says why
+};
 
-// Replaces the file at path by data through a temporary file in the same
-// folder (flushed, renamed, folder flushed). failBeforeRename stops after
-// the temporary file is written, as a crash would. False on any failure,
-// with the old file untouched; the reason is logged.
+// Reads the file at path into tree, a new default tree, after removing the
+// file's stale temporaries (of saves that were killed). Anything but Read
+// leaves the tree as it is, and is logged.
+LoadResult loadTree(const std::string &path, CfgTree &tree, std::string &reason);
+
+// Replaces the file at path by data through a locked temporary file in the
+// same folder (flushed, renamed, folder flushed). Refused, with nothing
+// written, when data is above kMaxFileBytes or the file at path is not one
+// the user may replace (a link, not a regular file, another user's, one
+// that its owner may not read or write). failBeforeRename stops after the
+// temporary file is written, as a crash would. False on any failure, with
+// the old file untouched; the reason is logged.
 bool writeFileAtomically(const std::string &path, const std::string &data, bool failBeforeRename);
 
 } // namespace ziv

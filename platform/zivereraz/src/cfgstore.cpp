@@ -3,13 +3,14 @@
 // its flush happen outside the first and readers on other threads (HTTP,
 // front panel) are not held up by the disk.
 #include "cfgfile.h"
+#include "cfgxml.h"
 #include "cfgtree.h"
 #include "export.h"
 #include "internal.h"
 #include "zivereraz_test.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,18 +23,27 @@ namespace {
 
 constexpr const char *kInitialDefaultName = "config";
 constexpr const char *kStoreSuffix = ".xml";
+// Room in a store file around one value's text: the declaration, the root
+// element and the value's keys, indentation and name.
+constexpr std::size_t kFileFrameBytes = 64 * 1024;
+// The text of a save stays allocated for the next one up to this size, so
+// that saves of a usual store do not fault in fresh memory each time.
+constexpr std::size_t kKeptSaveBufferBytes = 4 * 1024 * 1024;
 
 struct OpenTree {
     std::string path; // canonical file path; "" when there is no configuration directory
     ziv::CfgTree tree;
+    std::string unreadable;       // why the file could not be read; saves to it are refused
     uint64_t generation = 0;      // counts changes
     uint64_t savedGeneration = 0; // the generation the file holds
     bool dirty() const { return generation != savedGeneration; }
 };
 using TreePtr = std::shared_ptr<OpenTree>;
 
-// The absolute, symlink-free form of a store path; a bare file name lies in
-// the configuration directory. "" when it cannot be formed.
+// The absolute form of a store path, its folder free of links; a bare file
+// name lies in the configuration directory. The file name itself is kept as
+// it is: a link there is the store's business (it is never followed), not a
+// way to another file. "" when it cannot be formed.
 std::string canonicalPath(const char *path)
 {
     std::string full = path;
@@ -44,32 +54,17 @@ std::string canonicalPath(const char *path)
         full = dir + full;
     }
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(full, error);
-    if (error)
+    const std::filesystem::path absolute = std::filesystem::absolute(full, error).lexically_normal();
+    if (error || !absolute.has_filename())
         return {};
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
-    return error ? std::string() : canonical.string();
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), error);
+    return error ? std::string() : (folder / absolute.filename()).string();
 }
 
 bool fileExists(const std::string &path)
 {
     struct stat info{};
     return stat(path.c_str(), &info) == 0;
-}
-
-// A string value read as a number: decimal, or hexadecimal after "0x".
-bool textToDword(const std::string &text, uint32_t &value)
-{
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
-        return false;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long parsed = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull)
-        return false;
-    value = static_cast<uint32_t>(parsed);
-    return true;
 }
 
 class Store {
@@ -96,6 +91,7 @@ private:
 
     std::mutex m_mutex;
     std::mutex m_saveMutex;
+    std::string m_saveBuffer; // the file's text while a save writes it; m_saveMutex guards it
     std::map<std::string, TreePtr> m_trees; // by canonical path
     std::unordered_map<KVCFGHANDLE, TreePtr> m_handles;
     TreePtr m_shared;
@@ -117,7 +113,9 @@ TreePtr Store::treeForLocked(const std::string &path)
         return found->second;
     auto tree = std::make_shared<OpenTree>();
     tree->path = path;
-    ziv::loadTree(path, tree->tree);
+    std::string reason;
+    if (ziv::loadTree(path, tree->tree, reason) == ziv::LoadResult::Blocked)
+        tree->unreadable = reason;
     m_trees.emplace(path, tree);
     return tree;
 }
@@ -141,10 +139,12 @@ TreePtr Store::resolveLocked(KVCFGHANDLE handle)
 }
 
 // A tree that no handle uses and that holds nothing unsaved is dropped, so
-// that the next open reads its file again. Unsaved changes stay.
+// that the next open reads its file again. Unsaved changes stay, unless
+// the file could not be read: they can never be saved to it, and the next
+// open tries the file again.
 void Store::collectLocked(const TreePtr &tree)
 {
-    if (!tree || tree->path.empty() || tree->dirty() || tree == m_shared)
+    if (!tree || tree->path.empty() || (tree->dirty() && tree->unreadable.empty()) || tree == m_shared)
         return;
     for (const auto &entry : m_handles)
         if (entry.second == tree)
@@ -162,8 +162,14 @@ KVCFGHANDLE Store::open(const char *path)
         return 0;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    const TreePtr tree = treeForLocked(canonical);
+    if (!tree->unreadable.empty()) {
+        ziv::logf("Cannot open configuration file %s: %s", canonical.c_str(), tree->unreadable.c_str());
+        collectLocked(tree);
+        return 0;
+    }
     const KVCFGHANDLE handle = m_nextHandle++;
-    m_handles.emplace(handle, treeForLocked(canonical));
+    m_handles.emplace(handle, tree);
     return handle;
 }
 
@@ -172,7 +178,6 @@ int Store::save(KVCFGHANDLE handle, const char *path)
     std::lock_guard<std::mutex> saveLock(m_saveMutex);
     TreePtr tree;
     std::string target;
-    std::string data;
     uint64_t generation = 0;
     bool injectFailure = false;
     {
@@ -185,15 +190,24 @@ int Store::save(KVCFGHANDLE handle, const char *path)
             ziv::logf("Cannot save the configuration: no file to save to");
             return -1;
         }
+        if (target == tree->path && !tree->unreadable.empty()) {
+            ziv::logf("Cannot save %s: it could not be read (%s), and saving would lose its settings",
+                      target.c_str(), tree->unreadable.c_str());
+            return -1;
+        }
         if (target == tree->path && !tree->dirty() && fileExists(target))
             return 0;
-        data = ziv::serialiseTree(tree->tree);
+        ziv::serialiseTree(tree->tree, m_saveBuffer);
         generation = tree->generation;
         injectFailure = m_failSaves > 0;
         if (injectFailure)
             --m_failSaves;
     }
-    if (!ziv::writeFileAtomically(target, data, injectFailure))
+    const bool written = ziv::writeFileAtomically(target, m_saveBuffer, injectFailure);
+    // A large buffer is not worth keeping for the next save.
+    if (m_saveBuffer.capacity() > kKeptSaveBufferBytes)
+        std::string().swap(m_saveBuffer);
+    if (!written)
         return -1;
     if (target == tree->path) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -327,7 +341,7 @@ ZIV_EXPORT int kvCFGValueDword(KVCFGHANDLE handle, const char *keyPath, const ch
                 *value = entry->dword;
                 return 0;
             }
-            return textToDword(entry->text, *value) ? 0 : -1;
+            return ziv::parseNumber(entry->text, *value) ? 0 : -1;
         });
     }
     const uint32_t newValue = *value;
@@ -339,8 +353,8 @@ ZIV_EXPORT int kvCFGValueDword(KVCFGHANDLE handle, const char *keyPath, const ch
         }
         if (tree.setDword(keyPath, name, newValue))
             return 0;
-        ziv::logf("Cannot write DWORD \"%s\" under \"%s\": bad path or name, or a key is in the way",
-                  name, keyPath);
+        ziv::logf("Cannot write DWORD \"%s\" under \"%s\": bad path or name, a path deeper than %d "
+                  "keys, or a key is in the way", name, keyPath, KVCFG_MAX_KEY_DEPTH);
         return -1;
     });
 }
@@ -360,8 +374,9 @@ ZIV_EXPORT int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const c
                     *size = 0;
                 return -1;
             }
-            const std::string text =
-                entry->type == KVCFG_TYPE_DWORD ? std::to_string(entry->dword) : entry->text;
+            const std::string number =
+                entry->type == KVCFG_TYPE_DWORD ? std::to_string(entry->dword) : std::string();
+            const std::string_view text = entry->type == KVCFG_TYPE_DWORD ? number : entry->text;
             if (!buffer) {
                 *size = static_cast<uint32_t>(text.size());
                 return 0;
@@ -382,6 +397,11 @@ ZIV_EXPORT int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const c
     if (!buffer)
         return -1;
     const std::string_view text(buffer);
+    if (ziv::writtenTextBytes(text) > ziv::kMaxFileBytes - kFileFrameBytes) {
+        ziv::logf("Cannot write string \"%s\" under \"%s\": %zu bytes do not fit into a store file "
+                  "of at most 64 MiB", name, keyPath, text.size());
+        return -1;
+    }
     return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &changed) {
         const ziv::CfgEntry *entry = tree.findValue(keyPath, name);
         if (entry && entry->type == KVCFG_TYPE_STRING && entry->text == text) {
@@ -390,8 +410,8 @@ ZIV_EXPORT int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const c
         }
         if (tree.setString(keyPath, name, text))
             return 0;
-        ziv::logf("Cannot write string \"%s\" under \"%s\": bad path or name, or a key is in the way",
-                  name, keyPath);
+        ziv::logf("Cannot write string \"%s\" under \"%s\": bad path or name, a path deeper than %d "
+                  "keys, or a key is in the way", name, keyPath, KVCFG_MAX_KEY_DEPTH);
         return -1;
     });
 }
@@ -449,7 +469,8 @@ ZIV_EXPORT int kvCFGAddKeyString(KVCFGHANDLE handle, const char *keyPath, const 
         changed = tree.findKey(keyPath) == nullptr;
         if (tree.makeKey(keyPath))
             return 0;
-        ziv::logf("Cannot create key \"%s\": bad path, or a value is in the way", keyPath);
+        ziv::logf("Cannot create key \"%s\": bad path, deeper than %d keys, or a value is in the way",
+                  keyPath, KVCFG_MAX_KEY_DEPTH);
         return -1;
     });
 }
@@ -485,4 +506,11 @@ ZIV_EXPORT int kvCFGSetDefaultName(const char *name)
 ZIV_EXPORT void zivTestFailSaves(int count)
 {
     theStore().failSaves(count);
+}
+
+ZIV_EXPORT int kvCFGKeptCount(KVCFGHANDLE handle)
+{
+    return theStore().read(handle, [](const OpenTree &open) {
+        return static_cast<int>(std::min<std::size_t>(open.tree.keptCount(), INT_MAX));
+    });
 }

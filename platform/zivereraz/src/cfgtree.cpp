@@ -10,7 +10,8 @@ namespace {
 constexpr const char *kRoots[] = {"HKX", "Orvanta", "Pandrake"};
 
 // The components of a key path; false for an empty path, a leading
-// backslash or an empty component (one trailing backslash is allowed).
+// backslash, an empty component (one trailing backslash is allowed) or
+// more components than a key path may have.
 bool splitKeyPath(std::string_view path, std::vector<std::string_view> &parts)
 {
     parts.clear();
@@ -23,7 +24,7 @@ bool splitKeyPath(std::string_view path, std::vector<std::string_view> &parts)
         const std::size_t slash = path.find('\\', from);
         const std::string_view part =
             path.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
-        if (!CfgTree::validName(part))
+        if (!CfgTree::validName(part) || parts.size() == KVCFG_MAX_KEY_DEPTH)
             return false;
         parts.push_back(part);
         if (slash == std::string_view::npos)
@@ -44,6 +45,30 @@ const std::string &foldedPath(std::string_view path)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return folded;
+}
+
+bool listed(const CfgEntry &entry)
+{
+    return entry.type >= KVCFG_TYPE_KEY;
+}
+
+bool xmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// True when name folds to folded; uses no shared buffer, so folded may be
+// the one foldedName returned.
+bool foldsTo(std::string_view name, std::string_view folded)
+{
+    if (name.size() != folded.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (c != folded[i])
+            return false;
+    }
+    return true;
 }
 
 const std::string &foldedName(std::string_view name)
@@ -101,6 +126,40 @@ bool validUtf8(std::string_view text)
     return true;
 }
 
+bool parseNumber(std::string_view text, uint32_t &value)
+{
+    while (!text.empty() && xmlSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && xmlSpace(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return false;
+    uint64_t parsed = 0;
+    for (char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+        parsed = parsed * base + digit;
+        if (parsed > 0xFFFFFFFFull)
+            return false;
+    }
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
 CfgTree::CfgTree()
 {
     for (const char *root : kRoots)
@@ -115,6 +174,12 @@ bool CfgTree::validName(std::string_view name)
         if (c < 0x20 || c == 0x7F || c == '\\')
             return false;
     return validUtf8(name);
+}
+
+std::size_t CfgTree::keyDepth(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    return splitKeyPath(path, parts) ? parts.size() : 0;
 }
 
 const CfgKey *CfgTree::findKey(std::string_view path) const
@@ -142,6 +207,7 @@ CfgKey *CfgTree::makeChild(CfgKey &parent, std::string_view parentPath, std::str
     const auto found = parent.byName.find(foldedChild);
     if (found != parent.byName.end())
         return found->second->type == KVCFG_TYPE_KEY ? found->second->key.get() : nullptr;
+    dropKept(parent, foldedChild);
     CfgEntry entry;
     entry.name.assign(name);
     entry.type = KVCFG_TYPE_KEY;
@@ -178,6 +244,7 @@ bool CfgTree::setValue(CfgKey &key, std::string_view name, int type, std::string
     const std::string &folded = foldedName(name);
     auto found = key.byName.find(folded);
     if (found == key.byName.end()) {
+        dropKept(key, folded);
         CfgEntry entry;
         entry.name.assign(name);
         found = key.byName.emplace(folded, key.entries.insert(key.entries.end(), std::move(entry))).first;
@@ -205,6 +272,49 @@ bool CfgTree::setDword(std::string_view path, std::string_view name, uint32_t va
         return false;
     CfgKey *key = makeKey(path);
     return key && setValue(*key, name, KVCFG_TYPE_DWORD, {}, value);
+}
+
+void CfgTree::dropKept(CfgKey &key, const std::string &folded)
+{
+    if (key.kept == 0)
+        return;
+    for (auto entry = key.entries.begin(); entry != key.entries.end();) {
+        if (entry->type == kKeptEntry && foldsTo(entry->name, folded)) {
+            entry = key.entries.erase(entry);
+            --key.kept;
+        } else {
+            ++entry;
+        }
+    }
+}
+
+void CfgTree::keep(CfgKey &key, int type, std::string_view name, std::string xml)
+{
+    CfgEntry entry;
+    entry.name.assign(name);
+    entry.type = type;
+    entry.text = std::move(xml);
+    key.entries.push_back(std::move(entry));
+    ++key.kept;
+}
+
+namespace {
+std::size_t keptBelow(const CfgKey &key)
+{
+    std::size_t count = 0;
+    for (const CfgEntry &entry : key.entries) {
+        if (entry.type == kKeptEntry)
+            ++count;
+        else if (entry.type == KVCFG_TYPE_KEY)
+            count += keptBelow(*entry.key);
+    }
+    return count;
+}
+} // namespace
+
+std::size_t CfgTree::keptCount() const
+{
+    return keptBelow(m_root);
 }
 
 void CfgTree::forget(const CfgKey &key, const std::string &path)
@@ -242,12 +352,15 @@ const CfgEntry *CfgTree::next(std::string_view path, std::string_view cursor) co
     const CfgKey *key = findKey(path);
     if (!key)
         return nullptr;
-    if (cursor.empty())
-        return key->entries.empty() ? nullptr : &key->entries.front();
-    const auto found = key->byName.find(foldedName(cursor));
-    if (found == key->byName.end())
-        return nullptr;
-    auto after = std::next(found->second);
+    auto after = key->entries.begin();
+    if (!cursor.empty()) {
+        const auto found = key->byName.find(foldedName(cursor));
+        if (found == key->byName.end())
+            return nullptr;
+        after = std::next(found->second);
+    }
+    while (after != key->entries.end() && !listed(*after))
+        ++after;
     return after == key->entries.end() ? nullptr : &*after;
 }
 

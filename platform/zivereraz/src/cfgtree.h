@@ -6,6 +6,10 @@
 // space) in a list, in creation order, plus a map from the folded name to
 // the list position. The tree also maps every key's folded full path to the
 // key. Not thread-safe: the store locks around it.
+//
+// A loaded file may hold entries the tree cannot take (see kKeptEntry);
+// they stay in their key's list, in their place, as the XML text they were
+// read as, so that a save writes them back. Look-ups and walks pass them by.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +23,16 @@ namespace ziv {
 
 struct CfgKey;
 
+// Entry types beside KVCFG_TYPE_KEY, _STRING and _DWORD: an element of a
+// file that the store could not read, and a comment of a file. Both carry
+// their XML text in CfgEntry::text; a kept entry its name attribute in name.
+constexpr int kKeptEntry = -1;
+constexpr int kKeptComment = -2;
+
 struct CfgEntry {
     std::string name; // as first written
-    int type = 0;     // KVCFG_TYPE_KEY, _STRING or _DWORD
-    std::string text; // string values
+    int type = 0;     // KVCFG_TYPE_KEY, _STRING, _DWORD, kKeptEntry or kKeptComment
+    std::string text; // string values; the XML text of kept entries
     uint32_t dword = 0;
     std::unique_ptr<CfgKey> key; // sub-keys
 };
@@ -30,6 +40,7 @@ struct CfgEntry {
 struct CfgKey {
     std::list<CfgEntry> entries;
     std::unordered_map<std::string, std::list<CfgEntry>::iterator> byName; // folded names
+    std::size_t kept = 0; // kept entries and comments among entries, never in byName
 };
 
 class CfgTree {
@@ -42,6 +53,8 @@ public:
 
     // Names and paths as the store accepts them (see the public header).
     static bool validName(std::string_view name);
+    // The number of names in a key path ("HKX\\A" has 2), 0 for a bad path.
+    static std::size_t keyDepth(std::string_view path);
 
     const CfgKey *findKey(std::string_view path) const;
     const CfgEntry *findValue(std::string_view path, std::string_view name) const;
@@ -60,6 +73,12 @@ public:
     bool setValue(CfgKey &key, std::string_view name, int type, std::string_view text,
                   uint32_t dword);
 
+    // Adds a file's entry that the tree cannot take (kKeptEntry, named by
+    // its name attribute) or a comment (kKeptComment) at the end of key.
+    void keep(CfgKey &key, int type, std::string_view name, std::string xml);
+    // The kept entries (comments not counted) of the whole tree.
+    std::size_t keptCount() const;
+
     // Removes the value or sub-key (with its sub-tree). False when missing.
     bool remove(std::string_view path, std::string_view name);
 
@@ -72,6 +91,8 @@ public:
 
 private:
     void forget(const CfgKey &key, const std::string &foldedPath);
+    // A new entry of that folded name replaces the kept entries of the name.
+    static void dropKept(CfgKey &key, const std::string &folded);
 
     CfgKey m_root;
     std::unordered_map<std::string, CfgKey *> m_keysByPath; // folded full paths
@@ -82,5 +103,10 @@ std::string fold(std::string_view text);
 
 // True when text is well-formed UTF-8 (no overlong forms or surrogates).
 bool validUtf8(std::string_view text);
+
+// A number as files and string values hold it: decimal, or hexadecimal
+// after "0x", with an optional "+" and XML white space around it. False
+// for anything else and for numbers above 32 bits.
+bool parseNumber(std::string_view text, uint32_t &value);
 
 } // namespace ziv

@@ -1,0 +1,162 @@
+// The control bar and its area toggle.
+#include "mainwindow_fixture.h"
+
+#include "controlbar.h"
+#include "fontbutton.h"
+#include "imagebutton.h"
+#include "imagetoggle.h"
+#include "mainwindow.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QTest>
+
+namespace {
+
+bool showsImage(QImageButton *button, const QString &resource)
+{
+    return button->resource() == resource;
+}
+
+const QColor kAccent(35, 225, 215);
+
+} // namespace
+
+TEST_F(MainWindowTest, ButtonsSitOnTheGrid)
+{
+    MainWindow &w = build();
+    w.show();
+    QControlBar &bar = *w.m_controlBar;
+    bar.resize(194, 360);
+    struct Case {
+        QWidget *button;
+        QRect rect;
+        const char *tip;
+    } cases[] = {
+        {bar.scopeButton, {0, 0, 60, 60}, "Scope Setup"},
+        {bar.setupButton, {67, 0, 60, 60}, "System Configuration"},
+        {bar.ipButton, {134, 0, 60, 60}, "IP Setup"},
+        {bar.displayModeButton, {0, 67, 60, 60}, "Display Mode"},
+        {bar.helpButton, {67, 67, 60, 60}, "Manual/Help"},
+        {bar.shotButton, {134, 67, 60, 60}, "Capture Image"},
+        {bar.dataButton, {0, 134, 60, 60}, "Hex Data View"},
+        {bar.webButton, {67, 134, 60, 60}, "Web Page Access"},
+        {bar.eventsButton, {134, 134, 60, 60}, "Event Log"},
+        {bar.areaButton, {0, 201, 60, 60}, "Area Select"},
+        {bar.routingButton, {134, 201, 60, 60}, "Audio Routing"},
+        {bar.infoButton, {134, 268, 60, 60}, "Info"},
+        {bar.videoProcButton, {0, 272, 60, 60}, "Video Proc Amp"},
+        {bar.sidebarButton, {68, 272, 60, 60}, "Hide sidebar"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tip);
+        EXPECT_EQ(c.button->geometry(), c.rect);
+        EXPECT_EQ(c.button->toolTip(), QString::fromLatin1(c.tip));
+        EXPECT_TRUE(bar.rect().contains(c.button->geometry()));
+    }
+}
+
+TEST_F(MainWindowTest, PanelCountImage)
+{
+    MainWindow &w = build();
+    QControlBar &bar = *w.m_controlBar;
+    const std::pair<int, const char *> cases[] = {
+        {0, ":/image/quad1.png"}, {1, ":/image/quad1.png"},  {2, ":/image/quad2.png"},
+        {3, ":/image/quad31.png"}, {4, ":/image/quad4.png"}, {5, ":/image/quad1.png"},
+        {6, ":/image/quad6.png"}};
+    for (const auto &[count, image] : cases) {
+        bar.setDisplayCount(count);
+        EXPECT_TRUE(showsImage(bar.scopeButton, image)) << count;
+    }
+}
+
+TEST_F(MainWindowTest, DataButtonSwapsBetweenDataAndScope)
+{
+    MainWindow &w = build();
+    QControlBar &bar = *w.m_controlBar;
+    QSignalSpy data(&bar, &QControlBar::showData);
+    QSignalSpy scope(&bar, &QControlBar::showScope);
+    bar.dataButton->click();
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(scope.count(), 0);
+    EXPECT_TRUE(showsImage(bar.dataButton, ":/image/data_off.png"));
+    bar.dataButton->click();
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(scope.count(), 1);
+    EXPECT_TRUE(showsImage(bar.dataButton, ":/image/data.png"));
+}
+
+TEST_F(MainWindowTest, ProcAmpButtonsShowOnlyWhatTheBoardOffers)
+{
+    struct Case {
+        bool noBoard;
+        int32_t video, audio;
+        bool videoShown, audioShown;
+    } cases[] = {{true, 1, 1, false, false}, {false, 1, 0, true, false}, {false, 0, 1, false, true}};
+    for (const Case &c : cases) {
+        felmarSimReset();
+        felmarSimSetNoBoard(c.noBoard);
+        scriptValue(MCV_VIDEO_PROC_AMP, c.video);
+        scriptValue(MCV_AUDIO_PROC_AMP, c.audio);
+        MainWindow &w = build();
+        w.show();
+        w.m_controlBar->resize(190, 300);
+        w.m_controlBar->resize(194, 360);
+        EXPECT_EQ(w.m_controlBar->videoProcButton->isVisibleTo(w.m_controlBar), c.videoShown);
+        EXPECT_EQ(w.m_controlBar->audioProcButton->isVisibleTo(w.m_controlBar), c.audioShown);
+        destroy();
+    }
+}
+
+TEST(ImageToggle, PressFlipsAndOutlinesUnlessGreyed)
+{
+    QImageToggle toggle(QStringLiteral(":/image/inner.png"), nullptr);
+    toggle.noDim = true;
+    toggle.resize(60, 60);
+    QSignalSpy clicked(&toggle, &QImageToggle::clicked);
+    QTest::mousePress(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.on);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(toggle.grab().toImage().pixelColor(30, 0), kAccent);
+    EXPECT_EQ(toggle.grab().toImage().pixelColor(58, 30), kAccent);
+
+    toggle.greyed = true;
+    EXPECT_NE(toggle.grab().toImage().pixelColor(30, 0), kAccent);
+    toggle.greyed = false;
+
+    QTest::mousePress(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle.on);
+    EXPECT_EQ(clicked.count(), 2);
+    EXPECT_NE(toggle.grab().toImage().pixelColor(30, 0), kAccent);
+}
+
+TEST_F(MainWindowTest, AreaToggleThatTheViewCannotSelectTurnsOff)
+{
+    MainWindow &w = build();
+    QImageToggle *toggle = w.m_controlBar->areaButton;
+    QTest::mousePress(toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle->on);
+}
+
+// Opens nothing and says nothing when no manual lies beside the program.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+TEST_F(MainWindowTest, ManualButtonWithoutAManualOpensNothing)
+{
+    MainWindow &w = build();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    w.m_controlBar->helpButton->click();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(catcher.urls.isEmpty());
+}
+
+#include "test_controlbar.moc"
