@@ -8,11 +8,13 @@
 #include "mainwindow.h"
 #include "multiinput.h"
 #include "ndiinfo.h"
+#include "ndithread.h"
 
 #include <settingsvmo.h>
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -156,4 +158,32 @@ TEST_F(MainWindowIpTest, WebPageAndDiscoveredSources)
     choices = QStringList{""};
     w.onIpSetup();
     EXPECT_EQ(offered.mid(0, 3), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(MainWindowIpTest, DiscoveredSourcesCrossToTheWindow)
+{
+    int calls = 0;
+    QThreadNDI::setSearch([&calls](QStringList *names, QNdiInfoList *records) {
+        ++calls;
+        *names = QStringList{"Cam A", "Cam B"};
+        *records = QNdiInfoList{{"Cam A", "10.0.0.7", "studio"}};
+        return calls < 3; // three rounds, the same sources each time
+    });
+    build();
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_ndiStrings.size() == 2; }, 10000));
+    QThreadNDI::setSearch(nullptr);
+    destroy();
+    EXPECT_EQ(g_ndiStrings, (QStringList{"Cam A", "Cam B"}));
+    EXPECT_EQ(g_ndiInfoList.size(), 1);
+}
+
+TEST_F(MainWindowIpTest, StoppingASearchThatNeverEnds)
+{
+    QThreadNDI::setSearch([](QStringList *, QNdiInfoList *) { return true; });
+    MainWindow &w = build();
+    ASSERT_NE(w.m_ndiThread, nullptr);
+    QThreadNDI::setSearch(nullptr);
+    // The search looks at the stop flag between rounds, so closing ends it.
+    w.m_ndiThread->closing();
+    EXPECT_TRUE(w.m_ndiThread->isFinished());
 }
