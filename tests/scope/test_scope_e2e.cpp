@@ -20,6 +20,7 @@ namespace {
 const int kStartTimeoutMs = 30000;
 // Line meshes of 1080-line video take a while to build in software GL.
 const int kSettleMs = 20000;
+const int kPaintTimeoutMs = 60000;
 
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -101,19 +102,31 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
         ASSERT_TRUE(viremo.waitForStarted());
         const QString window = mainWindowOf(viremo.processId());
         ASSERT_FALSE(window.isEmpty());
-        QThread::msleep(kSettleMs);
         const QString path = QString("%1/layout%2.png").arg(shots).arg(count);
-        run("import", {"-window", window, path});
+        const int columns = count == 6 ? 3 : (count == 1 ? 1 : 2);
+        const int rows = count >= 4 ? 2 : 1;
+        // The scope view is the window's left part, beside the side column.
+        const auto areaOf = [](const QImage &shot) { return QRect(0, 0, shot.width() - 210, shot.height()); };
+        const auto pictureCell = [&](const QRect &area) {
+            return QRect(area.left() + 8, 8, area.width() / columns - 16, area.height() / rows - 16);
+        };
+        // Photograph the window until the picture panel has painted a frame:
+        // a busy machine may take a while to build every panel.
+        QImage image;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QThread::msleep(kSettleMs);
+            run("import", {"-window", window, path});
+            image = QImage(path);
+        } while (!image.isNull() && litShare(image, pictureCell(areaOf(image))) <= 0.02 &&
+                 clock.elapsed() < kPaintTimeoutMs);
         viremo.terminate();
         if (!viremo.waitForFinished(10000))
             viremo.kill();
-        const QImage image(path);
         ASSERT_FALSE(image.isNull()) << path.toStdString();
         EXPECT_GE(image.width(), 1000);
-        // The scope view is the window's left part, beside the side column.
-        const QRect area(0, 0, image.width() - 210, image.height());
-        const int columns = count == 6 ? 3 : (count == 1 ? 1 : 2);
-        const int rows = count >= 4 ? 2 : 1;
+        const QRect area = areaOf(image);
         for (int i = 0; i < count; ++i) {
             const int c = i % columns, r = i / columns;
             const QRect cell(area.left() + c * area.width() / columns + 8, r * area.height() / rows + 8,
