@@ -46,6 +46,18 @@ look() {
   { "$dump" audio "$file" "$out/audio.raw"; echo "exit $?"; } >"$out/audio" 2>/dev/null
   { "$dump" video "$file" "$out/video" --frames 4; echo "exit $?"; } >"$out/videolog" 2>/dev/null
   { "$dump" convert "$file" "$out/copy.wav"; echo "exit $?"; } >"$out/convert" 2>/dev/null
+  # A converted WAV carries the time of its making in its bext chunk
+  # (origination date and time, and the time reference taken from it).
+  [ -f "$out/copy.wav" ] && python3 - "$out/copy.wav" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+at = data.find(b'bext')
+if at >= 0:
+    start = at + 8 + 320  # Description, Originator, OriginatorReference
+    data[start:start + 26] = bytes(26)  # date (10), time (8), time reference (8)
+open(path, 'wb').write(data)
+PY
   # The output paths differ between the two runs; the contents must not.
   sed -i "s|$out|OUT|g" "$out"/info "$out"/frames "$out"/audio "$out"/videolog "$out"/convert
   (cd "$out" && find audio.raw video copy.wav -type f 2>/dev/null | sort | xargs -r md5sum) >"$out/sums"
