@@ -98,11 +98,11 @@ unsigned GLVideo::getTexture()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         GL_CHECK("getTexture", set.linear ? "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR)"
                                           : "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST)");
-        const TextureSpec &spec = i == 0 ? set.plane0 : set.planes12;
-        if (spec.internalFormat == 0 || spec.width <= 0 || spec.height <= 0)
+        const TextureSpec &plane = i == 0 ? set.plane0 : set.planes12;
+        if (plane.internalFormat == 0 || plane.width <= 0 || plane.height <= 0)
             continue;
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(spec.internalFormat), spec.width, spec.height, 0,
-                     spec.format, m_pixelType, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(plane.internalFormat), plane.width, plane.height, 0,
+                     plane.format, m_pixelType, nullptr);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR)
             ErrOut("\nresizeGL-glTexImage2D-Error=%d,0x%x ", int(error), unsigned(error));

@@ -341,6 +341,9 @@ void QScopeView::setFullScreen(bool fullScreen)
 {
     m_fullScreen = fullScreen;
     m_menuButton->setVisible(fullScreen);
+    // The panels' container is created after the button and would cover it.
+    if (fullScreen)
+        m_menuButton->raise();
 }
 
 void QScopeView::popMenu()
