@@ -230,16 +230,17 @@ TEST_F(EventFile, SparseFilesOfManyGigabytesReadQuicklyAndBounded)
     ASSERT_EQ(truncate(m_path.c_str(), static_cast<off_t>((uint64_t(4) << 30) + small)), 0);
     Follower::Result result = follower.poll(m_path);
     EXPECT_EQ(result.change, Follower::Change::Appended);
-    ASSERT_EQ(result.events.size(), 1u); // the hole is one line, cut
-    EXPECT_EQ(result.events[0][0].size(), kMaxLineBytes * 3);
+    EXPECT_TRUE(result.replacesLast);
+    ASSERT_EQ(result.events.size(), 2u); // the hole is one line of NULs, cut
+    EXPECT_EQ(result.events[1][0].size(), kMaxLineBytes * 3);
 
     ASSERT_EQ(truncate(m_path.c_str(), static_cast<off_t>(uint64_t(5) << 30)), 0);
-    write("b,5\n", std::ios::app);
+    write("\nb,5\n", std::ios::app);
     follower.forget();
     result = follower.poll(m_path);
     ASSERT_EQ(result.events.size(), 3u);
     EXPECT_EQ(joined(result.events[2]), "b|5");
-    EXPECT_EQ(follower.sizeRead(), (uint64_t(5) << 30) + 4);
+    EXPECT_EQ(follower.sizeRead(), (uint64_t(5) << 30) + 5);
 }
 
 TEST_F(EventFile, OnlyTheNewestEventsAreKept)
