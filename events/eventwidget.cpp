@@ -166,6 +166,10 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
         resize(1080, 800);
     if (m_autoScroll->isChecked())
         scrollTables();
+    // Texts shown whole: the widths come from the rows in view only, so a
+    // long file costs no more than a short one.
+    for (QTableView *table : {m_allTable, m_infoTable})
+        table->resizeColumnsToContents();
 }
 
 void QEventView::appendEvents(const eventfile::Follower::Result &result)

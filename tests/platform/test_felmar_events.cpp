@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -47,6 +48,15 @@ std::vector<std::string> eventLines()
     for (std::string line; std::getline(in, line);)
         lines.push_back(line.substr(line.find(',', line.find(',') + 1) + 1)); // without date and time
     return lines;
+}
+
+// Each test starts without today's event file.
+void startEvents()
+{
+    zivTestReset();
+    char path[KVOS_MAX_PATH];
+    if (zivTestEventLogPath(path, sizeof path) == 0)
+        std::remove(path);
 }
 
 void store(const char *kind, const char *name, const char *text)
@@ -134,7 +144,7 @@ TEST(SimulatorEvents, FrameMeasuresAndFaultTimers)
 
 TEST(SimulatorEvents, EnabledKindsWriteStartAndEndLinesWithTheStoredLimits)
 {
-    zivTestReset();
+    startEvents();
     enable("SingleColor");
     enable("Silence");
     store("SingleColor", "BlackFrameDur", "2");
@@ -163,5 +173,27 @@ TEST(SimulatorEvents, EnabledKindsWriteStartAndEndLinesWithTheStoredLimits)
         detector.frame(dark, 5000, 50);
     ASSERT_EQ(eventLines().size(), 6u);
     EXPECT_EQ(eventLines()[5], "115,1,SingleColor,Single colour frames,Y range 0; C range 0; limit 15,");
+    zivTestReset();
+}
+
+TEST(SimulatorEvents, AStillPictureIsAFaultAfterLimitSeconds)
+{
+    startEvents();
+    enable("StillFrames");
+    store("StillFrames", "Limit", "2");
+    events::Detector detector;
+    const FramePtr held = ramp(3);
+    for (int i = 0; i < 5; ++i)
+        detector.frame(ramp(i), 5000, 25); // moving
+    for (int i = 0; i < 50; ++i) // the first is a change, then 49 still frames
+        detector.frame(held, 5000, 25);
+    EXPECT_EQ(eventLines().size(), 0u);
+    detector.frame(held, 5000, 25); // two seconds at 25 frames per second
+    detector.frame(ramp(7), 5000, 25);
+    detector.frame(ramp(8), 5000, 25); // FrameDur 2 moving frames end it
+    const std::vector<std::string> lines = eventLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("104,1,StillFrames,Still frames,difference 0.0000", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("104,5,StillFrames,Still frames ended", 0), 0u) << lines[2];
     zivTestReset();
 }
