@@ -142,7 +142,10 @@ bool isInformationEvent(const Fields &event, int subCodeColumn)
 
 bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(uint64_t, std::string &&)> &sink)
 {
-    std::vector<char> buffer(kChunkBytes);
+    if (offset >= end)
+        return true;
+    // Small files need no full chunk.
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<uint64_t>(kChunkBytes, end - offset)));
     std::string line;
     uint64_t pos = offset;
     uint64_t lineStart = offset;

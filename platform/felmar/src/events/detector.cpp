@@ -234,8 +234,9 @@ void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecon
 
 Detector &detector()
 {
-    static Detector d;
-    return d;
+    // Never destroyed, as the script's timeline: the engine thread uses it.
+    static Detector *d = new Detector;
+    return *d;
 }
 
 } // namespace events

@@ -144,8 +144,10 @@ Now Timeline::now(uint32_t nowMs)
 
 Timeline &timeline()
 {
-    static Timeline t;
-    return t;
+    // Never destroyed: the board's engine thread may still ask while the
+    // process's statics are torn down.
+    static Timeline *t = new Timeline;
+    return *t;
 }
 
 } // namespace script
