@@ -139,7 +139,7 @@ TEST_F(Logs, LongEventTextsAreCutAtACharacterBoundary)
     }
     const std::string script =
         "import sys\n"
-        "lines = open(sys.argv[1], 'rb').read().decode('utf-8').splitlines()\n"
-        "print(' '.join(str(len(l.split(',')[5].encode())) for l in lines[1:]))\n";
+        "lines = open(sys.argv[1], \"rb\").read().decode(\"utf-8\").splitlines()\n"
+        "print(\" \".join(str(len(l.split(\",\")[5].encode())) for l in lines[1:]))\n";
     EXPECT_EQ(python(script, path), "1023 1022 1023 1020\n");
 }
