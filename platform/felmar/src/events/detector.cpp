@@ -13,7 +13,10 @@ namespace felmar {
 namespace events {
 namespace {
 
-constexpr int kStep = 4; // every fourth sample of every fourth line
+// Every fourth sample of every sixteenth line: a fault covers the picture,
+// and fewer lines touch fewer cache lines of a frame fresh from the input.
+constexpr int kColumnStep = 4;
+constexpr int kRowStep = 16;
 constexpr uint32_t kFaultStart = 1;
 constexpr uint32_t kFaultEnd = 5;
 constexpr uint32_t kCodeBase = 100; // event code: 100 + the kind's position
@@ -66,11 +69,11 @@ int frames(double value)
 FrameStats measure(const Frame &frame)
 {
     FrameStats s;
-    for (int r = 0; r < frame.height; r += kStep) {
+    for (int r = 0; r < frame.height; r += kRowStep) {
         const uint16_t *y = frame.row(r);
         const uint16_t *cb = frame.cbRow(r);
         const uint16_t *cr = frame.crRow(r);
-        for (int x = 0; x < frame.width; x += kStep) {
+        for (int x = 0; x < frame.width; x += kColumnStep) {
             const int v = y[x] >> 2;
             s.yMin = std::min(s.yMin, v);
             s.yMax = std::max(s.yMax, v);
@@ -92,9 +95,9 @@ Difference difference(const Frame &a, const Frame &b)
     }
     double sum = 0, squares = 0;
     size_t count = 0;
-    for (int r = 0; r < a.height; r += kStep) {
+    for (int r = 0; r < a.height; r += kRowStep) {
         const uint16_t *p = a.row(r), *q = b.row(r);
-        for (int x = 0; x < a.width; x += kStep, ++count) {
+        for (int x = 0; x < a.width; x += kColumnStep, ++count) {
             const double e = double(int(p[x]) - int(q[x])) / 1023.0;
             sum += std::fabs(e);
             squares += e * e;

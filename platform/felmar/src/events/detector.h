@@ -19,7 +19,7 @@ namespace felmar {
 namespace events {
 
 // Luma and chroma extremes of a frame in 8-bit codes, measured on every
-// fourth sample of every fourth line.
+// fourth sample of every sixteenth line.
 struct FrameStats {
     int yMin = 255, yMax = 0;
     int cMin = 255, cMax = 0; // over Cb and Cr
