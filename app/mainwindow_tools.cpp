@@ -5,8 +5,6 @@ void MainWindow::onShowShaders() {}
 void MainWindow::onARoute() {}
 void MainWindow::onVidDialog() {}
 void MainWindow::onAudDialog() {}
-void MainWindow::onEvents() {}
-void MainWindow::loadEvents() {}
 void MainWindow::onConfig() {}
 void MainWindow::onSetup() {}
 void MainWindow::showSetup() {}

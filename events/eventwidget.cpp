@@ -1,6 +1,368 @@
 #include "eventwidget.h"
 
-QEventView::QEventView(QString path, QWidget *parent) : QWidget(parent), m_path(path)
+#include "eventboard.h"
+#include "eventsensitivity.h"
+
+#include <zivereraz.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int kPollMs = 250;
+
+QStringList toStrings(const eventfile::Fields &fields)
 {
+    QStringList out;
+    out.reserve(int(fields.size()));
+    for (const std::string &field : fields)
+        out << QString::fromUtf8(field.data(), int(field.size()));
+    return out;
+}
+
+QList<QStandardItem *> rowItems(const QStringList &event, int columns)
+{
+    QList<QStandardItem *> items;
+    items.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        items << new QStandardItem(c < event.size() ? event[c] : QString());
+    return items;
+}
+
+void logDropped(const QString &path, uint64_t dropped)
+{
+    if (dropped > 0)
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): Event file %s: %llu older events not shown\n\r",
+                  path.toUtf8().constData(), static_cast<unsigned long long>(dropped));
+}
+
+} // namespace
+
+QEventView::QEventView(QString logPath, QWidget *parent) : QWidget(parent)
+{
+    qRegisterMetaType<QList<QStringList>>("QList<QStringList>");
+    setMinimumSize(1150, 100);
     setWindowTitle(tr("Event Log"));
+
+    m_showInfo = new QCheckBox(tr("Show info events"), this);
+    m_autoScroll = new QCheckBox(tr("Auto scroll"), this);
+    m_autoScroll->setChecked(true);
+    m_autoLoad = new QCheckBox(tr("Auto load"), this);
+    m_autoLoad->setChecked(true);
+    m_files = new QComboBox(this);
+    m_files->setEditable(false);
+    m_files->setEnabled(false);
+    m_files->setFocusPolicy(Qt::ClickFocus);
+    m_files->installEventFilter(this);
+    m_sensitivity = new QPushButton("Event Sensitivity", this);
+    m_showLogs = new QPushButton("Show Logs", this);
+    connect(m_showInfo, &QCheckBox::clicked, this, &QEventView::onShowInfoEvents);
+    connect(m_autoLoad, &QCheckBox::clicked, this, &QEventView::onShowLogFiles);
+    connect(m_files, QOverload<int>::of(&QComboBox::activated), this, &QEventView::onLogFileContentChanged);
+    connect(m_sensitivity, &QPushButton::clicked, this, &QEventView::onEventSensitivity);
+    connect(m_showLogs, &QPushButton::clicked, this, &QEventView::onShowLogs);
+    connect(this, &QEventView::popTable, this, &QEventView::onPopTable, Qt::DirectConnection);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kPollMs);
+    connect(m_timer, &QTimer::timeout, this, &QEventView::onUpdate);
+
+    m_startPath = logPath;
+    const eventfile::Follower::Result result = m_follower.poll(logPath.toStdString());
+    if (result.change == eventfile::Follower::Change::Whole) {
+        logDropped(logPath, result.dropped);
+        QList<QStringList> events;
+        events.reserve(int(result.events.size()));
+        for (const eventfile::Fields &event : result.events)
+            events << toStrings(event);
+        emit popTable(toStrings(result.header), events, true);
+    }
+}
+
+QEventView::~QEventView()
+{
+    m_timer->stop();
+    disconnect(m_timer, nullptr, this, nullptr);
+    killObject(m_allModel);
+    killObject(m_infoModel);
+    killObject(m_allTable);
+    killObject(m_infoTable);
+    killObject(m_timer);
+}
+
+void QEventView::killObject(QObject *object)
+{
+    delete object;
+}
+
+bool QEventView::isInformation(const QStringList &event) const
+{
+    if (m_subCodeColumn < 0 || m_subCodeColumn >= event.size())
+        return false;
+    return eventfile::isInformationEvent({std::string(), event[m_subCodeColumn].toStdString()}, 1);
+}
+
+void QEventView::parseInfoEvents(const QList<QStringList> &events, QList<QStringList> &infoEvents)
+{
+    infoEvents.clear();
+    for (const QStringList &event : events)
+        if (isInformation(event))
+            infoEvents << event;
+}
+
+QTableView *QEventView::buildTable(QStandardItemModel *model, const char *name)
+{
+    auto *table = new QTableView(this);
+    table->setObjectName(name);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setModel(model);
+    table->setGeometry(0, 28, width(), height() - 28);
+    return table;
+}
+
+void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, bool reposition)
+{
+    killObject(m_allModel);
+    killObject(m_infoModel);
+    killObject(m_allTable);
+    killObject(m_infoTable);
+    m_header = headers;
+    m_allRows = csvData;
+    std::vector<std::string> header;
+    for (const QString &name : headers)
+        header.push_back(name.toStdString());
+    m_subCodeColumn = eventfile::subCodeColumn(header);
+    parseInfoEvents(m_allRows, m_infoRows);
+
+    // Filled before a view watches them: no change is reported per cell.
+    const int columns = headers.size();
+    m_allModel = new QStandardItemModel(0, columns);
+    m_allModel->setHorizontalHeaderLabels(headers);
+    for (const QStringList &event : m_allRows)
+        m_allModel->appendRow(rowItems(event, columns));
+    m_infoModel = new QStandardItemModel(0, columns);
+    m_infoModel->setHorizontalHeaderLabels(headers);
+    for (const QStringList &event : m_infoRows)
+        m_infoModel->appendRow(rowItems(event, columns));
+
+    m_allTable = buildTable(m_allModel, "allEvents");
+    m_infoTable = buildTable(m_infoModel, "infoEvents");
+    // The check box decides which table shows, also for a file read anew.
+    m_allTable->setVisible(!m_showInfo->isChecked());
+    m_infoTable->setVisible(m_showInfo->isChecked());
+    if (reposition)
+        resize(1080, 800);
+    if (m_autoScroll->isChecked())
+        scrollTables();
+    // Texts shown whole: the widths come from the rows in view only, so a
+    // long file costs no more than a short one.
+    for (QTableView *table : {m_allTable, m_infoTable})
+        table->resizeColumnsToContents();
+}
+
+void QEventView::appendEvents(const eventfile::Follower::Result &result)
+{
+    const int columns = m_header.size();
+    bool first = true;
+    for (const eventfile::Fields &fields : result.events) {
+        const QStringList event = toStrings(fields);
+        if (first && result.replacesLast && !m_allRows.isEmpty()) {
+            // The line that was being written: the table keeps what it
+            // showed, the kept event takes the whole line.
+            first = false;
+            const bool wasInformation = isInformation(m_allRows.last());
+            m_allRows.last() = event;
+            if (wasInformation && !m_infoRows.isEmpty())
+                m_infoRows.last() = event;
+            else if (!wasInformation && isInformation(event)) {
+                m_infoRows << event;
+                m_infoModel->appendRow(rowItems(event, columns));
+            }
+            continue;
+        }
+        first = false;
+        m_allRows << event;
+        m_allModel->appendRow(rowItems(event, columns));
+        if (isInformation(event)) {
+            m_infoRows << event;
+            m_infoModel->appendRow(rowItems(event, columns));
+        }
+    }
+    keepNewestEvents();
+    if (m_autoScroll->isChecked())
+        scrollTables();
+}
+
+void QEventView::keepNewestEvents()
+{
+    const int over = m_allRows.size() - int(eventfile::kMaxEvents);
+    if (over <= 0)
+        return;
+    int infoOver = 0;
+    for (int i = 0; i < over; ++i)
+        if (isInformation(m_allRows[i]))
+            ++infoOver;
+    m_allRows.erase(m_allRows.begin(), m_allRows.begin() + over);
+    m_allModel->removeRows(0, over);
+    m_infoRows.erase(m_infoRows.begin(), m_infoRows.begin() + infoOver);
+    m_infoModel->removeRows(0, infoOver);
+    logDropped(m_startPath, uint64_t(over));
+}
+
+void QEventView::parseEvents(QString path)
+{
+    const eventfile::Follower::Result result = m_follower.poll(path.toStdString());
+    logDropped(path, result.dropped);
+    if (result.change == eventfile::Follower::Change::Whole) {
+        // A new file, or one that shrank or got another header: shown anew.
+        QList<QStringList> events;
+        events.reserve(int(result.events.size()));
+        for (const eventfile::Fields &event : result.events)
+            events << toStrings(event);
+        emit popTable(toStrings(result.header), events, false);
+    } else if (result.change == eventfile::Follower::Change::Appended && m_allModel) {
+        appendEvents(result);
+    }
+}
+
+void QEventView::forgetEvents()
+{
+    m_allRows.clear();
+    m_infoRows.clear();
+    m_follower.forget();
+}
+
+void QEventView::showEventsPerLog(QString path)
+{
+    forgetEvents();
+    parseEvents(path);
+}
+
+void QEventView::onUpdate()
+{
+    parseEvents(askEventLogPath().path);
+}
+
+void QEventView::scrollTables()
+{
+    if (m_allTable)
+        m_allTable->scrollToBottom();
+    if (m_infoTable)
+        m_infoTable->scrollToBottom();
+}
+
+void QEventView::onShowInfoEvents(bool value)
+{
+    if (!m_allTable || !m_infoTable)
+        return;
+    m_allTable->setVisible(!value);
+    m_infoTable->setVisible(value);
+}
+
+void QEventView::onShowLogFiles(bool value)
+{
+    m_autoScroll->setEnabled(value);
+    m_files->setEnabled(!value);
+    forgetEvents();
+    if (value) {
+        if (isVisible())
+            m_timer->start();
+        m_files->setCurrentIndex(m_files->count() - 1);
+    } else {
+        m_timer->stop();
+    }
+}
+
+void QEventView::onShowLogs()
+{
+    const QString path = askEventLogPath().path;
+    if (path.isEmpty())
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QDir(folder).exists())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void QEventView::onEventSensitivity()
+{
+    auto *dialog = new QEventSensitivity(this);
+    connect(dialog, &QEventSensitivity::refreshEventViewLimits, this, &QEventView::onRefreshEventViewLimits);
+    dialog->setWindowTitle("Event Sensitivity");
+    dialog->exec();
+    delete dialog;
+}
+
+void QEventView::onRefreshEventViewLimits()
+{
+    sendEventLimits();
+}
+
+void QEventView::onLogFilesPopulated()
+{
+    uint32_t count = 0;
+    const char *const *names = kvEventLog_FindFiles(&count);
+    m_files->clear();
+    for (uint32_t i = 0; names && i < count; ++i)
+        m_files->addItem(names[i] ? QString::fromUtf8(names[i]) : QString(), int(i));
+    m_filesListed = true;
+}
+
+void QEventView::onLogFileContentChanged(int value)
+{
+    if (value == -1 || !m_filesListed)
+        return;
+    char folder[4096] = {};
+    if (kvOSGetHTTPDDir(folder) != 0)
+        return;
+    showEventsPerLog(QString::fromUtf8(folder) + "events/" + m_files->itemText(value));
+}
+
+bool QEventView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_files && event->type() == QEvent::MouseButtonPress)
+        onLogFilesPopulated();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QEventView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_autoLoad->isChecked())
+        m_timer->start();
+    if (m_autoScroll->isChecked())
+        scrollTables();
+}
+
+void QEventView::hideEvent(QHideEvent *event)
+{
+    m_timer->stop();
+    QWidget::hideEvent(event);
+}
+
+void QEventView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    m_showInfo->setGeometry(2, 2, 200, 24);
+    m_autoScroll->setGeometry(205, 2, 160, 24);
+    m_autoLoad->setGeometry(368, 2, 160, 24);
+    m_files->setGeometry(531, 2, 320, 24);
+    m_showLogs->setGeometry(w - 100, 2, 100, 24);
+    m_sensitivity->setGeometry(w - 260, 2, 160, 24);
+    for (QTableView *table : {m_allTable, m_infoTable})
+        if (table)
+            table->setGeometry(0, 28, w, h - 28);
 }

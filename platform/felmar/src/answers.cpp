@@ -6,9 +6,11 @@
 // Identifiers without a row are unsupported: value -1, result -1.
 #include "audio/audiofeed.h"
 #include "engine/engine.h"
+#include "events/detector.h"
 #include "simstate.h"
 
 #include <zivereraz.h>
+#include <zivereraz_test.h>
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +73,7 @@ const ValueRow kValues[] = {
     {MCV_CAPTION_STATUS, 0, 0, -1, false, false},
     {MCV_VPID, -1, -1, -1, false, true},
     {MCV_EVENT_LOG_PATH, -1, -1, -1, false, true},
+    {MCV_EVENT_LIMITS, 0, -1, -1, false, true},
     {MCV_RENDER_ENABLE, 0, -1, -1, false, false},
     {MCV_VIDEO_DELAY, -1, 0, -1, false, false},
     {MCV_DRAW_OBJECT, 0, 0, 0, false, false},
@@ -303,8 +306,16 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
         else
             r.value(-1);
         break;
-    case MCV_EVENT_LOG_PATH:
-        r.value(0).value2(0).text("");
+    case MCV_EVENT_LOG_PATH: {
+        // The file event detection writes now: today's.
+        char path[KVOS_MAX_PATH] = {};
+        const bool named = zivTestEventLogPath(path, sizeof path) == 0;
+        r.value(0).value2(named ? 1 : 0).text(named ? path : "");
+        break;
+    }
+    case MCV_EVENT_LIMITS:
+        events::detector().requestLimits();
+        r.value(0);
         break;
     case MCV_ACTIVE_REGION: {
         const Region whole{true, 0, int32_t(sys.width), 0, int32_t(sys.height)};

@@ -2,6 +2,8 @@
 // whole call, checks what it was handed and leaves the rest to the state.
 #include "audio/audiofeed.h"
 #include "engine/engine.h"
+#include "events/detector.h"
+#include "events/script.h"
 #include "journalfile.h"
 #include "simstate.h"
 
@@ -61,6 +63,11 @@ uint64_t avOpen(uint32_t videoMask, uint32_t audioMask, uint32_t flags, const ch
     channel.flags = flags;
     if (name)
         channel.name.assign(name, strnlen(name, kMaxNameBytes));
+    if (s.channels.empty()) {
+        // The main channel: the script's time starts, the limits are read.
+        script::timeline().markOpened(vsyncGetCurMs());
+        events::detector().requestLimits();
+    }
     s.channels.push_back(channel);
     return channel.handle;
 }

@@ -1,6 +1,7 @@
 #include "simstate.h"
 
 #include "engine/engine.h"
+#include "events/script.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,7 +62,8 @@ Channel *findChannel(State &s, uint64_t handle)
 bool hasSignal(const State &s)
 {
     VIDSIGNALRASTER raster;
-    return s.inputFormat != FELMAR_SIM_NO_SIGNAL && vidSignalFormatRaster(s.inputFormat, &raster) == 0;
+    return s.inputFormat != FELMAR_SIM_NO_SIGNAL && vidSignalFormatRaster(s.inputFormat, &raster) == 0 &&
+           script::timeline().now(vsyncGetCurMs()).signal;
 }
 
 VIDSIGNALRASTER rasterOf(uint32_t format)

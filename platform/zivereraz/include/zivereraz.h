@@ -306,20 +306,25 @@ void ErrLogClose(void);
  * per day, local time) in the "events/" folder of the web-server directory
  * (kvOSGetHTTPDDir). The first line names the columns:
  *
- *   Date,Time,Code,Kind,Name,Title,Detail,Extra
+ *   Date,Time,Code,SubCode,Name,Title,Detail,Extra
  *
  * and every event is one line: date "YYYY-MM-DD", time "HH:MM:SS.mmm", the
- * code and kind in decimal, then the four texts. Readers split lines at
+ * code and the sub-code (the kind argument) in decimal, then the four texts.
+ * A sub-code above 4 marks an information event; 1 and 2 are faults (2 a
+ * critical one), 5 the end of a fault. Readers split lines at
  * every ',' without quoting, so the writer keeps each field free of commas
  * (replaced by ';'), double quotes (replaced by '\'') and line breaks
  * (replaced by ' '); the file reads the same with a plain split and with a
  * CSV parser. Several writers (threads or processes) may append to one file.
  * ------------------------------------------------------------------------ */
 
+#define KV_EVENTLOG_COLUMNS "Date,Time,Code,SubCode,Name,Title,Detail,Extra"
+
 /*
  * Appends one event, e.g. kvEventLog_Event(14, 13, "VideoInput",
  * "Video input missing", "Unable to detect a valid video input", "n/a").
- * Null texts are written as empty fields; each text is cut to 1023 bytes.
+ * Null texts are written as empty fields; each text is cut to at most 1023
+ * bytes, before a UTF-8 character that would not fit whole.
  * 0 on success, -1 when the file cannot be written (logged).
  */
 int kvEventLog_Event(uint32_t code, uint32_t kind, const char *name, const char *title,

@@ -23,7 +23,7 @@ namespace {
 constexpr const char *kEventFolder = "events/";
 constexpr const char *kFilePrefix = "events_";
 constexpr const char *kFileSuffix = ".csv";
-constexpr const char *kHeader = "Date,Time,Code,Kind,Name,Title,Detail,Extra\n";
+constexpr const char *kHeader = KV_EVENTLOG_COLUMNS "\n";
 constexpr std::size_t kMaxFieldBytes = 1023;
 
 std::atomic<uint32_t> g_lastEventCode{0};
@@ -54,6 +54,16 @@ std::string fileForDate(const std::string &folder, const char *date)
     return folder + kFilePrefix + date + kFileSuffix;
 }
 
+// The longest prefix of text[0, length) that does not end inside a UTF-8
+// sequence: continuation bytes at the cut are given back with their lead.
+std::size_t utf8CutPoint(const char *text, std::size_t length)
+{
+    std::size_t cut = length;
+    while (cut > 0 && cut > length - 4 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 ? length : cut;
+}
+
 // Readers split at every comma and know no quoting: keep each field free of
 // separators, quotes and line breaks so a plain split and a CSV parser
 // read the same fields.
@@ -62,7 +72,11 @@ std::string field(const char *text)
     std::string out;
     if (!text)
         return out;
-    const std::size_t length = strnlen(text, kMaxFieldBytes);
+    std::size_t length = strnlen(text, kMaxFieldBytes);
+    // A cut text ends before the character it would split, so that the
+    // field stays valid UTF-8.
+    if (length == kMaxFieldBytes && text[length] != '\0')
+        length = utf8CutPoint(text, length);
     out.reserve(length);
     for (std::size_t i = 0; i < length; ++i) {
         const char c = text[i];

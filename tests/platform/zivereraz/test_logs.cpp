@@ -85,7 +85,7 @@ TEST_F(Logs, EventsAppendToTodaysFileInTheHttpEventFolder)
         "print(\"|\".join(plain[1][2:]))\n";
     EXPECT_EQ(python(script, path),
               "True 3 {8}\n"
-              "Date|Time|Code|Kind|Name|Title|Detail|Extra\n"
+              "Date|Time|Code|SubCode|Name|Title|Detail|Extra\n"
               "12|12|SignalChanged|Video signal has changed|"
               "Signal format has changed from 1080i; 59.94 to '2160p' x|n/a\n");
 }
@@ -119,4 +119,27 @@ TEST_F(Logs, NoEventFilesGiveAnEmptyList)
     const char *const *names = kvEventLog_FindFiles(&count);
     EXPECT_EQ(count, 0u);
     EXPECT_NE(names, nullptr);
+}
+
+// A long text is cut before the character that would not fit whole, so the
+// field stays valid UTF-8 whatever the width of the character at the cut.
+TEST_F(Logs, LongEventTextsAreCutAtACharacterBoundary)
+{
+    struct Case {
+        const char *character;
+        std::size_t keptBytes;
+    } cases[] = {{"a", 1023}, {"\xC3\xA9", 1022}, {"\xE2\x82\xAC", 1023}, {"\xF0\x9F\x8E\xA5", 1020}};
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestEventLogPath(path, sizeof path), 0);
+    for (const Case &c : cases) {
+        std::string text;
+        while (text.size() < 1100)
+            text += c.character;
+        ASSERT_EQ(kvEventLog_Event(1, 5, "Cut", text.c_str(), "", ""), 0);
+    }
+    const std::string script =
+        "import sys\n"
+        "lines = open(sys.argv[1], \"rb\").read().decode(\"utf-8\").splitlines()\n"
+        "print(\" \".join(str(len(l.split(\",\")[5].encode())) for l in lines[1:]))\n";
+    EXPECT_EQ(python(script, path), "1023 1022 1023 1020\n");
 }

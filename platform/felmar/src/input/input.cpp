@@ -1,9 +1,12 @@
 #include "input.h"
 
 #include "audio/audiofeed.h"
+#include "events/detector.h"
 #include "input/stillfile.h"
 
 #include <zivereraz.h>
+
+#include <pontel.h>
 
 #include <algorithm>
 
@@ -42,6 +45,37 @@ uint64_t sampleAt(uint32_t n, const VIDSIGNALRASTER &r)
 void Input::followStore()
 {
     m_wanted = storeInput();
+    // A pattern the script names plays in place of the stored input.
+    m_script = script::timeline().now(vsyncGetCurMs());
+    if (m_script.picture == script::Picture::Pattern)
+        m_wanted = m_script.pattern;
+}
+
+FramePtr Input::scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &raster)
+{
+    if (m_script.picture != script::Picture::Freeze)
+        m_scriptFrozen.reset();
+    switch (m_script.picture) {
+    case script::Picture::Freeze:
+        if (!m_scriptFrozen)
+            m_scriptFrozen = input;
+        return m_scriptFrozen;
+    case script::Picture::Black:
+    case script::Picture::White: {
+        const uint16_t luma = m_script.picture == script::Picture::Black ? 64 : 940;
+        if (!m_solid || m_solid->width != int(raster.width) || m_solid->height != int(raster.height) ||
+            m_solid->y.empty() || m_solid->y[0] != luma) {
+            auto frame = std::make_shared<Frame>();
+            frame->allocate(int(raster.width), int(raster.height));
+            std::fill(frame->y.begin(), frame->y.end(), luma);
+            frame->contentId = newContentId();
+            m_solid = frame;
+        }
+        return m_solid;
+    }
+    default:
+        return input;
+    }
 }
 
 bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
@@ -89,14 +123,20 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster)
     for (uint32_t k = first; k <= n; ++k) {
         const uint64_t start = sampleAt(k, raster);
         const size_t count = size_t(sampleAt(k + 1, raster) - start);
-        if (m_file) {
+        if (m_script.silent) {
+            m_audio.assign(count * kToneChannels, 0);
+            audio::pushFrame(m_audio.data(), count, kToneChannels);
+            m_audioPeak = 0;
+        } else if (m_file) {
             m_file->takeAudio(count, &m_audio);
             if (m_file->channels())
                 audio::pushFrame(m_audio.data(), count, m_file->channels());
+            m_audioPeak = m_file->channels() ? events::audioPeak16(m_audio.data(), m_audio.size()) : -1;
         } else {
             m_audio.resize(count * kToneChannels);
             audio::testTone(m_audio.data(), count, kToneChannels, start);
             audio::pushFrame(m_audio.data(), count, kToneChannels);
+            m_audioPeak = events::audioPeak16(m_audio.data(), m_audio.size());
         }
     }
 }
@@ -131,6 +171,8 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
     m_lastN = n;
     if (m_still)
         out.picture = m_still;
+    out.picture = scriptPicture(out.picture, raster);
+    events::detector().frame(out.picture, m_audioPeak, double(raster.rate) / double(raster.scale));
     return out;
 }
 

@@ -3,6 +3,7 @@
 // and the frame and audio of each input frame.
 #pragma once
 
+#include "events/script.h"
 #include "input/filesource.h"
 #include "input/testsignal.h"
 #include "video/frame.h"
@@ -40,6 +41,7 @@ private:
     void followStore();
     bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster);
     FramePtr patternPicture(uint32_t n, const VIDSIGNALRASTER &raster);
+    FramePtr scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &raster);
     void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster);
 
     std::mutex m_mutex;
@@ -54,6 +56,12 @@ private:
     uint32_t m_lastN = 0;
     double m_fileSeconds = 0;
     std::vector<int32_t> m_audio;
+    // What the simulator's script shows instead of the input, and the peak
+    // of the last frame's audio that event detection measures.
+    script::Now m_script;
+    FramePtr m_scriptFrozen;
+    FramePtr m_solid;
+    int m_audioPeak = -1;
 };
 
 } // namespace felmar

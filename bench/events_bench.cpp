@@ -1,0 +1,112 @@
+// Event viewer: building the viewer on a generated 100,000-line event file
+// until both tables are filled, then 20 lines appended every 250 ms while
+// the viewer polls: the cost of each poll on the GUI thread, the longest
+// event-loop stall and the memory growth.
+#include "boardgateway.h"
+#include "eventwidget.h"
+
+#include <felmar.h>
+#include <felmar_sim.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+long residentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+QByteArray lines(int first, int count)
+{
+    QByteArray text;
+    for (int i = first; i < first + count; ++i)
+        text += "2024-05-06,12:00:" + QByteArray::number(i % 60).rightJustified(2, '0') + ".000,"
+                + QByteArray::number(100 + i % 16) + "," + QByteArray::number(i % 7 == 0 ? 5 : 1)
+                + ",SingleColor,Black frames,Y max 16; limit 20,\n";
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("events.csv");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("Date,Time,Code,SubCode,Name,Title,Detail,Extra\n" + lines(0, 100000));
+    file.flush();
+
+    g_dChanInt = avOpen(1, 1, 0, nullptr, 0, 0, 0);
+    FELMAR_SIM_ANSWER answer{};
+    answer.words = FELMAR_SIM_TEXT | FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2;
+    answer.value2 = 1;
+    qstrncpy(answer.text, path.toUtf8().constData(), sizeof answer.text);
+    answer.result = MEDIACMD_BYTES;
+    felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
+
+    const long before = residentKiB();
+    QElapsedTimer build;
+    build.start();
+    QEventView view(path, nullptr);
+    view.show();
+    app.processEvents();
+    std::printf("build viewer on 100,000 lines: %.0f ms (target 1500 ms)\n", double(build.nsecsElapsed()) / 1e6);
+    std::printf("resident after build: %+ld KiB\n", residentKiB() - before);
+
+    // 40 polls of 20 new lines each, timed on the GUI thread, with a 1 ms
+    // ticker measuring the longest gap of the event loop.
+    const long beforePolls = residentKiB();
+    double longestPoll = 0, totalPoll = 0;
+    qint64 longestStall = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, since.restart());
+    });
+    ticker.start(1);
+    int next = 100000;
+    QTimer appender;
+    int polls = 0;
+    QObject::connect(&appender, &QTimer::timeout, [&] {
+        file.write(lines(next, 20));
+        file.flush();
+        next += 20;
+        QElapsedTimer poll;
+        poll.start();
+        QMetaObject::invokeMethod(&view, "onUpdate");
+        const double ms = double(poll.nsecsElapsed()) / 1e6;
+        longestPoll = std::max(longestPoll, ms);
+        totalPoll += ms;
+        if (++polls == 40)
+            app.quit();
+    });
+    appender.start(250);
+    since.restart();
+    app.exec();
+    std::printf("poll with 20 new lines: mean %.2f ms, longest %.2f ms (target 20 ms)\n", totalPoll / polls,
+                longestPoll);
+    std::printf("longest event-loop stall: %lld ms\n", static_cast<long long>(longestStall));
+    std::printf("resident growth over %d polls: %+ld KiB\n", polls, residentKiB() - beforePolls);
+    avClose(&g_dChanInt);
+    return 0;
+}

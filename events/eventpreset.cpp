@@ -1,0 +1,105 @@
+// Event-limit preset files (".evt"): every kind's enabled flag and limits
+// in an INI file, one section per kind.
+#include "eventsensitivity.h"
+
+#include <zivereraz.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QSettings>
+#include <QTreeWidget>
+
+namespace {
+
+const char *kPresetName = "event_sensitivity.evt";
+
+// The kinds of the tree, in tree order.
+QList<QTreeWidgetItem *> treeEntries(QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> entries;
+    for (int top = 0; top < tree->topLevelItemCount(); ++top)
+        for (int i = 0; i < tree->topLevelItem(top)->childCount(); ++i)
+            entries << tree->topLevelItem(top)->child(i);
+    return entries;
+}
+
+QString presetText(const QEventItem &item)
+{
+    if (item.type == QEventItem::Float)
+        return QString::number(double(item.value.toFloat()));
+    return QString::number(item.value.toInt());
+}
+
+} // namespace
+
+QString QEventSensitivity::presetFolder() const
+{
+    char documents[4096] = {};
+    if (kvOSGetDocumentsDir(documents) != 0)
+        return QString();
+    return QDir(QString::fromUtf8(documents)).filePath("ZivorurEdiza");
+}
+
+void QEventSensitivity::onSavePreset()
+{
+    QString suggested = m_lastPreset;
+    if (suggested.isEmpty()) {
+        const QString folder = presetFolder();
+        if (!QDir(folder).exists())
+            kvOSMakeDir(folder.toUtf8().constData(), 777);
+        suggested = QDir(folder).filePath(kPresetName);
+    }
+    // A remembered preset is offered again itself, in its own folder.
+    const QString file = QFileDialog::getSaveFileName(this, tr("Select name/directory to save the preset"),
+                                                      suggested, tr("Config (*.evt)"));
+    m_lastPreset = file;
+    if (file.isEmpty())
+        return;
+    QSettings preset(file, QSettings::IniFormat);
+    for (QTreeWidgetItem *entry : treeEntries(m_tree)) {
+        const QEventItemList *kind = getList(entry->text(0));
+        if (!kind)
+            continue;
+        preset.beginGroup(kind->name);
+        preset.setValue("enabled", kind->enabled ? 1 : 0);
+        for (const QEventItem &item : kind->items)
+            preset.setValue(item.name, presetText(item));
+        preset.endGroup();
+    }
+    preset.sync();
+    if (preset.status() != QSettings::NoError)
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): Unable to write the preset %s\n\r",
+                  file.toUtf8().constData());
+}
+
+void QEventSensitivity::onLoadPreset()
+{
+    const QString start = m_lastPreset.isEmpty() ? presetFolder() : m_lastPreset;
+    const QString file = QFileDialog::getOpenFileName(this, tr("Select a preset file to load"), start,
+                                                      tr("Config (*.evt);; All Files (*.*)"));
+    if (file.isEmpty())
+        return;
+    QSettings preset(file, QSettings::IniFormat);
+    const QStringList sections = preset.childGroups();
+    QStringList missing;
+    QEventItemList *selected = selectedKind();
+    for (QTreeWidgetItem *entry : treeEntries(m_tree)) {
+        QEventItemList *kind = getList(entry->text(0));
+        if (!kind)
+            continue;
+        if (!sections.contains(kind->name))
+            missing << kind->name;
+        preset.beginGroup(kind->name);
+        kind->enabled = preset.value("enabled", false).toBool();
+        for (QEventItem &item : kind->items)
+            item.value = preset.value(item.name);
+        preset.endGroup();
+        if (kind == selected)
+            fillEditors(kind);
+    }
+    // A kind the file does not name is switched off with its limits at 0.
+    if (!missing.isEmpty())
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): Preset %s lacks %s: disabled, limits 0\n\r",
+                  file.toUtf8().constData(), missing.join(", ").toUtf8().constData());
+    m_lastPreset = file;
+}

@@ -1,0 +1,101 @@
+// The board's event detection: for every enabled kind it measures the
+// input's frames and audio against the limits stored under
+// "HKX\Advanced\Limits\<kind>" and writes one event-log line when a fault
+// starts (sub-code 1) and one when it ends (sub-code 5). Detected kinds:
+// SingleColor (black, white, single colour), StillFrames, YComponent and
+// Silence; the other kinds' limits are read and kept.
+#pragma once
+
+#include "video/frame.h"
+
+#include <eventkinds.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace felmar {
+namespace events {
+
+// Luma and chroma extremes of a frame in 8-bit codes, measured on every
+// fourth sample of every sixteenth line.
+struct FrameStats {
+    int yMin = 255, yMax = 0;
+    int cMin = 255, cMax = 0; // over Cb and Cr
+};
+FrameStats measure(const Frame &frame);
+
+// Mean absolute luma difference as a fraction of full scale, and the luma
+// PSNR in dB (144 for identical pictures), on the same samples.
+struct Difference {
+    double mean = 0;
+    double psnr = 144;
+};
+Difference difference(const Frame &a, const Frame &b);
+
+// Peak magnitude of interleaved 32-bit samples in 16-bit units.
+int audioPeak16(const int32_t *samples, size_t count);
+
+// A condition that has to hold for `start` frames in a row to begin a
+// fault and fail for `end` frames in a row to end it.
+class FaultTimer {
+public:
+    // 1 when the fault begins with this frame, -1 when it ends, else 0.
+    int update(bool condition, int start, int end);
+    bool active() const { return m_active; }
+    void clear() { *this = FaultTimer(); }
+
+private:
+    bool m_active = false;
+    int m_run = 0;
+};
+
+// The stored limits of one kind.
+struct KindLimits {
+    bool enabled = false;
+    std::map<std::string, double> values; // by limit name
+    double operator[](const std::string &name) const;
+};
+
+class Detector {
+public:
+    // Limits are read again before the next frame (channel opened, or
+    // MCV_EVENT_LIMITS received); any thread may ask.
+    void requestLimits() { m_reload = true; }
+
+    // One input frame, with the peak of its audio (16-bit units, -1 when
+    // there is no audio) and the frame rate.
+    void frame(const FramePtr &picture, int audioPeak, double framesPerSecond);
+
+    const KindLimits &limits(const std::string &kind) const;
+
+private:
+    struct Fault {
+        const char *kind;
+        const char *title;
+        FaultTimer timer;
+    };
+
+    void loadLimits();
+    void report(Fault &fault, bool condition, int start, int end, const std::string &detail);
+
+    std::atomic<bool> m_reload{true};
+    std::map<std::string, KindLimits> m_limits;
+    Fault m_black{"SingleColor", "Black frames", {}};
+    Fault m_white{"SingleColor", "White frames", {}};
+    Fault m_single{"SingleColor", "Single colour frames", {}};
+    Fault m_still{"StillFrames", "Still frames", {}};
+    Fault m_yHigh{"YComponent", "Luma above limit", {}};
+    Fault m_yLow{"YComponent", "Luma below limit", {}};
+    Fault m_silence{"Silence", "Audio silence", {}};
+    uint64_t m_lastContent = 0;
+    bool m_haveLast = false;
+    FramePtr m_last;
+    FrameStats m_stats;
+};
+
+Detector &detector();
+
+} // namespace events
+} // namespace felmar

@@ -1,0 +1,154 @@
+#include "events/script.h"
+
+#include "input/testsignal.h"
+
+#include <zivereraz.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace felmar {
+namespace script {
+namespace {
+
+constexpr const char *kKey = "HKX\\Simulator";
+constexpr const char *kValue = "Script";
+constexpr uint32_t kRereadMs = 100;
+constexpr size_t kMaxSteps = 1024;
+
+struct Action {
+    const char *name;            // null: any pattern name
+    bool takesArgument;          // written "name=argument"
+    void (*apply)(Now &now, const std::string &argument);
+};
+
+const Action kActions[] = {
+    {"none", false, [](Now &n, const std::string &) { n.signal = false; }},
+    {nullptr, false,
+     [](Now &n, const std::string &name) {
+         n.signal = true;
+         n.picture = Picture::Pattern;
+         n.pattern = name;
+     }},
+    {"black", false, [](Now &n, const std::string &) { n.signal = true, n.picture = Picture::Black; }},
+    {"white", false, [](Now &n, const std::string &) { n.signal = true, n.picture = Picture::White; }},
+    {"freeze", false, [](Now &n, const std::string &) { n.signal = true, n.picture = Picture::Freeze; }},
+    {"silence", false, [](Now &n, const std::string &) { n.silent = true; }},
+    {"audio", false, [](Now &n, const std::string &) { n.silent = false; }},
+};
+
+// The row of an action text and its argument; -1 for an unknown action.
+int findAction(const std::string &text, std::string *argument)
+{
+    for (int row = 0; row < int(std::size(kActions)); ++row) {
+        const Action &a = kActions[row];
+        if (!a.name) {
+            Pattern pattern;
+            if (patternOf(text, &pattern)) {
+                *argument = text;
+                return row;
+            }
+        } else if (a.takesArgument) {
+            const std::string prefix = std::string(a.name) + "=";
+            if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
+                *argument = text.substr(prefix.size());
+                return row;
+            }
+        } else if (text == a.name) {
+            argument->clear();
+            return row;
+        }
+    }
+    return -1;
+}
+
+std::string trimmed(const std::string &text)
+{
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+} // namespace
+
+std::vector<Step> parse(const std::string &text, std::string *errors)
+{
+    std::vector<Step> steps;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const size_t colon = item.find(':');
+        Step step;
+        const std::string ms = colon == std::string::npos ? std::string() : trimmed(item.substr(0, colon));
+        const auto [stop, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), step.ms);
+        if (ms.empty() || ec != std::errc() || stop != ms.data() + ms.size() ||
+            (step.row = findAction(trimmed(item.substr(colon + 1)), &step.argument)) < 0 ||
+            steps.size() >= kMaxSteps) {
+            if (errors)
+                *errors += (errors->empty() ? "" : ", ") + item;
+            continue;
+        }
+        steps.push_back(step);
+    }
+    std::stable_sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) { return a.ms < b.ms; });
+    return steps;
+}
+
+Now at(const std::vector<Step> &steps, uint32_t msSinceOpen)
+{
+    Now now;
+    for (const Step &step : steps) {
+        if (step.ms > msSinceOpen)
+            break;
+        kActions[step.row].apply(now, step.argument);
+    }
+    return now;
+}
+
+void Timeline::markOpened(uint32_t nowMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_opened = true;
+    m_openedMs = nowMs;
+}
+
+Now Timeline::now(uint32_t nowMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_opened)
+        return {};
+    if (!m_read || nowMs - m_readMs >= kRereadMs) {
+        m_read = true;
+        m_readMs = nowMs;
+        char text[4096] = {};
+        uint32_t size = sizeof text;
+        const std::string stored =
+            kvCFGValueString(KVCFG_SHARED, kKey, kValue, text, &size, KVCFG_READ) == 0 ? text : "";
+        if (stored != m_text) {
+            m_text = stored;
+            std::string errors;
+            m_steps = parse(m_text, &errors);
+            if (!errors.empty())
+                ErrOut("\nSimulator script: steps not understood: %s", errors.c_str());
+        }
+    }
+    return at(m_steps, nowMs - m_openedMs);
+}
+
+Timeline &timeline()
+{
+    // Never destroyed: the board's engine thread may still ask while the
+    // process's statics are torn down.
+    static Timeline *t = new Timeline;
+    return *t;
+}
+
+} // namespace script
+} // namespace felmar

@@ -1,0 +1,60 @@
+// The simulator's script: the store value "Script" under "HKX\Simulator",
+// "ms:action;ms:action;...", times counted from the opening of the main
+// channel. It sets a timeline on which the input loses its signal, goes
+// black or white, freezes, plays a pattern, or falls silent and comes back.
+// Actions are rows of one table, so that further ones (with an argument
+// after "=") are added as rows.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace felmar {
+namespace script {
+
+enum class Picture { Input, Pattern, Black, White, Freeze };
+
+// What the script says at one moment; the default is the plain input.
+struct Now {
+    bool signal = true;
+    Picture picture = Picture::Input;
+    std::string pattern; // with Picture::Pattern
+    bool silent = false;
+};
+
+struct Step {
+    uint32_t ms = 0;
+    int row = 0;          // the action's row in the table
+    std::string argument; // the text after "=" for actions that take one
+};
+
+// The steps of a script text in time order (equal times keep their text
+// order). Malformed or unknown steps are skipped and named in *errors.
+std::vector<Step> parse(const std::string &text, std::string *errors);
+
+// The state after every step up to and including msSinceOpen.
+Now at(const std::vector<Step> &steps, uint32_t msSinceOpen);
+
+// The script of the store as the board follows it: read again at most
+// every 100 ms of the board clock, timed from markOpened.
+class Timeline {
+public:
+    void markOpened(uint32_t nowMs);
+    Now now(uint32_t nowMs);
+
+private:
+    std::mutex m_mutex;
+    bool m_opened = false;
+    uint32_t m_openedMs = 0;
+    bool m_read = false;
+    uint32_t m_readMs = 0;
+    std::string m_text;
+    std::vector<Step> m_steps;
+};
+
+Timeline &timeline();
+
+} // namespace script
+} // namespace felmar

@@ -1,0 +1,263 @@
+// The event viewer with the simulated board in the process: tables from a
+// file, the information table, the 250 ms poll and what it reads, the file
+// list, and the limits request after the dialog's OK.
+#include "eventwidget.h"
+#include "eventsensitivity.h"
+
+#include "boardgateway.h"
+
+#include <felmar.h>
+#include <felmar_sim.h>
+#include <zivereraz_test.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class EventViewer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zivTestReset();
+        felmarSimReset();
+        felmarSimSetJournalCapacity(4096);
+        g_dChanInt = avOpen(1, 1, 0, nullptr, 0, 0, 0);
+        ASSERT_NE(g_dChanInt, 0u);
+        m_path = m_dir.filePath("events.csv");
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        avClose(&g_dChanInt);
+        felmarSimReset();
+        zivTestReset();
+    }
+    void write(const QByteArray &text, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+    {
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(mode));
+        file.write(text);
+    }
+    void answerPath(const QString &path)
+    {
+        FELMAR_SIM_ANSWER answer{};
+        answer.words = FELMAR_SIM_TEXT | FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2;
+        answer.value = 0;
+        answer.value2 = 1;
+        qstrncpy(answer.text, path.toUtf8().constData(), sizeof answer.text);
+        answer.result = MEDIACMD_BYTES;
+        felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
+    }
+    QEventView &open()
+    {
+        m_view = std::make_unique<QEventView>(m_path, nullptr);
+        return *m_view;
+    }
+    QTableView *table(const char *name) const { return m_view->findChild<QTableView *>(name); }
+    QStandardItemModel *model(const char *name) const
+    {
+        QTableView *view = table(name);
+        return view ? static_cast<QStandardItemModel *>(view->model()) : nullptr;
+    }
+    QStringList row(const char *name, int r) const
+    {
+        QStringList cells;
+        for (int c = 0; c < model(name)->columnCount(); ++c)
+            cells << model(name)->item(r, c)->text();
+        return cells;
+    }
+    QCheckBox *check(const QString &text) const
+    {
+        for (QCheckBox *box : m_view->findChildren<QCheckBox *>())
+            if (box->text() == text)
+                return box;
+        return nullptr;
+    }
+    int countSent(uint32_t valueId) const
+    {
+        int count = 0;
+        for (size_t i = 0; i < felmarSimJournalCount(); ++i) {
+            FELMAR_SIM_BLOCK block{};
+            felmarSimJournalEntry(i, &block);
+            if (block.received.valueId == valueId)
+                ++count;
+        }
+        return count;
+    }
+    void poll() { QMetaObject::invokeMethod(m_view.get(), "onUpdate"); }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<QEventView> m_view;
+};
+
+} // namespace
+
+TEST_F(EventViewer, TablesShowTheFileWithEmptyCellsAndTheInformationEvents)
+{
+    write("Date,Code,subcode_ext\n"
+          "a,,b\n"
+          "one\n"
+          "d,1,5\n"
+          "d,2,0x5\n"
+          "d,3,4\n"
+          "d,4,-1\n"
+          "d,5,word\n"
+          "d,6,\n"
+          "e,7,9,extra,fields\n");
+    open();
+    ASSERT_NE(model("allEvents"), nullptr);
+    EXPECT_EQ(model("allEvents")->rowCount(), 9);
+    EXPECT_EQ(model("allEvents")->columnCount(), 3);
+    EXPECT_EQ(model("allEvents")->horizontalHeaderItem(2)->text(), "subcode_ext");
+    EXPECT_EQ(row("allEvents", 0), QStringList({"a", "", "b"}));
+    EXPECT_EQ(row("allEvents", 1), QStringList({"one", "", ""}));
+    ASSERT_EQ(model("infoEvents")->rowCount(), 3);
+    EXPECT_EQ(row("infoEvents", 0), QStringList({"d", "1", "5"}));
+    EXPECT_EQ(row("infoEvents", 1), QStringList({"d", "2", "0x5"}));
+    EXPECT_EQ(row("infoEvents", 2), QStringList({"e", "7", "9"}));
+
+    m_view->show();
+    EXPECT_TRUE(table("allEvents")->isVisible());
+    EXPECT_FALSE(table("infoEvents")->isVisible());
+    check("Show info events")->click();
+    EXPECT_FALSE(table("allEvents")->isVisible());
+    EXPECT_TRUE(table("infoEvents")->isVisible());
+}
+
+TEST_F(EventViewer, AMissingFileBuildsNoTablesAndWideOrEmptyFilesStayBounded)
+{
+    m_path = m_dir.filePath("missing.csv");
+    open();
+    EXPECT_EQ(table("allEvents"), nullptr);
+
+    m_path = m_dir.filePath("wide.csv");
+    write(QByteArray(20000, ',') + "\n" + QByteArray("x\0y\xff", 4) + "\r\rz");
+    open();
+    EXPECT_EQ(model("allEvents")->columnCount(), 256);
+    ASSERT_EQ(model("allEvents")->rowCount(), 3);
+    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), QString::fromUtf8("x\xEF\xBF\xBDy\xEF\xBF\xBD"));
+
+    m_path = m_dir.filePath("empty.csv");
+    write("");
+    open();
+    EXPECT_EQ(model("allEvents")->columnCount(), 0);
+    EXPECT_EQ(model("allEvents")->rowCount(), 0);
+}
+
+TEST_F(EventViewer, PollRunsOnlyWhileShownWithAutoLoadAndAddsOnlyNewRows)
+{
+    write("Date,Code,SubCode\nd,1,1\n");
+    answerPath(m_path);
+    open();
+    QTimer *timer = m_view->findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 250);
+    EXPECT_FALSE(timer->isActive());
+    m_view->show();
+    EXPECT_TRUE(timer->isActive());
+    check("Auto load")->click();
+    EXPECT_FALSE(timer->isActive());
+    check("Auto load")->click();
+    EXPECT_TRUE(timer->isActive());
+    m_view->hide();
+    EXPECT_FALSE(timer->isActive());
+    m_view->show();
+
+    felmarSimJournalClear();
+    poll(); // "Auto load" forgot what was read: the file is read whole
+    EXPECT_EQ(countSent(MCV_EVENT_LOG_PATH), 1);
+    EXPECT_EQ(model("allEvents")->rowCount(), 1);
+
+    write("d,2,1\nd,3,1\n", QIODevice::Append);
+    poll();
+    EXPECT_EQ(model("allEvents")->rowCount(), 3);
+    EXPECT_EQ(model("infoEvents")->rowCount(), 0);
+    write("d,4,7\n", QIODevice::Append);
+    poll();
+    EXPECT_EQ(model("allEvents")->rowCount(), 4);
+    EXPECT_EQ(model("infoEvents")->rowCount(), 1);
+
+    // The same size with other bytes is not read again.
+    write("Date,Code,SubCode\nX,1,1\nd,2,1\nd,3,1\nd,4,7\n");
+    poll();
+    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), "d");
+
+    // A new day's file: its own header and rows only.
+    const QString next = m_dir.filePath("next.csv");
+    QFile file(next);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("When,What\nw,1\n");
+    file.close();
+    answerPath(next);
+    poll();
+    EXPECT_EQ(model("allEvents")->columnCount(), 2);
+    EXPECT_EQ(model("allEvents")->rowCount(), 1);
+    EXPECT_EQ(model("allEvents")->horizontalHeaderItem(0)->text(), "When");
+}
+
+TEST_F(EventViewer, OlderFilesListAndShowEvenWhenTheSizeIsTheSame)
+{
+    char httpd[4096] = {};
+    ASSERT_EQ(kvOSGetHTTPDDir(httpd), 0);
+    const QString folder = QString::fromUtf8(httpd) + "events/";
+    QDir().mkpath(folder);
+    for (const char *name : {"events_2024-01-01.csv", "events_2024-01-02.csv"}) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("H\n") + QByteArray(name).mid(7, 10) + "\n");
+    }
+    write("H\nxxxxxxxxxx\n");
+    open();
+    QComboBox *files = m_view->findChild<QComboBox *>();
+    check("Auto load")->click();
+    QMetaObject::invokeMethod(m_view.get(), "onLogFileContentChanged", Q_ARG(int, 0));
+    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), "xxxxxxxxxx"); // never listed: nothing
+
+    QMetaObject::invokeMethod(m_view.get(), "onLogFilesPopulated");
+    ASSERT_EQ(files->count(), 2);
+    QMetaObject::invokeMethod(m_view.get(), "onLogFileContentChanged", Q_ARG(int, 0));
+    ASSERT_EQ(model("allEvents")->rowCount(), 1);
+    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), "2024-01-01");
+}
+
+TEST_F(EventViewer, LimitsAreRequestedOnceAfterOkAndNeverAfterCancel)
+{
+    write("H\n");
+    open();
+    QPushButton *sensitivity = nullptr;
+    for (QPushButton *b : m_view->findChildren<QPushButton *>())
+        if (b->text() == "Event Sensitivity")
+            sensitivity = b;
+    ASSERT_NE(sensitivity, nullptr);
+    for (const char *button : {"Cancel", "OK"}) {
+        felmarSimJournalClear();
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QEventSensitivity *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == button)
+                    b->click();
+        });
+        sensitivity->click();
+        EXPECT_EQ(title, "Event Sensitivity");
+        EXPECT_EQ(countSent(MCV_EVENT_LIMITS), QByteArray(button) == "OK" ? 1 : 0) << button;
+    }
+}

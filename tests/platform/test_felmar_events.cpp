@@ -1,0 +1,199 @@
+// The simulator's script and its event detection: the script's steps and
+// their timeline, frame measures, fault timers, and the lines detection
+// writes for enabled kinds only, with the stored limits.
+#include "events/detector.h"
+#include "events/script.h"
+
+#include <pontel_sim.h>
+#include <zivereraz.h>
+#include <zivereraz_test.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace felmar;
+
+namespace {
+
+FramePtr solid(uint16_t luma, uint16_t chroma = 512, int w = 64, int h = 36)
+{
+    auto f = std::make_shared<Frame>();
+    f->allocate(w, h);
+    std::fill(f->y.begin(), f->y.end(), luma);
+    std::fill(f->cb.begin(), f->cb.end(), chroma);
+    f->contentId = newContentId();
+    return f;
+}
+
+FramePtr ramp(int offset)
+{
+    auto f = std::make_shared<Frame>();
+    f->allocate(64, 36);
+    for (size_t i = 0; i < f->y.size(); ++i)
+        f->y[i] = uint16_t(64 + (i * 7 + size_t(offset) * 131) % 876);
+    f->contentId = newContentId();
+    return f;
+}
+
+std::vector<std::string> eventLines()
+{
+    char path[KVOS_MAX_PATH];
+    if (zivTestEventLogPath(path, sizeof path) != 0)
+        return {};
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(line.find(',', line.find(',') + 1) + 1)); // without date and time
+    return lines;
+}
+
+// Each test starts without today's event file.
+void startEvents()
+{
+    zivTestReset();
+    char path[KVOS_MAX_PATH];
+    if (zivTestEventLogPath(path, sizeof path) == 0)
+        std::remove(path);
+}
+
+void store(const char *kind, const char *name, const char *text)
+{
+    kvCFGValueString(KVCFG_SHARED, (std::string(HKX_EVENT_LIMITS_KEY) + kind).c_str(), name,
+                     const_cast<char *>(text), nullptr, KVCFG_WRITE);
+}
+
+void enable(const char *kind)
+{
+    uint32_t on = 1;
+    kvCFGValueDword(KVCFG_SHARED, (std::string(HKX_EVENT_LIMITS_KEY) + kind).c_str(), "Enabled", &on, KVCFG_WRITE);
+}
+
+} // namespace
+
+TEST(SimulatorScript, StepsParseInTimeOrderAndBadOnesAreNamed)
+{
+    std::string errors;
+    const auto steps = script::parse(" 2000:white; 0:black;1000:none;;500:bars100;x:black;9:purple;3000:silence;"
+                                     "99999999999:black;4000:audio;4500:freeze",
+                                     &errors);
+    EXPECT_EQ(errors, "x:black, 9:purple, 99999999999:black");
+    ASSERT_EQ(steps.size(), 7u);
+    const struct {
+        uint32_t ms;
+        bool signal;
+        script::Picture picture;
+        bool silent;
+    } cases[] = {
+        {0, true, script::Picture::Black, false},    {499, true, script::Picture::Black, false},
+        {500, true, script::Picture::Pattern, false}, {1000, false, script::Picture::Pattern, false},
+        {2000, true, script::Picture::White, false},  {3000, true, script::Picture::White, true},
+        {4000, true, script::Picture::White, false},  {5000, true, script::Picture::Freeze, false},
+    };
+    for (const auto &c : cases) {
+        const script::Now now = script::at(steps, c.ms);
+        EXPECT_EQ(now.signal, c.signal) << c.ms;
+        EXPECT_EQ(now.picture, c.picture) << c.ms;
+        EXPECT_EQ(now.silent, c.silent) << c.ms;
+    }
+    EXPECT_EQ(script::at(steps, 600).pattern, "bars100");
+    EXPECT_TRUE(script::parse("", nullptr).empty());
+}
+
+TEST(SimulatorScript, TimelineCountsFromTheOpeningAndFollowsTheStore)
+{
+    zivTestReset();
+    pontelSimSetTime(10000);
+    script::Timeline timeline;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>("100:none;300:moving"), nullptr,
+                     KVCFG_WRITE);
+    EXPECT_TRUE(timeline.now(10500).signal); // not opened: no script
+    timeline.markOpened(10000);
+    EXPECT_TRUE(timeline.now(10050).signal);
+    EXPECT_FALSE(timeline.now(10150).signal);
+    EXPECT_EQ(timeline.now(10250).picture, script::Picture::Input);
+    EXPECT_EQ(timeline.now(10350).picture, script::Picture::Pattern);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>("0:black"), nullptr, KVCFG_WRITE);
+    EXPECT_EQ(timeline.now(10400).picture, script::Picture::Pattern); // read again only after 100 ms
+    EXPECT_EQ(timeline.now(10460).picture, script::Picture::Black);
+    zivTestReset();
+}
+
+TEST(SimulatorEvents, FrameMeasuresAndFaultTimers)
+{
+    const events::FrameStats black = events::measure(*solid(64));
+    EXPECT_EQ(black.yMin, 16);
+    EXPECT_EQ(black.yMax, 16);
+    EXPECT_EQ(black.cMax, 128);
+    const FramePtr a = ramp(0);
+    EXPECT_DOUBLE_EQ(events::difference(*a, *a).mean, 0);
+    EXPECT_EQ(events::difference(*a, *a).psnr, 144);
+    EXPECT_GT(events::difference(*a, *ramp(1)).mean, 0.01);
+    EXPECT_LT(events::difference(*a, *ramp(1)).psnr, 38);
+    const int32_t samples[] = {0, -(1 << 30), 1 << 20};
+    EXPECT_EQ(events::audioPeak16(samples, 3), 1 << 14);
+
+    events::FaultTimer timer;
+    const bool conditions[] = {true, true, false, true, true, true, false, false};
+    const int expected[] = {0, 0, 0, 0, 0, 1, 0, -1};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(timer.update(conditions[i], 3, 2), expected[i]) << i;
+}
+
+TEST(SimulatorEvents, EnabledKindsWriteStartAndEndLinesWithTheStoredLimits)
+{
+    startEvents();
+    enable("SingleColor");
+    enable("Silence");
+    store("SingleColor", "BlackFrameDur", "2");
+    store("Silence", "Limit", "1000");
+    store("Silence", "FrameDur", "1");
+    // StillFrames and YComponent stay disabled: a frozen picture and a
+    // luma of 16 write nothing.
+    events::Detector detector;
+    const FramePtr dark = solid(64);
+    for (int i = 0; i < 4; ++i)
+        detector.frame(dark, 5000, 50);
+    detector.frame(ramp(0), 999, 50);
+    detector.frame(ramp(1), 5000, 50);
+    const std::vector<std::string> lines = eventLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "115,1,SingleColor,Black frames,Y max 16; limit 20,");
+    EXPECT_EQ(lines[2].rfind("115,5,SingleColor,Black frames ended,Y max ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "111,1,Silence,Audio silence,peak 999; limit 1000,");
+    EXPECT_EQ(lines[4], "111,5,Silence,Audio silence ended,peak 5000; limit 1000,");
+
+    // New limits count from the next frame after they are asked for: the
+    // dark picture is no longer black, but a single colour.
+    store("SingleColor", "BlackFrameYMax", "10");
+    detector.requestLimits();
+    for (int i = 0; i < 4; ++i)
+        detector.frame(dark, 5000, 50);
+    ASSERT_EQ(eventLines().size(), 6u);
+    EXPECT_EQ(eventLines()[5], "115,1,SingleColor,Single colour frames,Y range 0; C range 0; limit 15,");
+    zivTestReset();
+}
+
+TEST(SimulatorEvents, AStillPictureIsAFaultAfterLimitSeconds)
+{
+    startEvents();
+    enable("StillFrames");
+    store("StillFrames", "Limit", "2");
+    events::Detector detector;
+    const FramePtr held = ramp(3);
+    for (int i = 0; i < 5; ++i)
+        detector.frame(ramp(i), 5000, 25); // moving
+    for (int i = 0; i < 50; ++i) // the first is a change, then 49 still frames
+        detector.frame(held, 5000, 25);
+    EXPECT_EQ(eventLines().size(), 0u);
+    detector.frame(held, 5000, 25); // two seconds at 25 frames per second
+    detector.frame(ramp(7), 5000, 25);
+    detector.frame(ramp(8), 5000, 25); // FrameDur 2 moving frames end it
+    const std::vector<std::string> lines = eventLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("104,1,StillFrames,Still frames,difference 0.0000", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("104,5,StillFrames,Still frames ended", 0), 0u) << lines[2];
+    zivTestReset();
+}
