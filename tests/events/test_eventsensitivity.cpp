@@ -246,9 +246,11 @@ TEST_F(EventSensitivity, CancelAndTheWindowFrameStoreNothingMore)
 TEST_F(EventSensitivity, PresetsSaveForConfigparserAndLoadByHand)
 {
     const QString saved = m_dir.filePath("mine.evt");
+    int kinds = 0; // the signal kinds and, with the ancillary library, its packet types
     {
         QEventSensitivity dialog(nullptr);
         dialog.show();
+        kinds = dialog.kinds().size();
         select(dialog, "StillFrames");
         visibleEditors(dialog)[1]->slider->setValueF(0.25f);
         answerFileDialog(saved);
@@ -264,7 +266,7 @@ TEST_F(EventSensitivity, PresetsSaveForConfigparserAndLoadByHand)
                      "s = c['StillFrames']\n"
                      "print(len(c.sections()), s['enabled'], s['Limit'], s['DiffMax'], s['PSNRCheckY'])\n",
                      saved),
-                  QString("%1 0 3 0.25 38\n").arg(kHkxEventKindCount));
+                  QString("%1 0 3 0.25 38\n").arg(kinds));
 
     // A hand-written preset naming two kinds: the others are switched off
     // with their limits at 0; OK puts it in the store.
