@@ -100,10 +100,13 @@ private:
     int m_failSaves = 0;
 };
 
+// Never destroyed: other libraries' threads (the board simulator's engine
+// among them) may still read the store while the process's static objects
+// are torn down at exit, in whatever order their libraries were loaded.
 Store &theStore()
 {
-    static Store store;
-    return store;
+    static Store *const store = new Store;
+    return *store;
 }
 
 TreePtr Store::treeForLocked(const std::string &path)
