@@ -63,6 +63,6 @@ void ScreenShotSlots::reset()
 
 ScreenShotSlots &screenShotSlots()
 {
-    static ScreenShotSlots slots;
-    return slots;
+    static ScreenShotSlots store;
+    return store;
 }
