@@ -139,4 +139,9 @@ void MainWindow::onHandleHkxHttpRequest(char *request, char *&reply)
     // The request text may carry credentials: only its length is logged.
     qDebug() << "HTTP request," << (request ? qstrlen(request) : 0u) << "bytes";
     reply = nullptr;
+    if (!request || !m_scopeView)
+        return;
+    if (QByteArray(request).toLower().contains("vmo?"))
+        return;
+    m_scopeView->screenShot(reply, false);
 }
