@@ -1,14 +1,202 @@
-// Scope presets. They take effect with the preset files.
+// Scope presets: the application settings copied to and from INI files,
+// with a snapshot of the board values that a preset may carry.
+#include "copysettings.h"
 #include "mainwindow.h"
 
-void MainWindow::savePreset() {}
-void MainWindow::loadPreset() {}
-void MainWindow::loadDefaultPreset(char const *) {}
-void MainWindow::saveDefaultPreset(char const *) {}
+#include "mediacmdblock.h"
+#include "scopeconfig.h"
+#include "settingsvmo.h"
 
-int MainWindow::LoadScopePreset(char *)
+#include <boardgateway.h>
+#include <felmar.h>
+#include <zivereraz.h>
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+
+struct SystemValue {
+    const char *key;
+    uint32_t valueId;
+};
+
+// The board values of a preset, in the order they are exchanged; the
+// component type goes twice, right after the signal format.
+constexpr SystemValue kSystemValues[] = {
+    {"SignalFormat", 900},        {"CompType", 901},          {"CompType", 901},
+    {"VidInSelect", 400},         {"VidOutSelect", 600},      {"VidOutGenlock", 601},
+    {"VidOutGenlockSource", 602}, {"VideoEncodeFormat", 727}, {"AudioEncodeFormat", 728},
+    {"AlphaChromaSource", 730},   {"CompressionType", 731},   {"VideoStandard", 732},
+    {"VBlankEnable", 735},        {"AudioBitSize", 738},      {"AudioFrequency", 739},
+};
+
+const QString kSystemGroup = QStringLiteral("System Config");
+const QString kIncludesSystem = QStringLiteral("ProfileIncludesSystem");
+
+// Reads the board values into the settings with the flag 0: a preset saved
+// from them records the current board without asking to apply it.
+void snapshotSystem(QSettings &settings)
 {
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    settings.beginGroup(kSystemGroup);
+    for (const SystemValue &row : kSystemValues) {
+        cmd.valueId = row.valueId;
+        cmd.value = -1;
+        avSetMode(&g_dChanInt, &cmd);
+        settings.setValue(row.key, cmd.value);
+    }
+    settings.endGroup();
+    settings.setValue(kIncludesSystem, 0);
+}
+
+void applySystem(QSettings &settings)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    settings.beginGroup(kSystemGroup);
+    for (const SystemValue &row : kSystemValues) {
+        cmd.valueId = row.valueId;
+        cmd.value = settings.value(row.key, 0).toInt();
+        avSetMode(&g_dChanInt, &cmd);
+    }
+    settings.endGroup();
+    cmd.command = MCMD_GET_VALUE;
+    cmd.valueId = MCV_CONFIG_SWITCH;
+    cmd.value = 1;
+    avSetMode(&g_dChanInt, &cmd);
+}
+
+// The documents folder with sub ("Viremo/", ...); empty when there is none.
+QString documentsFolder(const char *sub)
+{
+    char dir[KVOS_MAX_PATH] = {};
+    if (kvOSGetDocumentsDir(dir) != 0)
+        return QString();
+    return QString::fromUtf8(dir) + QString::fromUtf8(sub);
+}
+
+bool makeFolder(const QString &folder)
+{
+    return !folder.isEmpty() && kvOSMakeDir(folder.toUtf8().constData(), 777) == 0;
+}
+
+// The numbered-preset path of name; empty (logged) when it cannot be made
+// or does not fit the platform's path length.
+QByteArray numberedPresetPath(const char *name)
+{
+    const QString folder = documentsFolder("Viremo/");
+    if (!makeFolder(folder)) {
+        ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Preset folder %s cannot be made",
+                  folder.toUtf8().constData());
+        return QByteArray();
+    }
+    const QByteArray path = (folder + QString::fromUtf8(name)).toUtf8();
+    if (path.size() >= KVOS_MAX_PATH) {
+        ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Preset path too long: %s", path.constData());
+        return QByteArray();
+    }
+    return path;
+}
+
+} // namespace
+
+void copySettings(QSettings &to, QSettings &from)
+{
+    const QStringList keys = from.allKeys();
+    for (const QString &key : keys)
+        to.setValue(key, from.value(key));
+}
+
+void MainWindow::SaveScopePreset(char *path)
+{
+    QSettingsVmo settings;
+    QSettings preset(QString::fromUtf8(path), QSettings::IniFormat);
+    // The snapshot goes first, so that the file carries the board as it is
+    // now and the flag 0, not what the previous save or load left behind.
+    snapshotSystem(settings);
+    copySettings(preset, settings);
+    preset.sync();
+    if (preset.status() != QSettings::NoError)
+        ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Preset %s could not be written", path);
+}
+
+int MainWindow::LoadScopePreset(char *path)
+{
+    QSettingsVmo settings;
+    QSettings preset(QString::fromUtf8(path), QSettings::IniFormat);
+    const int countQuad = preset.value("quadrants/count_quad", 0).toInt();
+    const int previousCount = m_displayCount;
+
+    copySettings(settings, preset);
+    if (settings.value(kIncludesSystem, 0).toInt() == 1)
+        applySystem(settings);
+    settings.sync();
+
+    init(1);
+
+    // The count before the load, and a different one in the window, so that
+    // the update below sees a change.
+    if (m_scopeConfig)
+        m_scopeConfig->m_displayCount = previousCount;
+    if (m_displayCount == previousCount)
+        m_displayCount = m_displayCount == 1 ? 2 : 1;
+    if (m_scopeConfig) {
+        switch (countQuad) {
+        case 1: m_scopeConfig->onDisplay1(); break;
+        case 2: m_scopeConfig->onDisplay2(); break;
+        case 4: m_scopeConfig->onDisplay4(); break;
+        case 6: m_scopeConfig->onDisplay6(); break;
+        default: break;
+        }
+    }
+    emit updateDisplayCount();
     return 0;
 }
 
-void MainWindow::SaveScopePreset(char *) {}
+void MainWindow::saveDefaultPreset(char const *name)
+{
+    QByteArray path = numberedPresetPath(name);
+    if (!path.isEmpty())
+        SaveScopePreset(path.data());
+}
+
+void MainWindow::loadDefaultPreset(char const *name)
+{
+    QByteArray path = numberedPresetPath(name);
+    if (!path.isEmpty())
+        LoadScopePreset(path.data());
+}
+
+void MainWindow::savePreset()
+{
+    QString folder = m_presetFolder;
+    if (folder.isEmpty()) {
+        folder = documentsFolder("ZivorurEdiza/");
+        if (!QDir(folder).exists())
+            makeFolder(folder);
+    }
+    QFileDialog dialog(this, tr("Save Preset"), folder, "*.lay");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QByteArray path = dialog.selectedFiles().first().toUtf8();
+    SaveScopePreset(path.data());
+    m_presetFolder = dialog.directory().absolutePath();
+}
+
+void MainWindow::loadPreset()
+{
+    QString folder = m_presetFolder;
+    if (folder.isEmpty())
+        folder = documentsFolder("ZivorurEdiza/");
+    QFileDialog dialog(this, tr("Load Preset"), folder);
+    dialog.setNameFilters({"Preset File (*.lay)", "All Files(*.*)"});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QByteArray path = dialog.selectedFiles().first().toUtf8();
+    LoadScopePreset(path.data());
+    m_presetFolder = dialog.directory().absolutePath();
+}

@@ -1,10 +1,142 @@
-// Key commands. They take effect with the key-command table.
+// Key commands: the key table's action carried out on the window.
+#include "keytable.h"
 #include "mainwindow.h"
 
+#include "audiometerctrl.h"
+#include "boardgateway.h"
+#include "dim.h"
+#include "mediacmdblock.h"
+#include "scopeconfig.h"
+#include "settingsvmo.h"
+#include "shaderconfig.h"
+
+#include <QCoreApplication>
 #include <QKeyEvent>
 
-int MainWindow::kvKeyCommand(int, Qt::KeyboardModifiers, QWidget *)
+int nX = 0;
+int nY = 0;
+
+namespace {
+
+void showQuadrantScope(MainWindow &w, int show)
 {
+    switch (static_cast<ScopeShow>(show)) {
+    case ShowVector: w.showVector(nX, nY); break;
+    case ShowGamut: w.showGamut(nX, nY); break;
+    case ShowHistogram: w.showHistogram(nX, nY); break;
+    case ShowAudHisto: w.showAudHisto(nX, nY); break;
+    case ShowPicture: w.showPicture(nX, nY); break;
+    case ShowAudVector: w.showAudVector(nX, nY); break;
+    case ShowWaveRGB: w.showWaveRGB(nX, nY); break;
+    case ShowStatus: w.showStatus(nX, nY); break;
+    case ShowS2Timing: w.showS2Timing(nX, nY); break;
+    case ShowWave: w.showWave(nX, nY); break;
+    case ShowAudWave: w.showAudWave(nX, nY); break;
+    }
+}
+
+void setPanelLayout(MainWindow &w, int count)
+{
+    QScopeConfig *config = w.m_scopeConfig;
+    if (config) {
+        config->m_displayCount = count;
+        switch (count) {
+        case 1: config->onDisplay1(); break;
+        case 2: config->onDisplay2(); break;
+        case 4: config->onDisplay4(); break;
+        default: config->onDisplay6(); break;
+        }
+    }
+    emit w.updateDisplayCount();
+}
+
+} // namespace
+
+int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *)
+{
+    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    const KeyAction action = keyAction(keyUnshifted(key, keypad), keyModifierCode(modifiers), keypad);
+
+    MEDIACMD cmd = g_mediaCmdDefault;
+    const QString quad = QString("quad%1%2").arg(nX).arg(nY);
+    char name[8] = {};
+
+    switch (action.kind) {
+    case KeyAction::None:
+        break;
+    case KeyAction::SelectQuadrant:
+        nX = action.a;
+        nY = action.b;
+        break;
+    case KeyAction::FrameGrab:
+        snapShot(action.a);
+        break;
+    case KeyAction::PanelLayout:
+        setPanelLayout(*this, action.a);
+        break;
+    case KeyAction::LoadPreset:
+    case KeyAction::SavePreset:
+        qsnprintf(name, sizeof name, "%d.ini", action.a);
+        if (action.kind == KeyAction::LoadPreset)
+            loadDefaultPreset(name);
+        else
+            saveDefaultPreset(name);
+        break;
+    case KeyAction::ScopeType: {
+        QSettingsVmo settings;
+        settings.beginGroup("quadrants");
+        settings.beginGroup(quad);
+        settings.setValue("type", action.a);
+        showQuadrantScope(*this, action.b);
+        settings.endGroup();
+        settings.endGroup();
+        QCoreApplication::processEvents();
+        break;
+    }
+    case KeyAction::ShowData:
+        showData();
+        break;
+    case KeyAction::MeterFreeze:
+        if (m_audioMeter)
+            m_audioMeter->cmdPressFreeze();
+        break;
+    case KeyAction::MonitorMode:
+        cmd.command = MCMD_SET_VALUE;
+        cmd.validMask = 0x10040;
+        cmd.valueId = MCV_MONITOR_MODE;
+        cmd.value = action.a;
+        SetMode(&cmd);
+        // The dialog's list follows the key and re-sends the mode with its
+        // own parameters when its entry changes.
+        if (m_shaderConfig)
+            m_shaderConfig->setByKeyCommand(action.a);
+        break;
+    case KeyAction::FreezeMode:
+        cmd.command = MCMD_SET_VALUE;
+        cmd.validMask = 0x12040;
+        cmd.valueId = MCV_FREEZE_MODE;
+        cmd.value2 = action.a;
+        SetMode(&cmd);
+        break;
+    case KeyAction::ToggleModeWord:
+        cmd.command = MCMD_GET_VALUE;
+        cmd.validMask = 0x10040;
+        cmd.valueId = MCV_MODE_WORD;
+        SetMode(&cmd);
+        cmd.command = MCMD_SET_VALUE;
+        cmd.value = cmd.value == 7 ? 3 : 7;
+        SetMode(&cmd);
+        break;
+    case KeyAction::DimDialog:
+        if (openDim()) {
+            updateDimness();
+            repaint();
+        }
+        break;
+    case KeyAction::FullScreen:
+        onDoubleClick();
+        break;
+    }
     return 1;
 }
 

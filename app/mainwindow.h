@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QString>
 
 #include <hkxrecords.h>
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 #include "controlgroup.h"
 #include "ndiinfo.h"
@@ -44,8 +46,6 @@ typedef uint32_t DWORD;
 
 // Number of scope panels the view can show at once.
 inline constexpr int kPanelCount = 6;
-// Screenshot slots: the whole view (0) and up to seven panels.
-inline constexpr int kShotSlots = 8;
 
 class MainWindow : public QMainWindow
 {
@@ -156,10 +156,15 @@ public:
     QUIStreamCapture *m_uiStreamCapture = nullptr;
     // Panel 0's type word while it shows the hex data view.
     uint32_t m_savedDataType = 0;
+    // Clock of the update check's day (time() unless a test sets another).
+    std::time_t (*m_updateClock)() = [] { return std::time(nullptr); };
+    // Folder last chosen in a preset dialog this run; empty at start.
+    QString m_presetFolder;
     // Set to make the next showSetup return without opening the window.
     bool m_skipSetup = false;
-    // Screenshot requests still outstanding per slot (HTTP threads count up).
-    std::atomic<int> m_shotRequests[kShotSlots] = {};
+    // Grab paths handed to the board this run: two grabs in one second
+    // must not share a file.
+    QSet<QByteArray> m_grabPaths;
 
 signals:
     void resetChannel();
@@ -400,7 +405,14 @@ private:
     void disconnectMeterPanel();
     void stopFrontPanel();
     void leaveFullScreen();
+    // Still frames from a chosen file (the path goes whole, or not at all).
+    void loadStillFrame(const QString &path);
+    void loadStillFrameJpg(const QString &path);
 };
+
+// The current quadrant of the key commands: column 0..2, row 0..1.
+extern int nX;
+extern int nY;
 
 extern MainWindow *g_pMainWindow;
 extern QScopeView *g_pScopeView;

@@ -1,10 +1,200 @@
-// Tool-window openers. They take effect with the tool windows.
+// Tool-window openers: the windows the main window owns are shown (and
+// brought back onto a screen); the set-up dialog is built for each opening.
 #include "mainwindow.h"
 
-void MainWindow::onShowShaders() {}
-void MainWindow::onARoute() {}
-void MainWindow::onVidDialog() {}
-void MainWindow::onAudDialog() {}
-void MainWindow::onConfig() {}
-void MainWindow::onSetup() {}
-void MainWindow::showSetup() {}
+#include "audiometerctrl.h"
+#include "audiorouting.h"
+#include "boardgateway.h"
+#include "connectbyname.h"
+#include "controlbar.h"
+#include "controlgroup.h"
+#include "eventwidget.h"
+#include "fontbutton.h"
+#include "mediacmdblock.h"
+#include "scopeconfig.h"
+#include "scopeview.h"
+#include "settingsvmo.h"
+#include "setupwindow.h"
+#include "shaderconfig.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+// Asks the board layer to open one of its own dialogs.
+void openBoardDialog(uint32_t valueId)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = 0;
+    cmd.valueId = valueId;
+    SetMode(&cmd);
+}
+
+// The board layer's current event file; empty when it names none.
+QString boardEventFile()
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = 0x12040;
+    cmd.valueId = MCV_EVENT_LOG_PATH;
+    SetMode(&cmd);
+    if (cmd.text[0] == 0 || cmd.value2 == 0 || cmd.value != 0)
+        return QString();
+    const QString path = QString::fromUtf8(reinterpret_cast<const char *>(cmd.text),
+                                           qstrnlen(reinterpret_cast<const char *>(cmd.text),
+                                                    sizeof cmd.text));
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+// The set-up dialog's connections while it runs: signal, receiver, slot.
+struct SetupLink {
+    const char *signal;
+    bool toView;
+    const char *slot;
+};
+
+const SetupLink kSetupLinks[] = {
+    {SIGNAL(resetChannel()), true, SLOT(reinitializeChannel())},
+    {SIGNAL(resetChannelAndReopenSetup(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                                       DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                                       DWORD, DWORD, DWORD, DWORD, DWORD)),
+     true,
+     SLOT(reinitializeChannelAndReopenSetup(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                                            DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                                            DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD))},
+    {SIGNAL(audioScaleChanged()), false, SLOT(setAudioScale())},
+    {SIGNAL(colorFormatChanged()), false, SLOT(resetFreezeAndLineSel())},
+    {SIGNAL(boardTypeChanged()), false, SLOT(onBoardTypeChanged())},
+    {SIGNAL(updateGraticules()), true, SLOT(onUpdateGraticules())},
+};
+
+// Whether the board layer offers its proc-amp dialog for valueId; cmd is
+// the caller's block, its value reset first.
+bool boardHasDialog(MEDIACMD &cmd, uint32_t valueId)
+{
+    cmd.value = -1;
+    cmd.valueId = valueId;
+    return SetMode(&cmd) != -1 && cmd.value == 1;
+}
+
+} // namespace
+
+void MainWindow::onShowShaders()
+{
+    if (!m_shaderConfig)
+        return;
+    m_shaderConfig->show();
+    CheckIsWithinDesktop(m_shaderConfig);
+}
+
+void MainWindow::onARoute()
+{
+    if (!m_audioRouting)
+        return;
+    if (m_audioRouting->isVisible()) {
+        m_audioRouting->hide();
+        return;
+    }
+    m_audioRouting->updateChannelCount();
+    m_audioRouting->show();
+    CheckIsWithinDesktop(m_audioRouting);
+}
+
+void MainWindow::onVidDialog()
+{
+    openBoardDialog(MCV_VIDEO_PROC_AMP);
+}
+
+void MainWindow::onAudDialog()
+{
+    openBoardDialog(MCV_AUDIO_PROC_AMP);
+}
+
+void MainWindow::onEvents()
+{
+    delete m_eventView;
+    m_eventView = nullptr;
+
+    QString path = boardEventFile();
+    if (path.isEmpty()) {
+        QSettingsVmo settings;
+        const QString start = settings.value("csvpath").toString();
+        path = QFileDialog::getOpenFileName(this, tr("Load Events..."), start,
+                                            tr("CSV Files (*.csv)"));
+        if (path.isEmpty())
+            return;
+        settings.setValue("csvpath", QFileInfo(path).absolutePath());
+    }
+    m_eventView = new QEventView(path, nullptr);
+    m_eventView->show();
+    CheckIsWithinDesktop(m_eventView);
+}
+
+void MainWindow::loadEvents() {}
+
+void MainWindow::onConfig()
+{
+    if (!m_scopeConfig || !m_scopeConfig->isHidden())
+        return;
+    m_scopeConfig->show();
+    CheckIsWithinDesktop(m_scopeConfig);
+    int panel = -1;
+    m_scopeConfig->scopeParams(0, 0, &panel);
+    const double zoom = panel >= 0 && m_scopeView ? m_scopeView->getZoomLevel(panel) : 0.0;
+    if (QControlGroup *options = m_scopeConfig->optionGroup())
+        options->setZoomLevel(zoom);
+}
+
+void MainWindow::onSetup()
+{
+    showSetup();
+}
+
+void MainWindow::showSetup()
+{
+    if (m_skipSetup) {
+        m_skipSetup = false;
+        return;
+    }
+    QSetupWindow setup(true, this);
+    for (const SetupLink &link : kSetupLinks) {
+        const QObject *receiver = link.toView ? static_cast<QObject *>(m_scopeView) : this;
+        if (receiver)
+            connectByName(&setup, link.signal, receiver, link.slot, Qt::UniqueConnection);
+    }
+    setup.exec();
+
+    m_autoFollowInput = intViremo("AutoFollowInput", 1);
+    if (m_audioMeter)
+        m_audioMeter->setAudioChannels(intViremo("AudioChannels", 8));
+    m_scopeVBlank = intViremo("ScopeVBlank", 1);
+
+    const int ccType = intViremo("ccType", 0);
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask |= 0x440;
+    cmd.valueId = MCV_CAPTION_DECODE;
+    cmd.value = ccType != 0 ? ccType : 1;
+    cmd.value3 = ccType != 0 ? 1 : 0;
+    SetMode(&cmd);
+
+    for (const SetupLink &link : kSetupLinks) {
+        const QObject *receiver = link.toView ? static_cast<QObject *>(m_scopeView) : this;
+        if (receiver)
+            disconnect(&setup, link.signal, receiver, link.slot);
+    }
+    setup.disconnect();
+
+    if (m_controlBar) {
+        MEDIACMD query = g_mediaCmdDefault;
+        query.command = MCMD_GET_VALUE;
+        query.validMask = 0x10040;
+        m_controlBar->videoProcButton->setVisible(boardHasDialog(query, MCV_VIDEO_PROC_AMP));
+        m_controlBar->audioProcButton->setVisible(boardHasDialog(query, MCV_AUDIO_PROC_AMP));
+    }
+}
+
+void MainWindow::onIpSetup() {}
+void MainWindow::onWebVmo() {}

@@ -372,21 +372,6 @@ void QScopeView::onLoadFrame() { emit LoadFrame(); }
 void QScopeView::onLoadFrameJpg() { emit LoadFrameJpg(); }
 void QScopeView::refreshVideo() {}
 
-// Screenshots of the view and the HTTP slots come with their own feature.
-void QScopeView::onScreenShot() {}
-void QScopeView::onTakeScreenShot(int) {}
-void QScopeView::onTakeScreenShot() {}
-
-QPixmap QScopeView::screenShot(int p)
-{
-    return m_container->screenShot(p, false);
-}
-
-QPixmap QScopeView::screenShot(bool unused)
-{
-    return m_container->screenShot(unused);
-}
-
 bool QScopeView::frameDataHasFocus() const
 {
     return !m_frameData->isHidden() && m_frameData->haveInputFocus();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 // The main window's central widget: the area in which the scopes are shown.
 // It owns the GL container with the six scope panels, the hex data view, the
 // render state with the per-panel draw records and the draw object, a menu
@@ -128,9 +130,19 @@ public:
     double zoomFactor() const { return m_zoom; }
     int pictureOffsetValue() const { return m_pictureOffset; }
 
-    // Screenshots of the panels.
+    // Screenshots of the panels. The composed view as a BMP file image in a
+    // KVAlloc buffer the caller owns (its length; 0 and null on failure).
     QPixmap screenShot(int panel);
     QPixmap screenShot(bool unused);
+    int screenShot(char *&buffer, bool unused);
+    // The whole view (negative index) or one panel; null for a panel index
+    // above the panel count.
+    std::unique_ptr<QPixmap> fillScreenShot(int panel);
+    QImage grabFrameBuffer(int panel);
+    int cxTexture(int panel) const;
+    int cyTexture(int panel) const;
+    // The file format of a user screenshot under the chosen dialog filter.
+    static const char *screenShotFormat(const QString &filter);
 
     // The six panels' board channel (null detaches them).
     void setChannel(void *channel);
@@ -265,4 +277,5 @@ private:
     char *m_copyBuffer = nullptr;
     long m_copyBufferSize = 0;
     QString m_screenShotFolder;
+    void storeScreenShot(int slot, const QPixmap *pixmap);
 };

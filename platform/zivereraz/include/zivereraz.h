@@ -661,10 +661,14 @@ int kvOSIsNetworkStream(const char *address);
 
 /*
  * Asks whether a newer version of product exists than major.minor.build.
- * This platform has no update service: the answer is always 0 (current),
- * with *newVersion "" , *downloadUrl "" and *message a text saying the
- * version is current; nothing is sent over the network. Each output pointer
- * may be null; the texts belong to the library.
+ * This platform has no update service: the answer is read from
+ * "update-answer.txt" in the configuration directory, four lines: the result
+ * (1, 0 or -1), the version name, the download address and the message.
+ * Without the file the answer is 0 (current) with *newVersion "",
+ * *downloadUrl "" and *message a text saying the version is current; a
+ * first line that is no such number answers -1. Nothing is sent over the
+ * network. Each output pointer may be null; the texts belong to the library
+ * and stay valid until the next query.
  * Returns 1 newer version, 0 current, -1 failure.
  */
 int kvOSGetAppVersion(const char *product, uint32_t major, uint32_t minor, uint32_t build,

@@ -317,6 +317,40 @@ TEST_F(OsLayer, UpdateQueryAnswersCurrentWithoutNetwork)
     EXPECT_STREQ(version, "");
 }
 
+TEST_F(OsLayer, UpdateQueryAnswersFromTheAnswerFile)
+{
+    const struct {
+        const char *file;
+        int result;
+        const char *version, *url, *message;
+    } cases[] = {
+        {"1\n8.1.3\nhttps://example.org/get\nNew!\n", 1, "8.1.3", "https://example.org/get", "New!"},
+        {"1\r\n9.0\r\nhttp://h/x\r\nm\r\n", 1, "9.0", "http://h/x", "m"},
+        {"0\n\n\nUp to date\n", 0, "", "", "Up to date"},
+        {"-1\n", -1, "", "", "You are running the latest version."},
+        {"yes\n8.2\nhttps://a\nx\n", -1, "8.2", "https://a", "x"},
+        {"7\n8.2\n", -1, "8.2", "", "You are running the latest version."},
+        {"", -1, "", "", "You are running the latest version."},
+    };
+    for (const auto &c : cases) {
+        writeFile(configDir() + "update-answer.txt", c.file);
+        char *version = nullptr, *url = nullptr, *message = nullptr;
+        EXPECT_EQ(kvOSGetAppVersion("zivorurediza", 8, 0, 216, &version, &url, &message), c.result)
+            << c.file;
+        EXPECT_STREQ(version, c.version) << c.file;
+        EXPECT_STREQ(url, c.url) << c.file;
+        EXPECT_STREQ(message, c.message) << c.file;
+    }
+    // A line longer than the library keeps is cut, and the next line is the
+    // next field.
+    writeFile(configDir() + "update-answer.txt",
+              "1\n" + std::string(5000, 'v') + "\nhttps://b\n");
+    char *version = nullptr, *url = nullptr;
+    EXPECT_EQ(kvOSGetAppVersion("p", 8, 0, 216, &version, &url, nullptr), 1);
+    EXPECT_EQ(std::string(version), std::string(1024, 'v'));
+    EXPECT_STREQ(url, "https://b");
+}
+
 TEST_F(OsLayer, MemoryHelpers)
 {
     char buffer[8] = "abcdefg";

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QSettings>
+
+// Copies every key of from into to (the value read from from, under the
+// same key); keys of to that from lacks are left alone.
+void copySettings(QSettings &to, QSettings &from);

@@ -1,0 +1,476 @@
+// Key commands, presets, tool windows, the update check, frame grabs, still
+// frames and screenshot requests of the main window on the simulated board.
+#include "mainwindow_fixture.h"
+
+#include "audiorouting.h"
+#include "boardgateway.h"
+#include "controlbar.h"
+#include "eventwidget.h"
+#include "fontbutton.h"
+#include "framefile.h"
+#include "mainwindow.h"
+#include "scopeview.h"
+#include "screenshotslots.h"
+#include "settingsvmo.h"
+#include "shaderconfig.h"
+#include "testfiles.h"
+#include "updaterule.h"
+
+#include <zivereraz_test.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
+
+QString logText()
+{
+    char path[KVOS_MAX_PATH] = {};
+    zivTestLogPath(path, sizeof path);
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString folderOf(int (*get)(char *), const char *sub)
+{
+    char dir[KVOS_MAX_PATH] = {};
+    get(dir);
+    return QString::fromUtf8(dir) + sub;
+}
+
+// Runs action on the next modal window that opens.
+void onNextModal(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal)
+            action(modal);
+        else
+            onNextModal(action);
+    });
+}
+
+void chooseFile(const QString &path)
+{
+    onNextModal([path](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+class CapturesTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QSettingsVmo().clear();
+        screenShotSlots().reset();
+        nX = nY = 0;
+    }
+    void TearDown() override
+    {
+        nX = nY = 0;
+        MainWindowTest::TearDown();
+    }
+
+    // Received blocks of one value id.
+    std::vector<MEDIACMD> sent(uint32_t id) const
+    {
+        std::vector<MEDIACMD> out;
+        for (const FELMAR_SIM_BLOCK &b : blocks())
+            if (b.received.valueId == id)
+                out.push_back(b.received);
+        return out;
+    }
+};
+
+TEST_F(CapturesTest, KeysSendMonitorModesFreezesAndTheModeWord)
+{
+    MainWindow &w = build();
+    felmarSimJournalClear();
+
+    EXPECT_EQ(w.kvKeyCommand(Qt::Key_N, kAlt, nullptr), 1);
+    std::vector<MEDIACMD> monitor = sent(MCV_MONITOR_MODE);
+    ASSERT_EQ(monitor.size(), 1u);
+    EXPECT_EQ(monitor[0].command, uint32_t(MCMD_SET_VALUE));
+    EXPECT_EQ(monitor[0].validMask, 0x10040u);
+    EXPECT_EQ(monitor[0].value, 0);
+    EXPECT_EQ(w.m_shaderConfig->currentMode(), 0);
+
+    w.kvKeyCommand(Qt::Key_D, Qt::NoModifier, nullptr);
+    const std::vector<MEDIACMD> freeze = sent(MCV_FREEZE_MODE);
+    ASSERT_EQ(freeze.size(), 1u);
+    EXPECT_EQ(freeze[0].validMask, 0x12040u);
+    EXPECT_EQ(freeze[0].value, -1);
+    EXPECT_EQ(freeze[0].value2, 3);
+
+    // The mode word flips between 3 and 7 by what the board answers.
+    for (const auto &[answer, expected] : {std::pair{3, 7}, std::pair{7, 3}, std::pair{-1, 7}}) {
+        scriptValue(MCV_MODE_WORD, answer);
+        felmarSimJournalClear();
+        w.kvKeyCommand(Qt::Key_S, kCtrl | Qt::ShiftModifier, nullptr);
+        const std::vector<MEDIACMD> word = sent(MCV_MODE_WORD);
+        ASSERT_EQ(word.size(), 2u);
+        EXPECT_EQ(word[0].command, uint32_t(MCMD_GET_VALUE));
+        EXPECT_EQ(word[1].command, uint32_t(MCMD_SET_VALUE));
+        EXPECT_EQ(word[1].value, expected) << answer;
+    }
+}
+
+TEST_F(CapturesTest, QuadrantKeyThenCtrlLetterStoresTheTypeThere)
+{
+    MainWindow &w = build();
+    w.kvKeyCommand(Qt::Key_6, Qt::NoModifier, nullptr);
+    EXPECT_EQ(nX, 2);
+    EXPECT_EQ(nY, 1);
+    w.kvKeyCommand(Qt::Key_W, kCtrl, nullptr);
+    EXPECT_EQ(QSettingsVmo().value("quadrants/quad21/type").toInt(), 3);
+    w.kvKeyCommand(Qt::Key_1, Qt::NoModifier, nullptr);
+    w.kvKeyCommand(Qt::Key_V, kCtrl, nullptr);
+    EXPECT_EQ(QSettingsVmo().value("quadrants/quad00/type").toInt(), 2);
+}
+
+TEST_F(CapturesTest, GrabsNameUniqueFilesAndTagTheFormat)
+{
+    zivTestSetWallClock(1700000000);
+    MainWindow &w = build();
+    felmarSimJournalClear();
+    w.kvKeyCommand(Qt::Key_8, kCtrl | Qt::KeypadModifier, nullptr);
+    w.kvKeyCommand(Qt::Key_8, kCtrl, nullptr);
+    w.kvKeyCommand(Qt::Key_0, kCtrl, nullptr);
+    const std::vector<MEDIACMD> grabs = sent(MCV_FRAME_FILE);
+    ASSERT_EQ(grabs.size(), 3u);
+
+    const QString folder = folderOf(kvOSGetPicturesDir, "Viremo/");
+    const struct {
+        int quality;
+        const char *tag;
+        const char *ending;
+    } expected[] = {{80, "JPG", ".jpg"}, {100, "JPG", "_2.jpg"}, {1000, "v210", ".v210"}};
+    QString first;
+    for (size_t i = 0; i < 3; ++i) {
+        const MEDIACMD &g = grabs[i];
+        EXPECT_EQ(g.command, uint32_t(MCMD_GET_VALUE));
+        EXPECT_EQ(g.validMask, 0x12040u);
+        EXPECT_EQ(g.value, expected[i].quality);
+        EXPECT_EQ(std::memcmp(g.text, expected[i].tag, 4), 0) << i;
+        EXPECT_EQ(g.text[4], 0);
+        // The path starts at byte 85 of the block.
+        const char *path = reinterpret_cast<const char *>(&g) + 85;
+        const QString name = QString::fromUtf8(path);
+        EXPECT_TRUE(name.startsWith(folder + "Input_")) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(expected[i].ending)) << name.toStdString();
+        if (i == 0)
+            first = name;
+    }
+    EXPECT_TRUE(QDir(folder).exists());
+    // A file already there is not overwritten either.
+    QFile(first.left(first.size() - 4) + "_3.jpg").open(QIODevice::WriteOnly);
+    felmarSimJournalClear();
+    w.kvKeyCommand(Qt::Key_1, kCtrl, nullptr);
+    ASSERT_EQ(sent(MCV_FRAME_FILE).size(), 1u);
+    EXPECT_TRUE(QString::fromUtf8(sent(MCV_FRAME_FILE)[0].text + 9).endsWith("_4.jpg"));
+}
+
+TEST_F(CapturesTest, StillFramesSendTheWholePathAndTheFreezeInOrder)
+{
+    MainWindow &w = build();
+    const QString path = QString::fromUtf8(tempPath("Bild_\xc3\xbc\xe2\x82\xac.v210").c_str());
+    QFile(path).open(QIODevice::WriteOnly);
+
+    // Only the still-frame blocks: the window's own polls may run meanwhile.
+    const auto stillBlocks = [this] {
+        std::vector<FELMAR_SIM_BLOCK> out;
+        for (const FELMAR_SIM_BLOCK &b : blocks())
+            if (b.received.valueId == MCV_FRAME_FILE || b.received.valueId == MCV_FREEZE_MODE)
+                out.push_back(b);
+        return out;
+    };
+    felmarSimJournalClear();
+    chooseFile(path);
+    w.onLoadFrame();
+    std::vector<FELMAR_SIM_BLOCK> got = stillBlocks();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].received.valueId, uint32_t(MCV_FRAME_FILE));
+    EXPECT_EQ(got[0].received.command, uint32_t(MCMD_SET_VALUE));
+    EXPECT_EQ(uint32_t(got[0].received.value), uint32_t(g_dChanInt & 0xFFFFFFFFu));
+    EXPECT_EQ(QString::fromUtf8(got[0].received.text), path);
+    EXPECT_EQ(got[1].received.valueId, uint32_t(MCV_FREEZE_MODE));
+    EXPECT_EQ(got[1].received.validMask, 0x10140u);
+    EXPECT_EQ(got[1].received.value, 3);
+    EXPECT_EQ(got[1].received.value2, 3);
+
+    felmarSimJournalClear();
+    const QString jpeg = QString::fromUtf8(tempPath("still.jpg").c_str());
+    QFile(jpeg).open(QIODevice::WriteOnly);
+    chooseFile(jpeg);
+    w.onLoadFrameJpg();
+    got = stillBlocks();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].received.valueId, uint32_t(MCV_FREEZE_MODE));
+    EXPECT_EQ(got[0].received.validMask, 0x12040u);
+    EXPECT_EQ(got[0].received.value2, 3);
+    EXPECT_EQ(got[1].received.valueId, uint32_t(MCV_FRAME_FILE));
+    EXPECT_EQ(QString::fromUtf8(got[1].received.text), jpeg);
+}
+
+TEST_F(CapturesTest, StillPathThatDoesNotFitIsRefusedNotCut)
+{
+    MEDIACMD cmd{};
+    EXPECT_TRUE(putStillPath(cmd, QString(kStillPathBytes - 1, 'a')));
+    EXPECT_EQ(cmd.text[kStillPathBytes - 2], 'a');
+    EXPECT_EQ(cmd.text[kStillPathBytes - 1], 0);
+    MEDIACMD other{};
+    // One more two-byte character than fits.
+    EXPECT_FALSE(putStillPath(other, QString(kStillPathBytes - 2, 'a') + QChar(0xFC)));
+    EXPECT_EQ(other.text[0], 0);
+    EXPECT_TRUE(logText().contains("Still frame path too long"));
+}
+
+TEST_F(CapturesTest, ScreenShotRequestsAreThrottledAndEachIsTakenBack)
+{
+    MainWindow &w = build();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&w] {
+            for (int i = 0; i < 5; ++i) {
+                w.signalShot(2);
+                w.signalShot(12);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(screenShotSlots().outstanding(2), 3);
+    EXPECT_EQ(screenShotSlots().outstanding(12), 3);
+    EXPECT_EQ(screenShotSlots().outstanding(8), 3); // 8 and 12 share a count
+    EXPECT_TRUE(logText().contains("ta=2 "));
+    EXPECT_TRUE(logText().contains("TA "));
+    // The queued requests reach the view, which takes each back once.
+    for (int i = 0; i < 20 && (screenShotSlots().outstanding(2) || screenShotSlots().outstanding(8)); ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(screenShotSlots().outstanding(2), 0);
+    EXPECT_EQ(screenShotSlots().outstanding(12), 0);
+}
+
+TEST_F(CapturesTest, PresetSavedByKeyHoldsTheLiveSettingsAndCurrentBoard)
+{
+    scriptValue(900, 0x1234);
+    MainWindow &w = build();
+    {
+        QSettingsVmo settings;
+        settings.setValue("quadrants/quad10/type", 6);
+        settings.setValue("System Config/SignalFormat", 99); // a stale snapshot
+        settings.setValue("ProfileIncludesSystem", 1);
+    }
+    // "%" with three modifiers is Alt+Ctrl+Shift+5.
+    w.kvKeyCommand(Qt::Key_Percent, kAlt | kCtrl | Qt::ShiftModifier, nullptr);
+    const QString file = folderOf(kvOSGetDocumentsDir, "Viremo/5.ini");
+    ASSERT_TRUE(QFile::exists(file));
+    std::string out;
+    ASSERT_TRUE(runCommand("python3 -c 'import configparser,sys; c=configparser.ConfigParser(); "
+                           "c.optionxform=str; c.read(sys.argv[1]); "
+                           "print(c[\"General\"][\"ProfileIncludesSystem\"], "
+                           "c[\"System%20Config\"][\"SignalFormat\"], "
+                           "c[\"quadrants\"][\"quad10\\\\type\"])' '" +
+                               file.toStdString() + "'",
+                           &out));
+    EXPECT_EQ(out, "0 4660 6\n");
+}
+
+TEST_F(CapturesTest, PresetWithSystemSendsItsValuesAndKeepsOtherKeys)
+{
+    MainWindow &w = build();
+    QSettingsVmo().setValue("KeepMe", "yes");
+    const std::string path = tempPath("hand.lay");
+    writeFileBytes(path, [] {
+        const std::string text = "[General]\nProfileIncludesSystem=1\n"
+                                 "[System%20Config]\nSignalFormat=7\nCompType=2\nAudioFrequency=48000\n"
+                                 "[quadrants]\ncount_quad=3\n";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }());
+    felmarSimJournalClear();
+    EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(path.c_str())), 0);
+    std::vector<std::pair<uint32_t, int32_t>> system;
+    for (const FELMAR_SIM_BLOCK &b : blocks()) {
+        const uint32_t id = b.received.valueId;
+        if ((id >= 400 && id <= 739 && id != 420 && id != 235) || id == 900 || id == 901)
+            if (b.received.command == MCMD_SET_VALUE || id == 733)
+                system.emplace_back(id, b.received.value);
+    }
+    const std::vector<uint32_t> order = {900, 901, 901, 400, 600, 601, 602, 727,
+                                         728, 730, 731, 732, 735, 738, 739};
+    ASSERT_GE(system.size(), order.size() + 1);
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(system[i].first, order[i]) << i;
+    EXPECT_EQ(system[0].second, 7);
+    EXPECT_EQ(system[1].second, 2);
+    EXPECT_EQ(system[3].second, 0);
+    EXPECT_EQ(system[14].second, 48000);
+    EXPECT_EQ(system[15].first, 733u);
+    EXPECT_EQ(system[15].second, 1);
+    EXPECT_EQ(QSettingsVmo().value("KeepMe").toString(), "yes");
+}
+
+TEST(UpdateRule, WeeklyStepsAndWebAddressesOnly)
+{
+    QSettings settings(QString::fromStdString(tempPath("rule.ini")), QSettings::IniFormat);
+    settings.clear();
+    EXPECT_EQ(updateCheckStep(settings, 1000), UpdateStep::RecordOnly);
+    EXPECT_EQ(settings.value("LastUpdateTime").toULongLong(), 1000u);
+    EXPECT_EQ(updateCheckStep(settings, 1006), UpdateStep::TooSoon);
+    EXPECT_EQ(updateCheckStep(settings, 1007), UpdateStep::Ask);
+    EXPECT_EQ(settings.value("LastUpdateTime").toULongLong(), 1007u);
+    settings.setValue("LastUpdateTime", "soon");
+    EXPECT_EQ(updateCheckStep(settings, 7), UpdateStep::Ask);
+
+    const struct {
+        const char *address;
+        bool ok;
+    } addresses[] = {{"https://example.org/get", true}, {"HTTP://example.org/", true},
+                     {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
+                     {"ftp://example.org/x", false},    {"https://", false},
+                     {"", false},                       {"/usr/bin/xterm", false}};
+    for (const auto &a : addresses)
+        EXPECT_EQ(isDownloadAddress(a.address), a.ok) << a.address;
+}
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { opened << url.toString(); }
+
+public:
+    QStringList opened;
+};
+
+time_t g_now = 0;
+
+TEST_F(CapturesTest, UpdateCheckAsksWeeklyAndOpensOnlyWebAddresses)
+{
+    MainWindow &w = build();
+    w.m_updateClock = [] { return g_now; };
+    UrlRecorder recorder;
+    for (const char *scheme : {"https", "http", "file"})
+        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    const std::string answer = folderOf([](char *b) { return kvOSGetConfigDir(b, 0); }, "")
+                                   .toStdString() + "update-answer.txt";
+
+    const struct {
+        int day;
+        const char *url;
+        bool box;
+        bool opened;
+    } steps[] = {{100, "https://example.org/v9", false, false},  // first run: recorded
+                 {106, "https://example.org/v9", false, false},  // six days later
+                 {107, "https://example.org/v9", true, true},    // a week: asked
+                 {114, "file:///etc/passwd", true, false}};      // refused address
+    for (const auto &s : steps) {
+        const std::string text = std::string("1\n9.0.1\n") + s.url + "\nnew\n";
+        writeFileBytes(answer, std::vector<uint8_t>(text.begin(), text.end()));
+        g_now = time_t(s.day) * 86400 + 3600;
+        bool shown = false;
+        if (s.box)
+            onNextModal([&shown](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->windowTitle(), "ZivorurEdiza");
+                EXPECT_TRUE(box->text().contains("Version: 9.0.1"));
+                shown = true;
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == "Download")
+                        b->click();
+            });
+        recorder.opened.clear();
+        w.checkForUpdatesAuto();
+        EXPECT_EQ(shown, s.box) << s.day;
+        EXPECT_EQ(recorder.opened.size(), s.opened ? 1 : 0) << s.day;
+        EXPECT_EQ(QSettingsVmo().value("LastUpdateTime").toULongLong(), uint64_t(s.box || s.day == 100 ? s.day : 100));
+        if (s.box)
+            QApplication::processEvents();
+    }
+    EXPECT_TRUE(logText().contains("Update address refused: file:///etc/passwd"));
+    for (const char *scheme : {"https", "http", "file"})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+TEST_F(CapturesTest, ToolWindowsAndBoardDialogs)
+{
+    MainWindow &w = build();
+    w.onARoute();
+    EXPECT_TRUE(w.m_audioRouting->isVisible());
+    w.onARoute();
+    EXPECT_FALSE(w.m_audioRouting->isVisible());
+
+    felmarSimJournalClear();
+    w.onVidDialog();
+    w.onAudDialog();
+    const std::vector<uint32_t> set = ids(MCMD_SET_VALUE);
+    EXPECT_EQ(set, (std::vector<uint32_t>{MCV_VIDEO_PROC_AMP, MCV_AUDIO_PROC_AMP}));
+    EXPECT_EQ(sent(MCV_VIDEO_PROC_AMP)[0].validMask, 0u);
+
+    const std::string events = tempPath("events.csv");
+    writeFileBytes(events, {'a', '\n'});
+    FELMAR_SIM_ANSWER answer{};
+    answer.words = FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2 | FELMAR_SIM_TEXT;
+    answer.value = 0;
+    answer.value2 = 1;
+    std::strncpy(answer.text, events.c_str(), sizeof answer.text - 1);
+    answer.result = MEDIACMD_BYTES;
+    felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
+    w.onEvents();
+    ASSERT_NE(w.m_eventView, nullptr);
+    EXPECT_EQ(w.m_eventView->path().toStdString(), events);
+    QPointer<QEventView> first = w.m_eventView;
+    w.onEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_NE(w.m_eventView, nullptr);
+}
+
+TEST_F(CapturesTest, SetupReadsBackSendsCaptionsAndHonoursTheSkipFlag)
+{
+    MainWindow &w = build();
+    w.m_skipSetup = true;
+    felmarSimJournalClear();
+    w.showSetup();
+    EXPECT_FALSE(w.m_skipSetup);
+    EXPECT_TRUE(sent(MCV_CAPTION_DECODE).empty());
+
+    scriptValue(MCV_VIDEO_PROC_AMP, 1);
+    for (const auto &[cc, value, value3] : {std::tuple{0, 1, 0}, std::tuple{3, 3, 1}}) {
+        QSettingsVmo().setValue("Settings/ccType", cc);
+        QSettingsVmo().setValue("Settings/AudioChannels", 16);
+        felmarSimJournalClear();
+        onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+        w.showSetup();
+        const std::vector<MEDIACMD> cap = sent(MCV_CAPTION_DECODE);
+        ASSERT_EQ(cap.size(), 1u);
+        EXPECT_EQ(cap[0].validMask, 0x440u);
+        EXPECT_EQ(cap[0].value, value) << cc;
+        EXPECT_EQ(cap[0].value3, value3) << cc;
+    }
+    EXPECT_FALSE(w.m_controlBar->videoProcButton->isHidden());
+    EXPECT_TRUE(w.m_controlBar->audioProcButton->isHidden());
+}
+
+} // namespace
+
+#include "test_captures.moc"
