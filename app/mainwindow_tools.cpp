@@ -8,7 +8,6 @@
 #include "connectbyname.h"
 #include "controlbar.h"
 #include "controlgroup.h"
-#include "eventwidget.h"
 #include "fontbutton.h"
 #include "mediacmdblock.h"
 #include "scopeconfig.h"
@@ -16,9 +15,6 @@
 #include "settingsvmo.h"
 #include "setupwindow.h"
 #include "shaderconfig.h"
-
-#include <QFileDialog>
-#include <QFileInfo>
 
 namespace {
 
@@ -30,22 +26,6 @@ void openBoardDialog(uint32_t valueId)
     cmd.validMask = 0;
     cmd.valueId = valueId;
     SetMode(&cmd);
-}
-
-// The board layer's current event file; empty when it names none.
-QString boardEventFile()
-{
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0x12040;
-    cmd.valueId = MCV_EVENT_LOG_PATH;
-    SetMode(&cmd);
-    if (cmd.text[0] == 0 || cmd.value2 == 0 || cmd.value != 0)
-        return QString();
-    const QString path = QString::fromUtf8(reinterpret_cast<const char *>(cmd.text),
-                                           qstrnlen(reinterpret_cast<const char *>(cmd.text),
-                                                    sizeof cmd.text));
-    return QFileInfo::exists(path) ? path : QString();
 }
 
 // The set-up dialog's connections while it runs: signal, receiver, slot.
@@ -112,28 +92,6 @@ void MainWindow::onAudDialog()
     openBoardDialog(MCV_AUDIO_PROC_AMP);
 }
 
-void MainWindow::onEvents()
-{
-    delete m_eventView;
-    m_eventView = nullptr;
-
-    QString path = boardEventFile();
-    if (path.isEmpty()) {
-        QSettingsVmo settings;
-        const QString start = settings.value("csvpath").toString();
-        path = QFileDialog::getOpenFileName(this, tr("Load Events..."), start,
-                                            tr("CSV Files (*.csv)"));
-        if (path.isEmpty())
-            return;
-        settings.setValue("csvpath", QFileInfo(path).absolutePath());
-    }
-    m_eventView = new QEventView(path, nullptr);
-    m_eventView->show();
-    CheckIsWithinDesktop(m_eventView);
-}
-
-void MainWindow::loadEvents() {}
-
 void MainWindow::onConfig()
 {
     if (!m_scopeConfig || !m_scopeConfig->isHidden())
@@ -196,5 +154,3 @@ void MainWindow::showSetup()
     }
 }
 
-void MainWindow::onIpSetup() {}
-void MainWindow::onWebVmo() {}
