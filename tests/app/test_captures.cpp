@@ -196,11 +196,13 @@ TEST_F(CapturesTest, StillFramesSendTheWholePathAndTheFreezeInOrder)
     const QString path = QString::fromUtf8(tempPath("Bild_\xc3\xbc\xe2\x82\xac.v210").c_str());
     QFile(path).open(QIODevice::WriteOnly);
 
-    // Only the still-frame blocks: the window's own polls may run meanwhile.
+    // Only the still-frame blocks: the window's own polls (the scope view
+    // asks for the freeze state) may run meanwhile.
     const auto stillBlocks = [this] {
         std::vector<FELMAR_SIM_BLOCK> out;
         for (const FELMAR_SIM_BLOCK &b : blocks())
-            if (b.received.valueId == MCV_FRAME_FILE || b.received.valueId == MCV_FREEZE_MODE)
+            if (b.received.command == MCMD_SET_VALUE
+                && (b.received.valueId == MCV_FRAME_FILE || b.received.valueId == MCV_FREEZE_MODE))
                 out.push_back(b);
         return out;
     };
