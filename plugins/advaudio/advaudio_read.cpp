@@ -4,7 +4,7 @@
 #include "cmfadvaudio.h"
 #include "handlesource.h"
 #include "kvxplugin.h"
-#include "sectionlock.h"
+#include "kvxlock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,7 +46,7 @@ uint32_t CMFAdvAudio::deliveredFrameBytes(bool allChannels) const
 uint32_t CMFAdvAudio::Read(uint32_t start, uint32_t count, uint32_t channels, uint32_t flags, DFRAME *frame,
                            _OVERLAPPED *)
 {
-    SectionLock lock(m_lock);
+    KvxLock lock(m_lock);
     if (flags & kLowFlags)
         return 0xFFFFFFFFu;
     uint32_t pair = 0;

@@ -4,7 +4,7 @@
 // before they are written. Also flushing and closing.
 #include "cmfadvaudio.h"
 #include "kvxplugin.h"
-#include "sectionlock.h"
+#include "kvxlock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +48,7 @@ uint32_t halfSecondBytes(const HKXAUDIO &audio, uint32_t sector)
 uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, uint32_t flags, DFRAME *frame,
                             _OVERLAPPED *)
 {
-    SectionLock lock(m_lock);
+    KvxLock lock(m_lock);
     if (flags & kLowFlags)
         return frame ? kFailed : 0;
     uint32_t pair = 0;

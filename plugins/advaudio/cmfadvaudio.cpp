@@ -4,6 +4,7 @@
 
 #include "advaudioconfig.h"
 #include "advaudioformat.h"
+#include "kvxlock.h"
 #include "kvxplugin.h"
 
 #include <mcvalues.h>
@@ -22,7 +23,6 @@ namespace {
 constexpr char kDefaultKey[] = "Orvanta\\Default";
 constexpr uint32_t kDefaultAudioBufferSize = 0x40000;
 constexpr uint32_t kLargestRoundedSector = 16384;
-constexpr uint32_t kUnsupported = 0xFFFFFFFFu;
 constexpr uint32_t kItemSampleRate = 10;
 constexpr uint32_t kItemBits = 11;
 constexpr uint32_t kPlaybackNameOffset = 9; // the name lies at byte 85 of the block, 9 into its text
@@ -321,13 +321,12 @@ uint32_t CMFAdvAudio::SetMode(MEDIACMD *cmd)
 
 uint32_t CMFAdvAudio::SetActive(int active, int flags)
 {
-    kvOSEnterCriticalSection(&m_lock);
+    KvxLock lock(m_lock);
     uint32_t result = CAMediaFile::SetActive(active, flags);
     if (result == 0) {
         result = FlushWrite();
         releaseCaches();
     }
-    kvOSLeaveCriticalSection(&m_lock);
     return result;
 }
 
@@ -343,7 +342,7 @@ uint32_t CMFAdvAudio::SetAudioPlaybackFileName(char *name)
     }
     if (!kvOSFileExists(name) || strnlen(name, KVOS_MAX_PATH) >= KVOS_MAX_PATH)
         return 0;
-    kvOSEnterCriticalSection(&m_lock);
+    KvxLock lock(m_lock);
     std::strncpy(m_fileName, name, sizeof m_fileName - 1);
     const uint32_t access = m_dwAccess | KVOS_GENERIC_READ;
     const uint32_t share = m_dwShare | KVOS_FILE_SHARE_READ |
@@ -364,7 +363,6 @@ uint32_t CMFAdvAudio::SetAudioPlaybackFileName(char *name)
         m_directReadHandle = m_readHandle;
     // Both caches: the second may hold samples of the old file too.
     resetReadCaches();
-    kvOSLeaveCriticalSection(&m_lock);
     return 1;
 }
 
@@ -376,7 +374,7 @@ uint32_t CMFAdvAudio::moveFile(const char *newName)
         kvOSSplitPath(m_szFileName, nullptr, nullptr, base, ext) != 0 ||
         kvOSMakePath(path, drive, dir, base, ext) != 0)
         return kAdvBadArgument;
-    kvOSEnterCriticalSection(&m_lock);
+    KvxLock lock(m_lock);
     joinNullAudio();
     closeHandles();
     if (!kvOSDeleteFile(m_szFileName))
@@ -400,7 +398,6 @@ uint32_t CMFAdvAudio::moveFile(const char *newName)
             holder->next = holder->position = MF_NO_POSITION;
     m_aud.length = 0;
     m_writeHeader();
-    kvOSLeaveCriticalSection(&m_lock);
     return 0;
 }
 
@@ -423,7 +420,7 @@ uint32_t CMFAdvAudio::GetItem(uint32_t item)
         return m_aud.samplesPerSec;
     if (item == kItemBits)
         return m_aud.bitsPerSample;
-    return kUnsupported;
+    return MF_NOT_HANDLED;
 }
 
 uint32_t CMFAdvAudio::GetAudItem(uint32_t, uint32_t item)
@@ -447,7 +444,7 @@ uint32_t CMFAdvAudio::SetItem(uint32_t item, uint32_t value)
 
 uint32_t CMFAdvAudio::SetGraphicItem(uint32_t, uint32_t, uint32_t)
 {
-    return kUnsupported;
+    return MF_NOT_HANDLED;
 }
 
 uint32_t CMFAdvAudio::SetAudioItem(uint32_t, uint32_t item, uint32_t value, uint32_t)
@@ -464,7 +461,7 @@ uint32_t CMFAdvAudio::GetCodecs(uint32_t index, uint32_t kind, char *name, char 
                                 uint32_t *flags)
 {
     if (!(index & 0x80000000u) || kind != 0)
-        return kUnsupported;
+        return MF_NOT_HANDLED;
     if (name)
         std::strcpy(name, "Uncompressed PCM");
     if (description)
@@ -494,5 +491,5 @@ uint32_t CMFAdvAudio::GetCodecOptions(uint32_t, uint32_t, uint32_t option, uint3
         *maximum = o.maximum;
     if (flags)
         *flags = o.flag;
-    return o.answered ? option : kUnsupported;
+    return o.answered ? option : MF_NOT_HANDLED;
 }

@@ -70,19 +70,6 @@ public:
     uint32_t cbufWriteDisk(uint64_t offset, const void *buffer, uint32_t bytes) override;
 
 private:
-    // Holds the object's critical section for a scope.
-    class Lock
-    {
-    public:
-        explicit Lock(KVOS_CRITICAL_SECTION &section) : m_section(section) { kvOSEnterCriticalSection(&m_section); }
-        ~Lock() { kvOSLeaveCriticalSection(&m_section); }
-        Lock(const Lock &) = delete;
-        Lock &operator=(const Lock &) = delete;
-
-    private:
-        KVOS_CRITICAL_SECTION &m_section;
-    };
-
     // cmfgxf.cpp: open and the format records
     void setDefaultRecords();
     uint32_t openForReading();

@@ -161,7 +161,7 @@ uint32_t CMFGxf::GetItem(uint32_t item)
     case ITEM_AUDIO_CODEC: return kAudioCodec;
     case ITEM_AUDIO_RATE: return kAudioRate;
     case ITEM_AUDIO_BITS: return kAudioBits;
-    default: return kUnset;
+    default: return MF_NOT_HANDLED;
     }
 }
 
@@ -172,7 +172,7 @@ uint32_t CMFGxf::GetAudItem(uint32_t, uint32_t item)
 
 uint32_t CMFGxf::SetCodecOption(uint32_t, uint32_t, uint32_t item, uint32_t value, CODEC_DESCRIPTION *)
 {
-    if (value == kUnset)
+    if (value == MF_NOT_HANDLED)
         return GetItem(item);
     switch (item) {
     case ITEM_HEIGHT:
@@ -184,30 +184,30 @@ uint32_t CMFGxf::SetCodecOption(uint32_t, uint32_t, uint32_t item, uint32_t valu
     case ITEM_BIT_COUNT: return kBitCount;
     case ITEM_AUDIO_RATE: return kAudioRate;
     case ITEM_AUDIO_BITS: return kAudioBits;
-    default: return kUnset;
+    default: return MF_NOT_HANDLED;
     }
 }
 
 uint32_t CMFGxf::SetItem(uint32_t item, uint32_t value)
 {
-    return SetCodecOption(kUnset, kUnset, item, value, nullptr);
+    return SetCodecOption(MF_NOT_HANDLED, MF_NOT_HANDLED, item, value, nullptr);
 }
 
 uint32_t CMFGxf::SetGraphicItem(uint32_t, uint32_t, uint32_t)
 {
-    return kUnset;
+    return MF_NOT_HANDLED;
 }
 
 uint32_t CMFGxf::SetAudioItem(uint32_t, uint32_t, uint32_t, uint32_t)
 {
-    return kUnset;
+    return MF_NOT_HANDLED;
 }
 
 uint32_t CMFGxf::GetCodecs(uint32_t kind, uint32_t index, char *name, char *description, uint32_t *flags,
                            uint32_t *second)
 {
     if (index != 0 || int32_t(kind) >= 0)
-        return kUnset;
+        return MF_NOT_HANDLED;
     if (name)
         std::strcpy(name, "Uncompressed PCM");
     if (description)
@@ -233,7 +233,7 @@ uint32_t CMFGxf::GetCodecOptions(uint32_t, uint32_t, uint32_t option, uint32_t *
             *flags = 0;
         if (optionKind)
             *optionKind = 0;
-        return kUnset;
+        return MF_NOT_HANDLED;
     }
     if (name)
         std::strcpy(name, found->name);

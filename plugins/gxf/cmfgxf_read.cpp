@@ -2,6 +2,7 @@
 // into the media-file library's DFRAME.
 #include "cmfgxf.h"
 
+#include "kvxlock.h"
 #include "kvxplugin.h"
 
 #include <kvcc.h>
@@ -58,7 +59,7 @@ SampleFormat sampleFormat(uint32_t bits)
 uint32_t CMFGxf::Read(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
                       DFRAME *record, _OVERLAPPED *overlapped)
 {
-    Lock lock(m_lock);
+    KvxLock lock(m_lock);
     switch (request & 0xFF) {
     case MF_KIND_VIDEO:
         return readVideo(frame, request, record);
@@ -279,7 +280,7 @@ uint32_t CMFGxf::ReadUnc(uint32_t frame, uint32_t count, uint32_t channels, uint
                             && (format == 0xFFFFFFFEu || format == 0xFFFFFFFFu) && !m_companion;
     if (!frameAudio)
         return CAMediaFile::ReadUnc(frame, count, channels, request, record, overlapped, format);
-    Lock lock(m_lock); // the conversion borrows the base's audio layout
+    KvxLock lock(m_lock); // the conversion borrows the base's audio layout
     const int channel = findChannel(channels, 0, 0);
     MFSTREAMHOLDER *holder = channel >= 0 && channel / 2 < MF_MAX_AUDIO_STREAMS ? m_pAudStream[channel / 2] : nullptr;
     if (!holder)
@@ -328,6 +329,6 @@ uint32_t CMFGxf::ReadUnc(uint32_t frame, uint32_t count, uint32_t channels, uint
 
 uint32_t CMFGxf::FindKeyFrame(uint32_t frame, uint32_t request, uint32_t, uint32_t direction)
 {
-    Lock lock(m_lock);
+    KvxLock lock(m_lock);
     return m_reader.FindKeyFrame(frame, request, direction);
 }

@@ -7,6 +7,7 @@
  * bounded packet search that restores the windows it reads.
  */
 #include "gxfexports.h"
+#include "kvxbytes.h"
 #include "gxfmap.h"
 #include "gxfpacket.h"
 
@@ -99,7 +100,7 @@ Step restorePacket(const ArchivedFile &file, uint64_t &p)
     if (file.size() - p < kGxfHeaderBytes || !file.read(p, bytes, sizeof bytes) || !gxfIsProbeHeader(bytes, sizeof bytes))
         return Step::Search;
     const uint8_t type = bytes[5];
-    const uint64_t length = uint32_t(bytes[6]) << 24 | uint32_t(bytes[7]) << 16 | uint32_t(bytes[8]) << 8 | bytes[9];
+    const uint64_t length = kvx::loadBe32(bytes + 6);
     if (type == GXF_PKT_EOS)
         return file.restore(p, p + kGxfHeaderBytes - 1) ? Step::Done : Step::Failed;
     const bool known = type == GXF_PKT_MAP || type == GXF_PKT_MEDIA || type == GXF_PKT_FLT || type == GXF_PKT_UMF

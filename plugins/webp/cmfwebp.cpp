@@ -20,7 +20,6 @@ constexpr uint32_t kPaddingGranularity = 2048;
 constexpr uint32_t kItemFramesPerSegment = 0;
 constexpr uint32_t kItemDataRate = 7;
 constexpr uint32_t kItemKeyFramesOnly = 8;
-constexpr uint32_t kNotHandled = 0xFFFFFFFF;
 
 } // namespace
 
@@ -198,7 +197,7 @@ uint32_t CMFWebP::GetCodecs(uint32_t, uint32_t index, char *name, char *descript
                             uint32_t *value1, uint32_t *value2)
 {
     if (index != 0)
-        return kNotHandled;
+        return MF_NOT_HANDLED;
     if (name)
         std::strcpy(name, "VP8");
     if (description)
@@ -224,7 +223,7 @@ uint32_t CMFWebP::GetCodecOptions(uint32_t, uint32_t, uint32_t option, uint32_t 
         {"Frames Per Segment", "frames", 1, 100000, kItemFramesPerSegment},
     };
     if (option >= sizeof options / sizeof options[0])
-        return kNotHandled;
+        return MF_NOT_HANDLED;
     const Option &o = options[option];
     if (type)
         *type = 0;
@@ -253,7 +252,7 @@ uint32_t CMFWebP::SetCodecOption(uint32_t, uint32_t, uint32_t item, uint32_t val
         m_vid.dataRate = m_dataRate;
         return 0;
     default:
-        return kNotHandled;
+        return MF_NOT_HANDLED;
     }
 }
 
@@ -283,10 +282,10 @@ uint32_t CMFWebP::SetItem(uint32_t item, uint32_t value)
 
 uint32_t CMFWebP::SetGraphicItem(uint32_t, uint32_t, uint32_t)
 {
-    return kNotHandled;
+    return MF_NOT_HANDLED;
 }
 
 uint32_t CMFWebP::SetAudioItem(uint32_t, uint32_t, uint32_t, uint32_t)
 {
-    return kNotHandled;
+    return MF_NOT_HANDLED;
 }

@@ -22,7 +22,6 @@ constexpr uint32_t kFlagLocationAudio = 0x40000200;
 constexpr uint32_t kFlagClear = 0x8000;
 constexpr uint32_t kInfoLength = 24;
 constexpr uint32_t kDefaultDataRate = 8000000;
-constexpr uint32_t kNoAnswer = 0xFFFFFFFF;
 constexpr uint32_t kPlaceholderChannels = 8;
 
 // The first channel of a mask (0 for an empty mask).
@@ -141,7 +140,7 @@ uint32_t CMFWebP::Read(uint32_t frame, uint32_t count, uint32_t channels, uint32
     case MF_KIND_INFO:
         return m_readInfo(frame, channels, request, record);
     default:
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     }
 }
 
@@ -153,11 +152,11 @@ uint32_t CMFWebP::m_readVideo(uint32_t frame, uint32_t count, uint32_t channels,
     if (!record)
         return holder ? holder->video.bufferSize : 0;
     if (!holder)
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     if (frame == MF_NO_POSITION)
         frame = holder->next;
     if (frame >= m_reader.frameCount())
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     record->flags &= ~kFlagClear;
 
     if (request & MF_REQUEST_LOCATION) {
@@ -208,7 +207,7 @@ uint32_t CMFWebP::m_readAudio(uint32_t frame, uint32_t count, uint32_t channels,
     if (!record)
         return count * 4;
     if (m_audioSet.trackCount() == 0)
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     if (request & MF_REQUEST_LOCATION) {
         if (record->size != DFRAME_BYTES)
             return kWebPReadBadRecord;
@@ -226,7 +225,7 @@ uint32_t CMFWebP::m_readAudio(uint32_t frame, uint32_t count, uint32_t channels,
     uint32_t position = frame;
     if (frame == MF_NO_POSITION) {
         if (!holder)
-            return kNoAnswer;
+            return MF_NOT_HANDLED;
         position = holder->next;
     }
     uint32_t bytes = 0;
@@ -248,7 +247,7 @@ uint32_t CMFWebP::m_readInfo(uint32_t frame, uint32_t channel, uint32_t request,
         return 0;
     if (!(request & MF_REQUEST_LOCATION) || channel < 1 || channel > m_totalSecondaryFiles() ||
         record->size != DFRAME_BYTES)
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     setLocationName(record, m_getSecondaryFile(channel - 1));
     record->length = kInfoLength;
     record->fileOffset = 0;
@@ -265,7 +264,7 @@ uint32_t CMFWebP::Write(uint32_t frame, uint32_t count, uint32_t channels, uint3
     case MF_KIND_VIDEO:
         return m_writeVideo(frame, channels, record);
     default:
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     }
 }
 
@@ -295,7 +294,7 @@ uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record
         return holder ? holder->video.bufferSize : 0;
     if (!m_writer || !holder) {
         ErrMsgOut(kWebPWriteFailed, "CMFWebP::Write");
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     }
     if (!record->buffer || record->dataSize == 0 || record->dataSize > record->bufferSize)
         return kWebPWriteBadRecord;
@@ -330,7 +329,7 @@ uint32_t CMFWebP::SetFileInfo(uint32_t index, HKXSYSTEM *sys, HKXVIDEO *video, H
         if (result != kWebPOk)
             return result;
     } else if (!sys) {
-        return kNoAnswer;
+        return MF_NOT_HANDLED;
     }
     if (audio && m_fCreateFile())
         m_setAudioFormat(*audio);

@@ -47,11 +47,23 @@ bool mainWindowId(uint32_t id)
     }
 }
 
+// The scope view's own panel records, their quality records and the bit
+// depth it reads for them share value ids with the window's blocks.
+bool sentByScopeView(const MEDIACMD &cmd)
+{
+    switch (cmd.valueId) {
+    case 64007: return cmd.validMask != 0x10;
+    case 64011: return cmd.value3 == 0x10001000;
+    case 722: return cmd.validMask == 0;
+    default: return false;
+    }
+}
+
 std::vector<Sent> sentByWindow(const std::vector<FELMAR_SIM_BLOCK> &blocks)
 {
     std::vector<Sent> out;
     for (const FELMAR_SIM_BLOCK &b : blocks)
-        if (mainWindowId(b.received.valueId))
+        if (mainWindowId(b.received.valueId) && !sentByScopeView(b.received))
             out.emplace_back(b.received.command, b.received.valueId);
     return out;
 }
@@ -210,8 +222,10 @@ TEST_F(MainWindowTest, WithoutAChannelNothingIsSentAndNothingClosed)
     w.onClose();
     destroy();
     EXPECT_TRUE(blocks().empty());
+    // The window's open and the scope view's own try, both failed.
     const QStringList lines = journalFileLines();
-    EXPECT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.filter("open").size(), 2);
     EXPECT_EQ(lines.filter("close").size(), 0);
 }
 

@@ -20,6 +20,8 @@ const int kCommandTimeoutMs = 20000;
 // The bottom row's right-most button is "Close"; the window's margin is 11.
 const int kCloseButtonInsetX = 30;
 const int kCloseButtonInsetY = 22;
+// A window with anything drawn in it spreads its grey levels beyond this.
+const double kPaintedSpread = 0.02;
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
@@ -34,17 +36,57 @@ QString run(const QString &program, const QStringList &arguments, int *exitCode 
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QString findWindow(const QString &title)
+// The visible window of this process only: other whole-program tests may run
+// the same program on the same X server.
+QString findWindow(qint64 pid, const QString &title)
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStartTimeoutMs) {
-        const QString ids = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        const QString ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+                                            "--name", "^" + title + "$"});
         if (!ids.isEmpty())
             return ids.split('\n').first();
         QThread::msleep(100);
     }
     return QString();
+}
+
+struct Shot {
+    double mean = 0;
+    double spread = 0;
+};
+
+// Photographs the window itself (not the shared root window) and measures it.
+Shot photograph(const QString &window, const QString &path)
+{
+    QFile::remove(path);
+    int exitCode = -1;
+    run("import", {"-window", window, path}, &exitCode);
+    Shot shot;
+    if (exitCode != 0 || !QFile::exists(path))
+        return shot;
+    const QStringList figures = run("convert", {path, "-colorspace", "Gray", "-format",
+                                                "%[fx:mean] %[fx:standard_deviation]", "info:"})
+                                    .split(' ');
+    if (figures.size() == 2) {
+        shot.mean = figures[0].toDouble();
+        shot.spread = figures[1].toDouble();
+    }
+    return shot;
+}
+
+// Waits until the window shows something rather than for a fixed time.
+Shot photographOncePainted(const QString &window, const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Shot shot = photograph(window, path);
+    while (shot.spread <= kPaintedSpread && clock.elapsed() < kStartTimeoutMs) {
+        QThread::msleep(100);
+        shot = photograph(window, path);
+    }
+    return shot;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -78,7 +120,7 @@ TEST(NorquilEndToEnd, OpensAPreparedStoreShowsItsWindowAndClosesCleanly)
     norquil.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/norquil"), QStringList());
     ASSERT_TRUE(norquil.waitForStarted());
 
-    const QString window = findWindow("Norquil");
+    const QString window = findWindow(norquil.processId(), "Norquil");
     ASSERT_FALSE(window.isEmpty()) << "no window titled Norquil";
     EXPECT_EQ(run("xdotool", {"getwindowname", window}), QStringLiteral("Norquil"));
     // Other whole-program tests may share the X server: keep to a corner of
@@ -88,38 +130,27 @@ TEST(NorquilEndToEnd, OpensAPreparedStoreShowsItsWindowAndClosesCleanly)
     run("xdotool", {"windowmove", window, QString::number(qMax(0, display[0].toInt() - 700)),
                     QString::number(qMax(0, display[1].toInt() - 520))});
     run("xdotool", {"windowraise", window});
-    QThread::msleep(700); // let it paint
 
     const QString shotDir = QStringLiteral(VIREMO_BINARY_DIR "/screenshots");
     QDir().mkpath(shotDir);
-    const QString shot = shotDir + "/norquil-e2e.png";
-    QFile::remove(shot);
-    int exitCode = -1;
-    run("import", {"-window", "root", shot}, &exitCode);
-    ASSERT_EQ(exitCode, 0);
-    ASSERT_TRUE(QFile::exists(shot));
+    const QString path = shotDir + "/norquil-e2e.png";
+    const Shot shot = photographOncePainted(window, path);
+    ASSERT_TRUE(QFile::exists(path));
+    // The window is the dark theme, not blank.
+    EXPECT_LT(shot.mean, 0.4) << "window is not dark";
+    EXPECT_GT(shot.spread, kPaintedSpread) << "window shows nothing";
 
-    // The window's area of the screenshot is the dark theme, not blank.
     const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
-    int x = 0, y = 0, width = 0, height = 0;
+    int width = 0, height = 0;
     for (const QString &line : geometry.split('\n')) {
         const QStringList pair = line.split('=');
         if (pair.size() != 2)
             continue;
-        if (pair[0] == "X") x = pair[1].toInt();
-        if (pair[0] == "Y") y = pair[1].toInt();
         if (pair[0] == "WIDTH") width = pair[1].toInt();
         if (pair[0] == "HEIGHT") height = pair[1].toInt();
     }
     ASSERT_GT(width, 100);
     ASSERT_GT(height, 100);
-    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(width).arg(height).arg(x).arg(y);
-    const double mean = run("convert", {shot, "-crop", crop, "-colorspace", "Gray", "-format",
-                                        "%[fx:mean]", "info:"}).toDouble();
-    const double spread = run("convert", {shot, "-crop", crop, "-colorspace", "Gray", "-format",
-                                          "%[fx:standard_deviation]", "info:"}).toDouble();
-    EXPECT_LT(mean, 0.4) << "window is not dark";
-    EXPECT_GT(spread, 0.02) << "window shows nothing";
 
     // Press "Close" as a user would.
     run("xdotool", {"windowraise", window});

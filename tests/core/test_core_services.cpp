@@ -265,10 +265,10 @@ TEST_F(SettingsStore, RecentPathRemembersAFolder)
 {
     EXPECT_EQ(recentPath("grabpath"), QString());
     EXPECT_FALSE(QSettingsVmo().contains("Settings/grabpath")) << "a read creates nothing";
-    recentPath("grabpath", "/tmp/grabs");
-    EXPECT_EQ(recentPath("grabpath"), "/tmp/grabs");
-    recentPath("grabpath", "/tmp/other");
-    EXPECT_EQ(recentPath("grabpath"), "/tmp/other");
+    recentPath("grabpath", "/srv/grabs");
+    EXPECT_EQ(recentPath("grabpath"), "/srv/grabs");
+    recentPath("grabpath", "/srv/other");
+    EXPECT_EQ(recentPath("grabpath"), "/srv/other");
 }
 
 TEST_F(SettingsStore, AccessorsWorkInsideTheSettingsGroupOfTheOneStore)

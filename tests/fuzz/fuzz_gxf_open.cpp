@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // The AC-3 decoder is the codec library's, not this plug-in's: the burst
@@ -78,7 +77,9 @@ void readAudio()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     const char *folder = getenv("TMPDIR");
-    g_path = std::string(folder && *folder ? folder : "/tmp") + "/fuzz_gxf_" + std::to_string(getpid()) + ".gxf";
+    // The run's own folder (run_fuzz.sh gives each fuzzer one), and the same
+    // name every run so that no path length steers the coverage.
+    g_path = std::string(folder && *folder ? folder : ".") + "/fuzz_input.gxf";
     // Archived files take the restore walk; the open trace would only fill
     // the log.
     uint32_t on = 1, off = 0;

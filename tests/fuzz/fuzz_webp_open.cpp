@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -18,19 +17,13 @@ constexpr uint64_t kMaxCanvasPixels = 1 << 20;
 constexpr uint32_t kMaxStillBytes = 16 << 20;
 constexpr uint32_t kMaxFrames = 48;
 
+// The run's own folder (run_fuzz.sh gives each fuzzer one), and the same
+// name every run so that no random name steers the coverage.
 const std::string &clipPath()
 {
     static const std::string path = [] {
         const char *folder = std::getenv("TMPDIR");
-        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/fuzzwebpXXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = mkstemp(name.data());
-        if (fd >= 0)
-            close(fd);
-        const std::string file = std::string(name.data()) + ".webp";
-        std::rename(name.data(), file.c_str());
-        return file;
+        return std::string(folder && *folder ? folder : ".") + "/fuzz_input.webp";
     }();
     return path;
 }

@@ -4,6 +4,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # Debian's interpreter: it has the imaging module the fixture script needs.
-/usr/bin/python3 "$here/../webp/make_webp_fixtures.py" "$1/made" >/dev/null
+/usr/bin/python3 "$here/../plugins/webp/make_webp_fixtures.py" "$1/made" >/dev/null
 mv "$1"/made/*.webp "$1/"
 rm -rf "$1/made"

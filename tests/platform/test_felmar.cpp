@@ -48,6 +48,7 @@ protected:
         felmarSimReset();
         handle = avOpen(1, 0xFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
         ASSERT_NE(handle, 0u);
+        felmarSimSettle();
     }
     void TearDown() override
     {
@@ -344,6 +345,7 @@ TEST_F(Felmar, FrameClockAdvancesTimecodesAndFrameTime)
     EXPECT_EQ(uint32_t(time0.value), kStartMs);
 
     felmarSimAdvanceFrames(10);
+    felmarSimSettle();
     const MEDIACMD ltc1 = get(MCV_LTC);
     EXPECT_EQ(ltc1.value, ltc0.value + 10);
     EXPECT_EQ(get(MCV_VITC).value, ltc1.value);
@@ -425,7 +427,10 @@ TEST_F(Felmar, LineDataDeliversColourBarSamples)
 
     cmd->validMask = 0x10540 | MCMD_VALID_ANCDATA;
     ASSERT_GT(avSetMode(&handle, cmd), 0);
-    EXPECT_EQ(cmd->value3, 0) << "no ancillary packets";
+    EXPECT_EQ(cmd->value3, 8) << "too small a block for a packet: the header alone";
+    uint16_t header[8];
+    std::memcpy(header, buffer.data() + MEDIACMD_HEAD_BYTES, sizeof header);
+    EXPECT_EQ(header[6] << 8 | header[7], 0) << "no packet count";
 }
 
 // A block the size of what its size word says: the simulator must write

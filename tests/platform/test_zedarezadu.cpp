@@ -132,8 +132,10 @@ TEST(MemoryHelpers, CopyZeroAndFill)
 
 TEST(Pontel, SetClockWrapsAt32Bits)
 {
+    // However long the machine stalls between the two reads, the second is
+    // never earlier than the first.
     const uint32_t a = vsyncGetCurMs();
-    EXPECT_LT(vsyncGetCurMs() - a, 1000u) << "monotonic, never backwards";
+    EXPECT_GE(int32_t(vsyncGetCurMs() - a), 0) << "monotonic, never backwards";
     pontelSimSetTime(0xFFFFFFF0u);
     EXPECT_EQ(vsyncGetCurMs(), 0xFFFFFFF0u);
     pontelSimAdvance(0x20);

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
 
-// Points HOME and the XDG folders at a fresh temporary folder for the whole
-// test run, so that nothing a test does reaches the real home. Returns it.
+// Points HOME, the XDG folders, TMPDIR and the test framework's temporary
+// folder (::testing::TempDir()) into one fresh folder of this test process,
+// so that tests running side by side never share a file. The folder is
+// removed at exit. Returns it.
 std::string setUpTestHome();
 void tearDownTestHome();

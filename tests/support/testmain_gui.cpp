@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's platform plug-ins and fontconfig keep caches for the life of the
@@ -21,9 +23,20 @@ extern "C" const char *__lsan_default_suppressions()
 
 int main(int argc, char **argv)
 {
+    // Listing the tests (CTest does it at build time) needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
     setUpTestHome();
 #ifndef VIREMO_TEST_GL
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#else
+    // Listing the tests (CTest's discovery at build time) needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--gtest_list_tests")
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #endif
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -82,6 +82,26 @@ FELMAR_API void felmarSimAdvanceFrames(uint32_t frames);
 /* Feeds the board's audio as the input would: interleaved 32-bit samples
  * at 48 kHz, full scale at the type's limits, up to 16 channels. */
 FELMAR_API void felmarSimPushAudio(const int32_t *interleaved, size_t frames, unsigned channels);
+/* Waits until the scope engine has finished the frame of the clock's
+ * current moment with every setting made so far (the engine runs on its
+ * own threads; a test on an injected clock settles before it reads). */
+FELMAR_API void felmarSimSettle(void);
+
+/* The latest image of a panel (0..5, or -1 for the single view), one
+ * plane at a time: its size, kind (r16: 16-bit intensity, else 8-bit
+ * BGRA), the trace colour of an intensity plane (0xRRGGBB), and its bytes
+ * (rows top down, no padding) copied into data when capacity allows.
+ * Returns the plane's size in bytes, -1 when there is no such plane. */
+typedef struct FELMAR_SIM_PLANE {
+    int32_t width, height;
+    int32_t r16;
+    uint32_t colour;
+    int32_t planes; /* planes of the panel's image */
+    int32_t answerWidth, answerHeight; /* the picture size a fill answers */
+} FELMAR_SIM_PLANE;
+
+FELMAR_API int64_t felmarSimPanelPlane(int32_t panel, int32_t plane, FELMAR_SIM_PLANE *info, void *data,
+                                       size_t capacity);
 
 #ifdef __cplusplus
 }

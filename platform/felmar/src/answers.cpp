@@ -5,6 +5,7 @@
 // the row's defaults; rows marked computed answer from the simulated input.
 // Identifiers without a row are unsupported: value -1, result -1.
 #include "audio/audiofeed.h"
+#include "engine/engine.h"
 #include "simstate.h"
 
 #include <zivereraz.h>
@@ -88,7 +89,52 @@ const ValueRow kValues[] = {
     {MCV_HS_FILE, -1, -1, -1, false, true},
     {MCV_MODE_WORD, 3, -1, -1, false, false},
     {MCV_FRAME_TIME, -1, -1, -1, false, true},
+    {MCV_BOARD_SELECT, -1, -1, -1, false, true},
 };
+
+// Values the engine answers in both directions.
+int64_t answerEngineValue(State &s, MEDIACMD *cmd, uint32_t capacity, bool *handled)
+{
+    *handled = true;
+    const bool get = cmd->command == MCMD_GET_VALUE;
+    switch (cmd->valueId) {
+    case MCV_FILL_TEXTURE:
+        if (!get)
+            return answerFill(s, cmd);
+        break;
+    case MCV_FRAME_FILE:
+        return answerFrameFile(s, cmd, capacity);
+    case MCV_BOARD_SELECT:
+        return answerBoardSelect(s, cmd, capacity);
+    case MCV_DRAW_TYPE:
+        if (get)
+            return answerDrawType(s, cmd, capacity);
+        break;
+    case MCV_FRAME_TIME:
+        if (get)
+            return answerFrameTime(cmd);
+        break;
+    case MCV_LINE_DATA:
+        if (get)
+            return answerLineData(s, cmd, capacity);
+        break;
+    default:
+        break;
+    }
+    *handled = false;
+    return -1;
+}
+
+void followRegion(const State &s)
+{
+    engine().change([&](EngineSettings &e) {
+        e.regionSet = s.region.set;
+        e.regionL = s.region.left;
+        e.regionR = s.region.right;
+        e.regionT = s.region.top;
+        e.regionB = s.region.bottom;
+    });
+}
 
 const ValueRow *findRow(uint32_t id)
 {
@@ -268,27 +314,6 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
         r.extra1(region.left).aux(region.top).index(0).value(0);
         break;
     }
-    case MCV_DRAW_TYPE: {
-        const int32_t panel = cmd->value;
-        const StoredValue record = storedOrDefault(s, *findRow(MCV_DRAW_RECORD), panel);
-        const StoredValue quality = storedOrDefault(s, *findRow(MCV_PANEL_QUALITY), panel);
-        const bool structureWanted = cmd->validMask & MCMD_VALID_TEXT;
-        r.value(record.value).value2(record.value2).extra1(quality.value2);
-        if (structureWanted)
-            cmd->size = MEDIACMD_HEAD_BYTES; // no scope structures are drawn yet
-        break;
-    }
-    case MCV_FILL_TEXTURE:
-        r.value(0).value2(int32_t(sys.width)).value3(int32_t(sys.height));
-        break;
-    case MCV_LINE_DATA:
-        return answerLineData(s, cmd, capacity);
-    case MCV_FRAME_FILE:
-        r.value(-1); // frame grabs are not simulated
-        return -1;
-    case MCV_FRAME_TIME:
-        r.value(int32_t(frameTimeMs(s, frameCount(s))));
-        break;
     case MCV_HS_FILE: {
         // The folder where the H/S scope's calibration, curve and emulation
         // files are looked for; the board reads and writes them by path.
@@ -318,16 +343,19 @@ int64_t setValue(State &s, const ValueRow &row, MEDIACMD *cmd)
         }
         s.systemFormat = uint32_t(cmd->value);
         s.region = Region{};
+        followRegion(s);
         break;
     }
     case MCV_ACTIVE_REGION: {
         // A set with the words left at -1 asks for the whole frame.
         const bool whole = cmd->extra2 == -1 && cmd->extra3 == -1 && cmd->value2 == -1 && cmd->value3 == -1;
         s.region = whole ? Region{} : Region{true, cmd->extra2, cmd->extra3, cmd->value2, cmd->value3};
+        followRegion(s);
         break;
     }
     default:
         s.stored[{row.id, panelKey(row, cmd)}] = {cmd->value, cmd->value2, cmd->value3};
+        engineFollowsSet(*cmd);
         break;
     }
     return cmd->size;
@@ -372,6 +400,10 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
     const auto script = s.scripted.find(cmd->valueId);
     if (script != s.scripted.end())
         return applyScript(script->second, cmd, capacity);
+    bool handled = false;
+    const int64_t engineResult = answerEngineValue(s, cmd, capacity, &handled);
+    if (handled)
+        return engineResult;
     // Without a signal nothing is measured: the levels fall to unsupported.
     const bool measured = cmd->valueId != MCV_AUDIO_LEVELS || hasSignal(s);
     int64_t audioResult = -1;

@@ -1,6 +1,7 @@
 // The library's entry points: each takes the simulator's one lock for its
 // whole call, checks what it was handed and leaves the rest to the state.
 #include "audio/audiofeed.h"
+#include "engine/engine.h"
 #include "journalfile.h"
 #include "simstate.h"
 
@@ -184,7 +185,8 @@ int avStatus(uint64_t handle, uint32_t, uint32_t)
 
 int kvAvHalCompileShaders(void)
 {
-    // Nothing is drawn on the GPU by the simulator yet.
+    // The board computes its images on the CPU and only uploads them, so
+    // there is no shader to compile.
     return 0;
 }
 
@@ -195,6 +197,32 @@ void felmarSimReset(void)
     resetState(s);
     audio::restoreDefaults();
     journalReset();
+    engine().reset();
+}
+
+void felmarSimSettle(void)
+{
+    engine().settle();
+}
+
+int64_t felmarSimPanelPlane(int32_t panel, int32_t plane, FELMAR_SIM_PLANE *info, void *data, size_t capacity)
+{
+    const PanelImagePtr image = engine().image(panel);
+    if (!image || plane < 0 || plane >= int32_t(image->planes.size()))
+        return -1;
+    const Plane &p = image->planes[size_t(plane)];
+    if (info) {
+        info->width = p.width;
+        info->height = p.height;
+        info->r16 = p.r16;
+        info->colour = p.colour;
+        info->planes = int32_t(image->planes.size());
+        info->answerWidth = image->layout.answerW;
+        info->answerHeight = image->layout.answerH;
+    }
+    if (data && capacity >= p.data.size())
+        std::memcpy(data, p.data.data(), p.data.size());
+    return int64_t(p.data.size());
 }
 
 void felmarSimSetNoBoard(int noBoard)

@@ -1,5 +1,7 @@
 #include "simstate.h"
 
+#include "engine/engine.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +11,25 @@ State &state()
 {
     static State s;
     return s;
+}
+
+Engine &engine()
+{
+    static Engine e([] {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        Tick t;
+        t.signal = hasSignal(s);
+        t.frame = frameCount(s);
+        t.frameTimeMs = frameTimeMs(s, t.frame);
+        t.timecode = currentTimecode(s);
+        t.raster = systemRaster(s);
+        const VIDSIGNALRASTER clock = clockRaster(s);
+        t.raster.rate = clock.rate;
+        t.raster.scale = clock.scale;
+        return t;
+    });
+    return e;
 }
 
 void resetState(State &s)

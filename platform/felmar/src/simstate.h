@@ -18,6 +18,8 @@
 
 namespace felmar {
 
+class Engine;
+
 struct Channel {
     uint64_t handle = 0;
     uint32_t videoMask = 0;
@@ -56,6 +58,9 @@ struct State {
 };
 
 State &state();
+// The scope engine, started on first use; its clock reads the state, so
+// it is never asked to settle while the state's lock is held.
+Engine &engine();
 void resetState(State &s);
 
 Channel *findChannel(State &s, uint64_t handle);
@@ -79,8 +84,19 @@ void fillAudioRecord(const Channel &channel, uint32_t mask, HKXAUDIO *audio);
 // number of bytes of the block the size allows. Returns avSetMode's result.
 int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity);
 
-// Fills a line-data payload with samples of the input (colour bars).
+// Fills a line-data payload with samples or ancillary packets of the
+// current frame.
 int64_t answerLineData(const State &s, MEDIACMD *cmd, uint32_t capacity);
+
+// The board values the engine answers: draw state and scope structure,
+// fills, frame grabs and stills, board select, frame time.
+int64_t answerDrawType(State &s, MEDIACMD *cmd, uint32_t capacity);
+int64_t answerFill(State &s, MEDIACMD *cmd);
+int64_t answerFrameFile(State &s, MEDIACMD *cmd, uint32_t capacity);
+int64_t answerBoardSelect(State &s, MEDIACMD *cmd, uint32_t capacity);
+int64_t answerFrameTime(MEDIACMD *cmd);
+// Passes a set of a value the engine follows on to it.
+void engineFollowsSet(const MEDIACMD &cmd);
 
 constexpr uint32_t kLtcUserBits = 0x20240101;
 constexpr uint32_t kVitcUserBits = 0x00000001;

@@ -41,6 +41,9 @@ extern "C" {
 /* Size of the text buffer mfGetFileTypeInfo fills. */
 #define MF_TYPE_TEXT_BYTES 256
 
+/* The answer of an item, codec or read request a media file does not handle. */
+#define MF_NOT_HANDLED 0xFFFFFFFFu
+
 /* Error codes of the family's common set used by the library itself. */
 #define MF_E_ALLOC 0xE8022007u
 #define MF_E_BAD_FORMAT 0xE8023003u

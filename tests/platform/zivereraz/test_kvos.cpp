@@ -166,6 +166,16 @@ uint32_t stubborn(void *)
         usleep(1000);
     return 0;
 }
+
+// Waits for the thread's end itself, however long a loaded machine takes to
+// schedule it; a thread that never ends is left to the test's time-out.
+uint32_t exitCodeOnceEnded(KVHANDLE thread, const char *name)
+{
+    uint32_t code = KVOS_STILL_ACTIVE;
+    while (kvOSGetExitCodeThread(thread, &code, name) && code == KVOS_STILL_ACTIVE)
+        usleep(1000);
+    return code;
+}
 } // namespace
 
 TEST_F(OsLayer, ThreadReportsStillActiveThenItsExitCode)
@@ -184,10 +194,7 @@ TEST_F(OsLayer, ThreadReportsStillActiveThenItsExitCode)
     EXPECT_EQ(kvOSGetThreadPriority(thread), 15);
 
     g_run = false;
-    for (int i = 0; i < 100 && code == KVOS_STILL_ACTIVE; ++i) {
-        usleep(10000);
-        kvOSGetExitCodeThread(thread, &code, "ViremoPanel");
-    }
+    code = exitCodeOnceEnded(thread, "ViremoPanel");
     EXPECT_EQ(code, 7u);
     EXPECT_EQ(seenByThread, thread);
     EXPECT_TRUE(kvOSCloseThread(thread, "ViremoPanel"));
@@ -199,12 +206,7 @@ TEST_F(OsLayer, TerminateEndsAStubbornThread)
     const KVHANDLE thread = kvOSCreateThread(nullptr, 0, stubborn, nullptr, 0, nullptr, "stubborn");
     ASSERT_NE(thread, KVOS_INVALID_HANDLE);
     EXPECT_TRUE(kvOSTerminateThread(thread, 0, "stubborn"));
-    uint32_t code = KVOS_STILL_ACTIVE;
-    for (int i = 0; i < 100 && code == KVOS_STILL_ACTIVE; ++i) {
-        usleep(10000);
-        kvOSGetExitCodeThread(thread, &code, "stubborn");
-    }
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(exitCodeOnceEnded(thread, "stubborn"), 0u);
     EXPECT_TRUE(kvOSCloseThread(thread, "stubborn"));
 }
 

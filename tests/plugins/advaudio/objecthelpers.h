@@ -59,7 +59,7 @@ inline std::string logText()
     char path[KVOS_MAX_PATH];
     if (zivTestLogPath(path, sizeof path) != 0)
         return {};
-    const std::vector<uint8_t> bytes = readFile(path);
+    const std::vector<uint8_t> bytes = readFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 

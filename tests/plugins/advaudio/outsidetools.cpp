@@ -1,58 +1,29 @@
 #include "outsidetools.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace advaudio_test {
 
 std::string run(const std::string &command, int *status)
 {
     std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(pipe);
+    const int exitStatus = commandStatus(command, &out);
     if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        *status = exitStatus;
     return out;
 }
 
-std::string tempPath(const std::string &name)
+std::string freshPath(const std::string &name)
 {
     static int counter = 0;
-    const char *home = std::getenv("HOME");
-    return std::string(home ? home : "/tmp") + "/" + std::to_string(getpid()) + "_" + std::to_string(++counter) +
-           "_" + name;
-}
-
-std::vector<uint8_t> readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return tempPath(std::to_string(++counter) + "_" + name);
 }
 
 std::vector<uint8_t> ffmpegDecode(const std::string &path, const std::string &sampleFormat)
 {
     const std::string raw = path + "." + sampleFormat;
     run("ffmpeg -v error -y -i '" + path + "' -f " + sampleFormat + " '" + raw + "'");
-    std::vector<uint8_t> bytes = readFile(raw);
+    std::vector<uint8_t> bytes = readFileBytes(raw);
     std::remove(raw.c_str());
     return bytes;
 }

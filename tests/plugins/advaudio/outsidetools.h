@@ -2,6 +2,8 @@
 // check fixtures, and small file helpers for the format tests.
 #pragma once
 
+#include "testfiles.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,11 +14,9 @@ namespace advaudio_test {
 // through status when given.
 std::string run(const std::string &command, int *status = nullptr);
 
-// A fresh file path in the test home for the given name.
-std::string tempPath(const std::string &name);
-
-std::vector<uint8_t> readFile(const std::string &path);
-void writeFile(const std::string &path, const std::vector<uint8_t> &bytes);
+// A path in the process's temporary folder for the given name that no
+// earlier call gave.
+std::string freshPath(const std::string &name);
 
 // Raw samples as ffmpeg decodes them ("s16le", "s32le", "u8").
 std::vector<uint8_t> ffmpegDecode(const std::string &path, const std::string &sampleFormat);

@@ -12,12 +12,12 @@ using namespace advaudio_test;
 
 TEST(Adts, FindsFramesOfFfmpegsEncoderAndAveragesTheirSize)
 {
-    const std::string path = tempPath("tone.aac");
+    const std::string path = freshPath("tone.aac");
     int status = 0;
     run("ffmpeg -v error -y -f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a aac -b:a 128k -f adts '" + path + "'",
         &status);
     ASSERT_EQ(status, 0);
-    const std::vector<uint8_t> file = readFile(path);
+    const std::vector<uint8_t> file = readFileBytes(path);
 
     size_t at = 99;
     uint32_t length = 0;

@@ -66,7 +66,7 @@ bool noSilenceThread()
 
 TEST(AdvAudioObject, BroadcastWaveCarriesTheStartTimecode)
 {
-    const std::string path = tempPath("tc.bwf");
+    const std::string path = freshPath("tc.bwf");
     HKXINFO info{};
     info.startTimecode = 90000; // 01:00:00:00 at 25 frames per second
     info.tcType = 8;
@@ -103,7 +103,7 @@ TEST(AdvAudioObject, BroadcastWaveCarriesTheStartTimecode)
 
 TEST(AdvAudioObject, WritesAndReadsNumberedSegments)
 {
-    const std::string folder = tempPath("segments");
+    const std::string folder = freshPath("segments");
     mkdir(folder.c_str(), 0700);
     const std::string path = folder + "/take.wav";
     HMFFILE file = createStereo(path, nullptr);
@@ -154,7 +154,7 @@ TEST(AdvAudioObject, CloseJoinsTheSilenceThreadAndTheGapIsFilled)
 {
     // A recording of one second, then opened for reading with write handles
     // and written ten seconds further on.
-    const std::string path = tempPath("gap.wav");
+    const std::string path = freshPath("gap.wav");
     HMFFILE file = createStereo(path, nullptr);
     ASSERT_NE(file, nullptr);
     writeThroughLibrary(file, 25);
@@ -225,8 +225,8 @@ TEST(AdvAudioObject, BadInputGivesTheCodeAndALogLine)
     };
     Plugin plugin;
     for (const Case &c : cases) {
-        const std::string path = tempPath(c.name);
-        writeFile(path, c.bytes);
+        const std::string path = freshPath(c.name);
+        writeFileBytes(path, c.bytes);
         CAMediaFile *object = plugin.create();
         EXPECT_EQ(object->Open(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, 0x80, 0), c.code)
             << c.name;
@@ -261,7 +261,7 @@ TEST(AdvAudioObject, ItemsCodecsAndCommands)
     EXPECT_EQ(object->GetCodecOptions(0, 0, 10, &type, &low, &high, name, unit, &flags), 0xFFFFFFFFu);
     EXPECT_EQ(high, 96000u);
 
-    const std::string path = tempPath("cmd.wav");
+    const std::string path = freshPath("cmd.wav");
     run("sox -n -r 48000 -c 2 -b 16 '" + path + "' synth 0.1 whitenoise");
     ASSERT_EQ(object->Open(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, 0x80, 0), 0u);
     auto cmd = std::make_unique<MEDIACMD>();
@@ -284,7 +284,7 @@ TEST(AdvAudioObject, ItemsCodecsAndCommands)
 TEST(AdvAudioObject, ARecordingWithoutSamplesLeavesNoFile)
 {
     for (const char *name : {"empty.wav", "empty.pcm"}) {
-        const std::string path = tempPath(name);
+        const std::string path = freshPath(name);
         HMFFILE file = createStereo(path, nullptr);
         ASSERT_NE(file, nullptr);
         mfClose(file);

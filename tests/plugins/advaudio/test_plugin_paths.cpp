@@ -21,7 +21,7 @@ constexpr uint32_t kFrameSamples = 1920; // one frame at 25 frames per second, 4
 
 std::string make(const std::string &name, const std::string &command)
 {
-    const std::string path = tempPath(name);
+    const std::string path = freshPath(name);
     std::string line = command;
     line.replace(line.find("$OUT"), 4, "'" + path + "'");
     int status = -1;
@@ -36,8 +36,8 @@ std::string randomWav(const std::string &name, uint32_t channels, const std::str
                       uint32_t seed)
 {
     const uint32_t bytes = raw == "s24le" ? 3 : 2;
-    const std::string input = tempPath(name + ".raw");
-    writeFile(input, testSignal(size_t(4800) * seconds10, channels, bytes, seed));
+    const std::string input = freshPath(name + ".raw");
+    writeFileBytes(input, testSignal(size_t(4800) * seconds10, channels, bytes, seed));
     return make(name, "ffmpeg -v error -f " + raw + " -ar 48000 -ac " + std::to_string(channels) + " -i '" + input +
                           "' -c:a pcm_" + raw + " $OUT");
 }
@@ -117,7 +117,7 @@ TEST(AdvAudioPaths, PairAtATimeWritingInterleavesEveryPair)
         {"jump", {0, 1, 2}, 30, 66},
     };
     for (const auto &c : cases) {
-        const std::string target = tempPath("pairs.wav");
+        const std::string target = freshPath("pairs.wav");
         HMFFILE file = createAudioFile(target, 0x3F, pcmRecord(6, 24));
         ASSERT_NE(file, nullptr) << c.name;
         std::vector<uint8_t> expected = all;
@@ -159,7 +159,7 @@ TEST(AdvAudioPaths, TimecodePlacesWritesIntoAFileOthersWrote)
                                                 "-metadata description=sSPEED=025.000 $OUT");
     std::vector<uint8_t> expected = ffmpegDecode(path, "s16le");
     ASSERT_EQ(expected.size(), 96000u * 4);
-    const std::vector<uint8_t> header = readFile(path);
+    const std::vector<uint8_t> header = readFileBytes(path);
 
     Plugin plugin;
     CAMediaFile *object = plugin.create();
@@ -187,7 +187,7 @@ TEST(AdvAudioPaths, TimecodePlacesWritesIntoAFileOthersWrote)
 
     EXPECT_EQ(ffprobeFormatTag(path, "time_reference"), "172800000");
     EXPECT_EQ(ffprobeStream(path, "duration_ts"), "96000");
-    const std::vector<uint8_t> after = readFile(path);
+    const std::vector<uint8_t> after = readFileBytes(path);
     ASSERT_EQ(after.size(), header.size());
     EXPECT_EQ(ffmpegDecode(path, "s16le"), expected);
 }
@@ -200,7 +200,7 @@ TEST(AdvAudioPaths, RepeatCountWritesTheFrameAgain)
         uint32_t copies;
     } cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {59, 59}, {60, 1}};
     for (const auto &c : cases) {
-        const std::string path = tempPath("repeat.wav");
+        const std::string path = freshPath("repeat.wav");
         HMFFILE file = createAudioFile(path, 3, pcmRecord(2, 16));
         ASSERT_NE(file, nullptr);
         const std::vector<uint8_t> first = testSignal(kFrameSamples, 2, 2, 7);
@@ -253,8 +253,8 @@ TEST(AdvAudioPaths, ReopenMovesTheObjectToAnotherFile)
 TEST(AdvAudioPaths, PauseAndStopWithANameRestartTheRecordingInAnotherFolder)
 {
     for (const uint32_t code : {uint32_t(MCMD_PAUSE), uint32_t(MCMD_STOP)}) {
-        const std::string from = tempPath("from");
-        const std::string to = tempPath("to");
+        const std::string from = freshPath("from");
+        const std::string to = freshPath("to");
         mkdir(from.c_str(), 0700);
         mkdir(to.c_str(), 0700);
         HMFFILE file = createAudioFile(from + "/take.wav", 3, pcmRecord(2, 16));
@@ -338,7 +338,7 @@ TEST(AdvAudioPaths, FilmChunkChoosesTheTimecodeType)
         {"bext alone", "b", 0, 8, 90000},
     };
     for (const auto &c : cases) {
-        const std::string path = tempPath("film.wav");
+        const std::string path = freshPath("film.wav");
         const std::string script =
             "import struct,sys\n"
             "d=open(sys.argv[1],'rb').read()\n"
@@ -354,7 +354,7 @@ TEST(AdvAudioPaths, FilmChunkChoosesTheTimecodeType)
             "out=d[:i]+extra+d[i:]\n"
             "out=out[:4]+struct.pack('<I',len(out)-8)+out[8:]\n"
             "open(sys.argv[2],'wb').write(out)\n";
-        writeFile(path + ".py", std::vector<uint8_t>(script.begin(), script.end()));
+        writeFileBytes(path + ".py", std::vector<uint8_t>(script.begin(), script.end()));
         int status = -1;
         run("python3 '" + path + ".py' '" + source + "' '" + path + "' '" + c.chunks + "'", &status);
         ASSERT_EQ(status, 0) << c.name;
@@ -388,7 +388,7 @@ TEST(AdvAudioPaths, SegmentsOfASixChannelRecordingWrittenWholeOrByPairs)
     const std::vector<uint8_t> all = ffmpegDecode(source, "s16le");
     ASSERT_EQ(all.size(), 14400u * 12);
     for (const bool byPairs : {false, true}) {
-        const std::string folder = tempPath(byPairs ? "pairs" : "whole");
+        const std::string folder = freshPath(byPairs ? "pairs" : "whole");
         mkdir(folder.c_str(), 0700);
         HMFFILE file = createAudioFile(folder + "/take.wav", 0x3F, pcmRecord(6, 16));
         ASSERT_NE(file, nullptr);
@@ -433,7 +433,7 @@ TEST(AdvAudioPaths, LocationQueryAnswersOnlyForSamplesStoredAsDelivered)
     // Stored PCM (a WAV, a ".302" the plug-in wrote) is located; 302M frames
     // and AAC are not samples in the file and are refused.
     const std::string wav = make("located.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.2 whitenoise");
-    const std::string plain = tempPath("located.302");
+    const std::string plain = freshPath("located.302");
     int status = -1;
     run(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump convert '" + wav + "' '" + plain + "' 2>&1", &status);
     ASSERT_EQ(status, 0);
@@ -454,7 +454,7 @@ TEST(AdvAudioPaths, LocationQueryAnswersOnlyForSamplesStoredAsDelivered)
         if (c.result == 0) {
             EXPECT_EQ(frame.record->fileOffset, c.offset) << c.path;
             EXPECT_EQ(frame.record->length, 400u) << c.path;
-            const std::vector<uint8_t> bytes = readFile(c.path);
+            const std::vector<uint8_t> bytes = readFileBytes(c.path);
             const std::vector<uint8_t> s16 = ffmpegDecode(wav, "s16le");
             EXPECT_TRUE(std::equal(bytes.begin() + long(c.offset), bytes.begin() + long(c.offset) + 400,
                                    s16.begin() + 4000))

@@ -21,14 +21,14 @@ std::string mfdump(const std::string &arguments, int *status = nullptr)
 // What mfdump audio writes (signed 32-bit, left-aligned) for a file.
 std::vector<uint8_t> dumpAudio(const std::string &path, const std::string &folder = "")
 {
-    const std::string out = tempPath("dump.s32");
+    const std::string out = freshPath("dump.s32");
     int status = -1;
     const std::string prefix = folder.empty() ? "" : "cd '" + folder + "' && ";
     const std::string log = run(prefix + std::string(VIREMO_BINARY_DIR) + "/bin/mfdump audio '" + path + "' '" +
                                     out + "' 2>&1",
                                 &status);
     EXPECT_EQ(status, 0) << log;
-    return readFile(out);
+    return readFileBytes(out);
 }
 
 std::vector<int32_t> samples32(const std::vector<uint8_t> &bytes)
@@ -72,7 +72,7 @@ const ReadCase kPcmFiles[] = {
 
 std::string make(const ReadCase &c)
 {
-    const std::string path = tempPath(c.name);
+    const std::string path = freshPath(c.name);
     std::string command = c.make;
     command.replace(command.find("$OUT"), 4, "'" + path + "'");
     int status = -1;
@@ -113,17 +113,17 @@ TEST(AdvAudioPlugin, InfoDescribesTheFile)
 TEST(AdvAudioPlugin, ReadsRawPcmAndS302M)
 {
     // Raw PCM in the configured default layout (48 kHz, 16 bits, stereo).
-    const std::string pcm = tempPath("raw.pcm");
+    const std::string pcm = freshPath("raw.pcm");
     run("sox -n -r 48000 -c 2 -b 16 -e signed -t raw '" + pcm + "' synth 0.3 whitenoise");
-    const std::string reference = tempPath("raw.wav");
+    const std::string reference = freshPath("raw.wav");
     run("sox -r 48000 -c 2 -b 16 -e signed -t raw '" + pcm + "' '" + reference + "'");
     EXPECT_EQ(dumpAudio(pcm), ffmpegDecode(reference, "s32le"));
 
     // 302M frames as ffmpeg's encoder writes them, a short last frame included.
     for (const char *bits : {"16", "24"}) {
-        const std::string source = tempPath(std::string("src") + bits + ".wav");
+        const std::string source = freshPath(std::string("src") + bits + ".wav");
         run(std::string("sox -n -r 48000 -c 2 -b ") + bits + " '" + source + "' synth 0.51 whitenoise");
-        const std::string s302 = tempPath(std::string("f") + bits + ".302");
+        const std::string s302 = freshPath(std::string("f") + bits + ".302");
         int status = -1;
         run("ffmpeg -v error -i '" + source + "' -map 0:a -c:a s302m -strict -2 -f data '" + s302 + "' 2>&1", &status);
         ASSERT_EQ(status, 0);
@@ -133,7 +133,7 @@ TEST(AdvAudioPlugin, ReadsRawPcmAndS302M)
 
 TEST(AdvAudioPlugin, ReadsAdtsAndSegmentListsAsFfmpegDecodesThem)
 {
-    const std::string aac = tempPath("tone.aac");
+    const std::string aac = freshPath("tone.aac");
     run("ffmpeg -v error -f lavfi -i sine=f=440:d=3:r=48000 -ac 2 -c:a aac -b:a 128k -f adts '" + aac + "'");
     const std::vector<uint8_t> theirs = ffmpegDecode(aac, "s32le");
     const std::vector<uint8_t> ours = dumpAudio(aac);
@@ -142,7 +142,7 @@ TEST(AdvAudioPlugin, ReadsAdtsAndSegmentListsAsFfmpegDecodesThem)
     EXPECT_LE(largestDifference16(ours, theirs), 2);
 
     // The same stream cut into segments of a list whose path begins "tams".
-    const std::string folder = tempPath("seg");
+    const std::string folder = freshPath("seg");
     run("mkdir -p '" + folder + "/tamsclip'");
     int status = -1;
     run("ffmpeg -v error -i '" + aac + "' -c copy -f segment -segment_time 1 -segment_format adts "
@@ -171,7 +171,7 @@ TEST(AdvAudioPlugin, WritesFilesOutsideToolsReadBack)
     };
     for (const WriteCase &c : cases) {
         const std::string source = make({"source.wav", c.source});
-        const std::string target = tempPath(c.target);
+        const std::string target = freshPath(c.target);
         int status = -1;
         const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
         ASSERT_EQ(status, 0) << log;
@@ -200,7 +200,7 @@ TEST(AdvAudioPlugin, WritesFilesOutsideToolsReadBack)
 TEST(AdvAudioPlugin, A302FileItWritesReadsBackAsTheSameSamples)
 {
     const std::string source = make({"src.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.4 whitenoise"});
-    const std::string target = tempPath("back.302");
+    const std::string target = freshPath("back.302");
     int status = -1;
     const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
     ASSERT_EQ(status, 0) << log;

@@ -85,8 +85,8 @@ TEST(S302M, DecodesWhatFfmpegEncodes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
-        const std::string path = tempPath("ffmpeg.302");
-        const std::string raw = tempPath("source.raw");
+        const std::string path = freshPath("ffmpeg.302");
+        const std::string raw = freshPath("source.raw");
         const std::string source = "ffmpeg -v error -y -f lavfi -i \"" + tones(c.channels) + "\" -sample_fmt " +
                                    c.sampleFormat + " ";
         int status = 0;
@@ -95,10 +95,10 @@ TEST(S302M, DecodesWhatFfmpegEncodes)
         run(source + "-f " + c.sampleFormat + "le '" + raw + "'", &status);
         ASSERT_EQ(status, 0);
 
-        std::vector<uint8_t> expected = readFile(raw);
+        std::vector<uint8_t> expected = readFileBytes(raw);
         if (c.bits != 16)
             keepTopBits(expected, c.bits);
-        const std::vector<uint8_t> file = readFile(path);
+        const std::vector<uint8_t> file = readFileBytes(path);
         S302MParams first;
         size_t frames = 0;
         const std::vector<uint8_t> decoded = decodeFile(file, first, frames);
@@ -147,7 +147,7 @@ TEST(S302M, PackedFramesDecodeToTheSamePartwayThrough)
 
 TEST(S302M, PlainPcmWrittenAsDot302IsNotTakenForFrames)
 {
-    const std::string raw = tempPath("plain.302");
+    const std::string raw = freshPath("plain.302");
     int status = 0;
     run("sox -n -r 48000 -c 2 -b 16 -e signed -t raw '" + raw + "' synth 0.5 sine 440", &status);
     ASSERT_EQ(status, 0);
@@ -156,7 +156,7 @@ TEST(S302M, PlainPcmWrittenAsDot302IsNotTakenForFrames)
         const char *name;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"sine", readFile(raw)},
+        {"sine", readFileBytes(raw)},
         {"noise", testSignal(48000, 2, 2, 3)},
         {"silence", std::vector<uint8_t>(192000, 0)},
         {"one frame's header, then noise", [] {

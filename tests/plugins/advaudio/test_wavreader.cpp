@@ -70,7 +70,7 @@ const MadeFile kMadeFiles[] = {
 
 std::string makeFile(const MadeFile &m)
 {
-    const std::string path = tempPath(std::string(m.name) + ".wav");
+    const std::string path = freshPath(std::string(m.name) + ".wav");
     char command[512];
     std::snprintf(command, sizeof command, m.command, ("'" + path + "'").c_str());
     int status = 0;
@@ -128,11 +128,11 @@ TEST(WavReader, BextTimeReferenceGivesStartTimecode)
 TEST(WavReader, FollowsPadBytesOfOddChunksBeforeData)
 {
     const std::string path = makeFile(kMadeFiles[0]);
-    std::vector<uint8_t> file = readFile(path);
+    std::vector<uint8_t> file = readFileBytes(path);
     insertChunkBeforeData(file, "odd1", 5, true);
     insertChunkBeforeData(file, "odd2", 30001, true);
-    const std::string oddPath = tempPath("odd.wav");
-    writeFile(oddPath, file);
+    const std::string oddPath = freshPath("odd.wav");
+    writeFileBytes(oddPath, file);
 
     WavHeader h;
     std::vector<uint8_t> ours;

@@ -59,8 +59,8 @@ std::string writeWav(const WrittenFile &w, const std::vector<uint8_t> &samples)
     EXPECT_TRUE(buildWavHeader(p, header, dataOffset).ok());
     std::vector<uint8_t> file = header;
     file.insert(file.end(), samples.begin(), samples.end());
-    const std::string path = tempPath(std::string(w.name) + ".wav");
-    writeFile(path, file);
+    const std::string path = freshPath(std::string(w.name) + ".wav");
+    writeFileBytes(path, file);
     return path;
 }
 
@@ -99,7 +99,7 @@ TEST(WavWriter, OutsideToolsReadWhatWeWrite)
         // sox copies the same samples.
         const std::string copy = path + ".raw";
         run("sox '" + path + "' -t raw '" + copy + "'");
-        EXPECT_TRUE(readFile(copy) == stored);
+        EXPECT_TRUE(readFileBytes(copy) == stored);
 
         if (w.bext) {
             EXPECT_EQ(ffprobeFormatTag(path, "time_reference"), std::to_string(172800000 + 12 * 1920));
@@ -132,12 +132,12 @@ TEST(WavWriter, PythonWaveReadsPlainPcm)
                                    "d=w.readframes(w.getnframes())\n"
                                    "open(sys.argv[2],'wb').write(d)\n"
                                    "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),w.getnframes())\n";
-        const std::string scriptPath = tempPath("wave.py");
-        writeFile(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
+        const std::string scriptPath = freshPath("wave.py");
+        writeFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
         const std::string raw = path + ".py.raw";
         EXPECT_EQ(run("python3 '" + scriptPath + "' '" + path + "' '" + raw + "'"),
                   "2 2 48000 " + std::to_string(kFrames) + "\n");
-        EXPECT_TRUE(readFile(raw) == stored);
+        EXPECT_TRUE(readFileBytes(raw) == stored);
     }
 }
 

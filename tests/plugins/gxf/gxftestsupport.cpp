@@ -4,10 +4,7 @@
 #include "gxfpacket.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <openssl/evp.h>
@@ -16,42 +13,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
-}
-
-bool runCommand(const std::string &command, std::string *output)
-{
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    int status = pclose(pipe);
-    if (output)
-        *output = text;
-    return status == 0;
-}
-
-std::string tempPath(const std::string &name)
-{
-    // The test main gives every test process a fresh home folder of its own,
-    // so tests running side by side never share a file.
-    const char *home = getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/" + name;
-}
-
-std::vector<uint8_t> readFileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::string md5Hex(const uint8_t *data, size_t size)

@@ -4,18 +4,13 @@
 #define GXFTESTSUPPORT_H
 
 #include "gxfaudio.h"
+#include "testfiles.h"
 
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Runs a shell command; its standard output, and whether it exited with 0.
-bool runCommand(const std::string &command, std::string *output = nullptr);
-std::string tempPath(const std::string &name);
-std::vector<uint8_t> readFileBytes(const std::string &path);
-void writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 
 std::string md5Hex(const uint8_t *data, size_t size);
 

@@ -1,0 +1,229 @@
+// Scope panels on the simulated board: per panel, frames the board offered
+// against frames shown (repaints carrying a new frame time), paint time
+// median and p99, and the GUI thread's idle share. Line-mesh panels also
+// print the rate their paint time allows (a calibration of repeated paints
+// of the same mesh) beside the rate reached. Run under Xvfb:
+//   panels_bench [seconds]
+#include "GLVideo.h"
+#include "GLVideoContainer.h"
+#include "boardgateway.h"
+#include "scopeview.h"
+
+#include <felmar_sim.h>
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QScreen>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct PanelStats {
+    std::vector<double> paintMs;
+    int shown = 0;
+    uint32_t lastFrame = 0;
+};
+
+// Waits until the panel's GL work is done, so a paint's time includes the
+// rasterising that software GL would otherwise do at the window's flush.
+void finishGL(GLVideo *panel)
+{
+    panel->makeCurrent();
+    panel->context()->functions()->glFinish();
+    panel->doneCurrent();
+}
+
+// Times every paint of the panels it watches and counts those that show a
+// new frame time.
+class PaintMeter : public QObject
+{
+public:
+    explicit PaintMeter(std::vector<GLVideo *> panels) : m_panels(std::move(panels)), m_stats(m_panels.size()) {}
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside)
+            return false;
+        const auto it = std::find(m_panels.begin(), m_panels.end(), object);
+        if (it == m_panels.end())
+            return false;
+        PanelStats &s = m_stats[size_t(it - m_panels.begin())];
+        m_inside = true;
+        QElapsedTimer t;
+        t.start();
+        QCoreApplication::sendEvent(object, event);
+        finishGL(static_cast<GLVideo *>(object));
+        s.paintMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        m_inside = false;
+        const uint32_t frame = (*it)->lastShownFrameTime();
+        if (frame != s.lastFrame) {
+            ++s.shown;
+            s.lastFrame = frame;
+        }
+        return true;
+    }
+    std::vector<PanelStats> &stats() { return m_stats; }
+
+private:
+    std::vector<GLVideo *> m_panels;
+    std::vector<PanelStats> m_stats;
+    bool m_inside = false;
+};
+
+// The GUI thread's busy time: every event it handles passes through notify;
+// the outermost calls are summed, the rest of the run is idle.
+class BenchApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer t;
+        t.start();
+        const bool handled = QApplication::notify(receiver, event);
+        m_busyNs += t.nsecsElapsed();
+        --m_depth;
+        return handled;
+    }
+    qint64 busyNs() const { return m_busyNs; }
+
+private:
+    int m_depth = 0;
+    qint64 m_busyNs = 0;
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+struct Layout {
+    const char *name;
+    int count;
+    bool fullScreen;
+    std::vector<unsigned> types;
+};
+
+const char *typeName(unsigned t)
+{
+    switch (t) {
+    case 254: return "picture";
+    case 2: return "vector";
+    case 3: return "waveform";
+    case 4: return "RGB waveform";
+    case 6: return "histogram";
+    case 7: return "chromaticity";
+    case 12: return "status";
+    case 19: return "audio meters";
+    case 30: return "bar gamut";
+    default: return "scope";
+    }
+}
+
+bool isLineMesh(unsigned t)
+{
+    return t == 2 || t == 3 || t == 4 || t == 5 || (t >= 22 && t <= 26) || t == 29;
+}
+
+void run(const Layout &layout, int seconds)
+{
+    std::printf("-- %s (%d s)\n", layout.name, seconds);
+    std::fflush(stdout);
+    auto *view = new QScopeView(nullptr);
+    // Xvfb has no window manager to honour a full-screen request: take the
+    // screen's geometry instead.
+    if (layout.fullScreen)
+        view->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    else
+        view->resize(1280, 850);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view))
+        std::printf("window not exposed\n");
+    view->setGLVideo();
+    view->setDisplayCount(layout.count);
+    std::printf("view %dx%d container %dx%d\n", view->width(), view->height(), view->container()->width(),
+                view->container()->height());
+    std::vector<GLVideo *> panels;
+    for (int i = 0; i < int(layout.types.size()); ++i) {
+        view->setDrawInfo(i, i % 3, i / 3, layout.types[size_t(i)], 0, 64, 100, 50, i + 1 == int(layout.types.size()));
+        panels.push_back(view->panel(i));
+    }
+    QTest::qWait(1500);  // textures, draw-state changes and graticules settle
+
+    PaintMeter meter(panels);
+    for (GLVideo *p : panels)
+        p->installEventFilter(&meter);
+    auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
+    const qint64 busyBefore = app->busyNs();
+    QElapsedTimer wall;
+    wall.start();
+    const uint32_t firstFrame = felmarSimFrameCount();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const uint32_t offered = felmarSimFrameCount() - firstFrame;
+    const double idleShare = 1.0 - double(app->busyNs() - busyBefore) / double(wall.nsecsElapsed());
+    for (GLVideo *p : panels)
+        p->removeEventFilter(&meter);
+
+    for (size_t i = 0; i < panels.size(); ++i) {
+        const PanelStats &s = meter.stats()[i];
+        std::printf("panel %zu %-13s %4dx%-4d offered %6u shown %6d missed %6d paint median %6.2f ms p99 %6.2f ms",
+                    i, typeName(layout.types[i]), panels[i]->width(), panels[i]->height(), offered, s.shown,
+                    std::max(0, int(offered) - s.shown), percentile(s.paintMs, 0.5), percentile(s.paintMs, 0.99));
+        if (isLineMesh(layout.types[i])) {
+            // Calibration: the same mesh painted and finished back to back.
+            QElapsedTimer t;
+            t.start();
+            constexpr int kCalibration = 5;
+            for (int k = 0; k < kCalibration; ++k) {
+                panels[i]->repaint();
+                finishGL(panels[i]);
+            }
+            const double perPaint = double(t.nsecsElapsed()) / 1e6 / kCalibration;
+            const double bound = std::min(1000.0 / perPaint, double(offered) / seconds);
+            const double rate = double(s.shown) / seconds;
+            std::printf(" rate %5.1f/s bound %5.1f/s (%3.0f %%)", rate, bound, bound > 0 ? 100 * rate / bound : 0);
+        }
+        std::printf("\n");
+    }
+    std::printf("GUI thread idle %.1f %%\n", 100 * idleShare);
+    view->close();
+    delete view;
+    avClose(&g_dChanInt);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    BenchApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const Layout layouts[] = {
+        {"one picture panel, full screen", 1, true, {254}},
+        {"six quad-drawn panels, 1280x850", 6, false, {254, 6, 7, 12, 19, 30}},
+        {"line-mesh panels, 1280x850", 4, false, {2, 3, 4, 254}},
+    };
+    // A second argument runs only that layout (0, 1 or 2).
+    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
+    for (int i = 0; i < int(std::size(layouts)); ++i)
+        if (only < 0 || only == i)
+            run(layouts[i], seconds);
+    return 0;
+}

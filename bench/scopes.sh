@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The scope engine against FFmpeg's scope filters on the same 600 frames of
+# 1080p 10-bit 4:2:2 (made here), then the board's memory over a looping
+# file. Usage: scopes.sh BUILD_DIR [MINUTES]
+set -euo pipefail
+build=$1
+minutes=${2:-10}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+clip=$work/clip.mov
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=s=1920x1080:r=60000/1001" -frames:v 600 \
+  -vf "format=yuv422p10le" -c:v prores_ks -profile:v 0 "$clip"
+
+echo "cores: $(nproc)"
+# FFmpeg: decode alone, then decode plus the six scopes on all threads.
+rtime() { grep -o 'rtime=[0-9.]*' | cut -d= -f2; }
+decode=$(ffmpeg -nostdin -benchmark -i "$clip" -f null - 2>&1 | rtime)
+six=$(ffmpeg -nostdin -benchmark -i "$clip" -filter_complex \
+  "split=6[a][b][c][d][e][f];\
+   [a]scale=960:540,format=bgra[o1];\
+   [b]format=yuv422p10le,waveform=mode=column:display=stack:components=7[o2];\
+   [c]format=gbrp10le,waveform=mode=column:display=parade:components=7[o3];\
+   [d]format=yuv422p10le,vectorscope[o4];\
+   [e]format=yuv422p10le,histogram=display_mode=stack[o5];\
+   [f]zscale=matrixin=709:transferin=709:primariesin=709:rangein=limited:transfer=linear:primaries=709:matrix=gbr:npl=100,format=gbrpf32le,format=rgb48le,ciescope=system=rec709[o6]" \
+  -map "[o1]" -f null - -map "[o2]" -f null - -map "[o3]" -f null - -map "[o4]" -f null - \
+  -map "[o5]" -f null - -map "[o6]" -f null - 2>&1 | rtime)
+awk -v d="$decode" -v s="$six" 'BEGIN { printf "ffmpeg six scopes (scale, waveform, parade, vectorscope, histogram, ciescope), all threads: %.2f ms per frame (decode %.2f ms excluded)\n", (s - d) * 1000 / 600, d * 1000 / 600 }'
+"$build/bin/scopes_bench_tool" "$clip" "$minutes"

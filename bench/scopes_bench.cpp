@@ -1,0 +1,168 @@
+// The scope engine's speed and memory: the six panel images of 1080p 10-bit
+// 4:2:2 frames, and the resident size of the board looping a file.
+//   scopes_bench_tool FILE [MINUTES]
+// Prints the median and 99th percentile per frame of the six images
+// (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
+// chromaticity) over the file's first 600 frames on all cores, then the
+// resident size after one minute and after MINUTES (default 10) of media
+// time of the board looping the file with those six panels.
+#include "engine/engine.h"
+#include "engine/otherimages.h"
+#include "engine/scopes.h"
+#include "engine/structures.h"
+#include "input/filesource.h"
+
+#include <felmar_sim.h>
+#include <pontel_sim.h>
+#include <zivereraz.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace felmar;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080, kFrames = 600;
+constexpr int kPanelW = 960, kPanelH = 540;
+
+struct SixPanels {
+    Plane picture, wave[3], parade[3], vector, histogram, cie;
+    ScopeScratch scratch;
+
+    void compute(const Frame &f, ThreadPool &pool)
+    {
+        ScopeSource src = ScopeSource::whole(f);
+        src.matrix = Matrix::Bt709;
+        drawPicture(src, pool, &picture);
+        drawWaveform(src, pool, Component::Cr, &wave[0]);
+        drawWaveform(src, pool, Component::Cb, &wave[1]);
+        drawWaveform(src, pool, Component::Y, &wave[2]);
+        Plane *p[3] = {&parade[0], &parade[1], &parade[2]};
+        drawRgbWaveforms(src, pool, p);
+        drawVector(src, pool, scratch, &vector);
+        HistogramCounts counts;
+        histogramCounts(src, pool, scratch, 0, &counts);
+        const Layout l = layoutFor(kDrawHistogram, 0, kPanelW, kPanelH, kW, kH);
+        drawHistogram(counts, 3, l.rectR - l.rectL, l.rectB - l.rectT, 0, &histogram);
+        drawChromaticity(src, pool, scratch, &cie);
+    }
+    SixPanels()
+    {
+        wave[0].resize(kPanelW, kPanelH, true);
+        wave[1].resize(kPanelW / 2, kPanelH, true);
+        wave[2].resize(kPanelW / 2, kPanelH, true);
+        for (Plane &p : parade)
+            p.resize(kPanelW, kPanelH, true);
+        const Layout v = layoutFor(kDrawVector, 0, kPanelW, kPanelH, kW, kH);
+        vector.resize(v.vectorSize, v.vectorSize, true);
+    }
+};
+
+double percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
+}
+
+long residentKiB()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void speed(const std::string &path)
+{
+    auto source = FileSource::open(path, kW, kH);
+    if (!source) {
+        std::printf("cannot decode %s\n", path.c_str());
+        return;
+    }
+    ThreadPool pool;
+    SixPanels panels;
+    std::vector<double> ms;
+    for (int i = 0; i < kFrames; ++i) {
+        const FramePtr frame = source->frameAt(i / 60.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        panels.compute(*frame, pool);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("six panel images of %d decoded %dx%d 10-bit 4:2:2 frames on %u threads:\n", kFrames, kW, kH,
+                pool.size());
+    std::printf("  median %.2f ms, p99 %.2f ms, max %.2f ms per frame (budget 16.68 ms)\n", percentile(ms, 0.5),
+                percentile(ms, 0.99), percentile(ms, 1.0));
+    std::fflush(stdout);
+}
+
+MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
+{
+    MEDIACMD cmd;
+    std::memset(&cmd, 0, sizeof cmd);
+    cmd.tag = MEDIACMD_TAG;
+    cmd.size = MEDIACMD_BYTES;
+    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
+    cmd.extra1 = 0x7FFFFFFF;
+    cmd.command = command;
+    cmd.valueId = valueId;
+    cmd.validMask = mask;
+    return cmd;
+}
+
+void memory(const std::string &path, int minutes)
+{
+    pontelSimSetTime(1000);
+    const std::string input = "file:" + path;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    felmarSimReset();
+    uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+    const int32_t types[6] = {254, 3, 4, 2, 6, 7};
+    const uint32_t flags[6] = {0, 0, 0x20000000, 0, 0, 0};
+    for (int p = 0; p < 6; ++p) {
+        MEDIACMD r = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        r.index = p;
+        r.value = types[p];
+        r.value2 = int32_t(flags[p] | 0x800000);
+        r.value3 = 50;
+        r.extra3 = kPanelW << 16 | kPanelH;
+        avSetMode(&handle, &r);
+    }
+    const uint32_t perMinute = 60 * 60000 / 1001;
+    std::printf("board looping the file with six panels, media time on the board's clock:\n");
+    long atOne = 0;
+    for (uint32_t frame = 1; frame <= perMinute * uint32_t(minutes); ++frame) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        if (frame % perMinute)
+            continue;
+        const long now = residentKiB();
+        if (frame == perMinute)
+            atOne = now;
+        std::printf("  resident %ld KiB after %u minute(s) (%+.2f MiB since the first minute, limit 4 MiB)\n", now,
+                    frame / perMinute, (now - atOne) / 1024.0);
+        std::fflush(stdout);
+    }
+    avClose(&handle);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES]\n");
+        return 2;
+    }
+    speed(argv[1]);
+    memory(argv[1], argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
+    return 0;
+}

@@ -1,0 +1,130 @@
+// The board's scope engine: a worker thread that takes each new input
+// frame, applies the freeze, and computes every panel's images (and the
+// single view's picture) on a pool of threads. The answers read the
+// published images; a fill only uploads them.
+#pragma once
+
+#include "engine/plane.h"
+#include "engine/scopes.h"
+#include "engine/structures.h"
+#include "engine/threadpool.h"
+#include "input/input.h"
+#include "video/colour.h"
+
+#include <zedarezadu_sim.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace felmar {
+
+constexpr int kPanels = 6;
+constexpr int kMainView = -1;
+
+struct PanelImage {
+    Layout layout;
+    std::vector<Plane> planes;
+};
+using PanelImagePtr = std::shared_ptr<const PanelImage>;
+
+// The input clock as the worker sees it at one moment.
+struct Tick {
+    bool signal = false;
+    uint32_t frame = 0;
+    uint32_t frameTimeMs = 0;
+    int32_t timecode = -1;
+    VIDSIGNALRASTER raster{};
+};
+
+struct PanelRecord {
+    int32_t type = kDrawPictureSent;
+    uint32_t flags = 0x800000;
+    int32_t intensity = 50;
+    int width = 0, height = 0;
+    bool used = false;
+    bool frozen = false;
+};
+
+struct EngineSettings {
+    PanelRecord panels[kPanels];
+    bool mainWanted = false;
+    bool regionSet = false;
+    int regionL = 0, regionR = 0, regionT = 0, regionB = 0;
+    ColourSettings colour;
+    int32_t monitorMode = 0;
+    int32_t freezeType = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(std::function<Tick()> clock, unsigned threads = 0);
+    ~Engine();
+
+    // Settings: each change is picked up with the next frame.
+    template <typename F> void change(F &&f)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            f(m_settings);
+            ++m_version;
+        }
+        m_wake.notify_all();
+    }
+    EngineSettings settings();
+
+    Input &input() { return m_input; }
+
+    // The last completed frame: its time (0 before the first), the frame
+    // and an image of a panel (kMainView: the single view's picture).
+    bool frameTime(uint32_t *ms);
+    InputFrame currentFrame();
+    PanelImagePtr image(int panel);
+
+    // Back to the state after loading (the input to the store's choice).
+    void reset();
+    // Waits until the frame of the clock's current moment and the current
+    // settings are complete (tests and tools on an injected clock).
+    void settle();
+    void wake() { m_wake.notify_all(); }
+
+private:
+    void run();
+    FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
+    void compute(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
+    void computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
+                      PanelImage *out);
+    std::shared_ptr<PanelImage> recycled(int slot);
+
+    std::function<Tick()> m_clock;
+    Input m_input;
+    ThreadPool m_pool;
+    ScopeScratch m_scratch;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    EngineSettings m_settings;
+    uint64_t m_version = 1;
+    bool m_stop = false;
+
+    // Published results (under m_mutex).
+    bool m_haveFrame = false;
+    uint32_t m_frameTimeMs = 0;
+    uint32_t m_doneFrame = 0;
+    uint64_t m_doneVersion = 0;
+    uint64_t m_resets = 0, m_doneResets = 0;
+    InputFrame m_current;
+    PanelImagePtr m_images[kPanels + 1]; // slot 0 is the single view
+
+    // Worker-only state.
+    PanelImagePtr m_spare[kPanels + 1];
+    FramePtr m_frozen;
+    int32_t m_frozenType = 0;
+    uint64_t m_lastContent = 0;
+
+    std::thread m_thread;
+};
+
+} // namespace felmar

@@ -1,0 +1,75 @@
+// The video scopes the board computes from a frame: the picture, the
+// waveforms, the vectorscope, the histogram, the chromaticity diagram and
+// the bar gamut. Every function splits its work over the pool and writes
+// only into buffers it was given, so nothing is allocated per pixel.
+#pragma once
+
+#include "engine/plane.h"
+#include "engine/threadpool.h"
+#include "video/colour.h"
+#include "video/frame.h"
+
+#include <array>
+#include <vector>
+
+namespace felmar {
+
+// What a scope looks at: the frame's active region and how to read it.
+struct ScopeSource {
+    const Frame *frame = nullptr;
+    int left = 0, right = 0, top = 0, bottom = 0; // right and bottom one past
+    Matrix matrix = Matrix::Bt709;
+    int32_t transfer = kTransferSdr;
+    int32_t monitorMode = 0;
+    int intensity = 50; // percent
+
+    static ScopeSource whole(const Frame &f);
+};
+
+enum class Component { Y, Cb, Cr, R, G, B };
+
+// Reusable per-part buffers of the scopes (one set per engine).
+struct ScopeScratch {
+    std::vector<std::vector<uint32_t>> parts;
+    std::vector<uint32_t> &part(unsigned i, size_t n)
+    {
+        if (parts.size() <= i)
+            parts.resize(i + 1);
+        parts[i].assign(n, 0);
+        return parts[i];
+    }
+};
+
+// The picture in BGRA at the frame's raster, shown as the monitor mode says.
+void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out);
+
+// Column x level density of one component into an intensity plane already
+// sized; code 1023 on the top row, code 0 on the bottom one.
+void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out);
+// R, G and B at once into three planes of one width.
+void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3]);
+// Several components overlaid in one intensity plane.
+void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Component *c, int count, Plane *out);
+
+// Chroma density into a square intensity plane: Cb to the right, Cr up.
+void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out);
+// Where a chroma pair lands in a vector plane of `size` pixels.
+void vectorPosition(double cb, double cr, int size, double *x, double *y);
+
+// Code counts of three components: Y Cb Cr, R G B or H S V (mode 0, 1, 2).
+using HistogramCounts = std::array<std::array<uint32_t, 1024>, 3>;
+void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, int mode,
+                     HistogramCounts *counts);
+// Bands of bandW x bandH, one per component, stacked (BGRA).
+void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out);
+
+// CIE 1931 xy of linear light into a 1024 x 1024 BGRA plane.
+constexpr int kCieSize = 1024;
+constexpr double kCieXRange = 0.8, kCieYRange = 0.9;
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out);
+
+// Share of the active pixels whose R, G, B lie outside 0..100 %.
+void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[3]);
+void drawGamut(const double share[3], Plane *out);
+
+} // namespace felmar

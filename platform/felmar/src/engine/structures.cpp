@@ -1,0 +1,590 @@
+#include "structures.h"
+
+#include "engine/scopes.h"
+#include "input/testsignal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace felmar {
+
+bool isPicture(int32_t type)
+{
+    return type == kDrawPicture || type == kDrawPictureSent || type <= 0;
+}
+
+bool isAudioScope(int32_t type)
+{
+    return type == kDrawAudioSpectrum || type == kDrawAudioVector || type == kDrawAudioPhase ||
+           type == kDrawAudioHistogram || type == kDrawAudioWave;
+}
+
+bool isAudioMeter(int32_t type)
+{
+    return type == kDrawAudioMeters || type == kDrawSurround || type == kDrawLoudness;
+}
+
+bool isPage(int32_t type)
+{
+    return type == kDrawStatus || type == kDrawIpTiming || type == kDrawIpTimingAlt || type == kDrawAnc ||
+           type == kDrawAvSync || type == kDrawStreamInfo || type == kDrawData;
+}
+
+namespace {
+
+bool isVectorFamily(int32_t t)
+{
+    return t == kDrawVector || t == kDrawYCbCrVector || t == kDrawLumaQVector;
+}
+
+bool isWaveFamily(int32_t t)
+{
+    return t == kDrawWave || t == kDrawWaveRgb || t == kDrawWave5 || t == kDrawChannelPlot || t == kDrawYcPeak ||
+           t == kDrawColorCube || t == kDrawLumaPeak;
+}
+
+// The waveform's trace sits below three stacked passes unless one trace
+// fills it (luma only or parade).
+bool singleTrace(int32_t t, uint32_t f)
+{
+    return (f & kOnlyLuma) || (f & kParade) || t == kDrawChannelPlot || t == kDrawYcPeak || t == kDrawLumaPeak;
+}
+
+constexpr int kLabelMargin = 40;
+
+} // namespace
+
+Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int rasterW, int rasterH)
+{
+    Layout l;
+    l.type = type;
+    l.flags = flags;
+    l.panelW = std::max(panelW, 160);
+    l.panelH = std::max(panelH, 120);
+    // The fill answers the panel's size for scopes; above 100 so the panel takes it.
+    l.answerW = std::max(l.panelW, 101);
+    l.answerH = std::max(l.panelH, 101);
+    l.rectL = 0;
+    l.rectT = 0;
+    l.rectR = l.panelW;
+    l.rectB = l.panelH;
+    if (isPicture(type)) {
+        l.answerW = rasterW;
+        l.answerH = rasterH;
+    } else if (isVectorFamily(type)) {
+        const int m = int(0.9 * std::min(l.panelW, l.panelH));
+        l.rectL = (l.panelW - m) / 2;
+        l.rectT = (l.panelH - m) / 2;
+        l.rectR = l.rectL + m;
+        l.rectB = l.rectT + m;
+        l.vectorSize = std::clamp(m & ~1, 256, 1024);
+        // Textures of the vector are half as wide and twice as high as the
+        // answer; answer so that they come out square.
+        if (type == kDrawVector) {
+            l.answerW = 2 * l.vectorSize;
+            l.answerH = l.vectorSize / 2;
+        } else if (type == kDrawYCbCrVector) {
+            l.answerW = l.vectorSize;
+            l.answerH = l.vectorSize / 2;
+        } else {
+            l.answerW = l.answerH = l.vectorSize;
+        }
+    } else if (isWaveFamily(type)) {
+        l.rectL = kLabelMargin;
+        l.rectR = l.panelW - 8;
+        if (singleTrace(type, flags)) {
+            l.rectT = 4;
+            l.rectB = l.panelH - 4;
+            l.passStep = l.rectB - l.rectT;
+        } else {
+            l.passStep = (l.panelH - 2) / 3;
+            l.rectT = 0;
+            l.rectB = 3 * l.passStep;
+        }
+    } else if (type == kDrawHistogram) {
+        constexpr int kGap = 6;
+        l.rectL = kLabelMargin;
+        l.rectR = l.panelW - 8;
+        l.rectT = 4;
+        const int bands = (flags & kOnlyLuma) ? 1 : 3;
+        const int bandH = (l.panelH - 20 - (bands - 1) * kGap) / bands;
+        l.rectB = l.rectT + bandH;
+        l.passStep = bandH + kGap;
+    } else if (type == kDrawChromaticity) {
+        const int m = std::min(l.panelW, l.panelH) - 8;
+        l.rectL = (l.panelW - m) / 2;
+        l.rectT = (l.panelH - m) / 2;
+        l.rectR = l.rectL + m;
+        l.rectB = l.rectT + m;
+    } else if (isAudioScope(type)) {
+        l.rectL = 8;
+        l.rectT = 8;
+        l.rectR = l.panelW - 8;
+        l.rectB = l.panelH - 20;
+    }
+    return l;
+}
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(size_t size) : m_bytes(size, 0) {}
+    void i32(size_t off, int32_t v) { put(off, &v, 4); }
+    void u32(size_t off, uint32_t v) { put(off, &v, 4); }
+    void i64(size_t off, int64_t v) { put(off, &v, 8); }
+    void byte(size_t off, uint8_t v) { put(off, &v, 1); }
+    void f64(size_t off, double v) { put(off, &v, 8); }
+    void text(size_t off, const std::string &t, size_t room)
+    {
+        put(off, t.data(), std::min(t.size(), room - 1));
+    }
+    void intLine(size_t off, double x1, double y1, double x2, double y2)
+    {
+        i64(off, std::llround(x1));
+        i64(off + 8, std::llround(y1));
+        i64(off + 16, std::llround(x2));
+        i64(off + 24, std::llround(y2));
+    }
+    void realLine(size_t off, double x1, double y1, double x2, double y2)
+    {
+        f64(off, x1);
+        f64(off + 8, y1);
+        f64(off + 16, x2);
+        f64(off + 24, y2);
+    }
+    void box(size_t off, int l, int t, int r, int b)
+    {
+        i32(off, l);
+        i32(off + 4, t);
+        i32(off + 8, r);
+        i32(off + 12, b);
+    }
+    void realBox(size_t off, double l, double t, double r, double b) { realLine(off, l, t, r, b); }
+    std::vector<uint8_t> take() { return std::move(m_bytes); }
+
+private:
+    void put(size_t off, const void *p, size_t n)
+    {
+        if (off <= m_bytes.size() && n <= m_bytes.size() - off)
+            std::memcpy(m_bytes.data() + off, p, n);
+    }
+    std::vector<uint8_t> m_bytes;
+};
+
+// Targets in the order of the graticule: red, magenta, blue, cyan, green, yellow.
+struct Target {
+    const char *label;
+    int bar;      // colour-bar index
+    uint32_t rgb; // 0/1 per channel
+};
+const Target kTargets[6] = {{"R", 5, 0x010000}, {"Mg", 4, 0x010001}, {"B", 6, 0x000001},
+                            {"Cy", 2, 0x000101}, {"G", 3, 0x000100}, {"Yl", 1, 0x010100}};
+
+std::vector<uint8_t> vectorStructure(const Layout &l)
+{
+    Writer w(kVectorBytes);
+    const double m = l.rectR - l.rectL, cx = l.rectL + m / 2, cy = l.rectT + m / 2;
+    w.i64(56, std::llround(m / 2));
+    w.i64(64, std::llround(cy));
+    w.i64(72, std::llround(cx));
+    // Axes, then two short centre ticks.
+    w.intLine(400, l.rectL, cy, l.rectR, cy);
+    w.intLine(432, cx, l.rectT, cx, l.rectB);
+    w.intLine(464, cx - m / 2, cy - 0.5, cx - m / 2 + 6, cy - 0.5);
+    w.intLine(496, cx + m / 2 - 6, cy - 0.5, cx + m / 2, cy - 0.5);
+    // I and Q axes as angle markers.
+    static const double kAngles[4] = {123, 303, 33, 213};
+    for (int i = 0; i < 4; ++i) {
+        const double a = kAngles[i] * M_PI / 180;
+        w.intLine(528 + 32 * size_t(i), cx, cy, cx + std::cos(a) * m / 2, cy - std::sin(a) * m / 2);
+    }
+    w.intLine(656, cx - 4, cy, cx + 4, cy);
+    w.intLine(688, cx, cy - 4, cx, cy + 4);
+    const double skin = 123 * M_PI / 180;
+    w.intLine(720, cx, cy, cx + std::cos(skin) * m / 2, cy - std::sin(skin) * m / 2);
+    for (int set = 0; set < 2; ++set) {
+        const double level = set == 0 ? 1.0 : 0.75;
+        const size_t colours = set == 0 ? 752 : 3536, boxes = set == 0 ? 3440 : 6224;
+        const double half = set == 0 ? 7 : 5;
+        for (int i = 0; i < 6; ++i) {
+            const BarCodes c = barCodes(kTargets[i].bar, level);
+            double x, y;
+            vectorPosition(c.cb, c.cr, int(m), &x, &y);
+            x += l.rectL;
+            y += l.rectT;
+            const size_t o = colours + 448 * size_t(i);
+            const double L = x - half, R = x + half, T = y - half, B = y + half, q = half / 2;
+            // A box with a centre cross and corner brackets: 14 lines.
+            const double lines[14][4] = {{L, T, R, T}, {R, T, R, B}, {R, B, L, B}, {L, B, L, T},
+                                         {x - q, y, x + q, y}, {x, y - q, x, y + q},
+                                         {L - 2, T - 2, L + q, T - 2}, {L - 2, T - 2, L - 2, T + q},
+                                         {R + 2, T - 2, R - q, T - 2}, {R + 2, T - 2, R + 2, T + q},
+                                         {L - 2, B + 2, L + q, B + 2}, {L - 2, B + 2, L - 2, B - q},
+                                         {R + 2, B + 2, R - q, B + 2}, {R + 2, B + 2, R + 2, B - q}};
+            for (int k = 0; k < 14; ++k)
+                w.intLine(o + 32 * size_t(k), lines[k][0], lines[k][1], lines[k][2], lines[k][3]);
+            const int bl = int(std::lround(R + 4)), bt = int(std::lround(T - 14));
+            w.box(boxes + 16 * size_t(i), bl, bt, bl + 20, bt + 14);
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        w.text(6320 + 3 * size_t(i), kTargets[i].label, 3);
+        w.u32(6340 + 4 * size_t(i), kTargets[i].rgb);
+    }
+    return w.take();
+}
+
+struct ScaleMark {
+    int code;
+    const char *text;
+};
+const ScaleMark kLumaMarks[] = {{64, "0"}, {152, "10"}, {239, "20"}, {327, "30"}, {414, "40"}, {502, "50"},
+                                {590, "60"}, {677, "70"}, {765, "80"}, {852, "90"}, {940, "100"}};
+const ScaleMark kChromaMarks[] = {{64, "-50"}, {288, "-25"}, {512, "0"}, {736, "25"}, {960, "50"}};
+
+double levelY(const Layout &l, int code, int passTop, int passHeight)
+{
+    (void)l;
+    return passTop + (1023.5 - code) * passHeight / 1024.0;
+}
+
+std::vector<uint8_t> waveformStructure(const Layout &l)
+{
+    Writer w(kWaveformBytes);
+    w.box(0, l.rectL, l.rectT, l.rectR, l.rectB);
+    w.f64(32, l.panelW);
+    w.f64(40, l.panelH);
+    const int passH = singleTrace(l.type, l.flags) ? l.rectB - l.rectT : l.passStep;
+    const bool rgb = l.type == kDrawWaveRgb || l.type == kDrawColorCube || l.type == kDrawChannelPlot;
+    w.realLine(48, l.rectL, l.rectT, l.rectL, l.rectT + passH);
+    w.realLine(80, l.rectR, l.rectT, l.rectR, l.rectT + passH);
+    uint32_t n = 0;
+    for (const ScaleMark &m : kLumaMarks) {
+        const double y = levelY(l, m.code, l.rectT, passH);
+        w.realLine(112 + 32 * n, l.rectL, y, l.rectR, y);
+        w.text(10908 + 12 * n, m.text, 12);
+        w.box(12108 + 16 * n, 2, int(y) - 7, l.rectL - 4, int(y) + 7);
+        ++n;
+    }
+    w.u32(4912, n);
+    w.u32(13708, n);
+    const ScaleMark *marks = rgb ? kLumaMarks : kChromaMarks;
+    const uint32_t count = rgb ? uint32_t(std::size(kLumaMarks)) : uint32_t(std::size(kChromaMarks));
+    for (uint32_t i = 0; i < count; ++i) {
+        const double y = levelY(l, marks[i].code, l.rectT, passH);
+        w.realLine(1712 + 32 * i, l.rectL, y, l.rectR, y);
+        w.text(11508 + 12 * i, marks[i].text, 12);
+        w.box(12908 + 16 * i, 2, int(y) - 7, l.rectL - 4, int(y) + 7);
+    }
+    w.u32(4916, count);
+    w.u32(13712, count);
+    w.byte(16524, 1); // draw the component captions
+    w.i32(16536, l.passStep);
+    return w.take();
+}
+
+std::vector<uint8_t> histogramStructure(const Layout &l)
+{
+    Writer w(kHistogramBytes);
+    w.box(0, l.rectL, l.rectT, l.rectR, l.rectB);
+    w.realLine(48, l.rectL, l.rectT, l.rectL, l.rectB);
+    w.realLine(80, l.rectR, l.rectT, l.rectR, l.rectB);
+    const ScaleMark marks[] = {{64, "0"}, {502, "50"}, {940, "100"}};
+    const double width = l.rectR - l.rectL;
+    uint32_t i = 0;
+    for (const ScaleMark &m : marks) {
+        const double x = l.rectL + (m.code + 0.5) * width / 1024;
+        w.realLine(112 + 32 * i, x, l.rectT, x, l.rectB);
+        w.realLine(1712 + 32 * i, x, l.rectB, x, l.rectB + 3);
+        w.text(3844 + 9 * i, m.text, 9);
+        w.u32(4296 + 4 * i, 3); // white
+        w.box(4504 + 16 * i, int(x) - 14, l.rectB + 3, int(x) + 14, l.rectB + 17);
+        ++i;
+    }
+    w.u32(3312, i);
+    w.u32(4496, i);
+    w.i32(5312, l.passStep);
+    return w.take();
+}
+
+struct Primaries {
+    double rx, ry, gx, gy, bx, by;
+};
+const Primaries k709{0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+const Primaries k2020{0.708, 0.292, 0.170, 0.797, 0.131, 0.046};
+
+std::vector<uint8_t> cieStructure(const Layout &l)
+{
+    Writer w(kCieBytes);
+    const double L = l.rectL, T = l.rectT, W = l.rectR - l.rectL, H = l.rectB - l.rectT;
+    w.realBox(0, L, T, l.rectR, l.rectB);
+    auto px = [&](double x) { return L + x / kCieXRange * W; };
+    auto py = [&](double y) { return T + (1 - y / kCieYRange) * H; };
+    char text[8];
+    int32_t pairs = 0;
+    for (int i = 1; i <= 9; ++i, ++pairs) {
+        const double x = std::min(0.1 * i, kCieXRange), y = 0.1 * i;
+        w.realLine(64 + 32 * size_t(pairs), px(x), T, px(x), T + H);
+        w.realLine(1664 + 32 * size_t(pairs), L, py(y), L + W, py(y));
+        std::snprintf(text, sizeof text, "%.1f", x);
+        w.text(3980 + 9 * size_t(pairs), i <= 8 ? text : "", 9);
+        w.realBox(4888 + 32 * size_t(pairs), px(x) - 12, T + H - 14, px(x) + 12, T + H);
+        std::snprintf(text, sizeof text, "%.1f", y);
+        w.text(4430 + 9 * size_t(pairs), text, 9);
+        w.realBox(6488 + 32 * size_t(pairs), L, py(y) - 7, L + 24, py(y) + 7);
+    }
+    w.i32(3264, pairs);
+    w.i32(4880, pairs);
+    const Primaries *p[2] = {&k709, &k2020};
+    for (int e = 0; e < 3; ++e)
+        for (int s = 0; s < 2; ++s) {
+            const double x[3] = {p[s]->rx, p[s]->gx, p[s]->bx}, y[3] = {p[s]->ry, p[s]->gy, p[s]->by};
+            const int a = e, b = (e + 1) % 3;
+            w.realLine((s == 0 ? 3272 : 3624) + 32 * size_t(e), px(x[a]), py(y[a]), px(x[b]), py(y[b]));
+        }
+    w.i32(3976, 3);
+    return w.take();
+}
+
+std::vector<uint8_t> gamutStructure(const Layout &l)
+{
+    Writer w(kBarGamutBytes);
+    const int W = l.panelW, H = l.panelH;
+    w.realLine(24, 0, H - 1, W, H - 1);
+    w.u32(16, 1);
+    uint32_t ticks = 0;
+    for (int k = 1; k < 10; ++k, ++ticks)
+        w.realLine(416 + 32 * ticks, 0, H - H * k / 10.0, 8, H - H * k / 10.0);
+    w.u32(408, ticks);
+    // The red line marks one percent out of gamut.
+    w.realLine(2344, 0, H - H / 100.0, W, H - H / 100.0);
+    w.i32(2336, 1);
+    static const char *kNames[3] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c) {
+        const int left = W * (2 * c + 1) / 7, right = W * (2 * c + 2) / 7;
+        w.text(3500 + 6 * size_t(c), kNames[c], 6);
+        w.box(3860 + 16 * size_t(c), (left + right) / 2 - 6, 4, (left + right) / 2 + 6, 18);
+    }
+    w.i32(3496, 3);
+    return w.take();
+}
+
+std::vector<uint8_t> audioScopeStructure(const Layout &l)
+{
+    Writer w(kAudioScopeBytes);
+    w.box(0, l.rectL, l.rectT, l.rectR, l.rectB);
+    const double L = l.rectL, T = l.rectT, R = l.rectR, B = l.rectB, cx = (L + R) / 2, cy = (T + B) / 2;
+    std::vector<std::array<double, 4>> lines = {{L, T, R, T}, {R, T, R, B}, {R, B, L, B}, {L, B, L, T}};
+    std::vector<std::pair<const char *, double>> labels; // text, x
+    switch (l.type) {
+    case kDrawAudioSpectrum:
+        for (double f : {100.0, 1000.0, 10000.0}) {
+            const double x = L + std::log10(f / 20) / std::log10(24000.0 / 20) * (R - L);
+            lines.push_back({x, T, x, B});
+            labels.push_back({f == 100 ? "100" : f == 1000 ? "1k" : "10k", x});
+        }
+        break;
+    case kDrawAudioVector:
+        lines.push_back({cx, T, cx, B});
+        lines.push_back({L, cy, R, cy});
+        labels = {{"L", L + 6}, {"R", R - 6}};
+        break;
+    case kDrawAudioPhase:
+    case kDrawAudioHistogram:
+        lines.push_back({cx, T, cx, B});
+        labels = {{"-1", L + 8}, {"0", cx}, {"+1", R - 8}};
+        break;
+    default:
+        lines.push_back({L, cy, R, cy});
+        labels = {{"0", L + 8}};
+        break;
+    }
+    w.i32(56, int32_t(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i)
+        w.intLine(64 + 32 * i, lines[i][0], lines[i][1], lines[i][2], lines[i][3]);
+    w.i32(2304, int32_t(labels.size()));
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const int x = int(labels[i].second);
+        w.box(2308 + 16 * i, x - 14, int(B) + 2, x + 14, int(B) + 16);
+        w.text(2564 + 9 * i, labels[i].first, 9);
+    }
+    return w.take();
+}
+
+std::vector<uint8_t> audMeterStructure(const Layout &l)
+{
+    Writer w(kAudMeterBytes);
+    const double T = 8, B = l.panelH - 8.0, L = kLabelMargin, R = l.panelW - 4.0;
+    const bool loudness = l.type == kDrawLoudness;
+    // dBFS marks for levels, LU below zero for loudness (same 60-step scale).
+    const int marks[] = {0, -6, -12, -18, -20, -30, -40, -50, -60};
+    auto yOf = [&](int db) { return T + (B - T) * (-db) / 60.0; };
+    int32_t n = 0, labels = 0;
+    for (int db : marks) {
+        const double y = yOf(db);
+        w.realLine(24 + 32 * size_t(n), L - 6, y, R, y);
+        char text[13];
+        std::snprintf(text, sizeof text, "%d", db);
+        w.text(49204 + 13 * size_t(labels), text, 13);
+        w.realBox(68344 + 32 * size_t(labels), 2, y - 7, L - 8, y + 7);
+        ++n;
+        ++labels;
+    }
+    w.i32(16, n);
+    w.i32(49200, labels);
+    w.realLine(48168, L, yOf(loudness ? -23 : -18), R, yOf(loudness ? -23 : -18));
+    w.i32(48160, 1);
+    w.realLine(48688, L, yOf(0), R, yOf(0));
+    w.i32(48680, 1);
+    return w.take();
+}
+
+std::vector<uint8_t> timingStructure(const Layout &l)
+{
+    Writer w(kTimingBytes);
+    w.box(0, 0, 0, l.panelW, l.panelH);
+    return w.take();
+}
+
+} // namespace
+
+std::vector<uint8_t> buildStructure(const Layout &l, int32_t)
+{
+    if (isVectorFamily(l.type))
+        return vectorStructure(l);
+    if (isWaveFamily(l.type))
+        return waveformStructure(l);
+    switch (l.type) {
+    case kDrawHistogram:
+        return histogramStructure(l);
+    case kDrawChromaticity:
+        return cieStructure(l);
+    case kDrawBarGamut:
+        return gamutStructure(l);
+    case kDrawIpTiming:
+    case kDrawIpTimingAlt:
+    case kDrawAvSync:
+        return timingStructure(l);
+    default:
+        break;
+    }
+    if (isAudioScope(l.type))
+        return audioScopeStructure(l);
+    if (isAudioMeter(l.type))
+        return audMeterStructure(l);
+    return {};
+}
+
+namespace {
+
+class Reader {
+public:
+    Reader(const uint8_t *d, size_t n) : m_d(d), m_n(n) {}
+    template <typename T> T at(size_t off) const
+    {
+        T v{};
+        if (off + sizeof v <= m_n)
+            std::memcpy(&v, m_d + off, sizeof v);
+        return v;
+    }
+    std::string text(size_t off, size_t room) const
+    {
+        std::string t;
+        for (size_t i = 0; i < room && off + i < m_n && m_d[off + i]; ++i)
+            t += char(m_d[off + i]);
+        return t;
+    }
+    void box(size_t off, int out[4]) const
+    {
+        for (int k = 0; k < 4; ++k)
+            out[k] = at<int32_t>(off + 4 * size_t(k));
+    }
+    void realBox(size_t off, int out[4]) const
+    {
+        for (int k = 0; k < 4; ++k)
+            out[k] = int(std::lround(at<double>(off + 8 * size_t(k))));
+    }
+
+private:
+    const uint8_t *m_d;
+    size_t m_n;
+};
+
+} // namespace
+
+DecodedStructure decodeStructure(int32_t type, uint32_t flags, const uint8_t *data, size_t size)
+{
+    (void)flags;
+    DecodedStructure d;
+    const Reader r(data, size);
+    if (isVectorFamily(type)) {
+        d.hasCircle = true;
+        d.circle[0] = int(r.at<int64_t>(72));
+        d.circle[1] = int(r.at<int64_t>(64));
+        d.circle[2] = int(r.at<int64_t>(56));
+        for (int set = 0; set < 2; ++set)
+            for (int i = 0; i < 6; ++i) {
+                StructureLabel label;
+                label.text = r.text(6320 + 3 * size_t(i), 3);
+                int64_t l = INT64_MAX, t = INT64_MAX, rr = INT64_MIN, b = INT64_MIN;
+                const size_t o = (set == 0 ? 752 : 3536) + 448 * size_t(i);
+                for (size_t k = 0; k < 14; ++k) {
+                    const int64_t x1 = r.at<int64_t>(o + 32 * k), y1 = r.at<int64_t>(o + 32 * k + 8),
+                                  x2 = r.at<int64_t>(o + 32 * k + 16), y2 = r.at<int64_t>(o + 32 * k + 24);
+                    l = std::min({l, x1, x2});
+                    rr = std::max({rr, x1, x2});
+                    t = std::min({t, y1, y2});
+                    b = std::max({b, y1, y2});
+                }
+                label.box[0] = int(l);
+                label.box[1] = int(t);
+                label.box[2] = int(rr);
+                label.box[3] = int(b);
+                (set == 0 ? d.targets100 : d.targets75).push_back(label);
+            }
+        return d;
+    }
+    auto add = [&](const std::string &text, const int box[4]) {
+        if (!text.empty())
+            d.labels.push_back({text, {box[0], box[1], box[2], box[3]}});
+    };
+    int box[4];
+    if (isWaveFamily(type)) {
+        for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(13708)); ++i) {
+            r.box(12108 + 16 * i, box);
+            add(r.text(10908 + 12 * i, 12), box);
+        }
+    } else if (type == kDrawHistogram) {
+        for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(4496)); ++i) {
+            r.box(4504 + 16 * i, box);
+            add(r.text(3844 + 9 * i, 9), box);
+        }
+    } else if (type == kDrawChromaticity) {
+        for (int32_t i = 0; i < std::min(50, r.at<int32_t>(4880)); ++i) {
+            r.realBox(4888 + 32 * size_t(i), box);
+            add(r.text(3980 + 9 * size_t(i), 9), box);
+            r.realBox(6488 + 32 * size_t(i), box);
+            add(r.text(4430 + 9 * size_t(i), 9), box);
+        }
+    } else if (type == kDrawBarGamut) {
+        for (int32_t i = 0; i < std::min(60, r.at<int32_t>(3496)); ++i) {
+            r.box(3860 + 16 * size_t(i), box);
+            add(r.text(3500 + 6 * size_t(i), 6), box);
+        }
+    } else if (isAudioScope(type)) {
+        for (int32_t i = 0; i < std::min(16, r.at<int32_t>(2304)); ++i) {
+            r.box(2308 + 16 * size_t(i), box);
+            add(r.text(2564 + 9 * size_t(i), 9), box);
+        }
+    } else if (isAudioMeter(type)) {
+        for (int32_t i = 0; i < std::min(1000, r.at<int32_t>(49200)); ++i) {
+            r.realBox(68344 + 32 * size_t(i), box);
+            add(r.text(49204 + 13 * size_t(i), 13), box);
+        }
+    }
+    return d;
+}
+
+} // namespace felmar

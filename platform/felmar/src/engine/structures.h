@@ -1,0 +1,92 @@
+// The scope structures the board answers with the draw type (graticule
+// lines, targets and labels in panel pixels) and the geometry the images
+// share with them, so that traces and graticules line up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace felmar {
+
+// Draw types.
+enum DrawType : int32_t {
+    kDrawPicture = 1,
+    kDrawVector = 2,
+    kDrawWave = 3,
+    kDrawWaveRgb = 4,
+    kDrawWave5 = 5,
+    kDrawHistogram = 6,
+    kDrawChromaticity = 7,
+    kDrawData = 8,
+    kDrawStatus = 12,
+    kDrawIpTiming = 16,
+    kDrawIpTimingAlt = 17,
+    kDrawAnc = 18,
+    kDrawAudioMeters = 19,
+    kDrawSurround = 20,
+    kDrawLoudness = 21,
+    kDrawYCbCrVector = 22,
+    kDrawChannelPlot = 23,
+    kDrawYcPeak = 24,
+    kDrawLumaQVector = 25,
+    kDrawColorCube = 26,
+    kDrawLumaPeak = 29,
+    kDrawBarGamut = 30,
+    kDrawAvSync = 31,
+    kDrawStreamInfo = 32,
+    kDrawAudioSpectrum = 128,
+    kDrawAudioVector = 130,
+    kDrawAudioPhase = 131,
+    kDrawAudioHistogram = 132,
+    kDrawAudioWave = 0x40000,
+    kDrawPictureSent = 254
+};
+
+// Draw flags the board reads.
+enum DrawFlag : uint32_t {
+    kOnlyLuma = 0x2,
+    kHsv = 0x10000000,
+    kParade = 0x20000000,
+    kOverlay = 0x40000000,
+    kRgbHistogram = 0x40000000
+};
+
+bool isPicture(int32_t type);
+bool isAudioScope(int32_t type);
+bool isAudioMeter(int32_t type);
+bool isPage(int32_t type);
+
+// What one panel's image looks like for a draw type, flags and panel size.
+struct Layout {
+    int32_t type = kDrawPicture;
+    uint32_t flags = 0;
+    int panelW = 0, panelH = 0;
+    int answerW = 0, answerH = 0; // the fill's picture size (the panel's texture base)
+    int rectL = 0, rectT = 0, rectR = 0, rectB = 0; // trace rectangle in panel pixels
+    int passStep = 0;            // waveform and histogram: vertical step between passes
+    int vectorSize = 0;          // vector: side of the square image
+};
+
+Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int rasterW, int rasterH);
+
+// The structure of a layout (empty for types without one).
+std::vector<uint8_t> buildStructure(const Layout &layout, int32_t colourSpace);
+
+// Structure sizes.
+constexpr size_t kVectorBytes = 16112, kWaveformBytes = 16544, kHistogramBytes = 5384, kCieBytes = 8096,
+                 kAudioScopeBytes = 2712, kTimingBytes = 6544, kAudMeterBytes = 117544, kBarGamutBytes = 4848;
+
+// Reading back, for tools and tests: one labelled box of a structure.
+struct StructureLabel {
+    std::string text;
+    int box[4]; // left, top, right, bottom
+};
+struct DecodedStructure {
+    bool hasCircle = false;
+    int circle[3] = {0, 0, 0}; // x, y, r
+    std::vector<StructureLabel> targets100, targets75, labels;
+};
+DecodedStructure decodeStructure(int32_t type, uint32_t flags, const uint8_t *data, size_t size);
+
+} // namespace felmar

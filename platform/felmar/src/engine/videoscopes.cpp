@@ -1,0 +1,514 @@
+#include "scopes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace felmar {
+
+ScopeSource ScopeSource::whole(const Frame &f)
+{
+    ScopeSource s;
+    s.frame = &f;
+    s.right = f.width;
+    s.bottom = f.height;
+    s.matrix = matrixOf(kSpaceAuto, f.height);
+    return s;
+}
+
+namespace {
+
+inline int clampCode(int32_t v)
+{
+    return std::clamp(v, 0, 1023);
+}
+
+// R'G'B' of a pixel in 1/4096 of full scale.
+struct RgbReader {
+    RgbTables t;
+    inline void read(int y, int cb, int cr, int32_t *r, int32_t *g, int32_t *b) const
+    {
+        const int32_t yy = t.y[y];
+        *r = yy + t.rCr[cr];
+        *g = yy + t.gCb[cb] + t.gCr[cr];
+        *b = yy + t.bCb[cb];
+    }
+};
+
+inline int rgbCode(int32_t v)
+{
+    return clampCode(64 + (v * 876 + 2048) / 4096);
+}
+
+// R'G'B' as studio-range codes in 1/16 code, from per-code tables: the
+// chroma parts are looked up once per pixel pair.
+struct CodeTables {
+    int32_t rCr[1024], gCb[1024], gCr[1024], bCb[1024];
+    explicit CodeTables(Matrix m)
+    {
+        const LumaWeights w = weightsOf(m);
+        for (int c = 0; c < 1024; ++c) {
+            const double p = (c - 512) * 876.0 * 16 / 896;
+            rCr[c] = int32_t(std::lround(2 * (1 - w.kr) * p));
+            bCb[c] = int32_t(std::lround(2 * (1 - w.kb) * p));
+            gCb[c] = int32_t(std::lround(-w.kb * 2 * (1 - w.kb) / w.kg * p));
+            gCr[c] = int32_t(std::lround(-w.kr * 2 * (1 - w.kr) / w.kg * p));
+        }
+    }
+    static inline int code(int y, int32_t part) { return clampCode(y + ((part + 8) >> 4)); }
+};
+
+// 8-bit R'G'B' (black 0, white 255) in 1/256 steps, per code.
+struct Rgb8Tables {
+    int32_t y[1024], rCr[1024], gCb[1024], gCr[1024], bCb[1024];
+    explicit Rgb8Tables(Matrix m)
+    {
+        RgbTables t;
+        t.build(m);
+        for (int c = 0; c < 1024; ++c) {
+            y[c] = t.y[c] * 255 / 16;
+            rCr[c] = t.rCr[c] * 255 / 16;
+            gCb[c] = t.gCb[c] * 255 / 16;
+            gCr[c] = t.gCr[c] * 255 / 16;
+            bCb[c] = t.bCb[c] * 255 / 16;
+        }
+    }
+    static inline uint32_t clamp8(int32_t v) { return uint32_t(std::clamp((v + 128) >> 8, 0, 255)); }
+};
+
+inline uint8_t to8(int32_t v)
+{
+    return uint8_t(std::clamp((v * 255 + 2048) / 4096, 0, 255));
+}
+
+uint32_t bgra(int r, int g, int b)
+{
+    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+// Intensity of a density count: a cell that holds its share of an evenly
+// spread column reaches a quarter of full scale at 50 % intensity; every
+// lit cell shows.
+struct Gain {
+    double g;
+    Gain(double samplesPerColumn, int intensity)
+        : g(65535.0 * 0.25 * 64 / std::max(1.0, samplesPerColumn) * std::max(1, intensity) / 50.0) {}
+    uint16_t operator()(uint32_t count) const
+    {
+        if (!count)
+            return 0;
+        return uint16_t(std::clamp(count * g, 1.0, 65535.0));
+    }
+};
+
+// Source columns [first, last) whose output column lies in [a, b).
+void columnRange(int a, int b, int srcWidth, int outWidth, int *first, int *last)
+{
+    *first = int((int64_t(a) * srcWidth + outWidth - 1) / outWidth);
+    *last = int((int64_t(b) * srcWidth + outWidth - 1) / outWidth);
+}
+
+} // namespace
+
+void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    if (out->width != f.width || out->height != f.height || out->r16)
+        out->resize(f.width, f.height, false);
+    const int32_t mode = src.monitorMode;
+    if (mode == 0) {
+        const Rgb8Tables t(src.matrix);
+        pool.run(f.height, [&](unsigned, int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+                uint32_t *o = out->bgraData() + size_t(r) * f.width;
+                for (int c = 0; c < f.chromaWidth(); ++c) {
+                    const int u = cb[c] & 1023, v = cr[c] & 1023;
+                    const int32_t rc = t.rCr[v], gc = t.gCb[u] + t.gCr[v], bc = t.bCb[u];
+                    for (int k = 0; k < 2; ++k) {
+                        const int32_t yy = t.y[y[2 * c + k] & 1023];
+                        o[2 * c + k] = 0xFF000000u | Rgb8Tables::clamp8(yy + rc) << 16 |
+                                       Rgb8Tables::clamp8(yy + gc) << 8 | Rgb8Tables::clamp8(yy + bc);
+                    }
+                }
+            }
+        });
+        return;
+    }
+    RgbReader rd;
+    rd.t.build(src.matrix);
+    pool.run(f.height, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            uint32_t *o = out->bgraData() + size_t(r) * f.width;
+            for (int x = 0; x < f.width; ++x) {
+                int32_t R, G, B;
+                rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &R, &G, &B);
+                uint8_t r8 = to8(R), g8 = to8(G), b8 = to8(B);
+                switch (mode) {
+                case 1: r8 = g8 = b8 = to8(rd.t.y[clampCode(y[x])]); break; // luma
+                case 2: g8 = b8 = r8; break;                               // red
+                case 3: r8 = b8 = g8; break;                               // green
+                case 4: r8 = g8 = b8; break;                               // blue
+                case 5:                                                    // zebra above 100 %
+                    if (y[x] > 940 && ((x + r) / 4) % 2)
+                        r8 = g8 = b8 = 0;
+                    break;
+                case 7:                                                    // clip: out of range in red
+                    if (y[x] > 940 || y[x] < 64)
+                        r8 = 255, g8 = b8 = 0;
+                    break;
+                case 24: {                                                 // false colour by luma
+                    const int v = clampCode(y[x]);
+                    r8 = uint8_t(v > 700 ? 255 : v * 255 / 1023);
+                    g8 = uint8_t(v > 400 && v < 800 ? 200 : 40);
+                    b8 = uint8_t(v < 200 ? 255 : 0);
+                    break;
+                }
+                default: break;
+                }
+                o[x] = bgra(r8, g8, b8);
+            }
+        }
+    });
+}
+
+namespace {
+
+// One component on its own sample grid (Y at full, Cb/Cr at half width).
+void waveformOf(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
+{
+    const Frame &f = *src.frame;
+    const bool chroma = c == Component::Cb || c == Component::Cr;
+    const int x0 = chroma ? src.left / 2 : src.left, x1 = chroma ? (src.right + 1) / 2 : src.right;
+    const int sw = std::max(1, x1 - x0), ow = out->width, oh = out->height;
+    const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
+    int rowOf[1024];
+    for (int code = 0; code < 1024; ++code)
+        rowOf[code] = (1023 - code) * oh / 1024;
+    uint16_t *dst = out->r16Data();
+    std::vector<int> colOf(size_t(sw) + 1);
+    for (int x = 0; x <= sw; ++x)
+        colOf[size_t(x)] = int(int64_t(x) * ow / sw);
+    pool.run(ow, [&](unsigned, int a, int b) {
+        int first, last;
+        columnRange(a, b, sw, ow, &first, &last);
+        const size_t bw = size_t(b - a);
+        std::vector<uint32_t> counts(bw * oh, 0); // one per call, not per pixel
+        for (int r = src.top; r < src.bottom; ++r) {
+            const uint16_t *s = (c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r)) + x0;
+            for (int x = first; x < last; ++x)
+                ++counts[size_t(rowOf[s[x] & 1023]) * bw + size_t(colOf[size_t(x)] - a)];
+        }
+        for (int r = 0; r < oh; ++r)
+            for (int x = a; x < b; ++x)
+                dst[size_t(r) * ow + x] = gain(counts[size_t(r) * (b - a) + (x - a)]);
+    });
+}
+
+} // namespace
+
+void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
+{
+    if (c == Component::Y || c == Component::Cb || c == Component::Cr) {
+        waveformOf(src, pool, c, out);
+        return;
+    }
+    // A single RGB component: the three at once, keeping the wanted one.
+    Plane others[2];
+    Plane *outs[3];
+    int k = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (int(c) - int(Component::R) == i) {
+            outs[i] = out;
+        } else {
+            others[k].resize(out->width, out->height, true);
+            outs[i] = &others[k++];
+        }
+    }
+    drawRgbWaveforms(src, pool, outs);
+}
+
+void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3])
+{
+    const Frame &f = *src.frame;
+    const int sw = std::max(1, src.right - src.left), ow = out[0]->width, oh = out[0]->height;
+    const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
+    const CodeTables t(src.matrix);
+    int rowOf[1024];
+    for (int code = 0; code < 1024; ++code)
+        rowOf[code] = (1023 - code) * oh / 1024;
+    std::vector<int> colOf(size_t(sw) + 1);
+    for (int x = 0; x <= sw; ++x)
+        colOf[size_t(x)] = int(int64_t(x) * ow / sw);
+    pool.run(ow, [&](unsigned, int a, int b) {
+        int first, last;
+        columnRange(a, b, sw, ow, &first, &last);
+        const size_t bw = size_t(b - a), n = bw * oh;
+        std::vector<uint32_t> counts(3 * n, 0);
+        uint32_t *cr = counts.data(), *cg = cr + n, *cbl = cg + n;
+        for (int r = src.top; r < src.bottom; ++r) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *crs = f.crRow(r);
+            for (int x = first; x < last; ++x) {
+                const int px = src.left + x, col = colOf[size_t(x)] - a;
+                const int u = cb[px / 2] & 1023, v = crs[px / 2] & 1023, yy = y[px] & 1023;
+                ++cr[size_t(rowOf[CodeTables::code(yy, t.rCr[v])]) * bw + col];
+                ++cg[size_t(rowOf[CodeTables::code(yy, t.gCb[u] + t.gCr[v])]) * bw + col];
+                ++cbl[size_t(rowOf[CodeTables::code(yy, t.bCb[u])]) * bw + col];
+            }
+        }
+        for (int p = 0; p < 3; ++p) {
+            uint16_t *dst = out[p]->r16Data();
+            for (int r = 0; r < oh; ++r)
+                for (int x = a; x < b; ++x)
+                    dst[size_t(r) * ow + x] = gain(counts[p * n + size_t(r) * bw + (x - a)]);
+        }
+    });
+}
+
+void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Component *c, int count, Plane *out)
+{
+    Plane part;
+    part.resize(out->width, out->height, true);
+    std::fill(out->data.begin(), out->data.end(), 0);
+    for (int i = 0; i < count; ++i) {
+        drawWaveform(src, pool, c[i], &part);
+        uint16_t *d = out->r16Data();
+        const uint16_t *s = part.r16Data();
+        for (size_t k = 0; k < size_t(out->width) * out->height; ++k)
+            d[k] = uint16_t(std::min(65535, d[k] + s[k]));
+    }
+}
+
+void vectorPosition(double cb, double cr, int size, double *x, double *y)
+{
+    *x = cb * size / 1024.0;
+    *y = (1023.0 - cr) * size / 1024.0;
+}
+
+void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
+{
+    const Frame &f = *src.frame;
+    const int size = out->width;
+    const size_t cells = size_t(size) * size;
+    const unsigned parts = std::min(pool.size(), 8u);
+    for (unsigned p = 0; p < parts; ++p)
+        scratch.part(p, cells);
+    int posOf[1024];
+    for (int code = 0; code < 1024; ++code)
+        posOf[code] = std::min(size - 1, code * size / 1024);
+    const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
+    pool.run(src.bottom - src.top, parts, [&](unsigned part, int r0, int r1) {
+        uint32_t *acc = scratch.parts[part].data();
+        for (int r = src.top + r0; r < src.top + r1; ++r) {
+            const uint16_t *cb = f.cbRow(r), *cr = f.crRow(r);
+            for (int x = x0; x < x1; ++x)
+                ++acc[size_t(size - 1 - posOf[clampCode(cr[x])]) * size + posOf[clampCode(cb[x])]];
+        }
+    });
+    const Gain gain(double(src.bottom - src.top) * (x1 - x0) / (size / 8.0), src.intensity);
+    uint16_t *dst = out->r16Data();
+    pool.run(int(cells), [&](unsigned, int a, int b) {
+        for (int i = a; i < b; ++i) {
+            uint32_t sum = 0;
+            for (unsigned p = 0; p < parts; ++p)
+                sum += scratch.parts[p][size_t(i)];
+            dst[i] = gain(sum);
+        }
+    });
+}
+
+void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, int mode,
+                     HistogramCounts *counts)
+{
+    const Frame &f = *src.frame;
+    const unsigned parts = std::min(pool.size(), 16u);
+    for (unsigned p = 0; p < parts; ++p)
+        scratch.part(p, 3 * 1024);
+    RgbReader rd;
+    rd.t.build(src.matrix);
+    pool.run(src.bottom - src.top, parts, [&](unsigned part, int r0, int r1) {
+        uint32_t *acc = scratch.parts[part].data();
+        for (int r = src.top + r0; r < src.top + r1; ++r) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            if (mode == 0) {
+                for (int x = src.left; x < src.right; ++x)
+                    ++acc[clampCode(y[x])];
+                for (int x = src.left / 2; x < (src.right + 1) / 2; ++x) {
+                    ++acc[1024 + clampCode(cb[x])];
+                    ++acc[2048 + clampCode(cr[x])];
+                }
+                continue;
+            }
+            for (int x = src.left; x < src.right; ++x) {
+                int32_t R, G, B;
+                rd.read(y[x], cb[x / 2], cr[x / 2], &R, &G, &B);
+                int c0 = rgbCode(R), c1 = rgbCode(G), c2 = rgbCode(B);
+                if (mode == 2) {
+                    // Hue, saturation and value of the R'G'B' codes.
+                    const int mx = std::max({c0, c1, c2}), mn = std::min({c0, c1, c2}), d = mx - mn;
+                    int h = 0;
+                    if (d > 0) {
+                        double hh = mx == c0 ? double(c1 - c2) / d : mx == c1 ? 2.0 + double(c2 - c0) / d
+                                                                              : 4.0 + double(c0 - c1) / d;
+                        if (hh < 0)
+                            hh += 6;
+                        h = int(hh / 6 * 1023);
+                    }
+                    c0 = h;
+                    c1 = mx > 0 ? d * 1023 / mx : 0;
+                    c2 = mx;
+                }
+                ++acc[c0];
+                ++acc[1024 + c1];
+                ++acc[2048 + c2];
+            }
+        }
+    });
+    for (int c = 0; c < 3; ++c)
+        for (int code = 0; code < 1024; ++code) {
+            uint32_t sum = 0;
+            for (unsigned p = 0; p < parts; ++p)
+                sum += scratch.parts[p][size_t(c) * 1024 + code];
+            (*counts)[c][code] = sum;
+        }
+}
+
+void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out)
+{
+    out->resize(bandW, bandH * bands, false);
+    static const uint32_t kColours[3][3] = {{0xE0E0E0, 0x4060FF, 0xFF4040},  // Y Cb Cr
+                                            {0xFF4040, 0x40FF40, 0x4060FF},  // R G B
+                                            {0xFFC040, 0x40FFC0, 0xE0E0E0}}; // H S V
+    for (int band = 0; band < bands; ++band) {
+        // A column adds the counts of the codes it covers.
+        std::vector<uint64_t> column(size_t(bandW), 0);
+        uint64_t peak = 1;
+        for (int x = 0; x < bandW; ++x) {
+            for (int code = x * 1024 / bandW; code < (x + 1) * 1024 / bandW; ++code)
+                column[size_t(x)] += counts[size_t(band)][size_t(code)];
+            peak = std::max(peak, column[size_t(x)]);
+        }
+        const uint32_t colour = 0xFF000000u | kColours[std::clamp(mode, 0, 2)][band];
+        for (int x = 0; x < bandW; ++x) {
+            const int h = int((column[size_t(x)] * uint64_t(bandH) + peak - 1) / peak);
+            for (int r = bandH - h; r < bandH; ++r)
+                out->bgraData()[size_t(band * bandH + r) * bandW + x] = colour;
+        }
+    }
+}
+
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
+{
+    const Frame &f = *src.frame;
+    out->resize(kCieSize, kCieSize, false);
+    constexpr int kGrid = kCieSize / 2;
+    const unsigned parts = std::min(pool.size(), 8u);
+    for (unsigned p = 0; p < parts; ++p)
+        scratch.part(p, size_t(kGrid) * kGrid);
+    // Linear light of a R'G'B' value in 1/4096 steps over -0.5 .. 1.5.
+    static thread_local std::vector<float> linear;
+    static thread_local int32_t linearTransfer = -1;
+    if (linearTransfer != src.transfer || linear.empty()) {
+        linear.resize(8192);
+        for (int i = 0; i < 8192; ++i)
+            linear[size_t(i)] = float(toLinear(src.transfer, (i - 2048) / 4096.0));
+        linearTransfer = src.transfer;
+    }
+    float k[9];
+    for (int i = 0; i < 3; ++i) {
+        double unit[3] = {0, 0, 0}, xyz[3];
+        unit[i] = 1;
+        linearToXyz(src.matrix, unit, xyz);
+        for (int j = 0; j < 3; ++j)
+            k[3 * j + i] = float(xyz[j]);
+    }
+    RgbReader rd;
+    rd.t.build(src.matrix);
+    const float *lin = linear.data();
+    const int lastChroma = f.chromaWidth() - 1;
+    // Every other line: a distribution, not a picture, and half the work.
+    const int lines = (src.bottom - src.top + 1) / 2;
+    pool.run(lines, parts, [&](unsigned part, int l0, int l1) {
+        uint32_t *acc = scratch.parts[part].data();
+        for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            for (int x = src.left; x < src.right; ++x) {
+                // Co-sited chroma: odd pixels take the mean of their neighbours,
+                // so edges show the colours a display makes of them.
+                const int c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
+                int32_t R, G, B;
+                rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
+                        ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
+                const float lr = lin[std::clamp(R + 2048, 0, 8191)], lg = lin[std::clamp(G + 2048, 0, 8191)],
+                            lb = lin[std::clamp(B + 2048, 0, 8191)];
+                const float X = k[0] * lr + k[1] * lg + k[2] * lb, Y = k[3] * lr + k[4] * lg + k[5] * lb,
+                            Z = k[6] * lr + k[7] * lg + k[8] * lb, sum = X + Y + Z;
+                if (sum <= 1e-9f)
+                    continue;
+                const float inv = 1.0f / sum;
+                const int gx = int(X * inv * (kGrid / float(kCieXRange)));
+                const int gy = int((1.0f - Y * inv * float(1 / kCieYRange)) * kGrid);
+                if (unsigned(gx) < unsigned(kGrid) && unsigned(gy) < unsigned(kGrid))
+                    ++acc[size_t(gy) * kGrid + gx];
+            }
+        }
+    });
+    const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / kGrid, src.intensity);
+    uint32_t *dst = out->bgraData();
+    pool.run(kGrid, [&](unsigned, int a, int b) {
+        for (int gy = a; gy < b; ++gy)
+            for (int gx = 0; gx < kGrid; ++gx) {
+                uint32_t sum = 0;
+                for (unsigned p = 0; p < parts; ++p)
+                    sum += scratch.parts[p][size_t(gy) * kGrid + gx];
+                const int v = gain(sum) >> 8;
+                const uint32_t px = sum ? bgra(v, v, v) : 0xFF000000u;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        dst[size_t(2 * gy + dy) * kCieSize + 2 * gx + dx] = px;
+            }
+    });
+}
+
+void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[3])
+{
+    const Frame &f = *src.frame;
+    const unsigned parts = std::min(pool.size(), 16u);
+    for (unsigned p = 0; p < parts; ++p)
+        scratch.part(p, 3);
+    RgbReader rd;
+    rd.t.build(src.matrix);
+    pool.run(src.bottom - src.top, parts, [&](unsigned part, int r0, int r1) {
+        uint32_t *acc = scratch.parts[part].data();
+        for (int r = src.top + r0; r < src.top + r1; ++r) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            for (int x = src.left; x < src.right; ++x) {
+                int32_t v[3];
+                rd.read(y[x], cb[x / 2], cr[x / 2], &v[0], &v[1], &v[2]);
+                for (int c = 0; c < 3; ++c)
+                    acc[c] += (v[c] < -20 || v[c] > 4096 + 20) ? 1u : 0u; // beyond half a percent
+            }
+        }
+    });
+    const double total = std::max(1.0, double(src.bottom - src.top) * (src.right - src.left));
+    for (int c = 0; c < 3; ++c) {
+        uint64_t sum = 0;
+        for (unsigned p = 0; p < parts; ++p)
+            sum += scratch.parts[p][size_t(c)];
+        share[c] = sum / total;
+    }
+}
+
+void drawGamut(const double share[3], Plane *out)
+{
+    std::fill(out->data.begin(), out->data.end(), 0);
+    const int w = out->width, h = out->height;
+    for (int c = 0; c < 3; ++c) {
+        const int left = w * (2 * c + 1) / 7, right = w * (2 * c + 2) / 7;
+        const int height = int(std::lround(std::clamp(share[c], 0.0, 1.0) * h));
+        for (int r = h - height; r < h; ++r)
+            std::fill(out->r16Data() + size_t(r) * w + left, out->r16Data() + size_t(r) * w + right, 0xFFFF);
+    }
+}
+
+} // namespace felmar

@@ -1,0 +1,251 @@
+#include "filesource.h"
+
+#include "input/scaler.h"
+
+#include <zivereraz.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+
+namespace felmar {
+namespace {
+
+constexpr size_t kQueueFrames = 8;
+constexpr size_t kAudioSeconds = 2;
+constexpr unsigned kRate = 48000;
+constexpr unsigned kMaxChannels = 16;
+// How long a reader waits for the decoder before it repeats the last picture.
+constexpr auto kDecoderWait = std::chrono::milliseconds(200);
+
+} // namespace
+
+struct FileSource::Decoder {
+    std::string path;
+    int width = 0, height = 0;
+    AVFormatContext *format = nullptr;
+    AVCodecContext *video = nullptr, *audio = nullptr;
+    int videoStream = -1, audioStream = -1;
+    SwrContext *swr = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *decoded = av_frame_alloc();
+    Scaler scaler;
+    double loopOffset = 0; // media time of the current loop's start
+    double lastSeconds = 0, frameDuration = 0;
+    double firstPts = -1;
+
+    ~Decoder()
+    {
+        swr_free(&swr);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        avformat_close_input(&format);
+        av_packet_free(&packet);
+        av_frame_free(&decoded);
+    }
+
+    static AVCodecContext *openCodec(AVStream *stream)
+    {
+        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!ctx || avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
+            avcodec_free_context(&ctx);
+        return ctx;
+    }
+
+    bool open()
+    {
+        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(format, nullptr) < 0)
+            return false;
+        videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (videoStream < 0 || !(video = openCodec(format->streams[videoStream])))
+            return false;
+        const AVRational rate = av_guess_frame_rate(format, format->streams[videoStream], nullptr);
+        frameDuration = rate.num > 0 ? double(rate.den) / rate.num : 1.0 / 25;
+        audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
+        if (audioStream >= 0 && (audio = openCodec(format->streams[audioStream]))) {
+            AVChannelLayout out;
+            av_channel_layout_default(&out, int(std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels)));
+            if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S32, kRate, &audio->ch_layout, audio->sample_fmt,
+                                    audio->sample_rate, 0, nullptr) < 0 ||
+                swr_init(swr) < 0)
+                swr_free(&swr);
+            av_channel_layout_uninit(&out);
+        }
+        return true;
+    }
+
+    unsigned channels() const { return swr ? std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels) : 0; }
+
+    // Back to the start for the next loop.
+    void rewind()
+    {
+        loopOffset = lastSeconds + frameDuration;
+        firstPts = -1;
+        av_seek_frame(format, videoStream, 0, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(video);
+        if (audio)
+            avcodec_flush_buffers(audio);
+    }
+
+    double secondsOf(const AVFrame *f)
+    {
+        const AVStream *s = format->streams[videoStream];
+        const int64_t pts = f->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            return lastSeconds + frameDuration;
+        const double t = pts * av_q2d(s->time_base);
+        if (firstPts < 0)
+            firstPts = t;
+        return loopOffset + t - firstPts;
+    }
+};
+
+std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width, int height)
+{
+    std::unique_ptr<FileSource> source(new FileSource);
+    source->m_decoder = std::make_unique<Decoder>();
+    Decoder &d = *source->m_decoder;
+    d.path = path;
+    d.width = width;
+    d.height = height;
+    if (!d.open()) {
+        ErrOut("\nMedia file not usable as input: %s", path.c_str());
+        return nullptr;
+    }
+    source->m_channels = d.channels();
+    source->m_thread = std::thread([s = source.get()] { s->run(); });
+    // The first picture decides whether the file is usable at all.
+    std::unique_lock<std::mutex> lock(source->m_mutex);
+    source->m_changed.wait(lock, [&] { return !source->m_queue.empty() || source->m_failed; });
+    if (source->m_queue.empty()) {
+        lock.unlock();
+        ErrOut("\nMedia file not usable as input: %s", path.c_str());
+        return nullptr;
+    }
+    return source;
+}
+
+FileSource::~FileSource()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FileSource::run()
+{
+    Decoder &d = *m_decoder;
+    size_t picturesThisLoop = 0;
+    std::vector<int32_t> samples;
+    auto emitAudio = [&] {
+        const unsigned ch = d.channels();
+        const int out = swr_get_out_samples(d.swr, d.decoded->nb_samples);
+        samples.resize(size_t(std::max(out, 0)) * ch);
+        uint8_t *dst = reinterpret_cast<uint8_t *>(samples.data());
+        const int got = swr_convert(d.swr, &dst, out, const_cast<const uint8_t **>(d.decoded->extended_data),
+                                    d.decoded->nb_samples);
+        if (got <= 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_audio.insert(m_audio.end(), samples.begin(), samples.begin() + ptrdiff_t(got) * ch);
+        const size_t cap = size_t(kAudioSeconds) * kRate * ch;
+        if (m_audio.size() > cap)
+            m_audio.erase(m_audio.begin(), m_audio.begin() + ptrdiff_t(m_audio.size() - cap));
+    };
+    auto emitPicture = [&] {
+        auto frame = std::make_shared<Frame>();
+        if (!d.scaler.convert(d.decoded, d.width, d.height, frame.get()))
+            return;
+        const double t = d.secondsOf(d.decoded);
+        d.lastSeconds = t;
+        ++picturesThisLoop;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queue.size() < kQueueFrames || m_stop; });
+        m_queue.push_back({t, std::move(frame)});
+        m_changed.notify_all();
+    };
+    auto drain = [&](AVCodecContext *ctx, bool picture) {
+        while (avcodec_receive_frame(ctx, d.decoded) == 0) {
+            if (picture)
+                emitPicture();
+            else if (d.swr)
+                emitAudio();
+            av_frame_unref(d.decoded);
+        }
+    };
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                return;
+        }
+        const int read = av_read_frame(d.format, d.packet);
+        if (read < 0) {
+            // The end, or damage: show what decoded, then loop.
+            avcodec_send_packet(d.video, nullptr);
+            drain(d.video, true);
+            if (picturesThisLoop == 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failed = true;
+                m_changed.notify_all();
+                return;
+            }
+            picturesThisLoop = 0;
+            d.rewind();
+            continue;
+        }
+        if (d.packet->stream_index == d.videoStream) {
+            if (avcodec_send_packet(d.video, d.packet) == 0)
+                drain(d.video, true);
+        } else if (d.audio && d.packet->stream_index == d.audioStream) {
+            if (avcodec_send_packet(d.audio, d.packet) == 0)
+                drain(d.audio, false);
+        }
+        av_packet_unref(d.packet);
+    }
+}
+
+FramePtr FileSource::frameAt(double seconds)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        while (!m_queue.empty() && m_queue.front().seconds <= seconds + 1e-6) {
+            m_current = m_queue.front().frame;
+            m_queue.pop_front();
+            m_changed.notify_all();
+        }
+        if (!m_queue.empty() || m_failed || m_stop)
+            break;
+        // The decoder is behind: give it a moment, then repeat the picture.
+        if (!m_changed.wait_for(lock, kDecoderWait, [&] { return !m_queue.empty() || m_failed; }))
+            break;
+    }
+    if (!m_current && !m_queue.empty())
+        m_current = m_queue.front().frame;
+    return m_current;
+}
+
+void FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio)
+{
+    const size_t want = samples * std::max(1u, m_channels);
+    audio->assign(want, 0);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const size_t n = std::min(want, m_audio.size());
+    std::copy_n(m_audio.begin(), n, audio->begin());
+    m_audio.erase(m_audio.begin(), m_audio.begin() + ptrdiff_t(n));
+}
+
+} // namespace felmar

@@ -1,0 +1,54 @@
+// A media file as the board's input: FFmpeg decodes it on its own thread
+// into a short queue of frames of the raster, looping at the end (or at the
+// first damaged packet), with its audio resampled to 48 kHz beside it.
+#pragma once
+
+#include "video/frame.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace felmar {
+
+class FileSource {
+public:
+    // Opens the file and decodes its first picture; null (one log line
+    // naming the file) when it holds no decodable video.
+    static std::unique_ptr<FileSource> open(const std::string &path, int width, int height);
+    ~FileSource();
+
+    // The picture at media time `seconds` from the start (looping), and
+    // the audio of the next `samples` samples in `audio` (interleaved,
+    // `channels` wide; zeros where the file has none yet).
+    FramePtr frameAt(double seconds);
+    void takeAudio(size_t samples, std::vector<int32_t> *audio);
+    unsigned channels() const { return m_channels; }
+
+private:
+    struct Decoded {
+        double seconds; // media time from the first loop's start
+        FramePtr frame;
+    };
+    struct Decoder;
+
+    FileSource() = default;
+    void run();
+
+    std::unique_ptr<Decoder> m_decoder;
+    unsigned m_channels = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Decoded> m_queue;      // bounded: kQueueFrames
+    std::deque<int32_t> m_audio;      // bounded: kAudioSeconds
+    FramePtr m_current;
+    bool m_stop = false;
+    bool m_failed = false; // nothing decodable any more: the last picture stays
+    std::thread m_thread;
+};
+
+} // namespace felmar

@@ -1,0 +1,191 @@
+#include "input.h"
+
+#include "audio/audiofeed.h"
+#include "input/stillfile.h"
+
+#include <zivereraz.h>
+
+#include <algorithm>
+
+namespace felmar {
+namespace {
+
+constexpr const char *kKey = "HKX\\Simulator";
+constexpr const char *kValue = "Input";
+constexpr const char *kDefaultInput = "bars75";
+constexpr const char *kFilePrefix = "file:";
+const char *const kPatterns[] = {"bars75", "bars100", "ramp", "moving"};
+constexpr int kPatternCount = 4;
+// Frames whose audio is still pushed when the worker fell behind; older
+// ones are skipped so that a stall never turns into a burst of work.
+constexpr uint32_t kMaxCatchUp = 120;
+constexpr unsigned kToneChannels = 16;
+
+std::string storeInput()
+{
+    char text[4096] = {};
+    uint32_t size = sizeof text;
+    if (kvCFGValueString(KVCFG_SHARED, kKey, kValue, text, &size, 0) != 0) {
+        kvCFGValueString(KVCFG_SHARED, kKey, kValue, const_cast<char *>(kDefaultInput), nullptr, 1);
+        return kDefaultInput;
+    }
+    return text;
+}
+
+uint64_t sampleAt(uint32_t n, const VIDSIGNALRASTER &r)
+{
+    return uint64_t(n) * audio::kSampleRate * r.scale / r.rate;
+}
+
+} // namespace
+
+void Input::followStore()
+{
+    m_wanted = storeInput();
+}
+
+bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
+{
+    Pattern pattern;
+    if (patternOf(name, &pattern)) {
+        m_file.reset();
+        m_pattern = pattern;
+    } else if (name.rfind(kFilePrefix, 0) == 0) {
+        auto file = FileSource::open(name.substr(5), int(raster.width), int(raster.height));
+        if (!file)
+            return false;
+        m_file = std::move(file);
+        m_fileSeconds = 0;
+    } else {
+        ErrOut("\nUnknown simulator input: %s", name.c_str());
+        return false;
+    }
+    m_current = name;
+    m_cached.reset();
+    m_still.reset();
+    audio::reset();
+    return true;
+}
+
+FramePtr Input::patternPicture(uint32_t n, const VIDSIGNALRASTER &raster)
+{
+    const bool still = m_pattern != Pattern::Moving;
+    if (still && m_cached && m_cached->width == int(raster.width) && m_cached->height == int(raster.height))
+        return m_cached;
+    auto frame = std::make_shared<Frame>();
+    frame->allocate(int(raster.width), int(raster.height));
+    drawPattern(m_pattern, n, frame.get());
+    frame->contentId = newContentId();
+    if (still)
+        m_cached = frame;
+    return frame;
+}
+
+void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster)
+{
+    uint32_t first = m_haveLast ? m_lastN + 1 : n;
+    if (n - first > kMaxCatchUp || first > n)
+        first = n - std::min(n, kMaxCatchUp);
+    for (uint32_t k = first; k <= n; ++k) {
+        const uint64_t start = sampleAt(k, raster);
+        const size_t count = size_t(sampleAt(k + 1, raster) - start);
+        if (m_file) {
+            m_file->takeAudio(count, &m_audio);
+            if (m_file->channels())
+                audio::pushFrame(m_audio.data(), count, m_file->channels());
+        } else {
+            m_audio.resize(count * kToneChannels);
+            audio::testTone(m_audio.data(), count, kToneChannels, start);
+            audio::pushFrame(m_audio.data(), count, kToneChannels);
+        }
+    }
+}
+
+InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    followStore();
+    if (m_wanted != m_current && m_wanted != m_refused) {
+        if (!switchTo(m_wanted, raster))
+            m_refused = m_wanted;
+        else
+            m_haveLast = false;
+    }
+    if (m_current.empty())
+        switchTo(kDefaultInput, raster);
+
+    InputFrame out;
+    out.number = n;
+    out.timecode = timecode;
+    if (m_file) {
+        const double period = double(raster.scale) / raster.rate;
+        const uint32_t frames = m_haveLast ? n - m_lastN : 0;
+        m_fileSeconds += frames * period;
+        out.picture = m_file->frameAt(m_fileSeconds);
+    } else {
+        out.picture = patternPicture(n, raster);
+        out.anc = testPackets(raster, n, timecode);
+    }
+    pushAudio(n, raster);
+    m_haveLast = true;
+    m_lastN = n;
+    if (m_still)
+        out.picture = m_still;
+    return out;
+}
+
+bool Input::loadStill(const std::string &path, int width, int height)
+{
+    auto frame = std::make_shared<Frame>();
+    if (!felmar::loadStill(path, width, height, frame.get()))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_still = frame;
+    return true;
+}
+
+void Input::dropStill()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_still.reset();
+}
+
+std::vector<std::string> Input::devices()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    followStore();
+    std::vector<std::string> list(kPatterns, kPatterns + kPatternCount);
+    if (m_wanted.rfind(kFilePrefix, 0) == 0)
+        list.push_back(m_wanted);
+    return list;
+}
+
+int Input::currentDevice()
+{
+    const std::vector<std::string> list = devices();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = std::find(list.begin(), list.end(), m_wanted);
+    return it == list.end() ? 0 : int(it - list.begin());
+}
+
+bool Input::selectDevice(int n)
+{
+    const std::vector<std::string> list = devices();
+    if (n < 0 || n >= int(list.size()))
+        return false;
+    kvCFGValueString(KVCFG_SHARED, kKey, kValue, const_cast<char *>(list[size_t(n)].c_str()), nullptr, 1);
+    return true;
+}
+
+void Input::reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_file.reset();
+    m_still.reset();
+    m_cached.reset();
+    m_current.clear();
+    m_refused.clear();
+    m_haveLast = false;
+}
+
+} // namespace felmar

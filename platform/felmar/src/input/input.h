@@ -1,0 +1,59 @@
+// The board's input: which source plays (the "Input" value under
+// "HKX\Simulator", the board-select list), a still loaded in its place,
+// and the frame and audio of each input frame.
+#pragma once
+
+#include "input/filesource.h"
+#include "input/testsignal.h"
+#include "video/frame.h"
+
+#include <mediacmd.h>
+#include <zedarezadu_sim.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace felmar {
+
+class Input {
+public:
+    // The frame `n` of the input on a raster; pushes the audio of every
+    // frame since the last call (a bounded catch-up) to the audio side.
+    InputFrame produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode);
+
+    // A still in place of the input until the next live freeze or input
+    // change; false (input kept) when it cannot be loaded.
+    bool loadStill(const std::string &path, int width, int height);
+    void dropStill();
+
+    // The board-select list: the source names, the current one's number.
+    std::vector<std::string> devices();
+    int currentDevice();
+    // Selects device n (written to the store); false for a bad number.
+    bool selectDevice(int n);
+
+    void reset();
+
+private:
+    void followStore();
+    bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster);
+    FramePtr patternPicture(uint32_t n, const VIDSIGNALRASTER &raster);
+    void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster);
+
+    std::mutex m_mutex;
+    std::string m_wanted;   // as the store says
+    std::string m_current;  // what plays
+    std::string m_refused;  // a name that failed, not tried again until it changes
+    Pattern m_pattern = Pattern::Bars75;
+    std::unique_ptr<FileSource> m_file;
+    FramePtr m_still;
+    FramePtr m_cached; // the static pattern's picture
+    bool m_haveLast = false;
+    uint32_t m_lastN = 0;
+    double m_fileSeconds = 0;
+    std::vector<int32_t> m_audio;
+};
+
+} // namespace felmar

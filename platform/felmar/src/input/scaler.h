@@ -1,0 +1,29 @@
+// Scales and converts a decoded picture of any FFmpeg pixel format into a
+// frame of the board's raster (10-bit 4:2:2, BT.709 studio range).
+#pragma once
+
+#include "video/frame.h"
+
+extern "C" {
+struct AVFrame;
+struct SwsContext;
+}
+
+namespace felmar {
+
+class Scaler {
+public:
+    Scaler() = default;
+    ~Scaler();
+    Scaler(const Scaler &) = delete;
+    Scaler &operator=(const Scaler &) = delete;
+
+    // False when the conversion cannot be set up.
+    bool convert(const AVFrame *in, int width, int height, Frame *out);
+
+private:
+    SwsContext *m_sws = nullptr;
+    AVFrame *m_out = nullptr;
+};
+
+} // namespace felmar

@@ -1,0 +1,55 @@
+// One frame of the simulated input as the board holds it: 10-bit 4:2:2
+// YCbCr in three planes (codes 0..1023 in 16-bit words), the frame's
+// timecode and the ancillary packets it carries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace felmar {
+
+// An ancillary packet of 8-bit words: DID, SDID, then the user data words;
+// the data count and checksum are made when the packet is written out.
+struct AncPacket {
+    uint8_t did = 0, sdid = 0;
+    uint16_t line = 9;
+    std::vector<uint8_t> userData;
+};
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<uint16_t> y;      // width x height
+    std::vector<uint16_t> cb, cr; // width / 2 x height
+    // Changes whenever the picture changes; equal ids are equal pictures.
+    uint64_t contentId = 0;
+
+    void allocate(int w, int h)
+    {
+        width = w;
+        height = h;
+        y.assign(size_t(w) * h, 64);
+        cb.assign(size_t(w / 2) * h, 512);
+        cr.assign(size_t(w / 2) * h, 512);
+    }
+    int chromaWidth() const { return width / 2; }
+    const uint16_t *row(int r) const { return y.data() + size_t(r) * width; }
+    const uint16_t *cbRow(int r) const { return cb.data() + size_t(r) * chromaWidth(); }
+    const uint16_t *crRow(int r) const { return cr.data() + size_t(r) * chromaWidth(); }
+};
+
+using FramePtr = std::shared_ptr<const Frame>;
+
+// One frame of the input: its picture (shared while it does not change),
+// its number on the input's frame clock, timecode and packets.
+struct InputFrame {
+    FramePtr picture;
+    uint32_t number = 0;
+    int32_t timecode = -1;
+    std::vector<AncPacket> anc;
+};
+
+// A fresh content id, unique in the process.
+uint64_t newContentId();
+
+} // namespace felmar

@@ -1,0 +1,306 @@
+// GLVideo: construction, GL set-up, the gateway to the board layer, attach,
+// show and hide, shutdown and the GL error check.
+#include "glvideo_private.h"
+
+#include "boardgateway.h"
+#include "mediacmdblock.h"
+#include "settingsvmo.h"
+
+#include <felmar.h>
+#include <zedarezadu.h>
+#include <zivereraz.h>
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace glvideo {
+float gfLineWidth = 0.125f;
+uint32_t gdwMs = 0;
+} // namespace glvideo
+
+using namespace panel;
+
+namespace {
+
+constexpr int kStartRefreshMs = 5;
+constexpr int kTrackingMs = 33;
+constexpr int kRaisedPriority = 15;
+constexpr int kLinkedResetMs = 750;
+constexpr uint32_t kStructureRequestMask = 0x12550;
+
+} // namespace
+
+GLVideo::Structures::Structures()
+    : vector(glvideo::kVectorBytes / 4), waveform(glvideo::kWaveformBytes / 4),
+      histogram(glvideo::kHistogramBytes / 4), cie(glvideo::kCieBytes / 4),
+      audioScope(glvideo::kAudioScopeBytes / 4), timing(glvideo::kTimingBytes / 4),
+      audioMeters(glvideo::kAudioMeterBytes / 4), surroundMeters(glvideo::kAudioMeterBytes / 4),
+      loudnessMeters(glvideo::kAudioMeterBytes / 4), barGamut(glvideo::kBarGamutBytes / 4)
+{
+}
+
+GLVideo::GLVideo(int index, QWidget *parent)
+    : QOpenGLWidget(parent), m_index(index)
+{
+    m_drawtexture.fill(kNoTexture);
+    init();
+}
+
+void GLVideo::init()
+{
+    QSettingsVmo settings;
+    m_structures = new Structures;
+    m_showTimes = settings.value("ShowTimes", 0).toInt();
+    m_useConstant = settings.value("UseConstant", 0).toInt();
+    m_showAll = settings.value("ShowAll", 0).toInt();
+
+    m_trackingTimer = new QTimer(this);
+    m_trackingTimer->setInterval(kTrackingMs);
+    connect(m_trackingTimer, &QTimer::timeout, this, &GLVideo::onVectorWaveTracking);
+    m_trackingTimer->start();
+
+    setFocusPolicy(Qt::WheelFocus);
+    setMouseTracking(true);
+    // Every paint clears the whole panel: the widgets below need no repaint
+    // when a panel shows a new frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    m_selectionMode = false;
+    m_vectorTracking = false;
+    m_graticuleDirty = true;
+    clearGraticule(true);
+
+    {
+        PanelContext current(this);
+        m_drawType = DT_PICTURE;
+        m_drawtexture.fill(kNoTexture);
+        m_frameRate = 30000.0 / 1001.0;
+        m_framePeriod = 33;
+        m_zoomX = m_zoomY = 1.0f;
+        m_panX = m_panY = 0;
+        m_videoWidth = 100;
+        m_videoHeight = 75;
+    }
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_refreshTimer, &QTimer::timeout, this, &GLVideo::refresh_gl);
+    m_refreshTimer->setSingleShot(m_useConstant == 0);
+    m_refreshTimer->start(kStartRefreshMs);
+
+    connect(this, &GLVideo::checkDrawFlags, this, &GLVideo::onCheckDrawFlags);
+
+    KVHANDLE self = kvOSGetCurrentThread();
+    if (kvOSGetThreadPriority(self) < kRaisedPriority)
+        kvOSSetThreadPriority(self, kRaisedPriority);
+}
+
+GLVideo::~GLVideo()
+{
+    clearGraticule(true);
+    PanelContext current(this);
+    clearMesh();
+    if (hasTexture()) {
+        ErrOut("\nDeleteTexture %d", int(m_drawtexture[0]));
+        for (uint32_t &name : m_drawtexture) {
+            if (name == kNoTexture)
+                break;
+            if (current.ok()) {
+                GLuint gl = name;
+                glDeleteTextures(1, &gl);
+                GL_CHECK("~GLVideo", "glDeleteTextures");
+            }
+            name = kNoTexture;
+        }
+    }
+    delete m_structures;
+}
+
+QSize GLVideo::sizeHint() const
+{
+    return QSize(720, 486);
+}
+
+QSize GLVideo::minimumSizeHint() const
+{
+    return QSize(360, 243);
+}
+
+int GLVideo::SetMode(MEDIACMD *cmd)
+{
+    if (!m_channel)
+        return 0;
+    return int(avSetMode(&g_dChanInt, cmd));
+}
+
+unsigned GLVideo::SetModeGraticule(unsigned char **block, unsigned int extraSize)
+{
+    const uint32_t size = extraSize + getMaxGraticuleSize() + MEDIACMD_HEAD_BYTES;
+    const size_t allocation = std::max<size_t>(size, sizeof(MEDIACMD));
+    auto *bytes = static_cast<unsigned char *>(KVAlloc(allocation));
+    *block = bytes;
+    if (!bytes)
+        return 0;
+    std::memset(bytes, 0, size);
+    auto *cmd = reinterpret_cast<MEDIACMD *>(bytes);
+    cmd->tag = MEDIACMD_TAG;
+    cmd->size = size;
+    cmd->aux = -1;
+    cmd->command = MCMD_GET_VALUE;
+    cmd->validMask = kStructureRequestMask;
+    cmd->extra1 = 0x7FFFFFFF;
+    cmd->extra2 = -1;
+    cmd->extra3 = -1;
+    cmd->index = -1;
+    cmd->valueId = MCV_DRAW_TYPE;
+    cmd->value = m_index;
+    cmd->value2 = width();
+    cmd->value3 = height();
+    return SetMode(cmd) != 0 ? size : 0;
+}
+
+void GLVideo::setChannel(void *channel)
+{
+    if (m_channel) {
+        clearTexture();
+        clearGraticule(true);
+    }
+    m_channel = channel;
+    m_graticuleDirty = true;
+    update();
+}
+
+void GLVideo::setHidden()
+{
+    hide();
+    clearTexture();
+}
+
+void GLVideo::setShown()
+{
+    show();
+    if (!m_channel || hasTexture())
+        return;
+    PanelContext current(this);
+    if (current.ok())
+        getTexture();
+}
+
+void GLVideo::closing()
+{
+    delete m_trackingTimer;
+    m_trackingTimer = nullptr;
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+    clearGraticule(true);
+    clearTexture();
+}
+
+void GLVideo::updateGL()
+{
+    update();
+}
+
+void GLVideo::initializeGL()
+{
+    if (!m_glReady) {
+        m_glReady = true;
+        initializeOpenGLFunctions();
+        kvAvHalCompileShaders();
+    }
+    makeCurrent();
+    qDebug() << "Driver Version String:" << reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    qDebug() << "Current Context:" << format();
+    setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    GL_CHECK("OpenGL", "glClearColor");
+    glEnable(GL_NORMALIZE);
+    GL_CHECK("backgroundGL", "glEnable(GL_NORMALIZE)");
+    glEnable(GL_COLOR_MATERIAL);
+    GL_CHECK("backgroundGL", "glEnable(GL_COLOR_MATERIAL)");
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    GL_CHECK("backgroundGL", "glDisable(GL_DEPTH_TEST)");
+    glDisable(GL_ALPHA_TEST);
+    GL_CHECK("backgroundGL", "glDisable(GL_ALPHA_TEST)");
+    glEnable(GL_TEXTURE_2D);
+    GL_CHECK("backgroundGL", "glEnable(GL_TEXTURE_2D)");
+    ::glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    GL_CHECK("backgroundGL", "glColor4f(1, 1, 1, 1.0f)");
+}
+
+void GLVideo::glErrorTest(const char *, int, const char *function, const char *call)
+{
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        showErr(QString::fromLatin1(function), QString::fromLatin1(call), error);
+}
+
+void GLVideo::showErr(QString function, QString call, unsigned int error)
+{
+    static const struct { unsigned error; const char *name; } kNames[] = {
+        {0x500, "(GL_INVALID_ENUM)"},   {0x501, "(GL_INVALID_VALUE)"},
+        {0x502, "(GL_INVALID_OPERATION)"}, {0x503, "(GL_STACK_OVERFLOW)"},
+        {0x504, "(GL_STACK_UNDERFLOW)"}, {0x505, "(GL_OUT_OF_MEMORY)"},
+    };
+    if (error == 0)
+        return;
+    const QString line = QString("\n%1-%2-Error=%3 ").arg(function, call).arg(error);
+    for (const auto &n : kNames) {
+        if (n.error == error) {
+            ErrOut("%s", (line + n.name).toLatin1().constData());
+            return;
+        }
+    }
+    ErrOut("\n%s", line.toLatin1().constData());
+    ErrOut("0x%x ", error);
+}
+
+void GLVideo::mousePressEvent(QMouseEvent *event)
+{
+    // A right press resets this panel; held past the delay it resets all.
+    if (event->button() != Qt::RightButton || (event->modifiers() & Qt::ShiftModifier))
+        return;
+    m_linkedTransition = true;
+    resetTransition();
+    if (parentWidget())
+        QTimer::singleShot(kLinkedResetMs, parentWidget(), SLOT(onResetTransitions()));
+}
+
+void GLVideo::mouseReleaseEvent(QMouseEvent *)
+{
+    m_linkedTransition = false;
+}
+
+void GLVideo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier))
+        emit doubleClick();
+}
+
+void GLVideo::onVectorWaveTracking()
+{
+    if (m_vectorTracking)
+        update();
+}
+
+void GLVideo::setModeSelection(bool on)
+{
+    m_selectionMode = on;
+}
+
+void GLVideo::killInnerZoom()
+{
+    if (!m_selectionMode)
+        return;
+    m_selectionMode = false;
+    emit innerZoomOff();
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+// One OpenGL scope panel. The board layer computes every scope picture: it
+// fills the panel's textures in the panel's own GL context, compiles its
+// display shaders there and answers the panel's draw-state and structure
+// requests. The panel creates the textures the draw type needs, polls the
+// frame time on a single-shot timer, and in paintGL draws what the board
+// prepared as a quad, three bands or line meshes, with overlays on top.
+//
+// Threads: everything runs on the GUI thread (timers, paint, requests). The
+// recursive graticule mutex guards the structure buffers and the graticule
+// pixmap, which the graticule painters read from a private copy.
+// GL work outside initializeGL/resizeGL/paintGL goes through PanelContext,
+// which makes the panel's context current first (and does nothing while the
+// panel has no context, when it cannot own any GL object either).
+
+#include "linemesh.h"
+#include "panelrules.h"
+
+#include <mediacmd.h>
+
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QRecursiveMutex>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QPixmap;
+
+class GLVideo : public QOpenGLWidget, protected QOpenGLFunctions
+{
+    Q_OBJECT
+public:
+    static constexpr int kTextures = 4;
+    static constexpr int kMeshPlanes = 4;
+    static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
+
+    GLVideo(int index, QWidget *parent);
+    ~GLVideo() override;
+
+    void init();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // The panel's gateway: sends only while a channel is attached.
+    int SetMode(MEDIACMD *cmd);
+    // The scope-structure request; the block (allocated in every case) is
+    // the caller's to free with KVFree. The block's size when the board
+    // answered, else 0.
+    unsigned SetModeGraticule(unsigned char **block, unsigned int extraSize);
+
+    void setChannel(void *channel);
+    void setHidden();
+    void setShown();
+    void closing();
+
+    void glErrorTest(const char *file, int line, const char *function, const char *call);
+    static void showErr(QString function, QString call, unsigned int error);
+
+    // Texture set (the board fills the textures).
+    unsigned getTexture();
+    int fillTexture(unsigned int plane);
+    void clearTexture();
+    void resetTexture();
+
+    // Geometry, pan and zoom.
+    void updateSizeGL(int w, int h);
+    void calcScene(bool rebuild);
+    void texturePosition(double &left, double &top, double &right, double &bottom);
+    void fullViewport(double &left, double &top, double &right, double &bottom);
+    void oneToOne();
+    void setZoomLevel(double zoom);
+    void SetVideoSize(unsigned int width, unsigned int height);
+    void SetVideoRateScale(unsigned int rate, unsigned int scale);
+    void updateVideo();
+    void resetTransition();
+
+    // Graticule fetch and refresh.
+    void resetGraticule();
+    void updateGraticule();
+    void refreshGraticule();
+    void clearGraticule(bool all);
+    void forceUpdateGraticule();
+    static unsigned getMaxGraticuleSize();
+
+    // Line-mesh vertex buffers.
+    unsigned CalcGeometry(unsigned width, unsigned height, unsigned *buffers, unsigned *counts,
+                          int **rowFirst, int **rowCount, unsigned planes, unsigned layout);
+    void clearMesh();
+
+    // Overlay switches set by the scope view for all panels.
+    void setActionSafe(bool on) { m_actionSafe = on; }
+    void setTitleSafe(bool on) { m_titleSafe = on; }
+    void setPictureFrame(bool on) { m_pictureFrame = on; }
+    void setGraphicSafe(bool on) { m_graphicSafe = on; }
+    void setActiveRegion(bool on) { m_activeRegionShown = on; }
+    void setLockPanZoom(bool on) { m_lockPanZoom = on; }
+    void setModeSelection(bool on);
+    void killInnerZoom();
+
+    // State the container, the view and the tests read.
+    int panelIndex() const { return m_index; }
+    void *channel() const { return m_channel; }
+    int drawType() const { return m_drawType; }
+    uint32_t drawFlags() const { return m_drawFlags; }
+    int graticuleClass() const { return m_graticuleClass; }
+    uint32_t texture(int i) const { return m_drawtexture[i]; }
+    bool hasTexture() const { return m_drawtexture[0] != kNoTexture; }
+    uint32_t pixelType() const { return m_pixelType; }
+    QSize videoSize() const { return QSize(int(m_videoWidth), int(m_videoHeight)); }
+    int framePeriod() const { return m_framePeriod; }
+    double frameRate() const { return m_frameRate; }
+    float zoomX() const { return m_zoomX; }
+    float zoomY() const { return m_zoomY; }
+    QPoint pan() const { return QPoint(m_panX, m_panY); }
+    panel::SceneRect sceneRect() const { return m_scene; }
+    uint32_t lastShownFrameTime() const { return m_lastShownMs; }
+    bool graticuleDirty() const { return m_graticuleDirty; }
+    bool hasGraticulePixmap() const;
+    bool linkedTransition() const { return m_linkedTransition; }
+    int meshRows() const { return m_meshRows; }
+    unsigned meshVertexCount(int plane) const { return m_meshCount[plane]; }
+    const int *meshRowFirst(int plane) const { return m_meshRowFirst[plane]; }
+    const int *meshRowCount(int plane) const { return m_meshRowCount[plane]; }
+    QTimer *refreshTimer() const { return m_refreshTimer; }
+
+public slots:
+    void refresh_gl();
+    void postResizeUpdate();
+    void onVectorWaveTracking();
+    void onCheckDrawFlags();
+    void updateGL();
+
+signals:
+    void doubleClick();
+    void clicked(QPoint point);
+    void pixelChange(bool down, Qt::KeyboardModifiers modifiers);
+    void lineChange(bool down, Qt::KeyboardModifiers modifiers);
+    void checkDrawFlags();
+    void innerZoomOff();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+private:
+    class PanelContext;
+    struct Structures;
+
+    void drawGL();
+    void rearm(int ms);
+    void drawQuad(float L, float R, float T, float B);
+    void drawBands(float L, float R, float T, float B);
+    void drawLineMesh(int textureHeight);
+    void frameLineMesh();
+    int meshPlanesToDraw();
+    void drawMeshPlane(int plane, int textureHeight);
+    void drawLabels(QPainter &painter);
+    MEDIACMD drawStateRequest() const;
+    void setDrawType(int type);
+    uint32_t *structureBuffer(int graticuleClass, uint32_t *bytes);
+
+    int m_index;
+    void *m_channel = nullptr;
+    int m_showTimes = 0;
+    int m_useConstant = 0;
+    int m_showAll = 0;
+    bool m_glReady = false;
+    std::array<uint32_t, kTextures> m_drawtexture;
+    uint32_t m_pixelType = 0x1401;
+    bool m_refreshBusy = false;
+    double m_frameRate = 30000.0 / 1001.0;
+    int m_framePeriod = 33;
+    float m_zoomX = 1.0f, m_zoomY = 1.0f;
+    float m_zoomStep = 0.1f, m_zoomMin = 0.5f, m_zoomMax = 10.0f;
+    QTimer *m_trackingTimer = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    int m_drawType = panel::DT_PICTURE;
+    uint32_t m_drawFlags = 0;
+    uint32_t m_gratBrightness = 100;
+    int m_lastFetchedType = panel::DT_PICTURE;
+    int m_graticuleClass = panel::GRAT_NONE;
+    QPixmap *m_graticule = nullptr;
+    bool m_graticuleDirty = true;
+    bool m_drawStateBusy = false;
+    Structures *m_structures = nullptr;
+    QRecursiveMutex m_graticuleMutex;
+    uint32_t m_viewWidth = 0, m_viewHeight = 0;
+    uint32_t m_videoWidth = 100, m_videoHeight = 75;
+    uint32_t m_textureViewWidth = 0, m_textureViewHeight = 0;
+    unsigned m_meshBuffer[kMeshPlanes] = {};
+    unsigned m_meshCount[kMeshPlanes] = {};
+    int *m_meshRowFirst[kMeshPlanes] = {};
+    int *m_meshRowCount[kMeshPlanes] = {};
+    int m_meshRows = 0;
+    int m_panX = 0, m_panY = 0;
+    uint32_t m_lastShownMs = 0;
+    panel::SceneRect m_scene{0, 0, 0, 0};
+    panel::SceneRect m_fullView{0, 0, 0, 0};
+    float m_quadDepth = 0.5f;
+    bool m_actionSafe = false, m_titleSafe = false, m_pictureFrame = false;
+    bool m_graphicSafe = false, m_activeRegionShown = false, m_lockPanZoom = false;
+    bool m_selectionMode = false;
+    bool m_vectorTracking = false;
+    bool m_linkedTransition = false;
+};

@@ -1,0 +1,223 @@
+#include "GLVideoContainer.h"
+
+#include "GLVideo.h"
+#include "panelrules.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <thread>
+
+using namespace panel;
+
+namespace {
+
+constexpr auto kGrabPause = std::chrono::milliseconds(2);
+
+} // namespace
+
+GLVideoContainer::GLVideoContainer(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+GLVideoContainer::~GLVideoContainer()
+{
+    delete m_context;
+    delete m_surface;
+}
+
+QSize GLVideoContainer::sizeHint() const
+{
+    return QSize(720, 486);
+}
+
+QSize GLVideoContainer::minimumSizeHint() const
+{
+    return QSize(360, 243);
+}
+
+void GLVideoContainer::initSurface()
+{
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setDepthBufferSize(16);
+    format.setStencilBufferSize(8);
+    m_context = new QOpenGLContext;
+    m_context->setFormat(format);
+    m_context->create();
+    m_surface = new QOffscreenSurface;
+    m_surface->setFormat(m_context->format());
+    m_surface->create();
+    if (!m_context->isValid() || !m_context->makeCurrent(m_surface)) {
+        qWarning() << "No OpenGL context for the scope panels";
+        return;
+    }
+    m_functions = m_context->functions();
+    m_functions->initializeOpenGLFunctions();
+    qDebug() << reinterpret_cast<const char *>(m_functions->glGetString(GL_VERSION));
+    qDebug() << "Current Context:" << m_context->format();
+}
+
+void GLVideoContainer::setPanel(int i, GLVideo *panel)
+{
+    if (i >= 0 && i < kPanels)
+        m_panels[size_t(i)] = panel;
+}
+
+GLVideo *GLVideoContainer::panel(int i) const
+{
+    return i >= 0 && i < kPanels ? m_panels[size_t(i)] : nullptr;
+}
+
+QRect GLVideoContainer::quadRect(int i) const
+{
+    return containerQuadRect(i, m_visibleCount, size(), m_border);
+}
+
+void GLVideoContainer::reposition()
+{
+    for (int i = 0; i < kPanels; ++i)
+        if (m_panels[size_t(i)])
+            m_panels[size_t(i)]->setGeometry(quadRect(i));
+}
+
+void GLVideoContainer::setVisibleQuads(int count)
+{
+    m_visibleCount = count;
+    for (GLVideo *p : m_panels) {
+        if (!p)
+            continue;
+        p->setHidden();
+        p->killInnerZoom();
+    }
+    reposition();
+    for (int i = 0; i < std::min(count, kPanels); ++i)
+        if (m_panels[size_t(i)])
+            m_panels[size_t(i)]->setShown();
+}
+
+int GLVideoContainer::setModeSelection(bool on)
+{
+    for (int i = 0; i < std::min(m_visibleCount, kPanels); ++i) {
+        GLVideo *p = m_panels[size_t(i)];
+        if (p && p->graticuleClass() == GRAT_NONE) {
+            p->setModeSelection(on);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void GLVideoContainer::SetVideoSize(unsigned int width, unsigned int height)
+{
+    for (GLVideo *p : m_panels)
+        if (p)
+            p->SetVideoSize(width, height);
+}
+
+void GLVideoContainer::SetVideoRateScale(unsigned int rate, unsigned int scale)
+{
+    for (GLVideo *p : m_panels)
+        if (p)
+            p->SetVideoRateScale(rate, scale);
+}
+
+void GLVideoContainer::onResetTransitions()
+{
+    bool linked = false;
+    for (GLVideo *p : m_panels)
+        linked = linked || (p && p->linkedTransition());
+    if (!linked)
+        return;
+    for (GLVideo *p : m_panels)
+        if (p)
+            p->resetTransition();
+}
+
+QPixmap GLVideoContainer::screenShot(int i, bool)
+{
+    GLVideo *p = panel(i);
+    return p ? QPixmap::fromImage(p->grabFramebuffer()) : QPixmap();
+}
+
+QImage GLVideoContainer::grabFrameBuffer(int i)
+{
+    GLVideo *p = panel(i);
+    return p ? p->grabFramebuffer() : QImage();
+}
+
+QPixmap GLVideoContainer::screenShot(bool)
+{
+    const int count = m_visibleCount;
+    const int shown = (count == 2 || count == 4 || count == 6) ? count : 1;
+    std::array<QPixmap, 6> shots;
+    for (int i = 0; i < shown; ++i) {
+        shots[size_t(i)] = screenShot(i, false);
+        std::this_thread::sleep_for(kGrabPause);
+    }
+    const int W0 = shots[0].width(), H0 = shots[0].height();
+    QSize result;
+    int perRow = 1;
+    switch (shown) {
+    case 2:
+        result = QSize((W0 / 2) * 4, H0 - H0 % 4);
+        perRow = 2;
+        break;
+    case 4:
+        result = QSize((W0 / 2) * 4, (H0 / 2) * 4);
+        perRow = 2;
+        break;
+    case 6:
+        result = QSize(3 * W0 - (3 * W0) % 4, (H0 / 2) * 4);
+        perRow = 3;
+        break;
+    default:
+        result = QSize(W0 - W0 % 4, H0 - H0 % 4);
+        break;
+    }
+    QPixmap composed(result.isEmpty() ? QSize(1, 1) : result);
+    composed.fill(Qt::black);
+    QPainter painter(&composed);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    int x = 0;
+    for (int i = 0; i < shown; ++i) {
+        if (i % perRow == 0)
+            x = 0;
+        const int y = (i / perRow) * (H0 / 2) * 2;
+        painter.drawPixmap(x, y, shots[size_t(i)]);
+        x += shots[size_t(i)].width();
+        std::this_thread::sleep_for(kGrabPause);
+    }
+    return composed;
+}
+
+void GLVideoContainer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClick();
+}
+
+void GLVideoContainer::paintEvent(QPaintEvent *)
+{
+    QPainterPath panels;
+    for (int i = 0; i < std::min(m_visibleCount, kPanels); ++i) {
+        const GLVideo *p = m_panels[size_t(i)];
+        if (p && p->isVisible())
+            panels.addRect(p->geometry());
+    }
+    QPainterPath clip;
+    clip.addRect(rect());
+    QPainter painter(this);
+    painter.setClipPath(clip.subtracted(panels));
+    painter.fillRect(rect(), Qt::white);
+}
+
+void GLVideoContainer::resizeEvent(QResizeEvent *)
+{
+    reposition();
+}

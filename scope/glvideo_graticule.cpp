@@ -1,0 +1,216 @@
+// GLVideo: the draw-state poll and the scope-structure fetch behind the
+// graticule, and the graticule pixmap's life. The scope painters draw into
+// the pixmap that updateGraticule prepares.
+#include "glvideo_private.h"
+
+#include <zedarezadu.h>
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using namespace panel;
+
+namespace {
+
+constexpr uint32_t kMaxGraticuleSize = 117544;
+constexpr auto kGraticuleSettle = std::chrono::microseconds(150000);
+constexpr int kFullBrightness = 100;
+constexpr double kFullOpacity = 0.99;
+
+bool acceptsAnswer(GraticuleClass rowClass, int drawType, int answered)
+{
+    switch (rowClass) {
+    case GRAT_WAVEFORM:
+        return answered == 3 || answered == 4 || answered == 5 || answered == 22 ||
+               answered == 23 || answered == 24 || answered == 29;
+    case GRAT_AUDIO_SCOPE:
+        return answered == 128 || answered == 130 || answered == 131 || answered == 132 ||
+               answered == 0x20000 || answered == 0x40000;
+    default:
+        return answered == drawType;
+    }
+}
+
+// Classes whose structure is painted as a graticule.
+bool hasPainter(GraticuleClass c)
+{
+    switch (c) {
+    case GRAT_VECTOR: case GRAT_WAVEFORM: case GRAT_HISTOGRAM: case GRAT_CHROMATICITY:
+    case GRAT_AUDIO_SCOPE: case GRAT_PLOT: case GRAT_BAR_GAMUT: case GRAT_AUDIO_METERS:
+    case GRAT_SURROUND_METERS: case GRAT_LOUDNESS_METERS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool fetchesNothing(GraticuleClass c)
+{
+    return c == GRAT_NONE || c == GRAT_DATA || c == GRAT_STREAM_INFO || c == GRAT_ANC;
+}
+
+} // namespace
+
+unsigned GLVideo::getMaxGraticuleSize()
+{
+    return kMaxGraticuleSize;
+}
+
+uint32_t *GLVideo::structureBuffer(int graticuleClass, uint32_t *bytes)
+{
+    std::vector<uint32_t> *buffer = nullptr;
+    switch (graticuleClass) {
+    case GRAT_VECTOR: buffer = &m_structures->vector; break;
+    case GRAT_WAVEFORM:
+    case GRAT_PLOT: buffer = &m_structures->waveform; break;
+    case GRAT_HISTOGRAM: buffer = &m_structures->histogram; break;
+    case GRAT_CHROMATICITY: buffer = &m_structures->cie; break;
+    case GRAT_AUDIO_SCOPE: buffer = &m_structures->audioScope; break;
+    case GRAT_IP_TIMING:
+    case GRAT_AVSYNC:
+    case GRAT_IP_TIMING_ALT: buffer = &m_structures->timing; break;
+    case GRAT_AUDIO_METERS: buffer = &m_structures->audioMeters; break;
+    case GRAT_SURROUND_METERS: buffer = &m_structures->surroundMeters; break;
+    case GRAT_LOUDNESS_METERS: buffer = &m_structures->loudnessMeters; break;
+    case GRAT_BAR_GAMUT: buffer = &m_structures->barGamut; break;
+    default: return nullptr;
+    }
+    *bytes = uint32_t(buffer->size() * sizeof(uint32_t));
+    return buffer->data();
+}
+
+void GLVideo::resetGraticule()
+{
+    m_lastFetchedType = m_drawType;
+    m_graticuleClass = GRAT_NONE;
+    killInnerZoom();
+    clearMesh();
+
+    const GraticuleClass rowClass = graticuleClassFor(m_drawType);
+    if (fetchesNothing(rowClass)) {
+        m_graticuleClass = rowClass;
+        return;
+    }
+    unsigned char *block = nullptr;
+    const unsigned sent = SetModeGraticule(&block, getMaxGraticuleSize());
+    const auto *answer = reinterpret_cast<const MEDIACMD *>(block);
+    if (sent == 0 || !block || !acceptsAnswer(rowClass, m_drawType, answer->value)) {
+        m_graticuleClass = rowClass;
+        KVFree(block);
+        return;
+    }
+    {
+        QMutexLocker lock(&m_graticuleMutex);
+        uint32_t bytes = 0;
+        uint32_t *buffer = structureBuffer(rowClass, &bytes);
+        // The answer's size is the board's word: never read past the block.
+        const uint32_t payload = std::min(answer->size, sent) >= MEDIACMD_HEAD_BYTES
+                                     ? std::min(answer->size, sent) - MEDIACMD_HEAD_BYTES
+                                     : 0;
+        if (payload >= bytes)
+            std::memcpy(buffer, block + MEDIACMD_HEAD_BYTES, bytes);
+        else
+            std::memset(buffer, 0, bytes);
+    }
+    const int answered = answer->value;
+    m_graticuleClass = (rowClass == GRAT_WAVEFORM &&
+                        (answered == 22 || answered == 23 || answered == 24 || answered == 29))
+                           ? GRAT_PLOT
+                           : rowClass;
+    KVFree(block);
+}
+
+void GLVideo::updateGraticule()
+{
+    if (m_graticuleClass == GRAT_NONE) {
+        clearGraticule(true);
+        return;
+    }
+    clearGraticule(true);
+    resetGraticule();
+    QMutexLocker lock(&m_graticuleMutex);
+    if (!hasPainter(GraticuleClass(m_graticuleClass))) {
+        clearGraticule(true);
+        return;
+    }
+    QPixmap pixmap(size());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double opacity = m_gratBrightness == kFullBrightness ? kFullOpacity
+                                                                : float(m_gratBrightness) / 100.0f;
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setOpacity(opacity);
+    // The scope painters draw here unless the graticule is switched off;
+    // the pixmap stays transparent until they exist.
+    painter.setOpacity(1.0);
+    painter.end();
+    m_graticule = new QPixmap(pixmap);
+}
+
+void GLVideo::refreshGraticule()
+{
+    resetGraticule();
+    updateGraticule();
+}
+
+void GLVideo::clearGraticule(bool)
+{
+    QMutexLocker lock(&m_graticuleMutex);
+    delete m_graticule;
+    m_graticule = nullptr;
+}
+
+bool GLVideo::hasGraticulePixmap() const
+{
+    return m_graticule != nullptr;
+}
+
+void GLVideo::forceUpdateGraticule()
+{
+    m_graticuleDirty = true;
+}
+
+void GLVideo::onCheckDrawFlags()
+{
+    if (!hasTexture() || m_drawStateBusy)
+        return;
+    m_drawStateBusy = true;
+    MEDIACMD cmd = drawStateRequest();
+    if (SetMode(&cmd) == 0) {
+        m_drawStateBusy = false;
+        return;
+    }
+    bool changed = false;
+    if (m_graticuleDirty) {
+        m_graticuleDirty = false;
+        resetGraticule();
+        changed = true;
+    }
+    if (cmd.value != 0 && cmd.value != m_drawType) {
+        resetTexture();
+        m_drawType = cmd.value;
+        resetGraticule();
+        m_panX = m_panY = 0;
+        m_zoomX = m_zoomY = 1.0f;
+        changed = true;
+    }
+    if (uint32_t(cmd.value2) != m_drawFlags) {
+        resetGraticule();
+        m_drawFlags = uint32_t(cmd.value2);
+        m_gratBrightness = uint32_t(cmd.extra1);
+    } else if (uint32_t(cmd.extra1) != m_gratBrightness) {
+        m_gratBrightness = uint32_t(cmd.extra1);
+    } else if (!changed) {
+        m_drawStateBusy = false;
+        return;
+    }
+    resetTexture();
+    std::this_thread::sleep_for(kGraticuleSettle);
+    updateGraticule();
+    m_drawStateBusy = false;
+}

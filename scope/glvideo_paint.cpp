@@ -1,0 +1,470 @@
+// GLVideo: the refresh tick that polls the board's frame time, and the paint
+// pass that draws what the board filled: a quad, three bands or line meshes,
+// then the QPainter overlays.
+#include "glvideo_private.h"
+
+#include "dim.h"
+#include "mediacmdblock.h"
+#include "vidsignal.h"
+
+#include <pontel.h>
+#include <zivereraz.h>
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace panel;
+
+namespace {
+
+constexpr int kBusyRearmMs = 100;
+constexpr int kNoChannelRearmMs = 100;
+constexpr int kNoTextureRearmMs = 50;
+constexpr uint32_t kFrameTimeMask = 0x10040;
+constexpr int kLabelFontGrowth = 3;
+constexpr int kLabelHeight = 36;
+constexpr int kZoomLabelWidth = 120;
+constexpr int kZoomPairLabelWidth = 160;
+constexpr int kMovedLabelWidth = 50;
+constexpr int kMaxTextureWidth = 1920;
+constexpr float kVectorArea = 0.9f;
+
+int32_t wordAt(const std::vector<uint32_t> &words, uint32_t byteOffset)
+{
+    return int32_t(words[byteOffset / 4]);
+}
+
+double doubleAt(const std::vector<uint32_t> &words, uint32_t byteOffset)
+{
+    double d;
+    std::memcpy(&d, reinterpret_cast<const char *>(words.data()) + byteOffset, sizeof d);
+    return d;
+}
+
+} // namespace
+
+void GLVideo::rearm(int ms)
+{
+    if (m_useConstant == 0 && m_refreshTimer)
+        m_refreshTimer->start(std::max(ms, 0));
+}
+
+void GLVideo::refresh_gl()
+{
+    if (m_refreshBusy) {
+        rearm(kBusyRearmMs);
+        return;
+    }
+    if (!m_channel) {
+        rearm(kNoChannelRearmMs);
+        return;
+    }
+    if (!hasTexture()) {
+        rearm(kNoTextureRearmMs);
+        return;
+    }
+    m_refreshBusy = true;
+    const uint32_t t0 = m_showTimes ? vsyncGetCurMs() : 0;
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kFrameTimeMask;
+    cmd.valueId = MCV_FRAME_TIME;
+    SetMode(&cmd);
+    const uint32_t ft = uint32_t(cmd.value);
+    const uint32_t now = vsyncGetCurMs();
+    const uint32_t last = m_lastShownMs;
+    const RefreshDecision d = refreshRule(ft, last, now, m_framePeriod, m_showAll != 0);
+    const bool stale = !d.repaint && d.rearmMs == 100 && ft == last;
+    if (m_showTimes && !stale) {
+        if (now > t0 + 1)
+            ErrOut("!!! Call to gsLastDrawMs took %dms ", int(now - t0));
+        ErrOut("\nDur(t=%d, vb=%d) %dvms-%dms, Since last draw %dms, since last call %d ",
+               int(now - glvideo::gdwMs), int(ft - last), int(ft), int(t0), int(t0 - last),
+               int(now - glvideo::gdwMs));
+        glvideo::gdwMs = now;
+    }
+    if (d.repaint) {
+        if (m_showTimes & 1)
+            ErrOut("%d - since last %dms, ", m_drawType, int(ft - last));
+        else if (m_showTimes & 2)
+            ErrOut("\n%d - since last %dms, ", m_drawType, int(ft - last));
+        m_lastShownMs = d.shownTime;
+        update();
+        if (m_showTimes) {
+            if (d.missed)
+                ErrOut("MISSED ");
+            else
+                ErrOut("Next In %dms ", int(d.shownTime + uint32_t(m_framePeriod) - 3 - now));
+            const uint32_t spent = vsyncGetCurMs() - t0;
+            if (spent > 3)
+                ErrOut("-- TotalFcn=%dms ", int(spent));
+        }
+    }
+    rearm(d.rearmMs);
+    m_refreshBusy = false;
+}
+
+void GLVideo::paintGL()
+{
+    drawGL();
+}
+
+void GLVideo::drawGL()
+{
+    if (!isVisible())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Qt::NoPen);
+    painter.beginNativePainting();
+    makeCurrent();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glGetError();
+
+    if (m_channel) {
+        ::glMatrixMode(GL_PROJECTION);
+        GL_CHECK("drawGL", "glMatrixMode(GL_PROJECTION)");
+        ::glPushMatrix();
+        GL_CHECK("drawGL", "glPushMatrix");
+        ::glLoadIdentity();
+        GL_CHECK("drawGL", "glLoadIdentity");
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        GL_CHECK("drawGL", "glClear)");
+        calcScene(false);
+
+        if (isScopeProjection(m_drawType)) {
+            const double dx = m_fullView.left != 0 ? m_panX / std::fabs(m_fullView.left) * 0.5 : 0;
+            const double dy = m_fullView.top != 0 ? m_panY / std::fabs(m_fullView.top) * 0.5 : 0;
+            ::glOrtho(-0.5 - dx, 0.5 - dx, -0.5 - dy, 0.5 - dy, 0, 1);
+        } else {
+            ::glOrtho(m_fullView.left - m_panX, m_fullView.right - m_panX, m_fullView.bottom - m_panY,
+                      m_fullView.top - m_panY, -1, 1);
+        }
+        GL_CHECK("drawGL", "glOrtho)");
+        ::glScalef(m_zoomX, m_zoomY, 1.0f);
+        GL_CHECK("drawGL", "glScalef)");
+        ::glMatrixMode(GL_MODELVIEW);
+        GL_CHECK("drawGL", "glMatrixMode(GL_MODELVIEW))");
+        ::glPushMatrix();
+        GL_CHECK("drawGL", "glPushMatrix)");
+        ::glLoadIdentity();
+        GL_CHECK("drawGL", "glLoadIdentity)");
+
+        if (!hasTexture())
+            getTexture();
+        if (hasTexture()) {
+            double L = m_scene.left, R = m_scene.right, T = m_scene.top, B = m_scene.bottom;
+            texturePosition(L, T, R, B);
+            glEnable(GL_FRAMEBUFFER_SRGB);
+            GL_CHECK("drawGL", "glEnable(GL_FRAMEBUFFER_SRGB)");
+            glEnable(GL_TEXTURE_2D);
+            GL_CHECK("drawGL", "glEnable(GL_TEXTURE_2D)");
+            glActiveTexture(GL_TEXTURE0);
+            GL_CHECK("drawGL", "glActiveTexture(GL_TEXTURE0)");
+            glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+            GL_CHECK("drawGL", "glBindTexture(GL_TEXTURE_2D, m_drawtexture[0])");
+            fillTexture(0);
+            GLint tw = 0, th = 0;
+            ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+            ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+            const bool storage = tw != 0 && th != 0;
+            glDisable(GL_FRAMEBUFFER_SRGB);
+
+            if (isScopeProjection(m_drawType) && m_drawType <= DT_WAVE_5 && !storage) {
+                // The board has not sized the planes yet: only the background.
+                onCheckDrawFlags();
+                ::glMatrixMode(GL_MODELVIEW);
+                GL_CHECK("drawGL", "glMatrixMode)");
+                ::glPopMatrix();
+                GL_CHECK("drawGL", "glPopMatrix)");
+                ::glMatrixMode(GL_PROJECTION);
+                ::glPopMatrix();
+                painter.endNativePainting();
+                painter.end();
+                return;
+            }
+            if (m_drawType == DT_HISTOGRAM) {
+                glEnable(GL_TEXTURE_2D);
+                glDisable(GL_BLEND);
+                m_drawFlags &= ~DF_PARADE;
+                if (m_drawFlags & DF_ONLY_LUMA)
+                    drawQuad(float(L), float(R), float(T), float(B));
+                else
+                    drawBands(float(L), float(R), float(T), float(B));
+            } else if (isScopeProjection(m_drawType)) {
+                drawLineMesh(th);
+            } else {
+                drawQuad(float(L), float(R), float(T), float(B));
+            }
+        }
+        ::glMatrixMode(GL_MODELVIEW);
+        ::glPopMatrix();
+        ::glMatrixMode(GL_PROJECTION);
+        ::glPopMatrix();
+    }
+    if (m_drawType == DT_PICTURE)
+        glFinish();
+    painter.endNativePainting();
+
+    onCheckDrawFlags();
+    {
+        QMutexLocker lock(&m_graticuleMutex);
+        if (m_graticuleClass != GRAT_NONE && m_graticule)
+            painter.drawPixmap(0, 0, *m_graticule);
+    }
+    drawLabels(painter);
+    if (m_graticuleClass != GRAT_NONE && getDim() > 0)
+        kvDrawDim(&painter, QRect(0, 0, width(), height()));
+    painter.end();
+}
+
+void GLVideo::drawQuad(float L, float R, float T, float B)
+{
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+    ::glBegin(GL_QUADS);
+    ::glTexCoord2f(0, 0);
+    ::glVertex3f(L, T, m_quadDepth);
+    ::glTexCoord2f(1, 0);
+    ::glVertex3f(R, T, m_quadDepth);
+    ::glTexCoord2f(1, 1);
+    ::glVertex3f(R, B, m_quadDepth);
+    ::glTexCoord2f(0, 1);
+    ::glVertex3f(L, B, m_quadDepth);
+    ::glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void GLVideo::drawBands(float L, float R, float T, float B)
+{
+    float d;
+    {
+        QMutexLocker lock(&m_graticuleMutex);
+        d = float(uint32_t(wordAt(m_structures->histogram, glvideo::kHistogramBandSpacing)));
+    }
+    glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+    ::glBegin(GL_QUADS);
+    ::glNormal3f(0, 1, 0);
+    for (int k = 0; k < 3; ++k) {
+        const float s0 = k / 3.0f, s1 = (k + 1) / 3.0f, shift = k * d;
+        ::glTexCoord2f(0, s0);
+        ::glVertex3f(L, T - shift, m_quadDepth);
+        ::glTexCoord2f(1, s0);
+        ::glVertex3f(R, T - shift, m_quadDepth);
+        ::glTexCoord2f(1, s1);
+        ::glVertex3f(R, B - shift, m_quadDepth);
+        ::glTexCoord2f(0, s1);
+        ::glVertex3f(L, B - shift, m_quadDepth);
+    }
+    ::glEnd();
+    GL_CHECK("drawGL", "glEnd(GL_QUADS)");
+    glDisable(GL_TEXTURE_2D);
+}
+
+void GLVideo::frameLineMesh()
+{
+    GLint vp[4] = {};
+    if (m_drawType == DT_VECTOR) {
+        glGetIntegerv(GL_VIEWPORT, vp);
+        const float w = float(vp[2]), h = float(vp[3]);
+        if (w <= 0 || h <= 0)
+            return;
+        const float m = kVectorArea * std::min(w, h);
+        if (w <= h)
+            ::glScalef(kVectorArea, m / h, 1);
+        else
+            ::glScalef(m / w, kVectorArea, 1);
+        return;
+    }
+    glGetIntegerv(GL_VIEWPORT, vp);
+    GL_CHECK("fullViewport", "glGetIntegerv(GL_VIEWPORT)");
+    const double x = vp[0], y = vp[1], w = vp[2], h = vp[3];
+    double l, t, r, b, sw, sh;
+    int32_t p;
+    {
+        QMutexLocker lock(&m_graticuleMutex);
+        const auto &wf = m_structures->waveform;
+        l = wordAt(wf, 0);
+        t = wordAt(wf, 4);
+        r = wordAt(wf, 8);
+        b = wordAt(wf, 12);
+        sw = doubleAt(wf, glvideo::kWaveformRefWidth);
+        sh = doubleAt(wf, glvideo::kWaveformRefHeight);
+        p = wordAt(wf, glvideo::kWaveformTraceHeight);
+    }
+    // A structure not fetched yet has no reference size: keep the viewport.
+    if (!(sw > 0) || !(sh > 0))
+        return;
+    const int vx = int(x + w * l / sw), vw = int(x + w * (r - l) / sw);
+    const bool plotType = m_drawType == 22 || m_drawType == 23 || m_drawType == 24 || m_drawType == 29;
+    if (plotType || (!(m_drawFlags & DF_ONLY_LUMA) && (m_drawFlags & DF_PARADE))) {
+        glViewport(vx, int(h - h * t / sh - (h * (b - t) / sh + y) + y), vw, int(y + h * (b - t) / sh));
+    } else if (m_drawFlags & DF_ONLY_LUMA) {
+        glViewport(vx, int(h - h * t / sh - h * (b - t) / sh + y), vw, int(y + h * (b - t) / sh));
+    } else {
+        glViewport(vx, int32_t(h) - 3 * p, vw, 3 * p - int32_t(t));
+    }
+}
+
+int GLVideo::meshPlanesToDraw()
+{
+    const int type = m_drawType;
+    const bool luma = m_drawFlags & DF_ONLY_LUMA, overlay = m_drawFlags & DF_OVERLAY;
+    const bool parade = m_drawFlags & DF_PARADE;
+    const bool waveFamily = type == 3 || type == 4 || type == 5 || type == 25 || type == 26;
+    struct Choice { unsigned planes, layout, width; int missingPlane, missingPlane2, drawn; };
+    Choice c;
+    const unsigned w = m_videoWidth;
+    if (type == DT_VECTOR)
+        c = {1, 0, w / 2, 0, -1, 1};
+    else if ((type == 22 || type == 23) && luma)
+        c = {2, 0, w, 0, -1, 1};
+    else if ((type == 24 || type == 29) && luma)
+        c = {1, 0, w, 0, -1, 1};
+    else if (waveFamily && luma)
+        c = {1, parade ? 1u : 0u, w, 0, -1, 1};
+    else if ((type == 3 || type == 5 || type == 25 || type == 26) && overlay)
+        c = {1, 1, w, 0, -1, 1};
+    else if (type == 4 && overlay)
+        c = {3, 3, w, 2, -1, 3};
+    else if (waveFamily)
+        c = {3, parade ? 1u : 0u, w, 2, -1, 3};
+    else if (type == 22 || type == 23)
+        c = {2, 0, w, 0, 1, 2};
+    else
+        c = {1, 0, w, 0, -1, 1};
+    const bool missing = m_meshCount[c.missingPlane] == 0 ||
+                         (c.missingPlane2 >= 0 && m_meshCount[c.missingPlane2] == 0);
+    if (missing)
+        CalcGeometry(c.width, m_videoHeight, m_meshBuffer, m_meshCount, m_meshRowFirst, m_meshRowCount,
+                     c.planes, c.layout);
+    return c.drawn;
+}
+
+void GLVideo::drawLineMesh(int textureHeight)
+{
+    frameLineMesh();
+    const int planes = meshPlanesToDraw();
+    if (m_drawType != DT_CHANNEL_PLOT)
+        ::glOrtho(-1, 1, -1, 1, 0, 1);
+    glEnable(GL_BLEND);
+    glEnable(GL_ALPHA_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBlendColor(0, 0, 0, 1);
+    glEnable(GL_TEXTURE_2D);
+    for (int i = 0; i < planes; ++i) {
+        ::glEnableClientState(GL_VERTEX_ARRAY);
+        ::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        ::glDisableClientState(GL_NORMAL_ARRAY);
+        if (i > 0)
+            fillTexture(unsigned(i));
+        if (m_meshCount[0] == 0) {
+            ::glDisableClientState(GL_VERTEX_ARRAY);
+            ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            break;
+        }
+        glBindTexture(GL_TEXTURE_2D, m_drawtexture[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, m_meshBuffer[i]);
+        ::glVertexPointer(2, GL_FLOAT, sizeof(MeshVertex), nullptr);
+        ::glTexCoordPointer(2, GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<void *>(2 * sizeof(float)));
+        glEnable(GL_LINE_SMOOTH);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        GLfloat range[2] = {0, 0};
+        glGetFloatv(GL_LINE_WIDTH_RANGE, range);
+        glvideo::gfLineWidth = std::min(range[0], 0.125f);
+        glLineWidth(glvideo::gfLineWidth);
+        drawMeshPlane(i, textureHeight);
+        ::glDisableClientState(GL_VERTEX_ARRAY);
+        ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void GLVideo::drawMeshPlane(int i, int textureHeight)
+{
+    const int *first = m_meshRowFirst[i], *count = m_meshRowCount[i];
+    const int regionHeight = g_activeRegion.bottom() - g_activeRegion.top();
+    if (!m_meshRowCount[0] || (m_drawType != DT_VECTOR && uint32_t(regionHeight) == m_videoHeight)) {
+        glDrawArrays(GL_LINE_STRIP, first ? first[0] : 0, GLsizei(m_meshCount[i]));
+        return;
+    }
+    if (!first || !count || m_videoHeight == 0)
+        return;
+    const int n = m_meshRows;
+    const float ratio = float(regionHeight) / float(m_videoHeight);
+    const int th = textureHeight != 0 ? textureHeight : 1;
+    const auto drawRow = [&](int row) {
+        if (row < 0 || row >= n)
+            return true;
+        if (m_drawType == DT_VECTOR) {
+            const int start = int(int64_t(n) * row / th);
+            if (start >= 0 && start < n)
+                glDrawArrays(GL_LINE_STRIP, first[start], count[0]);
+            return true;
+        }
+        if (count[row] == -1)
+            return false;
+        glDrawArrays(GL_LINE_STRIP, first[row], count[row]);
+        return true;
+    };
+    if (ratio >= 1.0f) {
+        for (int j = 0; j < n; ++j)
+            if (!drawRow(j))
+                break;
+        return;
+    }
+    int top = g_activeRegion.top();
+    if (textureHeight > 0 && m_drawtexture[0] != kNoTexture) {
+        GLint tw = 0;
+        glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+        ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+        glBindTexture(GL_TEXTURE_2D, m_drawtexture[i]);
+        if (tw > kMaxTextureWidth)
+            top /= 2;
+    }
+    for (int j = 0; j < n; ++j) {
+        int row = int(float(top) + float(j) * ratio);
+        if (g_activeRegion.bottom() < j)
+            row = g_activeRegion.bottom() - 1;
+        if (!drawRow(row))
+            break;
+    }
+}
+
+void GLVideo::drawLabels(QPainter &painter)
+{
+    QFont font = painter.font();
+    const qreal size = font.pointSizeF();
+    font.setPointSizeF(size + kLabelFontGrowth);
+    painter.setFont(font);
+    painter.setPen(Qt::green);
+    const int W1 = width() - 1, H1 = height() - 1;
+    int labelWidth = kZoomLabelWidth;
+    if (m_zoomX == m_zoomY && m_zoomX != 1.0f) {
+        painter.drawText(QRect(W1 - 119, H1 - 35, kZoomLabelWidth, kLabelHeight), Qt::AlignCenter,
+                         QString("Zoom: %1").arg(double(m_zoomY)));
+    } else if (m_zoomX != m_zoomY) {
+        labelWidth = kZoomPairLabelWidth;
+        painter.drawText(QRect(W1 - 159, H1 - 35, kZoomLabelWidth, kLabelHeight), Qt::AlignCenter,
+                         QString("Zoom: %1/%2").arg(double(m_zoomX)).arg(double(m_zoomY)));
+    }
+    if (m_panX != 0 || m_panY != 0)
+        painter.drawText(QRect(W1 + 1 - labelWidth - kMovedLabelWidth, H1 - 35, kMovedLabelWidth, kLabelHeight),
+                         Qt::AlignCenter, QString("Moved"));
+    font.setPointSizeF(size);
+    painter.setFont(font);
+}

@@ -1,0 +1,276 @@
+#include "panelrules.h"
+
+#include <mcvalues.h>
+
+#include "mediacmdblock.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace panel {
+
+namespace {
+
+constexpr int kBorderInset = 2;
+constexpr int kStaleFrameMs = 200;      // no new frame for this long: slow polling
+constexpr int kSlowPollMs = 100;
+constexpr int kDuePollMs = 2;           // a frame is due or late
+constexpr int kLeadMs = 5;              // poll this long before the next frame
+constexpr int kChromaticitySize = 1024;
+constexpr int kMinPictureSide = 100;    // smaller fill answers never resize
+constexpr int32_t kFillMask = 0x10140;
+constexpr int32_t kFillPanelBit = 0x400;  // value3 carries the panel index
+constexpr int32_t kFillZoomBit = 0x10;    // extra1 carries the zoom
+constexpr int32_t kFillZoomed = 0x1001;
+
+bool oneOf(int value, std::initializer_list<int> set)
+{
+    return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+int32_t signedDiff(uint32_t a, uint32_t b)
+{
+    return int32_t(a - b);
+}
+
+} // namespace
+
+QRect rectFromCorners(int x1, int y1, int x2, int y2)
+{
+    return QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
+
+QRect viewQuadRect(int column, int row, long count, QSize view)
+{
+    const int W = view.width(), H = view.height();
+    switch (count) {
+    case 2: {
+        const int left = column * (W / 2), top = row * H;
+        return rectFromCorners(left, top, left + W / 2 - 1, top + H - 1);
+    }
+    case 3:
+        if (row == 0) {
+            const int top = column * (H / 3);
+            return rectFromCorners(0, top, W / 3 - 1, top + H / 3 - 1);
+        }
+        return rectFromCorners(W / 3, 0, W / 3 - 1 + 2 * (W / 3), H - 1);
+    case 4: {
+        const int left = column * (W / 2), top = row * (H / 2);
+        return rectFromCorners(left, top, left + W / 2 - 1, top + H / 2 - 1);
+    }
+    case 6: {
+        const int left = column * (W / 3), top = row * (H / 2);
+        return rectFromCorners(left, top, left + W / 3 - 1, top + H / 2 - 1);
+    }
+    default:
+        return rectFromCorners(0, 0, W - 1, H - 1);
+    }
+}
+
+QRect containerQuadRect(int i, int visibleCount, QSize container, bool border)
+{
+    const int W1 = container.width() - 1, H1 = container.height() - 1;
+    const int w2 = (W1 + 1) / 2, h2 = (H1 + 1) / 2, w3 = (W1 + 1) / 3;
+    int x1 = 0, y1 = 0, x2 = W1, y2 = H1;
+    switch (visibleCount) {
+    case 2:
+        if (i == 0)
+            x2 = w2;
+        else
+            x1 = W1 - w2;
+        break;
+    case 4:
+        x1 = (i == 1 || i == 3) ? w2 : 0;
+        y1 = (i == 2 || i == 3) ? h2 : 0;
+        x2 = x1 + w2;
+        y2 = y1 + h2;
+        break;
+    case 6: {
+        const int column = i % 3;
+        x1 = column * w3;
+        x2 = (column + 1) * w3;
+        y1 = i < 3 ? 0 : h2;
+        y2 = y1 + h2;
+        break;
+    }
+    default:
+        break;
+    }
+    if (border)
+        return rectFromCorners(x1 + kBorderInset, y1 + kBorderInset, x2 - kBorderInset, y2 - kBorderInset);
+    return rectFromCorners(x1, y1, x2, y2);
+}
+
+int framePeriodMs(uint32_t rate, uint32_t scale, double *frameRate)
+{
+    if (rate == 0 || scale == 0)
+        return -1;
+    const double fps = double(rate) / double(scale);
+    const int period = int(1000.0 / fps);
+    if (period <= 0)
+        return -1;
+    if (frameRate)
+        *frameRate = fps;
+    return period;
+}
+
+RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int P, bool repaintEveryTick)
+{
+    P = std::max(P, 1);
+    if (ft == last && std::abs(int64_t(signedDiff(now, last))) > kStaleFrameMs)
+        return {false, kSlowPollMs, last, false};
+    if (ft == last && !repaintEveryTick) {
+        const uint32_t due = last + uint32_t(P);
+        const int rearm = signedDiff(now, due) >= 0 ? kDuePollMs : std::min(P, int(signedDiff(due, now)));
+        return {false, rearm, last, false};
+    }
+    if (ft == last)
+        ft += uint32_t(P);
+    const uint32_t due = ft + uint32_t(P);
+    if (signedDiff(due, now + kLeadMs) < 0)
+        return {true, kDuePollMs, ft, true};
+    return {true, std::min(P, int(signedDiff(due, now)) - kLeadMs), ft, false};
+}
+
+TextureSet textureSetFor(int type, uint32_t flags, uint32_t vw, uint32_t vh)
+{
+    const int w = int(vw), h = int(vh);
+    const TextureSpec none{0, 0, 0, 0};
+    const TextureSpec r16{w, h, GL_R16, GL_RED};
+    const TextureSpec r16Half{w / 2, h, GL_R16, GL_RED};
+    const TextureSpec r16Double{w, 2 * h, GL_R16, GL_RED};
+    const TextureSpec waveform = (flags & DF_OVERLAY) ? r16Double : r16;
+    const TextureSpec rgb{w, h, GL_RGB, GL_RGB};
+    switch (type) {
+    case DT_VECTOR:
+        return {1, false, {w / 2, 2 * h, GL_R16, GL_RED}, none};
+    case DT_WAVE:
+    case DT_WAVE_5:
+        return {3, false, waveform, r16Half};
+    case DT_LUMA_Q_VECTOR:
+    case DT_BAR_GAMUT:
+        return {1, false, waveform, none};
+    case DT_WAVE_RGB:
+        return {3, false, r16, r16};
+    case DT_COLOR_CUBE:
+        return {1, false, r16, none};
+    case DT_HISTOGRAM:
+        return {1, true, none, none};
+    case DT_CHROMATICITY:
+        return {1, true, {kChromaticitySize, kChromaticitySize, GL_RGBA8, GL_BGRA}, none};
+    case DT_YCBCR_VECTOR:
+        return {2, false, r16Double, r16Double};
+    case DT_YC_PEAK:
+        return {1, false, r16Double, none};
+    case DT_CHANNEL_PLOT:
+        return {2, false, rgb, rgb};
+    case DT_LUMA_PEAK:
+        return {1, false, rgb, none};
+    default:
+        return {1, true, {w, h, GL_RGBA8, GL_BGRA}, none};
+    }
+}
+
+uint32_t pixelTypeFromAnswer(int32_t extra2)
+{
+    return extra2 == GL_UNSIGNED_SHORT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
+}
+
+MEDIACMD fillRequest(int plane, uint32_t texture, int panelIndex, float zoomX, float zoomY)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.valueId = MCV_FILL_TEXTURE;
+    cmd.validMask = kFillMask;
+    cmd.extra1 = 1000;
+    cmd.extra2 = plane;
+    cmd.value = int32_t(texture);
+    cmd.value2 = 1;
+    if (panelIndex >= 0) {
+        cmd.validMask |= kFillPanelBit;
+        cmd.value3 = panelIndex;
+    }
+    if (zoomY != 1.0f || zoomX != 1.0f) {
+        const float zoom = zoomY != 1.0f ? zoomY : zoomX;
+        cmd.extra1 = int32_t(zoom * 1000.0f);
+        cmd.value2 = kFillZoomed;
+        cmd.validMask |= kFillZoomBit;
+    }
+    return cmd;
+}
+
+void refillRequest(MEDIACMD *cmd, uint32_t texture, int panelIndex)
+{
+    cmd->validMask = uint32_t(kFillMask & ~MCMD_VALID_VALUECMD);
+    if (panelIndex >= 0)
+        cmd->validMask |= kFillPanelBit;
+    cmd->valueId = MCV_FILL_TEXTURE;
+    cmd->value = int32_t(texture);
+    cmd->value2 = 1;
+    cmd->value3 = panelIndex;
+}
+
+bool fillNeedsNewSize(int32_t aw, int32_t ah, uint32_t vw, uint32_t vh)
+{
+    if (aw <= kMinPictureSide || ah <= kMinPictureSide)
+        return false;
+    return uint32_t(aw) != vw || uint32_t(ah) != vh;
+}
+
+SceneRect fitScene(int viewWidth, int viewHeight, uint32_t vw, uint32_t vh)
+{
+    const float w = float(viewWidth), h = float(viewHeight);
+    SceneRect r{-w / 2, w / 2, h / 2, -h / 2};
+    if (vw == 0 || vh == 0 || viewWidth <= 0 || viewHeight <= 0)
+        return r;
+    const double rx = double(vw) / viewWidth, ry = double(vh) / viewHeight;
+    if (rx > ry) {
+        const float half = float(double(viewWidth) / vw * vh) * 0.5f;
+        r.top = half;
+        r.bottom = -half;
+    } else {
+        const float half = float(double(viewHeight) / vh * vw) * 0.5f;
+        r.left = -half;
+        r.right = half;
+    }
+    return r;
+}
+
+bool isScopeProjection(int type)
+{
+    return oneOf(type, {2, 3, 4, 5, 22, 23, 24, 25, 26, 29});
+}
+
+bool isPanZoomLocked(int type)
+{
+    return oneOf(type, {12, 16, 17, 18, 19, 20, 21, 24, 29, 30, 31, 32, 128, 131, 132});
+}
+
+GraticuleClass graticuleClassFor(int type)
+{
+    switch (type) {
+    case DT_VECTOR: return GRAT_VECTOR;
+    case 3: case 4: case 5: case 22: case 23: case 24: case 25: case 26: case 29:
+        return GRAT_WAVEFORM;
+    case DT_HISTOGRAM: return GRAT_HISTOGRAM;
+    case DT_CHROMATICITY: return GRAT_CHROMATICITY;
+    case 128: case 130: case 131: case 132: case 0x20000: case 0x40000:
+        return GRAT_AUDIO_SCOPE;
+    case DT_IP_TIMING: return GRAT_IP_TIMING;
+    case DT_DATA: case DT_STATUS: return GRAT_DATA;
+    case DT_AUDIO_METERS: return GRAT_AUDIO_METERS;
+    case DT_SURROUND_METERS: return GRAT_SURROUND_METERS;
+    case DT_LOUDNESS_METERS: return GRAT_LOUDNESS_METERS;
+    case DT_BAR_GAMUT: return GRAT_BAR_GAMUT;
+    case DT_STREAM_INFO: return GRAT_STREAM_INFO;
+    case DT_AV_SYNC: return GRAT_AVSYNC;
+    case DT_IP_TIMING_ALT: return GRAT_IP_TIMING_ALT;
+    case DT_ANC: return GRAT_ANC;
+    default: return GRAT_NONE;
+    }
+}
+
+} // namespace panel

@@ -1,0 +1,53 @@
+// Synthetic frames and small helpers shared by the board-engine tests.
+#pragma once
+
+#include "engine/plane.h"
+#include "video/frame.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace felmartest {
+
+inline felmar::Frame solidFrame(int w, int h, uint16_t y, uint16_t cb, uint16_t cr)
+{
+    felmar::Frame f;
+    f.allocate(w, h);
+    std::fill(f.y.begin(), f.y.end(), y);
+    std::fill(f.cb.begin(), f.cb.end(), cb);
+    std::fill(f.cr.begin(), f.cr.end(), cr);
+    f.contentId = felmar::newContentId();
+    return f;
+}
+
+// Rows of a 16-bit plane that hold any light in a column range.
+inline std::vector<int> litRows(const felmar::Plane &p, int x0 = 0, int x1 = -1)
+{
+    if (x1 < 0)
+        x1 = p.width;
+    std::vector<int> rows;
+    for (int r = 0; r < p.height; ++r)
+        for (int x = x0; x < x1; ++x)
+            if (p.r16Data()[size_t(r) * p.width + x]) {
+                rows.push_back(r);
+                break;
+            }
+    return rows;
+}
+
+struct Point {
+    int x, y;
+};
+inline std::vector<Point> litPoints(const felmar::Plane &p)
+{
+    std::vector<Point> pts;
+    for (int r = 0; r < p.height; ++r)
+        for (int x = 0; x < p.width; ++x)
+            if (p.r16 ? p.r16Data()[size_t(r) * p.width + x] != 0
+                      : (p.bgraData()[size_t(r) * p.width + x] & 0xFFFFFF) != 0)
+                pts.push_back({x, r});
+    return pts;
+}
+
+} // namespace felmartest

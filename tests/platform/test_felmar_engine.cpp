@@ -1,0 +1,561 @@
+// The board's scope engine on synthetic frames, its structures and the
+// board values around it (still frames, board select, freeze, line data).
+#include "engine/engine.h"
+#include "engine/scopes.h"
+#include "engine/structures.h"
+#include "felmar_frames.h"
+#include "input/stillfile.h"
+#include "input/testsignal.h"
+
+#include <felmar_sim.h>
+#include <pontel_sim.h>
+#include <zivereraz.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+using namespace felmar;
+using namespace felmartest;
+
+namespace {
+
+ThreadPool &pool()
+{
+    static ThreadPool p(4);
+    return p;
+}
+
+TEST(FelmarScopes, SolidColourLightsOneLevelAndOneChromaPoint)
+{
+    struct Case {
+        uint16_t y, cb, cr;
+    };
+    const Case cases[] = {{64, 512, 512}, {940, 512, 512}, {500, 200, 800}, {0, 0, 1023}, {1023, 1023, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << "/" << c.cb << "/" << c.cr);
+        const Frame f = solidFrame(192, 108, c.y, c.cb, c.cr);
+        const ScopeSource src = ScopeSource::whole(f);
+        Plane wave;
+        wave.resize(96, 1024, true);
+        drawWaveform(src, pool(), Component::Y, &wave);
+        EXPECT_EQ(litRows(wave), std::vector<int>{1023 - c.y});
+        Plane cb;
+        cb.resize(48, 1024, true);
+        drawWaveform(src, pool(), Component::Cb, &cb);
+        EXPECT_EQ(litRows(cb), std::vector<int>{1023 - c.cb});
+
+        ScopeScratch scratch;
+        Plane vec;
+        vec.resize(256, 256, true);
+        drawVector(src, pool(), scratch, &vec);
+        const std::vector<Point> pts = litPoints(vec);
+        ASSERT_EQ(pts.size(), 1u);
+        EXPECT_EQ(pts[0].x, c.cb * 256 / 1024);
+        EXPECT_EQ(pts[0].y, 255 - c.cr * 256 / 1024);
+    }
+}
+
+TEST(FelmarScopes, BarsLandOnTheVectorTargets)
+{
+    for (const char *name : {"bars75", "bars100"}) {
+        SCOPED_TRACE(name);
+        Pattern pattern;
+        ASSERT_TRUE(patternOf(name, &pattern));
+        Frame f;
+        f.allocate(1920, 1080);
+        drawPattern(pattern, 0, &f);
+        const Layout l = layoutFor(kDrawVector, 0, 800, 600, 1920, 1080);
+        const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
+        const DecodedStructure d = decodeStructure(kDrawVector, 0, bytes.data(), bytes.size());
+        ASSERT_EQ(d.targets100.size(), 6u);
+        EXPECT_EQ(d.targets100[0].text, "R");
+        EXPECT_EQ(d.targets75[5].text, "Yl");
+
+        ScopeScratch scratch;
+        Plane vec;
+        vec.resize(l.vectorSize, l.vectorSize, true);
+        drawVector(ScopeSource::whole(f), pool(), scratch, &vec);
+        const auto &targets = std::string(name) == "bars75" ? d.targets75 : d.targets100;
+        // Every lit point (but the centre of white and black) lies in a target box.
+        const double scale = double(l.rectR - l.rectL) / l.vectorSize;
+        int inTargets = 0, lit = 0;
+        for (const Point &p : litPoints(vec)) {
+            const double px = l.rectL + (p.x + 0.5) * scale, py = l.rectT + (p.y + 0.5) * scale;
+            if (std::abs(px - (l.rectL + l.rectR) / 2.0) < 4 && std::abs(py - (l.rectT + l.rectB) / 2.0) < 4)
+                continue;
+            ++lit;
+            for (const StructureLabel &t : targets)
+                if (px >= t.box[0] && px <= t.box[2] && py >= t.box[1] && py <= t.box[3]) {
+                    ++inTargets;
+                    break;
+                }
+        }
+        EXPECT_EQ(lit, 6);
+        EXPECT_EQ(inTargets, lit);
+    }
+}
+
+TEST(FelmarScopes, RampDrawsADiagonal)
+{
+    Frame f;
+    f.allocate(1024, 64);
+    drawPattern(Pattern::Ramp, 0, &f);
+    Plane wave;
+    wave.resize(64, 1024, true);
+    drawWaveform(ScopeSource::whole(f), pool(), Component::Y, &wave);
+    // Each column holds one short run of levels, rising to the right.
+    int previous = 1024;
+    for (int x = 0; x < 64; x += 8) {
+        const std::vector<int> rows = litRows(wave, x, x + 1);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LT(rows.back() - rows.front(), 20);
+        EXPECT_LT(rows.front(), previous);
+        previous = rows.front();
+    }
+    EXPECT_EQ(litRows(wave, 0, 1).back(), 1023 - 64);
+    EXPECT_EQ(litRows(wave, 63, 64).front(), 1023 - 940);
+}
+
+TEST(FelmarScopes, ActiveRegionLimitsWhatTheScopesSee)
+{
+    Frame f = solidFrame(64, 64, 100, 512, 512);
+    for (int r = 32; r < 64; ++r)
+        std::fill_n(f.y.begin() + r * 64, 64, 900);
+    ScopeSource src = ScopeSource::whole(f);
+    src.top = 32;
+    Plane wave;
+    wave.resize(32, 1024, true);
+    drawWaveform(src, pool(), Component::Y, &wave);
+    EXPECT_EQ(litRows(wave), std::vector<int>{1023 - 900});
+}
+
+TEST(FelmarScopes, HistogramColumnsAddTheirCodes)
+{
+    Frame f = solidFrame(64, 8, 64, 512, 512);
+    std::fill_n(f.y.begin(), 64 * 2, 940); // a quarter of the rows at 940
+    HistogramCounts counts;
+    ScopeScratch scratch;
+    histogramCounts(ScopeSource::whole(f), pool(), scratch, 0, &counts);
+    EXPECT_EQ(counts[0][64], 64u * 6);
+    EXPECT_EQ(counts[0][940], 64u * 2);
+    EXPECT_EQ(counts[1][512], 32u * 8);
+    Plane img;
+    drawHistogram(counts, 3, 128, 100, 0, &img);
+    // Column of code 940 (940 / 8) is a third as high as that of 64.
+    auto height = [&](int x) {
+        int h = 0;
+        for (int r = 0; r < 100; ++r)
+            h += (img.bgraData()[size_t(r) * 128 + x] & 0xFFFFFF) != 0;
+        return h;
+    };
+    EXPECT_EQ(height(64 / 8), 100);
+    EXPECT_EQ(height(940 / 8), 34);
+}
+
+TEST(FelmarScopes, ChromaticityOfPrimariesAndWhite)
+{
+    struct Case {
+        double r, g, b, x, y;
+    };
+    const Case cases[] = {{1, 1, 1, 0.3127, 0.3290}, {1, 0, 0, 0.64, 0.33}, {0, 1, 0, 0.30, 0.60}, {0, 0, 1, 0.15, 0.06}};
+    for (const Case &c : cases) {
+        const double rgb[3] = {c.r, c.g, c.b};
+        int y, cb, cr;
+        rgbToYcbcr(Matrix::Bt709, rgb, &y, &cb, &cr);
+        const Frame f = solidFrame(32, 32, uint16_t(y), uint16_t(cb), uint16_t(cr));
+        ScopeSource src = ScopeSource::whole(f);
+        src.matrix = Matrix::Bt709;
+        ScopeScratch scratch;
+        Plane img;
+        drawChromaticity(src, pool(), scratch, &img);
+        const std::vector<Point> pts = litPoints(img);
+        ASSERT_FALSE(pts.empty());
+        const double px = (pts.front().x + 1.0) / kCieSize * kCieXRange;
+        const double py = (1 - (pts.front().y + 1.0) / kCieSize) * kCieYRange;
+        EXPECT_NEAR(px, c.x, 0.005);
+        EXPECT_NEAR(py, c.y, 0.005);
+    }
+}
+
+TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)
+{
+    Frame f = solidFrame(10, 10, 940, 512, 512);
+    std::fill_n(f.cr.begin(), 5 * 5, 1023); // red beyond 100 % in a quarter of the pixels
+    ScopeScratch scratch;
+    double share[3];
+    gamutShares(ScopeSource::whole(f), pool(), scratch, share);
+    EXPECT_NEAR(share[0], 0.5, 1e-9); // half of the rows' left halves: 5 rows x 10 pixels
+    EXPECT_NEAR(share[2], 0.0, 1e-9);
+}
+
+TEST(FelmarStructures, WaveformLabelsSitAtTheirCodes)
+{
+    for (uint32_t flags : {uint32_t(kOnlyLuma), 0u}) {
+        const Layout l = layoutFor(kDrawWave, flags, 640, 360, 1920, 1080);
+        const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
+        ASSERT_EQ(bytes.size(), kWaveformBytes);
+        const DecodedStructure d = decodeStructure(kDrawWave, flags, bytes.data(), bytes.size());
+        ASSERT_EQ(d.labels.size(), 11u);
+        EXPECT_EQ(d.labels.front().text, "0");
+        EXPECT_EQ(d.labels.back().text, "100");
+        const int passH = (flags & kOnlyLuma) ? l.rectB - l.rectT : l.passStep;
+        const double y0 = l.rectT + (1023.5 - 64) * passH / 1024, y100 = l.rectT + (1023.5 - 940) * passH / 1024;
+        EXPECT_NEAR((d.labels.front().box[1] + d.labels.front().box[3]) / 2.0, y0, 1.0);
+        EXPECT_NEAR((d.labels.back().box[1] + d.labels.back().box[3]) / 2.0, y100, 1.0);
+        int32_t step;
+        std::memcpy(&step, bytes.data() + 16536, 4);
+        EXPECT_EQ(step, l.passStep);
+    }
+}
+
+TEST(FelmarStructures, SizesAndAnswersPerDrawType)
+{
+    struct Case {
+        int32_t type;
+        size_t bytes;
+        int answerW, answerH;
+    };
+    const Case cases[] = {{kDrawPictureSent, 0, 1920, 1080}, {kDrawVector, kVectorBytes, 2 * 324, 162},
+                          {kDrawWave, kWaveformBytes, 640, 360},  {kDrawHistogram, kHistogramBytes, 640, 360},
+                          {kDrawChromaticity, kCieBytes, 640, 360}, {kDrawBarGamut, kBarGamutBytes, 640, 360},
+                          {kDrawAudioMeters, kAudMeterBytes, 640, 360}, {kDrawAudioWave, kAudioScopeBytes, 640, 360},
+                          {kDrawIpTiming, kTimingBytes, 640, 360}, {kDrawStatus, 0, 640, 360}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const Layout l = layoutFor(c.type, 0, 640, 360, 1920, 1080);
+        EXPECT_EQ(buildStructure(l, kSpace709).size(), c.bytes);
+        EXPECT_EQ(l.answerW, c.answerW);
+        EXPECT_EQ(l.answerH, c.answerH);
+    }
+}
+
+// The whole board through its entry points, on an injected clock.
+class FelmarBoard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        pontelSimSetTime(5000000);
+        felmarSimReset();
+        handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+        ASSERT_NE(handle, 0u);
+        felmarSimSettle();
+    }
+    void TearDown() override
+    {
+        avClose(&handle);
+        felmarSimReset();
+        pontelSimUseSystemClock();
+    }
+    static MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
+    {
+        MEDIACMD cmd;
+        std::memset(&cmd, 0, sizeof cmd);
+        cmd.tag = MEDIACMD_TAG;
+        cmd.size = MEDIACMD_BYTES;
+        cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
+        cmd.extra1 = 0x7FFFFFFF;
+        cmd.command = command;
+        cmd.valueId = valueId;
+        cmd.validMask = mask;
+        return cmd;
+    }
+    int64_t setRecord(int panel, int32_t type, uint32_t flags)
+    {
+        MEDIACMD r = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        r.index = panel;
+        r.value = type;
+        r.value2 = int32_t(flags | 0x800000);
+        r.value3 = 50;
+        r.extra3 = 640 << 16 | 360;
+        return avSetMode(&handle, &r);
+    }
+    uint32_t frameTime()
+    {
+        MEDIACMD t = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040);
+        avSetMode(&handle, &t);
+        return uint32_t(t.value);
+    }
+    std::string home() const { return std::getenv("HOME"); }
+
+    uint64_t handle = 0;
+};
+
+TEST_F(FelmarBoard, DrawStateAnswersPixelTypeOfTheImage)
+{
+    struct Case {
+        int32_t type;
+        uint32_t flags;
+        int32_t pixelType;
+        int planes;
+    };
+    const Case cases[] = {{kDrawPictureSent, 0, 0x1401, 1}, {kDrawVector, 0, 0x1403, 1}, {kDrawWave, 0, 0x1403, 3},
+                          {kDrawWave, kOnlyLuma, 0x1403, 1}, {kDrawWave, kOverlay, 0x1403, 1},
+                          {kDrawWaveRgb, kParade, 0x1403, 3}, {kDrawHistogram, 0, 0x1401, 1},
+                          {kDrawChromaticity, 0, 0x1401, 1}, {kDrawAudioMeters, 0, 0x1401, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " flags " << c.flags);
+        ASSERT_GT(setRecord(0, c.type, c.flags), 0);
+        felmarSimSettle();
+        MEDIACMD poll = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x10550);
+        poll.value = 0;
+        poll.value2 = 640;
+        poll.value3 = 360;
+        avSetMode(&handle, &poll);
+        EXPECT_EQ(poll.value, c.type);
+        EXPECT_EQ(uint32_t(poll.value2), c.flags | 0x800000);
+        EXPECT_EQ(poll.extra2, c.pixelType);
+        FELMAR_SIM_PLANE info{};
+        ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+        EXPECT_EQ(info.planes, c.planes);
+    }
+}
+
+TEST_F(FelmarBoard, ScopeStructureStaysWithinTheBlock)
+{
+    ASSERT_GT(setRecord(1, kDrawWave, 0), 0);
+    std::vector<uint8_t> big(MEDIACMD_HEAD_BYTES + 2 * 117544, 0);
+    MEDIACMD head = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
+    head.size = uint32_t(big.size());
+    head.value = 1;
+    head.value2 = 640;
+    head.value3 = 360;
+    std::memcpy(big.data(), &head, MEDIACMD_HEAD_BYTES);
+    auto *cmd = reinterpret_cast<MEDIACMD *>(big.data());
+    ASSERT_GT(avSetMode(&handle, cmd), 0);
+    EXPECT_EQ(cmd->value, kDrawWave);
+    EXPECT_EQ(cmd->size, MEDIACMD_HEAD_BYTES + kWaveformBytes);
+    const DecodedStructure d = decodeStructure(kDrawWave, 0, big.data() + MEDIACMD_HEAD_BYTES, kWaveformBytes);
+    EXPECT_EQ(d.labels.size(), 11u);
+}
+
+TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
+{
+    char text[64] = {};
+    uint32_t size = sizeof text;
+    ASSERT_EQ(kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", text, &size, 0), 0);
+    EXPECT_STREQ(text, "bars75") << "written when missing";
+
+    MEDIACMD list = block(MCMD_GET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    ASSERT_GT(avSetMode(&handle, &list), 0);
+    EXPECT_EQ(list.value, 0);
+    EXPECT_EQ(list.value2, 0);
+    ASSERT_EQ(list.value3, 4);
+    const char *names = list.text;
+    for (const char *expected : {"bars75", "bars100", "ramp", "moving"}) {
+        EXPECT_STREQ(names, expected);
+        names += std::strlen(names) + 1;
+    }
+
+    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    select.value = 2;
+    ASSERT_GT(avSetMode(&handle, &select), 0);
+    select.value = 9;
+    EXPECT_EQ(avSetMode(&handle, &select), -1);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    size = sizeof text;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", text, &size, 0);
+    EXPECT_STREQ(text, "ramp");
+    std::vector<uint8_t> line(MEDIACMD_HEAD_BYTES + 8);
+    MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540);
+    head.size = uint32_t(line.size());
+    head.index = 4;
+    head.value = 0;
+    head.value2 = 0;
+    head.value3 = 1;
+    std::memcpy(line.data(), &head, MEDIACMD_HEAD_BYTES);
+    ASSERT_GT(avSetMode(&handle, reinterpret_cast<MEDIACMD *>(line.data())), 0);
+    uint16_t words[4];
+    std::memcpy(words, line.data() + MEDIACMD_HEAD_BYTES, sizeof words);
+    EXPECT_EQ(words[1], 64) << "the ramp starts at black";
+    EXPECT_EQ(reinterpret_cast<MEDIACMD *>(line.data())->extra3, 1) << "Cb Y Cr Y";
+
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("file:/no/such.mov"), nullptr, 1);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    ASSERT_GT(avSetMode(&handle, reinterpret_cast<MEDIACMD *>(line.data())), 0);
+    std::memcpy(words, line.data() + MEDIACMD_HEAD_BYTES, sizeof words);
+    EXPECT_EQ(words[1], 64) << "an unreadable file keeps the input";
+}
+
+TEST_F(FelmarBoard, AncillaryPacketsOfTheTestSignal)
+{
+    std::vector<uint8_t> buffer(MEDIACMD_BYTES);
+    MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
+    std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
+    auto *cmd = reinterpret_cast<MEDIACMD *>(buffer.data());
+    ASSERT_GT(avSetMode(&handle, cmd), 0);
+    ASSERT_EQ(cmd->value2, 0x20000);
+    const size_t n = size_t(cmd->value3);
+    ASSERT_GT(n, 8u);
+    std::vector<uint16_t> p(n);
+    std::memcpy(p.data(), buffer.data() + MEDIACMD_HEAD_BYTES, n * 2);
+    const uint16_t *b = p.data() + 6;
+    const size_t length = size_t(p[4]) << 8 | p[5];
+    ASSERT_EQ(size_t(b[0]) << 8 | b[1], 3u);
+    EXPECT_EQ(length + 6, n);
+    struct Seen {
+        uint16_t did, sdid;
+    };
+    std::vector<Seen> seen;
+    for (size_t i = 0, k = 0; k < 3; ++k) {
+        ASSERT_LT(i + 18, length);
+        const size_t payload = size_t(b[i + 6]) << 8 | b[i + 7];
+        const uint16_t dc = b[i + 18];
+        ASSERT_EQ(payload, size_t(dc) + 4u);
+        seen.push_back({b[i + 16], b[i + 17]});
+        if (b[i + 16] == 0x61) {
+            // The caption packet's own checksum makes its bytes sum to zero.
+            unsigned sum = 0;
+            for (size_t w = 0; w < dc; ++w)
+                sum += b[i + 19 + w];
+            EXPECT_EQ(sum % 256, 0u);
+            EXPECT_EQ(b[i + 19], 0x96);
+            EXPECT_EQ(b[i + 20], 0x69);
+        }
+        i += 14 + (payload + 3) / 4 * 4;
+    }
+    EXPECT_EQ(seen[0].did, 0x61);
+    EXPECT_EQ(seen[0].sdid, 0x01);
+    EXPECT_EQ(seen[1].did, 0x41);
+    EXPECT_EQ(seen[1].sdid, 0x05);
+    EXPECT_EQ(seen[2].did, 0x60);
+    EXPECT_EQ(seen[2].sdid, 0x60);
+}
+
+TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
+{
+    ASSERT_GT(setRecord(0, kDrawWave, 0), 0);
+    felmarSimSettle();
+    const uint32_t live0 = frameTime();
+    felmarSimAdvanceFrames(2);
+    felmarSimSettle();
+    const uint32_t live1 = frameTime();
+    EXPECT_GT(live1, live0);
+    EXPECT_EQ(live1, vsyncGetCurMs());
+
+    MEDIACMD freeze = block(MCMD_SET_VALUE, MCV_FREEZE_MODE, 0x12040);
+    freeze.value2 = 3;
+    ASSERT_GT(avSetMode(&handle, &freeze), 0);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    const uint32_t frozen = frameTime();
+    felmarSimAdvanceFrames(3);
+    felmarSimSettle();
+    EXPECT_EQ(frameTime(), frozen) << "nothing new while frozen";
+
+    setRecord(0, kDrawVector, 0); // a change of what is drawn is new
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    EXPECT_GT(frameTime(), frozen);
+
+    freeze.value2 = 8;
+    avSetMode(&handle, &freeze);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    const uint32_t again = frameTime();
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    EXPECT_GT(frameTime(), again) << "live again";
+}
+
+TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)
+{
+    setRecord(0, kDrawPictureSent, 0);
+    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    select.value = 3; // moving box
+    avSetMode(&handle, &select);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    FELMAR_SIM_PLANE info{};
+    const int64_t bytes = felmarSimPanelPlane(0, 0, &info, nullptr, 0);
+    ASSERT_GT(bytes, 0);
+    std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
+    MEDIACMD freeze = block(MCMD_SET_VALUE, MCV_FREEZE, 0x10060);
+    freeze.index = 0;
+    freeze.value = 1;
+    ASSERT_GT(avSetMode(&handle, &freeze), 0);
+    felmarSimSettle();
+    felmarSimPanelPlane(0, 0, &info, a.data(), a.size());
+    felmarSimAdvanceFrames(5);
+    felmarSimSettle();
+    felmarSimPanelPlane(0, 0, &info, b.data(), b.size());
+    EXPECT_EQ(a, b);
+    freeze.value = 0;
+    avSetMode(&handle, &freeze);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    felmarSimPanelPlane(0, 0, &info, b.data(), b.size());
+    EXPECT_NE(a, b) << "the box moved on";
+}
+
+TEST_F(FelmarBoard, BadStillsAndGrabPathsAreRefused)
+{
+    const std::string wrong = home() + "/small.v210";
+    std::ofstream(wrong, std::ios::binary) << std::string(1000, '\0');
+    const std::string broken = home() + "/broken.jpg";
+    std::ofstream(broken, std::ios::binary) << "not a jpeg";
+    for (const std::string &path : {wrong, broken, home() + "/missing.yuv"}) {
+        SCOPED_TRACE(path);
+        MEDIACMD load = block(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+        std::strcpy(load.text, path.c_str());
+        EXPECT_EQ(avSetMode(&handle, &load), -1);
+        EXPECT_EQ(load.value, -1);
+    }
+    MEDIACMD unterminated = block(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+    std::memset(unterminated.text, 'a', sizeof unterminated.text);
+    EXPECT_EQ(avSetMode(&handle, &unterminated), -1);
+    MEDIACMD grab = block(MCMD_GET_VALUE, MCV_FRAME_FILE, 0x12040);
+    grab.value = 90;
+    std::memcpy(grab.text, "JPG", 4);
+    std::memset(grab.text + 9, 'b', sizeof grab.text - 9);
+    EXPECT_EQ(avSetMode(&handle, &grab), -1);
+
+    // A good raw still (made here from the bars) replaces the input.
+    Frame ramp;
+    ramp.allocate(1920, 1080);
+    drawPattern(Pattern::Ramp, 0, &ramp);
+    const std::string good = home() + "/ramp.v210";
+    ASSERT_TRUE(writeV210(ramp, good));
+    MEDIACMD load = block(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+    std::strcpy(load.text, good.c_str());
+    ASSERT_GT(avSetMode(&handle, &load), 0);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    const std::string out = home() + "/grab.v210";
+    std::memcpy(grab.text, "v210", 4);
+    std::memset(grab.text + 4, 0, sizeof grab.text - 4);
+    std::strcpy(grab.text + 9, out.c_str());
+    grab.value = 101;
+    ASSERT_GT(avSetMode(&handle, &grab), 0);
+    std::ifstream a(good, std::ios::binary), b(out, std::ios::binary);
+    const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_EQ(bytesA, bytesB);
+}
+
+TEST_F(FelmarBoard, FillWithoutAContextAnswersTheSizesAndFillsNothing)
+{
+    setRecord(2, kDrawVector, 0);
+    felmarSimSettle();
+    MEDIACMD fill = block(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540);
+    fill.extra1 = 1000;
+    fill.extra2 = 0;
+    fill.value = 7;
+    fill.value2 = 1;
+    fill.value3 = 2;
+    ASSERT_GT(avSetMode(&handle, &fill), 0);
+    EXPECT_EQ(fill.value, 0);
+    EXPECT_EQ(fill.value2, 2 * 324);
+    EXPECT_EQ(fill.value3, 162);
+    fill.validMask = 0x10140; // the single view: the input's raster
+    fill.value = 7;
+    ASSERT_GT(avSetMode(&handle, &fill), 0);
+    EXPECT_EQ(fill.value2, 1920);
+    EXPECT_EQ(fill.value3, 1080);
+}
+
+} // namespace

@@ -1,0 +1,536 @@
+// The board's scopes, grabs and line data against FFmpeg on frames FFmpeg
+// makes here: scope images as distributions on coarse grids, grabs byte
+// for byte (v210) or by PSNR (JPEG), line data sample for sample.
+#include "engine/scopes.h"
+#include "felmar_frames.h"
+#include "input/filesource.h"
+#include "input/stillfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace felmar;
+using namespace felmartest;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+ThreadPool &pool()
+{
+    static ThreadPool p(4);
+    return p;
+}
+
+std::string testFolder()
+{
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    const std::string dir = std::string(std::getenv("HOME")) + "/" + name;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+bool ffmpeg(const std::string &args)
+{
+    const std::string cmd = "ffmpeg -nostdin -v error -y " + args;
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<uint8_t> readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<uint16_t> readWords(const std::string &path)
+{
+    const std::vector<uint8_t> b = readBytes(path);
+    std::vector<uint16_t> w(b.size() / 2);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = uint16_t(b[2 * i] | b[2 * i + 1] << 8);
+    return w;
+}
+
+// A frame FFmpeg makes from a lavfi source: yuv422p10le in NUT (BT.709,
+// studio range) and the same frame as raw v210.
+struct Made {
+    std::string nut, v210;
+};
+Made makeFrame(const std::string &dir, const std::string &name, const std::string &source, int w = kW, int h = kH)
+{
+    Made m{dir + "/" + name + ".nut", dir + "/" + name + ".v210"};
+    EXPECT_TRUE(ffmpeg("-f lavfi -i \"" + source + "\" -frames:v 1 "
+                       "-vf \"scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                       ":out_color_matrix=bt709:out_range=tv,format=yuv422p10le\" "
+                       "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v rawvideo \"" + m.nut + "\""));
+    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -c:v v210 -f rawvideo \"" + m.v210 + "\""));
+    return m;
+}
+
+// The frame as the board reads each container.
+Frame loadMade(const Made &m, bool raw, int w = kW, int h = kH)
+{
+    Frame f;
+    if (raw) {
+        EXPECT_TRUE(loadStill(m.v210, w, h, &f));
+        return f;
+    }
+    auto source = FileSource::open(m.nut, w, h);
+    EXPECT_TRUE(source);
+    if (source)
+        f = *source->frameAt(0);
+    return f;
+}
+
+// Lit cells of a grid; agreement: the share of one side's cells that have
+// a lit neighbour (within one cell) on the other side.
+using Cells = std::set<std::pair<int, int>>;
+double agreement(const Cells &a, const Cells &b)
+{
+    if (a.empty())
+        return b.empty() ? 1.0 : 0.0;
+    size_t near = 0;
+    for (const auto &c : a) {
+        bool found = false;
+        for (int dx = -1; dx <= 1 && !found; ++dx)
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                found = b.count({c.first + dx, c.second + dy}) > 0;
+        near += found;
+    }
+    return double(near) / a.size();
+}
+
+void expectAgree(const Cells &ours, const Cells &theirs, const char *what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_FALSE(ours.empty());
+    EXPECT_GE(agreement(ours, theirs), 0.9) << ours.size() << " cells of ours, " << theirs.size() << " of FFmpeg's";
+    EXPECT_GE(agreement(theirs, ours), 0.9) << ours.size() << " cells of ours, " << theirs.size() << " of FFmpeg's";
+}
+
+// FFmpeg's lit pixels: those not of the image's most common value.
+template <typename F> void forLit(const std::vector<uint16_t> &img, F &&f)
+{
+    std::map<uint16_t, size_t> freq;
+    for (uint16_t v : img)
+        ++freq[v];
+    uint16_t bg = 0;
+    size_t most = 0;
+    for (const auto &[v, n] : freq)
+        if (n > most)
+            most = n, bg = v;
+    for (size_t i = 0; i < img.size(); ++i)
+        if (img[i] != bg)
+            f(i);
+}
+
+constexpr int kColumnBins = 60, kLevelBins = 64;
+
+// Column x level cells of FFmpeg's column waveform of one component;
+// RGB traces are full-range codes, taken to studio levels.
+Cells ffmpegWaveform(const std::string &dir, const Made &m, const std::string &format, int component,
+                     const char *plane, bool fullRange)
+{
+    const std::string out = dir + "/wave.raw";
+    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"scale=in_color_matrix=bt709:in_range=tv:flags=neighbor+full_chroma_int," +
+                       "format=" + format + ",waveform=mode=column:display=overlay:intensity=0.9:components=" +
+                       std::to_string(component) + ",extractplanes=" + plane +
+                       "\" -f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    const std::vector<uint16_t> img = readWords(out);
+    Cells cells;
+    forLit(img, [&](size_t i) {
+        const int x = int(i % kW), row = int(i / kW);
+        int level = 1023 - row;
+        if (fullRange)
+            level = 64 + level * 876 / 1023;
+        cells.insert({x * kColumnBins / kW, std::clamp(level, 0, 1023) * kLevelBins / 1024});
+    });
+    return cells;
+}
+
+Cells ourWaveform(const Plane &p)
+{
+    Cells cells;
+    for (int r = 0; r < p.height; ++r)
+        for (int x = 0; x < p.width; ++x)
+            if (p.r16Data()[size_t(r) * p.width + x])
+                cells.insert({x * kColumnBins / p.width, (1023 - r * 1024 / p.height) * kLevelBins / 1024});
+    return cells;
+}
+
+struct Source {
+    const char *name;
+    const char *lavfi;
+    bool raw; // read from v210, else from the NUT file
+};
+const Source kSources[] = {{"testsrc2", "testsrc2=s=1920x1080", true},
+                           // The brighter half of the stripes: FFmpeg's chromaticity
+                           // scope takes 16-bit linear light, in which the darkest
+                           // pixels fall onto a few arbitrary points.
+                           {"rgbtestsrc", "rgbtestsrc=s=3840x1080,crop=1920:1080:1920:0", false},
+                           {"smpte", "smptehdbars=s=1920x1080", true}};
+
+class FfmpegScopes : public testing::TestWithParam<Source> {};
+
+TEST_P(FfmpegScopes, WaveformsAgreeWithFfmpegs)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, GetParam().name, GetParam().lavfi);
+    const Frame f = loadMade(m, GetParam().raw);
+    ASSERT_EQ(f.width, kW);
+    ScopeSource src = ScopeSource::whole(f);
+    src.matrix = Matrix::Bt709;
+    struct Comp {
+        Component c;
+        int ffComponent;
+        const char *plane;
+        int width;
+    };
+    for (const Comp &c : {Comp{Component::Y, 1, "y", kW}, Comp{Component::Cb, 2, "u", kW / 2},
+                          Comp{Component::Cr, 4, "v", kW / 2}}) {
+        Plane p;
+        p.resize(c.width, 1024, true);
+        drawWaveform(src, pool(), c.c, &p);
+        expectAgree(ourWaveform(p), ffmpegWaveform(dir, m, "yuv444p10le", c.ffComponent, c.plane, false), c.plane);
+    }
+    // The RGB parade: FFmpeg's components 1, 2, 4 are R, G, B.
+    Plane rgb[3];
+    Plane *outs[3] = {&rgb[0], &rgb[1], &rgb[2]};
+    for (Plane &p : rgb)
+        p.resize(kW, 1024, true);
+    drawRgbWaveforms(src, pool(), outs);
+    expectAgree(ourWaveform(rgb[0]), ffmpegWaveform(dir, m, "gbrp10le", 1, "r", true), "red");
+    expectAgree(ourWaveform(rgb[1]), ffmpegWaveform(dir, m, "gbrp10le", 2, "g", true), "green");
+    expectAgree(ourWaveform(rgb[2]), ffmpegWaveform(dir, m, "gbrp10le", 4, "b", true), "blue");
+}
+
+Cells ourVector(const Frame &f)
+{
+    ScopeScratch scratch;
+    Plane p;
+    p.resize(1024, 1024, true);
+    drawVector(ScopeSource::whole(f), pool(), scratch, &p);
+    Cells cells;
+    for (const Point &pt : litPoints(p))
+        cells.insert({pt.x / 16, pt.y / 16});
+    return cells;
+}
+
+Cells ffmpegVector(const std::string &dir, const Made &m)
+{
+    const std::string out = dir + "/vector.raw";
+    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"format=yuv422p10le,vectorscope=mode=gray,extractplanes=y\" "
+                       "-f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    Cells cells;
+    forLit(readWords(out), [&](size_t i) { cells.insert({int(i % 1024) / 16, int(i / 1024) / 16}); });
+    return cells;
+}
+
+TEST_P(FfmpegScopes, VectorscopeAgreesWithFfmpegs)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, GetParam().name, GetParam().lavfi);
+    expectAgree(ourVector(loadMade(m, GetParam().raw)), ffmpegVector(dir, m), "vector");
+}
+
+// Bar heights per code of FFmpeg's stacked histogram, each band normalised.
+std::vector<std::vector<double>> ffmpegHistogram(const std::string &dir, const Made &m)
+{
+    const std::string out = dir + "/histogram.raw";
+    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"format=yuv422p10le,histogram=display_mode=stack:"
+                       "levels_mode=linear:components=7,extractplanes=y\" -f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    const std::vector<uint16_t> img = readWords(out);
+    std::vector<std::vector<double>> bands(3, std::vector<double>(1024, 0));
+    for (int band = 0; band < 3; ++band)
+        for (int x = 0; x < 1024; ++x)
+            for (int r = 0; r < 200; ++r)
+                bands[size_t(band)][size_t(x)] += img[size_t(band * 212 + r) * 1024 + x] != 0;
+    return bands;
+}
+
+TEST_P(FfmpegScopes, HistogramAgreesWithFfmpegs)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, GetParam().name, GetParam().lavfi);
+    const Frame f = loadMade(m, GetParam().raw);
+    HistogramCounts counts;
+    ScopeScratch scratch;
+    histogramCounts(ScopeSource::whole(f), pool(), scratch, 0, &counts);
+    Plane img;
+    drawHistogram(counts, 3, 1024, 200, 0, &img);
+    const auto theirs = ffmpegHistogram(dir, m);
+    for (int band = 0; band < 3; ++band) {
+        std::vector<double> ours(1024, 0);
+        for (int x = 0; x < 1024; ++x)
+            for (int r = 0; r < 200; ++r)
+                ours[size_t(x)] += (img.bgraData()[size_t(band * 200 + r) * 1024 + x] & 0xFFFFFF) != 0;
+        double sumA = 0, sumB = 0, l1 = 0;
+        for (int x = 0; x < 1024; ++x) {
+            sumA += ours[size_t(x)];
+            sumB += theirs[size_t(band)][size_t(x)];
+        }
+        ASSERT_GT(sumA, 0);
+        ASSERT_GT(sumB, 0);
+        for (int x = 0; x < 1024; ++x)
+            l1 += std::abs(ours[size_t(x)] / sumA - theirs[size_t(band)][size_t(x)] / sumB);
+        EXPECT_LE(l1, 0.1) << "band " << band;
+    }
+}
+
+constexpr double kXyCell = 0.02;
+
+// FFmpeg's chromaticity points: the pixels that differ from its diagram of
+// a black frame, on linear light made by zscale.
+std::vector<std::pair<double, double>> ffmpegXy(const std::string &dir, const std::string &nut)
+{
+    const std::string filter = "zscale=matrixin=709:transferin=709:primariesin=709:rangein=limited:transfer=linear:"
+                               "primaries=709:matrix=gbr:npl=100,format=gbrpf32le,format=rgb48le,ciescope=system="
+                               "rec709:cie=xyy:gamuts=0:size=512:showwhite=0:corrgamma=0:contrast=0,format=rgba64le";
+    const std::string black = dir + "/black.nut", ref = dir + "/cie_ref.raw", out = dir + "/cie.raw";
+    if (!std::filesystem::exists(ref)) {
+        EXPECT_TRUE(ffmpeg("-f lavfi -i color=c=black:s=64x64 -frames:v 1 -vf \"scale=out_color_matrix=bt709:"
+                           "out_range=tv,format=yuv422p10le\" -c:v rawvideo \"" + black + "\""));
+        EXPECT_TRUE(ffmpeg("-i \"" + black + "\" -vf \"" + filter + "\" -f rawvideo \"" + ref + "\""));
+    }
+    EXPECT_TRUE(ffmpeg("-i \"" + nut + "\" -vf \"" + filter + "\" -f rawvideo \"" + out + "\""));
+    const std::vector<uint16_t> a = readWords(ref), b = readWords(out);
+    std::vector<std::pair<double, double>> xy;
+    for (size_t i = 0; i + 3 < std::min(a.size(), b.size()); i += 4)
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+            const size_t px = i / 4;
+            xy.push_back({double(px % 512) / 511, 1 - double(px / 512) / 511});
+        }
+    return xy;
+}
+
+std::vector<std::pair<double, double>> ourXy(const Frame &f)
+{
+    ScopeSource src = ScopeSource::whole(f);
+    src.matrix = Matrix::Bt709;
+    ScopeScratch scratch;
+    Plane img;
+    drawChromaticity(src, pool(), scratch, &img);
+    std::vector<std::pair<double, double>> xy;
+    for (const Point &p : litPoints(img))
+        xy.push_back({(p.x + 0.5) / kCieSize * kCieXRange, (1 - (p.y + 0.5) / kCieSize) * kCieYRange});
+    return xy;
+}
+
+Cells xyCells(const std::vector<std::pair<double, double>> &xy)
+{
+    Cells c;
+    for (const auto &p : xy)
+        c.insert({int(p.first / kXyCell), int(p.second / kXyCell)});
+    return c;
+}
+
+// rgbtestsrc is left out here: FFmpeg's scope of the whole frame shows a
+// point (about x 0.27, y 0.53) that none of its parts shows, while its pure
+// primaries are already checked by the solid colours.
+class FfmpegChromaticity : public FfmpegScopes {};
+
+TEST_P(FfmpegChromaticity, AgreesWithFfmpegs)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, GetParam().name, GetParam().lavfi);
+    expectAgree(xyCells(ourXy(loadMade(m, GetParam().raw))), xyCells(ffmpegXy(dir, m.nut)), "xy");
+}
+
+auto sourceName = [](const testing::TestParamInfo<Source> &info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Frames, FfmpegScopes, testing::ValuesIn(kSources), sourceName);
+INSTANTIATE_TEST_SUITE_P(Frames, FfmpegChromaticity, testing::Values(kSources[0], kSources[2]), sourceName);
+
+// Solid colours: the one level, chroma point and xy point agree closely.
+constexpr int kSolidW = 192, kSolidH = 108;
+
+TEST(FfmpegSolidColours, LevelsChromaAndXyAgree)
+{
+    const std::string dir = testFolder();
+    for (const char *colour : {"red", "green", "blue", "yellow", "white", "gray", "0x3060C0"}) {
+        SCOPED_TRACE(colour);
+        const Made m = makeFrame(dir, std::string("solid_") + colour, std::string("color=c=") + colour, kSolidW, kSolidH);
+        const Frame f = loadMade(m, true, kSolidW, kSolidH);
+        // The level of Y: ours against FFmpeg's raw samples of the same frame.
+        const std::string yRaw = dir + "/y.raw";
+        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"waveform=mode=column:display=overlay:components=1,"
+                           "extractplanes=y\" -f rawvideo -pix_fmt gray10le \"" + yRaw + "\""));
+        int theirLevel = -1;
+        const std::vector<uint16_t> w = readWords(yRaw);
+        forLit(w, [&](size_t i) { theirLevel = 1023 - int(i / kSolidW); });
+        Plane p;
+        p.resize(kSolidW, 1024, true);
+        drawWaveform(ScopeSource::whole(f), pool(), Component::Y, &p);
+        const std::vector<int> rows = litRows(p);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_LE(std::abs((1023 - rows[0]) - theirLevel), 10);
+
+        const Cells ours = ourVector(f), theirs = ffmpegVector(dir, m);
+        ASSERT_EQ(ours.size(), 1u);
+        ASSERT_FALSE(theirs.empty());
+        // Cells are 16 codes: one cell apart at most is within 1 % of full scale plus the cell.
+        EXPECT_LE(std::abs(ours.begin()->first - theirs.begin()->first), 1);
+        EXPECT_LE(std::abs(ours.begin()->second - theirs.begin()->second), 1);
+
+        if (std::string(colour) != "gray" && std::string(colour) != "white") {
+            const auto a = ourXy(f), b = ffmpegXy(dir, m.nut);
+            ASSERT_FALSE(a.empty());
+            ASSERT_FALSE(b.empty());
+            EXPECT_NEAR(a.front().first, b.front().first, 0.005);
+            EXPECT_NEAR(a.front().second, b.front().second, 0.005);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The scopedump tool over the board, on a file FFmpeg made.
+std::string scopedump(const std::string &args)
+{
+    return std::string(VIREMO_BINARY_DIR) + "/bin/scopedump " + args;
+}
+
+double psnrOf(const std::string &dir, const std::string &jpeg, const std::string &nut)
+{
+    const std::string log = dir + "/psnr.txt";
+    const bool ok = ffmpeg("-i \"" + jpeg + "\" -i \"" + nut + "\" -lavfi \"[0]format=rgb24[a];[1]scale=in_color_matrix=bt709:"
+                           "in_range=tv,format=rgb24[b];[a][b]psnr\" -f null - 2> \"" + log + "\" -v info");
+    EXPECT_TRUE(ok);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = text.find("average:");
+    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + 8);
+}
+
+TEST(FfmpegGrabs, V210IsBitExactAndJpegKeepsTheFrame)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, "testsrc2", "testsrc2=s=1920x1080");
+    const std::vector<uint8_t> expected = readBytes(m.v210);
+    ASSERT_EQ(expected.size(), v210RowBytes(kW) * kH);
+    // From the media file through the decoder, and from the raw still.
+    const std::string fromFile = dir + "/from_file.v210";
+    ASSERT_EQ(std::system(scopedump("--source \"" + m.nut + "\" --grab \"" + fromFile + "\"").c_str()), 0);
+    EXPECT_TRUE(readBytes(fromFile) == expected);
+    Frame still;
+    ASSERT_TRUE(loadStill(m.v210, kW, kH, &still));
+    const std::string fromStill = dir + "/from_still.v210";
+    ASSERT_TRUE(writeV210(still, fromStill));
+    EXPECT_TRUE(readBytes(fromStill) == expected);
+
+    const std::string jpeg = dir + "/grab.jpg";
+    ASSERT_EQ(std::system(scopedump("--source \"" + m.nut + "\" --grab \"" + jpeg + "\" --quality 95").c_str()), 0);
+    EXPECT_GE(psnrOf(dir, jpeg, m.nut), 40.0);
+}
+
+TEST(FfmpegGrabs, StillsLoadWhatFfmpegWrote)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, "bars", "smptehdbars=s=1920x1080");
+    // 8-bit UYVY and JPEG of the same picture land within a few codes of it.
+    const std::string uyvy = dir + "/bars.yuv", jpeg = dir + "/bars.jpg";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -pix_fmt uyvy422 -f rawvideo \"" + uyvy + "\""));
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf scale=960:540:in_color_matrix=bt709:in_range=tv,format=rgb24 "
+                       "-pix_fmt yuvj444p -q:v 1 \"" + jpeg + "\""));
+    Frame reference, fromUyvy, fromJpeg;
+    ASSERT_TRUE(loadStill(m.v210, kW, kH, &reference));
+    ASSERT_TRUE(loadStill(uyvy, kW, kH, &fromUyvy));
+    ASSERT_TRUE(loadStill(jpeg, kW, kH, &fromJpeg));
+    auto meanError = [&](const Frame &f) {
+        double sum = 0;
+        for (size_t i = 0; i < f.y.size(); ++i)
+            sum += std::abs(int(f.y[i]) - int(reference.y[i]));
+        return sum / double(f.y.size());
+    };
+    EXPECT_LT(meanError(fromUyvy), 3.0);
+    EXPECT_LT(meanError(fromJpeg), 12.0);
+    Frame wrong;
+    EXPECT_FALSE(loadStill(uyvy, 1280, 720, &wrong)) << "a still of another raster is refused";
+}
+
+TEST(FfmpegLineData, RowsMatchFfmpegsSamples)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, "testsrc2", "testsrc2=s=1920x1080");
+    const std::string raw = dir + "/planes.raw";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -f rawvideo -pix_fmt yuv422p10le \"" + raw + "\""));
+    const std::vector<uint16_t> planes = readWords(raw);
+    const uint16_t *y = planes.data(), *cb = y + kW * kH, *cr = cb + kW / 2 * kH;
+    for (int row : {0, 100, 1079}) {
+        SCOPED_TRACE(row);
+        const std::string out = dir + "/line.json";
+        ASSERT_EQ(std::system(scopedump("--source \"" + m.nut + "\" --line-data " + std::to_string(row) + " > \"" +
+                                        out + "\"").c_str()), 0);
+        std::ifstream in(out);
+        const std::string json((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(json.find("\"format\":1"), std::string::npos);
+        EXPECT_NE(json.find("\"samples_per_pixel\":2"), std::string::npos);
+        const size_t at = json.find("\"samples\":[");
+        ASSERT_NE(at, std::string::npos);
+        std::vector<int> samples;
+        for (const char *p = json.c_str() + at + 11; *p && *p != ']';) {
+            char *end;
+            samples.push_back(int(std::strtol(p, &end, 10)));
+            p = *end == ',' ? end + 1 : end;
+        }
+        ASSERT_EQ(samples.size(), size_t(2 * kW));
+        int wrong = 0;
+        for (int x = 0; x < kW; x += 2) {
+            const size_t c = size_t(row) * (kW / 2) + x / 2;
+            wrong += samples[size_t(2 * x)] != cb[c];
+            wrong += samples[size_t(2 * x + 1)] != y[size_t(row) * kW + x];
+            wrong += samples[size_t(2 * x + 2)] != cr[c];
+            wrong += samples[size_t(2 * x + 3)] != y[size_t(row) * kW + x + 1];
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FfmpegFileInput, DamagedFilePlaysToItsLastGoodFrameAndLoops)
+{
+    const std::string dir = testFolder();
+    const std::string clip = dir + "/clip.avi", cut = dir + "/cut.avi", junk = dir + "/junk.mov";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25 -frames:v 25 -c:v mjpeg -q:v 3 \"" + clip + "\""));
+    const std::vector<uint8_t> bytes = readBytes(clip);
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                               std::streamsize(bytes.size() * 6 / 10));
+    std::ofstream(junk, std::ios::binary) << std::string(4096, 'x');
+    EXPECT_FALSE(FileSource::open(junk, 320, 180)) << "not a media file";
+
+    auto source = FileSource::open(cut, 320, 180);
+    ASSERT_TRUE(source);
+    const FramePtr first = source->frameAt(0);
+    ASSERT_TRUE(first);
+    // Three seconds of a clip that breaks off after about half a second.
+    int repeats = 0;
+    FramePtr previous = first;
+    for (int n = 1; n < 75; ++n) {
+        const FramePtr f = source->frameAt(n / 25.0);
+        ASSERT_TRUE(f) << "frame " << n;
+        ASSERT_EQ(f->width, 320);
+        if (f != previous && f->y == first->y)
+            ++repeats;
+        previous = f;
+    }
+    EXPECT_GE(repeats, 2) << "the clip starts again after its last good frame";
+}
+
+} // namespace

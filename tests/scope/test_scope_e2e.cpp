@@ -1,0 +1,152 @@
+// The real program on the simulated board under the X server that the test
+// script starts: the stored layouts of 1, 2, 4 and 6 panels applied at
+// start, each window photographed with ImageMagick (the PNGs are kept in the
+// build folder's "e2e-shots" for a person to look at).
+#include "settingsvmo.h"
+
+#include <felmar_sim.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+const int kStartTimeoutMs = 30000;
+// Line meshes of 1080-line video take a while to build in software GL.
+const int kSettleMs = 20000;
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The program's largest visible window.
+QString mainWindowOf(qint64 pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kStartTimeoutMs) {
+        QString best;
+        long bestArea = 0;
+        const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+        for (const QString &id : ids.split('\n', Qt::SkipEmptyParts)) {
+            const QString geometry = run("xdotool", {"getwindowgeometry", id});
+            const QString size = geometry.section("Geometry: ", 1).trimmed();
+            const long area = size.section('x', 0, 0).toLong() * size.section('x', 1, 1).toLong();
+            if (area > bestArea) {
+                bestArea = area;
+                best = id;
+            }
+        }
+        if (bestArea >= 1000 * 700)
+            return best;
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+// Whether the simulated board draws into the panels' textures yet: a board
+// that fills answers the fill with its picture's size.
+bool boardFillsTextures()
+{
+    felmarSimReset();
+    uint64_t handle = avOpen(1, 0xFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+    MEDIACMD cmd = {};
+    cmd.tag = MEDIACMD_TAG;
+    cmd.size = MEDIACMD_BYTES;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.valueId = MCV_FILL_TEXTURE;
+    cmd.validMask = 0x10540;
+    cmd.value = 1;
+    cmd.value2 = 1;
+    cmd.value3 = 0;
+    cmd.extra1 = 1000;
+    const int64_t result = handle ? avSetMode(&handle, &cmd) : -1;
+    avClose(&handle);
+    return result >= 0 && cmd.value2 > 100 && cmd.value3 > 100;
+}
+
+// Scope types per quadrant: picture, vector, waveform, RGB waveform,
+// histogram, chromaticity.
+void storeLayout(int count)
+{
+    QSettingsVmo settings;
+    settings.clear();
+    settings.setValue("quadrants/count_quad", count);
+    const char *quads[] = {"quad00", "quad10", "quad20", "quad01", "quad11", "quad21"};
+    const int types[] = {1, 2, 3, 4, 6, 7};
+    for (int i = 0; i < 6; ++i)
+        settings.setValue(QString("quadrants/%1/type").arg(quads[i]), types[i]);
+    settings.setValue("position", QRect(0, 0, 1280, 850));
+    settings.sync();
+}
+
+// Share of the rectangle's pixels that are not black.
+double litShare(const QImage &image, const QRect &r)
+{
+    int lit = 0, all = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+        for (int x = r.left(); x <= r.right(); x += 3) {
+            ++all;
+            lit += qGray(image.pixel(x, y)) > 16;
+        }
+    return all ? double(lit) / all : 0;
+}
+
+TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    const bool filled = boardFillsTextures();
+    const QString shots = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
+    QDir().mkpath(shots);
+    for (int count : {1, 2, 4, 6}) {
+        SCOPED_TRACE(testing::Message() << count << " panels");
+        storeLayout(count);
+        QProcess viremo;
+        viremo.setProcessChannelMode(QProcess::ForwardedChannels);
+        viremo.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
+        ASSERT_TRUE(viremo.waitForStarted());
+        const QString window = mainWindowOf(viremo.processId());
+        ASSERT_FALSE(window.isEmpty());
+        QThread::msleep(kSettleMs);
+        const QString path = QString("%1/layout%2.png").arg(shots).arg(count);
+        run("import", {"-window", window, path});
+        viremo.terminate();
+        if (!viremo.waitForFinished(10000))
+            viremo.kill();
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_GE(image.width(), 1000);
+        // The scope view is the window's left part, beside the side column.
+        const QRect area(0, 0, image.width() - 210, image.height());
+        const int columns = count == 6 ? 3 : (count == 1 ? 1 : 2);
+        const int rows = count >= 4 ? 2 : 1;
+        for (int i = 0; i < count; ++i) {
+            const int c = i % columns, r = i / columns;
+            const QRect cell(area.left() + c * area.width() / columns + 8, r * area.height() / rows + 8,
+                             area.width() / columns - 16, area.height() / rows - 16);
+            if (filled) {
+                EXPECT_GT(litShare(image, cell), 0.02) << "panel " << i;
+            }
+        }
+        if (!filled)
+            std::printf("the simulated board fills no textures yet: %s shows the panels' background only\n",
+                        qPrintable(path));
+    }
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// The scope panels in a real GL context (Mesa under Xvfb): the texture set
+// of each draw type read back from GL, the fill request and its refill at a
+// new picture size, the mesh upload, and the refresh tick on an injected
+// clock.
+#include "scopetest.h"
+
+#include "GLVideo.h"
+#include "boardgateway.h"
+#include "settingsvmo.h"
+
+#include <pontel_sim.h>
+#include <zedarezadu.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QTest>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kStartMs = 3000000;
+
+struct TexInfo {
+    int width, height, format;
+};
+
+class ScopePanel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        pontelSimSetTime(kStartMs);
+        felmarSimReset();
+        felmarSimSetJournalCapacity(4096);
+        g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
+        ASSERT_NE(g_dChanInt, 0u);
+        panel = std::make_unique<GLVideo>(2, nullptr);
+        panel->resize(800, 600);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        QTRY_VERIFY(panel->context() && panel->context()->isValid());
+        panel->SetVideoSize(1920, 1080);
+        panel->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        avClose(&g_dChanInt);
+        felmarSimReset();
+        pontelSimUseSystemClock();
+    }
+    // The board answers the draw-state request with this type and flags.
+    void boardDraws(int type, uint32_t flags = 0, int pixelType = GL_UNSIGNED_SHORT)
+    {
+        FELMAR_SIM_ANSWER a{};
+        a.words = FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2 | FELMAR_SIM_EXTRA1 | FELMAR_SIM_EXTRA2;
+        a.value = type;
+        a.value2 = int32_t(flags);
+        a.extra1 = 50;
+        a.extra2 = pixelType;
+        a.result = MEDIACMD_BYTES;
+        felmarSimSetAnswer(MCV_DRAW_TYPE, &a);
+    }
+    TexInfo textureInfo(uint32_t name)
+    {
+        panel->makeCurrent();
+        TexInfo t{};
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &t.format);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        panel->doneCurrent();
+        return t;
+    }
+    void rebuildTextures()
+    {
+        panel->clearTexture();
+        panel->getTexture();
+    }
+
+    std::unique_ptr<GLVideo> panel;
+};
+
+TEST_F(ScopePanel, TextureSetOfEachDrawType)
+{
+    const struct { int type; uint32_t flags; int count; TexInfo t0, t1; } cases[] = {
+        {1, 0, 1, {1920, 1080, GL_RGBA8}, {}},
+        {2, 0, 1, {960, 2160, GL_R16}, {}},
+        {3, 0, 3, {1920, 1080, GL_R16}, {960, 1080, GL_R16}},
+        {3, 0x40000000, 3, {1920, 2160, GL_R16}, {960, 1080, GL_R16}},
+        {4, 0, 3, {1920, 1080, GL_R16}, {1920, 1080, GL_R16}},
+        {6, 0, 1, {0, 0, 0}, {}},
+        {7, 0, 1, {1024, 1024, GL_RGBA8}, {}},
+        {22, 0, 2, {1920, 2160, GL_R16}, {1920, 2160, GL_R16}},
+        {23, 0, 2, {1920, 1080, GL_RGB}, {1920, 1080, GL_RGB}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " flags " << c.flags);
+        boardDraws(c.type, c.flags);
+        panel->onCheckDrawFlags();  // takes the flags word in
+        rebuildTextures();
+        EXPECT_EQ(panel->drawType(), c.type);
+        EXPECT_EQ(panel->pixelType(), uint32_t(GL_UNSIGNED_SHORT));
+        int count = 0;
+        while (count < GLVideo::kTextures && panel->texture(count) != GLVideo::kNoTexture)
+            ++count;
+        EXPECT_EQ(count, c.count);
+        const TexInfo t0 = textureInfo(panel->texture(0));
+        EXPECT_EQ(t0.width, c.t0.width);
+        EXPECT_EQ(t0.height, c.t0.height);
+        if (c.t0.format) {
+            EXPECT_EQ(t0.format, c.t0.format);
+        }
+        for (int i = 1; i < c.count; ++i) {
+            const TexInfo t = textureInfo(panel->texture(i));
+            EXPECT_EQ(t.width, c.t1.width) << "plane " << i;
+            EXPECT_EQ(t.height, c.t1.height) << "plane " << i;
+            EXPECT_EQ(t.format, c.t1.format) << "plane " << i;
+        }
+    }
+}
+
+TEST_F(ScopePanel, UnknownAnswerMakesAPictureWithBytePixels)
+{
+    boardDraws(-1, 0, GL_FLOAT);
+    rebuildTextures();
+    EXPECT_EQ(panel->drawType(), 1);
+    EXPECT_EQ(panel->graticuleClass(), 0);
+    EXPECT_EQ(panel->pixelType(), uint32_t(GL_UNSIGNED_BYTE));
+}
+
+TEST_F(ScopePanel, FillAtANewSizeRecreatesTheSetAndFillsAgain)
+{
+    boardDraws(1);
+    rebuildTextures();
+    FELMAR_SIM_ANSWER a{};
+    a.words = FELMAR_SIM_VALUE2 | FELMAR_SIM_VALUE3;
+    a.value2 = 3840;
+    a.value3 = 2160;
+    a.result = MEDIACMD_BYTES;
+    felmarSimSetAnswer(MCV_FILL_TEXTURE, &a);
+    felmarSimJournalClear();
+    panel->setZoomLevel(2.0);
+    panel->makeCurrent();
+    EXPECT_EQ(panel->fillTexture(0), 1);
+    panel->doneCurrent();
+    const auto fills = setsReceived(MCV_FILL_TEXTURE);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].extra1, 2000);
+    EXPECT_EQ(fills[0].value2, 0x1001);
+    EXPECT_EQ(fills[0].validMask, 0x10550u);
+    EXPECT_EQ(fills[0].value3, 2);
+    EXPECT_EQ(fills[1].validMask, 0x540u);
+    EXPECT_EQ(fills[1].value, int32_t(panel->texture(0)));
+    EXPECT_EQ(panel->videoSize(), QSize(3840, 2160));
+    const TexInfo t = textureInfo(panel->texture(0));
+    EXPECT_EQ(t.width, 3840);
+    EXPECT_EQ(t.height, 2160);
+
+    // A small answer never resizes.
+    a.value2 = 64;
+    a.value3 = 64;
+    felmarSimSetAnswer(MCV_FILL_TEXTURE, &a);
+    panel->makeCurrent();
+    panel->fillTexture(0);
+    panel->doneCurrent();
+    EXPECT_EQ(panel->videoSize(), QSize(3840, 2160));
+}
+
+TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)
+{
+    boardDraws(3);
+    rebuildTextures();
+    const uint32_t name = panel->texture(0);
+    ASSERT_NE(name, GLVideo::kNoTexture);
+    QOpenGLContext *current = QOpenGLContext::currentContext();
+    if (current)
+        current->doneCurrent();
+    panel->setChannel(nullptr);
+    EXPECT_FALSE(panel->hasTexture());
+    panel->makeCurrent();
+    EXPECT_FALSE(glIsTexture(name));
+    panel->doneCurrent();
+}
+
+TEST_F(ScopePanel, MeshPlanesUploadedWithTheirRowTables)
+{
+    boardDraws(3);
+    rebuildTextures();
+    unsigned buffers[4] = {}, counts[4] = {};
+    int *first[4] = {}, *count[4] = {};
+    panel->makeCurrent();
+    const unsigned firstBuffer = panel->CalcGeometry(64, 8, buffers, counts, first, count, 3, 0);
+    EXPECT_EQ(firstBuffer, buffers[0]);
+    const unsigned expected[3] = {64 * 8, 32 * 8, 32 * 8};
+    QOpenGLFunctions *f = panel->context()->functions();
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(counts[p], expected[p]) << p;
+        GLint bytes = 0;
+        f->glBindBuffer(GL_ARRAY_BUFFER, buffers[p]);
+        f->glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+        EXPECT_EQ(bytes, GLint(expected[p] * 16)) << p;
+        EXPECT_EQ(first[p][8], -1);
+        EXPECT_EQ(count[p][7], p == 0 ? 64 : 32);
+    }
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (int p = 0; p < 3; ++p) {
+        GLuint b = buffers[p];
+        f->glDeleteBuffers(1, &b);
+        delete[] first[p];
+        delete[] count[p];
+    }
+    panel->doneCurrent();
+}
+
+TEST_F(ScopePanel, WaveformPaintBuildsThreePlanes)
+{
+    boardDraws(3);
+    panel->onCheckDrawFlags();
+    rebuildTextures();
+    QTest::qWait(20);           // the graticule refetch after the resize
+    panel->onCheckDrawFlags();
+    panel->repaint();
+    EXPECT_EQ(panel->meshVertexCount(0), 1920u * 1080u);
+    EXPECT_EQ(panel->meshVertexCount(1), 960u * 1080u);
+    EXPECT_EQ(panel->meshVertexCount(2), 960u * 1080u);
+    const QImage shot = panel->grabFramebuffer();
+    EXPECT_EQ(shot.size(), QSize(800, 600));
+}
+
+TEST_F(ScopePanel, RefreshTickOnTheInjectedClock)
+{
+    boardDraws(1);
+    rebuildTextures();
+    panel->SetVideoRateScale(30000, 1001);
+    const uint32_t frame = kStartMs + 500;
+    scriptValue(MCV_FRAME_TIME, int32_t(frame));
+    pontelSimSetTime(frame);
+    panel->refresh_gl();
+    EXPECT_EQ(panel->lastShownFrameTime(), frame);
+    EXPECT_EQ(panel->refreshTimer()->interval(), 28);
+    pontelSimSetTime(frame + 10);
+    panel->refresh_gl();
+    EXPECT_EQ(panel->refreshTimer()->interval(), 23);
+    pontelSimSetTime(frame + 250);
+    panel->refresh_gl();
+    EXPECT_EQ(panel->refreshTimer()->interval(), 100);
+    // A zero rate keeps the period.
+    panel->SetVideoRateScale(0, 0);
+    EXPECT_EQ(panel->framePeriod(), 33);
+}
+
+TEST_F(ScopePanel, WithoutAChannelNothingIsSent)
+{
+    panel->setChannel(nullptr);
+    felmarSimJournalClear();
+    MEDIACMD cmd{};
+    EXPECT_EQ(panel->SetMode(&cmd), 0);
+    unsigned char *block = nullptr;
+    EXPECT_EQ(panel->SetModeGraticule(&block, GLVideo::getMaxGraticuleSize()), 0u);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<MEDIACMD *>(block)->size, 76u + 2 * 117544u);
+    KVFree(block);
+    EXPECT_EQ(felmarSimJournalCount(), 0u);
+}
+
+} // namespace

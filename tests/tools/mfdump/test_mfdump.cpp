@@ -1,0 +1,94 @@
+// mfdump as users and tests run it.
+#include "testfiles.h"
+
+#include <zivereraz.h>
+#include <zivereraz_test.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string out;
+};
+
+ToolRun mfdump(const std::string &arguments)
+{
+    ToolRun run{-1, {}};
+    run.exitCode = commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1", &run.out);
+    return run;
+}
+
+} // namespace
+
+TEST(MfDump, UsageErrorsExitWithTwo)
+{
+    for (const char *arguments : {"", "info", "frobnicate x", "video a b --frames", "video a b --frames x",
+                                  "convert a b --type 12z", "audio only-one"}) {
+        const ToolRun run = mfdump(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_NE(run.out.find("usage: mfdump"), std::string::npos) << arguments;
+    }
+}
+
+TEST(MfDump, FilesNoPluginTakesAreRefusedCleanly)
+{
+    const std::string folder = ::testing::TempDir();
+    const std::string text = folder + "notes.txt";
+    std::ofstream(text) << "just text";
+    for (const std::string &arguments :
+         std::vector<std::string>{"info " + text, "audio " + text + " " + folder + "x.raw",
+                                  "video /no/such.gxf " + folder, "convert " + text + " " + folder + "y.wav"}) {
+        const ToolRun run = mfdump(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments;
+        EXPECT_NE(run.out.find("mfdump: cannot open"), std::string::npos) << run.out;
+    }
+}
+
+TEST(MfDump, ListsThePlugins)
+{
+    const ToolRun run = mfdump("plugins");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (const char *expected : {"kvx_webp.so\", \"fileType\": 235", "kvx_gxf.so\", \"fileType\": 72",
+                                 "kvx_AdvAudio.so\", \"fileType\": 23"})
+        EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+}
+
+// The configured plug-in folder reaches the tool; the test plug-in's clip
+// then reads through the library like any media file.
+TEST(MfDump, ReadsThroughAConfiguredPluginFolder)
+{
+    zivTestReset();
+    char folder[] = KVX_TEST_PLUGIN_DIR;
+    ASSERT_EQ(kvCFGValueString(KVCFG_SHARED, "Orvanta\\Advanced", "PluginPath", folder, nullptr, 1), 0);
+    ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
+    const std::string clip = std::string(::testing::TempDir()) + "dump.vtst";
+    std::ofstream(clip) << "VTST";
+
+    ToolRun run = mfdump("info " + clip);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("\"fileType\": 9001"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"audioMask\": 3"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"channels\": 2, \"sampleRate\": 48000"), std::string::npos) << run.out;
+
+    const std::string raw = std::string(::testing::TempDir()) + "dump.raw";
+    run = mfdump("audio " + clip + " " + raw);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("channels 2 rate 48000"), std::string::npos);
+    std::ifstream file(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_EQ(bytes.size(), 10000u * 2 * 4);
+    // 16-bit sample s comes out as s << 16: sample 2 i + c of the pattern.
+    for (size_t i : {size_t(0), size_t(1), size_t(4801), size_t(19999)}) {
+        int32_t value;
+        std::memcpy(&value, bytes.data() + 4 * i, 4);
+        EXPECT_EQ(value, static_cast<int32_t>(static_cast<int16_t>(i)) * 65536) << i;
+    }
+}

@@ -1,0 +1,140 @@
+#include "board.h"
+
+#include <pontel_sim.h>
+#include <zivereraz.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kStartMs = 1000000;
+constexpr size_t kStructureRoom = 117544;
+
+MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
+{
+    MEDIACMD cmd;
+    std::memset(&cmd, 0, sizeof cmd);
+    cmd.tag = MEDIACMD_TAG;
+    cmd.size = MEDIACMD_BYTES;
+    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
+    cmd.extra1 = 0x7FFFFFFF;
+    cmd.command = command;
+    cmd.valueId = valueId;
+    cmd.validMask = mask;
+    return cmd;
+}
+
+bool isPattern(const std::string &s)
+{
+    return s == "bars75" || s == "bars100" || s == "ramp" || s == "moving";
+}
+
+} // namespace
+
+bool Board::open(const std::string &source, std::string *error)
+{
+    // The tool runs the board on its own clock: every run sees frame 0 first.
+    pontelSimSetTime(kStartMs);
+    const std::string input = isPattern(source) ? source : "file:" + source;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    felmarSimReset();
+    m_handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+    if (!m_handle) {
+        *error = "the board did not open";
+        return false;
+    }
+    felmarSimSettle();
+    if (!isPattern(source)) {
+        // An unreadable file leaves the board on its default input.
+        MEDIACMD list = block(MCMD_GET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        avSetMode(&m_handle, &list);
+        if (list.value != 4) {
+            *error = "cannot play " + source;
+            return false;
+        }
+    }
+    return true;
+}
+
+Board::~Board()
+{
+    if (m_handle)
+        avClose(&m_handle);
+}
+
+bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *answeredType,
+                  std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes)
+{
+    MEDIACMD record = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+    record.index = 0;
+    record.value = type;
+    record.value2 = int32_t(flags | 0x800000);
+    record.value3 = 50;
+    record.extra1 = 500;
+    record.extra3 = width << 16 | height;
+    if (avSetMode(&m_handle, &record) < 0)
+        return false;
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+
+    std::vector<uint8_t> request(MEDIACMD_HEAD_BYTES + 2 * kStructureRoom, 0);
+    MEDIACMD head = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
+    head.size = uint32_t(request.size());
+    head.value = 0;
+    head.value2 = width;
+    head.value3 = height;
+    std::memcpy(request.data(), &head, MEDIACMD_HEAD_BYTES);
+    auto *cmd = reinterpret_cast<MEDIACMD *>(request.data());
+    if (avSetMode(&m_handle, cmd) < 0)
+        return false;
+    *answeredType = cmd->value;
+    structure->assign(request.begin() + MEDIACMD_HEAD_BYTES,
+                      request.begin() + std::max<uint32_t>(cmd->size, MEDIACMD_HEAD_BYTES));
+    planes->clear();
+    for (int32_t p = 0;; ++p) {
+        PanelPlane plane;
+        const int64_t bytes = felmarSimPanelPlane(0, p, &plane.info, nullptr, 0);
+        if (bytes < 0)
+            break;
+        plane.bytes.resize(size_t(bytes));
+        felmarSimPanelPlane(0, p, &plane.info, plane.bytes.data(), plane.bytes.size());
+        planes->push_back(std::move(plane));
+    }
+    return !planes->empty();
+}
+
+bool Board::grab(const std::string &path, int quality)
+{
+    const bool v210 = path.size() > 5 && path.compare(path.size() - 5, 5, ".v210") == 0;
+    MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_FRAME_FILE, 0x12040);
+    cmd.value = v210 ? 101 : quality;
+    std::memcpy(cmd.text, v210 ? "v210" : "JPG", 4);
+    if (path.size() + 1 > sizeof cmd.text - 9)
+        return false;
+    std::memcpy(cmd.text + 9, path.c_str(), path.size() + 1);
+    return avSetMode(&m_handle, &cmd) > 0;
+}
+
+bool Board::lineData(int row, int32_t *format, int *samplesPerPixel, std::vector<uint16_t> *samples)
+{
+    HKXVIDEO video{};
+    avGetInfo(&m_handle, 1, AV_INFO_VIDEO, &video);
+    const size_t words = size_t(video.width) * 2;
+    std::vector<uint8_t> request(std::max<size_t>(MEDIACMD_BYTES, MEDIACMD_HEAD_BYTES + words * 2), 0);
+    MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540);
+    head.size = uint32_t(MEDIACMD_HEAD_BYTES + words * 2);
+    head.index = int32_t(words);
+    head.value = 0;
+    head.value2 = row;
+    head.value3 = row + 1;
+    std::memcpy(request.data(), &head, MEDIACMD_HEAD_BYTES);
+    auto *cmd = reinterpret_cast<MEDIACMD *>(request.data());
+    if (avSetMode(&m_handle, cmd) <= 0 || cmd->value == -1)
+        return false;
+    *format = cmd->extra3;
+    *samplesPerPixel = cmd->extra1 > 0 && video.width > 0 ? cmd->extra1 / 2 / video.width : 2;
+    samples->resize(words);
+    std::memcpy(samples->data(), request.data() + MEDIACMD_HEAD_BYTES, words * 2);
+    return true;
+}

@@ -1,0 +1,34 @@
+// The simulated board as scopedump drives it: one capture channel on the
+// board's own clock, panel 0 set to a draw type.
+#pragma once
+
+#include <felmar_sim.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PanelPlane {
+    FELMAR_SIM_PLANE info{};
+    std::vector<uint8_t> bytes;
+};
+
+class Board {
+public:
+    // Selects the source (a pattern name or a media-file path) and opens
+    // the channel; false with a message when that fails.
+    bool open(const std::string &source, std::string *error);
+    ~Board();
+
+    // Shows draw type/flags on panel 0 of the given size and waits for
+    // its image; the answered type and structure, and the planes.
+    bool scope(int32_t type, uint32_t flags, int width, int height, int32_t *answeredType,
+               std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes);
+    // Writes the current frame (JPEG at the quality, or v210).
+    bool grab(const std::string &path, int quality);
+    // One row of the current frame as the line-data value answers it.
+    bool lineData(int row, int32_t *format, int *samplesPerPixel, std::vector<uint16_t> *samples);
+
+private:
+    uint64_t m_handle = 0;
+};

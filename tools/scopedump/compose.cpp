@@ -1,0 +1,160 @@
+#include "compose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kOnlyLuma = 0x2, kParade = 0x20000000, kOverlay = 0x40000000;
+
+struct Rect {
+    double l, t, r, b;
+};
+
+template <typename T> T word(const std::vector<uint8_t> &s, size_t off)
+{
+    T v{};
+    if (off + sizeof v <= s.size())
+        std::memcpy(&v, s.data() + off, sizeof v);
+    return v;
+}
+
+Rect intRect(const std::vector<uint8_t> &s)
+{
+    return {double(word<int32_t>(s, 0)), double(word<int32_t>(s, 4)), double(word<int32_t>(s, 8)),
+            double(word<int32_t>(s, 12))};
+}
+
+// Draws a plane (or its rows [r0, r1)) into the rectangle, adding light;
+// a screen pixel shows the brightest of the samples it covers, as the
+// panel's line mesh draws every row.
+void place(QImage *out, const PanelPlane &p, Rect dst, int r0 = 0, int r1 = -1)
+{
+    const int w = p.info.width;
+    if (r1 < 0)
+        r1 = p.info.height;
+    const double dw = dst.r - dst.l, dh = dst.b - dst.t;
+    if (dw <= 0 || dh <= 0)
+        return;
+    auto channels = [&](int sx, int sy, int *rgb) {
+        if (p.info.r16) {
+            uint16_t v;
+            std::memcpy(&v, p.bytes.data() + (size_t(sy) * w + sx) * 2, 2);
+            const int level = v >> 8;
+            const uint32_t c = p.info.colour;
+            rgb[0] = (c >> 16 & 0xFF) >= 0x80 ? level : 0;
+            rgb[1] = (c >> 8 & 0xFF) >= 0x80 ? level : 0;
+            rgb[2] = (c & 0xFF) >= 0x80 ? level : 0;
+        } else {
+            uint32_t v;
+            std::memcpy(&v, p.bytes.data() + (size_t(sy) * w + sx) * 4, 4);
+            rgb[0] = v >> 16 & 0xFF;
+            rgb[1] = v >> 8 & 0xFF;
+            rgb[2] = v & 0xFF;
+        }
+    };
+    const int T = std::max(0, int(std::floor(dst.t))), B = std::min(out->height(), int(std::ceil(dst.b)));
+    const int L = std::max(0, int(std::floor(dst.l))), R = std::min(out->width(), int(std::ceil(dst.r)));
+    for (int y = T; y < B; ++y) {
+        const int sy0 = r0 + std::max(0, int(std::floor((y - dst.t) * (r1 - r0) / dh)));
+        const int sy1 = std::min(r1, std::max(sy0 + 1, r0 + int(std::ceil((y + 1 - dst.t) * (r1 - r0) / dh))));
+        QRgb *line = reinterpret_cast<QRgb *>(out->scanLine(y));
+        for (int x = L; x < R; ++x) {
+            const int sx0 = std::max(0, int(std::floor((x - dst.l) * w / dw)));
+            const int sx1 = std::min(w, std::max(sx0 + 1, int(std::ceil((x + 1 - dst.l) * w / dw))));
+            int best[3] = {0, 0, 0};
+            for (int sy = sy0; sy < sy1; ++sy)
+                for (int sx = sx0; sx < sx1; ++sx) {
+                    int rgb[3];
+                    channels(sx, sy, rgb);
+                    for (int k = 0; k < 3; ++k)
+                        best[k] = std::max(best[k], rgb[k]);
+                }
+            const QRgb was = line[x];
+            line[x] = qRgb(std::min(255, qRed(was) + best[0]), std::min(255, qGreen(was) + best[1]),
+                           std::min(255, qBlue(was) + best[2]));
+        }
+    }
+}
+
+bool isWave(int32_t t)
+{
+    return t == 3 || t == 4 || t == 5 || t == 22 || t == 23 || t == 24 || t == 26 || t == 29;
+}
+
+} // namespace
+
+QImage composePanel(int32_t type, uint32_t flags, int width, int height, const std::vector<uint8_t> &structure,
+                    const std::vector<PanelPlane> &planes)
+{
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    if (planes.empty())
+        return out;
+    const PanelPlane &first = planes.front();
+    const Rect whole{0, 0, double(width), double(height)};
+    if (type == 1 || type == 254 || type <= 0) {
+        // Fitted into the panel, bars above and below or at the sides.
+        const double rx = double(first.info.width) / width, ry = double(first.info.height) / height;
+        Rect fit = whole;
+        if (rx > ry) {
+            const double half = double(width) / first.info.width * first.info.height / 2;
+            fit.t = height / 2.0 - half;
+            fit.b = height / 2.0 + half;
+        } else {
+            const double half = double(height) / first.info.height * first.info.width / 2;
+            fit.l = width / 2.0 - half;
+            fit.r = width / 2.0 + half;
+        }
+        place(&out, first, fit);
+    } else if (type == 2 || type == 25) {
+        const double m = 0.9 * std::min(width, height);
+        place(&out, first, {(width - m) / 2, (height - m) / 2, (width + m) / 2, (height + m) / 2});
+    } else if (isWave(type)) {
+        const Rect s = intRect(structure);
+        const int32_t step = word<int32_t>(structure, 16536);
+        Rect view = s;
+        const bool single = (flags & kOnlyLuma) || (flags & kParade) || type == 22 || type == 23 || type == 24 ||
+                            type == 29;
+        if (!single) {
+            view.t = s.t;
+            view.b = 3.0 * step;
+        }
+        const size_t n = planes.size();
+        for (size_t p = 0; p < n; ++p) {
+            Rect r = view;
+            if (n == 3 && (flags & kParade) && !(flags & kOverlay)) {
+                const double third = (view.r - view.l) / 3;
+                r.l = view.l + third * double(p);
+                r.r = r.l + third;
+            } else if (n >= 2 && !((flags & kOverlay) && type == 4)) {
+                // Stacked, the last plane on top.
+                const double part = (view.b - view.t) / double(n);
+                r.t = view.t + part * double(n - 1 - p);
+                r.b = r.t + part;
+            }
+            place(&out, planes[p], r);
+        }
+    } else if (type == 6) {
+        const Rect s = intRect(structure);
+        const int32_t step = word<int32_t>(structure, 5312);
+        if (flags & kOnlyLuma) {
+            place(&out, first, s);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                const int h = first.info.height;
+                place(&out, first, {s.l, s.t + k * step, s.r, s.b + k * step}, k * h / 3, (k + 1) * h / 3);
+            }
+        }
+    } else if (type == 7) {
+        place(&out, first, {word<double>(structure, 0), word<double>(structure, 8), word<double>(structure, 16),
+                            word<double>(structure, 24)});
+    } else if (type == 16 || type == 31 || type == 128 || type == 130 || type == 131 || type == 132 ||
+               type == 0x40000) {
+        place(&out, first, intRect(structure));
+    } else {
+        place(&out, first, whole);
+    }
+    return out;
+}

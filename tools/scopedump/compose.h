@@ -1,0 +1,11 @@
+// What a panel shows of a trace: the board's planes placed as the panel
+// places them (its viewport, plane arrangement, trace colours), with no
+// graticule, black elsewhere.
+#pragma once
+
+#include "board.h"
+
+#include <QImage>
+
+QImage composePanel(int32_t type, uint32_t flags, int width, int height, const std::vector<uint8_t> &structure,
+                    const std::vector<PanelPlane> &planes);

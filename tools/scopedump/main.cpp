@@ -1,0 +1,196 @@
+// scopedump: what the simulated board shows of a source.
+//   scopedump [--source S] [--type T] [--flags F] [--size WxH] --png OUT [--json OUT]
+//   scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]
+//   scopedump [--source S] --line-data ROW
+//   scopedump [--source S] --audio [--seconds S]
+// S: bars75, bars100, ramp, moving or a media-file path; F in hex (0x...) or decimal.
+#include "audiodump.h"
+#include "board.h"
+#include "compose.h"
+#include "engine/structures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Options {
+    std::string source = "bars75";
+    int32_t type = 254;
+    uint32_t flags = 0;
+    int width = 640, height = 360;
+    std::string png, json, grab;
+    int quality = 90;
+    int lineRow = -1;
+    bool audio = false;
+    double seconds = 0;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: scopedump [--source S] [--type T] [--flags F] [--size WxH] --png OUT [--json OUT]\n"
+                         "       scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]\n"
+                         "       scopedump [--source S] --line-data ROW\n"
+                         "       scopedump [--source S] --audio [--seconds S]\n");
+    return 2;
+}
+
+bool number(const char *text, long long *out)
+{
+    char *end = nullptr;
+    *out = std::strtoll(text, &end, 0);
+    return end && *end == '\0' && end != text;
+}
+
+bool parse(int argc, char **argv, Options *o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--audio") {
+            o->audio = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const char *v = argv[++i];
+        long long n = 0;
+        if (a == "--source") {
+            o->source = v;
+        } else if (a == "--type" && number(v, &n)) {
+            o->type = int32_t(n);
+        } else if (a == "--flags" && number(v, &n)) {
+            o->flags = uint32_t(n);
+        } else if (a == "--size") {
+            if (std::sscanf(v, "%dx%d", &o->width, &o->height) != 2 || o->width < 16 || o->height < 16 ||
+                o->width > 8192 || o->height > 8192)
+                return false;
+        } else if (a == "--png") {
+            o->png = v;
+        } else if (a == "--json") {
+            o->json = v;
+        } else if (a == "--grab") {
+            o->grab = v;
+        } else if (a == "--quality" && number(v, &n) && n >= 1 && n <= 100) {
+            o->quality = int(n);
+        } else if (a == "--line-data" && number(v, &n) && n >= 0) {
+            o->lineRow = int(n);
+        } else if (a == "--seconds") {
+            char *end = nullptr;
+            o->seconds = std::strtod(v, &end);
+            if (!end || *end != '\0' || !(o->seconds >= 0 && o->seconds <= 86400))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return o->audio || !o->png.empty() || !o->grab.empty() || o->lineRow >= 0;
+}
+
+QJsonArray boxOf(const int box[4])
+{
+    return QJsonArray{box[0], box[1], box[2], box[3]};
+}
+
+QJsonArray labelsOf(const std::vector<felmar::StructureLabel> &labels)
+{
+    QJsonArray out;
+    for (const auto &l : labels)
+        out.append(QJsonObject{{"label", QString::fromStdString(l.text)}, {"text", QString::fromStdString(l.text)},
+                               {"box", boxOf(l.box)}});
+    return out;
+}
+
+bool writeText(const std::string &path, const QByteArray &text)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, size_t(text.size()), f) == size_t(text.size());
+    return std::fclose(f) == 0 && ok;
+}
+
+int dumpScope(Board &board, const Options &o)
+{
+    int32_t answered = 0;
+    std::vector<uint8_t> structure;
+    std::vector<PanelPlane> planes;
+    if (!board.scope(o.type, o.flags, o.width, o.height, &answered, &structure, &planes)) {
+        std::fprintf(stderr, "scopedump: no image for draw type %d\n", o.type);
+        return 1;
+    }
+    const QImage image = composePanel(o.type, o.flags, o.width, o.height, structure, planes);
+    if (!image.save(QString::fromStdString(o.png), "PNG")) {
+        std::fprintf(stderr, "scopedump: cannot write %s\n", o.png.c_str());
+        return 1;
+    }
+    if (o.json.empty())
+        return 0;
+    QJsonObject root{{"type", answered},
+                     {"picture", QJsonObject{{"width", planes.front().info.answerWidth},
+                                             {"height", planes.front().info.answerHeight}}}};
+    const felmar::DecodedStructure d =
+        felmar::decodeStructure(answered, o.flags, structure.data(), structure.size());
+    if (d.hasCircle) {
+        root["circle"] = QJsonObject{{"x", d.circle[0]}, {"y", d.circle[1]}, {"r", d.circle[2]}};
+        root["targets100"] = labelsOf(d.targets100);
+        root["targets75"] = labelsOf(d.targets75);
+    } else {
+        root["labels"] = labelsOf(d.labels);
+    }
+    if (!writeText(o.json, QJsonDocument(root).toJson())) {
+        std::fprintf(stderr, "scopedump: cannot write %s\n", o.json.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int dumpLine(Board &board, int row)
+{
+    int32_t format = 0;
+    int perPixel = 0;
+    std::vector<uint16_t> samples;
+    if (!board.lineData(row, &format, &perPixel, &samples)) {
+        std::fprintf(stderr, "scopedump: no line data for row %d\n", row);
+        return 1;
+    }
+    QJsonArray list;
+    for (uint16_t s : samples)
+        list.append(int(s));
+    const QJsonObject root{{"format", format}, {"samples_per_pixel", perPixel}, {"samples", list}};
+    std::fputs(QJsonDocument(root).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!parse(argc, argv, &o))
+        return usage();
+    if (o.audio)
+        return runAudioDump(o.source.c_str(), o.seconds, stdout);
+    Board board;
+    std::string error;
+    if (!board.open(o.source, &error)) {
+        std::fprintf(stderr, "scopedump: %s\n", error.c_str());
+        return 1;
+    }
+    if (!o.grab.empty()) {
+        if (!board.grab(o.grab, o.quality)) {
+            std::fprintf(stderr, "scopedump: cannot write %s\n", o.grab.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (o.lineRow >= 0)
+        return dumpLine(board, o.lineRow);
+    return dumpScope(board, o);
+}
