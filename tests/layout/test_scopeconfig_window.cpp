@@ -8,6 +8,7 @@
 #include "imagebutton.h"
 #include "mainwindow.h"
 #include "menuvalues.h"
+#include "quadrantstore.h"
 #include "scopeconfig.h"
 #include "scopewidget.h"
 #include "settingsvmo.h"
@@ -229,14 +230,20 @@ q = {k.lower(): v for k, v in c["quadrants"].items()}
 assert q["count_quad"] == "6", q["count_quad"]
 types = {g: q[g + "\\type"] for g in ["quad00", "quad10", "quad20", "quad01", "quad11", "quad21"]}
 assert types == {"quad00": "1", "quad10": "7", "quad20": "2", "quad01": "19", "quad11": "4", "quad21": "6"}, types
-per = [k for k in q if k.startswith("quad00\\")]
-assert len(per) == 78, len(per)  # 77 defaults and the type
+defaults = sys.argv[2].split(",")
+assert len(defaults) == 77, len(defaults)
+for g in types:
+    for key in defaults:
+        assert (g + "\\" + key).lower() in q, (g, key)
 assert q["quad11\\intensity"] == "30"
 assert q["quad00\\syncpattern"] == "50331648"
 print("ok")
 )PY";
     QProcess python;
-    python.start("python3", {"-c", script, file});
+    QStringList defaults;
+    for (const auto &entry : QuadrantStore::defaults())
+        defaults << entry.first;
+    python.start("python3", {"-c", script, file, defaults.join(',')});
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("ok"));
