@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     size_t missing = 0;
     auto change = measure(200, [&](int i) {
         felmarSimJournalClear();
-        graticule->setChecked(i % 2 == 0);
+        graticule->setChecked(i % 2 != 0);
         if (drawRecords() != 1)
             ++missing;
     });

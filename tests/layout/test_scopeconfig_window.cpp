@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 
@@ -247,4 +248,30 @@ print("ok")
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("ok"));
+}
+
+// A picture of the window in each layout; kept when VIREMO_SHOT_DIR names a
+// folder (to be looked at), else only checked for the tile frame.
+TEST_F(ScopeConfigTest, PictureOfEachLayout)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    config->show();
+    const QString keep = qEnvironmentVariable("VIREMO_SHOT_DIR");
+    const struct {
+        int count;
+        void (QScopeConfig::*slot)();
+    } layouts[] = {{1, &QScopeConfig::onDisplay1}, {2, &QScopeConfig::onDisplay2},
+                   {4, &QScopeConfig::onDisplay4}, {6, &QScopeConfig::onDisplay6}};
+    for (const auto &l : layouts) {
+        (config->*l.slot)();
+        config->onScopeClicked(0, 0);
+        QCoreApplication::processEvents();
+        const QImage image = config->grab().toImage();
+        EXPECT_EQ(image.pixelColor(4, 470), QColor(55, 55, 55));
+        const QRect tile = config->getScope(0, 0)->geometry();
+        EXPECT_EQ(image.pixelColor(tile.left() + 2, tile.center().y()), QColor(215, 215, 215)) << l.count;
+        if (!keep.isEmpty())
+            image.save(QStringLiteral("%1/scopeconfig_%2.png").arg(keep).arg(l.count));
+    }
 }
