@@ -2,6 +2,8 @@
 
 #include "boardgateway.h"
 #include "mediacmdblock.h"
+#include "GLVideo.h"
+#include "GLVideoContainer.h"
 #include "scopeview.h"
 
 #include <atomic>
@@ -9,6 +11,7 @@
 namespace {
 
 constexpr int kSwitches = 6;
+constexpr int kViewPanels = 6;
 // The overlay switches as last set through the port (all six GL panels
 // share them); read back by the menu values.
 std::atomic<bool> g_switches[kSwitches] = {};
@@ -129,13 +132,18 @@ void QScopeViewPort::setAudioMon(int pair)
         m_view->setAudioMon(pair);
 }
 
-void QScopeViewPort::setDataMode(bool)
+void QScopeViewPort::setDataMode(bool on)
 {
-    // The GL panels of this view take no data mode yet; the wheel keeps
-    // panning and zooming.
+    // The GL panels keep no data mode of their own yet (the wheel still pans
+    // and zooms); entering the data view ends any drag in progress.
+    if (!on || !m_view || !m_view->container())
+        return;
+    for (int i = 0; i < kViewPanels; ++i)
+        if (GLVideo *panel = m_view->container()->panel(i))
+            panel->resetTransition();
 }
 
 bool QScopeViewPort::isFrozen()
 {
-    return false;
+    return m_view && m_view->isFrozen();
 }
