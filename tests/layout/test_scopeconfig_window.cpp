@@ -275,3 +275,43 @@ TEST_F(ScopeConfigTest, PictureOfEachLayout)
             image.save(QStringLiteral("%1/scopeconfig_%2.png").arg(keep).arg(l.count));
     }
 }
+
+TEST_F(ScopeConfigTest, AvSyncBlocksAsTheBoardReceivesThem)
+{
+    MainWindow &w = build();
+    {
+        QSettingsVmo settings;
+        settings.setValue("quadrants/quad00/syncposy", 70);
+    }
+    felmarSimJournalClear();
+    w.sendAVSyncPos(0, 30, true);
+    w.sendAVSyncCptDist(1, 1.15f);
+    w.sendAVSyncSrcClock(2, QString());
+    w.sendAVSyncSrcClock(2, QString(5000, QLatin1Char('a'))); // refused: too long
+    w.onAudioPairSelected(2);
+    const auto sent = blocks();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0].received.command, uint32_t(MCMD_GET_VALUE));
+    EXPECT_EQ(sent[0].received.valueId, uint32_t(MCV_AVSYNC_POS));
+    EXPECT_EQ(sent[1].received.command, uint32_t(MCMD_SET_VALUE));
+    EXPECT_EQ(sent[1].received.value2, 30);
+    EXPECT_EQ(sent[1].received.value3, 70);
+    EXPECT_EQ(sent[1].received.validMask & 0x540u, 0x540u);
+    EXPECT_EQ(stored("quadrants/quad00/syncposx").toInt(), 30);
+    EXPECT_EQ(sent[2].received.valueId, uint32_t(MCV_AVSYNC_DISTANCE));
+    EXPECT_EQ(sent[2].received.index, 1);
+    EXPECT_EQ(sent[2].received.value2, 1);
+    EXPECT_EQ(sent[2].received.value3, 14);
+    EXPECT_EQ(sent[3].received.valueId, uint32_t(MCV_AVSYNC_CLOCK));
+    EXPECT_EQ(sent[3].received.validMask, 0x12040u);
+    EXPECT_EQ(sent[3].received.text[0], '\0');
+    EXPECT_EQ(sent[4].received.valueId, uint32_t(MCV_AUDIO_MONITOR_PAIR));
+    EXPECT_EQ(sent[4].received.value, 2);
+
+    // A panel that shows no quadrant in two panels writes no position.
+    w.m_scopeConfig->onDisplay2();
+    felmarSimJournalClear();
+    w.sendAVSyncPos(4, 11, true);
+    EXPECT_TRUE(blocks().empty());
+    EXPECT_NE(stored("quadrants/quad11/syncposx").toInt(), 11);
+}
