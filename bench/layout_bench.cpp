@@ -89,6 +89,9 @@ int main(int argc, char **argv)
     if (missing)
         std::printf("  %zu changes did not send exactly one record\n", missing);
 
+    auto write = measure(200, [&](int i) { config->setScopeValue("graticule", i % 2 != 0, 1, 0); });
+    report("  of which the settings write", write, "-");
+
     auto rebuild = measure(20, [&](int) {
         config->onDisplay1();
         felmarSimJournalClear();
