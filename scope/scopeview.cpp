@@ -341,6 +341,9 @@ void QScopeView::setFullScreen(bool fullScreen)
 {
     m_fullScreen = fullScreen;
     m_menuButton->setVisible(fullScreen);
+    // Created before the panels' container, the button would sit under it.
+    if (fullScreen)
+        m_menuButton->raise();
 }
 
 void QScopeView::popMenu()
