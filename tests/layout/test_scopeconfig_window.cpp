@@ -144,7 +144,7 @@ TEST_F(ScopeConfigTest, SilenceReachesTheBoardOnEveryRoad)
     EXPECT_EQ(stored("quadrants/quad10/synctone").toInt(), int(0x80000000u));
 
     // The legacy forms of older files and presets.
-    for (const QVariant legacy : {QVariant(QStringLiteral("18446744071562067968")),
+    for (const QVariant &legacy : {QVariant(QStringLiteral("18446744071562067968")),
                                   QVariant(qulonglong(0xFFFFFFFF80000000ull))}) {
         {
             QSettingsVmo settings;
