@@ -1,7 +1,7 @@
 // The program under the X server the test script starts, on the simulated
 // board: "Scope Config" opened with the control bar's "Scope Setup" button,
-// tiles and layout buttons clicked, the
-// main window closed by the window system, then a restart that must bring
+// tiles, a selector and layout buttons clicked, a drop-down turned with the
+// wheel, a host typed into an edit, the main window closed by the window system, then a restart that must bring
 // back the same layout. Checks the settings file and the board's journal.
 // (The key commands come with their own issue and are not driven here.)
 #include <zivereraz_test.h>
@@ -28,6 +28,13 @@ const QPoint kFourPanels(222 + 50, 24);
 const QPoint kSixPanels(329 + 50, 24);
 const QPoint kTile11(8 + 320 + 160, 48 + 212 + 106);
 const QPoint kTile10(8 + 320 + 160, 48 + 106);
+// In the option panel of the six-panel window: the A/V Sync selector, and
+// for that type the tone drop-down and the time-source edit.
+const QPoint kAvSyncSelector(1479, 344);
+const QPoint kToneDropDown(1134, 116);
+const QPoint kClockDropDown(1134, 141);
+const QPoint kClockEdit(1134, 161);
+const char *const kHost = "time.example.org";
 
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -139,8 +146,23 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         QImage shot = photograph(config, "scopeconfig-e2e-11.png");
         EXPECT_EQ(shot.pixelColor(kTile11.x() - 158, kTile11.y()), QColor(215, 215, 215));
 
-        // Quadrant 10, then the four-panel layout button.
+        // Quadrant 10 becomes A/V Sync; the wheel turns its tone to
+        // "Silence" and its time source from the local clock to NTP; a
+        // time-source host is typed into the edit that NTP enables.
         click(config, kTile10);
+        click(config, kAvSyncSelector);
+        run("xdotool", {"mousemove", "--window", config, QString::number(kToneDropDown.x()),
+                        QString::number(kToneDropDown.y()), "click", "5"});
+        QThread::msleep(300);
+        run("xdotool", {"mousemove", "--window", config, QString::number(kClockDropDown.x()),
+                        QString::number(kClockDropDown.y()), "click", "5"});
+        QThread::msleep(300);
+        click(config, kClockEdit);
+        run("xdotool", {"key", "ctrl+a"});
+        run("xdotool", {"type", "--delay", "20", kHost});
+        run("xdotool", {"key", "Return"});
+        QThread::msleep(300);
+        photograph(config, "scopeconfig-e2e-avsync.png");
         click(config, kFourPanels);
         shot = photograph(config, "scopeconfig-e2e-4.png");
         EXPECT_EQ(shot.size(), QSize(1256, 480));
@@ -150,9 +172,20 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         QSettings settings = settingsFile();
         EXPECT_EQ(settings.value("quadrants/count_quad").toInt(), 4);
         EXPECT_EQ(settings.value("quadrants/quad11/type").toInt(), 4);
+        EXPECT_EQ(settings.value("quadrants/quad10/type").toInt(), 31);
+        EXPECT_EQ(settings.value("quadrants/quad10/synctone").toLongLong(), -2147483648LL);
+        EXPECT_EQ(settings.value("quadrants/quad10/syncsrcclock").toString(), QString::fromLatin1(kHost));
     }
-    // Four panels: panels 4 and 5 got zero draw records.
+    // The tone reached panel 1's draw record; the host its own value.
     const QStringList lines = journal();
+    bool silence = false;
+    for (const QString &line : lines.filter("set id=64007 ").filter(" index=1 ")) {
+        const QString value2 = line.section(" value2=", 1).section(' ', 0, 0);
+        silence = silence || (uint32_t(value2.toInt()) & 0xC0000000u) == 0x80000000u;
+    }
+    EXPECT_TRUE(silence);
+    EXPECT_FALSE(lines.filter("set id=64026 ").filter(QString::fromLatin1("text=") + QByteArray(kHost).toHex()).isEmpty());
+    // Four panels: panels 4 and 5 got zero draw records.
     for (const char *panel : {"index=4 ", "index=5 "}) {
         const QStringList zero = lines.filter("set id=64007 mask=0x10570 ").filter(panel);
         EXPECT_FALSE(zero.isEmpty()) << panel;
