@@ -341,7 +341,7 @@ void QScopeView::setFullScreen(bool fullScreen)
 {
     m_fullScreen = fullScreen;
     m_menuButton->setVisible(fullScreen);
-    // Created before the panels' container, the button would sit under it.
+    // The panels' container is created after the button and would cover it.
     if (fullScreen)
         m_menuButton->raise();
 }

@@ -5,7 +5,9 @@
 #include "fontbutton.h"
 #include "imagebutton.h"
 #include "imagetoggle.h"
+#include "GLVideoContainer.h"
 #include "mainwindow.h"
+#include "scopeview.h"
 
 #include <QDesktopServices>
 #include <QSignalSpy>
@@ -131,10 +133,17 @@ TEST(ImageToggle, PressFlipsAndOutlinesUnlessGreyed)
     EXPECT_NE(toggle.grab().toImage().pixelColor(30, 0), kAccent);
 }
 
-TEST_F(MainWindowTest, AreaToggleThatTheViewCannotSelectTurnsOff)
+TEST_F(MainWindowTest, AreaToggleFollowsWhetherTheViewCanSelect)
 {
     MainWindow &w = build();
     QImageToggle *toggle = w.m_controlBar->areaButton;
+    // Panel 0 shows the picture: the selection can start there.
+    QTest::mousePress(toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle->on);
+    QTest::mousePress(toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle->on);
+    // No panel shown: nothing can select, the toggle turns itself off.
+    w.m_scopeView->container()->setVisibleQuads(0);
     QTest::mousePress(toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle->on);
 }

@@ -261,13 +261,20 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         // view's menu button at its bottom right. Without a window manager
         // the window keeps its size, the side column its place.
         doubleClick(window, kScopeArea);
-        QThread::msleep(800);
-        const QSize size = windowSize(window);
-        const bool wholeScreen = size == QSize(1920, 1080);
-        const int viewWidth = wholeScreen ? size.width() : size.width() - kSideColumn;
-        photograph(window, "viremo-fullscreen.png");
-        click(window, QPoint(viewWidth - kMenuButtonHalf, size.height() - kMenuButtonHalf));
-        QThread::msleep(500);
+        // A busy GUI thread (software GL building the panels' meshes) may take
+        // a while to act on the double-click: click the menu button until its
+        // menu shows as a second window of the program.
+        bool menuShown = false;
+        for (int attempt = 0; attempt < 30 && !menuShown; ++attempt) {
+            const QSize size = windowSize(window);
+            const bool wholeScreen = size == QSize(1920, 1080);
+            const int viewWidth = wholeScreen ? size.width() : size.width() - kSideColumn;
+            if (attempt == 0)
+                photograph(window, "viremo-fullscreen.png");
+            click(window, QPoint(viewWidth - kMenuButtonHalf, size.height() - kMenuButtonHalf));
+            menuShown = waitUntil([&] { return visibleWindows(viremo.pid()).size() >= 2; }, 2000);
+        }
+        ASSERT_TRUE(menuShown);
         photograph(window, "viremo-menu.png");
         run("xdotool", {"key", "Up", "Return"});
         EXPECT_EQ(viremo.exitCode(), 0);

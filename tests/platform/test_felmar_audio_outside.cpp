@@ -19,7 +19,6 @@
 #include <vector>
 
 using advaudio_test::run;
-using advaudio_test::tempPath;
 
 namespace {
 
@@ -264,7 +263,7 @@ TEST(AudioDump, TestSignalsCarryTheToneOnSixteenChannels)
 TEST(AudioDump, BadAndDamagedFiles)
 {
     const std::string notMedia = tempPath("notmedia.wav");
-    advaudio_test::writeFile(notMedia, std::vector<uint8_t>(1000, 0x5A));
+    writeFileBytes(notMedia, std::vector<uint8_t>(1000, 0x5A));
     int status = 0;
     EXPECT_TRUE(dump(notMedia, 0, &status).empty());
     EXPECT_EQ(status, 1);
@@ -273,10 +272,10 @@ TEST(AudioDump, BadAndDamagedFiles)
 
     // A file cut off mid-stream measures up to its last whole sample.
     const std::string whole = make("whole.wav", noise(5, 0.3, 2), "[0]anull");
-    std::vector<uint8_t> bytes = advaudio_test::readFile(whole);
+    std::vector<uint8_t> bytes = readFileBytes(whole);
     bytes.resize(bytes.size() * 55 / 100); // 1.1 s and a piece of a sample
     const std::string cut = tempPath("cut.wav");
-    advaudio_test::writeFile(cut, bytes);
+    writeFileBytes(cut, bytes);
     const std::vector<DumpLine> lines = dump(cut, 0, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(lines.size(), 10u);

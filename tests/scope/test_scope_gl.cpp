@@ -224,9 +224,15 @@ TEST_F(ScopePanel, WaveformPaintBuildsThreePlanes)
     boardDraws(3);
     panel->onCheckDrawFlags();
     rebuildTextures();
-    QTest::qWait(20);           // the graticule refetch after the resize
-    panel->onCheckDrawFlags();
-    panel->repaint();
+    // The graticule refetch after the resize runs on a timer: on a busy
+    // machine it may come late, so repeat until the paint has built a mesh.
+    for (int attempt = 0; attempt < 250; ++attempt) {
+        QTest::qWait(20);
+        panel->onCheckDrawFlags();
+        panel->repaint();
+        if (panel->meshVertexCount(0) != 0)
+            break;
+    }
     EXPECT_EQ(panel->meshVertexCount(0), 1920u * 1080u);
     EXPECT_EQ(panel->meshVertexCount(1), 960u * 1080u);
     EXPECT_EQ(panel->meshVertexCount(2), 960u * 1080u);

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's platform plug-ins and fontconfig keep caches for the life of the
@@ -32,11 +31,6 @@ int main(int argc, char **argv)
     setUpTestHome();
 #ifndef VIREMO_TEST_GL
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-#else
-    // Listing the tests (CTest's discovery at build time) needs no display.
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--gtest_list_tests")
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #endif
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
