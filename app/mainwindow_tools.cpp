@@ -7,14 +7,11 @@
 #include "boardgateway.h"
 #include "connectbyname.h"
 #include "controlbar.h"
-#include "controlgroup.h"
 #include "fontbutton.h"
 #include "mediacmdblock.h"
-#include "scopeconfig.h"
 #include "scopeview.h"
 #include "settingsvmo.h"
 #include "setupwindow.h"
-#include "shaderconfig.h"
 
 namespace {
 
@@ -61,14 +58,6 @@ bool boardHasDialog(MEDIACMD &cmd, uint32_t valueId)
 
 } // namespace
 
-void MainWindow::onShowShaders()
-{
-    if (!m_shaderConfig)
-        return;
-    m_shaderConfig->show();
-    CheckIsWithinDesktop(m_shaderConfig);
-}
-
 void MainWindow::onARoute()
 {
     if (!m_audioRouting)
@@ -90,19 +79,6 @@ void MainWindow::onVidDialog()
 void MainWindow::onAudDialog()
 {
     openBoardDialog(MCV_AUDIO_PROC_AMP);
-}
-
-void MainWindow::onConfig()
-{
-    if (!m_scopeConfig || !m_scopeConfig->isHidden())
-        return;
-    m_scopeConfig->show();
-    CheckIsWithinDesktop(m_scopeConfig);
-    int panel = -1;
-    m_scopeConfig->scopeParams(0, 0, &panel);
-    const double zoom = panel >= 0 && m_scopeView ? m_scopeView->getZoomLevel(panel) : 0.0;
-    if (QControlGroup *options = m_scopeConfig->optionGroup())
-        options->setZoomLevel(zoom);
 }
 
 void MainWindow::onSetup()
@@ -153,4 +129,3 @@ void MainWindow::showSetup()
         m_controlBar->audioProcButton->setVisible(boardHasDialog(query, MCV_AUDIO_PROC_AMP));
     }
 }
-

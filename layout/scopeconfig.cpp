@@ -1,9 +1,21 @@
+// The "Scope Config" window: construction, layout buttons, tiles, geometry,
+// quadrant selection and loading.
 #include "scopeconfig.h"
 
+#include "boardgateway.h"
 #include "controlgroup.h"
+#include "dim.h"
+#include "guicall.h"
+#include "imagebutton.h"
+#include "optionword.h"
+#include "scopewidget.h"
 #include "settingsvmo.h"
+#include "shaderconfig.h"
 
-#include <QPoint>
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -11,151 +23,396 @@ const QString kGroup = QStringLiteral("quadrants");
 const QString kCountKey = QStringLiteral("count_quad");
 const QString kLastKey = QStringLiteral("last_quad");
 const QString kTypeKey = QStringLiteral("type");
-const QString kGeometryKey = QStringLiteral("ScopeConfigGeometry");
-const QString kVisibleKey = QStringLiteral("ScopeConfigVisible");
 
-struct Quadrant {
-    int column;
-    int row;
+const QColor kBackground(55, 55, 55);
+constexpr int kWideWidth = 1576;
+constexpr int kNarrowWidth = 1256;
+constexpr int kHeight = 480;
+constexpr int kButtonWidth = 100;
+constexpr int kButtonHeight = 48;
+constexpr int kButtonLeft = 8;
+constexpr int kButtonStep = 107;
+constexpr int kPanelRight = 600;
+constexpr int kPanelTop = 50;
+constexpr int kPanelWidth = 584;
+constexpr int kPanelHeight = 424;
+constexpr int kTileLeft = 8;
+constexpr int kTileTop = 48;
+constexpr int kGridMargin = 616;
+constexpr int kGridBottom = 56;
+
+// Layout buttons in their order: panel count and image.
+struct LayoutButton {
+    int count;
+    const char *image;
+    const char *slot;
+};
+const LayoutButton kLayoutButtons[] = {
+    {1, ":/image/quad1.png", SLOT(onDisplay1())},
+    {2, ":/image/quad2.png", SLOT(onDisplay2())},
+    {3, nullptr, nullptr}, // no button is ever made for three panels
+    {4, ":/image/quad4.png", SLOT(onDisplay4())},
+    {6, ":/image/quad6.png", SLOT(onDisplay6())},
 };
 
-// Quadrants in the order the layouts number them as panels.
-const Quadrant kSix[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
-const Quadrant kFour[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-const Quadrant kThree[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}};
-const Quadrant kTwo[] = {{0, 0}, {1, 0}};
+// Quadrants in tile creation order.
+const QPoint kTileOrder[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
 
-// Default scope type per quadrant, in the order of kSix.
-const int kDefaultTypes[] = {QControlGroup::Picture,     QControlGroup::Chromaticity,
-                             QControlGroup::Vector,      QControlGroup::AudioMeters,
-                             QControlGroup::WaveRGB,     QControlGroup::Histogram};
-
-// The numbering of a layout; null with size 0 for counts that number
-// nothing (every quadrant is then panel 0).
-std::pair<const Quadrant *, int> numbering(int count)
+int digit(const QString &text, int i)
 {
-    switch (count) {
-    case 6: return {kSix, 6};
-    case 4: return {kFour, 4};
-    case 3: return {kThree, 4};
-    case 2: return {kTwo, 2};
-    default: return {nullptr, 0};
-    }
+    if (i >= text.size() || !text.at(i).isDigit())
+        return 0;
+    return text.at(i).digitValue();
 }
 
-QString quadGroup(int column, int row)
+bool tileShown(int count, int column, int row)
 {
-    return QStringLiteral("quad%1%2").arg(column).arg(row);
+    switch (count) {
+    case 1: return column == 0 && row == 0;
+    case 2: return row == 0 && column < 2;
+    case 3: return row == 0 || column == 1;
+    case 4: return column < 2;
+    default: return true;
+    }
 }
 
 } // namespace
 
-QScopeConfig::QScopeConfig(QString title, QWidget *parent) : QWidget(parent, Qt::Tool)
+QScopeConfig::QScopeConfig(QString name, QWidget *parent)
+    : QToolWidget(name, parent),
+      m_store([this](int column, int row) { return getScope(column, row) != nullptr; })
 {
-    setWindowTitle(title);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    setGuiCallsClosing(false);
+    if (m_store.createDefaults())
+        m_displayCount = 6;
+
+    for (int i = 0; i < int(std::size(kLayoutButtons)); ++i) {
+        const LayoutButton &b = kLayoutButtons[i];
+        if (!b.image)
+            continue;
+        m_buttons[i] = new QImageButton(QString::fromLatin1(b.image), this);
+        if (b.count == 1)
+            m_buttons[i]->setFocusPolicy(Qt::NoFocus);
+        connect(m_buttons[i], SIGNAL(clicked()), this, b.slot);
+    }
+
     m_optionGroup = new QControlGroup(true, this);
-    createDefaults();
-    QSettingsVmo settings;
-    m_displayCount = settings.value(kGroup + '/' + kCountKey, m_displayCount).toInt();
-    restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    m_optionGroup->setChannel(reinterpret_cast<void *>(g_dChanInt));
+    m_optionGroup->setSelected(QControlGroup::Vector, false);
+    m_optionGroup->hideDataAndSetup();
+
+    for (int id = 0; id < int(std::size(kTileOrder)); ++id) {
+        const QPoint q = kTileOrder[id];
+        auto *tile = new QScopeWidget(id, q.x(), q.y(), this);
+        connect(tile, &QScopeWidget::clicked, this, &QScopeConfig::onScopeClicked);
+        m_tiles.append(tile);
+        const QVariant type = m_store.scopeValue(kTypeKey, q.x(), q.y());
+        tile->setQuadType(type.isValid() ? optionInt(type) : -1);
+    }
+
+    setVisible(restoreState());
+    connectSignals();
+    restoreLastQuadrant();
+
+    {
+        QSettingsVmo settings;
+        const QString countPath = kGroup + '/' + kCountKey;
+        if (settings.contains(countPath)) {
+            m_displayCount = settings.value(countPath).toInt();
+            if (m_displayCount != 6)
+                updateVisible();
+        }
+    }
+    setLayoutButtons(m_displayCount);
+    updateSize();
+
     if (parent) {
-        connect(this, SIGNAL(updateCount()), parent, SLOT(updateCount()));
+        // Unique: a window rebuilt under the same parent never doubles them.
+        const auto unique = Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection);
+        connect(this, SIGNAL(updateCount()), parent, SLOT(updateCount()), unique);
+        static const char *const kShowSignals[] = {
+            "showPicture", "showVector", "showWave", "showWaveRGB", "showHistogram", "showGamut",
+            "showS2Timing", "showStreamInfo", "showLipSync", "showYCbCrVector", "showChannelPlot",
+            "showYCPeak", "showLumaPeak", "showBarGamut", "showLumaQVector", "show3DColourCube",
+            "showStatus", "showAncMonitor", "showAudVector", "showAudPhase", "showAudHisto",
+            "showAudWave", "showAudSpectrum", "showAudMeterT", "showAudMeterV", "showAudMeterL"};
+        for (const char *show : kShowSignals) {
+            const QByteArray signature = QByteArray(show) + "(int,int)";
+            connect(this, QByteArray("2" + signature).constData(), parent,
+                    QByteArray("1" + signature).constData(), unique);
+        }
+        connect(this, SIGNAL(toggleUpdateAVHal(int,bool)), parent, SLOT(toggleUpdateAVHal(int,bool)),
+                unique);
     }
 }
 
-void QScopeConfig::createDefaults()
+void QScopeConfig::restoreLastQuadrant()
 {
     QSettingsVmo settings;
-    if (!settings.childGroups().contains(kGroup)) {
-        m_displayCount = 6;
-        settings.setValue(kGroup + '/' + kCountKey, 6);
-        settings.setValue(kGroup + '/' + kLastKey, QStringLiteral("00"));
-    }
-    // The k-th quadrant without a type gets the k-th default type.
-    int next = 0;
-    for (const Quadrant &q : kSix) {
-        const QString key = kGroup + '/' + quadGroup(q.column, q.row) + '/' + kTypeKey;
-        if (!settings.contains(key))
-            settings.setValue(key, kDefaultTypes[next++]);
-    }
+    const QString lastPath = kGroup + '/' + kLastKey;
+    const QString last = settings.contains(lastPath) ? settings.value(lastPath).toString()
+                                                     : QStringLiteral("00");
+    if (QScopeWidget *tile = getScope(digit(last, 0), digit(last, 1)))
+        tile->setSelected(true, true);
+}
+
+QImageButton *QScopeConfig::layoutButton(int count) const
+{
+    for (int i = 0; i < int(std::size(kLayoutButtons)); ++i)
+        if (kLayoutButtons[i].count == count)
+            return m_buttons[i];
+    return nullptr;
+}
+
+void QScopeConfig::setLayoutButtons(int count)
+{
+    const int selected = (count == 6 || count == 4 || count == 3 || count == 2) ? count : 1;
+    for (int i = 0; i < int(std::size(kLayoutButtons)); ++i)
+        if (m_buttons[i])
+            m_buttons[i]->setSelected(kLayoutButtons[i].count == selected);
+}
+
+QScopeWidget *QScopeConfig::getSelected() const
+{
+    for (QScopeWidget *tile : m_tiles)
+        if (tile->selected())
+            return tile;
+    return nullptr;
+}
+
+QScopeWidget *QScopeConfig::getScope(int column, int row) const
+{
+    for (QScopeWidget *tile : m_tiles)
+        if (tile->column() == column && tile->row() == row)
+            return tile;
+    return nullptr;
 }
 
 void QScopeConfig::closing()
 {
-    QSettingsVmo settings;
-    settings.setValue(kGeometryKey, saveGeometry());
-    settings.setValue(kVisibleKey, isVisible());
+    // From here on, other threads no longer wait for the GUI thread.
+    setGuiCallsClosing(true);
+    QToolWidget::closing();
 }
 
-QScopeParamList QScopeConfig::quadrantParams(int column, int row) const
+void QScopeConfig::reposition()
 {
-    QScopeParamList list;
-    list.append({QStringLiteral("quad"), QPoint(column, row)});
-    QSettingsVmo settings;
-    const QString key = kGroup + '/' + quadGroup(column, row) + '/' + kTypeKey;
-    list.append({kTypeKey, settings.value(key)});
-    return list;
-}
+    const int w = width();
+    const int h = height();
+    int left = kButtonLeft;
+    for (QImageButton *button : m_buttons) {
+        if (!button)
+            continue;
+        button->setGeometry(left, 0, kButtonWidth, kButtonHeight);
+        left += kButtonStep;
+    }
+    if (m_optionGroup)
+        m_optionGroup->setGeometry(w - kPanelRight, kPanelTop, kPanelWidth, kPanelHeight);
 
-QScopeParamList QScopeConfig::scopeParams(int column, int row, int *displayIndex)
-{
-    const auto [quadrants, size] = numbering(m_displayCount);
-    bool numbered = false;
-    for (int i = 0; i < size; ++i) {
-        if (quadrants[i].column == column && quadrants[i].row == row) {
-            if (displayIndex)
-                *displayIndex = i;
-            numbered = true;
+    int cw = 0, ch = 0, y0 = kTileTop;
+    switch (m_displayCount) {
+    case 1: cw = 640; ch = 428; break;
+    case 2: {
+        const int q = (h - kGridBottom) / 4;
+        cw = (w - kGridMargin) / 2;
+        ch = h - kGridBottom - 2 * q;
+        y0 = q + kTileTop;
+        break;
+    }
+    case 3: cw = 212; ch = 142; break;
+    case 4: cw = (w - kGridMargin) / 2; ch = (h - kGridBottom) / 2; break;
+    default: cw = (w - kGridMargin) / 3; ch = (h - kGridBottom) / 2; break;
+    }
+    for (QScopeWidget *tile : m_tiles) {
+        const int c = tile->column();
+        const int r = tile->row();
+        if (m_displayCount == 3) {
+            if (r == 0)
+                tile->setGeometry(kTileLeft, kTileTop + c * 142, 212, 142);
+            else
+                tile->setGeometry(220, kTileTop, 424, 426);
+        } else {
+            tile->setGeometry(kTileLeft + c * cw, y0 + r * ch, cw, ch);
         }
     }
-    if (!quadrants && displayIndex) {
-        *displayIndex = 0;
-        numbered = true;
-    }
-    if (!numbered && (column == -1 || row == -1))
-        return QScopeParamList();
-    if (column < 0 || column > 2 || row < 0 || row > 1)
-        return QScopeParamList();
-    return quadrantParams(column, row);
 }
 
-QScopeParamList QScopeConfig::scopeParams(int displayIndex, int *outIndex)
+void QScopeConfig::updateVisible()
 {
-    const auto [quadrants, size] = numbering(m_displayCount);
-    if (!quadrants) {
-        if (outIndex)
-            *outIndex = 0;
-        return quadrantParams(0, 0);
+    QScopeWidget *remembered = getSelected();
+    for (QScopeWidget *tile : m_tiles) {
+        const QVariant type = m_store.scopeValue(kTypeKey, tile->column(), tile->row());
+        const bool shown = tileShown(m_displayCount, tile->column(), tile->row());
+        tile->setVisible(shown);
+        if (shown && m_displayCount != 1)
+            tile->setQuadType(type.isValid() ? optionInt(type) : -1);
+        if (!tile->isVisible())
+            tile->setSelected(false, true);
     }
-    if (displayIndex < 0 || displayIndex >= size)
-        return QScopeParamList();
-    if (outIndex)
-        *outIndex = displayIndex;
-    return quadrantParams(quadrants[displayIndex].column, quadrants[displayIndex].row);
+    if (remembered && !remembered->isVisible())
+        loadQuadrant(0, 0);
 }
 
-void QScopeConfig::setLayout(int count)
+void QScopeConfig::updateSize()
+{
+    setFixedSize(m_displayCount == 6 ? kWideWidth : kNarrowWidth, kHeight);
+    reposition();
+}
+
+void QScopeConfig::showQuads(int count)
 {
     m_displayCount = count;
-    emit updateCount();
+    {
+        QSettingsVmo settings;
+        settings.setValue(kGroup + '/' + kCountKey, count);
+    }
+    updateVisible();
 }
 
-void QScopeConfig::onDisplay1()
+void QScopeConfig::onDisplay1() { setLayoutButtons(1); showQuads(1); updateSize(); emit updateCount(); }
+void QScopeConfig::onDisplay2() { setLayoutButtons(2); showQuads(2); updateSize(); emit updateCount(); }
+void QScopeConfig::onDisplay31() { setLayoutButtons(3); showQuads(3); updateSize(); emit updateCount(); }
+void QScopeConfig::onDisplay4() { setLayoutButtons(4); showQuads(4); updateSize(); emit updateCount(); }
+void QScopeConfig::onDisplay6() { setLayoutButtons(6); showQuads(6); updateSize(); emit updateCount(); }
+
+void QScopeConfig::onDisplayShader()
 {
-    setLayout(1);
+    QShaderConfig dialog(nullptr);
+    dialog.exec();
 }
 
-void QScopeConfig::onDisplay2()
+void QScopeConfig::onScopeClicked(int column, int row)
 {
-    setLayout(2);
+    for (QScopeWidget *tile : m_tiles) {
+        if (tile->column() == column && tile->row() == row)
+            loadQuadrant(column, row);
+        else
+            tile->setSelected(false, true);
+    }
 }
 
-void QScopeConfig::onDisplay4()
+// The keys whose push reaches the main window like a user change, with the
+// window signal each push produces.
+static const char *forwardedSignal(const QString &key)
 {
-    setLayout(4);
+    static const struct {
+        const char *key;
+        const char *signal;
+    } kForwarded[] = {{"graphicsafe", "toggleGraphicSafe(int,int,bool)"},
+                      {"actionsafe", "toggleActionSafe(int,int,bool)"},
+                      {"titlesafe", "toggleTitleSafe(int,int,bool)"},
+                      {"pictureframe", "togglePictureSafe(int,int,bool)"},
+                      {"activeregion", "toggleActiveRegion(int,int,bool)"},
+                      {"showcurve", "toggleHSShowCurve(int,int,bool)"}};
+    for (const auto &f : kForwarded)
+        if (key == QLatin1String(f.key))
+            return f.signal;
+    return nullptr;
 }
 
-void QScopeConfig::onDisplay6()
+void QScopeConfig::pushValue(const QString &key, const QVariant &value)
 {
-    setLayout(6);
+    QControlGroup *panel = m_optionGroup;
+    static const QStringList kDropDowns = {"mvscale",  "hilox2",    "nitsscale", "audvtype",
+                                           "audmeterconfig", "audmeteroffset", "audtscale",
+                                           "histotype", "synctone", "syncclock", "synccaptureunit",
+                                           "syncpattern"};
+    if (key == QLatin1String("intensity")) {
+        panel->setIntesity(value.isValid() ? optionInt(value) : 50);
+    } else if (key == QLatin1String("quality")) {
+        panel->setQuality(value.isValid() ? optionInt(value) : 100);
+    } else if (key == QLatin1String("gratBrightness")) {
+        panel->setGratBrightness(value.isValid() ? optionInt(value) : 50);
+    } else if (key == QLatin1String("8bitprocessing")) {
+        panel->setToggleValue(key, value.isValid() ? value.toBool() : true);
+    } else if (kDropDowns.contains(key) || key.contains(QLatin1String("syncpos"))) {
+        panel->setDropDownValue(key, optionInt(value));
+    } else if (key == QLatin1String("synccapturevalue")) {
+        panel->setDropDownValue(key, int(value.toFloat()));
+    } else if (key == QLatin1String("syncsrcclock")) {
+        panel->setStringValue(key, value.toString());
+    } else if (key == QLatin1String("showparade")) {
+        const int type = panel->currentType();
+        if (type == QControlGroup::Wave || type == QControlGroup::WaveRGB) {
+            QScopeWidget *tile = getSelected();
+            const char *own = type == QControlGroup::Wave ? "showparadeycbcr" : "showparadergb";
+            panel->setToggleValue(key, scopeValue(QString::fromLatin1(own), tile).toBool());
+        }
+    } else if (const char *signal = forwardedSignal(key)) {
+        if (!value.isValid()) {
+            panel->setToggleValue(key, false);
+            return;
+        }
+        // This push reaches the main window like a user change.
+        QObject *receiver = parent();
+        const QByteArray sig = QByteArray("2") + signal;
+        const QByteArray slot = QByteArray("1") + signal;
+        if (receiver)
+            connect(this, sig.constData(), receiver, slot.constData(), Qt::UniqueConnection);
+        panel->setToggleValue(key, value.toBool());
+        if (receiver)
+            disconnect(this, sig.constData(), receiver, slot.constData());
+    } else {
+        panel->setToggleValue(key, value.isValid() ? value.toBool() : false);
+    }
+}
+
+void QScopeConfig::loadQuadrant(int column, int row)
+{
+    QScopeWidget *tile = getScope(column, row);
+    if (!tile)
+        return;
+    if (!tile->selected())
+        tile->setSelected(true, false);
+    disconnectSignals();
+    // One read of the quadrant: the list carries every key in order.
+    int unused = -1;
+    const QScopeParamList params = m_store.scopeParams(column, row, 0, &unused);
+    const QVariant type = params.getValueOf(kTypeKey);
+    // A quadrant without a type shows "N/A" on its tile and in the panel
+    // alike: nothing is selected in the panel for it.
+    tile->setQuadType(type.isValid() ? optionInt(type) : -1);
+    if (type.isValid())
+        m_optionGroup->setSelected(QControlGroup::Control(optionInt(type)), false);
+    for (const QScopeParam &param : params) {
+        if (param.name == QLatin1String("quad"))
+            continue;
+        pushValue(param.name, param.value);
+    }
+    const QVariant zoom = scopeValue(QStringLiteral("zoomlevel"), tile);
+    m_optionGroup->setZoomLevel(zoom.isValid() ? zoom.toDouble() : 1.0);
+    connectSignals();
+}
+
+void QScopeConfig::centerOnScreen()
+{
+    QScreen *screen = nullptr;
+    if (parentWidget())
+        screen = parentWidget()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint centre = screen->geometry().center();
+    move(centre.x() - width() / 2, centre.y() - height() / 2);
+}
+
+void QScopeConfig::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    kvDrawDim(&painter, rect());
+}
+
+void QScopeConfig::resizeEvent(QResizeEvent *)
+{
+    reposition();
+}
+
+void QScopeConfig::showEvent(QShowEvent *event)
+{
+    QToolWidget::showEvent(event);
+    if (pos().x() <= 0 || pos().y() <= 0)
+        centerOnScreen();
 }

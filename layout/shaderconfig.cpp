@@ -1,15 +1,371 @@
 #include "shaderconfig.h"
 
+#include "appfont.h"
+#include "boardgateway.h"
+#include "colorbutton.h"
+#include "mediacmdblock.h"
+#include "settingsvmo.h"
+#include "shaderrange.h"
+
+#include <zivereraz.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t kModeMask = 0x10040;
+constexpr uint32_t kFullRangeBit = 0x08000000;
+constexpr uint32_t kInvertBit = 0x10000000;
+constexpr int kRowHeight = 24;
+constexpr int kRowStep = 27;
+constexpr int kDialogWidth = 420;
+constexpr int kDialogHeight = 580;
+constexpr int kLabelWidth = 100;
+// Room for a path in the block, its terminating zero excluded.
+constexpr size_t kMaxPath = sizeof(MEDIACMD::text) - 1;
+const QString kPathKey = QStringLiteral("shaderpath");
+
+struct ModeEntry {
+    const char *label;
+    int mode;
+};
+const ModeEntry kModeEntries[] = {
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Off"), MDM_OFF},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Luma Only"), MDM_LUMA},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Red Only"), MDM_RED},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Green Only"), MDM_GREEN},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Blue Only"), MDM_BLUE},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Focus Assist"), MDM_FOCUS},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Zebra Luma"), MDM_ZEBRA_LUMA},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Zebra Chroma"), MDM_ZEBRA_CHROMA},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Clipping"), MDM_CLIP},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Edge Difference"), MDM_EDGE_DIFFERENCE},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Calibrate"), MDM_CALIBRATE},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Flip Flop"), MDM_FLIP_FLOP},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Show Alpha"), MDM_ALPHA},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Opacity"), MDM_OPACITY},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Luma Key"), MDM_KEY_LUMA},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Green Screen Key"), MDM_KEY_GREEN},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Chroma Key Despill"), MDM_KEY_DESPILL},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Chroma Key Simple"), MDM_KEY_CHROMA},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "False Colour"), MDM_FALSE_COLOR},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "HDR False Colour"), MDM_HDR_FALSE_COLOR},
+    {QT_TRANSLATE_NOOP("QShaderConfig", "Neutral"), MDM_NEUTRAL},
+};
+
+QString defaultFileDialog(QWidget *parent, const QString &folder)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), folder, QStringLiteral("All Files (*.*)"));
+}
+
+QShaderConfig::FileDialog g_fileDialog = defaultFileDialog;
+
+uint32_t colourWord(const QColor &c)
+{
+    return 0xFF000000u | uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.blue());
+}
+
+} // namespace
+
+void QShaderConfig::setFileDialog(FileDialog dialog)
+{
+    g_fileDialog = dialog ? dialog : defaultFileDialog;
+}
+
 QShaderConfig::QShaderConfig(QWidget *parent) : QDialog(parent)
 {
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setWindowTitle(tr("Monitor Settings"));
+    m_colour = new QColorButton(this);
+    m_browse = new QPushButton(tr("Browse"), this);
+    m_file = new QLineEdit(this);
+    initRange(RngLuma, tr("Luma (10.7)"), QSliderF::Percent, 0, 100, 10.7f);
+    initRange(RngHighLuma, tr("High Luma (0.82)"), QSliderF::Float, 0, 1, 0.82f);
+    initRange(RngLowLuma, tr("Low Luma (0.0625)"), QSliderF::Float, 0, 1, 0.0625f);
+    initRange(RngSmoothing, tr("Smoothing (0.5)"), QSliderF::Float, 0, 1, 0.5f);
+    initRange(RngOpacity, tr("Opacity (0.5)"), QSliderF::Float, 0, 1, 0.5f);
+    initRange(RngIntensity, tr("Intensity (0.5)"), QSliderF::Float, 0, 1, 0.5f);
+    initRange(RngBrightness, tr("Brightness (1.0)"), QSliderF::Float, 0, 4, 1.0f);
+    initRange(RngContrast, tr("Contrast (1.0)"), QSliderF::Float, 0, 4, 1.0f);
+    initRange(RngSaturation, tr("Saturation (1.0)"), QSliderF::Float, 0, 4, 1.0f);
+    initRange(RngWarmth, tr("Warmth (0)"), QSliderF::Float, 0, 1, 0.0f);
+    initRange(RngGamma, tr("Gamma (0.5)"), QSliderF::Float, 0, 1, 0.5f);
+    initRange(RngChroma, tr("Chroma (9.7)"), QSliderF::Percent, 0, 100, 9.7f);
+    initRange(RngHueDiff, tr("Hue Diff (0.5)"), QSliderF::Float, 0, 1, 0.5f);
+    initRange(RngSatDiff, tr("Sat Diff (0.5)"), QSliderF::Float, 0, 1, 0.5f);
+    initRange(RngLightness, tr("Lightness (0.5)"), QSliderF::Float, 0, 1, 0.5f);
+    const QString checks[] = {tr("Interlaced"), tr("Invert"), tr("Full Range"), tr("Flip"), tr("Flop")};
+    for (int i = 0; i < CheckCount; ++i)
+        m_checks[i] = new QCheckBox(checks[i], this);
+    m_checks[ChkFullRange]->setChecked(true);
+    const QString radios[] = {tr("Basic"), tr("Primatte"), tr("Ultimatte"), tr("Mask")};
+    for (int i = 0; i < RadioCount; ++i)
+        m_radios[i] = new QRadioButton(radios[i], this);
+    m_radios[RadBasic]->setChecked(true);
+    m_modes = new QComboBox(this);
+
+    // The colour button's own dialog runs first (its connection is older),
+    // so the change handler sends the colour the user accepted.
+    for (QCheckBox *check : m_checks)
+        connect(check, SIGNAL(clicked(bool)), this, SLOT(onCheckChanged(bool)));
+    for (QRadioButton *radio : m_radios)
+        connect(radio, SIGNAL(clicked(bool)), this, SLOT(onCheckChanged(bool)));
+    connect(m_colour, SIGNAL(clicked(bool)), this, SLOT(onCheckChanged(bool)));
+    for (const ModeEntry &entry : kModeEntries)
+        m_modes->addItem(tr(entry.label), entry.mode);
+    m_modes->setCurrentIndex(0);
+    connect(m_modes, SIGNAL(currentIndexChanged(int)), this, SLOT(onItemSelected(int)));
+    connect(m_browse, SIGNAL(clicked()), this, SLOT(onBrowseFile()));
+    enableForMode(-1);
+    setFixedSize(4 * g_cxWindow + kDialogWidth, kDialogHeight);
+}
+
+void QShaderConfig::initRange(Range id, const QString &label, int type, float min, float max, float def)
+{
+    m_labels[id] = new QLabel(label, this);
+    m_ranges[id] = new QShaderRange(QSliderF::Type(type), min, max, def, 1, this);
+}
+
+float QShaderConfig::rangeValue(Range id) const
+{
+    return m_ranges[id]->slider->value();
+}
+
+int QShaderConfig::milli(Range id) const
+{
+    return int(std::trunc(rangeValue(id) * 1000.0f));
+}
+
+void QShaderConfig::enableForMode(int mode)
+{
+    m_colour->setEnabled(false);
+    m_browse->setEnabled(false);
+    m_file->setEnabled(false);
+    for (QShaderRange *range : m_ranges)
+        range->setEnabled(false);
+    for (int i = 0; i < CheckCount; ++i)
+        if (i != ChkFullRange)
+            m_checks[i]->setEnabled(false);
+    for (QRadioButton *radio : m_radios)
+        radio->setEnabled(false);
+
+    auto enable = [](std::initializer_list<QWidget *> widgets) {
+        for (QWidget *w : widgets)
+            w->setEnabled(true);
+    };
+    const auto r = [this](Range id) { return static_cast<QWidget *>(m_ranges[id]); };
+    QCheckBox *invert = m_checks[ChkInvert];
+    switch (mode) {
+    case MDM_ZEBRA_LUMA: enable({r(RngLuma)}); break;
+    case MDM_ZEBRA_CHROMA: enable({r(RngChroma)}); break;
+    case MDM_CLIP: enable({r(RngHighLuma), r(RngLowLuma), m_colour}); m_colour->setColor(m_clipColour); break;
+    case MDM_FOCUS: enable({m_colour}); m_colour->setColor(m_focusColour); break;
+    case MDM_CALIBRATE:
+        enable({r(RngBrightness), r(RngContrast), r(RngSaturation), r(RngWarmth), r(RngGamma),
+                m_checks[ChkInterlaced]});
+        break;
+    case MDM_FLIP_FLOP: enable({m_checks[ChkFlip], m_checks[ChkFlop]}); break;
+    case MDM_OPACITY: enable({m_browse, m_file, r(RngOpacity), invert}); break;
+    case MDM_KEY_LUMA: enable({invert, m_browse, m_file, r(RngHighLuma), r(RngLowLuma), r(RngSmoothing)}); break;
+    case MDM_KEY_GREEN: enable({invert, m_browse, m_file}); break;
+    case MDM_KEY_CHROMA:
+        enable({invert, m_browse, m_file, m_colour});
+        m_colour->setColor(m_keyColour);
+        break;
+    case MDM_KEY_DESPILL:
+        enable({invert, m_browse, m_file, m_colour, m_radios[RadBasic], m_radios[RadPrimatte],
+                m_radios[RadUltimatte], m_radios[RadMask]});
+        m_colour->setColor(m_despillColour);
+        break;
+    case MDM_NEUTRAL:
+        enable({invert, m_colour, r(RngIntensity)});
+        m_colour->setColor(m_despillColour);
+        break;
+    default: break;
+    }
+}
+
+void QShaderConfig::onItemSelected(int index)
+{
+    m_mode = index >= 0 ? m_modes->itemData(index, Qt::UserRole) : QVariant();
+    enableForMode(m_mode.isValid() ? m_mode.toInt() : -1);
+    updateShader();
 }
 
 void QShaderConfig::setByKeyCommand(int mode)
 {
+    const int index = m_modes->findData(mode, Qt::UserRole, Qt::MatchExactly);
+    if (index >= 0) {
+        m_modes->setCurrentIndex(index);
+        return;
+    }
+    // The key has already sent a mode the list does not offer: show no
+    // entry and send nothing, so the mode stays on.
+    const QSignalBlocker block(m_modes);
+    m_modes->setCurrentIndex(-1);
     m_mode = mode;
+    enableForMode(-1);
 }
 
-void QShaderConfig::onValueChangedInt(int) {}
-void QShaderConfig::onValueChangedFloat(float) {}
-void QShaderConfig::onValueChangedPercent(int) {}
+void QShaderConfig::onBrowseFile()
+{
+    const QString path = g_fileDialog(this, recentPath(kPathKey));
+    if (path.isEmpty())
+        return;
+    recentPath(kPathKey, QFileInfo(path).absolutePath());
+    m_file->setText(path);
+    updateShader();
+}
+
+void QShaderConfig::onValueChangedInt(int) { updateShader(); }
+void QShaderConfig::onValueChangedFloat(float) { updateShader(); }
+void QShaderConfig::onValueChangedPercent(int) { updateShader(); }
+void QShaderConfig::onCheckChanged(bool) { updateShader(); }
+
+void QShaderConfig::updateShader()
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.valueId = MCV_MONITOR_MODE;
+    cmd.validMask = kModeMask;
+    const int mode = currentMode();
+    cmd.value = mode;
+    const QColor colour = m_colour->color();
+    const int32_t c = int32_t(colourWord(colour));
+    auto path = [this, &cmd]() -> bool {
+        const QByteArray bytes = m_file->text().toUtf8();
+        if (size_t(bytes.size()) > kMaxPath) {
+            ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r",
+                      "Monitor key or overlay path too long; not sent");
+            return false;
+        }
+        std::memcpy(cmd.text, bytes.constData(), size_t(bytes.size()));
+        cmd.text[bytes.size()] = '\0';
+        return true;
+    };
+    switch (mode) {
+    case MDM_ZEBRA_LUMA:
+        cmd.value2 = int(rangeValue(RngLuma) * 10);
+        cmd.validMask |= 0x100;
+        break;
+    case MDM_ZEBRA_CHROMA:
+        cmd.value2 = int(rangeValue(RngChroma) * 10);
+        cmd.validMask |= 0x100;
+        break;
+    case MDM_CLIP:
+        cmd.value2 = int32_t(uint32_t(milli(RngHighLuma)) << 16 | (uint32_t(milli(RngLowLuma)) & 0xFFFF));
+        cmd.extra1 = c;
+        cmd.validMask |= 0x110;
+        m_clipColour = colour;
+        break;
+    case MDM_FOCUS:
+        cmd.value2 = c;
+        cmd.validMask |= 0x100;
+        m_focusColour = colour;
+        break;
+    case MDM_CALIBRATE:
+        cmd.value2 = milli(RngBrightness);
+        cmd.value3 = milli(RngContrast);
+        cmd.extra1 = milli(RngSaturation);
+        cmd.extra2 = milli(RngWarmth);
+        cmd.extra3 = milli(RngGamma);
+        cmd.index = m_checks[ChkInterlaced]->isChecked() ? 1 : 0;
+        cmd.validMask |= 0x530;
+        break;
+    case MDM_HDR_FALSE_COLOR: cmd.validMask |= 0x520; break;
+    case MDM_FLIP_FLOP:
+        cmd.value2 = (m_checks[ChkFlop]->isChecked() ? 2 : 0) + (m_checks[ChkFlip]->isChecked() ? 1 : 0);
+        cmd.validMask |= 0x100;
+        break;
+    case MDM_OPACITY:
+        if (!path())
+            return;
+        cmd.value2 = milli(RngOpacity);
+        cmd.validMask |= 0x2100;
+        break;
+    case MDM_KEY_LUMA:
+        if (!path())
+            return;
+        cmd.value2 = milli(RngHighLuma);
+        cmd.value3 = milli(RngLowLuma);
+        cmd.extra1 = milli(RngSmoothing);
+        cmd.validMask |= 0x2510;
+        break;
+    case MDM_KEY_GREEN:
+        if (!path())
+            return;
+        cmd.validMask |= 0x2000;
+        break;
+    case MDM_KEY_CHROMA:
+        if (!path())
+            return;
+        cmd.value2 = c;
+        cmd.value3 = milli(RngHueDiff);
+        cmd.extra1 = milli(RngSatDiff);
+        cmd.extra2 = milli(RngLightness);
+        cmd.validMask |= 0x2510;
+        m_keyColour = colour;
+        break;
+    case MDM_KEY_DESPILL:
+        if (!path())
+            return;
+        cmd.value2 = c;
+        cmd.value3 = m_radios[RadPrimatte]->isChecked()    ? 1
+                     : m_radios[RadUltimatte]->isChecked() ? 2
+                     : m_radios[RadMask]->isChecked()      ? 3
+                                                           : 0;
+        cmd.validMask |= 0x2500;
+        m_despillColour = colour;
+        break;
+    case MDM_NEUTRAL:
+        cmd.value2 = milli(RngIntensity);
+        cmd.extra1 = c;
+        cmd.validMask |= 0x110;
+        m_despillColour = colour;
+        break;
+    default: break;
+    }
+    if (m_checks[ChkFullRange]->isChecked())
+        cmd.validMask |= kFullRangeBit;
+    if (m_checks[ChkInvert]->isChecked())
+        cmd.validMask |= kInvertBit;
+    SetMode(&cmd);
+}
+
+void QShaderConfig::resizeEvent(QResizeEvent *)
+{
+    const int w = width();
+    const int l = g_cxWindow + kLabelWidth;
+    const int r3 = 3 * (l / 4);
+    auto top = [](int row) { return 4 + kRowStep * row; };
+    // x ranges are inclusive pixel columns: width = last - first + 1.
+    auto place = [&](QWidget *widget, int first, int last, int row) {
+        widget->setGeometry(first, top(row), last - first + 1, kRowHeight);
+    };
+    place(m_modes, 4, w - 5, 0);
+    place(m_colour, 4, w - 5, 1);
+    place(m_browse, 4, l + 3, 2);
+    place(m_file, l + 7, w - 6, 2);
+    for (int i = 0; i < RangeCount; ++i) {
+        place(m_labels[i], 4, l + 3, 3 + i);
+        m_ranges[i]->setGeometry(l + 7, top(3 + i) + 6, w - 6 - (l + 7) + 1, 16);
+    }
+    place(m_checks[ChkInterlaced], l + 7, 2 * l + 6, 18);
+    place(m_checks[ChkFullRange], 2 * l + 10, 3 * l + 9, 18);
+    place(m_checks[ChkInvert], 3 * l + 13, 4 * l + 12, 18);
+    place(m_checks[ChkFlip], l + 7, 2 * l + 6, 19);
+    place(m_checks[ChkFlop], 2 * l + 10, 3 * l + 9, 19);
+    for (int i = 0; i < RadioCount; ++i)
+        place(m_radios[i], l + 7 + 3 * i + i * r3, l + 6 + 3 * i + (i + 1) * r3, 20);
+}

@@ -1,25 +1,117 @@
 #pragma once
 
-// The "Monitor Settings" dialog. This least dialog is what the main window
-// creates, hides and shows until the monitor display modes exist.
+// The "Monitor Settings" dialog: the picture monitor's display mode (single
+// channels, zebra, clipping, focus assist, calibration, keys, false colour
+// ...) and that mode's parameters, sent to the board layer as one
+// MCV_MONITOR_MODE command whenever the mode or any parameter changes. No
+// accept or cancel: every change takes effect at once. GUI thread only.
 
+#include <QColor>
 #include <QDialog>
+#include <QVariant>
+
+class QCheckBox;
+class QColorButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QShaderRange;
+
+// The value of MCV_MONITOR_MODE.
+enum MonitorDisplayMode {
+    MDM_OFF = 0,
+    MDM_LUMA = 1,
+    MDM_RED = 2,
+    MDM_GREEN = 3,
+    MDM_BLUE = 4,
+    MDM_ZEBRA_LUMA = 5,
+    MDM_ZEBRA_CHROMA = 6,
+    MDM_CLIP = 7,
+    MDM_EDGES = 8,
+    MDM_EDGE_DIFFERENCE = 9,
+    MDM_FOCUS = 10,
+    MDM_LUT1D = 11,
+    MDM_LUT3D = 12,
+    MDM_CALIBRATE = 13,
+    MDM_HDR_FALSE_COLOR = 14,
+    MDM_WEIGHTED = 15,
+    MDM_FLIP_FLOP = 16,
+    MDM_ALPHA = 17,
+    MDM_OPACITY = 18,
+    MDM_KEY_LUMA = 19,
+    MDM_KEY_GREEN = 20,
+    MDM_KEY_CHROMA = 22,
+    MDM_KEY_DESPILL = 23,
+    MDM_FALSE_COLOR = 24,
+    MDM_WEIGHTED_RGB = 25,
+    MDM_NEUTRAL = 40,
+};
 
 class QShaderConfig : public QDialog
 {
     Q_OBJECT
 public:
+    // The parameter ranges in their order.
+    enum Range {
+        RngLuma, RngHighLuma, RngLowLuma, RngSmoothing, RngOpacity, RngIntensity, RngBrightness,
+        RngContrast, RngSaturation, RngWarmth, RngGamma, RngChroma, RngHueDiff, RngSatDiff,
+        RngLightness, RangeCount
+    };
+    enum Check { ChkInterlaced, ChkInvert, ChkFullRange, ChkFlip, ChkFlop, CheckCount };
+    enum Radio { RadBasic, RadPrimatte, RadUltimatte, RadMask, RadioCount };
+
     explicit QShaderConfig(QWidget *parent);
 
-    // Makes the entry for the display mode current (no such entry: none).
+    // Follows a key command's mode: a listed mode becomes the current entry
+    // (its parameters are sent when that changes the entry); a mode the list
+    // lacks shows no entry and sends nothing (the key has sent it already).
     void setByKeyCommand(int mode);
-    int currentMode() const { return m_mode; }
+    // The mode last selected or set by a key; 0 before any.
+    int currentMode() const { return m_mode.isValid() ? m_mode.toInt() : 0; }
+
+    QComboBox *modeList() const { return m_modes; }
+    QShaderRange *range(Range id) const { return m_ranges[id]; }
+    QCheckBox *checkBox(Check id) const { return m_checks[id]; }
+    QRadioButton *radio(Radio id) const { return m_radios[id]; }
+    QColorButton *colorButton() const { return m_colour; }
+    QLineEdit *fileField() const { return m_file; }
+    QPushButton *browseButton() const { return m_browse; }
+
+    // Replaces the file dialog (tests); an empty function restores it.
+    using FileDialog = QString (*)(QWidget *parent, const QString &folder);
+    static void setFileDialog(FileDialog dialog);
 
 public slots:
+    void onItemSelected(int index);
+    void onBrowseFile();
     void onValueChangedInt(int);
     void onValueChangedFloat(float);
     void onValueChangedPercent(int);
+    void onCheckChanged(bool);
+    void updateShader();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int m_mode = -1;
+    void initRange(Range id, const QString &label, int type, float min, float max, float def);
+    float rangeValue(Range id) const;
+    int milli(Range id) const;
+    void enableForMode(int mode);
+
+    QComboBox *m_modes = nullptr;
+    QVariant m_mode;
+    QColorButton *m_colour = nullptr;
+    QColor m_clipColour{0x00, 0xFF, 0x80};
+    QColor m_focusColour{0x00, 0x00, 0xFF};
+    QColor m_keyColour{0x00, 0xb1, 0x40};
+    QColor m_despillColour{0x00, 0xb1, 0x40};
+    QPushButton *m_browse = nullptr;
+    QLineEdit *m_file = nullptr;
+    QLabel *m_labels[RangeCount] = {};
+    QShaderRange *m_ranges[RangeCount] = {};
+    QCheckBox *m_checks[CheckCount] = {};
+    QRadioButton *m_radios[RadioCount] = {};
 };

@@ -1,0 +1,386 @@
+// Panel count, scope types and the draw-flag option handlers of the main
+// window's option side.
+#include "paneloptions.h"
+
+#include "boardgateway.h"
+#include "drawflags.h"
+#include "mediacmdblock.h"
+#include "optionreplay.h"
+#include "optionword.h"
+#include "quadrantstore.h"
+#include "settingsvmo.h"
+
+#include <zivereraz.h>
+
+#include <QDebug>
+#include <QPoint>
+
+using namespace DrawFlags;
+
+namespace {
+
+constexpr uint32_t kZeroRecordMask = 0x10570;
+constexpr uint32_t kQualityMask = 0x10560;
+constexpr uint32_t kModeMask = 0x10040;
+constexpr int32_t kPanelQuality = 60;
+constexpr int kGraticuleBrightness = 30;
+constexpr uint32_t kLevelTypeBits = 0x15;
+constexpr uint32_t kLowByte = 0xFF;
+constexpr int kLineSelectGain = 8;
+const char *const kNotShown = "Unable to find correct scope to change";
+
+} // namespace
+
+void sendZeroDrawRecord(int panel)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = kZeroRecordMask;
+    cmd.valueId = MCV_DRAW_RECORD;
+    cmd.index = panel;
+    cmd.value = cmd.value2 = cmd.value3 = 0;
+    cmd.extra2 = cmd.extra3 = 0;
+    SetMode(&cmd);
+}
+
+void sendPanelQuality(int brightness)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = kQualityMask;
+    cmd.valueId = MCV_PANEL_QUALITY;
+    cmd.value = kPanelQuality;
+    cmd.value2 = brightness;
+    SetMode(&cmd);
+}
+
+void sendMonitorMode(int mode)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = kModeMask;
+    cmd.valueId = MCV_MONITOR_MODE;
+    cmd.value = mode;
+    SetMode(&cmd);
+}
+
+PanelOptions::PanelOptions(PanelState state, ScopeViewPort &view, const QuadrantStore *store,
+                           int layoutCount, TypeFlag typeFlag, OptionMirror *hiddenPanel,
+                           OptionMirror *configPanel)
+    : m_state(state), m_view(view), m_store(store), m_layoutCount(layoutCount), m_typeFlag(typeFlag),
+      m_hiddenPanel(hiddenPanel), m_configPanel(configPanel)
+{
+}
+
+int PanelOptions::panelOf(int column, int row) const
+{
+    if (!m_store)
+        return -1;
+    const int panel = panelOfQuadrant(m_layoutCount, column, row);
+    if (panel < 0 || panel >= PanelState::kPanels)
+        return -1;
+    return (column >= 0 && column <= 2 && row >= 0 && row <= 1) ? panel : -1;
+}
+
+QScopeParamList PanelOptions::paramsOfPanel(int panel, int *reported) const
+{
+    return m_store->scopeParamsOfPanel(panel, m_layoutCount, reported);
+}
+
+void PanelOptions::push(int panel)
+{
+    m_view.setDrawFlags(panel, m_state.flags[panel], m_state.update[panel]);
+}
+
+// The one replay of both roads; the set-type road also mirrors each applied
+// value into the hidden option panel.
+void PanelOptions::replay(int panel, const QScopeParamList &params, bool mirror)
+{
+    using namespace OptionReplay;
+    uint32_t &word = m_state.flags[panel];
+    for (const QScopeParam &param : params) {
+        const QString &key = param.name;
+        if (key == QLatin1String("quad") || key == QLatin1String("type"))
+            continue;
+        const Step step = replayOption(m_state.type[panel], key, param.value, word);
+        if (!step.applied)
+            continue;
+        const QVariant &v = param.value;
+        switch (step.effect) {
+        case Effect::None: break;
+        case Effect::ActionSafe: m_view.setViewSwitch(ViewSwitch::ActionSafe, v.toBool()); break;
+        case Effect::TitleSafe: m_view.setViewSwitch(ViewSwitch::TitleSafe, v.toBool()); break;
+        case Effect::GraphicSafe: m_view.setViewSwitch(ViewSwitch::GraphicSafe, v.toBool()); break;
+        case Effect::PictureFrame: m_view.setViewSwitch(ViewSwitch::PictureFrame, v.toBool()); break;
+        case Effect::ActiveRegion: m_view.setViewSwitch(ViewSwitch::ActiveRegion, v.toBool()); break;
+        case Effect::AvSyncPosX: sendAVSyncPos(panel, optionWord(v), true); break;
+        case Effect::AvSyncPosY: sendAVSyncPos(panel, optionWord(v), false); break;
+        case Effect::AvSyncDistance: sendAVSyncCptDist(panel, v.toFloat()); break;
+        case Effect::AvSyncHost: sendAVSyncSrcClock(panel, v.toString()); break;
+        }
+        if (!mirror || !m_hiddenPanel)
+            continue;
+        switch (step.push) {
+        case Push::None: break;
+        case Push::Toggle: m_hiddenPanel->setToggleValue(key, v.toBool()); break;
+        case Push::DropDown: m_hiddenPanel->setDropDownValue(key, optionInt(v)); break;
+        case Push::Float: m_hiddenPanel->setFloatValue(key, v.toFloat()); break;
+        case Push::String: m_hiddenPanel->setStringValue(key, v.toString()); break;
+        }
+    }
+}
+
+void PanelOptions::checkDisplayCount()
+{
+    if (!m_store || m_layoutCount == *m_state.displayCount)
+        return;
+    const int count = m_layoutCount;
+    {
+        QSettingsVmo settings;
+        settings.setValue(QStringLiteral("quadrants/count_quad"), count);
+    }
+    *m_state.displayCount = count;
+    m_view.setDisplayCount(count);
+    const int built = builtPanels(count);
+    if (built > 0) {
+        int panel = 0;
+        for (int j = 0; j < built; ++j) {
+            const QScopeParamList params = paramsOfPanel(j, &panel);
+            if (panel < 0 || panel >= PanelState::kPanels)
+                continue;
+            const QPoint quad = params.getValueOf(QStringLiteral("quad")).toPoint();
+            m_state.flags[panel] = 0;
+            const QVariant type = params.getValueOf(QStringLiteral("type"));
+            if (type.isValid())
+                m_state.type[panel] = (m_state.type[panel] & kTypeTopByte) | (optionWord(type) & kTypeMask);
+            const QVariant intensity = params.getValueOf(QStringLiteral("intensity"));
+            const QVariant quality = params.getValueOf(QStringLiteral("quality"));
+            const QVariant brightness = params.getValueOf(QStringLiteral("gratBrightness"));
+            m_state.intensity[panel] = optionWord(intensity);
+            m_state.quality[panel] = optionWord(quality);
+            m_state.gratBrightness[panel] = optionWord(brightness);
+            replay(panel, params, false);
+            m_view.setDrawInfo(panel, quad.x(), quad.y(), m_state.type[panel], m_state.flags[panel],
+                               m_state.intensity[panel], m_state.quality[panel],
+                               m_state.gratBrightness[panel], false);
+        }
+    }
+    m_view.delayedReposition();
+    for (int h = qMax(built, 0); h < PanelState::kPanels; ++h)
+        sendZeroDrawRecord(h);
+    m_view.forceUpdateGraticules();
+}
+
+void PanelOptions::setDisplayType(int panel, int column, int row)
+{
+    const int built = builtPanels(*m_state.displayCount);
+    int reported = 0;
+    for (int i = 0; i < built && m_store; ++i) {
+        const QScopeParamList params = paramsOfPanel(i, &reported);
+        if (reported != panel || panel < 0 || panel >= PanelState::kPanels)
+            continue;
+        m_state.flags[panel] = 0;
+        replay(panel, params, true);
+        m_view.setDrawType(panel, column, row, m_state.type[panel], false);
+        push(panel);
+    }
+    m_view.setDataMode(false);
+    sendPanelQuality(kGraticuleBrightness);
+    if (panel >= 0 && panel < PanelState::kPanels)
+        m_view.forceUpdateGraticule(panel);
+}
+
+bool PanelOptions::showQuadrant(int column, int row, Show kind)
+{
+    checkDisplayCount();
+    if (!m_store)
+        return false;
+    int panel = -1;
+    const QScopeParamList params = m_store->scopeParams(column, row, m_layoutCount, &panel);
+    if (panel < 0 || panel >= PanelState::kPanels || params.isEmpty()) {
+        ErrFmtOut(ERRLEVEL_ERROR, 0, 0, "ERROR(gen): %s\n\r", kNotShown);
+        return false;
+    }
+    const QVariant type = params.getValueOf(QStringLiteral("type"));
+    if (type.isNull())
+        return true;
+    const uint32_t drawType = kind == Show::Picture ? uint32_t(DT_PICTURE_VIEW)
+                                                    : uint32_t(m_typeFlag(optionInt(type)));
+    m_state.type[panel] = (m_state.type[panel] & kTypeTopByte) | (drawType & kTypeMask);
+    if (kind == Show::Wave)
+        setFlag(column, row, DF_FULL_SCALE, false);
+    setDisplayType(panel, column, row);
+    return true;
+}
+
+void PanelOptions::setFlag(int column, int row, uint32_t bit, bool on, bool graticule)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    m_state.flags[panel] = withFlag(m_state.flags[panel], bit, on);
+    push(panel);
+    if (graticule)
+        m_view.forceUpdateGraticule(panel);
+}
+
+void PanelOptions::setInverted(int column, int row, uint32_t bit, bool on)
+{
+    setFlag(column, row, bit, !on);
+}
+
+void PanelOptions::setGroupMember(int column, int row, uint32_t group, uint32_t bit, bool on)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    m_state.flags[panel] = withGroupMember(m_state.flags[panel], group, bit, on);
+    push(panel);
+}
+
+void PanelOptions::setField(int column, int row, uint32_t field, uint32_t value, bool graticule)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    m_state.flags[panel] = withField(m_state.flags[panel], field, value);
+    push(panel);
+    if (graticule)
+        m_view.forceUpdateGraticule(panel);
+}
+
+void PanelOptions::setShowIllegal(int column, int row, bool on)
+{
+    setField(column, row, DF_SHOW_ILLEGAL, on ? DF_SHOW_ILLEGAL : 0);
+}
+
+// Overlay implies parade: switching parade off also unticks the overlay
+// box, whose signal comes back through the window into setOverlay.
+void PanelOptions::setParade(int column, int row, bool on)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    m_state.flags[panel] = withFlag(m_state.flags[panel], DF_PARADE, on);
+    if (!on && m_configPanel)
+        m_configPanel->setToggleValue(QStringLiteral("overlay"), false);
+    push(panel);
+}
+
+void PanelOptions::setOverlay(int column, int row, bool on)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    if (!on) {
+        m_state.flags[panel] &= ~DF_OVERLAY;
+        push(panel);
+        return;
+    }
+    m_state.flags[panel] |= DF_OVERLAY | DF_PARADE;
+    if (m_configPanel)
+        m_configPanel->setToggleValue(QStringLiteral("showparade"), true);
+    push(panel);
+}
+
+void PanelOptions::setHistoTarget(int column, int row, uint32_t value)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    const uint32_t held = m_view.getDrawFlags(panel);
+    uint32_t clear = DF_HISTO_TARGET;
+    if (held & 0x10000)
+        clear = 0x10000;
+    else if (held & 0x20000)
+        clear = 0x30000;
+    else if (held & 0x40000)
+        clear = 0x40000;
+    m_state.flags[panel] = (m_state.flags[panel] & ~clear) | value;
+    push(panel);
+}
+
+void PanelOptions::setLevel(int column, int row, int which, int value)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    switch (which) {
+    case 0: m_state.intensity[panel] = value; m_view.setIntensity(panel, value); break;
+    case 1: m_state.quality[panel] = value; m_view.setQuality(panel, value); break;
+    default: m_state.gratBrightness[panel] = value; m_view.setGratBrightness(panel, value); break;
+    }
+}
+
+void PanelOptions::setZoom(int column, int row, float zoom)
+{
+    const int panel = panelOf(column, row);
+    if (panel >= 0)
+        m_view.setZoomLevel(panel, double(zoom));
+}
+
+void PanelOptions::setViewSwitch(ViewSwitch which, bool on, const char *settingsKey)
+{
+    m_view.setViewSwitch(which, on);
+    setIntViremo(QString::fromLatin1(settingsKey), on ? 1 : 0);
+}
+
+void PanelOptions::trackAll(int which, int value)
+{
+    const int count = *m_state.displayCount;
+    const int v = *m_state.lineSelect ? value * kLineSelectGain : value;
+    for (int i = 0; i < count && i < PanelState::kPanels; ++i) {
+        switch (which) {
+        case 0: m_view.setIntensity(i, v); break;
+        case 1: m_view.setQuality(i, v); break;
+        default: m_view.setGratBrightness(i, v); break;
+        }
+    }
+    for (int i = 0; i < count && i < PanelState::kPanels; ++i)
+        m_view.setDrawType(i, 0, 0, m_state.type[i], false);
+}
+
+void PanelOptions::setLineSelect(bool on, int intensity)
+{
+    *m_state.lineSelect = on;
+    const int count = *m_state.displayCount;
+    for (int i = 0; i < count && i < PanelState::kPanels; ++i)
+        m_view.setIntensity(i, on ? intensity * kLineSelectGain : intensity);
+}
+
+void PanelOptions::refreshLevelGraticules()
+{
+    for (int i = 0; i < PanelState::kPanels; ++i)
+        if (m_state.type[i] & kLowByte & kLevelTypeBits)
+            m_view.forceUpdateGraticule(i);
+}
+
+void PanelOptions::showSingle(int, uint32_t drawType, int brightness)
+{
+    *m_state.singleType = (*m_state.singleType & kTypeTopByte) | drawType;
+    m_view.setSingleDrawType(*m_state.singleType);
+    m_view.setDataMode(false);
+    sendPanelQuality(brightness);
+}
+
+void PanelOptions::enterDataView()
+{
+    uint32_t &word = m_state.type[0];
+    if ((word & kLowByte) != DT_DATA)
+        *m_state.savedDataType = word;
+    word = (word & kTypeTopByte) | DT_DATA;
+    m_view.setDrawType(0, 0, 0, word, true);
+    qDebug().noquote() << "Viremo tracking action: switched to data";
+    m_view.setDataMode(true);
+}
+
+bool PanelOptions::leaveDataView()
+{
+    uint32_t &word = m_state.type[0];
+    if ((word & kLowByte) != DT_DATA)
+        return false;
+    word = *m_state.savedDataType;
+    m_view.setDrawType(0, 0, 0, word, true);
+    m_view.setDataMode(false);
+    return true;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// The main window's option side, over the main window's per-panel members:
+// the layout rebuild, one panel's scope type, the draw-flag option handlers,
+// the menu values and the A/V sync sends. It holds no state of its own; the
+// main window builds one per call around its members, the quadrant store,
+// the scope view (behind ScopeViewPort) and the two option panels it mirrors
+// values into. Caller's thread: the GUI thread (the main window marshals
+// calls from other threads there).
+
+#include "scopeviewport.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+class QuadrantStore;
+class QScopeParamList;
+
+// Where a replayed or coupled value is mirrored: an option panel's value
+// interface (QControlGroup), or nothing in tests.
+class OptionMirror
+{
+public:
+    virtual ~OptionMirror() = default;
+    virtual void setToggleValue(const QString &key, bool on) = 0;
+    virtual void setDropDownValue(const QString &key, int value) = 0;
+    virtual void setFloatValue(const QString &key, float value) = 0;
+    virtual void setStringValue(const QString &key, const QString &text) = 0;
+};
+
+struct PanelState {
+    static constexpr int kPanels = 6;
+    uint32_t *type;
+    uint32_t *flags;
+    uint32_t *intensity;
+    uint32_t *quality;
+    uint32_t *gratBrightness;
+    bool *update;
+    int *displayCount;     // the count the panels were last built for
+    uint32_t *singleType;  // the single view's draw type
+    uint32_t *savedDataType;
+    bool *lineSelect;
+};
+
+class PanelOptions
+{
+public:
+    // The board layer's draw type of a scope type (the picture as 254).
+    using TypeFlag = int (*)(int type);
+
+    PanelOptions(PanelState state, ScopeViewPort &view, const QuadrantStore *store, int layoutCount,
+                 TypeFlag typeFlag, OptionMirror *hiddenPanel = nullptr,
+                 OptionMirror *configPanel = nullptr);
+
+    // The layout's count against the built one: when they differ, every
+    // shown panel is rebuilt from its quadrant and the panels beyond the
+    // layout get zero draw records.
+    void checkDisplayCount();
+    // Replays the options of the quadrant shown as panel and sends its type
+    // and word; then the panel quality record and the graticule refresh.
+    void setDisplayType(int panel, int column, int row);
+    enum class Show { Stored, Picture, Wave };
+    // A quadrant's show slot; false (and the error line) when the layout
+    // does not show the quadrant.
+    bool showQuadrant(int column, int row, Show kind);
+
+    // The quadrant's panel in the layout the panels were built for; -1 none.
+    int panelOf(int column, int row) const;
+
+    // Option handlers: change the word of the quadrant's panel and send it.
+    void setFlag(int column, int row, uint32_t bit, bool on, bool graticule = false);
+    void setInverted(int column, int row, uint32_t bit, bool on);
+    void setGroupMember(int column, int row, uint32_t group, uint32_t bit, bool on);
+    void setField(int column, int row, uint32_t field, uint32_t value, bool graticule = false);
+    void setShowIllegal(int column, int row, bool on);
+    void setParade(int column, int row, bool on);
+    void setOverlay(int column, int row, bool on);
+    void setHistoTarget(int column, int row, uint32_t value);
+    void setLevel(int column, int row, int which, int value); // 0 intensity, 1 quality, 2 brightness
+    void setZoom(int column, int row, float zoom);
+    void setViewSwitch(ViewSwitch which, bool on, const char *settingsKey);
+    // The main window's own sliders: every panel of the layout.
+    void trackAll(int which, int value);
+    void setLineSelect(bool on, int intensity);
+
+    // Menu values (the id's low 28 bits name the item; bit 30 queries).
+    bool menuValueBool(uint32_t id, int column, int row, bool value);
+    int menuValueInt(uint32_t id, int column, int row, int value);
+
+    // A/V sync values of one panel.
+    void sendAVSyncPos(unsigned panel, unsigned value, bool isX);
+    static void sendAVSyncCptDist(unsigned panel, float distance);
+    static void sendAVSyncSrcClock(unsigned panel, const QString &host);
+    void onBoardTypeChanged();
+    // The word written into the panel and sent with its update flag.
+    void push(int panel);
+
+    // Single view and data view.
+    void showSingle(int selection, uint32_t drawType, int brightness);
+    void enterDataView();
+    bool leaveDataView();
+
+    // A panel redraws its graticule when its type may show levels.
+    void refreshLevelGraticules();
+
+private:
+    QScopeParamList paramsOfPanel(int panel, int *reported) const;
+    void replay(int panel, const QScopeParamList &params, bool mirror);
+
+    PanelState m_state;
+    ScopeViewPort &m_view;
+    const QuadrantStore *m_store;
+    int m_layoutCount;
+    TypeFlag m_typeFlag;
+    OptionMirror *m_hiddenPanel;
+    OptionMirror *m_configPanel;
+};
+
+// The board-layer sends of the option side.
+void sendZeroDrawRecord(int panel);
+void sendPanelQuality(int brightness);
+void sendMonitorMode(int mode);

@@ -1,0 +1,333 @@
+// Menu values (the numeric option interface of the front panel and the HTTP
+// interface) and the A/V sync values of the main window's option side.
+#include "paneloptions.h"
+
+#include "boardgateway.h"
+#include "drawflags.h"
+#include "mediacmdblock.h"
+#include "optionword.h"
+#include "quadrantstore.h"
+#include "settingsvmo.h"
+
+#include <zivereraz.h>
+
+#include <QPoint>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+using namespace DrawFlags;
+
+namespace {
+
+constexpr uint32_t kItemMask = 0x0FFFFFFF;
+constexpr uint32_t MVI_QUERY = 0x40000000;
+constexpr uint32_t kPositionMask = 0x10540;
+constexpr uint32_t kTextMask = 0x12040;
+// Room for text in a block, its terminating zero excluded.
+constexpr size_t kMaxText = sizeof(MEDIACMD::text) - 1;
+
+enum class BoolKind { Flag, Inverted, VectorMode, SpecChannels, SpecAmp, View, Freeze, LineSelect, YCbMarks };
+
+struct BoolItem {
+    uint32_t item;
+    BoolKind kind;
+    uint32_t bit;
+    ViewSwitch view = ViewSwitch::ActionSafe;
+};
+
+const BoolItem kBoolItems[] = {
+    {1, BoolKind::VectorMode, DF_LISSAJOUS_XY},
+    {1101, BoolKind::VectorMode, DF_LISSAJOUS_XY},
+    {1102, BoolKind::VectorMode, DF_LISSAJOUS},
+    {1103, BoolKind::VectorMode, DF_POLAR},
+    // Full scale and the Rec. 601 triangle are the same bit.
+    {6, BoolKind::Flag, DF_FULL_SCALE}, {7, BoolKind::Flag, DF_FULL_SCALE},
+    {207, BoolKind::Flag, DF_FULL_SCALE}, {601, BoolKind::Flag, DF_TRI_601},
+    {101, BoolKind::View, 0, ViewSwitch::ActionSafe},
+    {102, BoolKind::View, 0, ViewSwitch::TitleSafe},
+    {103, BoolKind::View, 0, ViewSwitch::PictureFrame},
+    {104, BoolKind::View, 0, ViewSwitch::GraphicSafe},
+    {105, BoolKind::View, 0, ViewSwitch::ActiveRegion},
+    {109, BoolKind::View, 0, ViewSwitch::LockPanZoom},
+    {107, BoolKind::Freeze, 0},
+    {108, BoolKind::LineSelect, 0},
+    {201, BoolKind::Inverted, DF_GRATICULE_OFF},
+    {1201, BoolKind::Inverted, DF_GRATICULE_OFF}, {1202, BoolKind::Inverted, DF_GRATICULE_OFF},
+    {1203, BoolKind::Inverted, DF_GRATICULE_OFF}, {1204, BoolKind::Inverted, DF_GRATICULE_OFF},
+    {1205, BoolKind::Inverted, DF_GRATICULE_OFF}, {1206, BoolKind::Inverted, DF_GRATICULE_OFF},
+    {1207, BoolKind::Inverted, DF_GRATICULE_OFF},
+    {202, BoolKind::Inverted, DF_MARKS100_OFF}, {203, BoolKind::Inverted, DF_MARKS100_OFF},
+    {204, BoolKind::Inverted, DF_MARKS75_OFF},
+    {205, BoolKind::Inverted, DF_ANGLE_MARKER_OFF},
+    {206, BoolKind::Inverted, DF_SKIN_TONE_OFF},
+    {302, BoolKind::Flag, DF_PARADE},
+    {303, BoolKind::Flag, DF_SCOPE_WHITE},
+    {304, BoolKind::Flag, DF_ONLY_LUMA}, {305, BoolKind::Flag, DF_ONLY_LUMA},
+    {307, BoolKind::Flag, DF_LOWPASS},
+    {308, BoolKind::Flag, DF_OVERLAY},
+    {501, BoolKind::Flag, DF_RGB_HISTOGRAM},
+    {502, BoolKind::Flag, DF_COLOR}, {503, BoolKind::Flag, DF_COLOR},
+    {504, BoolKind::Flag, DF_COLOR}, {505, BoolKind::Flag, DF_COLOR},
+    {602, BoolKind::Flag, DF_TRI_709}, {603, BoolKind::Flag, DF_TRI_2020},
+    {604, BoolKind::Flag, DF_TRI_P3}, {605, BoolKind::Flag, DF_TRI_ACES_AP0},
+    {606, BoolKind::Flag, DF_TRI_ACES_AP1}, {607, BoolKind::Flag, DF_TRI_ARRI_WG3},
+    {608, BoolKind::Flag, DF_TRI_BMD_WG5}, {609, BoolKind::Flag, DF_TRI_DAVINCI_WG},
+    {610, BoolKind::Flag, DF_TRI_CANON_CG}, {611, BoolKind::Flag, DF_TRI_VGAMUT},
+    {612, BoolKind::Flag, DF_TRI_RED_WG}, {613, BoolKind::Flag, DF_TRI_SGAMUT},
+    {614, BoolKind::Flag, DF_TRI_PROPHOTO}, {615, BoolKind::Flag, DF_TRI_ADOBE_RGB},
+    {616, BoolKind::Flag, DF_CHROMA_INVERT},
+    {617, BoolKind::Inverted, DF_CHROMA_NOT_BLACK},
+    {1303, BoolKind::SpecChannels, DF_SPEC_MONO},
+    {1304, BoolKind::SpecChannels, DF_SPEC_STEREO},
+    {1305, BoolKind::Flag, DF_SPEC_SHOW_RES},
+    {1306, BoolKind::SpecAmp, DF_SPEC_AMP_LIN},
+    {1307, BoolKind::SpecAmp, DF_SPEC_AMP_LOG},
+    {1401, BoolKind::YCbMarks, 0},
+};
+
+// Nits-scale codes by menu index.
+const uint32_t kNitsCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400, 0x300, 0x100};
+// Monitor display modes by menu index.
+const int kDisplayModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 13, 16, 17, 18, 19, 20, 22, 23, 24, 40};
+
+} // namespace
+
+bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
+{
+    const uint32_t item = id & kItemMask;
+    const bool query = (id & MVI_QUERY) != 0;
+    const BoolItem *found = nullptr;
+    for (const BoolItem &entry : kBoolItems)
+        if (entry.item == item)
+            found = &entry;
+    if (!found)
+        return false;
+    switch (found->kind) {
+    case BoolKind::View:
+        if (!query)
+            m_view.setViewSwitch(found->view, value);
+        return m_view.viewSwitch(found->view);
+    case BoolKind::Freeze:
+        return m_view.isFrozen();
+    case BoolKind::LineSelect:
+        return *m_state.lineSelect;
+    default:
+        break;
+    }
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return false;
+    uint32_t &word = m_state.flags[panel];
+    if (!query) {
+        switch (found->kind) {
+        case BoolKind::Flag: setFlag(column, row, found->bit, value); break;
+        case BoolKind::Inverted: setFlag(column, row, found->bit, !value); break;
+        case BoolKind::VectorMode: setGroupMember(column, row, DF_VECTOR_MODE, found->bit, value); break;
+        case BoolKind::SpecChannels: setGroupMember(column, row, DF_SPEC_CHANNELS, found->bit, value); break;
+        case BoolKind::SpecAmp: setGroupMember(column, row, DF_SPEC_AMP, found->bit, value); break;
+        case BoolKind::YCbMarks:
+            setFlag(column, row, DF_MARKS100_OFF, !value);
+            setFlag(column, row, DF_MARKS75_OFF, value);
+            break;
+        default: break;
+        }
+    }
+    switch (found->kind) {
+    case BoolKind::Inverted: return (word & found->bit) == 0;
+    // Both marks shown (a new word) reads as 100 % marks.
+    case BoolKind::YCbMarks: return (word & DF_MARKS75_OFF) || !(word & DF_MARKS100_OFF);
+    default: return (word & found->bit) != 0;
+    }
+}
+
+int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
+{
+    const uint32_t item = id & kItemMask;
+    const bool query = (id & MVI_QUERY) != 0;
+    // Items that look up no panel.
+    if (item == 106) {
+        if (!query && v >= 0 && v < int(std::size(kDisplayModes)))
+            sendMonitorMode(kDisplayModes[v]);
+        return 0;
+    }
+    if (item == 1302) {
+        if (!query)
+            m_view.setAudioMon(v);
+        return 0;
+    }
+    static const uint32_t kPanelItems[] = {3,    5,    301,  306,  309,  501,  503,  1001, 1002, 1003,
+                                           1301, 1308, 1309, 1501, 1601, 1602, 1603, 2101, 2102, 2103,
+                                           2104, 2105, 2106, 2107, 2108};
+    if (std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
+        return 0;
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return 0;
+    const uint32_t u = uint32_t(v);
+    if (!query) {
+        switch (item) {
+        case 3: setLevel(column, row, 0, v); break;
+        case 5: setLevel(column, row, 2, v); break;
+        case 301: setField(column, row, DF_MV_SCALE, u << 27); break;
+        case 306: setField(column, row, DF_HILO_X2, u << 25); break;
+        case 309:
+            setField(column, row, DF_NITS_SCALE, v >= 0 && v < int(std::size(kNitsCodes)) ? kNitsCodes[v] : 0);
+            break;
+        case 501:
+            m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
+            push(panel);
+            break;
+        case 503: setFlag(column, row, DF_HS_CURVE, v != 0); break;
+        case 1001: {
+            const uint32_t modes[] = {DF_LISSAJOUS_XY, DF_LISSAJOUS, DF_POLAR};
+            setGroupMember(column, row, DF_VECTOR_MODE, v >= 0 && v < 3 ? modes[v] : 0, true);
+            break;
+        }
+        case 1002:
+            setGroupMember(column, row, DF_AMP, v == 0 ? DF_AMP_LINEAR : v == 1 ? DF_AMP_LOG : 0, true);
+            break;
+        case 1003: {
+            const uint32_t scales[] = {0, DF_SCALE_SQRT, DF_SCALE_CBRT, DF_SCALE_LOG, DF_SCALE_RLOG};
+            setGroupMember(column, row, DF_SCALE, v >= 0 && v < 5 ? scales[v] : 0, true);
+            break;
+        }
+        case 1301: setField(column, row, DF_SPEC_WINDOW, u); break;
+        case 1308: setField(column, row, DF_SPEC_SCALE, u); break;
+        case 1309: setField(column, row, DF_SPEC_FUNC, u); break;
+        case 1501: setField(column, row, DF_METER_TSCALE, u, true); break;
+        case 1601:
+            setField(column, row, DF_METER_VTYPE, u << 28, true);
+            if (v == 1)
+                setField(column, row, DF_METER_CONFIG, 3, true);
+            else if (v == 2)
+                setField(column, row, DF_METER_CONFIG, 102, true);
+            break;
+        case 1602: setField(column, row, DF_METER_CONFIG, u, true); break;
+        case 1603: setField(column, row, DF_METER_OFFSET, u << DF_METER_OFFSET_SHIFT); break;
+        case 2101: {
+            const int code = syncPatternCode(v);
+            if (code >= 0)
+                setField(column, row, DF_SYNC_PATTERN, uint32_t(code) << DF_SYNC_PATTERN_SHIFT);
+            break;
+        }
+        case 2102: setField(column, row, DF_SYNC_TONE, v != 0 ? 0x80000000u : 0); break;
+        case 2103: sendAVSyncPos(panel, u, true); break;
+        case 2104: sendAVSyncPos(panel, u, false); break;
+        case 2105: setFlag(column, row, DF_SYNC_POS_ABSOLUTE, v == 0); break;
+        case 2106: setFlag(column, row, DF_SYNC_HIDE_POS, v == 0); break;
+        case 2107: setFlag(column, row, DF_SYNC_READ_QR, v != 0); break;
+        case 2108: setField(column, row, DF_SYNC_CLOCK, u); break;
+        default: break;
+        }
+    }
+    const uint32_t w = m_state.flags[panel];
+    switch (item) {
+    case 3: return int(m_state.intensity[panel]);
+    case 5: return int(m_state.gratBrightness[panel]);
+    case 301: return (w >> 27) & 3;
+    case 306: return (w >> 25) & 3;
+    case 309: return int(w & 0xF00);
+    case 501: return histogramType(w);
+    case 503: return int(w & DF_HS_CURVE);
+    case 1001: return (w & DF_LISSAJOUS_XY) ? 0 : (w & DF_LISSAJOUS) ? 1 : 2;
+    case 1002: return (w & DF_AMP_LINEAR) ? 0 : 1;
+    case 1003:
+        return (w & DF_SCALE_SQRT) ? 1 : (w & DF_SCALE_CBRT) ? 2 : (w & DF_SCALE_LOG) ? 3 : (w & DF_SCALE_RLOG) ? 4 : 0;
+    case 1301: return (w >> 24) & 0xF;
+    case 1308: return (w >> 12) & 0xF;
+    case 1309: return int(w & 0xF00);
+    case 1501: return int(w & 7);
+    case 1601: return int(w >> 28);
+    // The configuration codes run to 103 (7.1): the whole field.
+    case 1602: return int(w & DF_METER_CONFIG);
+    case 1603: return int(w & 0xF00);
+    case 2101: return int(w & DF_SYNC_PATTERN);
+    case 2102: return int(w >> 31);
+    case 2103:
+    case 2104: {
+        int reported = -1;
+        const QScopeParamList params = paramsOfPanel(panel, &reported);
+        return optionInt(params.getValueOf(item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy")));
+    }
+    case 2105: return (w & DF_SYNC_POS_ABSOLUTE) ? 0 : 1;
+    case 2106: return (w & DF_SYNC_HIDE_POS) ? 0 : 1;
+    case 2107: return int(w & DF_SYNC_READ_QR);
+    case 2108: return int(w & DF_SYNC_CLOCK);
+    default: return 0;
+    }
+}
+
+void PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
+{
+    int reported = -1;
+    const QScopeParamList params = m_store ? paramsOfPanel(int(panel), &reported) : QScopeParamList();
+    // A panel the layout does not show keeps every quadrant's position.
+    if (params.isEmpty())
+        return;
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kPositionMask;
+    cmd.index = int32_t(panel);
+    cmd.valueId = MCV_AVSYNC_POS;
+    SetMode(&cmd);
+    const QPoint quad = params.getValueOf(QStringLiteral("quad")).toPoint();
+    const QString key = isX ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
+    m_store->setScopeValue(key, storedWord(value), quad.x(), quad.y());
+    if (isX) {
+        cmd.value2 = int32_t(value);
+        cmd.value3 = optionInt(params.getValueOf(QStringLiteral("syncposy")));
+    } else {
+        cmd.value2 = optionInt(params.getValueOf(QStringLiteral("syncposx")));
+        cmd.value3 = int32_t(value);
+    }
+    cmd.command = MCMD_SET_VALUE;
+    SetMode(&cmd);
+}
+
+void PanelOptions::sendAVSyncCptDist(unsigned panel, float distance)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = kPositionMask;
+    cmd.index = int32_t(panel);
+    cmd.valueId = MCV_AVSYNC_DISTANCE;
+    const float whole = std::trunc(distance);
+    cmd.value2 = int32_t(uint32_t(int64_t(whole)));
+    cmd.value3 = int32_t(uint32_t(int64_t((distance - whole) * 100.0f)));
+    SetMode(&cmd);
+}
+
+void PanelOptions::sendAVSyncSrcClock(unsigned panel, const QString &host)
+{
+    const QByteArray text = host.toUtf8();
+    if (size_t(text.size()) > kMaxText) {
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r",
+                  "A/V sync time source host name too long; not sent");
+        return;
+    }
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = kTextMask;
+    cmd.index = int32_t(panel);
+    cmd.valueId = MCV_AVSYNC_CLOCK;
+    std::memcpy(cmd.text, text.constData(), size_t(text.size()));
+    cmd.text[text.size()] = '\0';
+    SetMode(&cmd);
+}
+
+void PanelOptions::onBoardTypeChanged()
+{
+    for (int panel = 0; panel < PanelState::kPanels; ++panel) {
+        if ((m_state.type[panel] & kTypeMask) != DT_AVSYNC)
+            continue;
+        int reported = -1;
+        const QScopeParamList params = m_store ? paramsOfPanel(panel, &reported) : QScopeParamList();
+        sendAVSyncPos(panel, optionWord(params.getValueOf(QStringLiteral("syncposx"))), true);
+        sendAVSyncPos(panel, optionWord(params.getValueOf(QStringLiteral("syncposy"))), false);
+        sendAVSyncCptDist(panel, params.getValueOf(QStringLiteral("synccapturevalue")).toFloat());
+        sendAVSyncSrcClock(panel, params.getValueOf(QStringLiteral("syncsrcclock")).toString());
+    }
+}

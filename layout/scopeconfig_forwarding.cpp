@@ -1,0 +1,478 @@
+// The "Scope Config" window's option and scope-type slots: each stores the
+// value for the selected quadrant, then re-emits it with the quadrant's
+// column and row to the main window; and the wiring of those signals.
+#include "scopeconfig.h"
+
+#include "controlgroup.h"
+#include "optionword.h"
+#include "scopewidget.h"
+
+#include <zivereraz.h>
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+
+namespace {
+
+const QString kTypeKey = QStringLiteral("type");
+const QString kAudioMetersTitle = QStringLiteral("Audio Meters");
+
+// The option signals wired to the main window's slots of the same name.
+const char *const kForwardedSignals[] = {
+    "toggleGraticule(int,int,bool)", "toggleLines(int,int,bool)", "toggleMarks100(int,int,bool)",
+    "toggleMarks75(int,int,bool)", "toggleAngleMarker(int,int,bool)", "toggleSkinTone(int,int,bool)",
+    "toggleLumaStick(int,int,bool)", "toggleTri601(int,int,bool)", "toggleTri709(int,int,bool)",
+    "toggleTri2020(int,int,bool)", "toggleTriP3(int,int,bool)", "toggleTriACESAP0(int,int,bool)",
+    "toggleTriACESAP1(int,int,bool)", "toggleTriARRIWIDEGAMUT3(int,int,bool)",
+    "toggleTriBMDWIDEGAMUT5(int,int,bool)", "toggleTriDAVINCIWIDEGAMUT(int,int,bool)",
+    "toggleTriCANONCINEMAGAMUT(int,int,bool)", "toggleTriVGAMUT(int,int,bool)",
+    "toggleTriREDWIDEGAMUTRGB(int,int,bool)", "toggleTriSGAMUT(int,int,bool)",
+    "toggleTriPROPHOTORGB(int,int,bool)", "toggleTriADOBERGB(int,int,bool)",
+    "toggleChromaticityInvert(int,int,bool)", "toggleChromaticityBlack(int,int,bool)",
+    "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
+    "toggleActionSafe(int,int,bool)", "toggleTitleSafe(int,int,bool)", "togglePictureSafe(int,int,bool)",
+    "toggleGraphicSafe(int,int,bool)", "toggleActiveRegion(int,int,bool)",
+    "toggleLockPanZoom(int,int,bool)", "toggleParade(int,int,bool)", "toggleScopeWhite(int,int,bool)",
+    "toggleShowIllegal(int,int,bool)", "toggleOnlyLuma(int,int,bool)",
+    "toggleRgbHistogram(int,int,bool)", "toggleHsv(int,int,bool)", "toggleSpectra(int,int,bool)",
+    "toggleOverlap(int,int,bool)", "toggleColor(int,int,bool)", "toggleFullScale(int,int,bool)",
+    "toggleLowpass(int,int,bool)", "toggleOverlay(int,int,bool)", "toggle8BitProcessing(int,int,bool)",
+    "toggleLissajousxy(int,int,bool)", "toggleLissajous(int,int,bool)", "togglePolar(int,int,bool)",
+    "toggleAmpLinear(int,int,bool)", "toggleAmpLog(int,int,bool)", "toggleScaleLinear(int,int,bool)",
+    "toggleScaleSqrt(int,int,bool)", "toggleScaleCbrt(int,int,bool)", "toggleScaleLog(int,int,bool)",
+    "toggleScaleRLog(int,int,bool)", "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)",
+    "toggleHSShowCurve(int,int,bool)", "toggleWaveMvScope(int,int,int)",
+    "toggleWaveNITSScope(int,int,int)", "toggleWaveHiLoX2(int,int,int)",
+    "toggleAudMeterVType(int,int,int)", "toggleAudMeterConfig(int,int,int)",
+    "toggleAudMeterOffset(int,int,int)", "toggleAudMeterTScale(int,int,int)",
+    "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)",
+    "toggleAudSpecMono(int,int,bool)", "toggleAudSpecStereo(int,int,bool)",
+    "toggleAudSpecShowRes(int,int,bool)", "toggleAudSpecAmpLin(int,int,bool)",
+    "toggleAudSpecAmpLog(int,int,bool)", "toggleAudSpecScale(int,int,int)",
+    "toggleAudSpecFunc(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
+    "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
+    "toggleSyncShowPos(int,int,bool)", "toggleSyncReadQr(int,int,bool)",
+    "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
+    "toggleSyncCaptureUnit(int,int,int)", "toggleAudMeterTTrans(int,int,bool)",
+    "toggleSyncSrcClock(int,int,QString)"};
+
+struct Wire {
+    QMetaMethod signal;
+    QMetaMethod slot;
+};
+
+// The signal and slot pairs for one receiver class, resolved once; a slot
+// the receiver lacks is logged once and left out.
+const QVector<Wire> &wiresFor(const QObject *sender, const QObject *receiver)
+{
+    static const QMetaObject *resolvedFor = nullptr;
+    static QVector<Wire> wires;
+    if (resolvedFor == receiver->metaObject())
+        return wires;
+    resolvedFor = receiver->metaObject();
+    wires.clear();
+    for (const char *signature : kForwardedSignals) {
+        const QByteArray normal = QMetaObject::normalizedSignature(signature);
+        const int s = sender->metaObject()->indexOfSignal(normal);
+        const int r = receiver->metaObject()->indexOfSlot(normal);
+        if (s < 0 || r < 0) {
+            ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r",
+                      QByteArray("no slot for option signal " + normal).constData());
+            continue;
+        }
+        wires.append({sender->metaObject()->method(s), receiver->metaObject()->method(r)});
+    }
+    return wires;
+}
+
+} // namespace
+
+void QScopeConfig::connectSignals()
+{
+    QObject *receiver = parent();
+    if (!receiver)
+        return;
+    // Unique connections: nested quadrant loads never double a connection.
+    for (const Wire &wire : wiresFor(this, receiver))
+        connect(this, wire.signal, receiver, wire.slot, Qt::UniqueConnection);
+}
+
+void QScopeConfig::disconnectSignals()
+{
+    QObject *receiver = parent();
+    if (!receiver)
+        return;
+    for (const Wire &wire : wiresFor(this, receiver))
+        disconnect(this, wire.signal, receiver, wire.slot);
+}
+
+// ---- store ------------------------------------------------------------
+
+void QScopeConfig::setScopeValue(QString key, QVariant value, QScopeWidget *tile)
+{
+    if (tile)
+        m_store.setScopeValue(key, value, tile->column(), tile->row());
+}
+
+void QScopeConfig::setScopeValue(QString key, QVariant value, int column, int row)
+{
+    m_store.setScopeValue(key, value, column, row);
+}
+
+void QScopeConfig::setScope(QString key, QVariant value)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    setScopeValue(key, value, tile);
+    if (key == kTypeKey)
+        tile->setQuadType(optionInt(value));
+}
+
+void QScopeConfig::setScope()
+{
+    setScope(kTypeKey, m_optionGroup->currentType());
+}
+
+QVariant QScopeConfig::scopeValue(QString key, QScopeWidget *tile) const
+{
+    return tile ? m_store.scopeValue(key, tile->column(), tile->row()) : QVariant();
+}
+
+QVariant QScopeConfig::scopeValue(QString key, int column, int row) const
+{
+    return m_store.scopeValue(key, column, row);
+}
+
+QScopeParamList QScopeConfig::scopeParams(int column, int row, int *displayIndex)
+{
+    return m_store.scopeParams(column, row, m_displayCount, displayIndex);
+}
+
+QScopeParamList QScopeConfig::scopeParams(int displayIndex, int *outIndex)
+{
+    return m_store.scopeParamsOfPanel(displayIndex, m_displayCount, outIndex);
+}
+
+bool QScopeConfig::getInitialValueBool(QString key)
+{
+    QScopeWidget *tile = getSelected();
+    return tile ? scopeValue(key, tile).toBool() : true;
+}
+
+int QScopeConfig::getIntialValueInt(QString key)
+{
+    return optionInt(scopeValue(key, getSelected()));
+}
+
+float QScopeConfig::getInitialValueFloat(QString key)
+{
+    return scopeValue(key, getSelected()).toFloat();
+}
+
+QString QScopeConfig::getInitialValueString(QString key)
+{
+    QScopeWidget *tile = getSelected();
+    return tile ? scopeValue(key, tile).toString() : QString();
+}
+
+void QScopeConfig::setToDefaultValues()
+{
+    if (QScopeWidget *tile = getSelected())
+        m_store.setToDefaultValues(tile->column(), tile->row());
+}
+
+// One Picture quadrant: a quadrant that gives the picture up becomes a
+// vectorscope; its options move with the picture.
+void QScopeConfig::showPicture()
+{
+    m_optionGroup->setSelected(QControlGroup::Picture, true);
+    QScopeWidget *selected = getSelected();
+    if (!selected)
+        return;
+    QScopeParamList moved;
+    for (QScopeWidget *tile : m_tiles) {
+        if (tile == selected || optionInt(scopeValue(kTypeKey, tile)) != QControlGroup::Picture)
+            continue;
+        int unused = -1;
+        moved = scopeParams(tile->column(), tile->row(), &unused);
+        setScopeValue(kTypeKey, int(QControlGroup::Vector), tile);
+        tile->setQuadType(QControlGroup::Vector);
+        emit showVector(tile->column(), tile->row());
+        QCoreApplication::processEvents();
+    }
+    // The events processed above may have changed the selection.
+    selected = getSelected();
+    if (!selected)
+        return;
+    setScope(kTypeKey, m_optionGroup->currentType());
+    if (!moved.isEmpty()) {
+        for (const QScopeParam &param : moved)
+            if (param.name != kTypeKey && param.name != QLatin1String("quad"))
+                setScopeValue(param.name, param.value, selected);
+        loadQuadrant(selected->column(), selected->row());
+    }
+    emit showPicture(selected->column(), selected->row());
+}
+
+// ---- forwarding ---------------------------------------------------------
+
+template <typename Signal, typename... Args>
+void QScopeConfig::forward(const char *key, const QVariant &stored, Signal signal, Args... args)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    if (key)
+        setScope(QString::fromLatin1(key), stored);
+    emit(this->*signal)(tile->column(), tile->row(), args...);
+}
+
+template <typename Signal>
+void QScopeConfig::selectType(int type, Signal signal)
+{
+    m_optionGroup->setSelected(QControlGroup::Control(type), true);
+    ensurePicture();
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    setScope(kTypeKey, m_optionGroup->currentType());
+    emit(this->*signal)(tile->column(), tile->row());
+}
+
+using S = QScopeConfig;
+using BoolSignal = void (S::*)(int, int, bool);
+using IntSignal = void (S::*)(int, int, int);
+using ShowSignal = void (S::*)(int, int);
+
+#define VIREMO_BOOL(slot, key) \
+    void S::slot(bool on) { forward(key, on, BoolSignal(&S::slot), on); }
+#define VIREMO_INT(slot, key) \
+    void S::slot(int value) { forward(key, storedWord(uint32_t(value)), IntSignal(&S::slot), value); }
+
+VIREMO_BOOL(toggleGraticule, "graticule")
+VIREMO_BOOL(toggleActionSafe, "actionsafe")
+VIREMO_BOOL(toggleTitleSafe, "titlesafe")
+VIREMO_BOOL(toggleGraphicSafe, "graphicsafe")
+VIREMO_BOOL(toggleActiveRegion, "activeregion")
+VIREMO_BOOL(toggle8BitProcessing, "8bitprocessing")
+VIREMO_BOOL(toggleMarks100, "marks100")
+VIREMO_BOOL(toggleMarks75, "marks75")
+VIREMO_BOOL(toggleLines, "connect")
+VIREMO_BOOL(toggleTri601, "triangle601")
+VIREMO_BOOL(toggleTri709, "triangle709")
+VIREMO_BOOL(toggleTri2020, "triangle2020")
+VIREMO_BOOL(toggleTriP3, "trianglep3")
+VIREMO_BOOL(toggleTriACESAP0, "triangle_ACESAP0")
+VIREMO_BOOL(toggleTriACESAP1, "triangle_ACESAP1")
+VIREMO_BOOL(toggleTriARRIWIDEGAMUT3, "triangle_ARRIWIDEGAMUT3")
+VIREMO_BOOL(toggleTriBMDWIDEGAMUT5, "triangle_BMDWIDEGAMUT5")
+VIREMO_BOOL(toggleTriDAVINCIWIDEGAMUT, "triangle_DAVINCIWIDEGAMUT")
+VIREMO_BOOL(toggleTriCANONCINEMAGAMUT, "triangle_CANONCINEMAGAMUT")
+VIREMO_BOOL(toggleTriVGAMUT, "triangle_VGAMUT")
+VIREMO_BOOL(toggleTriREDWIDEGAMUTRGB, "triangle_REDWIDEGAMUTRGB")
+VIREMO_BOOL(toggleTriSGAMUT, "triangle_SGAMUT")
+VIREMO_BOOL(toggleTriPROPHOTORGB, "triangle_PROPHOTORGB")
+VIREMO_BOOL(toggleTriADOBERGB, "triangle_ADOBERGB")
+VIREMO_BOOL(toggleAngleMarker, "anglemarker")
+VIREMO_BOOL(toggleSkinTone, "skintone")
+VIREMO_BOOL(toggleLumaStick, "lumastick")
+VIREMO_BOOL(toggleScopeWhite, "scopewhite")
+VIREMO_BOOL(toggleShowIllegal, "showillegal")
+VIREMO_BOOL(toggleOnlyLuma, "onlyluma")
+VIREMO_BOOL(toggleRgbHistogram, "rgbhistogram")
+VIREMO_BOOL(toggleHsv, "hsv")
+VIREMO_BOOL(toggleSpectra, "spectra")
+VIREMO_BOOL(toggleOverlap, "overlap")
+VIREMO_BOOL(toggleColor, "color")
+VIREMO_BOOL(toggleOverlay, "overlay")
+VIREMO_BOOL(toggleST2084, "st2084")
+VIREMO_BOOL(toggleLissajousxy, "lissajousxy")
+VIREMO_BOOL(toggleLissajous, "lissajous")
+VIREMO_BOOL(togglePolar, "polar")
+VIREMO_BOOL(toggleAmpLinear, "amplinear")
+VIREMO_BOOL(toggleAmpLog, "amplog")
+VIREMO_BOOL(toggleScaleLinear, "scalelinear")
+VIREMO_BOOL(toggleScaleSqrt, "scalesqrt")
+VIREMO_BOOL(toggleScaleCbrt, "scalecbrt")
+VIREMO_BOOL(toggleScaleLog, "scalelog")
+VIREMO_BOOL(toggleScaleRLog, "scalerlog")
+VIREMO_BOOL(toggleFullScale, "fullscale")
+VIREMO_BOOL(toggleHSShowCurve, "showcurve")
+VIREMO_BOOL(toggleLowpass, "lowpass")
+VIREMO_BOOL(toggleAudSpecMono, "audspecmono")
+VIREMO_BOOL(toggleAudSpecStereo, "audspecstereo")
+VIREMO_BOOL(toggleAudSpecShowRes, "audspecshowres")
+VIREMO_BOOL(toggleAudSpecAmpLin, "audspecamplin")
+VIREMO_BOOL(toggleAudSpecAmpLog, "audspecamplog")
+VIREMO_BOOL(toggleSyncPosType, "syncposprc")
+VIREMO_BOOL(toggleSyncShowPos, "syncshowpos")
+VIREMO_BOOL(toggleSyncReadQr, "syncreadqr")
+VIREMO_BOOL(toggleLockPanZoom, nullptr)
+
+VIREMO_INT(trackIntensity, "intensity")
+VIREMO_INT(trackQuality, "quality")
+VIREMO_INT(trackGratBrightness, "gratBrightness")
+VIREMO_INT(toggleHistoType, "histotype")
+VIREMO_INT(toggleHistoTarget, "histotarget")
+VIREMO_INT(toggleWaveMvScope, "mvscale")
+VIREMO_INT(toggleWaveNITSScope, "nitsscale")
+VIREMO_INT(toggleWaveHiLoX2, "hilox2")
+VIREMO_INT(toggleAudMeterVType, "audvtype")
+VIREMO_INT(toggleAudMeterConfig, "audmeterconfig")
+VIREMO_INT(toggleAudMeterOffset, "audmeteroffset")
+VIREMO_INT(toggleAudSpecWindow, "audspecwindow")
+VIREMO_INT(toggleAudSpecChan, "audspecchan")
+VIREMO_INT(toggleAudSpecScale, "audspecscale")
+VIREMO_INT(toggleAudSpecFunc, "audspecfunc")
+VIREMO_INT(toggleSyncTone, "synctone")
+VIREMO_INT(toggleSyncUseClock, "syncclock")
+VIREMO_INT(toggleSyncCaptureUnit, "synccaptureunit")
+
+#undef VIREMO_BOOL
+#undef VIREMO_INT
+
+void S::togglePictureFrame(bool on)
+{
+    forward("pictureframe", on, BoolSignal(&S::togglePictureSafe), on);
+}
+
+void S::toggleZoom(float zoom)
+{
+    forward("zoomlevel", zoom, static_cast<void (S::*)(int, int, float)>(&S::toggleZoom), zoom);
+}
+
+void S::toggleSyncPattern(DWORD value)
+{
+    forward("syncpattern", storedWord(value), static_cast<void (S::*)(int, int, DWORD)>(&S::toggleSyncPattern),
+            value);
+}
+
+void S::toggleSyncCaptureValue(float distance)
+{
+    forward("synccapturevalue", distance,
+            static_cast<void (S::*)(int, int, float)>(&S::toggleSyncCaptureValue), distance);
+}
+
+void S::toggleSyncSrcClock(QString host)
+{
+    forward("syncsrcclock", host, static_cast<void (S::*)(int, int, QString)>(&S::toggleSyncSrcClock),
+            host);
+}
+
+void S::toggleYCbMarks100(bool on)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    setScope(QStringLiteral("marksYCb100"), on);
+    emit toggleMarks100(tile->column(), tile->row(), on);
+    emit toggleMarks75(tile->column(), tile->row(), !on);
+}
+
+// The audio meters' scale and transience alert belong to the Audio Meters type.
+void S::toggleAudMeterTScale(int value)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile || tile->title() != kAudioMetersTitle)
+        return;
+    forward("audtscale", storedWord(uint32_t(value)), IntSignal(&S::toggleAudMeterTScale), value);
+}
+
+void S::toggleAudMeterTTrans(bool on)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile || tile->title() != kAudioMetersTitle)
+        return;
+    forward("transient", storedWord(on ? 1 : 0), BoolSignal(&S::toggleAudMeterTTrans), on);
+}
+
+void S::toggleSyncPos(int x, int y)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    setScope(QStringLiteral("syncposx"), storedWord(uint32_t(x)));
+    setScope(QStringLiteral("syncposy"), storedWord(uint32_t(y)));
+    emit toggleSyncPos(tile->column(), tile->row(), x, y);
+}
+
+void S::toggleParade(bool on)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    setScope(QStringLiteral("showparade"), on);
+    const int type = m_optionGroup->currentType();
+    if (type == QControlGroup::Wave)
+        setScope(QStringLiteral("showparadeycbcr"), on);
+    else if (type == QControlGroup::WaveRGB)
+        setScope(QStringLiteral("showparadergb"), on);
+    emit toggleParade(tile->column(), tile->row(), on);
+}
+
+// Invert and Black exclude each other: checking one unchecks the other box,
+// whose own toggled signal stores and forwards its change.
+void S::toggleChromaticityInvert(bool on)
+{
+    forward("invertchromacity", on, BoolSignal(&S::toggleChromaticityInvert), on);
+    if (on && getSelected() && m_optionGroup->toggleValue(QStringLiteral("blackchromacity")))
+        m_optionGroup->setToggleValue(QStringLiteral("blackchromacity"), false);
+}
+
+void S::toggleChromaticityBlack(bool on)
+{
+    forward("blackchromacity", on, BoolSignal(&S::toggleChromaticityBlack), on);
+    if (on && getSelected() && m_optionGroup->toggleValue(QStringLiteral("invertchromacity")))
+        m_optionGroup->setToggleValue(QStringLiteral("invertchromacity"), false);
+}
+
+void S::toggleUpdateAVHal(bool on)
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    int panel = -1;
+    scopeParams(tile->column(), tile->row(), &panel);
+    if (panel >= 0)
+        emit toggleUpdateAVHal(panel, on);
+}
+
+// ---- scope types --------------------------------------------------------
+
+#define VIREMO_TYPE(slot, type) \
+    void S::slot() \
+    { \
+        if (getSelected()) \
+            for (const auto &preset : QuadrantStore::typePresets(type)) \
+                setScope(preset.first, preset.second); \
+        selectType(type, ShowSignal(&S::slot)); \
+    }
+
+VIREMO_TYPE(showVector, QControlGroup::Vector)
+VIREMO_TYPE(showWave, QControlGroup::Wave)
+VIREMO_TYPE(showWaveRGB, QControlGroup::WaveRGB)
+VIREMO_TYPE(showHistogram, QControlGroup::Histogram)
+VIREMO_TYPE(showGamut, QControlGroup::Chromaticity)
+VIREMO_TYPE(showStatus, QControlGroup::Status)
+VIREMO_TYPE(showS2Timing, QControlGroup::IPTiming)
+VIREMO_TYPE(showAncMonitor, QControlGroup::AncMonitor)
+VIREMO_TYPE(showAudMeterT, QControlGroup::AudioMeters)
+VIREMO_TYPE(showAudMeterV, QControlGroup::SurroundMeters)
+VIREMO_TYPE(showAudMeterL, QControlGroup::LoudnessMeters)
+VIREMO_TYPE(showYCbCrVector, QControlGroup::YCbCrVector)
+VIREMO_TYPE(showChannelPlot, QControlGroup::ChannelPlot)
+VIREMO_TYPE(showYCPeak, QControlGroup::YCPeak)
+VIREMO_TYPE(showLumaQVector, QControlGroup::LumaQVector)
+VIREMO_TYPE(show3DColourCube, QControlGroup::ColorCube)
+VIREMO_TYPE(showLumaPeak, QControlGroup::LumaPeak)
+VIREMO_TYPE(showBarGamut, QControlGroup::BarGamut)
+VIREMO_TYPE(showLipSync, QControlGroup::AVSync)
+VIREMO_TYPE(showStreamInfo, QControlGroup::StreamInfo)
+VIREMO_TYPE(showAudSpectrum, QControlGroup::AudioSpectrum)
+VIREMO_TYPE(showAudVector, QControlGroup::AudioVector)
+VIREMO_TYPE(showAudPhase, QControlGroup::AudioPhase)
+VIREMO_TYPE(showAudHisto, QControlGroup::AudioHistogram)
+VIREMO_TYPE(showAudWave, QControlGroup::AudioWave)
+
+#undef VIREMO_TYPE

@@ -1,0 +1,119 @@
+#include "scopewidget.h"
+
+#include "appfont.h"
+#include "dim.h"
+
+#include <QPainter>
+
+namespace {
+
+const QColor kTileBlack(0, 0, 0);
+const QColor kSelectedFill(20, 20, 20);
+const QColor kTitleColour(215, 215, 215);
+constexpr int kInset = 2;
+constexpr int kTitleSizeIncrease = 10;
+constexpr int kTitleWeight = 75;
+
+struct TypeTitle {
+    int type;
+    const char *title;
+};
+
+const TypeTitle kTitles[] = {
+    {1, QT_TRANSLATE_NOOP("QScopeWidget", "Picture")},
+    {2, QT_TRANSLATE_NOOP("QScopeWidget", "Vector")},
+    {3, QT_TRANSLATE_NOOP("QScopeWidget", "Waveform")},
+    {4, QT_TRANSLATE_NOOP("QScopeWidget", "Waveform RGB")},
+    {6, QT_TRANSLATE_NOOP("QScopeWidget", "Histogram")},
+    {7, QT_TRANSLATE_NOOP("QScopeWidget", "Chromaticity")},
+    {12, QT_TRANSLATE_NOOP("QScopeWidget", "Status")},
+    {16, QT_TRANSLATE_NOOP("QScopeWidget", "IP Timing")},
+    {18, QT_TRANSLATE_NOOP("QScopeWidget", "ANC Monitor")},
+    {19, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Meters")},
+    {20, QT_TRANSLATE_NOOP("QScopeWidget", "Surround Meters")},
+    {21, QT_TRANSLATE_NOOP("QScopeWidget", "Loudness Meters")},
+    {22, QT_TRANSLATE_NOOP("QScopeWidget", "YCbCr Vector")},
+    {23, QT_TRANSLATE_NOOP("QScopeWidget", "Channel Plot")},
+    {24, QT_TRANSLATE_NOOP("QScopeWidget", "Y/C Peak")},
+    {25, QT_TRANSLATE_NOOP("QScopeWidget", "Luma Q Vector")},
+    {26, QT_TRANSLATE_NOOP("QScopeWidget", "Color Cube")},
+    {29, QT_TRANSLATE_NOOP("QScopeWidget", "Luma Peak")},
+    {30, QT_TRANSLATE_NOOP("QScopeWidget", "6 Bar Gamut")},
+    {31, QT_TRANSLATE_NOOP("QScopeWidget", "A/V Sync")},
+    {32, QT_TRANSLATE_NOOP("QScopeWidget", "Stream Info")},
+    {128, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Spectrum")},
+    {130, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Vector")},
+    {131, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Phase")},
+    {132, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Histogram")},
+    {0x40000, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Wave")},
+};
+
+} // namespace
+
+QScopeWidget::QScopeWidget(int id, int column, int row, QWidget *parent)
+    : QWidget(parent), m_id(id), m_column(column), m_row(row), m_title(typeTitle(-1))
+{
+}
+
+QString QScopeWidget::typeTitle(int type)
+{
+    for (const TypeTitle &entry : kTitles)
+        if (entry.type == type)
+            return tr(entry.title);
+    return tr("N/A");
+}
+
+void QScopeWidget::setQuadType(int type)
+{
+    m_title = typeTitle(type);
+    update();
+}
+
+void QScopeWidget::setSelected(bool selected, bool notify)
+{
+    m_selected = selected;
+    update();
+    if (selected && notify)
+        emit clicked(m_column, m_row);
+}
+
+QString QScopeWidget::quadGroup() const
+{
+    return QStringLiteral("quad%1%2").arg(m_column).arg(m_row);
+}
+
+void QScopeWidget::mousePressEvent(QMouseEvent *)
+{
+}
+
+// A tile reacts on release, to any button, and only when it is not yet the
+// selected one.
+void QScopeWidget::mouseReleaseEvent(QMouseEvent *)
+{
+    if (m_selected)
+        return;
+    setSelected(true, false);
+    emit clicked(m_column, m_row);
+}
+
+void QScopeWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect inner(kInset, kInset, width() - 2 * kInset, height() - 2 * kInset);
+    painter.setPen(Qt::NoPen);
+    if (m_selected) {
+        painter.fillRect(inner, kSelectedFill);
+        painter.setPen(QPen(kTitleColour, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(inner);
+    } else {
+        painter.fillRect(inner, kTileBlack);
+    }
+    QFont titleFont = font();
+    titleFont.setWeight(kTitleWeight);
+    titleFont.setPointSize(validateFontSize(titleFont.pointSize() + kTitleSizeIncrease));
+    painter.setFont(titleFont);
+    painter.setPen(QPen(kTitleColour, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawText(rect(), Qt::AlignCenter, m_title);
+    kvDrawDim(&painter, rect());
+}

@@ -1,0 +1,209 @@
+// The program under the X server the test script starts, on the simulated
+// board: "Scope Config" opened with the control bar's "Scope Setup" button,
+// tiles, a selector and layout buttons clicked, a drop-down turned with the
+// wheel, a host typed into an edit, the main window closed by the window system, then a restart that must bring
+// back the same layout. Checks the settings file and the board's journal.
+// (The key commands come with their own issue and are not driven here.)
+#include <zivereraz_test.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+// Window coordinates: the control bar's first button ("Scope Setup") at the
+// default width, and in "Scope Config" the layout buttons and tiles.
+const QPoint kScopeSetup(1080 + 30, 618 + 30);
+const QPoint kFourPanels(222 + 50, 24);
+const QPoint kSixPanels(329 + 50, 24);
+const QPoint kTile11(8 + 320 + 160, 48 + 212 + 106);
+const QPoint kTile10(8 + 320 + 160, 48 + 106);
+// In the option panel of the six-panel window: the A/V Sync selector, and
+// for that type the tone drop-down and the time-source edit.
+const QPoint kAvSyncSelector(1479, 344);
+const QPoint kToneDropDown(1134, 116);
+const QPoint kClockDropDown(1134, 141);
+const QPoint kClockEdit(1134, 161);
+const char *const kHost = "time.example.org";
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kTimeoutMs))
+        process.kill();
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString findWindow(const QString &pid, const QString &title)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kTimeoutMs) {
+        const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--class", "viremo"});
+        for (const QString &id : ids.split('\n', Qt::SkipEmptyParts))
+            if (run("xdotool", {"getwindowname", id}) == title)
+                return id;
+        QThread::msleep(100);
+    }
+    return QString();
+}
+
+void click(const QString &window, QPoint at, const char *button = "1")
+{
+    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()),
+                    "click", button});
+    QThread::msleep(300);
+}
+
+QImage photograph(const QString &window, const QString &name)
+{
+    const QString path = QDir::temp().filePath(name);
+    run("import", {"-window", window, path});
+    const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
+    if (!keep.isEmpty())
+        QFile::copy(path, QDir(keep).filePath(name));
+    return QImage(path);
+}
+
+QString journalPath()
+{
+    char dir[KVOS_MAX_PATH] = {};
+    zivTestStateDir(dir, sizeof dir);
+    return QString::fromUtf8(dir) + "felmar-journal.txt";
+}
+
+QStringList journal()
+{
+    QFile file(journalPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QSettings settingsFile()
+{
+    return {QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"), QSettings::IniFormat};
+}
+
+class Program
+{
+public:
+    Program()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    QString pid() const { return QString::number(m_process.processId()); }
+    bool closeBy(const QString &window)
+    {
+        run(VIREMO_BINARY_DIR "/bin/wmdelete", {window});
+        return m_process.waitForFinished(kTimeoutMs) && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    QFile(journalPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    {
+        Program viremo;
+        const QString main = findWindow(viremo.pid(), "Viremo");
+        ASSERT_FALSE(main.isEmpty());
+        QThread::msleep(1500);
+        click(main, kScopeSetup);
+        const QString config = findWindow(viremo.pid(), "Scope Config");
+        ASSERT_FALSE(config.isEmpty()) << "the Scope Setup button opened no Scope Config";
+        const QImage six = photograph(config, "scopeconfig-e2e-6.png");
+        EXPECT_EQ(six.size(), QSize(1576, 480));
+
+        // Quadrant 11 (Waveform RGB): its tile gets the frame of the selection.
+        click(config, kTile11);
+        QImage shot = photograph(config, "scopeconfig-e2e-11.png");
+        EXPECT_EQ(shot.pixelColor(kTile11.x() - 158, kTile11.y()), QColor(215, 215, 215));
+
+        // Quadrant 10 becomes A/V Sync; the wheel turns its tone to
+        // "Silence" and its time source from the local clock to NTP; a
+        // time-source host is typed into the edit that NTP enables.
+        click(config, kTile10);
+        click(config, kAvSyncSelector);
+        run("xdotool", {"mousemove", "--window", config, QString::number(kToneDropDown.x()),
+                        QString::number(kToneDropDown.y()), "click", "5"});
+        QThread::msleep(300);
+        run("xdotool", {"mousemove", "--window", config, QString::number(kClockDropDown.x()),
+                        QString::number(kClockDropDown.y()), "click", "5"});
+        QThread::msleep(300);
+        click(config, kClockEdit);
+        run("xdotool", {"key", "ctrl+a"});
+        run("xdotool", {"type", "--delay", "20", kHost});
+        run("xdotool", {"key", "Return"});
+        QThread::msleep(300);
+        photograph(config, "scopeconfig-e2e-avsync.png");
+        click(config, kFourPanels);
+        shot = photograph(config, "scopeconfig-e2e-4.png");
+        EXPECT_EQ(shot.size(), QSize(1256, 480));
+        ASSERT_TRUE(viremo.closeBy(main));
+    }
+    {
+        QSettings settings = settingsFile();
+        EXPECT_EQ(settings.value("quadrants/count_quad").toInt(), 4);
+        EXPECT_EQ(settings.value("quadrants/quad11/type").toInt(), 4);
+        EXPECT_EQ(settings.value("quadrants/quad10/type").toInt(), 31);
+        EXPECT_EQ(settings.value("quadrants/quad10/synctone").toLongLong(), -2147483648LL);
+        EXPECT_EQ(settings.value("quadrants/quad10/syncsrcclock").toString(), QString::fromLatin1(kHost));
+    }
+    // The tone reached panel 1's draw record; the host its own value.
+    const QStringList lines = journal();
+    bool silence = false;
+    for (const QString &line : lines.filter("set id=64007 ").filter(" index=1 ")) {
+        const QString value2 = line.section(" value2=", 1).section(' ', 0, 0);
+        silence = silence || (uint32_t(value2.toInt()) & 0xC0000000u) == 0x80000000u;
+    }
+    EXPECT_TRUE(silence);
+    EXPECT_FALSE(lines.filter("set id=64026 ").filter(QString::fromLatin1("text=") + QByteArray(kHost).toHex()).isEmpty());
+    // Four panels: panels 4 and 5 got zero draw records.
+    for (const char *panel : {"index=4 ", "index=5 "}) {
+        const QStringList zero = lines.filter("set id=64007 mask=0x10570 ").filter(panel);
+        EXPECT_FALSE(zero.isEmpty()) << panel;
+    }
+
+    // Restart: the layout comes back as it was left.
+    QFile(journalPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    {
+        Program viremo;
+        const QString main = findWindow(viremo.pid(), "Viremo");
+        ASSERT_FALSE(main.isEmpty());
+        QThread::msleep(1500);
+        click(main, kScopeSetup);
+        const QString config = findWindow(viremo.pid(), "Scope Config");
+        ASSERT_FALSE(config.isEmpty());
+        EXPECT_EQ(photograph(config, "scopeconfig-e2e-restart.png").size(), QSize(1256, 480));
+        click(config, kSixPanels);
+        ASSERT_TRUE(viremo.closeBy(main));
+    }
+    EXPECT_EQ(settingsFile().value("quadrants/count_quad").toInt(), 6);
+}

@@ -1,0 +1,342 @@
+// The main window's option side against a recording scope view: rebuilds,
+// show slots, handlers, menu values, without widgets or a board.
+#include "drawflags.h"
+#include "optionword.h"
+#include "paneloptions.h"
+#include "quadrantstore.h"
+#include "settingsvmo.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace DrawFlags;
+
+namespace {
+
+// Every call as text, in order.
+class RecordingView : public ScopeViewPort
+{
+public:
+    QStringList calls;
+    bool switches[6] = {};
+    unsigned heldFlags = 0;
+
+    void setDisplayCount(long count) override { calls << QStringLiteral("count %1").arg(count); }
+    void setDrawInfo(int panel, int column, int row, unsigned type, unsigned flags, unsigned intensity,
+                     unsigned, unsigned, bool) override
+    {
+        calls << QStringLiteral("info %1 %2%3 type %4 flags %5 int %6")
+                     .arg(panel).arg(column).arg(row).arg(type).arg(flags, 0, 16).arg(intensity);
+    }
+    void setDrawType(int panel, int column, int row, unsigned type, bool) override
+    {
+        calls << QStringLiteral("type %1 %2%3 %4").arg(panel).arg(column).arg(row).arg(type);
+    }
+    void setSingleDrawType(unsigned type) override { calls << QStringLiteral("single %1").arg(type); }
+    void setDrawFlags(int panel, unsigned word, bool send) override
+    {
+        calls << QStringLiteral("flags %1 %2 %3").arg(panel).arg(word, 0, 16).arg(send);
+    }
+    unsigned getDrawFlags(int) override { return heldFlags; }
+    void setQuality(int panel, unsigned v) override { calls << QStringLiteral("quality %1 %2").arg(panel).arg(v); }
+    void setIntensity(int panel, unsigned v) override { calls << QStringLiteral("intensity %1 %2").arg(panel).arg(v); }
+    void setGratBrightness(int panel, unsigned v) override { calls << QStringLiteral("bright %1 %2").arg(panel).arg(v); }
+    void delayedReposition() override { calls << QStringLiteral("reposition"); }
+    void forceUpdateGraticule(int panel) override { calls << QStringLiteral("graticule %1").arg(panel); }
+    void forceUpdateGraticules() override { calls << QStringLiteral("graticules"); }
+    void setViewSwitch(ViewSwitch which, bool on) override
+    {
+        switches[int(which)] = on;
+        calls << QStringLiteral("switch %1 %2").arg(int(which)).arg(on);
+    }
+    bool viewSwitch(ViewSwitch which) override { return switches[int(which)]; }
+    void setZoomLevel(int panel, double zoom) override { calls << QStringLiteral("zoom %1 %2").arg(panel).arg(zoom); }
+    void setAudioMon(int pair) override { calls << QStringLiteral("audiomon %1").arg(pair); }
+    void setDataMode(bool on) override { calls << QStringLiteral("datamode %1").arg(on); }
+    bool isFrozen() override { return false; }
+
+    QStringList starting(const QString &prefix) const { return calls.filter(QRegularExpression("^" + prefix)); }
+};
+
+struct Mirror : OptionMirror {
+    QStringList calls;
+    void setToggleValue(const QString &key, bool on) override { calls << key + "=" + (on ? "1" : "0"); }
+    void setDropDownValue(const QString &key, int value) override { calls << key + "#" + QString::number(value); }
+    void setFloatValue(const QString &key, float v) override { calls << key + "~" + QString::number(v); }
+    void setStringValue(const QString &key, const QString &t) override { calls << key + "'" + t; }
+};
+
+int typeFlag(int type)
+{
+    return type == 1 ? 254 : (type == 8 || type == 1000 ? 2 : type);
+}
+
+class PanelOptionsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettingsVmo().clear();
+        store.createDefaults();
+        for (int i = 0; i < 6; ++i) {
+            intensity[i] = 64;
+            update[i] = true;
+        }
+    }
+
+    PanelOptions options(int layoutCount)
+    {
+        return PanelOptions({type, flags, intensity, quality, bright, update, &count, &single, &saved, &lineSelect},
+                            view, &store, layoutCount, typeFlag, &hidden, &config);
+    }
+    void put(const char *quad, const char *key, const QVariant &v)
+    {
+        store.setScopeValue(QString::fromLatin1(key), v, quad[0] - '0', quad[1] - '0');
+    }
+
+    QuadrantStore store{[](int c, int r) { return c >= 0 && c <= 2 && r >= 0 && r <= 1; }};
+    RecordingView view;
+    Mirror hidden, config;
+    uint32_t type[6] = {}, flags[6] = {}, intensity[6] = {}, quality[6] = {}, bright[6] = {};
+    bool update[6] = {};
+    int count = 0;
+    uint32_t single = 2, saved = 0;
+    bool lineSelect = false;
+};
+
+} // namespace
+
+TEST_F(PanelOptionsTest, RebuildFromSixToThreeBuildsFourPanelsInOrder)
+{
+    options(6).checkDisplayCount();
+    view.calls.clear();
+    options(3).checkDisplayCount();
+    EXPECT_EQ(count, 3);
+    const QStringList infos = view.starting("info");
+    ASSERT_EQ(infos.size(), 4);
+    EXPECT_TRUE(infos[0].startsWith("info 0 00 type 1 "));
+    EXPECT_TRUE(infos[1].startsWith("info 1 10 type 7 "));
+    EXPECT_TRUE(infos[2].startsWith("info 2 20 type 2 "));
+    EXPECT_TRUE(infos[3].startsWith("info 3 11 type 4 ")) << infos[3].toStdString();
+    EXPECT_EQ(view.calls.first(), "count 3");
+    EXPECT_EQ(view.calls.last(), "graticules");
+    // Equal counts: nothing at all.
+    view.calls.clear();
+    options(3).checkDisplayCount();
+    EXPECT_TRUE(view.calls.isEmpty());
+}
+
+TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
+{
+    const struct {
+        const char *quad;
+        int type;
+        QVector<QPair<const char *, QVariant>> stored;
+    } cases[] = {
+        {"21", 6, {{"rgbhistogram", true}, {"histotype", 4}, {"hsv", false}, {"spectra", true}, {"overlap", true}}},
+        {"20", 2, {{"lowpass", true}, {"graticule", false}}},
+        {"01", 19, {{"transient", 1}, {"audtscale", 4}}},
+        {"11", 132, {{"amplog", true}, {"scalerlog", true}}},
+        {"10", 31, {{"synctone", storedWord(0x80000000u)}, {"syncpattern", storedWord(0x23000000)}, {"graticule", false}}},
+        {"00", 128, {{"audspecscale", storedWord(0x2000)}, {"audspecstereo", true}}},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        count = 0;
+        put(c.quad, "type", c.type);
+        for (const auto &kv : c.stored)
+            put(c.quad, kv.first, kv.second);
+        options(6).checkDisplayCount();
+        const int panel = panelOfQuadrant(6, c.quad[0] - '0', c.quad[1] - '0');
+        const uint32_t rebuilt = flags[panel];
+        flags[panel] = 0x5A5A5A5A;
+        ASSERT_TRUE(options(6).showQuadrant(c.quad[0] - '0', c.quad[1] - '0', PanelOptions::Show::Stored));
+        EXPECT_EQ(flags[panel], rebuilt) << c.quad;
+    }
+}
+
+TEST_F(PanelOptionsTest, ShowSlotOnAQuadrantTheLayoutHidesLogsAndChangesNothing)
+{
+    options(4).checkDisplayCount();
+    view.calls.clear();
+    const uint32_t before[6] = {type[0], type[1], type[2], type[3], type[4], type[5]};
+    EXPECT_FALSE(options(4).showQuadrant(2, 1, PanelOptions::Show::Stored));
+    EXPECT_TRUE(view.calls.isEmpty());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(type[i], before[i]);
+}
+
+TEST_F(PanelOptionsTest, ShowSlotsMapTypesAndAQuadrantWithoutTypeStops)
+{
+    options(6).checkDisplayCount();
+    EXPECT_EQ(type[0], 1u); // the rebuild keeps Picture as 1
+    options(6).showQuadrant(0, 0, PanelOptions::Show::Picture);
+    EXPECT_EQ(type[0], 254u);
+    put("10", "type", 8);
+    options(6).showQuadrant(1, 0, PanelOptions::Show::Stored);
+    EXPECT_EQ(type[1], 2u);
+    {
+        QSettingsVmo settings;
+        settings.remove("quadrants/quad20/type");
+    }
+    view.calls.clear();
+    EXPECT_TRUE(options(6).showQuadrant(2, 0, PanelOptions::Show::Stored));
+    EXPECT_TRUE(view.calls.isEmpty());
+}
+
+TEST_F(PanelOptionsTest, SetTypeMirrorsAppliedValuesIntoTheHiddenPanel)
+{
+    options(6).checkDisplayCount();
+    put("10", "type", 31);
+    options(6).showQuadrant(1, 0, PanelOptions::Show::Stored);
+    EXPECT_TRUE(hidden.calls.contains("syncpattern#" + QString::number(0x3000000)));
+    EXPECT_TRUE(hidden.calls.contains("syncsrcclock'pool.ntp.org"));
+    EXPECT_TRUE(hidden.calls.contains("synccapturevalue~0"));
+    EXPECT_FALSE(hidden.calls.filter("transient").size());
+    // Quality record, data mode off and the panel's graticule follow.
+    EXPECT_EQ(view.calls.last(), "graticule 1");
+    EXPECT_TRUE(view.calls.contains("datamode 0"));
+}
+
+TEST_F(PanelOptionsTest, HandlersChangeTheRightPanelAndOnlyShownOnes)
+{
+    const struct {
+        int layout;
+        int column, row;
+        int panel; // -1: nothing changes
+    } cases[] = {{6, 0, 1, 3}, {4, 0, 1, 2}, {2, 0, 1, -1}, {1, 2, 1, 0}};
+    for (const auto &c : cases) {
+        SetUp();
+        count = 0;
+        for (uint32_t &f : flags)
+            f = 0;
+        options(c.layout).checkDisplayCount();
+        for (uint32_t &f : flags)
+            f = 0;
+        view.calls.clear();
+        options(c.layout).setInverted(c.column, c.row, DF_GRATICULE_OFF, false);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(flags[i], i == c.panel ? DF_GRATICULE_OFF : 0u) << c.layout << " panel " << i;
+        EXPECT_EQ(view.calls.size(), c.panel < 0 ? 0 : 1);
+    }
+}
+
+TEST_F(PanelOptionsTest, ParadeOffUnticksOverlayAndOverlayOnTicksParade)
+{
+    options(6).checkDisplayCount();
+    flags[4] = 0;
+    options(6).setOverlay(1, 1, true);
+    EXPECT_EQ(flags[4], DF_OVERLAY | DF_PARADE);
+    EXPECT_EQ(config.calls, QStringList{"showparade=1"});
+    options(6).setParade(1, 1, false);
+    EXPECT_EQ(flags[4] & DF_PARADE, 0u);
+    EXPECT_TRUE(config.calls.contains("overlay=0"));
+}
+
+TEST_F(PanelOptionsTest, UpdateFlagOffStoresTheWordWithoutSending)
+{
+    options(6).checkDisplayCount();
+    update[2] = false;
+    view.calls.clear();
+    options(6).setFlag(2, 0, DF_COLOR, true);
+    EXPECT_EQ(view.calls, QStringList{QStringLiteral("flags 2 %1 0").arg(flags[2], 0, 16)});
+}
+
+TEST_F(PanelOptionsTest, HistogramTargetClearsByWhatTheBoardHolds)
+{
+    options(6).checkDisplayCount();
+    const struct {
+        unsigned held;
+        uint32_t before, value, after;
+    } cases[] = {{0x10000, 0x30000, 0x40000, 0x60000},
+                 {0x20000, 0x70000, 0x10000, 0x50000},
+                 {0x40000, 0x70000, 0, 0x30000},
+                 {0, 0x70000, 0x20000, 0x20000}};
+    for (const auto &c : cases) {
+        view.heldFlags = c.held;
+        flags[5] = c.before;
+        options(6).setHistoTarget(2, 1, c.value);
+        EXPECT_EQ(flags[5], c.after) << c.held;
+    }
+}
+
+TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
+{
+    options(6).checkDisplayCount();
+    const uint32_t Q = 0x40000000;
+    const struct {
+        uint32_t id;
+        int value;
+        uint32_t wordBefore;
+        uint32_t wordAfter;
+        int answer;
+    } ints[] = {
+        {309, 1, 0, 0x700, 0x700},
+        {2101, 3, 0, 0x01000000, 0x01000000},
+        {1601, 2, 0, 0x20000000 | 102, 2},
+        {1602, 102, 0, 102, 102},
+        {1602 | Q, -1, 103, 103, 103},
+        {1003, 0, 0x04000000, 0, 0},
+        {1003 | Q, -1, 0x02000000, 0x02000000, 2},
+        {301, 2, 0, 0x10000000, 2},
+        {501, 4, DF_SPECTRA, DF_HSV | DF_ONLY_LUMA, 4},
+        {2102, 1, 0, 0x80000000u, 1},
+        {2105, 0, 0, DF_SYNC_POS_ABSOLUTE, 0},
+        {1603, 3, 0, 0x300, 0x300},
+        {7777, 1, 0, 0, 0},
+    };
+    for (const auto &c : ints) {
+        flags[0] = c.wordBefore;
+        EXPECT_EQ(options(6).menuValueInt(c.id, 0, 0, c.value), c.answer) << c.id;
+        EXPECT_EQ(flags[0], c.wordAfter) << c.id;
+    }
+    const struct {
+        uint32_t id;
+        bool value;
+        uint32_t wordBefore, wordAfter;
+        bool answer;
+    } bools[] = {
+        {201 | Q, true, DF_GRATICULE_OFF, DF_GRATICULE_OFF, false},
+        {201, false, 0, DF_GRATICULE_OFF, false},
+        {201, true, DF_GRATICULE_OFF, 0, true},
+        {0x10000000 | 302, true, 0, DF_PARADE, true},
+        {0x400000, true, 0, 0, false},
+        {1102, true, DF_POLAR, DF_LISSAJOUS, true},
+        {1401, true, 0, DF_MARKS75_OFF, true},
+        {1401, false, 0, DF_MARKS100_OFF, false},
+        {1401 | Q, false, 0, 0, true},
+    };
+    for (const auto &c : bools) {
+        flags[0] = c.wordBefore;
+        EXPECT_EQ(options(6).menuValueBool(c.id, 0, 0, c.value), c.answer) << c.id;
+        EXPECT_EQ(flags[0], c.wordAfter) << c.id;
+    }
+    // A quadrant the layout does not show answers 0.
+    EXPECT_EQ(options(2).menuValueInt(3 | Q, 2, 1, -1), 0);
+    EXPECT_EQ(options(6).menuValueInt(3 | Q, 1, 1, -1), int(intensity[4]));
+}
+
+TEST_F(PanelOptionsTest, LevelGraticulesFollowTheTypeBits)
+{
+    type[0] = 2;
+    type[1] = 19;
+    type[2] = 4;
+    type[3] = 128;
+    type[4] = 0x40000;
+    type[5] = 254;
+    options(6).refreshLevelGraticules();
+    EXPECT_EQ(view.calls, (QStringList{"graticule 1", "graticule 2", "graticule 5"}));
+}
+
+TEST_F(PanelOptionsTest, DataViewSavesAndRestoresPanelZero)
+{
+    type[0] = 2;
+    options(6).enterDataView();
+    options(6).enterDataView();
+    EXPECT_EQ(type[0], 8u);
+    EXPECT_TRUE(options(6).leaveDataView());
+    EXPECT_EQ(type[0], 2u);
+    EXPECT_FALSE(options(6).leaveDataView());
+}

@@ -1,0 +1,317 @@
+// The "Scope Config" window inside a main window on the simulated board:
+// the start-up layout, quadrant loading, option forwarding to the board, the
+// settings file as an outside INI reader sees it, and calls from other threads.
+#include "mainwindow_fixture.h"
+
+#include "controlgroup.h"
+#include "drawflags.h"
+#include "imagebutton.h"
+#include "mainwindow.h"
+#include "menuvalues.h"
+#include "quadrantstore.h"
+#include "scopeconfig.h"
+#include "scopewidget.h"
+#include "settingsvmo.h"
+#include "shaderconfig.h"
+
+#include <felmar_sim.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <thread>
+
+using namespace DrawFlags;
+
+namespace {
+
+class ScopeConfigTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QSettingsVmo().clear();
+    }
+    // Draw records the board received for a panel since the last clear.
+    std::vector<MEDIACMD> records(int panel) const
+    {
+        std::vector<MEDIACMD> out;
+        for (const FELMAR_SIM_BLOCK &b : blocks())
+            if (b.received.command == MCMD_SET_VALUE && b.received.valueId == MCV_DRAW_RECORD
+                && b.received.index == panel)
+                out.push_back(b.received);
+        return out;
+    }
+};
+
+QVariant stored(const QString &path)
+{
+    QSettingsVmo settings;
+    return settings.value(path);
+}
+
+} // namespace
+
+TEST_F(ScopeConfigTest, FirstStartShowsSixTilesWithTheSeededTypes)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->m_displayCount, 6);
+    EXPECT_EQ(config->size(), QSize(1576, 480));
+    EXPECT_TRUE(config->layoutButton(6)->selected());
+    EXPECT_EQ(config->layoutButton(3), nullptr);
+    const char *titles[] = {"Picture", "Chromaticity", "Vector", "Audio Meters", "Waveform RGB", "Histogram"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(config->tiles().at(i)->title(), QString::fromLatin1(titles[i]));
+    ASSERT_TRUE(config->getSelected());
+    EXPECT_EQ(config->getSelected()->quadGroup(), QStringLiteral("quad00"));
+    EXPECT_EQ(config->optionGroup()->currentType(), int(QControlGroup::Picture));
+    EXPECT_EQ(w.m_displayCount, 6);
+}
+
+TEST_F(ScopeConfigTest, FourPanelLayoutHidesTheThirdColumnAndSizesTheTiles)
+{
+    {
+        QSettingsVmo settings;
+        settings.setValue("quadrants/count_quad", 4);
+    }
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    config->show();
+    EXPECT_TRUE(config->layoutButton(4)->selected());
+    EXPECT_EQ(config->size(), QSize(1256, 480));
+    EXPECT_FALSE(config->getScope(2, 0)->isVisible());
+    EXPECT_FALSE(config->getScope(2, 1)->isVisible());
+    EXPECT_EQ(config->getScope(0, 0)->geometry(), QRect(8, 48, 320, 212));
+    EXPECT_EQ(config->getScope(1, 1)->geometry(), QRect(328, 260, 320, 212));
+    EXPECT_EQ(config->optionGroup()->geometry(), QRect(656, 50, 584, 424));
+}
+
+TEST_F(ScopeConfigTest, ClickingATileLoadsItsQuadrantWithoutForwardingTheLoad)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    config->show();
+    felmarSimJournalClear();
+    QTest::mouseClick(config->getScope(1, 1), Qt::LeftButton);
+    EXPECT_FALSE(config->getScope(0, 0)->selected());
+    EXPECT_TRUE(config->getScope(1, 1)->selected());
+    EXPECT_EQ(config->optionGroup()->currentType(), int(QControlGroup::WaveRGB));
+    EXPECT_TRUE(records(4).empty());
+}
+
+// After any number of loads, nested ones included, one option change sends
+// one draw record with the changed word.
+TEST_F(ScopeConfigTest, OneOptionChangeSendsOneRecordAfterNestedLoads)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    config->show();
+    for (int i = 0; i < 3; ++i) {
+        config->loadQuadrant(2, 0);
+        QMetaObject::invokeMethod(config, "onScopeClicked", Qt::QueuedConnection, Q_ARG(int, 2), Q_ARG(int, 0));
+        config->onScopeClicked(2, 0);
+        QCoreApplication::processEvents();
+    }
+    felmarSimJournalClear();
+    config->optionGroup()->checkBox(QControlGroup::ChkGraticule)->setChecked(false);
+    const auto sent = records(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(uint32_t(sent[0].value2) & DF_GRATICULE_OFF, DF_GRATICULE_OFF);
+    EXPECT_EQ(uint32_t(sent[0].value2) & DF_SENT, DF_SENT);
+    EXPECT_EQ(stored("quadrants/quad20/graticule").toBool(), false);
+}
+
+// "Silence" has bit 31 set: it must reach the board from the live option, a
+// rebuild, and the legacy text form older files carry.
+TEST_F(ScopeConfigTest, SilenceReachesTheBoardOnEveryRoad)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    config->show();
+    config->onScopeClicked(1, 0);
+    config->showLipSync();
+    felmarSimJournalClear();
+    config->toggleSyncTone(int(0x80000000u));
+    ASSERT_FALSE(records(1).empty());
+    EXPECT_EQ(uint32_t(records(1).back().value2) & DF_SYNC_TONE, 0x80000000u);
+    EXPECT_EQ(stored("quadrants/quad10/synctone").toInt(), int(0x80000000u));
+
+    // The legacy forms of older files and presets.
+    for (const QVariant &legacy : {QVariant(QStringLiteral("18446744071562067968")),
+                                  QVariant(qulonglong(0xFFFFFFFF80000000ull))}) {
+        {
+            QSettingsVmo settings;
+            settings.setValue("quadrants/quad10/synctone", legacy);
+        }
+        config->m_displayCount = 4;
+        w.checkDisplayCount();
+        config->m_displayCount = 6;
+        felmarSimJournalClear();
+        w.checkDisplayCount();
+        ASSERT_FALSE(records(1).empty());
+        EXPECT_EQ(uint32_t(records(1).back().value2) & DF_SYNC_TONE, 0x80000000u);
+        felmarSimJournalClear();
+        w.showLipSync(1, 0);
+        EXPECT_EQ(uint32_t(records(1).back().value2) & DF_SYNC_TONE, 0x80000000u);
+    }
+}
+
+TEST_F(ScopeConfigTest, LayoutButtonRebuildsAndClearsThePanelsBeyondIt)
+{
+    MainWindow &w = build();
+    felmarSimJournalClear();
+    QTest::mouseClick(w.m_scopeConfig->layoutButton(2), Qt::LeftButton);
+    EXPECT_EQ(w.m_displayCount, 2);
+    EXPECT_EQ(stored("quadrants/count_quad").toInt(), 2);
+    for (int panel = 2; panel < 6; ++panel) {
+        const auto sent = records(panel);
+        ASSERT_EQ(sent.size(), 1u) << panel;
+        EXPECT_EQ(sent[0].value2, 0);
+        EXPECT_EQ(sent[0].validMask, 0x10570u);
+    }
+}
+
+TEST_F(ScopeConfigTest, MonitorModeKeyThatTheListLacksSendsNothing)
+{
+    MainWindow &w = build();
+    QShaderConfig *dialog = w.m_shaderConfig;
+    felmarSimJournalClear();
+    dialog->setByKeyCommand(8);
+    EXPECT_EQ(dialog->modeList()->currentIndex(), -1);
+    EXPECT_EQ(dialog->currentMode(), 8);
+    EXPECT_TRUE(ids(MCMD_SET_VALUE).empty());
+    dialog->setByKeyCommand(7);
+    const auto sent = blocks();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].received.value, 7);
+    EXPECT_EQ(sent[0].received.value2, (820 << 16) | 62);
+    EXPECT_EQ(sent[0].received.validMask, 0x10040u | 0x110u | 0x08000000u);
+    EXPECT_EQ(uint32_t(sent[0].received.extra1), 0xFF00FF80u);
+}
+
+TEST_F(ScopeConfigTest, MenuValuesFromAnotherThreadRunOnTheGuiThread)
+{
+    MainWindow &w = build();
+    std::atomic<int> answer{-1};
+    std::thread remote([&] {
+        gMenuValueBool(201, 0, 1, false);
+        answer = gMenuValueInt(0x40000000 | 3, 0, 1, -1);
+    });
+    while (answer < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    remote.join();
+    EXPECT_EQ(w.m_panelFlags[3] & DF_GRATICULE_OFF, DF_GRATICULE_OFF);
+    EXPECT_EQ(answer, int(w.m_panelIntensity[3]));
+    // During shutdown a remote call returns instead of waiting.
+    w.m_scopeConfig->closing();
+    std::thread late([&] { answer = gMenuValueInt(0x40000000 | 3, 0, 1, -1); });
+    late.join();
+    EXPECT_EQ(answer, 0);
+}
+
+// The settings file read by Python's configparser: first-start seeding.
+TEST_F(ScopeConfigTest, SettingsFileReadsBackWithConfigparser)
+{
+    build();
+    destroy();
+    const QString file = QSettingsVmo().fileName();
+    QSettingsVmo().sync();
+    const char *script = R"PY(
+import configparser, sys
+c = configparser.ConfigParser(interpolation=None, strict=False)
+c.read(sys.argv[1])
+q = {k.lower(): v for k, v in c["quadrants"].items()}
+assert q["count_quad"] == "6", q["count_quad"]
+types = {g: q[g + "\\type"] for g in ["quad00", "quad10", "quad20", "quad01", "quad11", "quad21"]}
+assert types == {"quad00": "1", "quad10": "7", "quad20": "2", "quad01": "19", "quad11": "4", "quad21": "6"}, types
+defaults = sys.argv[2].split(",")
+assert len(defaults) == 77, len(defaults)
+for g in types:
+    for key in defaults:
+        assert (g + "\\" + key).lower() in q, (g, key)
+assert q["quad11\\intensity"] == "30"
+assert q["quad00\\syncpattern"] == "50331648"
+print("ok")
+)PY";
+    QProcess python;
+    QStringList defaults;
+    for (const auto &entry : QuadrantStore::defaults())
+        defaults << entry.first;
+    python.start("python3", {"-c", script, file, defaults.join(',')});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("ok"));
+}
+
+// A picture of the window in each layout; kept when VIREMO_SHOT_DIR names a
+// folder (to be looked at), else only checked for the tile frame.
+TEST_F(ScopeConfigTest, PictureOfEachLayout)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    config->show();
+    const QString keep = qEnvironmentVariable("VIREMO_SHOT_DIR");
+    const struct {
+        int count;
+        void (QScopeConfig::*slot)();
+    } layouts[] = {{1, &QScopeConfig::onDisplay1}, {2, &QScopeConfig::onDisplay2},
+                   {4, &QScopeConfig::onDisplay4}, {6, &QScopeConfig::onDisplay6}};
+    for (const auto &l : layouts) {
+        (config->*l.slot)();
+        config->onScopeClicked(0, 0);
+        QCoreApplication::processEvents();
+        const QImage image = config->grab().toImage();
+        EXPECT_EQ(image.pixelColor(4, 470), QColor(55, 55, 55));
+        const QRect tile = config->getScope(0, 0)->geometry();
+        EXPECT_EQ(image.pixelColor(tile.left() + 2, tile.center().y()), QColor(215, 215, 215)) << l.count;
+        if (!keep.isEmpty())
+            image.save(QStringLiteral("%1/scopeconfig_%2.png").arg(keep).arg(l.count));
+    }
+}
+
+TEST_F(ScopeConfigTest, AvSyncBlocksAsTheBoardReceivesThem)
+{
+    MainWindow &w = build();
+    {
+        QSettingsVmo settings;
+        settings.setValue("quadrants/quad00/syncposy", 70);
+    }
+    felmarSimJournalClear();
+    w.sendAVSyncPos(0, 30, true);
+    w.sendAVSyncCptDist(1, 1.15f);
+    w.sendAVSyncSrcClock(2, QString());
+    w.sendAVSyncSrcClock(2, QString(5000, QLatin1Char('a'))); // refused: too long
+    w.onAudioPairSelected(2);
+    const auto sent = blocks();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0].received.command, uint32_t(MCMD_GET_VALUE));
+    EXPECT_EQ(sent[0].received.valueId, uint32_t(MCV_AVSYNC_POS));
+    EXPECT_EQ(sent[1].received.command, uint32_t(MCMD_SET_VALUE));
+    EXPECT_EQ(sent[1].received.value2, 30);
+    EXPECT_EQ(sent[1].received.value3, 70);
+    EXPECT_EQ(sent[1].received.validMask & 0x540u, 0x540u);
+    EXPECT_EQ(stored("quadrants/quad00/syncposx").toInt(), 30);
+    EXPECT_EQ(sent[2].received.valueId, uint32_t(MCV_AVSYNC_DISTANCE));
+    EXPECT_EQ(sent[2].received.index, 1);
+    EXPECT_EQ(sent[2].received.value2, 1);
+    EXPECT_EQ(sent[2].received.value3, 14);
+    EXPECT_EQ(sent[3].received.valueId, uint32_t(MCV_AVSYNC_CLOCK));
+    EXPECT_EQ(sent[3].received.validMask, 0x12040u);
+    EXPECT_EQ(sent[3].received.text[0], '\0');
+    EXPECT_EQ(sent[4].received.valueId, uint32_t(MCV_AUDIO_MONITOR_PAIR));
+    EXPECT_EQ(sent[4].received.value, 2);
+
+    // A panel that shows no quadrant in two panels writes no position.
+    w.m_scopeConfig->onDisplay2();
+    felmarSimJournalClear();
+    w.sendAVSyncPos(4, 11, true);
+    EXPECT_TRUE(blocks().empty());
+    EXPECT_NE(stored("quadrants/quad11/syncposx").toInt(), 11);
+}
