@@ -231,7 +231,7 @@ int MainWindow::init(uint32_t restart)
         askBoard(MCV_IP_VIDEO_TYPE);
         if (m_ndiThread) {
             m_ndiThread->closing();
-            delete m_ndiThread;
+            QThreadNDI::release(m_ndiThread);
         }
         m_ndiThread = new QThreadNDI(this);
     }

@@ -138,7 +138,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         disconnect(m_frameTimer, SIGNAL(timeout()), this, SLOT(onUpdateFrame()));
     if (m_ndiThread) {
         m_ndiThread->closing();
-        delete m_ndiThread;
+        QThreadNDI::release(m_ndiThread);
         m_ndiThread = nullptr;
     }
 
@@ -206,7 +206,7 @@ MainWindow::~MainWindow()
     }
     delete m_uiStreamThread;
     m_uiStreamThread = nullptr;
-    delete m_ndiThread;
+    QThreadNDI::release(m_ndiThread);
     m_ndiThread = nullptr;
 
     stopFrontPanel();

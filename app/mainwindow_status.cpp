@@ -1,13 +1,304 @@
-// Status polling and input following. The polls take effect with the status
-// view; until then they read nothing.
+// Status polling and input following: the 50 ms frame poll that fills the
+// status view, and the 1 s signal check that keeps the title current and
+// follows a new input format.
 #include "mainwindow.h"
 
 #include "audiometerctrl.h"
+#include "boardgateway.h"
+#include "mediacmdblock.h"
+#include "scopeview.h"
+#include "statustexts.h"
+#include "statusview.h"
+#include "vidsignal.h"
 
-void MainWindow::updateFrameInfo(FRAME_INFO) {}
-void MainWindow::onUpdateFrame() {}
-void MainWindow::LogSignalChange(unsigned int, unsigned int) {}
-void MainWindow::onCheckSignal() {}
+#include <felmar.h>
+#include <zedarezadu.h>
+#include <zivereraz.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kPollMask = 0x10000;
+constexpr uint32_t kFormatMask = 0x10540;
+constexpr uint32_t kTextMask = 0x12040;
+constexpr uint32_t kSetFormatMask = 0x10040;
+constexpr uint32_t kTextValid = 0x2000;
+constexpr int kFollowTicks = 5;
+constexpr uint32_t kSignalChangedCode = 12;
+constexpr uint32_t kVideoInputCode = 14;
+constexpr int kDetailMax = 255;
+const char kBuild[] = "216";
+
+// One query in the block the frame poll reuses: only these words are set,
+// the rest keep what the previous answer left.
+void pollQuery(MEDIACMD &cmd, uint32_t valueId)
+{
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kPollMask;
+    cmd.valueId = valueId;
+    avSetMode(&g_dChanInt, &cmd);
+}
+
+int32_t askFormat(uint32_t valueId)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kFormatMask;
+    cmd.valueId = valueId;
+    if (g_dChanInt)
+        avSetMode(&g_dChanInt, &cmd);
+    return cmd.value;
+}
+
+QString hexText(int32_t value)
+{
+    return QString::number(uint32_t(value), 16).toUpper();
+}
+
+QString answerText(const MEDIACMD &cmd)
+{
+    return QString::fromLatin1(cmd.text, int(strnlen(cmd.text, sizeof cmd.text)));
+}
+
+} // namespace
+
+void MainWindow::updateFrameInfo(FRAME_INFO info)
+{
+    if (m_statusView)
+        m_statusView->setFrameInfo(info);
+}
+
+void MainWindow::onUpdateFrame()
+{
+    if (!g_dChanInt || !m_statusView)
+        return;
+    QStatusView *view = m_statusView;
+    const QString na = tr("N/A");
+    MEDIACMD cmd = g_mediaCmdDefault;
+
+    pollQuery(cmd, MCV_LTC);
+    if (cmd.value == -1) {
+        view->setLtcFrame(na);
+        view->setLtcUb(na);
+    } else {
+        view->setLtcTcType(uint32_t(cmd.value3));
+        view->setLtcFrame(uint32_t(cmd.value));
+        view->setLtcUb(uint32_t(cmd.value2));
+    }
+
+    pollQuery(cmd, MCV_VITC);
+    if (cmd.value == -1) {
+        view->setVitcFrame(na);
+        view->setVitcUb(na);
+    } else {
+        view->setVitcTcType(uint32_t(cmd.value3));
+        view->setVitcFrame(uint32_t(cmd.value));
+        view->setVitcUb(uint32_t(cmd.value2));
+    }
+
+    pollQuery(cmd, MCV_RP188);
+    if (cmd.value == -1) {
+        if (m_scopeView)
+            m_scopeView->setRP188LtcFrame(view->setRP188LtcFrame(na));
+        view->setRP188LtcUb(na);
+    } else {
+        view->setRP188LtcTcType(uint32_t(cmd.value3));
+        const QString text = view->setRP188LtcFrame(uint32_t(cmd.value));
+        if (m_scopeView)
+            m_scopeView->setRP188LtcFrame(text);
+        view->setRP188LtcUb(uint32_t(cmd.value2));
+    }
+    if (cmd.extra2 == -1) {
+        if (m_scopeView)
+            m_scopeView->setRP188VitcFrame(view->setRP188VitcFrame(na));
+        view->setRP188VitcUb(na);
+    } else {
+        view->setRP188VitcTcType(uint32_t(cmd.index));
+        const QString text = view->setRP188VitcFrame(uint32_t(cmd.extra2));
+        if (m_scopeView)
+            m_scopeView->setRP188VitcFrame(text);
+        view->setRP188VitcUb(uint32_t(cmd.extra3));
+    }
+
+    pollQuery(cmd, MCV_RP215);
+    if (cmd.value == -1) {
+        view->setRP215LtcFrame(na);
+        view->setRP215LtcUb(na);
+    } else {
+        view->setRP215LtcTcType(uint32_t(cmd.value3));
+        view->setRP215LtcFrame(uint32_t(cmd.value));
+        view->setRP215LtcUb(uint32_t(cmd.value2));
+    }
+    if (cmd.extra2 == -1) {
+        view->setRP215VitcFrame(na);
+        view->setRP215VitcUb(na);
+    } else {
+        view->setRP215VitcTcType(uint32_t(cmd.index));
+        view->setRP215VitcFrame(uint32_t(cmd.extra2));
+        view->setRP215VitcUb(uint32_t(cmd.extra3));
+    }
+    if (cmd.extra1 == 0)
+        view->setRP215KEY(na);
+
+    pollQuery(cmd, MCV_RP215_INK);
+    if (cmd.extra1 == 0)
+        view->setRP215INK(na);
+
+    pollQuery(cmd, MCV_CAPTION_STATUS);
+    view->setCCType(cmd.value == 1 ? tr("CC Detected") : na);
+    view->setCCChan(captionChannelText(cmd.value, cmd.value2));
+
+    int row = 0;
+    pollQuery(cmd, MCV_AFD);
+    if (cmd.value != 0) {
+        view->setStatLabel(tr("AFD:"), 0);
+        view->setStat(hexText(cmd.value3), 0, 0);
+        view->setStat(hexText(cmd.value2), 0, 1);
+        row = 1;
+    }
+
+    pollQuery(cmd, MCV_VPID);
+    if (cmd.value != -1) {
+        view->setStatLabel(tr("VPID:"), row);
+        view->setStat(hexText(cmd.value2), row, 0);
+        if (cmd.validMask & kTextValid)
+            view->setStatToolTip(answerText(cmd), row, 0);
+        view->setStat(hexText(cmd.value3), row, 1);
+        if (row == 1)
+            return;
+        row = 1;
+    }
+
+    pollQuery(cmd, MCV_REFERENCE_STATUS);
+    view->setStatLabel(tr("REF:"), row);
+    view->setStat(referenceText(cmd.value2), row, 0);
+    if (cmd.value != -1)
+        view->setStat(answerText(cmd), row, 1);
+}
+
+void MainWindow::LogSignalChange(unsigned int oldFormat, unsigned int newFormat)
+{
+    if (kvEventLog_GetLastEventCode() == kSignalChangedCode)
+        return;
+    char oldText[32] = {};
+    char newText[32] = {};
+    vidSignalFormatToStr20(oldFormat, oldText);
+    vidSignalFormatToStr20(newFormat, newText);
+    QByteArray detail("Signal format has changed from ");
+    detail.append(oldText).append("to ").append(newText);
+    detail.truncate(kDetailMax);
+    kvEventLog_Event(kSignalChangedCode, 12, "SignalChanged", "Video signal has changed",
+                     detail.constData(), "n/a");
+}
+
+namespace {
+
+void logLostInput()
+{
+    if (kvEventLog_GetLastEventCode() == kVideoInputCode)
+        return;
+    kvEventLog_Event(kVideoInputCode, 13, "VideoInput", "Video input missing",
+                     "Unable to detect a valid video input", "n/a");
+}
+
+// MCV_ACTIVE_REGION set with every word at its default (the whole frame),
+// then read back in the same block.
+MEDIACMD askActiveRegion()
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = kPollMask;
+    cmd.valueId = MCV_ACTIVE_REGION;
+    SetMode(&cmd);
+    cmd.command = MCMD_GET_VALUE;
+    SetMode(&cmd);
+    return cmd;
+}
+
+} // namespace
+
+void MainWindow::onCheckSignal()
+{
+    const QString full = tr("%1 -  Current Input: %2   System Setup: %3     %4 Build %5 / %6")
+                             .arg(appname(), signalDesc(), systemDesc(), appDesc(),
+                                  QLatin1String(kBuild), QString());
+    const int32_t input = askFormat(MCV_INPUT_SIGNAL);
+    const int32_t system = askFormat(MCV_SIGNAL_FORMAT);
+    const int32_t bitDepth = askFormat(MCV_BIT_DEPTH);
+
+    if (uint32_t(system) == m_lastSystemFormat && input == system) {
+        if (windowTitle() != full)
+            setWindowTitle(full);
+        return;
+    }
+
+    const QString brief = tr("%1 -  Current Input: %2   System Setup: %3     %4 Build %5")
+                              .arg(appname(), signalDesc(), systemDesc(), appDesc(),
+                                   QLatin1String(kBuild));
+    if (m_formatSwitchPending) {
+        if (uint32_t(input) != m_lastSystemFormat) {
+            if (input == -1) {
+                logLostInput();
+            } else {
+                LogSignalChange(m_lastSystemFormat, uint32_t(input));
+                MEDIACMD cmd = g_mediaCmdDefault;
+                cmd.command = MCMD_SET_VALUE;
+                cmd.validMask = kSetFormatMask;
+                cmd.valueId = MCV_SIGNAL_FORMAT;
+                cmd.value = input;
+                SetMode(&cmd);
+                if (m_scopeView) {
+                    m_scopeView->reinitializeChannel();
+                    m_scopeView->updateFrameSize();
+                }
+                if (initVidSignalLineOffset() && m_scopeView)
+                    m_scopeView->updateVidSignalLineStart();
+                emit signalFormatSwitched();
+                m_lastBitDepth = bitDepth;
+            }
+        }
+        setWindowTitle(brief);
+        m_formatSwitchPending = false;
+    } else if (m_autoFollowInput == 1) {
+        if (m_followCountdown == 0) {
+            setWindowTitle(brief);
+            if (askFormat(MCV_INPUT_SIGNAL) != askFormat(MCV_SIGNAL_FORMAT)) {
+                m_followCountdown = kFollowTicks;
+                if (m_scopeView && m_scopeView->isSignalFormatSwitching()) {
+                    m_scopeView->updateFrameSize();
+                    if (initVidSignalLineOffset())
+                        m_scopeView->updateVidSignalLineStart();
+                    emit signalFormatSwitched();
+                    const MEDIACMD region = askActiveRegion();
+                    setActiveRegion(region.extra2, region.extra3, region.value2, region.value3);
+                }
+            }
+        } else if (m_followCountdown > 0) {
+            setWindowTitle(brief);
+            if (--m_followCountdown == 0) {
+                setWindowTitle(tr("New input detected, changing format to match %1").arg(signalDesc()));
+                m_formatSwitchPending = true;
+                emit signalFormatSwitching();
+            }
+        }
+    } else {
+        if (uint32_t(system) != m_lastSystemFormat && m_scopeView) {
+            m_scopeView->reinitializeChannel();
+            m_scopeView->updateFrameSize();
+            if (initVidSignalLineOffset())
+                m_scopeView->updateVidSignalLineStart();
+            initVidSignalLineOffset();
+            emit signalFormatSwitched();
+            const MEDIACMD region = askActiveRegion();
+            const int m = int(vidSignalMinOffset());
+            setActiveRegion(region.extra2, region.extra3, m, region.value3 + m);
+        }
+        setWindowTitle(brief);
+        m_lastBitDepth = bitDepth;
+    }
+    m_lastSystemFormat = uint32_t(system);
+}
 
 void MainWindow::resetFreezeAndLineSel()
 {
@@ -20,19 +311,33 @@ QString MainWindow::appname()
     return tr("Viremo");
 }
 
+namespace {
+
+QString describe(uint32_t valueId, const QString &none)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kTextMask;
+    cmd.valueId = valueId;
+    SetMode(&cmd);
+    return cmd.value == -1 ? none : answerText(cmd);
+}
+
+} // namespace
+
 QString MainWindow::signalDesc()
 {
-    return QString();
+    return describe(MCV_INPUT_SIGNAL, tr("No Input Signal"));
 }
 
 QString MainWindow::systemDesc()
 {
-    return QString();
+    return describe(MCV_SIGNAL_FORMAT, tr("No Input Signal"));
 }
 
 QString MainWindow::appDesc()
 {
-    return QString();
+    return tr("(Korvane Systems - www.korvane.example)");
 }
 
 void MainWindow::onFrameSize(long, long) {}

@@ -10,5 +10,3 @@ void MainWindow::loadEvents() {}
 void MainWindow::onConfig() {}
 void MainWindow::onSetup() {}
 void MainWindow::showSetup() {}
-void MainWindow::onIpSetup() {}
-void MainWindow::onWebVmo() {}

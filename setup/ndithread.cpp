@@ -8,6 +8,10 @@ QNdiInfoList g_ndiInfoList;
 namespace {
 
 constexpr unsigned long kStopWaitMs = 40000;
+constexpr unsigned long kSearchPauseMs = 100;
+
+QMutex g_searchMutex;
+QThreadNDI::Search g_search;
 
 } // namespace
 
@@ -35,7 +39,33 @@ void QThreadNDI::closing()
         disconnect(this, SIGNAL(newNdiStrings(QStringList)), m_owner, SLOT(onNewNdiStrings(QStringList)));
         disconnect(this, SIGNAL(newNdiInfo(QNdiInfoList)), m_owner, SLOT(onNewNdiInfo(QNdiInfoList)));
     }
-    wait(kStopWaitMs);
+    if (!wait(kStopWaitMs))
+        qDebug("ThreadNDI->wait() TIMEDOUT");
+}
+
+void QThreadNDI::release(QThreadNDI *thread)
+{
+    if (!thread)
+        return;
+    if (!thread->stopRequested())
+        thread->closing();
+    if (thread->isFinished()) {
+        delete thread;
+        return;
+    }
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+void QThreadNDI::setSearch(Search search)
+{
+    QMutexLocker lock(&g_searchMutex);
+    g_search = std::move(search);
+}
+
+bool QThreadNDI::stopRequested()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stop;
 }
 
 void QThreadNDI::run()
@@ -44,7 +74,29 @@ void QThreadNDI::run()
     if (kvCFGValueDword(KVCFG_SHARED, "HKX\\Config", "EnableNDISearch", &enabled, KVCFG_READ) != 0) {
         enabled = 1;
         kvCFGValueDword(KVCFG_SHARED, "HKX\\Config", "EnableNDISearch", &enabled, KVCFG_WRITE);
+        kvCFGSave(KVCFG_SHARED, nullptr, 0);
     }
-    if (!enabled)
+    if (!enabled) {
         ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r", "NDI Search Disabled");
+        return;
+    }
+    // This platform has no source search of its own; a test's search runs
+    // here, the stop flag looked at between its calls.
+    Search search;
+    {
+        QMutexLocker lock(&g_searchMutex);
+        search = g_search;
+    }
+    while (search && !stopRequested()) {
+        QStringList names;
+        QNdiInfoList records;
+        const bool more = search(&names, &records);
+        if (!names.isEmpty())
+            emit newNdiStrings(names);
+        if (!records.isEmpty())
+            emit newNdiInfo(records);
+        if (!more)
+            break;
+        msleep(kSearchPauseMs);
+    }
 }

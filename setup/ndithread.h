@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QThread>
 
+#include <functional>
+
 class QThreadNDI : public QThread
 {
     Q_OBJECT
@@ -19,6 +21,16 @@ public:
 
     // Stops the thread and waits for it (bounded).
     void closing();
+
+    // Stops the thread and deletes it; a thread that did not end in time is
+    // deleted once it has finished, never while it runs.
+    static void release(QThreadNDI *thread);
+
+    // A source search for tests: called on the thread while the search is
+    // enabled and the thread not stopped, at most every 100 ms; it fills the
+    // lists to report (empty lists report nothing) and returns false to end.
+    using Search = std::function<bool(QStringList *names, QNdiInfoList *records)>;
+    static void setSearch(Search search);
 
 signals:
     void newNdiStrings(QStringList list);
@@ -31,4 +43,6 @@ private:
     QObject *m_owner;
     QMutex m_mutex;
     bool m_stop = false;
+
+    bool stopRequested();
 };

@@ -4,3 +4,7 @@ QSetupWindow::QSetupWindow(bool, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("System Configuration"));
 }
+
+void QSetupWindow::setBoard(char *)
+{
+}

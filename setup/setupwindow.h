@@ -15,6 +15,10 @@ class QSetupWindow : public QDialog
 public:
     QSetupWindow(bool buildAll, QWidget *parent);
 
+    // Chooses the "Board Type" entry of that name; a change of board closes
+    // the window and asks for the reopen on the new back end.
+    void setBoard(char *name);
+
 signals:
     void resetChannel();
     void resetChannelAndReopenSetup(DWORD dwDisableAjaKona, DWORD dwDisableAjaNtv4,

@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, WithoutAChannelNothingIsSentAndNothingClosed)
     MainWindow &w = build();
     EXPECT_EQ(g_dChanInt, 0u);
     EXPECT_EQ(w.m_videoEncodeFormat, 128);
-    EXPECT_EQ(w.m_statusView->tcType(), -1);
+    EXPECT_EQ(w.m_statusView->ltcTcType(), 0xFFFFFFFFu);
     w.onClose();
     destroy();
     EXPECT_TRUE(blocks().empty());

@@ -60,7 +60,6 @@ const ValueRow kValues[] = {
     {MCV_VBLANK_ENABLE, 0, -1, -1, false, false},
     {MCV_AUDIO_BIT_SIZE, 24, -1, -1, false, false},
     {MCV_AUDIO_FREQUENCY, 48000, -1, -1, false, false},
-    {MCV_IP_VIDEO_TYPE, 0, -1, -1, false, false},
     {MCV_SIGNAL_FORMAT, -1, -1, -1, false, true},
     {MCV_COMP_TYPE, 0, -1, -1, false, false},
     {MCV_LTC, -1, -1, -1, false, true},
@@ -400,6 +399,9 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
     const auto script = s.scripted.find(cmd->valueId);
     if (script != s.scripted.end())
         return applyScript(script->second, cmd, capacity);
+    int64_t ipResult = -1;
+    if (answerIpVideo(s, cmd, capacity, &ipResult))
+        return ipResult;
     bool handled = false;
     const int64_t engineResult = answerEngineValue(s, cmd, capacity, &handled);
     if (handled)

@@ -45,6 +45,7 @@ void resetState(State &s)
     s.region = Region{};
     s.journal.clear();
     s.journalCapacity = FELMAR_SIM_JOURNAL_DEFAULT;
+    s.ip = IpBackEnd{};
 }
 
 Channel *findChannel(State &s, uint64_t handle)

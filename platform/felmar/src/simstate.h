@@ -41,6 +41,22 @@ struct Region {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
+// The IP back end (board type 1): the source text last set and, per flow
+// (receive video, audio 0-7, anc, then the same for send), the words and the
+// three address texts of the last set.
+struct IpFlowWords {
+    bool set = false;
+    int32_t extra3 = 0, index = 0, value2 = 0, value3 = 0;
+    std::string destination, source, interface;
+};
+
+struct IpBackEnd {
+    std::string source;
+    int32_t clockSource = 0;
+    int32_t clockDomain = 0;
+    IpFlowWords flows[20];
+};
+
 struct State {
     std::mutex mutex;
     uint32_t board = 0;
@@ -55,6 +71,7 @@ struct State {
     Region region;
     std::deque<FELMAR_SIM_BLOCK> journal;
     size_t journalCapacity = FELMAR_SIM_JOURNAL_DEFAULT;
+    IpBackEnd ip;
 };
 
 State &state();
@@ -83,6 +100,10 @@ void fillAudioRecord(const Channel &channel, uint32_t mask, HKXAUDIO *audio);
 // Carries out a block whose tag and size have been checked; capacity is the
 // number of bytes of the block the size allows. Returns avSetMode's result.
 int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity);
+
+// Answers the IP back end's identifiers (type, flows, clock); false for any
+// other identifier.
+bool answerIpVideo(State &s, MEDIACMD *cmd, uint32_t capacity, int64_t *result);
 
 // Fills a line-data payload with samples or ancillary packets of the
 // current frame.

@@ -1,0 +1,153 @@
+// The IP video dialog's "Save File" and "Load File": the IP settings file
+// (".ipp") of every channel's keys, or the SDP files for a ".sdp" name.
+#include "ipvideoconfig.h"
+
+#include "ipkeys.h"
+#include "ippfile.h"
+#include "ipseams.h"
+
+#include <zivereraz.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QTextEdit>
+
+namespace {
+
+const char *const kCaption = "Ini File";
+const char *const kFilter =
+    "Settings File (*.ipp);; Session Description File (*.sdp);; Text File (*.txt);; All files (*.*)";
+// Settings and session files are a few kilobytes; anything larger is no
+// file of ours and is not read into memory.
+constexpr int64_t kMaxFileBytes = 4 << 20;
+
+QString documentsStart()
+{
+    char folder[KVOS_MAX_PATH] = {};
+    if (kvOSGetDocumentsDir(folder) != 0)
+        return QString();
+    return QString::fromUtf8(folder) + "2110/";
+}
+
+QString suffixOf(const QString &name)
+{
+    const int dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    const KVHANDLE file = kvOSCreateFile(path.toUtf8().constData(), KVOS_GENERIC_WRITE, KVOS_FILE_SHARE_READ, nullptr,
+                                         KVOS_CREATE_ALWAYS, KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == KVOS_INVALID_HANDLE)
+        return false;
+    uint32_t written = 0;
+    const bool ok = kvOSWriteFile(file, bytes.constData(), uint32_t(bytes.size()), &written, nullptr) != 0;
+    kvOSCloseFile(file);
+    return ok;
+}
+
+} // namespace
+
+// Reads the rest of an open file from its position, bounded.
+static QByteArray readRest(KVHANDLE file, bool *ok)
+{
+    QByteArray out;
+    char chunk[65536];
+    *ok = true;
+    for (;;) {
+        uint32_t got = 0;
+        if (kvOSReadFile(file, chunk, sizeof chunk, &got, nullptr) == 0) {
+            *ok = false;
+            return out;
+        }
+        if (got == 0)
+            return out;
+        if (out.size() + int64_t(got) > kMaxFileBytes) {
+            *ok = false;
+            return out;
+        }
+        out.append(chunk, int(got));
+    }
+}
+
+QByteArray QIPVideoConfig::readTextFile(const QString &path, bool *ok)
+{
+    const KVHANDLE file = kvOSCreateFile(path.toUtf8().constData(), KVOS_GENERIC_READ, KVOS_FILE_SHARE_READ, nullptr,
+                                         KVOS_OPEN_EXISTING, KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == KVOS_INVALID_HANDLE) {
+        *ok = false;
+        return {};
+    }
+    const QByteArray bytes = readRest(file, ok);
+    kvOSCloseFile(file);
+    if (!*ok)
+        ErrOut("IP settings: %s is not read (unreadable or larger than %d bytes)\n", path.toUtf8().constData(),
+               int(kMaxFileBytes));
+    return bytes;
+}
+
+void QIPVideoConfig::save()
+{
+    QString start = lastFolder;
+    if (start.isEmpty()) {
+        start = documentsStart();
+        if (!start.isEmpty() && !kvOSFileExists(start.toUtf8().constData()))
+            kvOSMakeDir(start.toUtf8().constData(), 777);
+    }
+    const QString name = QDir::toNativeSeparators(ipSeams().saveFileName(nullptr, tr(kCaption), start, tr(kFilter)));
+    if (name.isEmpty())
+        return;
+    lastFolder = QFileInfo(name).absolutePath();
+    if (suffixOf(name) == "sdp") {
+        writeSdpPair(name.left(name.size() - 4), false);
+        return;
+    }
+    writeWhole(name, ippfile::write(channelCombo->count(), audioFlowsCombo->currentData().toInt()));
+}
+
+void QIPVideoConfig::load()
+{
+    const QString start = lastFolder.isEmpty() ? documentsStart() : lastFolder;
+    const QString name = QDir::toNativeSeparators(ipSeams().openFileName(nullptr, tr(kCaption), start, tr(kFilter)));
+    if (name.isEmpty() || !kvOSFileExists(name.toUtf8().constData()))
+        return;
+    setCfgValue("lastConfigPath", QFileInfo(name).absolutePath(), true, 0);
+    bool ok = false;
+    const QByteArray bytes = readTextFile(name, &ok);
+    if (!ok)
+        return;
+    if (!bytes.isEmpty()) {
+        const int lineEnd = bytes.indexOf('\n');
+        const QByteArray first = lineEnd < 0 ? bytes : bytes.left(lineEnd);
+        const QByteArray rest = lineEnd < 0 ? QByteArray() : bytes.mid(lineEnd + 1);
+        if (!ippfile::isHeader(first)) {
+            if (suffixOf(name) == "sdp") {
+                applySdp(rest);
+            } else {
+                ErrOut("Not a valid config file\n");
+                showError(tr("Not a valid config file"));
+            }
+        } else if (ippfile::read(rest) == ippfile::ReadEnd::SectionBelow) {
+            loadData();
+            return;
+        }
+    }
+
+    // Refill the dialog from the store and send every kind and audio flow,
+    // then show the kind that was shown before.
+    QRadioButton *kind = videoRadio->isChecked() ? videoRadio : ancRadio->isChecked() ? ancRadio : audioRadio;
+    QRadioButton *flow = flowRadio[std::max(0, checkedFlow())];
+    sendAllFlowKinds();
+    kind->setChecked(true);
+    if (kind == audioRadio)
+        flow->setChecked(true);
+}
+
+void QIPVideoConfig::showError(const QString &text)
+{
+    errorText->setPlainText(text);
+    ipSeams().runModal(errorDialog);
+}

@@ -1,0 +1,189 @@
+// The main window's network sources: the "IP Setup" command on the simulated
+// board (source list, IP video dialog, back ends), the web page address and
+// the merging of discovered sources, with the journal file as users see it.
+#include "../app/mainwindow_fixture.h"
+#include "qtprint.h"
+
+#include "ipseams.h"
+#include "mainwindow.h"
+#include "multiinput.h"
+#include "ndiinfo.h"
+#include "ndithread.h"
+
+#include <settingsvmo.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class MainWindowIpTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QSettingsVmo().clear(); // the process's settings outlive each test
+        IpSeams &s = ipSeams();
+        s.runModal = [this](QDialog *dialog) {
+            titles << dialog->windowTitle();
+            if (auto *list = qobject_cast<QMultiInput *>(dialog))
+                return answerList(list);
+            return answers.isEmpty() ? 0 : answers.takeFirst();
+        };
+        s.openUrl = [this](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        };
+        s.hostIPv4Addresses = [] { return QStringList{"127.0.0.1", "192.168.50.10"}; };
+        g_ndiStrings.clear();
+        g_ndiInfoList.clear();
+    }
+    void TearDown() override
+    {
+        resetIpSeams();
+        g_ndiStrings.clear();
+        g_ndiInfoList.clear();
+        MainWindowTest::TearDown();
+    }
+
+    // Types the next source into the list and presses its button.
+    int answerList(QMultiInput *list)
+    {
+        const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
+        offered.clear();
+        auto *combo = list->findChild<QComboBox *>();
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        if (choice.isEmpty())
+            return QMultiInput::Cancelled;
+        if (choice == "2110 IP Config") {
+            list->onIpConfigClicked();
+            return QMultiInput::IpConfig;
+        }
+        combo->setEditText(choice);
+        list->onAcceptClicked();
+        return QMultiInput::Accepted;
+    }
+
+    QStringList sourceTexts()
+    {
+        QStringList out;
+        for (const FELMAR_SIM_BLOCK &b : blocks())
+            if (b.received.valueId == 800 && b.received.command == MCMD_SET_VALUE)
+                out << QString::fromUtf8(b.received.text);
+        return out;
+    }
+
+    QStringList titles;
+    QStringList choices;
+    QStringList offered;
+    QList<int> answers;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(MainWindowIpTest, StreamUrlIsStoredSentAndKeepsSetupWorking)
+{
+    enableJournalFile();
+    MainWindow &w = build();
+    felmarSimJournalClear();
+    choices = QStringList{"rtsp://10.0.0.5/live"};
+    w.onIpSetup();
+    EXPECT_EQ(titles.value(0), "Open URL");
+    EXPECT_EQ(sourceTexts(), QStringList{"rtsp://10.0.0.5/live"});
+    QSettingsVmo settings;
+    EXPECT_EQ(settings.value("net_source").toStringList(), QStringList{"rtsp://10.0.0.5/live"});
+    EXPECT_EQ(settings.value("NetworkAddress").toString(), "rtsp://10.0.0.5/live");
+    // The set-up window of the stream back end ran; no board change happened,
+    // so the next "Setup" is not swallowed.
+    EXPECT_TRUE(titles.size() == 2);
+    EXPECT_FALSE(w.m_skipSetup);
+    bool journalled = false;
+    for (const QString &line : journalFileLines())
+        journalled |= line.startsWith("set id=800 ") && line.endsWith("text=" + QByteArray("rtsp://10.0.0.5/live").toHex());
+    EXPECT_TRUE(journalled) << journalFileLines().join('\n').toStdString();
+
+    // The list offers the recent source next time, newest first.
+    choices = QStringList{"srt://10.0.0.6:9000"};
+    w.onIpSetup();
+    EXPECT_EQ(offered.value(0), "rtsp://10.0.0.5/live");
+    EXPECT_EQ(QSettingsVmo().value("net_source").toStringList(),
+              (QStringList{"srt://10.0.0.6:9000", "rtsp://10.0.0.5/live"}));
+}
+
+TEST_F(MainWindowIpTest, NdiSourceIsNotARecent)
+{
+    MainWindow &w = build();
+    choices = QStringList{"ndi://Cam 1"};
+    w.onIpSetup();
+    QSettingsVmo settings;
+    EXPECT_FALSE(settings.contains("net_source"));
+    EXPECT_EQ(settings.value("NetworkAddress").toString(), "ndi://Cam 1");
+}
+
+TEST_F(MainWindowIpTest, OverlongAddressIsRefused)
+{
+    MainWindow &w = build();
+    felmarSimJournalClear();
+    choices = QStringList{QString(4112, 'a')};
+    w.onIpSetup();
+    EXPECT_TRUE(sourceTexts().isEmpty());
+    EXPECT_FALSE(QSettingsVmo().contains("NetworkAddress"));
+}
+
+TEST_F(MainWindowIpTest, IpConfigFromTheListOpensTheDialogThenTheListAgain)
+{
+    MainWindow &w = build();
+    choices = QStringList{"2110 IP Config", ""};
+    answers = {3}; // the IP video dialog's "Show URLs"
+    w.onIpSetup();
+    EXPECT_EQ(titles, (QStringList{"Open URL", "IP Video Setup", "Open URL"}));
+}
+
+TEST_F(MainWindowIpTest, WebPageAndDiscoveredSources)
+{
+    MainWindow &w = build();
+    w.onWebVmo();
+    EXPECT_EQ(opened, QStringList{"http://192.168.50.10:1080"});
+    w.onNewNdiStrings({"A", "B"});
+    w.onNewNdiStrings({"B", "C"});
+    EXPECT_EQ(g_ndiStrings, (QStringList{"A", "B", "C"}));
+    w.onNewNdiInfo({{"A", "1", "x"}});
+    w.onNewNdiInfo({{"A", "2", "y"}, {"D", "3", "z"}});
+    ASSERT_EQ(g_ndiInfoList.size(), 2);
+    EXPECT_EQ(g_ndiInfoList[0].address, "1");
+    // Discovered names come first in the list.
+    choices = QStringList{""};
+    w.onIpSetup();
+    EXPECT_EQ(offered.mid(0, 3), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(MainWindowIpTest, DiscoveredSourcesCrossToTheWindow)
+{
+    int calls = 0;
+    QThreadNDI::setSearch([&calls](QStringList *names, QNdiInfoList *records) {
+        ++calls;
+        *names = QStringList{"Cam A", "Cam B"};
+        *records = QNdiInfoList{{"Cam A", "10.0.0.7", "studio"}};
+        return calls < 3; // three rounds, the same sources each time
+    });
+    build();
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_ndiStrings.size() == 2; }, 10000));
+    QThreadNDI::setSearch(nullptr);
+    destroy();
+    EXPECT_EQ(g_ndiStrings, (QStringList{"Cam A", "Cam B"}));
+    EXPECT_EQ(g_ndiInfoList.size(), 1);
+}
+
+TEST_F(MainWindowIpTest, StoppingASearchThatNeverEnds)
+{
+    QThreadNDI::setSearch([](QStringList *, QNdiInfoList *) { return true; });
+    MainWindow &w = build();
+    ASSERT_NE(w.m_ndiThread, nullptr);
+    QThreadNDI::setSearch(nullptr);
+    // The search looks at the stop flag between rounds, so closing ends it.
+    w.m_ndiThread->closing();
+    EXPECT_TRUE(w.m_ndiThread->isFinished());
+}
