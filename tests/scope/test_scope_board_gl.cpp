@@ -89,8 +89,8 @@ protected:
         felmarSimReset();
         g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
         ASSERT_NE(g_dChanInt, 0u);
-        // The whole 1080-line picture is active, as the scope view reads it.
-        setActiveRegion(0, 1919, 0, 1079);
+        // No active region set yet, as when the program starts.
+        setActiveRegion(0, -1, 0, -1);
     }
     void TearDown() override
     {
