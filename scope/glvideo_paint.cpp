@@ -397,7 +397,8 @@ void GLVideo::drawLineMesh(int textureHeight)
 void GLVideo::drawMeshPlane(int i, int textureHeight)
 {
     const int *first = m_meshRowFirst[i], *count = m_meshRowCount[i];
-    const int regionHeight = g_activeRegion.bottom() - g_activeRegion.top();
+    const QRect region = meshRegion(g_activeRegion, m_videoWidth, m_videoHeight);
+    const int regionHeight = region.bottom() - region.top();
     if (!m_meshRowCount[0] || (m_drawType != DT_VECTOR && uint32_t(regionHeight) == m_videoHeight)) {
         glDrawArrays(GL_LINE_STRIP, first ? first[0] : 0, GLsizei(m_meshCount[i]));
         return;
@@ -427,7 +428,7 @@ void GLVideo::drawMeshPlane(int i, int textureHeight)
                 break;
         return;
     }
-    int top = g_activeRegion.top();
+    int top = region.top();
     if (textureHeight > 0 && m_drawtexture[0] != kNoTexture) {
         GLint tw = 0;
         glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
@@ -438,8 +439,8 @@ void GLVideo::drawMeshPlane(int i, int textureHeight)
     }
     for (int j = 0; j < n; ++j) {
         int row = int(float(top) + float(j) * ratio);
-        if (g_activeRegion.bottom() < j)
-            row = g_activeRegion.bottom() - 1;
+        if (region.bottom() < j)
+            row = region.bottom() - 1;
         if (!drawRow(row))
             break;
     }

@@ -219,7 +219,7 @@ TEST(FelmarStructures, SizesAndAnswersPerDrawType)
         size_t bytes;
         int answerW, answerH;
     };
-    const Case cases[] = {{kDrawPictureSent, 0, 1920, 1080}, {kDrawVector, kVectorBytes, 2 * 324, 162},
+    const Case cases[] = {{kDrawPictureSent, 0, 1920, 1080}, {kDrawVector, kVectorBytes, 2 * 324, 324},
                           {kDrawWave, kWaveformBytes, 640, 360},  {kDrawHistogram, kHistogramBytes, 640, 360},
                           {kDrawChromaticity, kCieBytes, 640, 360}, {kDrawBarGamut, kBarGamutBytes, 640, 360},
                           {kDrawAudioMeters, kAudMeterBytes, 640, 360}, {kDrawAudioWave, kAudioScopeBytes, 640, 360},
@@ -550,7 +550,7 @@ TEST_F(FelmarBoard, FillWithoutAContextAnswersTheSizesAndFillsNothing)
     ASSERT_GT(avSetMode(&handle, &fill), 0);
     EXPECT_EQ(fill.value, 0);
     EXPECT_EQ(fill.value2, 2 * 324);
-    EXPECT_EQ(fill.value3, 162);
+    EXPECT_EQ(fill.value3, 324);
     fill.validMask = 0x10140; // the single view: the input's raster
     fill.value = 7;
     ASSERT_GT(avSetMode(&handle, &fill), 0);

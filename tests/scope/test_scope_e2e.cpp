@@ -1,7 +1,10 @@
 // The real program on the simulated board under the X server that the test
 // script starts: the stored layouts of 1, 2, 4 and 6 panels applied at
 // start, each window photographed with ImageMagick (the PNGs are kept in the
-// build folder's "e2e-shots" for a person to look at).
+// build folder's "e2e-shots" for a person to look at). Each panel is held
+// against an outside rendering: the picture against ffmpeg's BT.709
+// rendering of the simulator's frame, each scope against what the board's
+// scopedump draws for its type, panel size and source.
 #include "settingsvmo.h"
 
 
@@ -13,7 +16,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -58,33 +64,159 @@ QString mainWindowOf(qint64 pid)
     return QString();
 }
 
-// Whether the simulated board draws into the panels' textures yet: a board
-// that fills answers the fill with its picture's size.
-// Scope types per quadrant: picture, vector, waveform, RGB waveform,
-// histogram, chromaticity.
+// Scope types per quadrant (quad00, 10, 20, 01, 11, 21): picture, vector,
+// waveform, RGB waveform, histogram, chromaticity.
+const char *const kQuads[6] = {"quad00", "quad10", "quad20", "quad01", "quad11", "quad21"};
+const int kScopeTypes[6] = {1, 2, 3, 4, 6, 7};
+// The main window's side column and the gap before it (the scope view
+// takes the rest of the window's width).
+const int kSideColumn = 192 + 17;
+
+// The board's draw type of panel i: the type of its quadrant (column and
+// row in the layout's grid), the picture as 254.
+int drawTypeOf(int i, int count)
+{
+    const int columns = count == 6 ? 3 : (count == 1 ? 1 : 2);
+    const int quadrant = i / columns * 3 + i % columns;
+    return kScopeTypes[quadrant] == 1 ? 254 : kScopeTypes[quadrant];
+}
+
 void storeLayout(int count)
 {
     QSettingsVmo settings;
     settings.clear();
     settings.setValue("quadrants/count_quad", count);
-    const char *quads[] = {"quad00", "quad10", "quad20", "quad01", "quad11", "quad21"};
-    const int types[] = {1, 2, 3, 4, 6, 7};
     for (int i = 0; i < 6; ++i)
-        settings.setValue(QString("quadrants/%1/type").arg(quads[i]), types[i]);
+        settings.setValue(QString("quadrants/%1/type").arg(kQuads[i]), kScopeTypes[i]);
     settings.setValue("position", QRect(0, 0, 1280, 850));
     settings.sync();
 }
 
-// Share of the rectangle's pixels that are not black.
-double litShare(const QImage &image, const QRect &r)
+// Panel i's widget rectangle in a scope view of `view` pixels: the panel
+// container's layout of 1, 2, 4 or 6 panels (inclusive corners; side by
+// side panels share a column).
+QRect panelRect(int i, int count, QSize view)
 {
-    int lit = 0, all = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 3)
-        for (int x = r.left(); x <= r.right(); x += 3) {
-            ++all;
-            lit += qGray(image.pixel(x, y)) > 16;
+    const int W1 = view.width() - 1, H1 = view.height() - 1;
+    const int w2 = (W1 + 1) / 2, h2 = (H1 + 1) / 2, w3 = (W1 + 1) / 3;
+    switch (count) {
+    case 2:
+        return i == 0 ? QRect(QPoint(0, 0), QPoint(w2, H1)) : QRect(QPoint(W1 - w2, 0), QPoint(W1, H1));
+    case 4:
+        return QRect(QPoint(i % 2 * w2, i / 2 * h2), QPoint((i % 2 + 1) * w2, (i / 2 + 1) * h2));
+    case 6:
+        return QRect(QPoint(i % 3 * w3, i / 3 * h2), QPoint((i % 3 + 1) * w3, (i / 3 + 1) * h2));
+    default:
+        return QRect(QPoint(0, 0), QPoint(W1, H1));
+    }
+}
+
+bool isLit(QRgb p)
+{
+    return qGray(p) > 16;
+}
+
+int litPixels(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += isLit(image.pixel(x, y));
+    return lit;
+}
+
+// Share of the pixels lit in either image that are lit in only one.
+double litDifference(const QImage &a, const QImage &b)
+{
+    int either = 0, one = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const bool la = isLit(a.pixel(x, y)), lb = isLit(b.pixel(x, y));
+            either += la || lb;
+            one += la != lb;
         }
-    return all ? double(lit) / all : 0;
+    return either ? double(one) / either : 0;
+}
+
+double psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+// The simulator's own frame as ffmpeg renders it (BT.709, studio range).
+QImage ffmpegBars(const QString &dir)
+{
+    const QString v210 = dir + "/bars75.v210", png = dir + "/bars75-ffmpeg.png";
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"), {"--source", "bars75", "--grab", v210});
+    run("ffmpeg", {"-v", "error", "-y", "-f", "v210", "-video_size", "1920x1080", "-i", v210, "-vf",
+                   "scale=in_color_matrix=bt709:in_range=tv:out_range=pc,format=rgb24", "-frames:v", "1", png});
+    return QImage(png);
+}
+
+// What the board shows for a draw type in a panel of that size, drawn by
+// scopedump (no graticule).
+QImage scopedumpImage(const QString &dir, int type, QSize size)
+{
+    const QString png = QString("%1/scopedump-%2-%3x%4.png").arg(dir).arg(type).arg(size.width()).arg(size.height());
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"),
+        {"--source", "bars75", "--type", QString::number(type), "--size",
+         QString("%1x%2").arg(size.width()).arg(size.height()), "--png", png});
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// Each panel shows what it should: the picture's eight 75 % bars as ffmpeg
+// renders the frame; a scope what scopedump draws for its type and size.
+void checkPanels(const QImage &shot, int count, const QString &dir, const QImage &bars)
+{
+    const QSize view(shot.width() - kSideColumn, shot.height());
+    std::vector<QImage> panels;
+    for (int i = 0; i < count; ++i) {
+        const int type = drawTypeOf(i, count);
+        SCOPED_TRACE(testing::Message() << "panel " << i << " draw type " << type);
+        const QRect r = panelRect(i, count, view);
+        // The next panel covers the shared column; the view clips the last.
+        const QRect seen = QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) & QRect(QPoint(0, 0), view);
+        const QImage part = shot.copy(seen);
+        EXPECT_GE(litPixels(part), 5) << "blank panel";
+        for (size_t j = 0; j < panels.size(); ++j)
+            EXPECT_GT(litDifference(part, panels[j]), 0.5) << "looks like panel " << j;
+        panels.push_back(part);
+        if (type == 254) {
+            // The 16:9 picture fills the panel's width, centred vertically.
+            const int y = r.top() + r.height() / 2;
+            for (int k = 0; k < 8; ++k) {
+                const QRgb got = shot.pixel(r.left() + (2 * k + 1) * r.width() / 16, y);
+                const QRgb want = bars.pixel(k * 240 + 120, 540);
+                EXPECT_NEAR(qRed(got), qRed(want), 24) << "bar " << k;
+                EXPECT_NEAR(qGreen(got), qGreen(want), 24) << "bar " << k;
+                EXPECT_NEAR(qBlue(got), qBlue(want), 24) << "bar " << k;
+            }
+            continue;
+        }
+        const QImage ref = scopedumpImage(dir, type, r.size()).copy(QRect(QPoint(0, 0), seen.size()));
+        const double db = psnr(part, ref);
+        std::printf("%d panels: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump\n", count, i, type,
+                    r.width(), r.height(), db);
+        EXPECT_GE(db, 25.0);
+    }
+}
+
+// Whether every visible panel has painted something.
+bool allPainted(const QImage &shot, int count)
+{
+    const QSize view(shot.width() - kSideColumn, shot.height());
+    for (int i = 0; i < count; ++i)
+        if (litPixels(shot.copy(panelRect(i, count, view) & QRect(QPoint(0, 0), view))) < 5)
+            return false;
+    return true;
 }
 
 TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
@@ -93,6 +225,8 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
     const QString shots = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
     QDir().mkpath(shots);
+    const QImage bars = ffmpegBars(shots);
+    ASSERT_FALSE(bars.isNull()) << "ffmpeg did not render the simulator's frame";
     for (int count : {1, 2, 4, 6}) {
         SCOPED_TRACE(testing::Message() << count << " panels");
         storeLayout(count);
@@ -103,15 +237,8 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
         const QString window = mainWindowOf(viremo.processId());
         ASSERT_FALSE(window.isEmpty());
         const QString path = QString("%1/layout%2.png").arg(shots).arg(count);
-        const int columns = count == 6 ? 3 : (count == 1 ? 1 : 2);
-        const int rows = count >= 4 ? 2 : 1;
-        // The scope view is the window's left part, beside the side column.
-        const auto areaOf = [](const QImage &shot) { return QRect(0, 0, shot.width() - 210, shot.height()); };
-        const auto pictureCell = [&](const QRect &area) {
-            return QRect(area.left() + 8, 8, area.width() / columns - 16, area.height() / rows - 16);
-        };
-        // Photograph the window until the picture panel has painted a frame:
-        // a busy machine may take a while to build every panel.
+        // Photograph the window until every panel has painted: a busy
+        // machine may take a while to build every panel.
         QImage image;
         QElapsedTimer clock;
         clock.start();
@@ -119,27 +246,13 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
             QThread::msleep(kSettleMs);
             run("import", {"-window", window, path});
             image = QImage(path);
-        } while (!image.isNull() && litShare(image, pictureCell(areaOf(image))) <= 0.02 &&
-                 clock.elapsed() < kPaintTimeoutMs);
+        } while (!image.isNull() && !allPainted(image, count) && clock.elapsed() < kPaintTimeoutMs);
         viremo.terminate();
         if (!viremo.waitForFinished(10000))
             viremo.kill();
         ASSERT_FALSE(image.isNull()) << path.toStdString();
         EXPECT_GE(image.width(), 1000);
-        const QRect area = areaOf(image);
-        for (int i = 0; i < count; ++i) {
-            const int c = i % columns, r = i / columns;
-            const QRect cell(area.left() + c * area.width() / columns + 8, r * area.height() / rows + 8,
-                             area.width() / columns - 16, area.height() / rows - 16);
-            // The picture panel shows the bars in every layout. The scope
-            // panels' meshes do not yet place the board's images over the
-            // whole panel, so their lit share is reported, not asserted.
-            const double lit = litShare(image, cell);
-            if (i == 0)
-                EXPECT_GT(lit, 0.02) << "picture panel";
-            else
-                std::printf("%d panels: panel %d lit %.3f\n", count, i, lit);
-        }
+        checkPanels(image.convertToFormat(QImage::Format_RGB32), count, shots, bars);
     }
 }
 

@@ -55,7 +55,14 @@ bool uploadPlane(const Plane &plane, uint32_t texture)
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     glUseProgram(0);
-    return glGetError() == GL_NO_ERROR;
+    const bool uploaded = glGetError() == GL_NO_ERROR;
+    // The panel draws a plane right after its fill and turns 2D texturing
+    // off after each plane of a line mesh: the fill turns it on again. A
+    // context without fixed-function texturing refuses it, harmlessly.
+    glEnable(GL_TEXTURE_2D);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return uploaded;
 }
 
 } // namespace felmar

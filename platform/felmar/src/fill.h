@@ -9,7 +9,8 @@
 namespace felmar {
 
 // True when the plane was uploaded. Leaves the caller's texture binding
-// and unpack state as they were and no shader program bound.
+// and unpack state as they were, no shader program bound and 2D texturing
+// on (the fixed-function state the panel draws the plane with).
 bool uploadPlane(const Plane &plane, uint32_t texture);
 
 } // namespace felmar

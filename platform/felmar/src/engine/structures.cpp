@@ -80,10 +80,13 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         l.rectB = l.rectT + m;
         l.vectorSize = std::clamp(m & ~1, 256, 1024);
         // Textures of the vector are half as wide and twice as high as the
-        // answer; answer so that they come out square.
+        // answer; answer so that they come out square. The vector's mesh
+        // is half the answer wide and the answer high, and draws its row j
+        // from texture row j * rows / texture height: answering the square's
+        // side as the height gives one mesh row per row of the square plane.
         if (type == kDrawVector) {
             l.answerW = 2 * l.vectorSize;
-            l.answerH = l.vectorSize / 2;
+            l.answerH = l.vectorSize;
         } else if (type == kDrawYCbCrVector) {
             l.answerW = l.vectorSize;
             l.answerH = l.vectorSize / 2;

@@ -1,0 +1,199 @@
+// A panel on the simulated board itself (no scripted answers), in a real GL
+// context: for each scope draw type the panel's framebuffer matches what
+// the board's own composition of its planes (scopedump's) shows, and the
+// textures the board filled have the sizes and formats the draw type needs.
+#include "GLVideo.h"
+#include "boardgateway.h"
+#include "compose.h"
+#include "vidsignal.h"
+
+#include <felmar_sim.h>
+#include <pontel_sim.h>
+
+#include <QOpenGLContext>
+#include <QTest>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 356, kHeight = 425;
+constexpr size_t kStructureRoom = 117544;
+
+MEDIACMD blockOf(uint32_t command, uint32_t valueId, uint32_t mask)
+{
+    MEDIACMD cmd;
+    std::memset(&cmd, 0, sizeof cmd);
+    cmd.tag = MEDIACMD_TAG;
+    cmd.size = MEDIACMD_BYTES;
+    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
+    cmd.extra1 = 0x7FFFFFFF;
+    cmd.command = command;
+    cmd.valueId = valueId;
+    cmd.validMask = mask;
+    return cmd;
+}
+
+double psnr(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+double litShare(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGray(image.pixel(x, y)) > 16;
+    return double(lit) / (image.width() * image.height());
+}
+
+// Share of the pixels lit in either image that are lit in only one.
+double litDifference(const QImage &a, const QImage &b)
+{
+    int either = 0, one = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool la = qGray(a.pixel(x, y)) > 16, lb = qGray(b.pixel(x, y)) > 16;
+            either += la || lb;
+            one += la != lb;
+        }
+    return either ? double(one) / either : 0;
+}
+
+struct TexInfo {
+    int width, height, format;
+};
+
+class PanelOnTheBoard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        pontelSimSetTime(2000000);
+        felmarSimReset();
+        g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
+        ASSERT_NE(g_dChanInt, 0u);
+        // No active region set yet, as when the program starts.
+        setActiveRegion(0, -1, 0, -1);
+    }
+    void TearDown() override
+    {
+        avClose(&g_dChanInt);
+        felmarSimReset();
+        pontelSimUseSystemClock();
+    }
+    // Panel 0 shows `type`: its draw record, then frames until it has painted.
+    std::unique_ptr<GLVideo> showPanel(int type)
+    {
+        auto panel = std::make_unique<GLVideo>(0, nullptr);
+        panel->resize(kWidth, kHeight);
+        panel->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        MEDIACMD record = blockOf(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        record.index = 0;
+        record.value = type;
+        record.value2 = 0x800000;
+        record.value3 = 50;
+        record.extra1 = 500;
+        record.extra3 = kWidth << 16 | kHeight;
+        avSetMode(&g_dChanInt, &record);
+        panel->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+        // The first paints take the draw type, then the answered picture size.
+        for (int i = 0; i < 4; ++i) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            panel->onCheckDrawFlags();
+            panel->grabFramebuffer();
+        }
+        return panel;
+    }
+    // What the board's composition of its planes shows for panel 0.
+    QImage composed(int type)
+    {
+        std::vector<uint8_t> request(MEDIACMD_HEAD_BYTES + 2 * kStructureRoom, 0);
+        MEDIACMD head = blockOf(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
+        head.size = uint32_t(request.size());
+        head.value = 0;
+        head.value2 = kWidth;
+        head.value3 = kHeight;
+        std::memcpy(request.data(), &head, MEDIACMD_HEAD_BYTES);
+        avSetMode(&g_dChanInt, reinterpret_cast<MEDIACMD *>(request.data()));
+        const std::vector<uint8_t> structure(request.begin() + MEDIACMD_HEAD_BYTES, request.end());
+        std::vector<PanelPlane> planes;
+        for (int p = 0;; ++p) {
+            PanelPlane plane;
+            const int64_t bytes = felmarSimPanelPlane(0, p, &plane.info, nullptr, 0);
+            if (bytes < 0)
+                break;
+            plane.bytes.resize(size_t(bytes));
+            felmarSimPanelPlane(0, p, &plane.info, plane.bytes.data(), plane.bytes.size());
+            planes.push_back(std::move(plane));
+        }
+        return composePanel(type, 0, kWidth, kHeight, structure, planes);
+    }
+    static TexInfo textureInfo(GLVideo *panel, int i)
+    {
+        panel->makeCurrent();
+        TexInfo t{};
+        glBindTexture(GL_TEXTURE_2D, panel->texture(i));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &t.format);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        panel->doneCurrent();
+        return t;
+    }
+};
+
+TEST_F(PanelOnTheBoard, EachScopeShowsTheBoardsImageInItsFilledTextures)
+{
+    // Vector: a 320 x 320 square (0.9 of the panel's width); the waveforms
+    // take the panel's size, YCbCr with half-wide chroma planes.
+    const struct {
+        int type;
+        int planes;
+        TexInfo t0, t1;
+    } cases[] = {
+        {2, 1, {320, 320, GL_R16}, {}},
+        {3, 3, {kWidth, kHeight, GL_R16}, {kWidth / 2, kHeight, GL_R16}},
+        {4, 3, {kWidth, kHeight, GL_R16}, {kWidth, kHeight, GL_R16}},
+        {6, 1, {kWidth - 48, 3 * 131, GL_RGBA8}, {}}, // the board sizes it: three bands of the trace width
+        {7, 1, {1024, 1024, GL_RGBA8}, {}},
+    };
+    std::vector<QImage> shots;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "draw type " << c.type);
+        auto panel = showPanel(c.type);
+        const QImage shot = panel->grabFramebuffer();
+        EXPECT_EQ(panel->drawType(), c.type);
+        EXPECT_GE(psnr(shot, composed(c.type)), 25.0);
+        EXPECT_GT(litShare(shot), 0.0);
+        for (int i = 0; i < c.planes; ++i) {
+            const TexInfo want = i == 0 ? c.t0 : c.t1, got = textureInfo(panel.get(), i);
+            EXPECT_EQ(got.width, want.width) << "plane " << i;
+            EXPECT_EQ(got.height, want.height) << "plane " << i;
+            EXPECT_EQ(got.format, want.format) << "plane " << i;
+        }
+        for (const QImage &other : shots)
+            EXPECT_GT(litDifference(shot, other), 0.5) << "looks like another draw type";
+        shots.push_back(shot);
+    }
+}
+
+} // namespace
