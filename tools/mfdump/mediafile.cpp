@@ -34,6 +34,16 @@ bool MediaFile::info(MediaInfo &out) const
         return false;
     // The clip texts are not reported; release the copies.
     out.timecodeType = clip.tcType;
+    HKXINFO &timecode = out.clipTimecode;
+    timecode = HKXINFO{};
+    timecode.startTimecode = clip.startTimecode;
+    timecode.secondTimecode = clip.secondTimecode;
+    timecode.userBits = clip.userBits;
+    timecode.tcRate = clip.tcRate;
+    timecode.tcScale = clip.tcScale;
+    timecode.tcType = clip.tcType;
+    timecode.tcTypeAlt1 = clip.tcTypeAlt1;
+    timecode.tcTypeAlt2 = clip.tcTypeAlt2;
     HKXINFO empty{};
     hkxInfoSet(&clip, &empty);
     return true;

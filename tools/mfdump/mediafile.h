@@ -16,6 +16,9 @@ struct MediaInfo {
     HKXVIDEO video{};
     HKXAUDIO audio{};
     uint32_t timecodeType = 0; // of the clip information record
+    // The clip's time code fields only (start, rate, type, user bits), as
+    // convert carries them into what it writes; no texts.
+    HKXINFO clipTimecode{};
 };
 
 // What a read delivered besides the bytes.

@@ -1,6 +1,7 @@
 #include "adts.h"
 
 #include "byteio.h"
+#include "bytesource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,7 @@ constexpr size_t kUtcTextOffset = kPrivOwnerOffset + sizeof kUtcTimestampOwner;
 constexpr uint32_t kUtcFrameOverhead = 42;
 constexpr size_t kMinAverageScan = 11;
 constexpr size_t kSearchEndMargin = 10;
+constexpr size_t kIndexBlockBytes = 65536;
 
 inline bool isSync(const uint8_t *p) { return p[0] == 0xFF && p[1] >= 0xF0; }
 
@@ -124,6 +126,49 @@ void parseId3Body(const uint8_t *body, size_t length, Id3Timestamps &out)
         out.utc[take] = 0;
         out.hasUtc = true;
     }
+}
+
+void extendAdtsIndex(ByteSource &source, AdtsIndex &index)
+{
+    const int64_t size = source.size();
+    if (size <= 0)
+        return;
+    // Headers are read out of blocks of the file, never the whole file.
+    std::vector<uint8_t> block(kIndexBlockBytes);
+    uint64_t blockStart = 0;
+    size_t blockFill = 0;
+    auto peek = [&](uint64_t at, size_t n) -> const uint8_t * {
+        if (at >= blockStart && at + n <= blockStart + blockFill)
+            return block.data() + (at - blockStart);
+        const int64_t got = source.readAt(at, block.data(), block.size());
+        blockStart = at;
+        blockFill = got > 0 ? size_t(got) : 0;
+        return n <= blockFill ? block.data() : nullptr;
+    };
+    uint64_t at = index.end;
+    while (at + kAdtsHeaderBytes <= uint64_t(size) && index.offsets.size() < kAdtsIndexMaxFrames) {
+        const uint8_t *h = peek(at, kAdtsHeaderBytes);
+        if (!h)
+            break;
+        if (std::memcmp(h, "ID3", 3) == 0) {
+            Id3Header tag;
+            const uint8_t *t = peek(at, kId3HeaderBytes);
+            if (t && parseId3Header(t, kId3HeaderBytes, tag)) {
+                at += kId3HeaderBytes + uint64_t(tag.size);
+                continue;
+            }
+        }
+        AACFrameHeader header;
+        if (!read_aac_frame_header(h, kAdtsHeaderBytes, header) || header.frameLength <= kAdtsHeaderBytes) {
+            ++at;
+            continue;
+        }
+        if (at + header.frameLength > uint64_t(size))
+            break;
+        index.offsets.push_back(at);
+        at += header.frameLength;
+    }
+    index.end = at;
 }
 
 } // namespace advaudio

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace advaudio {
 
@@ -75,6 +76,24 @@ struct Id3Timestamps
 
 // Looks at a tag body (the bytes read of it) for a leading PRIV frame.
 void parseId3Body(const uint8_t *body, size_t length, Id3Timestamps &out);
+
+class ByteSource;
+
+// Where each whole ADTS frame of a stream starts. The walk passes over ID3
+// tags and resynchronises over bytes that are no frame; `end` is where it
+// stopped (a frame not yet whole, or the end of the input), so a stream
+// that grows is indexed further from there.
+struct AdtsIndex
+{
+    std::vector<uint64_t> offsets;
+    uint64_t end = 0;
+};
+
+// The most frames an index holds: as many as a 32-bit sample count covers.
+constexpr size_t kAdtsIndexMaxFrames = size_t(1) << 22;
+
+// Extends the index from index.end to the end of the source.
+void extendAdtsIndex(ByteSource &source, AdtsIndex &index);
 
 } // namespace advaudio
 
