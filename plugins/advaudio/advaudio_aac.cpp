@@ -158,22 +158,8 @@ uint32_t CMFAdvAudio::openAac()
         m_decoderReady = true;
         m_decoder.CheckBuffer(kAacSamplesPerFrame);
     }
-    if (!seekAacInput(m_aacStart))
-        return 0xFFFFFFFFu;
-    // A layout set by a program config element comes with the first frame
-    // only: the decoder learns it there once, and keeps it when a read
-    // elsewhere starts it afresh.
-    if (header.channelConfiguration == 0) {
-        uint32_t length = 0;
-        uint32_t produced = 0;
-        if (takeAdtsFrame(length))
-            m_decoder.DecodeFrameAudioBuffered(m_aacBuffer.data(), length, &produced, 0, 0, kDecodeReserveFrames,
-                                               false);
-        m_decoder.Reset();
-        if (!seekAacInput(m_aacStart))
-            return 0xFFFFFFFFu;
-    }
-    return 0;
+    m_aacLayoutInStream = header.channelConfiguration == 0;
+    return seekAacInput(m_aacStart) ? 0 : 0xFFFFFFFFu;
 }
 
 bool CMFAdvAudio::fillAdtsBuffer(bool &atEnd)
@@ -289,11 +275,35 @@ uint32_t CMFAdvAudio::SeekSampleM3U8(uint32_t sample)
     return 0;
 }
 
+bool CMFAdvAudio::restartAacDecoder(size_t frame)
+{
+    if (!m_aacLayoutInStream) {
+        m_decoder.Reset();
+        return true;
+    }
+    // A layout set by a program config element comes with the first frame
+    // only, and the decoder forgets it when flushed: a new decoder reads the
+    // first frame (its samples unused) before the frame wanted.
+    HKXAUDIO format = m_aud;
+    format.blockAlign = uint16_t(format.channels * 2);
+    if (m_decoder.Init(&format) != 0)
+        return false;
+    if (frame == 0 || m_aacIndex.offsets.empty() || !seekAacInput(m_aacIndex.offsets[0]))
+        return true;
+    uint32_t length = 0;
+    if (!takeAdtsFrame(length))
+        return false;
+    std::vector<uint8_t> unused(size_t(kAacSamplesPerFrame) * kMaxAacChannels * 2);
+    uint32_t outLen = 0;
+    m_decoder.DecodeFrameAudio(unused.data(), &outLen, m_aacBuffer.data(), length, 0, 0, uint32_t(unused.size()));
+    return true;
+}
+
 bool CMFAdvAudio::placeAac(uint32_t start)
 {
-    m_decoder.Reset();
     m_aacPlaced = false;
     if (m_isSegmentList) {
+        m_decoder.Reset();
         if (SeekSampleM3U8(start) != 0)
             return false;
     } else {
@@ -302,7 +312,7 @@ bool CMFAdvAudio::placeAac(uint32_t start)
         size_t frame = std::min<size_t>(start / kAacSamplesPerFrame, m_aacIndex.offsets.size() - 1);
         if (frame > 0)
             --frame; // the frame before, whose overlap the wanted frame needs
-        if (!seekAacInput(m_aacIndex.offsets[frame]))
+        if (!restartAacDecoder(frame) || !seekAacInput(m_aacIndex.offsets[frame]))
             return false;
         m_aacDecoderBase = uint64_t(frame) * kAacSamplesPerFrame;
     }

@@ -124,7 +124,8 @@ uint32_t CMFAdvAudio::openFile(uint32_t access, uint32_t share, _SECURITY_ATTRIB
     m_isS302M = kind == PathKind::S302M;
     m_isRawPcm = m_isS302M || kind == PathKind::RawPcm;
     m_isAac = kind == PathKind::Aac;
-    m_isSegmentList = isSegmentList(path, m_ioBusy);
+    // A file being written is a wave file whatever its name: lists are only read.
+    m_isSegmentList = !writing && isSegmentList(path, m_ioBusy);
     if (!m_isRawPcm && !m_isAac && !m_isSegmentList && !writing && kvOSFileExists(path)) {
         char description[MF_TYPE_TEXT_BYTES] = "*.wav";
         mfGetFileTypeInfo(m_dwFileType, description, nullptr, nullptr, nullptr, nullptr);
@@ -140,8 +141,8 @@ uint32_t CMFAdvAudio::openFile(uint32_t access, uint32_t share, _SECURITY_ATTRIB
     if (writing) {
         if (flags & kOpenRefusesWrite)
             return kAdvDeclined;
-        if (m_isAac || m_isSegmentList) {
-            kvxLog(KvxLevel::Error, "AAC and segment lists are read only: %s not created", path);
+        if (m_isAac) {
+            kvxLog(KvxLevel::Error, "AAC is read only: %s not created", path);
             return kAdvDeclined;
         }
         access |= KVOS_GENERIC_WRITE;

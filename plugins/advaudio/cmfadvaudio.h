@@ -132,6 +132,7 @@ private:
     bool fillAdtsBuffer(bool &atEnd);
     uint32_t SeekSampleM3U8(uint32_t sample);
     bool placeAac(uint32_t start);
+    bool restartAacDecoder(size_t frame);
     uint32_t aacStreamChannels();
 
     // advaudio_write.cpp
@@ -228,6 +229,7 @@ private:
     uint64_t m_aacDecoderBase = 0;   // the sample the decoder's first decoded sample is
     uint64_t m_aacDecodedEnd = 0;    // the sample behind the last one decoded
     bool m_aacPlaced = false;        // the decoder is placed for sequential reads
+    bool m_aacLayoutInStream = false; // a program config element sets the layout
     char m_utcTimestamp[advaudio::kUtcTimestampBytes] = {};
     uint64_t m_transportTimestamp = 0;
     KV_Audio_Decode m_decoder;

@@ -146,6 +146,20 @@ TEST(GxfThroughMfdump, AllTracksInterleaveAsFfmpegMergesThem)
     }
 }
 
+// The plug-in only reads: converting into a GXF file fails with a reason
+// and leaves no file.
+TEST(GxfThroughMfdump, ConvertingIntoGxfIsRefused)
+{
+    const std::string path = makeClip(kClips[0], 0.5);
+    ASSERT_FALSE(path.empty());
+    const std::string copy = tempPath("gxf_copy.gxf");
+    std::string out;
+    EXPECT_FALSE(runCommand(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump convert '" + path + "' '" + copy + "' 2>&1",
+                            &out));
+    EXPECT_NE(out.find("cannot create"), std::string::npos) << out;
+    EXPECT_TRUE(readFileBytes(copy).empty());
+}
+
 // The AC-3 tracks decode through the plug-ins' codec wrapper (FFmpeg's
 // default AC-3 decoder, as the ffmpeg command uses); the wrapper's own
 // conversion to 16 bits may round a sample one step apart.
