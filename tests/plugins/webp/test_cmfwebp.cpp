@@ -227,3 +227,53 @@ TEST(MediaFileWebP, ItemsCodecsAndCanvasLimits)
 }
 
 } // namespace
+
+// Extended stills (lossy with alpha straight from cwebp, or a still with
+// EXIF, ICC or XMP beside it) open as one frame whose record decodes to
+// libwebp's pixels of the file.
+TEST(MediaFileWebP, ExtendedStillsOpenAsOneFrame)
+{
+    const std::string folder = freshFolder("extended");
+    const std::string png = folder + "/picture.png";
+    ASSERT_TRUE(runCommand("convert -size 40x30 gradient:red-blue -alpha set -channel A -evaluate set 60% '" + png +
+                           "'"));
+    ASSERT_TRUE(runCommand("printf 'exif' > '" + folder + "/meta.bin'"));
+    struct StillCase {
+        const char *name;
+        std::string make;
+    };
+    const std::string plain = folder + "/plain.webp";
+    ASSERT_TRUE(runCommand("cwebp -quiet -q 80 -noalpha '" + png + "' -o '" + plain + "'"));
+    const StillCase cases[] = {
+        {"alpha.webp", "cwebp -quiet -q 80 '" + png + "' -o $OUT"},
+        {"lossless_icc.webp", "cwebp -quiet -lossless '" + png + "' -o $OUT.tmp && webpmux -set icc '" + folder +
+                                  "/meta.bin' $OUT.tmp -o $OUT"},
+        {"exif.webp", "webpmux -set exif '" + folder + "/meta.bin' '" + plain + "' -o $OUT"},
+        {"xmp.webp", "webpmux -set xmp '" + folder + "/meta.bin' '" + plain + "' -o $OUT"},
+    };
+    for (const StillCase &c : cases) {
+        const std::string path = folder + "/" + c.name;
+        std::string command = c.make;
+        for (size_t at; (at = command.find("$OUT")) != std::string::npos;)
+            command.replace(at, 4, "'" + path + "'");
+        ASSERT_TRUE(runCommand(command + " >/dev/null 2>&1")) << command;
+        HMFFILE file = openForReading(path);
+        ASSERT_NE(file, nullptr) << c.name;
+        HKXVIDEO video{};
+        ASSERT_EQ(mfGetFileInfo(file, 0, nullptr, &video, nullptr, nullptr), 0u);
+        EXPECT_EQ(video.length, 1u) << c.name;
+        EXPECT_EQ(video.width, 40) << c.name;
+        const uint32_t bytes = mfReadFrame(file, 0, 1, 1, MF_KIND_VIDEO, nullptr, nullptr);
+        ASSERT_GT(bytes, 0u);
+        FrameRecord frame(bytes);
+        ASSERT_EQ(mfReadFrame(file, 0, 1, 1, MF_KIND_VIDEO, &frame.record, nullptr), 0u) << c.name;
+        const std::string record = folder + "/record_" + c.name;
+        frame.buffer.resize(frame.record.dataSize);
+        ASSERT_TRUE(writeFileBytes(record, frame.buffer));
+        mfClose(file);
+        std::string ours, theirs;
+        ASSERT_TRUE(runCommand("dwebp -quiet '" + record + "' -pam -o - | md5sum", &ours)) << c.name;
+        ASSERT_TRUE(runCommand("dwebp -quiet '" + path + "' -pam -o - | md5sum", &theirs));
+        EXPECT_EQ(ours, theirs) << c.name;
+    }
+}
