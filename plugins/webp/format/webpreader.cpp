@@ -516,9 +516,29 @@ void CWebPReader::m_findCanvasOfStream()
     const WEBPFRAME &first = m_frames.front();
     uint8_t head[30];
     uint32_t width = 0, height = 0;
-    if (m_segments[first.segment].file.readAt(first.offset, head, sizeof head) &&
-        kvx::loadLe32(head + kRiffHeaderBytes) == kTagVP8 &&
-        stillSizeFromHead(head, sizeof head, width, height)) {
+    if (!m_segments[first.segment].file.readAt(first.offset, head, sizeof head))
+        return;
+    // The first record's picture: a plain lossy or lossless still, or an
+    // extended one whose header names the canvas.
+    constexpr uint32_t kPayloadAt = kRiffHeaderBytes + kChunkHeaderBytes;
+    bool found = false;
+    bool alpha = false;
+    switch (kvx::loadLe32(head + kRiffHeaderBytes)) {
+    case kTagVP8:
+        found = stillSizeFromHead(head, sizeof head, width, height);
+        break;
+    case kTagVP8L:
+        found = webpParseVP8LHeader(head + kPayloadAt, sizeof head - kPayloadAt, &width, &height, &alpha);
+        break;
+    case kTagVP8X:
+        width = kvx::loadLe24(head + kPayloadAt + 4) + 1;
+        height = kvx::loadLe24(head + kPayloadAt + 7) + 1;
+        found = true;
+        break;
+    default:
+        break;
+    }
+    if (found) {
         m_canvasWidth = width;
         m_canvasHeight = height;
     }

@@ -12,6 +12,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -276,4 +278,44 @@ TEST(MediaFileWebP, ExtendedStillsOpenAsOneFrame)
         ASSERT_TRUE(runCommand("dwebp -quiet '" + path + "' -pam -o - | md5sum", &theirs));
         EXPECT_EQ(ours, theirs) << c.name;
     }
+}
+
+// An animation converted through the media-file interface: every record of
+// the written stream is a WebP file webpinfo passes and dwebp decodes, near
+// the composed frame it came from, and the stream reads back frame for frame.
+TEST(MediaFileWebP, ConvertedAnimationWritesRecordsTheWebPToolsRead)
+{
+    const std::string folder = freshFolder("converted");
+    const std::string mfdump = std::string(VIREMO_BINARY_DIR) + "/bin/mfdump ";
+    const std::string source = webpFixture("mixed_alpha.webp");
+    ASSERT_TRUE(runCommand(mfdump + "convert '" + source + "' '" + folder + "/out.webp' 2>/dev/null"));
+    const std::vector<uint8_t> index = readFileBytes(folder + "/out.dat");
+    const std::vector<uint8_t> segment = readFileBytes(folder + "/out_frames_0.webp");
+    ASSERT_GE(index.size(), 8u);
+    ASSERT_TRUE(runCommand(mfdump + "video '" + source + "' '" + folder + "' 2>/dev/null"));
+    size_t offset = 0;
+    uint32_t records = 0;
+    for (size_t at = 0; at + 4 <= index.size(); at += 4) {
+        uint32_t size = 0;
+        std::memcpy(&size, &index[at], 4);
+        if (size == 0)
+            continue;
+        ASSERT_LE(offset + size, segment.size());
+        const std::string record = folder + "/record.webp";
+        ASSERT_TRUE(writeFileBytes(record, std::vector<uint8_t>(segment.begin() + long(offset),
+                                                                segment.begin() + long(offset + size))));
+        offset += size;
+        EXPECT_TRUE(runCommand("webpinfo -quiet '" + record + "'")) << records;
+        ASSERT_TRUE(runCommand("dwebp -quiet '" + record + "' -o '" + folder + "/record.png'")) << records;
+        char frame[32];
+        std::snprintf(frame, sizeof frame, "/frame%05u.bmp", records);
+        std::string psnr;
+        runCommand("compare -metric PSNR '" + folder + frame + "' '" + folder + "/record.png' null: 2>&1", &psnr);
+        EXPECT_GT(std::atof(psnr.c_str()), 30.0) << records << " " << psnr;
+        ++records;
+    }
+    EXPECT_EQ(records, 12u);
+    std::string frames;
+    ASSERT_TRUE(runCommand(mfdump + "frames '" + folder + "/out.dat' 2>/dev/null | wc -l", &frames));
+    EXPECT_EQ(std::atoi(frames.c_str()), 12);
 }
