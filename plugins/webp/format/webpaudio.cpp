@@ -43,12 +43,17 @@ HKXAUDIO monoAacRecord(uint32_t sampleRate)
     return record;
 }
 
-std::string sidecarPath(const char *clipPath, uint32_t track)
+// A track beside the clip, named for the clip; for reading, the plain name
+// of clips written before is taken when the clip's own is missing.
+std::string sidecarPath(const char *clipPath, uint32_t track, bool reading)
 {
     WebPPathParts parts;
     if (!webpSplitPath(clipPath, parts))
         return {};
-    return parts.folder + webpSidecarName(track);
+    const std::string own = parts.folder + webpSidecarName(parts.name, track);
+    if (!reading || kvOSFileExists(own.c_str()))
+        return own;
+    return parts.folder + webpSidecarName(std::string(), track);
 }
 
 } // namespace
@@ -251,7 +256,7 @@ uint32_t CWebPAudioSet::OpenRead(const char *clipPath)
     if (!clipPath || !*clipPath)
         return kWebPBadArgument;
     for (uint32_t n = 1; n <= kWebPMaxSidecarTracks; ++n) {
-        const std::string path = sidecarPath(clipPath, n);
+        const std::string path = sidecarPath(clipPath, n, true);
         if (path.empty() || !kvOSFileExists(path.c_str()))
             break;
         auto track = std::unique_ptr<CWebPAudioTrack>(new (std::nothrow) CWebPAudioTrack);
@@ -322,7 +327,7 @@ uint32_t CWebPAudioWriter::Open(const char *clipPath, uint32_t channels, uint32_
             Close();
             return kWebPNoMemory;
         }
-        track->path = sidecarPath(clipPath, t + 1);
+        track->path = sidecarPath(clipPath, t + 1, false);
         if (track->path.empty()) {
             Close();
             return kWebPBadArgument;
