@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "mediafile.h"
+#include "unreadable.h"
 
 #include <grisk.h>
 
@@ -194,8 +195,14 @@ int listPlugins()
 // or nullptr when info holds its format.
 const char *describe(const MediaFile &file, MediaInfo &info)
 {
-    if (!file.isOpen())
-        return "cannot open %s: no plug-in takes it";
+    static std::string refusal;
+    if (!file.isOpen()) {
+        const std::string found = unreadableFormat(file.path());
+        if (found.empty())
+            return "cannot open %s: no plug-in takes it";
+        refusal = "cannot open %s: no plug-in takes it (it holds " + found + ", which none reads)";
+        return refusal.c_str();
+    }
     if (!file.info(info))
         return "cannot read the format of %s";
     return nullptr;

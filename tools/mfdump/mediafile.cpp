@@ -11,7 +11,7 @@ constexpr uint32_t kFailed = 0xFFFFFFFFu;
 constexpr uint32_t kLargestFrame = 256u << 20;
 }
 
-MediaFile::MediaFile(const std::string &path, bool create, uint32_t fileType)
+MediaFile::MediaFile(const std::string &path, bool create, uint32_t fileType) : m_path(path)
 {
     if (create)
         m_file = mfOpen(path.c_str(), MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS,

@@ -38,6 +38,7 @@ public:
     MediaFile &operator=(const MediaFile &) = delete;
 
     bool isOpen() const { return m_file != nullptr; }
+    const std::string &path() const { return m_path; }
     HMFFILE handle() const { return m_file; }
     // Channel masks and the format records of channel 0; false on failure.
     bool info(MediaInfo &out) const;
@@ -52,6 +53,7 @@ public:
                    std::vector<uint8_t> &data) const;
 
 private:
+    std::string m_path;
     HMFFILE m_file = nullptr;
 };
 
