@@ -1,7 +1,7 @@
 #include "probe.h"
 
 #include "adts.h"
-#include "bytesource.h"
+#include "kvxsource.h"
 #include "byteio.h"
 #include "s302m.h"
 #include "wavformat.h"
@@ -40,7 +40,7 @@ bool probeTakesPath(const char *path)
     return pathKind(path) != PathKind::Other || segmentListPath(path);
 }
 
-bool holdsAStream(ByteSource &source)
+bool holdsAStream(kvx::ByteSource &source)
 {
     uint8_t b[12] = {};
     const int64_t got = source.readAt(0, b, sizeof b);

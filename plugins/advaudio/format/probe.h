@@ -10,11 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kvxsource.h"
+
 namespace advaudio {
 
 constexpr size_t kProbeBytes = 1024;
 
-class ByteSource;
 
 // What a path names by the file name's last extension, compared without
 // case (folder names and earlier extensions do not count).
@@ -30,7 +31,7 @@ bool probeTakesPath(const char *path);
 
 // True when the file is a stream read directly, never a segment list: a
 // RIFF/WAVE file, an ID3 tag, an ADTS frame or SMPTE 302M frames.
-bool holdsAStream(ByteSource &source);
+bool holdsAStream(kvx::ByteSource &source);
 
 // True when the first bytes (at least kProbeBytes of them) are ours.
 bool probeTakesBytes(const uint8_t *bytes, size_t length);

@@ -183,14 +183,14 @@ void readFilm(const uint8_t *body, uint32_t size, uint32_t timeCodeOffset, WavHe
 }
 
 // Reads a whole chunk body of at most cap bytes; false when the file ends first.
-bool readBody(ByteSource &source, uint64_t offset, uint8_t *buffer, uint32_t want)
+bool readBody(kvx::ByteSource &source, uint64_t offset, uint8_t *buffer, uint32_t want)
 {
     return source.readAt(offset, buffer, want) == int64_t(want);
 }
 
 } // namespace
 
-Status readWavHeader(ByteSource &source, uint32_t timeCodeOffset, WavHeader &h)
+Status readWavHeader(kvx::ByteSource &source, uint32_t timeCodeOffset, WavHeader &h)
 {
     h = WavHeader();
     const int64_t fileSize = source.size();

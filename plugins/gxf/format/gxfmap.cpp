@@ -4,7 +4,7 @@
 #include "gxfbytes.h"
 #include "gxflog.h"
 #include "gxfpacket.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <welbor.h>
 

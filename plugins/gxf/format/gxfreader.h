@@ -31,7 +31,7 @@
 #include <vector>
 
 class GxfBytes;
-class GxfSource;
+#include "kvxsource.h"
 
 // A video frame as the reader hands it out.
 struct GxfVideoFrame {
@@ -129,7 +129,7 @@ public:
 
     // Reads the header packets and builds the index. The source stays the
     // caller's and must outlive the reader (or the next open). 0 or -1.
-    int open(GxfSource &source, const std::string &path);
+    int open(kvx::ByteSource &source, const std::string &path);
     void close();
 
     const GxfVideoFormat &video() const { return m_video; }
@@ -263,7 +263,7 @@ private:
     bool readTrackBlock(uint64_t position, std::vector<uint8_t> &samples, uint32_t &first, uint32_t &last);
     int64_t packetPayload(uint64_t preambleOffset);
 
-    GxfSource *m_source = nullptr;
+    kvx::ByteSource *m_source = nullptr;
     std::string m_path;
     int64_t m_fileSize = -1;
 
