@@ -54,13 +54,13 @@ bool matchesSubFormatTail(const uint8_t *guid)
 // Fills the format from a fmt body; extensible bodies in either layout.
 Status parseFmt(const uint8_t *body, uint32_t size, WavFormat &format)
 {
-    ByteReader r(body, size);
-    r.le16(format.formatTag);
-    r.le16(format.channels);
-    r.le32(format.sampleRate);
-    r.le32(format.bytesPerSecond);
-    r.le16(format.blockAlign);
-    r.le16(format.bitsPerSample);
+    kvx::ByteReader r(body, size);
+    format.formatTag = r.le16();
+    format.channels = r.le16();
+    format.sampleRate = r.le32();
+    format.bytesPerSecond = r.le32();
+    format.blockAlign = r.le16();
+    format.bitsPerSample = r.le16();
     if (!r.ok())
         return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
     format.validBits = format.bitsPerSample;
