@@ -339,9 +339,7 @@ int convertFile(const std::string &in, const std::string &out, uint32_t fileType
     MediaFile target(out, true, fileType);
     if (!target.isOpen())
         return fail("cannot create %s: no plug-in writes it (see the log for the reason)", out);
-    if (mfSetFileInfo(target.handle(), 0xFFFFFFFFu, &info.sys,
-                      info.videoMask ? &info.video : nullptr,
-                      info.audioMask ? &info.audio : nullptr, &info.clipTimecode) != 0)
+    if (target.setFormat(info) != 0)
         return fail("%s refuses the format of the source", out);
     std::vector<uint8_t> data;
     for (uint32_t f = 0; info.videoMask && f < info.video.length; ++f) {

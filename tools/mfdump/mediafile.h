@@ -16,8 +16,8 @@ struct MediaInfo {
     HKXVIDEO video{};
     HKXAUDIO audio{};
     uint32_t timecodeType = 0; // of the clip information record
-    // The clip's time code fields only (start, rate, type, user bits), as
-    // convert carries them into what it writes; no texts.
+    // The clip's time code fields only (start, rate, type), as convert
+    // carries them into what it writes; no texts.
     HKXINFO clipTimecode{};
 };
 
@@ -42,6 +42,10 @@ public:
     HMFFILE handle() const { return m_file; }
     // Channel masks and the format records of channel 0; false on failure.
     bool info(MediaInfo &out) const;
+
+    // Gives a file being written the source's format records and its clip
+    // time code; the library's result.
+    uint32_t setFormat(MediaInfo &source) const;
 
     // Reads `count` frames (video) or samples (audio) into `data`; returns the
     // library's result and leaves the bytes read in data. The buffer offered
