@@ -8,7 +8,7 @@
 // Usage: gxf_bench [WORK_DIR] [SECONDS]
 #include "gxfpacket.h"
 #include "gxfreader.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <welbor.h>
 
@@ -47,7 +47,7 @@ bool exists(const std::string &path)
 // The clip without its FLT packet, copied in chunks.
 bool stripFlt(const std::string &from, const std::string &to)
 {
-    GxfFileSource source;
+    kvx::FileSource source;
     if (!source.open(from))
         return false;
     uint64_t pos = 0;
@@ -76,7 +76,7 @@ double timeOpen(const std::string &path, int runs, uint32_t *frames)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        GxfFileSource source;
+        kvx::FileSource source;
         auto start = Clock::now();
         CGxfReader reader;
         if (!source.open(path) || reader.open(source, path) != 0)
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
     double openFlt = timeOpen(clip, 5, &frames);
     double openNoFlt = timeOpen(noFlt, 3, &framesNoFlt);
 
-    GxfFileSource source;
+    kvx::FileSource source;
     CGxfReader reader;
     if (!source.open(clip) || reader.open(source, clip) != 0)
         return 1;

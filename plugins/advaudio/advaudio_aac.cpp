@@ -3,6 +3,7 @@
 // pulled out by sample position.
 #include "advaudioformat.h"
 #include "cmfadvaudio.h"
+#include "handlesource.h"
 #include "kvxplugin.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ constexpr uint32_t kAdtsReadBytes = 1024;
 constexpr uint32_t kTransportTicksPerFrame = 3003;
 constexpr uint32_t kTimecodeTypeDropFrame = 4;
 constexpr uint32_t kDecodeReserveFrames = 1024;
+constexpr uint32_t kMaxAacChannels = 8;
 
 bool isSyncAt(const uint8_t *b, size_t fill, size_t at)
 {
@@ -113,7 +115,9 @@ uint32_t CMFAdvAudio::openAac()
     m_aacStart = m_aacReadPosition - m_aacFill + at;
 
     const uint32_t rate = adtsSampleRate(header.samplingFrequencyIndex);
-    const uint32_t channels = header.channelConfiguration == 7 ? 8 : header.channelConfiguration;
+    uint32_t channels = header.channelConfiguration == 7 ? 8 : header.channelConfiguration;
+    if (channels == 0) // the layout is in the stream (a program config element): the decoder tells
+        channels = aacStreamChannels();
     applyPcmLayout(m_aud, channels ? channels : m_aud.channels, rate ? rate : m_aud.samplesPerSec, 16);
     m_aud.compression = kvFourccAac;
     m_fileFrameSize = m_aud.blockAlign;
@@ -126,8 +130,20 @@ uint32_t CMFAdvAudio::openAac()
     m_aacFrameAverage = std::max<uint32_t>(m_aacFrameAverage, kAdtsHeaderBytes + 1);
     m_dataOffset = m_aacStart;
     m_sizeAtOpen = m_dataSize = aacInputSize();
-    m_aud.length = uint32_t(std::min<uint64_t>(m_dataSize / (m_aacFrameAverage - 6) * kAacSamplesPerFrame,
-                                               0xFFFFFFFFu));
+    if (m_isSegmentList) {
+        m_aud.length = uint32_t(std::min<uint64_t>(m_dataSize / (m_aacFrameAverage - 6) * kAacSamplesPerFrame,
+                                                   0xFFFFFFFFu));
+    } else {
+        // A plain file is indexed frame by frame: its length is exact and a
+        // read at any sample finds its frame.
+        m_aacIndex = AdtsIndex();
+        m_aacIndex.end = m_aacStart;
+        HandleSource source(m_readHandle, m_ioBusy);
+        extendAdtsIndex(source, m_aacIndex);
+        m_aud.length = uint32_t(std::min<uint64_t>(uint64_t(m_aacIndex.offsets.size()) * kAacSamplesPerFrame,
+                                                   0xFFFFFFFFu));
+    }
+    m_aacPlaced = false;
     if (m_isSegmentList)
         m_vid.length = kvOSLengthM3U8(m_readHandle, m_vid.rate, m_vid.scale, m_aacFrameAverage, m_aacFrameAverage - 6);
     else
@@ -142,6 +158,7 @@ uint32_t CMFAdvAudio::openAac()
         m_decoderReady = true;
         m_decoder.CheckBuffer(kAacSamplesPerFrame);
     }
+    m_aacLayoutInStream = header.channelConfiguration == 0;
     return seekAacInput(m_aacStart) ? 0 : 0xFFFFFFFFu;
 }
 
@@ -213,6 +230,26 @@ bool CMFAdvAudio::takeAdtsFrame(uint32_t &frameBytes)
     }
 }
 
+uint32_t CMFAdvAudio::aacStreamChannels()
+{
+    // The first frame is decoded on its own to learn how many channels its
+    // program config element sets up.
+    uint32_t length = 0;
+    if (!takeAdtsFrame(length))
+        return 0;
+    KV_Audio_Decode probe;
+    HKXAUDIO format = m_aud;
+    applyPcmLayout(format, 2, m_aud.samplesPerSec ? m_aud.samplesPerSec : 48000, 16);
+    format.compression = kvFourccAac;
+    if (probe.Init(&format) != 0)
+        return 0;
+    std::vector<uint8_t> out(size_t(kAacSamplesPerFrame) * 2 * kMaxAacChannels * 2);
+    uint32_t outLen = 0;
+    probe.DecodeFrameAudio(out.data(), &outLen, m_aacBuffer.data(), length, 0, 0, uint32_t(out.size()));
+    const uint32_t channels = probe.decodedChannels();
+    return channels <= kMaxAacChannels ? channels : 0;
+}
+
 uint32_t CMFAdvAudio::SeekSampleM3U8(uint32_t sample)
 {
     const uint32_t rate = std::max<uint32_t>(m_aud.samplesPerSec, 1);
@@ -220,32 +257,76 @@ uint32_t CMFAdvAudio::SeekSampleM3U8(uint32_t sample)
     const int64_t at = kvOSFindNearestM3U8(m_readHandle, &segmentStart, 0, double(sample) / rate, 0, rate);
     if (at < 0 || !seekAacInput(uint64_t(at)))
         return 0xFFFFFFFFu;
-    // Whole frames between the segment's start and the sample are passed
-    // over; the decoder starts afresh behind them.
-    const double intoSegment = double(sample) - segmentStart * rate;
-    uint64_t frames = intoSegment > 0 ? uint64_t(intoSegment) / kAacSamplesPerFrame : 0;
+    // Whole frames between the segment's start and the frame before the
+    // sample's are passed over; decoding starts at that frame, whose overlap
+    // the sample's frame needs.
+    const uint64_t segmentSample = uint64_t(segmentStart * rate + 0.5);
+    uint64_t frames = sample > segmentSample ? (sample - segmentSample) / kAacSamplesPerFrame : 0;
+    if (frames > 0)
+        --frames;
+    m_aacDecoderBase = segmentSample;
     uint32_t length = 0;
     while (frames > 0 && takeAdtsFrame(length)) {
         std::memmove(m_aacBuffer.data(), m_aacBuffer.data() + length, m_aacFill - length);
         m_aacFill -= length;
+        m_aacDecoderBase += kAacSamplesPerFrame;
         --frames;
     }
-    m_decoder.Reset();
     return 0;
+}
+
+bool CMFAdvAudio::restartAacDecoder(size_t frame)
+{
+    if (!m_aacLayoutInStream) {
+        m_decoder.Reset();
+        return true;
+    }
+    // A layout set by a program config element comes with the first frame
+    // only, and the decoder forgets it when flushed: a new decoder reads the
+    // first frame (its samples unused) before the frame wanted.
+    HKXAUDIO format = m_aud;
+    format.blockAlign = uint16_t(format.channels * 2);
+    if (m_decoder.Init(&format) != 0)
+        return false;
+    if (frame == 0 || m_aacIndex.offsets.empty() || !seekAacInput(m_aacIndex.offsets[0]))
+        return true;
+    uint32_t length = 0;
+    if (!takeAdtsFrame(length))
+        return false;
+    std::vector<uint8_t> unused(size_t(kAacSamplesPerFrame) * kMaxAacChannels * 2);
+    uint32_t outLen = 0;
+    m_decoder.DecodeFrameAudio(unused.data(), &outLen, m_aacBuffer.data(), length, 0, 0, uint32_t(unused.size()));
+    return true;
+}
+
+bool CMFAdvAudio::placeAac(uint32_t start)
+{
+    m_aacPlaced = false;
+    if (m_isSegmentList) {
+        m_decoder.Reset();
+        if (SeekSampleM3U8(start) != 0)
+            return false;
+    } else {
+        if (m_aacIndex.offsets.empty())
+            return false;
+        size_t frame = std::min<size_t>(start / kAacSamplesPerFrame, m_aacIndex.offsets.size() - 1);
+        if (frame > 0)
+            --frame; // the frame before, whose overlap the wanted frame needs
+        if (!restartAacDecoder(frame) || !seekAacInput(m_aacIndex.offsets[frame]))
+            return false;
+        m_aacDecoderBase = uint64_t(frame) * kAacSamplesPerFrame;
+    }
+    m_aacDecodedEnd = m_aacDecoderBase;
+    m_aacPlaced = start >= m_aacDecoderBase;
+    return m_aacPlaced;
 }
 
 uint32_t CMFAdvAudio::readAac(MFSTREAMHOLDER *holder, uint32_t pair, bool allChannels, uint32_t start,
                               uint32_t count, DFRAME *frame)
 {
     const uint32_t frameSize = m_aud.blockAlign;
-    if (holder->next != start) {
-        m_decoder.Reset();
-        const bool placed = m_isSegmentList
-                                ? SeekSampleM3U8(start) == 0
-                                : seekAacInput(m_aacStart + uint64_t(start / kAacSamplesPerFrame) * m_aacFrameAverage);
-        if (!placed)
-            return 0xFFFFFFFFu;
-    }
+    if ((holder->next != start || !m_aacPlaced) && !placeAac(start))
+        return 0xFFFFFFFFu;
     // A pair of a file with more channels is picked out of all of them.
     const bool direct = allChannels || m_aud.channels <= 2;
     std::vector<uint8_t> all;
@@ -258,36 +339,40 @@ uint32_t CMFAdvAudio::readAac(MFSTREAMHOLDER *holder, uint32_t pair, bool allCha
         }
         out = all.data();
     }
-    const uint32_t wanted = count * frameSize;
-    uint32_t outLen = 0;
-    while (true) {
-        m_decoder.PullAudio(start + outLen / frameSize, count - outLen / frameSize, out, outLen);
-        if (outLen >= wanted)
-            break;
+    // Everything up to the last wanted sample is decoded before any is taken.
+    const uint64_t end = uint64_t(start) + count;
+    while (m_aacDecodedEnd < end) {
         uint32_t length = 0;
-        if (!takeAdtsFrame(length)) {
-            // The length is an estimate from the mean frame size; the end of
-            // the input fixes it.
-            const uint32_t reached = start + outLen / frameSize;
-            if (reached < m_aud.length) {
-                m_aud.length = reached;
-                holder->length = reached;
-            }
-            if (outLen == 0) {
-                frame->dataSize = 0;
-                return kAdvReadEof;
-            }
-            count = outLen / frameSize;
+        if (!takeAdtsFrame(length))
             break;
-        }
         uint32_t produced = 0;
         if (m_decoder.DecodeFrameAudioBuffered(m_aacBuffer.data(), length, &produced, 0, 0, kDecodeReserveFrames,
                                                false) == -1) {
             kvxLog(KvxLevel::Error, "KVAudioDecode Error");
             m_decoder.AddBlankSamples(kAacSamplesPerFrame);
+            produced = kAacSamplesPerFrame * frameSize;
         }
+        m_aacDecodedEnd += produced / frameSize;
         std::memmove(m_aacBuffer.data(), m_aacBuffer.data() + length, m_aacFill - length);
         m_aacFill -= length;
+    }
+    uint32_t outLen = 0;
+    if (m_aacDecodedEnd > start)
+        m_decoder.PullAudio(uint32_t(start - m_aacDecoderBase), count, out, outLen);
+    if (outLen < count * frameSize) {
+        // The input ended first: the length was an estimate (a segment list)
+        // or the file lost its tail.
+        const uint32_t reached = start + outLen / frameSize;
+        if (reached < m_aud.length) {
+            m_aud.length = reached;
+            holder->length = reached;
+        }
+        if (outLen == 0) {
+            frame->dataSize = 0;
+            m_aacPlaced = false;
+            return kAdvReadEof;
+        }
+        count = outLen / frameSize;
     }
     if (!direct)
         deliverPair(all.data(), frame->buffer, count, SampleLayout{m_aud.channels, 2, false}, pair);

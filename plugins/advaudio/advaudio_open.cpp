@@ -31,14 +31,19 @@ constexpr uint32_t kDefaultVideoRate = 30000;
 constexpr uint32_t kDefaultVideoScale = 1001;
 constexpr uint32_t kMaxPairs = MF_MAX_AUDIO_STREAMS;
 
-bool isRawPcmPath(const char *path)
+// A "tams" path is a segment list unless a file there holds a stream.
+bool isSegmentList(const char *path, std::atomic<bool> &busy)
 {
-    return std::strstr(path, ".pcm") || std::strstr(path, ".PCM") || std::strstr(path, ".Pcm");
-}
-
-bool isSegmentListPath(const char *path)
-{
-    return strncasecmp(path, "tams", 4) == 0;
+    if (!segmentListPath(path))
+        return false;
+    const KVHANDLE file = kvOSCreateFile(path, KVOS_GENERIC_READ, kShareAll, nullptr, KVOS_OPEN_EXISTING,
+                                         KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == KVOS_INVALID_HANDLE)
+        return true;
+    HandleSource source(file, busy);
+    const bool stream = holdsAStream(source);
+    kvOSCloseFile(file);
+    return !stream;
 }
 
 bool rateUsable(uint32_t value)
@@ -115,10 +120,12 @@ uint32_t CMFAdvAudio::openFile(uint32_t access, uint32_t share, _SECURITY_ATTRIB
 {
     const char *path = m_szFileName;
     const bool writing = m_fCreateFile();
-    m_isS302M = std::strstr(path, ".302") != nullptr;
-    m_isRawPcm = m_isS302M || isRawPcmPath(path);
-    m_isAac = std::strstr(path, ".aac") != nullptr;
-    m_isSegmentList = isSegmentListPath(path);
+    const PathKind kind = pathKind(path);
+    m_isS302M = kind == PathKind::S302M;
+    m_isRawPcm = m_isS302M || kind == PathKind::RawPcm;
+    m_isAac = kind == PathKind::Aac;
+    // A file being written is a wave file whatever its name: lists are only read.
+    m_isSegmentList = !writing && isSegmentList(path, m_ioBusy);
     if (!m_isRawPcm && !m_isAac && !m_isSegmentList && !writing && kvOSFileExists(path)) {
         char description[MF_TYPE_TEXT_BYTES] = "*.wav";
         mfGetFileTypeInfo(m_dwFileType, description, nullptr, nullptr, nullptr, nullptr);
@@ -134,6 +141,10 @@ uint32_t CMFAdvAudio::openFile(uint32_t access, uint32_t share, _SECURITY_ATTRIB
     if (writing) {
         if (flags & kOpenRefusesWrite)
             return kAdvDeclined;
+        if (m_isAac) {
+            kvxLog(KvxLevel::Error, "AAC is read only: %s not created", path);
+            return kAdvDeclined;
+        }
         access |= KVOS_GENERIC_WRITE;
         share = kShareReadWrite;
         m_setOpen(path, access, share, security, KVOS_CREATE_ALWAYS, attributes, flags);

@@ -140,8 +140,12 @@ void CMFAdvAudio::remeasureGrowingFile()
     if (size > m_qwFileSize)
         m_qwFileSize = size;
     uint64_t length = m_aud.length;
-    if (m_isAac) {
+    if (m_isSegmentList) {
         length = size / std::max<uint32_t>(m_aacFrameAverage - 6, 1) * kAacSamplesPerFrame;
+    } else if (m_isAac) {
+        HandleSource source(m_readHandle, m_ioBusy);
+        extendAdtsIndex(source, m_aacIndex);
+        length = uint64_t(m_aacIndex.offsets.size()) * kAacSamplesPerFrame;
     } else if (m_isS302M) {
         HandleSource source(m_readHandle, m_ioBusy);
         length = s302mFileSamples(source, m_s302m);

@@ -131,6 +131,9 @@ private:
     bool takeAdtsFrame(uint32_t &frameBytes);
     bool fillAdtsBuffer(bool &atEnd);
     uint32_t SeekSampleM3U8(uint32_t sample);
+    bool placeAac(uint32_t start);
+    bool restartAacDecoder(size_t frame);
+    uint32_t aacStreamChannels();
 
     // advaudio_write.cpp
     uint32_t writeAllChannels(MFSTREAMHOLDER *holder, int64_t position, uint32_t count, const uint8_t *data,
@@ -222,6 +225,11 @@ private:
     uint64_t m_aacStart = 0;
     uint32_t m_aacFrameAverage = advaudio::kAacDefaultFrameAverage;
     uint64_t m_aacReadPosition = 0; // input offset of the byte behind the ADTS buffer
+    advaudio::AdtsIndex m_aacIndex;  // the frames of a plain file (not a segment list)
+    uint64_t m_aacDecoderBase = 0;   // the sample the decoder's first decoded sample is
+    uint64_t m_aacDecodedEnd = 0;    // the sample behind the last one decoded
+    bool m_aacPlaced = false;        // the decoder is placed for sequential reads
+    bool m_aacLayoutInStream = false; // a program config element sets the layout
     char m_utcTimestamp[advaudio::kUtcTimestampBytes] = {};
     uint64_t m_transportTimestamp = 0;
     KV_Audio_Decode m_decoder;

@@ -7,17 +7,17 @@
 #ifndef HANDLESOURCE_H
 #define HANDLESOURCE_H
 
-#include <bytesource.h>
+#include <kvxsource.h>
 #include <zivereraz.h>
 
 #include <atomic>
 
-class HandleSource : public advaudio::ByteSource
+class HandleSource : public kvx::ByteSource
 {
 public:
     HandleSource(KVHANDLE handle, std::atomic<bool> &busy) : m_handle(handle), m_busy(busy) {}
 
-    int64_t size() override { return kvOSGetFileSizeEx(m_handle); }
+    int64_t size() const override { return kvOSGetFileSizeEx(m_handle); }
     int64_t readAt(uint64_t offset, void *buffer, size_t n) override
     {
         if (n > 0x7FFFFFFFu)

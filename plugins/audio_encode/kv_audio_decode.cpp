@@ -73,6 +73,7 @@ int KV_Audio_Decode::Init(HKXAUDIO *record)
     m_frameBytes = int(2 * m_channels);
     m_bufferedBytes = 0;
     m_bufferedFrames = 0;
+    m_firstPosition = 0;
     const bool ffmpeg = kvaudio::ffmpegUsable();
 
     Kind kit = Kind::KitAac;

@@ -28,6 +28,11 @@ uint32_t adtsFrameLength(const uint8_t *data, uint32_t size)
     return (uint32_t(data[3] & 3) << 11) | (uint32_t(data[4]) << 3) | (data[5] >> 5);
 }
 
+uint32_t adtsSampleRate(uint32_t index)
+{
+    return index < sizeof kAdtsRates / sizeof kAdtsRates[0] ? kAdtsRates[index] : 0;
+}
+
 int adtsRateIndex(uint32_t sampleRate)
 {
     for (int i = 0; i < int(sizeof kAdtsRates / sizeof kAdtsRates[0]); ++i)

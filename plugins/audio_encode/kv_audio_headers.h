@@ -14,6 +14,8 @@ constexpr uint32_t kAdtsMaxFrameBytes = 0x1FFF;     // 13-bit frame length
 uint32_t adtsHeaderLength(const uint8_t *data, uint32_t size);
 // Frame length from an ADTS header, 0 when data holds no header.
 uint32_t adtsFrameLength(const uint8_t *data, uint32_t size);
+// Sample rate of an ADTS sampling-frequency index; 0 for the indexes 13-15.
+uint32_t adtsSampleRate(uint32_t index);
 // Sampling-frequency index of a rate in the ADTS table, -1 when not there.
 int adtsRateIndex(uint32_t sampleRate);
 // Writes a 7-byte ADTS header for one AAC-LC raw data block of payload bytes.

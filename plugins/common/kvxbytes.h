@@ -2,7 +2,7 @@
  * Big- and little-endian loads and stores of fixed width: the one set that
  * every format layer of the plug-ins reads and writes file bytes with. The
  * caller has checked that the bytes lie inside its span (the bounded cursors
- * GxfBytes and advaudio::ByteReader do that for a run of fields).
+ * kvx::ByteReader and advaudio::ByteReader do that for a run of fields).
  */
 #ifndef KVXBYTES_H
 #define KVXBYTES_H

@@ -136,9 +136,14 @@ uint32_t CMFGxf::Open(const char *name, uint32_t access, uint32_t share,
     Close();
     setDefaultRecords();
     m_setOpen(name, access, share, security, disposition, attributes, flags);
-    // This reader writes nothing: a create request opens an empty object
-    // that takes its format from SetFileInfo.
-    const uint32_t result = m_fCreateFile() ? 0 : openForReading();
+    // This plug-in only reads: a request to create a file is refused rather
+    // than answered with an object that would store nothing.
+    if (m_fCreateFile()) {
+        kvxLog(KvxLevel::Error, "GXF files are read only: %s not created", name ? name : "");
+        Close();
+        return 0xFFFFFFFFu;
+    }
+    const uint32_t result = openForReading();
     if (result != 0) {
         Close();
         return result;

@@ -91,6 +91,10 @@ private:
                                      uint32_t request, DFRAME *record, int pair, int channel);
     uint32_t readSecondaryFile(uint32_t frame, uint32_t channels, uint32_t request, DFRAME *record);
     void putCaption(const GxfVideoFrame &frame, DFRAME *record) const;
+    // A mask whose channels lie in more than one pair, and the read that
+    // delivers all of them interleaved.
+    bool spansPairs(uint32_t channels) const;
+    uint32_t readAudioPairs(uint32_t sample, uint32_t count, uint32_t channels, DFRAME *record);
     // The channel of a one-channel request, or -1 for a pair.
     int singleChannel(uint32_t channels, int channel) const;
     // Converts what an audio read delivered to the library's 32-bit layout.

@@ -106,27 +106,7 @@ uint32_t CMFGxf::SetFileInfo(uint32_t index, HKXSYSTEM *sys, HKXVIDEO *video, HK
         if (m_info[0].tcType == kUnset)
             m_info[0].tcType = m_info[0].tcTypeAlt1 != kUnset ? m_info[0].tcTypeAlt1 : m_info[0].tcTypeAlt2;
     }
-    if (result != 0 || !m_fCreateFile())
-        return result;
-    if (video) {
-        result = makeHolder(m_pVidStream[0], MF_STREAM_VIDEO);
-        if (result != 0)
-            return result;
-        m_pVidStream[0]->video = m_vid;
-        m_pVidStream[0]->length = 0;
-        m_dwVidChan = 1;
-    }
-    if (audio) {
-        m_recalcAudio();
-        result = makeHolder(m_pAudStream[0], MF_STREAM_AUDIO);
-        if (result != 0)
-            return result;
-        m_pAudStream[0]->audio = m_aud;
-        m_pAudStream[0]->channels = std::min<uint32_t>(m_aud.channels, 2);
-        m_pAudStream[0]->length = 0;
-        m_dwAudChan = index & 3;
-    }
-    return 0;
+    return result;
 }
 
 uint32_t CMFGxf::Length()
@@ -136,8 +116,8 @@ uint32_t CMFGxf::Length()
 
 uint32_t CMFGxf::Write(uint32_t, uint32_t, uint32_t, uint32_t, DFRAME *, _OVERLAPPED *)
 {
-    // A reader stores nothing.
-    return 0;
+    // A reader stores nothing, and says so.
+    return 0xFFFFFFFFu;
 }
 
 uint32_t CMFGxf::cbufReadDisk(uint64_t, void *, uint32_t)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr uint32_t kLocationPictureTypes = 0x2000000u;
 constexpr uint32_t kLocationSamplesDelivered = 0x2000000u;
 constexpr uint32_t kSecondaryNameBytes = 24;
 constexpr uint32_t kPositionBits = 7;
+constexpr uint32_t kAudioPairs = kGxfAudioSlots / 2;
 
 void clearSideData(DFRAME *record)
 {
@@ -174,6 +176,8 @@ uint32_t CMFGxf::readAudio(uint32_t sample, uint32_t count, uint32_t channels, u
         return result;
     }
     const int mono = singleChannel(channels, channel);
+    if (record && !(request & MF_REQUEST_LOCATION) && sample != MF_NO_POSITION && spansPairs(channels))
+        return readAudioPairs(sample, count, channels, record);
     if (sample == MF_NO_POSITION) {
         sample = m_reader.audioPosition(pair, mono);
         if (sample == MF_NO_POSITION)
@@ -198,6 +202,72 @@ uint32_t CMFGxf::readAudio(uint32_t sample, uint32_t count, uint32_t channels, u
     record->frame = sample;
     holder->position = sample;
     holder->next = sample + delivered;
+    return 0;
+}
+
+bool CMFGxf::spansPairs(uint32_t channels) const
+{
+    const uint32_t wanted = channels & m_dwAudChan;
+    return wanted != 0 && (wanted & ~(3u << (2 * (findChannel(wanted, 0, 0) / 2)))) != 0;
+}
+
+uint32_t CMFGxf::readAudioPairs(uint32_t sample, uint32_t count, uint32_t channels, DFRAME *record)
+{
+    // Every pair the mask touches is read on its own; the wanted channels of
+    // each are then interleaved in channel order.
+    const uint32_t wanted = channels & m_dwAudChan;
+    struct PairRead {
+        std::vector<uint8_t> bytes;
+        uint32_t delivered = 0;
+        bool read = false;
+    };
+    PairRead pairs[kAudioPairs];
+    uint32_t sampleBytes = 0;
+    uint32_t outChannels = 0;
+    uint32_t delivered = count;
+    for (uint32_t c = 0; c < 2 * kAudioPairs; ++c) {
+        if (!(wanted & (1u << c)))
+            continue;
+        const int pair = int(c / 2);
+        if (!m_pAudStream[pair])
+            return kNoPair;
+        const uint32_t pairBytes = m_reader.audioFrameBytes(pair, -1);
+        if (sampleBytes && pairBytes / 2 != sampleBytes) {
+            ErrMsgOut(kCountTooLarge, kPlace); // pairs of different sample sizes do not interleave
+            return kFailed;
+        }
+        sampleBytes = pairBytes / 2;
+        ++outChannels;
+        PairRead &read = pairs[pair];
+        if (read.read)
+            continue;
+        read.read = true;
+        read.bytes.assign(size_t(count) * pairBytes, 0);
+        const int result = m_reader.readAudio(pair, -1, sample, count, read.bytes.data(), read.bytes.size(),
+                                              read.delivered);
+        if (result != 0)
+            return result < 0 ? kFailed : uint32_t(result);
+        delivered = std::min(delivered, read.delivered);
+    }
+    const uint64_t frameBytes = uint64_t(outChannels) * sampleBytes;
+    if (!record->buffer || delivered * frameBytes > record->bufferSize) {
+        ErrMsgOut(kCountTooLarge, kPlace);
+        return kFailed;
+    }
+    uint8_t *out = record->buffer;
+    for (uint32_t s = 0; s < delivered; ++s)
+        for (uint32_t c = 0; c < 2 * kAudioPairs; ++c)
+            if (wanted & (1u << c)) {
+                std::memcpy(out, pairs[c / 2].bytes.data() + (size_t(s) * 2 + c % 2) * sampleBytes, sampleBytes);
+                out += sampleBytes;
+            }
+    record->dataSize = uint32_t(delivered * frameBytes);
+    record->frame = sample;
+    for (uint32_t p = 0; p < kAudioPairs; ++p)
+        if (pairs[p].read) {
+            m_pAudStream[p]->position = sample;
+            m_pAudStream[p]->next = sample + delivered;
+        }
     return 0;
 }
 

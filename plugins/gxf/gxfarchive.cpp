@@ -10,6 +10,7 @@
 #include "kvxbytes.h"
 #include "gxfmap.h"
 #include "gxfpacket.h"
+#include "kvxsource.h"
 
 #include <zivereraz.h>
 
@@ -21,17 +22,31 @@ constexpr uint64_t kHeadBytes = 32768;
 constexpr uint64_t kWindowAlign = 16384;
 constexpr uint64_t kWindowBytes = 0xC000;
 constexpr uint64_t kAncillaryReach = 0x14020;
-constexpr uint64_t kSearchWindow = 0x8000;
-constexpr uint64_t kSearchOverlap = 15;
 constexpr uint32_t kShortestMediaPacket = kGxfHeaderBytes + kGxfPreambleBytes;
 constexpr uint32_t kShareReadWrite = KVOS_FILE_SHARE_READ | KVOS_FILE_SHARE_WRITE;
 
-class ArchivedFile
+// The file as the packet search reads it: every range is restored before
+// it is read, so the search crosses a damaged stretch with the reader's own
+// rule and window.
+class ArchivedFile : public kvx::ByteSource
 {
 public:
     ArchivedFile(KVHANDLE file, uint64_t size) : m_file(file), m_size(size) {}
 
-    uint64_t size() const { return m_size; }
+    int64_t size() const override { return int64_t(m_size); }
+    uint64_t bytes() const { return m_size; }
+
+    int64_t readAt(uint64_t offset, void *buffer, size_t len) override
+    {
+        if (len == 0 || offset >= m_size)
+            return 0;
+        const uint32_t length = uint32_t(std::min<uint64_t>({len, m_size - offset, 0x7FFFFFFF}));
+        if (!restore(offset, offset + length - 1)) {
+            m_refused = true;
+            return -1;
+        }
+        return read(offset, buffer, length) ? int64_t(length) : -1;
+    }
 
     // Restores first..last, the end clipped to the file.
     bool restore(uint64_t first, uint64_t last) const
@@ -57,31 +72,22 @@ public:
 
     enum class Search { Found, NotFound, Refused };
 
-    // The next valid packet header from start on, within the search reach.
-    Search findNextPacketHeader(uint64_t start, uint64_t &found) const
+    // The next valid packet header from start on: the reader's search.
+    Search findNextPacketHeader(uint64_t start, uint64_t &found)
     {
-        const uint64_t limit = std::min(start + kGxfSearchReach, m_size);
-        uint8_t window[kSearchWindow];
-        while (start < limit && limit - start >= kGxfHeaderBytes) {
-            const uint32_t length = uint32_t(std::min(kSearchWindow, limit - start));
-            if (!restore(start, start + length - 1))
-                return Search::Refused;
-            if (!read(start, window, length))
-                return Search::NotFound;
-            for (uint32_t f = 0; f + kGxfHeaderBytes <= length; ++f) {
-                if (gxfIsSearchHeader(window + f, length - f)) {
-                    found = start + f;
-                    return Search::Found;
-                }
-            }
-            start += length - kSearchOverlap;
+        m_refused = false;
+        const int64_t at = gxfFindNextPacketHeader(*this, int64_t(std::min<uint64_t>(start, INT64_MAX)));
+        if (at >= 0) {
+            found = uint64_t(at);
+            return Search::Found;
         }
-        return Search::NotFound;
+        return m_refused ? Search::Refused : Search::NotFound;
     }
 
 private:
     KVHANDLE m_file;
     uint64_t m_size;
+    bool m_refused = false; // a restore the last search asked for was refused
 };
 
 enum class Step { Next, Search, Done, Failed };
@@ -92,12 +98,12 @@ bool isTimecode(uint8_t mediaType)
 }
 
 // Restores what the reader needs of the packet at p and moves p past it.
-Step restorePacket(const ArchivedFile &file, uint64_t &p)
+Step restorePacket(ArchivedFile &file, uint64_t &p)
 {
     uint8_t bytes[kGxfHeaderBytes];
     if (!file.restoreAround(p))
         return Step::Search;
-    if (file.size() - p < kGxfHeaderBytes || !file.read(p, bytes, sizeof bytes) || !gxfIsProbeHeader(bytes, sizeof bytes))
+    if (file.bytes() - p < kGxfHeaderBytes || !file.read(p, bytes, sizeof bytes) || !gxfIsProbeHeader(bytes, sizeof bytes))
         return Step::Search;
     const uint8_t type = bytes[5];
     const uint64_t length = kvx::loadBe32(bytes + 6);
@@ -105,7 +111,7 @@ Step restorePacket(const ArchivedFile &file, uint64_t &p)
         return file.restore(p, p + kGxfHeaderBytes - 1) ? Step::Done : Step::Failed;
     const bool known = type == GXF_PKT_MAP || type == GXF_PKT_MEDIA || type == GXF_PKT_FLT || type == GXF_PKT_UMF
                        || type == GXF_PKT_OTHER_FA || type == GXF_PKT_OTHER_FE || type == GXF_PKT_OTHER_FF;
-    if (!known || length < kGxfHeaderBytes || length > file.size() - p)
+    if (!known || length < kGxfHeaderBytes || length > file.bytes() - p)
         return Step::Search;
     bool restored = true;
     switch (type) {
@@ -141,12 +147,12 @@ Step restorePacket(const ArchivedFile &file, uint64_t &p)
     return Step::Next;
 }
 
-int restoreFile(const ArchivedFile &file)
+int restoreFile(ArchivedFile &file)
 {
-    if (!file.restore(0, std::min(kHeadBytes, file.size()) - 1))
+    if (!file.restore(0, std::min(kHeadBytes, file.bytes()) - 1))
         return -1;
     uint64_t p = 0;
-    while (p < file.size()) {
+    while (p < file.bytes()) {
         switch (restorePacket(file, p)) {
         case Step::Next:
             break;
@@ -184,7 +190,8 @@ extern "C" GXF_EXPORT int gxfArchiveRestore(const char *path)
     if (handle == KVOS_INVALID_HANDLE || handle == 0)
         return -1;
     const int64_t size = kvOSGetFileSizeEx(handle);
-    const int result = size > 0 ? restoreFile(ArchivedFile(handle, uint64_t(size))) : -1;
+    ArchivedFile file(handle, uint64_t(size));
+    const int result = size > 0 ? restoreFile(file) : -1;
     kvOSCloseFile(handle);
     return result;
 }

@@ -3,11 +3,11 @@
 #ifndef GXFKVOSSOURCE_H
 #define GXFKVOSSOURCE_H
 
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <zivereraz.h>
 
-class GxfKvosSource : public GxfSource
+class GxfKvosSource : public kvx::ByteSource
 {
 public:
     // Takes a handle that stays the caller's; -1 makes every read fail.

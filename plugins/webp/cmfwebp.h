@@ -76,6 +76,7 @@ private:
     uint32_t m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record);
     uint32_t m_writeAudio(uint32_t count, uint32_t channels, DFRAME *record);
     uint32_t m_setVideoFormat(const HKXVIDEO &video);
+    uint32_t m_writeRecord(const uint8_t *bytes, uint32_t size);
     void m_setAudioFormat(const HKXAUDIO &audio);
     uint32_t m_publishAudio(uint32_t channels, const HKXAUDIO &record);
     void m_fillSystem();
@@ -90,6 +91,9 @@ private:
     uint32_t m_largestRecord = 0;
     uint32_t m_framesPerSegment = 0;
     uint32_t m_dataRate = 0;
+    uint32_t m_inputCompression = 0; // of the frames handed to Write
+    int32_t m_inputWidth = 0;
+    int32_t m_inputHeight = 0;
 };
 
 #endif

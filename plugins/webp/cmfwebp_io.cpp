@@ -3,6 +3,7 @@
 
 #include "kvxplugin.h"
 #include "webperrors.h"
+#include "webpencode.h"
 #include "webpheaders.h"
 
 #include <zedarezadu.h>
@@ -23,6 +24,7 @@ constexpr uint32_t kFlagClear = 0x8000;
 constexpr uint32_t kInfoLength = 24;
 constexpr uint32_t kDefaultDataRate = 8000000;
 constexpr uint32_t kPlaceholderChannels = 8;
+constexpr float kEncodeQuality = 90;
 
 // The first channel of a mask (0 for an empty mask).
 uint32_t firstChannel(uint32_t mask)
@@ -300,7 +302,7 @@ uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record
         return kWebPWriteBadRecord;
     if (!m_writer->hasOpenSegment())
         return kWebPWriteNotOpen;
-    const uint32_t result = m_writer->WriteFrame(record->buffer, record->dataSize);
+    const uint32_t result = m_writeRecord(record->buffer, record->dataSize);
     if (result != kWebPOk)
         return result;
     record->frame = frame == MF_NO_POSITION ? holder->next : frame;
@@ -311,6 +313,39 @@ uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record
     m_vid.length = written;
     m_sys.totalFrames = written;
     return kWebPOk;
+}
+
+// A whole WebP file is stored as it is, a VP8 key frame behind a still's
+// header, and an uncompressed picture is encoded with libwebp first; other
+// bytes are refused rather than stored as what they are not.
+uint32_t CMFWebP::m_writeRecord(const uint8_t *bytes, uint32_t size)
+{
+    if (webpIsWholeFile(bytes, size))
+        return m_writer->WriteRecord(bytes, size);
+    uint32_t keyWidth = 0, keyHeight = 0;
+    bool key = false;
+    if (webpParseVP8Header(bytes, size, &keyWidth, &keyHeight, &key) && key)
+        return m_writer->WriteFrame(bytes, size);
+    if (m_inputCompression != 0) {
+        kvxLog(KvxLevel::Warning, "WebP write: a frame is neither a WebP file nor a VP8 key frame");
+        return kWebPWriteBadRecord;
+    }
+    const uint32_t width = uint32_t(std::abs(int64_t(m_inputWidth)));
+    const uint32_t height = uint32_t(std::abs(int64_t(m_inputHeight)));
+    const uint64_t rowBytes = uint64_t(width) * 4;
+    if (uint64_t(size) < rowBytes * height) {
+        kvxLog(KvxLevel::Warning, "WebP write: an uncompressed frame is smaller than its picture");
+        return kWebPWriteBadRecord;
+    }
+    // A positive height is a bottom-up picture, as in a bitmap.
+    const int64_t stride = m_inputHeight < 0 ? int64_t(rowBytes) : -int64_t(rowBytes);
+    std::vector<uint8_t> encoded;
+    const uint32_t result = webpEncodeBgra(bytes, width, height, stride, kEncodeQuality, encoded);
+    if (result != kWebPOk) {
+        kvxLog(KvxLevel::Warning, "WebP write: the picture could not be encoded");
+        return result;
+    }
+    return m_writer->WriteRecord(encoded.data(), uint32_t(encoded.size()));
 }
 
 uint32_t CMFWebP::SetFileInfo(uint32_t index, HKXSYSTEM *sys, HKXVIDEO *video, HKXAUDIO *audio,
@@ -338,6 +373,10 @@ uint32_t CMFWebP::SetFileInfo(uint32_t index, HKXSYSTEM *sys, HKXVIDEO *video, H
 
 uint32_t CMFWebP::m_setVideoFormat(const HKXVIDEO &video)
 {
+    // What the caller's frames are; the record then says what is stored.
+    m_inputCompression = video.compression;
+    m_inputWidth = video.width;
+    m_inputHeight = video.height;
     m_vid = video;
     m_vid.bitCount = 32;
     m_vid.compression = m_vid.handler = kVP8;

@@ -9,7 +9,7 @@
 #include "cmfadvaudio.h"
 
 #include "adts.h"
-#include "bytesource.h"
+#include "kvxsource.h"
 #include "pcmconvert.h"
 #include "probe.h"
 #include "s302m.h"
@@ -31,7 +31,7 @@ constexpr size_t kMaxConvertFrames = 4096;
 
 void wav(const uint8_t *data, size_t size)
 {
-    MemorySource source(data, size);
+    kvx::MemorySource source(data, size);
     WavHeader h;
     if (!readWavHeader(source, 3, h).ok())
         return;
@@ -47,7 +47,7 @@ void wav(const uint8_t *data, size_t size)
 
 void s302m(const uint8_t *data, size_t size)
 {
-    MemorySource source(data, size);
+    kvx::MemorySource source(data, size);
     S302MParams p;
     isS302MFile(source, p);
     s302mFileSamples(source, p);

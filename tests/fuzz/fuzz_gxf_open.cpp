@@ -6,7 +6,7 @@
 #include "gxfac3codec.h"
 #include "gxfexports.h"
 #include "gxfpacket.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <welbor.h>
 #include <zivereraz.h>
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    GxfMemorySource source(data, size);
+    kvx::MemorySource source(data, size);
     for (int64_t at = 0; at >= 0 && at < int64_t(size);) {
         at = gxfFindNextPacketHeader(source, at);
         if (at >= 0)

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "mediafile.h"
+#include "unreadable.h"
 
 #include <grisk.h>
 
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -56,16 +58,58 @@ uint32_t audioSampleBytes(const HKXAUDIO &audio)
     return (audio.bitsPerSample + 7u) / 8u;
 }
 
-// Stored little-endian samples to signed 32-bit left-aligned.
-void appendS32(const std::vector<uint8_t> &data, uint32_t sampleBytes, std::vector<uint8_t> &out)
+// Stored little-endian samples to signed 32-bit left-aligned. 8-bit PCM
+// is stored unsigned (offset binary) by the wave format the audio record
+// follows; its offset is removed here, the one place samples become signed.
+void appendS32(const std::vector<uint8_t> &data, uint32_t sampleBytes, bool offsetBinary,
+               std::vector<uint8_t> &out)
 {
+    const uint32_t flip = offsetBinary ? 0x80000000u : 0;
     for (size_t i = 0; i + sampleBytes <= data.size(); i += sampleBytes) {
         uint32_t v = 0;
         for (uint32_t b = 0; b < sampleBytes; ++b)
             v |= uint32_t(data[i + b]) << (8 * (4 - sampleBytes + b));
+        v ^= flip;
         for (int b = 0; b < 4; ++b)
             out.push_back(static_cast<uint8_t>(v >> (8 * b)));
     }
+}
+
+// The channels of `wanted` (a mask over `all`, the channels the frames hold)
+// out of whole frames of 32-bit samples.
+void keepChannels(std::vector<uint8_t> &samples, uint32_t all, uint32_t wanted)
+{
+    const uint32_t channels = uint32_t(__builtin_popcount(all));
+    if (wanted == all || channels == 0)
+        return;
+    std::vector<uint32_t> slots;
+    uint32_t slot = 0;
+    for (uint32_t c = 0; c < 32; ++c) {
+        if (!(all & (1u << c)))
+            continue;
+        if (wanted & (1u << c))
+            slots.push_back(slot);
+        ++slot;
+    }
+    const size_t frameBytes = size_t(channels) * 4;
+    size_t kept = 0;
+    for (size_t at = 0; at + frameBytes <= samples.size(); at += frameBytes)
+        for (uint32_t s : slots) {
+            std::memmove(samples.data() + kept, samples.data() + at + size_t(s) * 4, 4);
+            kept += 4;
+        }
+    samples.resize(kept);
+}
+
+// A mask the plug-ins read as it stands: the whole audio, or one pair.
+bool readsAsAsked(uint32_t mask, uint32_t all)
+{
+    if (mask == all)
+        return true;
+    for (uint32_t pair = 0; pair < 16; ++pair)
+        if (mask == 3u << (2 * pair) && (all & mask) == mask)
+            return true;
+    return false;
 }
 
 bool writeFile(const std::string &path, const uint8_t *data, size_t bytes)
@@ -151,8 +195,14 @@ int listPlugins()
 // or nullptr when info holds its format.
 const char *describe(const MediaFile &file, MediaInfo &info)
 {
-    if (!file.isOpen())
-        return "cannot open %s: no plug-in takes it";
+    static std::string refusal;
+    if (!file.isOpen()) {
+        const std::string found = unreadableFormat(file.path());
+        if (found.empty())
+            return "cannot open %s: no plug-in takes it";
+        refusal = "cannot open %s: no plug-in takes it (it holds " + found + ", which none reads)";
+        return refusal.c_str();
+    }
     if (!file.info(info))
         return "cannot read the format of %s";
     return nullptr;
@@ -184,7 +234,7 @@ int printInfo(const std::string &path)
     return 0;
 }
 
-int dumpAudio(const std::string &path, const std::string &out, uint32_t mask)
+int dumpAudio(const std::string &path, const std::string &out, const AudioRange &range)
 {
     MediaFile file(path, false);
     MediaInfo info;
@@ -195,22 +245,42 @@ int dumpAudio(const std::string &path, const std::string &out, uint32_t mask)
     const uint32_t sampleBytes = audioSampleBytes(info.audio);
     if (sampleBytes == 0 || sampleBytes > 4)
         return fail("%s: audio samples of an unsupported size", path);
-    if (mask == 0)
-        mask = info.audioMask;
-    std::vector<uint8_t> pcm;
+    const uint32_t mask = range.mask ? range.mask : info.audioMask;
+    if (mask & ~info.audioMask) {
+        const std::string problem = "%s has no such channels (its audio mask is " +
+                                    std::to_string(info.audioMask) + ")";
+        return fail(problem.c_str(), path);
+    }
+    // A mask the plug-in cannot read as it stands is cut out of the whole audio.
+    const uint32_t readMask = readsAsAsked(mask, info.audioMask) ? mask : info.audioMask;
+    // A pair read delivers 24-bit samples widened to 32 bits.
+    const uint32_t readBytes = readMask != info.audioMask && sampleBytes == 3 ? 4 : sampleBytes;
+    const bool offsetBinary = info.audio.bitsPerSample == 8 && sampleBytes == 1;
+    std::FILE *target = std::fopen(out.c_str(), "wb");
+    if (!target)
+        return fail("cannot write %s", out);
+    const uint64_t length = info.audio.length;
+    const uint64_t end = range.count ? std::min<uint64_t>(length, uint64_t(range.start) + range.count) : length;
     std::vector<uint8_t> chunk;
-    for (uint32_t at = 0; at < info.audio.length; at += kAudioChunkSamples) {
-        const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
-        const uint32_t result = file.read(at, count, mask, MF_KIND_AUDIO, chunk);
+    std::vector<uint8_t> pcm;
+    bool written = true;
+    for (uint64_t at = range.start; at < end && written; at += kAudioChunkSamples) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(kAudioChunkSamples, end - at));
+        const uint32_t result = file.read(uint32_t(at), count, readMask, MF_KIND_AUDIO, chunk);
         if (result == kEndOfFile)
             break; // a length that was an estimate (compressed audio)
-        if (result != 0)
+        if (result != 0) {
+            std::fclose(target);
             return fail("audio read failed in %s", path);
+        }
         if (chunk.empty())
             break;
-        appendS32(chunk, sampleBytes, pcm);
+        pcm.clear();
+        appendS32(chunk, readBytes, offsetBinary, pcm);
+        keepChannels(pcm, readMask, mask);
+        written = std::fwrite(pcm.data(), 1, pcm.size(), target) == pcm.size();
     }
-    if (!writeFile(out, pcm.data(), pcm.size()))
+    if (std::fclose(target) != 0 || !written)
         return fail("cannot write %s", out);
     std::printf("channels %u rate %u\n", info.audio.channels, info.audio.samplesPerSec);
     return 0;
@@ -268,10 +338,8 @@ int convertFile(const std::string &in, const std::string &out, uint32_t fileType
         return fail(problem, in);
     MediaFile target(out, true, fileType);
     if (!target.isOpen())
-        return fail("cannot create %s: no plug-in writes it", out);
-    if (mfSetFileInfo(target.handle(), 0xFFFFFFFFu, &info.sys,
-                      info.videoMask ? &info.video : nullptr,
-                      info.audioMask ? &info.audio : nullptr, nullptr) != 0)
+        return fail("cannot create %s: no plug-in writes it (see the log for the reason)", out);
+    if (target.setFormat(info) != 0)
         return fail("%s refuses the format of the source", out);
     std::vector<uint8_t> data;
     for (uint32_t f = 0; info.videoMask && f < info.video.length; ++f) {
@@ -282,7 +350,10 @@ int convertFile(const std::string &in, const std::string &out, uint32_t fileType
     }
     for (uint32_t at = 0; info.audioMask && at < info.audio.length; at += kAudioChunkSamples) {
         const uint32_t count = std::min(kAudioChunkSamples, info.audio.length - at);
-        if (source.read(at, count, info.audioMask, MF_KIND_AUDIO, data) != 0)
+        const uint32_t result = source.read(at, count, info.audioMask, MF_KIND_AUDIO, data);
+        if (result == kEndOfFile)
+            break; // a length that was an estimate (compressed audio)
+        if (result != 0)
             return fail("audio read failed in %s", in);
         if (target.write(at, count, info.audioMask, MF_KIND_AUDIO, data) != 0)
             return fail("audio write failed in %s", out);

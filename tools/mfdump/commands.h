@@ -7,8 +7,14 @@
 
 int listPlugins();
 int printInfo(const std::string &path);
-// mask 0: the file's whole audio mask.
-int dumpAudio(const std::string &path, const std::string &out, uint32_t mask);
+// Which audio mfdump audio writes: the channels of mask (0: all of them),
+// count samples (0: to the end) from sample start.
+struct AudioRange {
+    uint32_t mask = 0;
+    uint32_t start = 0;
+    uint32_t count = 0;
+};
+int dumpAudio(const std::string &path, const std::string &out, const AudioRange &range);
 // One line per video frame: its number, essence bytes and their MD5.
 int listFrames(const std::string &path);
 int dumpVideo(const std::string &path, const std::string &folder, uint32_t maxFrames);

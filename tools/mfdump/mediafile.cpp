@@ -11,7 +11,7 @@ constexpr uint32_t kFailed = 0xFFFFFFFFu;
 constexpr uint32_t kLargestFrame = 256u << 20;
 }
 
-MediaFile::MediaFile(const std::string &path, bool create, uint32_t fileType)
+MediaFile::MediaFile(const std::string &path, bool create, uint32_t fileType) : m_path(path)
 {
     if (create)
         m_file = mfOpen(path.c_str(), MF_ACCESS_WRITE, 0, nullptr, MF_CREATE_ALWAYS,
@@ -34,9 +34,40 @@ bool MediaFile::info(MediaInfo &out) const
         return false;
     // The clip texts are not reported; release the copies.
     out.timecodeType = clip.tcType;
+    HKXINFO &timecode = out.clipTimecode;
+    timecode = HKXINFO{};
+    timecode.startTimecode = clip.startTimecode;
+    timecode.secondTimecode = clip.secondTimecode;
+    timecode.tcRate = clip.tcRate;
+    timecode.tcScale = clip.tcScale;
+    timecode.tcType = clip.tcType;
+    timecode.tcTypeAlt1 = clip.tcTypeAlt1;
+    timecode.tcTypeAlt2 = clip.tcTypeAlt2;
     HKXINFO empty{};
     hkxInfoSet(&clip, &empty);
     return true;
+}
+
+uint32_t MediaFile::setFormat(MediaInfo &source) const
+{
+    // The file's own clip record (its defaults and texts) with the source's
+    // time code laid over it.
+    HKXINFO clip{};
+    if (mfGetFileInfo(m_file, 0, nullptr, nullptr, nullptr, &clip) != 0)
+        clip = HKXINFO{};
+    const HKXINFO &timecode = source.clipTimecode;
+    clip.startTimecode = timecode.startTimecode;
+    clip.secondTimecode = timecode.secondTimecode;
+    clip.tcRate = timecode.tcRate;
+    clip.tcScale = timecode.tcScale;
+    clip.tcType = timecode.tcType;
+    clip.tcTypeAlt1 = timecode.tcTypeAlt1;
+    clip.tcTypeAlt2 = timecode.tcTypeAlt2;
+    const uint32_t result = mfSetFileInfo(m_file, 0xFFFFFFFFu, &source.sys, source.videoMask ? &source.video : nullptr,
+                                          source.audioMask ? &source.audio : nullptr, &clip);
+    HKXINFO empty{};
+    hkxInfoSet(&clip, &empty);
+    return result;
 }
 
 uint32_t MediaFile::read(uint32_t position, uint32_t count, uint32_t channels, uint32_t kind,

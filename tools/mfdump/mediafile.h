@@ -16,6 +16,9 @@ struct MediaInfo {
     HKXVIDEO video{};
     HKXAUDIO audio{};
     uint32_t timecodeType = 0; // of the clip information record
+    // The clip's time code fields only (start, rate, type), as convert
+    // carries them into what it writes; no texts.
+    HKXINFO clipTimecode{};
 };
 
 // What a read delivered besides the bytes.
@@ -35,9 +38,14 @@ public:
     MediaFile &operator=(const MediaFile &) = delete;
 
     bool isOpen() const { return m_file != nullptr; }
+    const std::string &path() const { return m_path; }
     HMFFILE handle() const { return m_file; }
     // Channel masks and the format records of channel 0; false on failure.
     bool info(MediaInfo &out) const;
+
+    // Gives a file being written the source's format records and its clip
+    // time code; the library's result.
+    uint32_t setFormat(MediaInfo &source) const;
 
     // Reads `count` frames (video) or samples (audio) into `data`; returns the
     // library's result and leaves the bytes read in data. The buffer offered
@@ -49,6 +57,7 @@ public:
                    std::vector<uint8_t> &data) const;
 
 private:
+    std::string m_path;
     HMFFILE m_file = nullptr;
 };
 

@@ -1,6 +1,9 @@
 #include "adts.h"
 
 #include "byteio.h"
+#include "kvxsource.h"
+
+#include <kv_audio_headers.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +12,6 @@
 namespace advaudio {
 
 namespace {
-
-constexpr uint32_t kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                       22050, 16000, 12000, 11025, 8000,  7350};
 
 // Owner identifiers of the PRIV frames we read, compared with their NUL.
 constexpr char kTransportTimestampOwner[] = "com.apple.streaming.transportStreamTimestamp";
@@ -25,10 +25,16 @@ constexpr size_t kUtcTextOffset = kPrivOwnerOffset + sizeof kUtcTimestampOwner;
 constexpr uint32_t kUtcFrameOverhead = 42;
 constexpr size_t kMinAverageScan = 11;
 constexpr size_t kSearchEndMargin = 10;
+constexpr size_t kIndexBlockBytes = 65536;
 
 inline bool isSync(const uint8_t *p) { return p[0] == 0xFF && p[1] >= 0xF0; }
 
-inline uint32_t frameLengthAt(const uint8_t *p) { return uint32_t(p[3] & 3) << 11 | uint32_t(p[4]) << 3 | p[5] >> 5; }
+// The frame length of the header at p with `available` bytes behind it; 0
+// when the header (7 bytes, 9 with its CRC) is not whole.
+inline uint32_t frameLengthAt(const uint8_t *p, size_t available)
+{
+    return kvaudio::adtsFrameLength(p, uint32_t(std::min<size_t>(available, UINT32_MAX)));
+}
 
 } // namespace
 
@@ -43,11 +49,9 @@ bool read_aac_frame_header(const uint8_t *bytes, size_t length, AACFrameHeader &
     h.profile = bytes[2] >> 6;
     h.samplingFrequencyIndex = bytes[2] >> 2 & 0xF;
     h.channelConfiguration = uint8_t((bytes[2] & 1) << 2 | bytes[3] >> 6);
-    h.frameLength = frameLengthAt(bytes);
+    h.frameLength = frameLengthAt(bytes, length);
     return true;
 }
-
-uint32_t adtsSampleRate(uint32_t index) { return index < 13 ? kSampleRates[index] : 0; }
 
 bool findAdtsFrame(const uint8_t *buf, size_t length, size_t *position, uint32_t *frameLength)
 {
@@ -56,7 +60,7 @@ bool findAdtsFrame(const uint8_t *buf, size_t length, size_t *position, uint32_t
             continue;
         if (p + kAdtsHeaderBytes > length)
             return false;
-        const uint32_t n = frameLengthAt(buf + p);
+        const uint32_t n = frameLengthAt(buf + p, length - p);
         if (n <= kAdtsHeaderBytes - 1)
             return false;
         *position = p;
@@ -124,6 +128,51 @@ void parseId3Body(const uint8_t *body, size_t length, Id3Timestamps &out)
         out.utc[take] = 0;
         out.hasUtc = true;
     }
+}
+
+void extendAdtsIndex(kvx::ByteSource &source, AdtsIndex &index)
+{
+    const int64_t size = source.size();
+    if (size <= 0)
+        return;
+    // Headers are read out of blocks of the file, never the whole file.
+    std::vector<uint8_t> block(kIndexBlockBytes);
+    uint64_t blockStart = 0;
+    size_t blockFill = 0;
+    auto peek = [&](uint64_t at, size_t n) -> const uint8_t * {
+        if (at >= blockStart && at + n <= blockStart + blockFill)
+            return block.data() + (at - blockStart);
+        const int64_t got = source.readAt(at, block.data(), block.size());
+        blockStart = at;
+        blockFill = got > 0 ? size_t(got) : 0;
+        return n <= blockFill ? block.data() : nullptr;
+    };
+    uint64_t at = index.end;
+    while (at + kAdtsHeaderBytes <= uint64_t(size) && index.offsets.size() < kAdtsIndexMaxFrames) {
+        // A header is 7 bytes, 9 with its CRC.
+        const size_t look = size_t(std::min<uint64_t>(kvaudio::kAdtsHeaderWithCrcBytes, uint64_t(size) - at));
+        const uint8_t *h = peek(at, look);
+        if (!h)
+            break;
+        if (std::memcmp(h, "ID3", 3) == 0) {
+            Id3Header tag;
+            const uint8_t *t = peek(at, kId3HeaderBytes);
+            if (t && parseId3Header(t, kId3HeaderBytes, tag)) {
+                at += kId3HeaderBytes + uint64_t(tag.size);
+                continue;
+            }
+        }
+        AACFrameHeader header;
+        if (!read_aac_frame_header(h, look, header) || header.frameLength <= kAdtsHeaderBytes) {
+            ++at;
+            continue;
+        }
+        if (at + header.frameLength > uint64_t(size))
+            break;
+        index.offsets.push_back(at);
+        at += header.frameLength;
+    }
+    index.end = at;
 }
 
 } // namespace advaudio

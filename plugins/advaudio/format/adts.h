@@ -18,9 +18,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <kv_audio_headers.h>
+
+#include "kvxsource.h"
+#include <vector>
+
 namespace advaudio {
 
-constexpr uint32_t kAdtsHeaderBytes = 7;
+using kvaudio::kAdtsHeaderBytes;
 constexpr uint32_t kId3HeaderBytes = 10;
 constexpr uint32_t kId3MaxBodyRead = 1048576; // larger tags are skipped unread
 constexpr uint32_t kAacSamplesPerFrame = 1024;
@@ -44,7 +49,7 @@ struct AACFrameHeader
 bool read_aac_frame_header(const uint8_t *bytes, size_t length, AACFrameHeader &header);
 
 // Sample rate of a sampling-frequency index; 0 for the indexes 13-15.
-uint32_t adtsSampleRate(uint32_t index);
+using kvaudio::adtsSampleRate;
 
 // Finds the first frame start in buf[0, length): sync at *position, its
 // length in *frameLength. False when no sync has a whole header behind it
@@ -75,6 +80,23 @@ struct Id3Timestamps
 
 // Looks at a tag body (the bytes read of it) for a leading PRIV frame.
 void parseId3Body(const uint8_t *body, size_t length, Id3Timestamps &out);
+
+
+// Where each whole ADTS frame of a stream starts. The walk passes over ID3
+// tags and resynchronises over bytes that are no frame; `end` is where it
+// stopped (a frame not yet whole, or the end of the input), so a stream
+// that grows is indexed further from there.
+struct AdtsIndex
+{
+    std::vector<uint64_t> offsets;
+    uint64_t end = 0;
+};
+
+// The most frames an index holds: as many as a 32-bit sample count covers.
+constexpr size_t kAdtsIndexMaxFrames = size_t(1) << 22;
+
+// Extends the index from index.end to the end of the source.
+void extendAdtsIndex(kvx::ByteSource &source, AdtsIndex &index);
 
 } // namespace advaudio
 

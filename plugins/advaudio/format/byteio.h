@@ -1,19 +1,15 @@
 /*
- * Bounded byte readers and writers shared by every format parser of the
- * advanced-audio plug-in.
- *
- * A ByteReader carries the bytes that remain of its buffer, chunk or packet.
- * Each read checks its length against them first: a read that does not fit
- * fails, leaves the reader where it was and marks it bad, so a parser may
- * read a run of fields and test ok() once at the end. Nothing is ever read
- * past the bound, whatever a length in the file claims.
- *
- * A ByteWriter does the same for building headers into a fixed buffer.
+ * The byte loads of the advanced-audio format parsers (fields are read with
+ * the plug-ins' bounded kvx::ByteReader), and a bounded writer for building
+ * headers into a fixed buffer: a write that does not fit fails, leaves the
+ * writer where it was and marks it bad, so a builder may write a run of
+ * fields and test ok() once at the end.
  */
 #ifndef ADVAUDIO_BYTEIO_H
 #define ADVAUDIO_BYTEIO_H
 
 #include "kvxbytes.h"
+#include "kvxreader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,63 +26,6 @@ using kvx::loadLe64;
 using kvx::storeLe16;
 using kvx::storeLe32;
 using kvx::storeLe64;
-
-class ByteReader
-{
-public:
-    ByteReader(const uint8_t *data, size_t size) : m_data(data), m_left(size) {}
-
-    size_t remaining() const { return m_left; }
-    const uint8_t *current() const { return m_data; }
-    bool ok() const { return m_ok; }
-
-    bool skip(size_t n) { return take(n) != nullptr; }
-    bool bytes(void *out, size_t n)
-    {
-        const uint8_t *p = take(n);
-        if (p)
-            std::memcpy(out, p, n);
-        return p != nullptr;
-    }
-    // True when the next four bytes are the tag; consumes them then.
-    bool tag(const char *fourcc)
-    {
-        if (m_left < 4 || std::memcmp(m_data, fourcc, 4) != 0)
-            return false;
-        return skip(4);
-    }
-
-    bool le16(uint16_t &v) { return get(v, loadLe16); }
-    bool le32(uint32_t &v) { return get(v, loadLe32); }
-    bool le64(uint64_t &v) { return get(v, loadLe64); }
-    bool be16(uint16_t &v) { return get(v, loadBe16); }
-    bool be32(uint32_t &v) { return get(v, loadBe32); }
-    bool be64(uint64_t &v) { return get(v, loadBe64); }
-
-private:
-    const uint8_t *take(size_t n)
-    {
-        if (!m_ok || n > m_left) {
-            m_ok = false;
-            return nullptr;
-        }
-        const uint8_t *p = m_data;
-        m_data += n;
-        m_left -= n;
-        return p;
-    }
-    template <typename T> bool get(T &v, T (*load)(const uint8_t *))
-    {
-        const uint8_t *p = take(sizeof(T));
-        if (p)
-            v = load(p);
-        return p != nullptr;
-    }
-
-    const uint8_t *m_data;
-    size_t m_left;
-    bool m_ok = true;
-};
 
 class ByteWriter
 {

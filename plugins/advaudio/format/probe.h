@@ -10,13 +10,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kvxsource.h"
+
 namespace advaudio {
 
 constexpr size_t kProbeBytes = 1024;
 
-// True for ".pcm" in any of its spellings, ".302", ".aac", or a path that
-// begins with "tams" in any case.
+
+// What a path names by the file name's last extension, compared without
+// case (folder names and earlier extensions do not count).
+enum class PathKind { Other, RawPcm, S302M, Aac };
+PathKind pathKind(const char *path);
+
+// A path beginning with "tams" in any case names a segment list, unless the
+// file there holds a stream (see holdsAStream).
+bool segmentListPath(const char *path);
+
+// True for the extensions of PathKind other than Other, or a segment list path.
 bool probeTakesPath(const char *path);
+
+// True when the file is a stream read directly, never a segment list: a
+// RIFF/WAVE file, an ID3 tag, an ADTS frame or SMPTE 302M frames.
+bool holdsAStream(kvx::ByteSource &source);
 
 // True when the first bytes (at least kProbeBytes of them) are ours.
 bool probeTakesBytes(const uint8_t *bytes, size_t length);

@@ -166,7 +166,7 @@ size_t packS302MFrame(const uint8_t *samples, size_t frames, uint32_t channels, 
 
 namespace {
 
-bool readHeader(ByteSource &source, uint64_t offset, uint8_t (&header)[kS302MHeaderBytes], S302MParams &p)
+bool readHeader(kvx::ByteSource &source, uint64_t offset, uint8_t (&header)[kS302MHeaderBytes], S302MParams &p)
 {
     return source.readAt(offset, header, sizeof header) == int64_t(sizeof header) &&
            ParseS302MHeader(header, sizeof header, p) && (header[3] & 0x0F) == 0 &&
@@ -177,7 +177,7 @@ bool sameLayout(const S302MParams &a, const S302MParams &b) { return a.channels 
 
 } // namespace
 
-bool isS302MFile(ByteSource &source, S302MParams &first)
+bool isS302MFile(kvx::ByteSource &source, S302MParams &first)
 {
     const int64_t size = source.size();
     uint8_t header[kS302MHeaderBytes];
@@ -197,7 +197,7 @@ bool isS302MFile(ByteSource &source, S302MParams &first)
     return true;
 }
 
-uint64_t s302mFileSamples(ByteSource &source, const S302MParams &first)
+uint64_t s302mFileSamples(kvx::ByteSource &source, const S302MParams &first)
 {
     const int64_t size = source.size();
     if (size <= 0 || first.frameBytes == 0)

@@ -12,7 +12,7 @@
 #ifndef ADVAUDIO_S302M_H
 #define ADVAUDIO_S302M_H
 
-#include "bytesource.h"
+#include "kvxsource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,11 +59,11 @@ size_t packS302MFrame(const uint8_t *samples, size_t frames, uint32_t channels, 
 // bits and a payload of whole sample frames, and the frames tile the file
 // exactly, a shorter last frame of the same layout included. first
 // receives the first frame's parameters.
-bool isS302MFile(ByteSource &source, S302MParams &first);
+bool isS302MFile(kvx::ByteSource &source, S302MParams &first);
 
 // Samples per channel in a file of frames shaped like first: whole frames,
 // plus the tail frame when its header parses with the same layout.
-uint64_t s302mFileSamples(ByteSource &source, const S302MParams &first);
+uint64_t s302mFileSamples(kvx::ByteSource &source, const S302MParams &first);
 
 } // namespace advaudio
 

@@ -54,13 +54,13 @@ bool matchesSubFormatTail(const uint8_t *guid)
 // Fills the format from a fmt body; extensible bodies in either layout.
 Status parseFmt(const uint8_t *body, uint32_t size, WavFormat &format)
 {
-    ByteReader r(body, size);
-    r.le16(format.formatTag);
-    r.le16(format.channels);
-    r.le32(format.sampleRate);
-    r.le32(format.bytesPerSecond);
-    r.le16(format.blockAlign);
-    r.le16(format.bitsPerSample);
+    kvx::ByteReader r(body, size);
+    format.formatTag = r.le16();
+    format.channels = r.le16();
+    format.sampleRate = r.le32();
+    format.bytesPerSecond = r.le32();
+    format.blockAlign = r.le16();
+    format.bitsPerSample = r.le16();
     if (!r.ok())
         return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
     format.validBits = format.bitsPerSample;
@@ -183,14 +183,14 @@ void readFilm(const uint8_t *body, uint32_t size, uint32_t timeCodeOffset, WavHe
 }
 
 // Reads a whole chunk body of at most cap bytes; false when the file ends first.
-bool readBody(ByteSource &source, uint64_t offset, uint8_t *buffer, uint32_t want)
+bool readBody(kvx::ByteSource &source, uint64_t offset, uint8_t *buffer, uint32_t want)
 {
     return source.readAt(offset, buffer, want) == int64_t(want);
 }
 
 } // namespace
 
-Status readWavHeader(ByteSource &source, uint32_t timeCodeOffset, WavHeader &h)
+Status readWavHeader(kvx::ByteSource &source, uint32_t timeCodeOffset, WavHeader &h)
 {
     h = WavHeader();
     const int64_t fileSize = source.size();

@@ -14,7 +14,7 @@
 #define ADVAUDIO_WAVREADER_H
 
 #include "advaudiocodes.h"
-#include "bytesource.h"
+#include "kvxsource.h"
 #include "wavformat.h"
 
 #include <cstdint>
@@ -55,7 +55,7 @@ struct WavHeader
 
 // Reads the header. timeCodeOffset: frames taken off a film chunk's start
 // timecode. On failure the Status carries the code and the line to log.
-Status readWavHeader(ByteSource &source, uint32_t timeCodeOffset, WavHeader &header);
+Status readWavHeader(kvx::ByteSource &source, uint32_t timeCodeOffset, WavHeader &header);
 
 } // namespace advaudio
 

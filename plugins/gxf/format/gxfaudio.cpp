@@ -4,8 +4,9 @@
 #include "gxfbytes.h"
 #include "gxflog.h"
 #include "gxfpacket.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
+#include <kv_audio_headers.h>
 #include <kvaudio.h>
 
 #include <algorithm>
@@ -21,35 +22,13 @@ constexpr uint32_t kEmptyBlocksForPcm = 8;
 // Decoded samples older than this behind the read position are dropped.
 constexpr uint64_t kHeldHistory = 2 * kGxfAudioBlock;
 
-// Words of an AC-3 frame (ATSC A/52 table 5.18) by frmsizecod / 2 and fscod.
-const uint16_t kAC3Words[19][3] = {
-    {64, 69, 96},     {80, 87, 120},    {96, 104, 144},   {112, 121, 168},  {128, 139, 192},
-    {160, 174, 240},  {192, 208, 288},  {224, 243, 336},  {256, 278, 384},  {320, 348, 480},
-    {384, 417, 576},  {448, 487, 672},  {512, 557, 768},  {640, 696, 960},  {768, 835, 1152},
-    {896, 975, 1344}, {1024, 1114, 1536}, {1152, 1253, 1728}, {1280, 1393, 1920},
-};
-
 } // namespace
 
 size_t gxfAC3FrameBytes(const uint8_t *bytes, size_t length)
 {
-    if (!bytes || length < 7 || bytes[0] != 0x0B || bytes[1] != 0x77)
+    if (!bytes)
         return 0;
-    uint32_t fscod = bytes[4] >> 6, frmsizecod = bytes[4] & 0x3F;
-    if (fscod >= 3 || frmsizecod > 37)
-        return 0;
-    uint32_t bsid = bytes[5] >> 3;
-    size_t frame;
-    if (bsid >= 5 && bsid <= 10) {
-        uint32_t words = kAC3Words[frmsizecod / 2][fscod];
-        if (fscod == 1 && (frmsizecod & 1))
-            ++words;
-        frame = size_t(words) * 2;
-    } else if (bsid >= 11 && bsid <= 16) {
-        frame = ((size_t(bytes[2] & 0x07) << 8 | bytes[3]) + 1) * 2;
-    } else {
-        return 0;
-    }
+    const size_t frame = kvaudio::ac3FrameLength(bytes, uint32_t(std::min<size_t>(length, UINT32_MAX)));
     return frame <= length ? frame : 0;
 }
 

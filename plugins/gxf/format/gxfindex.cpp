@@ -5,7 +5,7 @@
 #include "gxfbytes.h"
 #include "gxflog.h"
 #include "gxfpacket.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <welbor.h>
 #include <zedarezadu.h>

@@ -4,7 +4,7 @@
 #include "gxfbytes.h"
 #include "gxflog.h"
 #include "gxfpacket.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <welbor.h>
 
@@ -258,7 +258,7 @@ int CGxfReader::readMapPacket(uint32_t length, uint64_t &position)
         gxfLog(GXF_LOG_WARNING, kReadError);
         return -1;
     }
-    GxfBytes packet(payload.data(), payload.size());
+    kvx::ByteReader packet(payload.data(), payload.size());
     packet.skip(2);
     if (readMapMaterial(packet) != 0 || readMapTracks(packet) != 0)
         return -1;
@@ -266,7 +266,7 @@ int CGxfReader::readMapPacket(uint32_t length, uint64_t &position)
     return 0;
 }
 
-int CGxfReader::readMapMaterial(GxfBytes &packet)
+int CGxfReader::readMapMaterial(kvx::ByteReader &packet)
 {
     uint32_t materialLength = packet.be16();
     const uint8_t *materialBytes = packet.take(materialLength);
@@ -276,7 +276,7 @@ int CGxfReader::readMapMaterial(GxfBytes &packet)
     }
 
     uint32_t firstField = kUnsetField, lastField = kUnsetField, markIn = kUnsetField, markOut = kUnsetField;
-    GxfBytes material(materialBytes, materialLength);
+    kvx::ByteReader material(materialBytes, materialLength);
     while (material.left() > 0) {
         if (aborted()) {
             gxfLog(GXF_LOG_WARNING, "GXF: map packet read err...");
@@ -324,7 +324,7 @@ int CGxfReader::readMapMaterial(GxfBytes &packet)
     return 0;
 }
 
-int CGxfReader::readMapTracks(GxfBytes &packet)
+int CGxfReader::readMapTracks(kvx::ByteReader &packet)
 {
     if (packet.left() < 2) {
         gxfLog(GXF_LOG_ERROR, "Ran out of room reading mapPacket");
@@ -339,7 +339,7 @@ int CGxfReader::readMapTracks(GxfBytes &packet)
     std::vector<GxfMapTrack> tracks;
     uint32_t audioOrdinal = 0;
     uint32_t tagsHeld = 0;
-    GxfBytes section(trackBytes, trackSection);
+    kvx::ByteReader section(trackBytes, trackSection);
     while (section.left() > 0) {
         if (aborted()) {
             gxfLog(GXF_LOG_WARNING, "GXF: map packet read err...");
@@ -372,7 +372,7 @@ int CGxfReader::readMapTracks(GxfBytes &packet)
             ++audioOrdinal;
         }
 
-        GxfBytes tags(description, track.descriptionLength);
+        kvx::ByteReader tags(description, track.descriptionLength);
         while (tags.left() > 0) {
             // Stray bytes before a tag are stepped over up to the next tag byte.
             while (tags.left() > 0 && !isTrackTag(*tags.here()))
@@ -414,7 +414,7 @@ int CGxfReader::readFLTPacket(uint32_t length, uint64_t &position)
         gxfLog(GXF_LOG_WARNING, kReadError);
         return -1;
     }
-    GxfBytes flt(payload.data(), payload.size());
+    kvx::ByteReader flt(payload.data(), payload.size());
     uint32_t fieldsPerEntry = flt.le32();
     uint32_t count = flt.le32();
     bool swapped = false;
@@ -605,7 +605,7 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
         gxfLog(GXF_LOG_WARNING, kOutOfSpace);
         return -1;
     }
-    GxfBytes umf(payload.data(), payload.size());
+    kvx::ByteReader umf(payload.data(), payload.size());
     uint8_t descriptor = umf.u8();
     umf.skip(4);
     if (descriptor == 0 || descriptor == 2) {
@@ -644,7 +644,7 @@ void CGxfReader::applyUmfMarks(const uint8_t *material, int64_t &fieldCount)
     }
 }
 
-int CGxfReader::readUmfMedia(GxfBytes &umf, uint32_t trackCount, uint32_t mediaCount, int64_t &fieldCount)
+int CGxfReader::readUmfMedia(kvx::ByteReader &umf, uint32_t trackCount, uint32_t mediaCount, int64_t &fieldCount)
 {
     if (umf.left() / kGxfUmfTrackDescription < trackCount || !umf.skip(size_t(trackCount) * kGxfUmfTrackDescription)
         || umf.left() / 2 < mediaCount) {
@@ -655,7 +655,7 @@ int CGxfReader::readUmfMedia(GxfBytes &umf, uint32_t trackCount, uint32_t mediaC
     for (GxfUmfMedia &m : media) {
         // Each description starts with its own length; writers differ in
         // how long they make them, so it is taken from there.
-        uint32_t size = GxfBytes(umf.here(), umf.left()).le16();
+        uint32_t size = kvx::ByteReader(umf.here(), umf.left()).le16();
         const uint8_t *d = size >= 2 ? umf.take(size) : nullptr;
         if (!d) {
             gxfLog(GXF_LOG_WARNING, kReadError);

@@ -1,7 +1,7 @@
 #include "gxfpacket.h"
 
 #include "gxfbytes.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <vector>
 
@@ -57,7 +57,7 @@ bool gxfProbeBytes(const uint8_t *bytes, size_t size)
     return size >= kGxfProbeBytes && gxfIsProbeHeader(bytes, size);
 }
 
-int64_t gxfFindNextPacketHeader(GxfSource &source, int64_t start)
+int64_t gxfFindNextPacketHeader(kvx::ByteSource &source, int64_t start)
 {
     if (start < 0)
         return -1;

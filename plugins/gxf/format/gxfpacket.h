@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class GxfSource;
+#include "kvxsource.h"
 
 enum GxfPacketType : uint8_t {
     GXF_PKT_MAP = 0xBC,
@@ -49,6 +49,6 @@ bool gxfIsSearchHeader(const uint8_t *bytes, size_t size, GxfPacketHeader *heade
 bool gxfProbeBytes(const uint8_t *bytes, size_t size);
 
 // First valid header at or after start within the search reach, or -1.
-int64_t gxfFindNextPacketHeader(GxfSource &source, int64_t start);
+int64_t gxfFindNextPacketHeader(kvx::ByteSource &source, int64_t start);
 
 #endif

@@ -4,7 +4,7 @@
 #include "gxfbytes.h"
 #include "gxflog.h"
 #include "gxfpacket.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <welbor.h>
 #include <zedarezadu.h>
@@ -242,7 +242,7 @@ void CGxfReader::chooseFrameSize()
     }
 }
 
-int CGxfReader::open(GxfSource &source, const std::string &path)
+int CGxfReader::open(kvx::ByteSource &source, const std::string &path)
 {
     close();
     m_source = &source;

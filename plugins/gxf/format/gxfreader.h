@@ -24,14 +24,13 @@
 #include "gxfformat.h"
 #include "gxfindex.h"
 #include "gxfmap.h"
+#include "kvxreader.h"
+#include "kvxsource.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-class GxfBytes;
-class GxfSource;
 
 // A video frame as the reader hands it out.
 struct GxfVideoFrame {
@@ -129,7 +128,7 @@ public:
 
     // Reads the header packets and builds the index. The source stays the
     // caller's and must outlive the reader (or the next open). 0 or -1.
-    int open(GxfSource &source, const std::string &path);
+    int open(kvx::ByteSource &source, const std::string &path);
     void close();
 
     const GxfVideoFormat &video() const { return m_video; }
@@ -198,10 +197,10 @@ private:
     // The map packet's material section (fields, marks, description) and
     // its track section; the UMF packet's marks, media descriptions and
     // material description. Each returns 0 or -1 where it reads.
-    int readMapMaterial(GxfBytes &packet);
-    int readMapTracks(GxfBytes &packet);
+    int readMapMaterial(kvx::ByteReader &packet);
+    int readMapTracks(kvx::ByteReader &packet);
     void applyUmfMarks(const uint8_t *material, int64_t &fieldCount);
-    int readUmfMedia(GxfBytes &umf, uint32_t trackCount, uint32_t mediaCount, int64_t &fieldCount);
+    int readUmfMedia(kvx::ByteReader &umf, uint32_t trackCount, uint32_t mediaCount, int64_t &fieldCount);
     void applyUmfMaterial(const uint8_t *material);
     void applyUmfRaster(uint32_t materialFlags);
     void applyUmfCompression(uint32_t materialFlags);
@@ -263,7 +262,7 @@ private:
     bool readTrackBlock(uint64_t position, std::vector<uint8_t> &samples, uint32_t &first, uint32_t &last);
     int64_t packetPayload(uint64_t preambleOffset);
 
-    GxfSource *m_source = nullptr;
+    kvx::ByteSource *m_source = nullptr;
     std::string m_path;
     int64_t m_fileSize = -1;
 

@@ -4,6 +4,7 @@
 #include "webplog.h"
 #include "webpnames.h"
 
+#include <kv_audio_headers.h>
 #include <zivereraz.h>
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kAdtsHeaderBytes = 7;
+using kvaudio::kAdtsHeaderBytes;
+
 constexpr uint32_t kAdtsMinFrame = 7;
 constexpr uint32_t kAdtsMaxFrame = 8192;
 constexpr uint32_t kSamplesPerRawBlock = 1024;
@@ -24,9 +26,6 @@ constexpr uint64_t kMaxDecoderSpan = 0x7FFFFFFF;
 constexpr uint32_t kEncodedBytes = 65535;
 // Flush calls per encoder at close; each drains at least one frame.
 constexpr int kMaxFlushCalls = 4096;
-
-constexpr uint32_t kAdtsRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                   22050, 16000, 12000, 11025, 8000,  7350};
 
 // The format record both the decoder and the encoder of a track are given:
 // 16-bit mono PCM at the track's rate, compression AAC.
@@ -43,12 +42,17 @@ HKXAUDIO monoAacRecord(uint32_t sampleRate)
     return record;
 }
 
-std::string sidecarPath(const char *clipPath, uint32_t track)
+// A track beside the clip, named for the clip; for reading, the plain name
+// of clips written before is taken when the clip's own is missing.
+std::string sidecarPath(const char *clipPath, uint32_t track, bool reading)
 {
     WebPPathParts parts;
     if (!webpSplitPath(clipPath, parts))
         return {};
-    return parts.folder + webpSidecarName(track);
+    const std::string own = parts.folder + webpSidecarName(parts.name, track);
+    if (!reading || kvOSFileExists(own.c_str()))
+        return own;
+    return parts.folder + webpSidecarName(std::string(), track);
 }
 
 } // namespace
@@ -119,20 +123,22 @@ uint32_t CWebPAudioTrack::m_buildIndex()
     }
     uint32_t largest = 0;
     while (at + kAdtsHeaderBytes <= m_fileSize) {
-        const uint8_t *h = scan.Peek(at, kAdtsHeaderBytes);
+        // A header is 7 bytes, 9 with its CRC.
+        const uint32_t look = at + kvaudio::kAdtsHeaderWithCrcBytes <= m_fileSize ? kvaudio::kAdtsHeaderWithCrcBytes
+                                                                                   : kAdtsHeaderBytes;
+        const uint8_t *h = scan.Peek(at, look);
         if (!h)
             break;
-        const uint32_t length = (h[3] & 0x03) << 11 | h[4] << 3 | h[5] >> 5;
-        const uint32_t rateIndex = (h[2] >> 2) & 0x0F;
-        if (h[0] != 0xFF || h[1] < 0xF0 || length < kAdtsMinFrame || length > kAdtsMaxFrame ||
-            rateIndex >= sizeof kAdtsRates / sizeof kAdtsRates[0]) {
+        const uint32_t length = kvaudio::adtsFrameLength(h, look);
+        const uint32_t rate = kvaudio::adtsSampleRate((h[2] >> 2) & 0x0F);
+        if (length < kAdtsMinFrame || length > kAdtsMaxFrame || rate == 0) {
             ++at;
             continue;
         }
         if (at + length > m_fileSize)
             break;
         if (m_frames.empty()) {
-            m_sampleRate = kAdtsRates[rateIndex];
+            m_sampleRate = rate;
             m_profile = h[2] >> 6;
         }
         if (m_frames.size() >= kMaxAdtsFrames)
@@ -251,7 +257,7 @@ uint32_t CWebPAudioSet::OpenRead(const char *clipPath)
     if (!clipPath || !*clipPath)
         return kWebPBadArgument;
     for (uint32_t n = 1; n <= kWebPMaxSidecarTracks; ++n) {
-        const std::string path = sidecarPath(clipPath, n);
+        const std::string path = sidecarPath(clipPath, n, true);
         if (path.empty() || !kvOSFileExists(path.c_str()))
             break;
         auto track = std::unique_ptr<CWebPAudioTrack>(new (std::nothrow) CWebPAudioTrack);
@@ -322,7 +328,7 @@ uint32_t CWebPAudioWriter::Open(const char *clipPath, uint32_t channels, uint32_
             Close();
             return kWebPNoMemory;
         }
-        track->path = sidecarPath(clipPath, t + 1);
+        track->path = sidecarPath(clipPath, t + 1, false);
         if (track->path.empty()) {
             Close();
             return kWebPBadArgument;

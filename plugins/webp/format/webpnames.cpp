@@ -19,9 +19,10 @@ std::string webpSegmentName(const std::string &base, uint32_t number, const std:
     return base + "_frames_" + std::to_string(number) + extension;
 }
 
-std::string webpSidecarName(uint32_t track)
+std::string webpSidecarName(const std::string &base, uint32_t track)
 {
-    return "audio-" + std::to_string(track) + ".aac";
+    const std::string name = "audio-" + std::to_string(track) + ".aac";
+    return base.empty() ? name : base + "_" + name;
 }
 
 bool webpSplitPath(const char *path, WebPPathParts &parts)

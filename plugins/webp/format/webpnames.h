@@ -16,8 +16,9 @@ constexpr uint32_t kWebPMaxSegments = 4096;
 std::string webpSegmentName(const std::string &base, uint32_t number, const std::string &extension);
 // The text with ASCII letters lower-cased.
 std::string webpLowerCase(std::string text);
-// "audio-" + track + ".aac"; tracks count from 1.
-std::string webpSidecarName(uint32_t track);
+// "<base>_audio-<n>.aac" (tracks count from 1); "audio-<n>.aac" for an empty base (the name
+// clips written before it carried the clip's name).
+std::string webpSidecarName(const std::string &base, uint32_t track);
 
 // A path split by the utility library; false when it does not split.
 struct WebPPathParts {

@@ -20,6 +20,7 @@ constexpr uint64_t kMaxFrames = 0x80000000;
 constexpr uint32_t kFirstFrameTableSize = 1024;
 constexpr uint32_t kVP8XMinPayload = 10;
 constexpr uint32_t kANIMMinPayload = 6;
+constexpr uint32_t kVP8XAlphaFlag = 0x10;
 constexpr uint32_t kANMFMinPayload = 24;
 constexpr uint32_t kMaxPathChars = 4095;
 constexpr uint32_t kMaxExtensionChars = 254;
@@ -67,6 +68,8 @@ uint32_t CWebPReader::Close()
     m_backgroundColour = m_loopCount = m_vp8xFlags = 0;
     m_xmpOffset = 0;
     m_xmpSize = 0;
+    m_sawPicture = false;
+    m_extendedStillBytes = 0;
     m_totalDuration = 0;
     m_largestRecord = 0;
     m_needsCompose = false;
@@ -148,11 +151,27 @@ uint32_t CWebPReader::Open(const char *path)
 
 uint32_t CWebPReader::m_openAnimation(const char *path)
 {
+    m_sawPicture = false;
+    m_extendedStillBytes = 0;
     uint32_t result = m_addSegment(path);
     if (result == kWebPOk)
         result = m_indexAnimation();
     if (result != kWebPOk)
         return result;
+    if (m_frames.empty() && m_extendedStillBytes) {
+        // An extended still (alpha, colour profile or metadata beside one
+        // picture): the whole file is its one record, as libwebp decodes it.
+        WEBPFRAME still;
+        still.size = m_extendedStillBytes;
+        still.kind = kWebPRecord;
+        still.keyFrame = 1;
+        still.width = m_canvasWidth;
+        still.height = m_canvasHeight;
+        still.hasAlpha = (m_vp8xFlags & kVP8XAlphaFlag) != 0;
+        result = m_appendFrame(still);
+        if (result != kWebPOk)
+            return result;
+    }
     if (m_frames.empty())
         return kWebPBadFormat;
     m_mode = m_frames.size() == 1 ? kWebPSingleStill : kWebPAnimation;
@@ -232,8 +251,11 @@ uint32_t CWebPReader::m_indexAnimation()
         result = m_readAnimationChunk(tag, payloadOffset, payloadSize);
         offset = payloadOffset + webpEven(payloadSize);
     }
+    // A picture chunk outside any frame makes the file an extended still.
+    if (result == kWebPOk && m_frames.empty() && m_sawPicture && walkEnd <= UINT32_MAX)
+        m_extendedStillBytes = uint32_t(walkEnd);
     m_scan.Detach();
-    if (result == kWebPOk)
+    if (result == kWebPOk && !m_frames.empty())
         m_markKeyFrames();
     return result;
 }
@@ -258,6 +280,10 @@ uint32_t CWebPReader::m_readAnimationChunk(uint32_t tag, uint64_t payloadOffset,
                 m_loopCount = kvx::loadLe16(p + 4);
             }
         }
+        return kWebPOk;
+    case kTagVP8:
+    case kTagVP8L:
+        m_sawPicture = true;
         return kWebPOk;
     case kTagXMP:
         m_xmpOffset = payloadOffset;
@@ -490,9 +516,29 @@ void CWebPReader::m_findCanvasOfStream()
     const WEBPFRAME &first = m_frames.front();
     uint8_t head[30];
     uint32_t width = 0, height = 0;
-    if (m_segments[first.segment].file.readAt(first.offset, head, sizeof head) &&
-        kvx::loadLe32(head + kRiffHeaderBytes) == kTagVP8 &&
-        stillSizeFromHead(head, sizeof head, width, height)) {
+    if (!m_segments[first.segment].file.readAt(first.offset, head, sizeof head))
+        return;
+    // The first record's picture: a plain lossy or lossless still, or an
+    // extended one whose header names the canvas.
+    constexpr uint32_t kPayloadAt = kRiffHeaderBytes + kChunkHeaderBytes;
+    bool found = false;
+    bool alpha = false;
+    switch (kvx::loadLe32(head + kRiffHeaderBytes)) {
+    case kTagVP8:
+        found = stillSizeFromHead(head, sizeof head, width, height);
+        break;
+    case kTagVP8L:
+        found = webpParseVP8LHeader(head + kPayloadAt, sizeof head - kPayloadAt, &width, &height, &alpha);
+        break;
+    case kTagVP8X:
+        width = kvx::loadLe24(head + kPayloadAt + 4) + 1;
+        height = kvx::loadLe24(head + kPayloadAt + 7) + 1;
+        found = true;
+        break;
+    default:
+        break;
+    }
+    if (found) {
         m_canvasWidth = width;
         m_canvasHeight = height;
     }

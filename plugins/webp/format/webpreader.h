@@ -107,6 +107,8 @@ private:
     uint32_t m_vp8xFlags = 0;
     uint64_t m_xmpOffset = 0;
     uint32_t m_xmpSize = 0;
+    bool m_sawPicture = false;         // a VP8/VP8L chunk at the top level
+    uint32_t m_extendedStillBytes = 0; // the record of an extended still
     std::vector<Segment> m_segments;
     std::vector<WEBPFRAME> m_frames;
     uint64_t m_totalDuration = 0;

@@ -1,6 +1,7 @@
 #include "webpwriter.h"
 
 #include "webpbytes.h"
+#include "webpencode.h"
 #include "webperrors.h"
 #include "webpheaders.h"
 #include "webplog.h"
@@ -182,11 +183,24 @@ uint32_t CWebPWriter::WriteFrame(const uint8_t *bytes, uint32_t size)
 {
     if (size == 0 || !bytes || size > kMaxFrameBytes)
         return kWebPWriteBadFrame;
+    return m_append(bytes, size, true);
+}
+
+uint32_t CWebPWriter::WriteRecord(const uint8_t *bytes, uint32_t size)
+{
+    if (size == 0 || !bytes || size > kMaxFrameBytes || !webpIsWholeFile(bytes, size))
+        return kWebPWriteBadFrame;
+    return m_append(bytes, size, false);
+}
+
+// Appends one record: a VP8 bitstream behind the header built for it, or a
+// whole WebP file as it is.
+uint32_t CWebPWriter::m_append(const uint8_t *bytes, uint32_t size, bool bitstream)
+{
     if (!m_segment.isOpen())
         return kWebPWriteNotOpen;
-
     uint32_t headerBytes = 0;
-    uint32_t result = m_buildHeader(size, headerBytes);
+    uint32_t result = bitstream ? m_buildHeader(size, headerBytes) : kWebPOk;
     if (result != kWebPOk)
         return result;
     uint64_t recordBytes = uint64_t(headerBytes) + webpEven(size);
@@ -199,7 +213,7 @@ uint32_t CWebPWriter::WriteFrame(const uint8_t *bytes, uint32_t size)
         if (result != kWebPOk)
             return result;
         ++m_nextSegment;
-        result = m_buildHeader(size, headerBytes);
+        result = bitstream ? m_buildHeader(size, headerBytes) : kWebPOk;
         if (result != kWebPOk)
             return result;
         recordBytes = uint64_t(headerBytes) + webpEven(size);
@@ -208,7 +222,7 @@ uint32_t CWebPWriter::WriteFrame(const uint8_t *bytes, uint32_t size)
         return kWebPWriteBadFrame;
 
     static const uint8_t pad = 0;
-    if (!m_segment.write(m_header.data(), headerBytes) || !m_segment.write(bytes, size) ||
+    if ((headerBytes && !m_segment.write(m_header.data(), headerBytes)) || !m_segment.write(bytes, size) ||
         ((size & 1) && !m_segment.write(&pad, 1)))
         return ErrMsgOut(kWebPWriteFailed, "CWebPWriter::WriteFrame");
 

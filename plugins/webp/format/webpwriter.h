@@ -26,7 +26,10 @@ public:
     CWebPWriter &operator=(const CWebPWriter &) = delete;
 
     uint32_t Open(const char *path, uint32_t width, uint32_t height, uint32_t framesPerSegment);
+    // One frame from its VP8 key-frame bitstream (the header is added).
     uint32_t WriteFrame(const uint8_t *bytes, uint32_t size);
+    // One frame that is a whole WebP file already, stored as it is.
+    uint32_t WriteRecord(const uint8_t *bytes, uint32_t size);
     uint32_t SetTimecodeXmp(const char *text);
     uint32_t Close();
     const char *SegmentPath(uint32_t segment, char *out, uint64_t outSize) const;
@@ -37,6 +40,7 @@ public:
 
 private:
     uint32_t m_openSegment(uint32_t number);
+    uint32_t m_append(const uint8_t *bytes, uint32_t size, bool bitstream);
     uint32_t m_closeSegment();
     uint32_t m_pushIndex(uint32_t entry);
     uint32_t m_writeIndexFile();

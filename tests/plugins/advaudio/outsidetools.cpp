@@ -1,6 +1,11 @@
 #include "outsidetools.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace advaudio_test {
 
@@ -55,6 +60,46 @@ std::vector<uint8_t> testSignal(size_t frames, uint32_t channels, uint32_t bytes
         b = uint8_t(x >> 24);
     }
     return bytes;
+}
+
+std::string mfdump(const std::string &arguments, int *status)
+{
+    return run(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1", status);
+}
+
+std::vector<uint8_t> dumpAudio(const std::string &path, const std::string &folder, const std::string &options)
+{
+    const std::string out = freshPath("dump.s32");
+    int status = -1;
+    const std::string prefix = folder.empty() ? "" : "cd '" + folder + "' && ";
+    const std::string log = run(prefix + std::string(VIREMO_BINARY_DIR) + "/bin/mfdump audio '" + path + "' '" +
+                                    out + "' " + options + " 2>&1",
+                                &status);
+    EXPECT_EQ(status, 0) << log;
+    return readFileBytes(out);
+}
+
+int largestDifference16(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    int worst = 0;
+    for (size_t i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4) {
+        int32_t x, y;
+        std::memcpy(&x, &a[i], 4);
+        std::memcpy(&y, &b[i], 4);
+        worst = std::max(worst, std::abs((x >> 16) - (y >> 16)));
+    }
+    return worst;
+}
+
+std::string make(const ReadCase &c)
+{
+    const std::string path = freshPath(c.name);
+    std::string command = c.make;
+    command.replace(command.find("$OUT"), 4, "'" + path + "'");
+    int status = -1;
+    run(command + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << command;
+    return path;
 }
 
 } // namespace advaudio_test

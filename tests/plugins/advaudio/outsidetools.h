@@ -28,4 +28,23 @@ std::string ffprobeFormatTag(const std::string &path, const std::string &tag);
 // Deterministic test signal: frames x channels samples of the given bytes.
 std::vector<uint8_t> testSignal(size_t frames, uint32_t channels, uint32_t bytesPerSample, uint32_t seed);
 
+// mfdump with its arguments (standard error joined to the output).
+std::string mfdump(const std::string &arguments, int *status = nullptr);
+
+// What mfdump audio writes (signed 32-bit, left-aligned) for a file, run in
+// folder when one is given; options are added to the command.
+std::vector<uint8_t> dumpAudio(const std::string &path, const std::string &folder = "",
+                               const std::string &options = "");
+
+// Largest difference in 16-bit steps over the 32-bit samples both hold.
+int largestDifference16(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b);
+
+// A file made now by an outside tool: its command writes $OUT.
+struct ReadCase
+{
+    const char *name;
+    const char *make;
+};
+std::string make(const ReadCase &c);
+
 } // namespace advaudio_test

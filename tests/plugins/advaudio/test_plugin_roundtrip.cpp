@@ -13,47 +13,6 @@ using namespace advaudio_test;
 
 namespace {
 
-std::string mfdump(const std::string &arguments, int *status = nullptr)
-{
-    return run(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1", status);
-}
-
-// What mfdump audio writes (signed 32-bit, left-aligned) for a file.
-std::vector<uint8_t> dumpAudio(const std::string &path, const std::string &folder = "")
-{
-    const std::string out = freshPath("dump.s32");
-    int status = -1;
-    const std::string prefix = folder.empty() ? "" : "cd '" + folder + "' && ";
-    const std::string log = run(prefix + std::string(VIREMO_BINARY_DIR) + "/bin/mfdump audio '" + path + "' '" +
-                                    out + "' 2>&1",
-                                &status);
-    EXPECT_EQ(status, 0) << log;
-    return readFileBytes(out);
-}
-
-std::vector<int32_t> samples32(const std::vector<uint8_t> &bytes)
-{
-    std::vector<int32_t> out(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), out.size() * 4);
-    return out;
-}
-
-// Largest difference in 16-bit steps over the samples both hold.
-int largestDifference16(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
-{
-    const std::vector<int32_t> x = samples32(a), y = samples32(b);
-    int worst = 0;
-    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
-        worst = std::max(worst, std::abs((x[i] >> 16) - (y[i] >> 16)));
-    return worst;
-}
-
-struct ReadCase
-{
-    const char *name;
-    const char *make; // shell command writing $OUT
-};
-
 // Fixtures made now by the outside tools; each reads as ffmpeg decodes it.
 const ReadCase kPcmFiles[] = {
     {"s16.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.5 whitenoise"},
@@ -62,6 +21,7 @@ const ReadCase kPcmFiles[] = {
     {"s32.wav", "sox -n -r 44100 -c 2 -b 32 $OUT synth 0.5 whitenoise"},
     {"f32.wav", "sox -n -r 48000 -c 2 -b 32 -e floating-point $OUT synth 0.5 sine 440 vol 0.9"},
     {"u8.wav", "sox -n -r 48000 -c 2 -b 8 $OUT synth 0.5 whitenoise"},
+    {"u8_mono.wav", "sox -n -r 48000 -c 1 -b 8 $OUT synth 0.5 sine 300 vol 0.5 pad 0.1 0.1"},
     {"mono.wav", "sox -n -r 48000 -c 1 -b 16 $OUT synth 0.5 whitenoise"},
     {"bext.wav", "ffmpeg -v error -f lavfi -i anoisesrc=d=0.5:r=48000 -ac 2 -c:a pcm_s24le -write_bext 1 "
                  "-metadata time_reference=96000 $OUT"},
@@ -69,17 +29,6 @@ const ReadCase kPcmFiles[] = {
                  "-metadata artist=x $OUT"},
     {"s16.bwf", "sox -n -r 48000 -c 2 -b 16 -t wav $OUT synth 0.5 whitenoise"},
 };
-
-std::string make(const ReadCase &c)
-{
-    const std::string path = freshPath(c.name);
-    std::string command = c.make;
-    command.replace(command.find("$OUT"), 4, "'" + path + "'");
-    int status = -1;
-    run(command + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << command;
-    return path;
-}
 
 } // namespace
 
@@ -90,11 +39,6 @@ TEST(AdvAudioPlugin, ReadsPcmFilesAsFfmpegDecodesThem)
         const std::vector<uint8_t> ours = dumpAudio(path);
         const std::vector<uint8_t> theirs = ffmpegDecode(path, "s32le");
         ASSERT_FALSE(theirs.empty()) << c.name;
-        if (std::strcmp(c.name, "u8.wav") == 0) {
-            // 8-bit samples are delivered as stored (offset binary).
-            EXPECT_EQ(ours.size(), theirs.size()) << c.name;
-            continue;
-        }
         EXPECT_EQ(ours, theirs) << c.name;
     }
 }
@@ -137,8 +81,8 @@ TEST(AdvAudioPlugin, ReadsAdtsAndSegmentListsAsFfmpegDecodesThem)
     run("ffmpeg -v error -f lavfi -i sine=f=440:d=3:r=48000 -ac 2 -c:a aac -b:a 128k -f adts '" + aac + "'");
     const std::vector<uint8_t> theirs = ffmpegDecode(aac, "s32le");
     const std::vector<uint8_t> ours = dumpAudio(aac);
-    // The length is estimated from the mean frame size until the end is met.
-    EXPECT_GE(ours.size() + 2048 * 8, theirs.size());
+    // The frames are indexed: the length is exact.
+    EXPECT_EQ(ours.size(), theirs.size());
     EXPECT_LE(largestDifference16(ours, theirs), 2);
 
     // The same stream cut into segments of a list whose path begins "tams".

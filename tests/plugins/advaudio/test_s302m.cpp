@@ -108,7 +108,7 @@ TEST(S302M, DecodesWhatFfmpegEncodes)
         EXPECT_TRUE(decoded == expected);
 
         // The short last frame counts with its own size.
-        MemorySource src(file.data(), file.size());
+        kvx::MemorySource src(file.data(), file.size());
         EXPECT_EQ(s302mFileSamples(src, first), 4800u);
         S302MParams detected;
         EXPECT_TRUE(isS302MFile(src, detected));
@@ -168,7 +168,7 @@ TEST(S302M, PlainPcmWrittenAsDot302IsNotTakenForFrames)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        MemorySource src(c.bytes.data(), c.bytes.size());
+        kvx::MemorySource src(c.bytes.data(), c.bytes.size());
         S302MParams p;
         EXPECT_FALSE(isS302MFile(src, p));
     }

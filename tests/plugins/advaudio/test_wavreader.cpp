@@ -2,7 +2,7 @@
 // damaged headers.
 
 #include "byteio.h"
-#include "filesource.h"
+#include "kvxsource.h"
 #include "outsidetools.h"
 #include "pcmconvert.h"
 #include "wavreader.h"
@@ -19,7 +19,7 @@ namespace {
 // Reads the header and every sample of a file as the plug-in delivers them.
 Status readAll(const std::string &path, WavHeader &header, std::vector<uint8_t> &delivered)
 {
-    FileSource source(path.c_str());
+    kvx::FileSource source(path.c_str());
     const Status s = readWavHeader(source, 0, header);
     if (!s.ok())
         return s;
@@ -166,7 +166,7 @@ std::vector<uint8_t> pcmHeader(uint16_t tag, uint16_t channels, uint32_t rate, u
 
 Status parse(const std::vector<uint8_t> &bytes, WavHeader &h)
 {
-    MemorySource source(bytes.data(), bytes.size());
+    kvx::MemorySource source(bytes.data(), bytes.size());
     return readWavHeader(source, 0, h);
 }
 

@@ -2,7 +2,7 @@
 // Python's wave module with what we wrote, and in our own reader.
 
 #include "byteio.h"
-#include "filesource.h"
+#include "kvxsource.h"
 #include "outsidetools.h"
 #include "pcmconvert.h"
 #include "wavreader.h"
@@ -106,7 +106,7 @@ TEST(WavWriter, OutsideToolsReadWhatWeWrite)
         }
 
         // And our own reader finds it all again.
-        FileSource source(path.c_str());
+        kvx::FileSource source(path.c_str());
         WavHeader h;
         ASSERT_TRUE(readWavHeader(source, 0, h).ok());
         EXPECT_EQ(h.format.channels, w.channels);

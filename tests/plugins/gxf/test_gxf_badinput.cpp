@@ -4,7 +4,7 @@
 #include "gxflog.h"
 #include "gxfpacket.h"
 #include "gxfreader.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-int openBytes(CGxfReader &reader, GxfMemorySource &source)
+int openBytes(CGxfReader &reader, kvx::MemorySource &source)
 {
     return reader.open(source, "memory.gxf");
 }
@@ -59,7 +59,7 @@ TEST_F(GxfBadInput, SearchFindsAHeaderAcrossTwoWindows)
     size_t at = kGxfSearchWindow - 5;
     std::vector<uint8_t> header = packet(GXF_PKT_EOS, {});
     std::copy(header.begin(), header.end(), bytes.begin() + ptrdiff_t(at));
-    GxfMemorySource source(bytes.data(), bytes.size());
+    kvx::MemorySource source(bytes.data(), bytes.size());
     EXPECT_EQ(gxfFindNextPacketHeader(source, 0), int64_t(at));
     EXPECT_EQ(gxfFindNextPacketHeader(source, int64_t(at) + 1), -1);
 }
@@ -69,7 +69,7 @@ TEST_F(GxfBadInput, SearchGivesUpBeyondItsReach)
     std::vector<uint8_t> bytes(65u << 20, 0);
     std::vector<uint8_t> header = packet(GXF_PKT_EOS, {});
     std::copy(header.begin(), header.end(), bytes.end() - 16);
-    GxfMemorySource source(bytes.data(), bytes.size());
+    kvx::MemorySource source(bytes.data(), bytes.size());
     EXPECT_EQ(gxfFindNextPacketHeader(source, 0), -1);
     EXPECT_EQ(gxfFindNextPacketHeader(source, 2 << 20), int64_t(bytes.size() - 16));
 }
@@ -79,7 +79,7 @@ TEST_F(GxfBadInput, PacketLengthBelowSixteenEndsTheWalk)
     for (uint32_t length : {0u, 1u, 15u}) {
         std::vector<uint8_t> bytes = join({mapPacket({0x52, 4, 0, 0, 0, 1}), packet(GXF_PKT_MEDIA, {}, length),
                                            std::vector<uint8_t>(2000)});
-        GxfMemorySource source(bytes.data(), bytes.size());
+        kvx::MemorySource source(bytes.data(), bytes.size());
         CGxfReader reader;
         openBytes(reader, source); // returns at all: the walk did not loop
         EXPECT_TRUE(logged("unable to process invalid GXF packet...")) << length;
@@ -100,7 +100,7 @@ TEST_F(GxfBadInput, MapLengthsAreCheckedAgainstThePacket)
     for (const Case &c : cases) {
         g_messages.clear();
         std::vector<uint8_t> bytes = join({c.bytes, packet(GXF_PKT_EOS, {}), std::vector<uint8_t>(1024)});
-        GxfMemorySource source(bytes.data(), bytes.size());
+        kvx::MemorySource source(bytes.data(), bytes.size());
         CGxfReader reader;
         EXPECT_EQ(openBytes(reader, source), -1);
         EXPECT_TRUE(logged(c.message)) << c.message;
@@ -110,7 +110,7 @@ TEST_F(GxfBadInput, MapLengthsAreCheckedAgainstThePacket)
 TEST_F(GxfBadInput, StrayBytesBeforeATrackTagAreSkipped)
 {
     std::vector<uint8_t> bytes = join({mapPacket({0x01, 0x02, 0x50, 4, 0, 0, 0, 6}), packet(GXF_PKT_EOS, {})});
-    GxfMemorySource source(bytes.data(), bytes.size());
+    kvx::MemorySource source(bytes.data(), bytes.size());
     CGxfReader reader;
     openBytes(reader, source);
     EXPECT_EQ(reader.video().rate, 25u);
@@ -128,7 +128,7 @@ TEST_F(GxfBadInput, FltCountIsTriedByteSwappedAndBounded)
     for (const auto &payload : {swapped, huge}) {
         std::vector<uint8_t> bytes = join({mapPacket({0x52, 4, 0, 0, 0, 1}), packet(GXF_PKT_FLT, payload),
                                            packet(GXF_PKT_EOS, {})});
-        GxfMemorySource source(bytes.data(), bytes.size());
+        kvx::MemorySource source(bytes.data(), bytes.size());
         CGxfReader reader;
         openBytes(reader, source);
         EXPECT_EQ(reader.hasFlt(), payload == swapped);
@@ -145,7 +145,7 @@ TEST_F(GxfBadInput, UmfCountsAreCheckedAgainstWhatRemains)
     umf.insert(umf.end(), description.begin(), description.end());
     umf.insert(umf.end(), 56, 0);
     std::vector<uint8_t> bytes = join({packet(GXF_PKT_UMF, umf), std::vector<uint8_t>(1024)});
-    GxfMemorySource source(bytes.data(), bytes.size());
+    kvx::MemorySource source(bytes.data(), bytes.size());
     CGxfReader reader;
     EXPECT_EQ(openBytes(reader, source), -1);
     EXPECT_TRUE(logged("error reading GXF movie file..."));
@@ -157,7 +157,7 @@ TEST_F(GxfBadInput, EssenceLargerThanTheBufferIsRefused)
     std::vector<uint8_t> bytes = join({mapPacket({0x52, 4, 0, 0, 0, 1, 0x51, 4, 0, 0, 0, 2}), umfPacket(),
                                        mediaPacket(12, 0, essence), mediaPacket(12, 1, essence),
                                        packet(GXF_PKT_EOS, {}), std::vector<uint8_t>(1024)});
-    GxfMemorySource source(bytes.data(), bytes.size());
+    kvx::MemorySource source(bytes.data(), bytes.size());
     CGxfReader reader;
     ASSERT_EQ(openBytes(reader, source), 0);
     ASSERT_GE(reader.frameCount(), 1u);
@@ -178,7 +178,7 @@ TEST_F(GxfBadInput, EssenceSizeNeverPassesThePacket)
     media[16 + 7] = 0xFF; // claims 16 MB of essence
     std::vector<uint8_t> bytes = join({mapPacket({0x52, 4, 0, 0, 0, 1}), umfPacket(), media, mediaPacket(12, 1, essence),
                                        packet(GXF_PKT_EOS, {}), std::vector<uint8_t>(1024)});
-    GxfMemorySource source(bytes.data(), bytes.size());
+    kvx::MemorySource source(bytes.data(), bytes.size());
     CGxfReader reader;
     ASSERT_EQ(openBytes(reader, source), 0);
     GxfVideoFrame info;

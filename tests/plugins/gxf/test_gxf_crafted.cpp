@@ -3,7 +3,7 @@
 // through the field locator table when a frame is read.
 #include "gxfcraft.h"
 #include "gxfreader.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(GxfAvcIntra, FrameSizeFoundDecidesRasterAndFourcc)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fourcc);
         const Bytes clip = avcIntraClip(c.frameSize, c.trackTags, c.umfFlags, c.fieldsPerFrame);
-        GxfMemorySource source(clip.data(), clip.size());
+        kvx::MemorySource source(clip.data(), clip.size());
         CGxfReader reader;
         ASSERT_EQ(reader.open(source, "avc.gxf"), 0);
         EXPECT_EQ(reader.video().width, c.width);
@@ -71,7 +71,7 @@ TEST(GxfCaptions, FoundThroughTheFltInAnyReadOrder)
 {
     const uint32_t frames = 12, silent = 5;
     const Bytes clip = captionClip(frames, silent);
-    GxfMemorySource source(clip.data(), clip.size());
+    kvx::MemorySource source(clip.data(), clip.size());
     std::vector<uint32_t> backwards(frames);
     for (uint32_t f = 0; f < frames; ++f)
         backwards[f] = frames - 1 - f;

@@ -113,6 +113,53 @@ TEST(GxfThroughMfdump, PairsInterleaveTheirTwoTracks)
     }
 }
 
+// The whole audio of a clip is every track, interleaved in track order, as
+// ffmpeg merges them; a mask spanning pairs gives just its channels.
+TEST(GxfThroughMfdump, AllTracksInterleaveAsFfmpegMergesThem)
+{
+    for (int tracks : {3, 4, 8}) {
+        Clip clip = kClips[6];
+        const std::string name = "tracks" + std::to_string(tracks);
+        clip.name = name.c_str();
+        clip.tracks = tracks;
+        const std::string path = makeClip(clip, 1.2);
+        ASSERT_FALSE(path.empty()) << tracks;
+        std::string inputs;
+        for (int t = 0; t < tracks; ++t)
+            inputs += "[0:a:" + std::to_string(t) + "]";
+        const std::string merged = tempPath("gxf_merged_" + name + ".raw");
+        ASSERT_TRUE(runCommand("ffmpeg -v error -y -i '" + path + "' -filter_complex '" + inputs + "amerge=inputs=" +
+                               std::to_string(tracks) + "' -f s16le '" + merged + "'"));
+        const std::vector<uint8_t> theirs = readFileBytes(merged);
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(field(mfdump("info '" + path + "'"), "channels"), std::to_string(tracks));
+        EXPECT_EQ(dumpedAudio(path, 0), theirs) << tracks << " tracks";
+
+        // Tracks 1 and 3 (mask 5): one from each of two pairs.
+        const std::vector<uint8_t> first = ffmpegAudio(path, 0), third = ffmpegAudio(path, 2);
+        std::vector<uint8_t> expected;
+        for (size_t i = 0; i + 2 <= std::min(first.size(), third.size()); i += 2) {
+            expected.insert(expected.end(), first.begin() + long(i), first.begin() + long(i) + 2);
+            expected.insert(expected.end(), third.begin() + long(i), third.begin() + long(i) + 2);
+        }
+        EXPECT_EQ(dumpedAudio(path, 5), expected) << tracks << " tracks";
+    }
+}
+
+// The plug-in only reads: converting into a GXF file fails with a reason
+// and leaves no file.
+TEST(GxfThroughMfdump, ConvertingIntoGxfIsRefused)
+{
+    const std::string path = makeClip(kClips[0], 0.5);
+    ASSERT_FALSE(path.empty());
+    const std::string copy = tempPath("gxf_copy.gxf");
+    std::string out;
+    EXPECT_FALSE(runCommand(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump convert '" + path + "' '" + copy + "' 2>&1",
+                            &out));
+    EXPECT_NE(out.find("cannot create"), std::string::npos) << out;
+    EXPECT_TRUE(readFileBytes(copy).empty());
+}
+
 // The AC-3 tracks decode through the plug-ins' codec wrapper (FFmpeg's
 // default AC-3 decoder, as the ffmpeg command uses); the wrapper's own
 // conversion to 16 bits may round a sample one step apart.

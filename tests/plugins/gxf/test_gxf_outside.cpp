@@ -2,7 +2,7 @@
 #include "gxflog.h"
 #include "gxfpacket.h"
 #include "gxfreader.h"
-#include "gxfsource.h"
+#include "kvxsource.h"
 #include "gxftestsupport.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST_P(GxfOutsideReader, AgreesWithFfmpegDemuxer)
     const Clip &clip = GetParam();
     std::string path = makeClip(clip);
     ASSERT_FALSE(path.empty());
-    GxfFileSource source;
+    kvx::FileSource source;
     ASSERT_TRUE(source.open(path));
     CGxfReader reader;
     ASSERT_EQ(reader.open(source, path), 0);
@@ -95,7 +95,7 @@ TEST_P(GxfOutsideReader, AgreesWithFfmpegWithoutFieldLocatorTable)
     ASSERT_FALSE(path.empty());
     std::string stripped = tempPath(std::string("gxf_noflt_") + clip.name + ".gxf");
     writeFileBytes(stripped, withoutFltPacket(readFileBytes(path)));
-    GxfFileSource source;
+    kvx::FileSource source;
     ASSERT_TRUE(source.open(stripped));
     CGxfReader reader;
     ASSERT_EQ(reader.open(source, stripped), 0);
@@ -110,7 +110,7 @@ TEST(GxfSeeking, AnyOrderReturnsTheSequentialBytes)
 {
     std::string path = makeClip(kClips[0], 12);
     ASSERT_FALSE(path.empty());
-    GxfFileSource source;
+    kvx::FileSource source;
     ASSERT_TRUE(source.open(path));
     CGxfReader sequential;
     ASSERT_EQ(sequential.open(source, path), 0);
@@ -171,7 +171,7 @@ TEST(GxfLogLines, EachTrackIsNamedOncePerOpen)
             ++g_traceLines[text];
     };
     gxfSetLogSink(sink);
-    GxfFileSource source;
+    kvx::FileSource source;
     ASSERT_TRUE(source.open(stripped));
     for (int open = 0; open < 2; ++open) {
         g_traceLines.clear();
@@ -195,7 +195,7 @@ TEST(GxfTruncated, EndsAtTheLastWholeFrame)
         bytes.resize(bytes.size() - 200000); // cuts the packet of one frame short
         std::string cut = tempPath("gxf_truncated.gxf");
         writeFileBytes(cut, bytes);
-        GxfFileSource source;
+        kvx::FileSource source;
         ASSERT_TRUE(source.open(cut));
         CGxfReader reader;
         ASSERT_EQ(reader.open(source, cut), 0);
@@ -217,7 +217,7 @@ TEST(GxfAC3, BurstsDecodeToWhatFfmpegDecodesFromTheAC3)
     std::vector<uint8_t> theirs = readFileBytes(tempPath("gxf_ac3_decoded.raw"));
     ASSERT_GT(theirs.size(), 48000u * 4);
 
-    GxfFileSource source;
+    kvx::FileSource source;
     ASSERT_TRUE(source.open(path));
     CGxfReader reader;
     reader.setAC3DecoderFactory(&makeTestAC3Decoder);

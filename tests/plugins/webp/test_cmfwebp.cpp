@@ -12,6 +12,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -227,3 +229,93 @@ TEST(MediaFileWebP, ItemsCodecsAndCanvasLimits)
 }
 
 } // namespace
+
+// Extended stills (lossy with alpha straight from cwebp, or a still with
+// EXIF, ICC or XMP beside it) open as one frame whose record decodes to
+// libwebp's pixels of the file.
+TEST(MediaFileWebP, ExtendedStillsOpenAsOneFrame)
+{
+    const std::string folder = freshFolder("extended");
+    const std::string png = folder + "/picture.png";
+    ASSERT_TRUE(runCommand("convert -size 40x30 gradient:red-blue -alpha set -channel A -evaluate set 60% '" + png +
+                           "'"));
+    ASSERT_TRUE(runCommand("printf 'exif' > '" + folder + "/meta.bin'"));
+    struct StillCase {
+        const char *name;
+        std::string make;
+    };
+    const std::string plain = folder + "/plain.webp";
+    ASSERT_TRUE(runCommand("cwebp -quiet -q 80 -noalpha '" + png + "' -o '" + plain + "'"));
+    const StillCase cases[] = {
+        {"alpha.webp", "cwebp -quiet -q 80 '" + png + "' -o $OUT"},
+        {"lossless_icc.webp", "cwebp -quiet -lossless '" + png + "' -o $OUT.tmp && webpmux -set icc '" + folder +
+                                  "/meta.bin' $OUT.tmp -o $OUT"},
+        {"exif.webp", "webpmux -set exif '" + folder + "/meta.bin' '" + plain + "' -o $OUT"},
+        {"xmp.webp", "webpmux -set xmp '" + folder + "/meta.bin' '" + plain + "' -o $OUT"},
+    };
+    for (const StillCase &c : cases) {
+        const std::string path = folder + "/" + c.name;
+        std::string command = c.make;
+        for (size_t at; (at = command.find("$OUT")) != std::string::npos;)
+            command.replace(at, 4, "'" + path + "'");
+        ASSERT_TRUE(runCommand(command + " >/dev/null 2>&1")) << command;
+        HMFFILE file = openForReading(path);
+        ASSERT_NE(file, nullptr) << c.name;
+        HKXVIDEO video{};
+        ASSERT_EQ(mfGetFileInfo(file, 0, nullptr, &video, nullptr, nullptr), 0u);
+        EXPECT_EQ(video.length, 1u) << c.name;
+        EXPECT_EQ(video.width, 40) << c.name;
+        const uint32_t bytes = mfReadFrame(file, 0, 1, 1, MF_KIND_VIDEO, nullptr, nullptr);
+        ASSERT_GT(bytes, 0u);
+        FrameRecord frame(bytes);
+        ASSERT_EQ(mfReadFrame(file, 0, 1, 1, MF_KIND_VIDEO, &frame.record, nullptr), 0u) << c.name;
+        const std::string record = folder + "/record_" + c.name;
+        frame.buffer.resize(frame.record.dataSize);
+        ASSERT_TRUE(writeFileBytes(record, frame.buffer));
+        mfClose(file);
+        std::string ours, theirs;
+        ASSERT_TRUE(runCommand("dwebp -quiet '" + record + "' -pam -o - | md5sum", &ours)) << c.name;
+        ASSERT_TRUE(runCommand("dwebp -quiet '" + path + "' -pam -o - | md5sum", &theirs));
+        EXPECT_EQ(ours, theirs) << c.name;
+    }
+}
+
+// An animation converted through the media-file interface: every record of
+// the written stream is a WebP file webpinfo passes and dwebp decodes, near
+// the composed frame it came from, and the stream reads back frame for frame.
+TEST(MediaFileWebP, ConvertedAnimationWritesRecordsTheWebPToolsRead)
+{
+    const std::string folder = freshFolder("converted");
+    const std::string mfdump = std::string(VIREMO_BINARY_DIR) + "/bin/mfdump ";
+    const std::string source = webpFixture("mixed_alpha.webp");
+    ASSERT_TRUE(runCommand(mfdump + "convert '" + source + "' '" + folder + "/out.webp' 2>/dev/null"));
+    const std::vector<uint8_t> index = readFileBytes(folder + "/out.dat");
+    const std::vector<uint8_t> segment = readFileBytes(folder + "/out_frames_0.webp");
+    ASSERT_GE(index.size(), 8u);
+    ASSERT_TRUE(runCommand(mfdump + "video '" + source + "' '" + folder + "' 2>/dev/null"));
+    size_t offset = 0;
+    uint32_t records = 0;
+    for (size_t at = 0; at + 4 <= index.size(); at += 4) {
+        uint32_t size = 0;
+        std::memcpy(&size, &index[at], 4);
+        if (size == 0)
+            continue;
+        ASSERT_LE(offset + size, segment.size());
+        const std::string record = folder + "/record.webp";
+        ASSERT_TRUE(writeFileBytes(record, std::vector<uint8_t>(segment.begin() + long(offset),
+                                                                segment.begin() + long(offset + size))));
+        offset += size;
+        EXPECT_TRUE(runCommand("webpinfo -quiet '" + record + "'")) << records;
+        ASSERT_TRUE(runCommand("dwebp -quiet '" + record + "' -o '" + folder + "/record.png'")) << records;
+        char frame[32];
+        std::snprintf(frame, sizeof frame, "/frame%05u.bmp", records);
+        std::string psnr;
+        runCommand("compare -metric PSNR '" + folder + frame + "' '" + folder + "/record.png' null: 2>&1", &psnr);
+        EXPECT_GT(std::atof(psnr.c_str()), 30.0) << records << " " << psnr;
+        ++records;
+    }
+    EXPECT_EQ(records, 12u);
+    std::string frames;
+    ASSERT_TRUE(runCommand(mfdump + "frames '" + folder + "/out.dat' 2>/dev/null | wc -l", &frames));
+    EXPECT_EQ(std::atoi(frames.c_str()), 12);
+}

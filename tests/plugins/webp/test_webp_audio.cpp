@@ -63,7 +63,7 @@ protected:
         }
         ASSERT_EQ(writer.Close(), 0u);
         for (int track = 1; track <= 2; ++track)
-            decoded[track - 1] = ffmpegDecode(folder + "audio-" + std::to_string(track) + ".aac");
+            decoded[track - 1] = ffmpegDecode(folder + "clip_audio-" + std::to_string(track) + ".aac");
     }
 
     static std::string folder;
@@ -125,19 +125,32 @@ TEST_F(SidecarAudio, ReaderGivesFfmpegsSamplesReadingOnOrSeeking)
         expectSpan(random() % (kTotal + 4000), 1600 + random() % 300);
 }
 
+// Tracks written before they carried the clip's name are still found.
+TEST_F(SidecarAudio, TracksWithThePlainNameAreRead)
+{
+    const std::string older = freshFolder("older");
+    for (int track = 1; track <= 2; ++track)
+        ASSERT_TRUE(writeFileBytes(older + "audio-" + std::to_string(track) + ".aac",
+                                   readFileBytes(folder + "clip_audio-" + std::to_string(track) + ".aac")));
+    CWebPAudioSet set;
+    ASSERT_EQ(set.OpenRead((older + "clip.dat").c_str()), 0u);
+    EXPECT_EQ(set.trackCount(), 2u);
+    EXPECT_EQ(set.lengthSamples(), std::min(decoded[0].size(), decoded[1].size()));
+}
+
 TEST(WebPAudioWriter, NamesOneMonoTrackPerChannelAndWritesOnlyItsPairs)
 {
     const std::string folder = freshFolder("tracks");
     CWebPAudioWriter writer;
     ASSERT_EQ(writer.Open((folder + "clip.webp").c_str(), 3, 0), 0u);
     EXPECT_EQ(writer.trackCount(), 3u);
-    EXPECT_EQ(std::string(writer.TrackPath(2)), folder + "audio-3.aac");
+    EXPECT_EQ(std::string(writer.TrackPath(2)), folder + "clip_audio-3.aac");
     std::vector<short> pair(2 * 4800, 1000);
     EXPECT_EQ(writer.WritePair(1, pair.data(), 4800), 0u);
     EXPECT_EQ(writer.WritePair(0, nullptr, 4800), 0xE8025015u);
     ASSERT_EQ(writer.Close(), 0u);
-    EXPECT_EQ(readFileBytes(folder + "audio-1.aac").size(), 0u);
-    EXPECT_GT(readFileBytes(folder + "audio-3.aac").size(), 0u);
+    EXPECT_EQ(readFileBytes(folder + "clip_audio-1.aac").size(), 0u);
+    EXPECT_GT(readFileBytes(folder + "clip_audio-3.aac").size(), 0u);
 
     CWebPAudioWriter many;
     ASSERT_EQ(many.Open((folder + "clip.webp").c_str(), 70, 48000), 0u);

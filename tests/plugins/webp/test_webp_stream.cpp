@@ -217,7 +217,7 @@ TEST_F(StillStream, WriterSplitsSegmentsAndNamesFilesAsDocumented)
     EXPECT_TRUE(readFileBytes(folder + "frameIndex_frames_0.sbpxV2").empty());
 }
 
-TEST(WebPReader, OpensSingleStillsAndRefusesStillsWithoutFrames)
+TEST(WebPReader, OpensSingleStillsPlainAndExtended)
 {
     const std::string folder = freshFolder("single");
     const std::vector<uint8_t> payload = lossyKeyFrame(40, 30, 3);
@@ -244,7 +244,19 @@ TEST(WebPReader, OpensSingleStillsAndRefusesStillsWithoutFrames)
 
     runCommand("cwebp -quiet -alpha_q 50 -exact '" + webpFixtureDir() + "/a03.png' -o '" + folder +
                "alpha.webp'");
-    EXPECT_EQ(reader.Open((folder + "alpha.webp").c_str()), 0xE8023003u);
+    // An extended still (alpha beside the picture) is one record: the file.
+    ASSERT_EQ(reader.Open((folder + "alpha.webp").c_str()), 0u);
+    EXPECT_EQ(reader.mode(), 2u);
+    EXPECT_EQ(reader.frameCount(), 1u);
+    EXPECT_EQ(reader.Frame(0)->size, readFileBytes(folder + "alpha.webp").size());
+    EXPECT_TRUE(reader.Frame(0)->hasAlpha);
+    EXPECT_FALSE(reader.needsCompose());
+
+    // A file of chunks without any picture is still refused.
+    const std::vector<uint8_t> empty = {'R', 'I', 'F', 'F', 22, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X',
+                                        10, 0, 0, 0, 0x10, 0, 0, 0, 39, 0, 0, 29, 0, 0};
+    writeFileBytes(folder + "nothing.webp", empty);
+    EXPECT_EQ(reader.Open((folder + "nothing.webp").c_str()), 0xE8023003u);
     EXPECT_EQ(reader.mode(), 0u);
 }
 

@@ -52,6 +52,37 @@ TEST(MfDump, FilesNoPluginTakesAreRefusedCleanly)
     }
 }
 
+// Formats no plug-in reads are named in the refusal, as ffmpeg wrote them.
+TEST(MfDump, RefusalsNameTheFormatFound)
+{
+    const std::string folder = ::testing::TempDir();
+    const std::string source = folder + "tone.wav";
+    ASSERT_EQ(commandStatus("sox -n -r 48000 -c 2 -b 16 '" + source + "' synth 0.1 sine 300 2>&1"), 0);
+    struct Case {
+        const char *name;
+        const char *options;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"rf64.wav", "-rf64 always", "RF64 wave"},
+        {"x.w64", "-f w64", "Wave64"},
+        {"alaw.wav", "-c:a pcm_alaw", "A-law"},
+        {"mulaw.wav", "-c:a pcm_mulaw", "mu-law"},
+        {"adpcm.wav", "-c:a adpcm_ms", "ADPCM"},
+        {"renamed.wav", "-f aiff", "AIFF"},
+        {"f64.wav", "-c:a pcm_f64le", "64-bit float"},
+    };
+    for (const Case &c : cases) {
+        const std::string path = folder + c.name;
+        ASSERT_EQ(commandStatus("ffmpeg -v error -y -i '" + source + "' " + c.options + " '" + path + "' 2>&1"), 0)
+            << c.name;
+        const ToolRun run = mfdump("info '" + path + "'");
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_NE(run.out.find("no plug-in takes it (it holds "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.named), std::string::npos) << run.out;
+    }
+}
+
 TEST(MfDump, ListsThePlugins)
 {
     const ToolRun run = mfdump("plugins");
