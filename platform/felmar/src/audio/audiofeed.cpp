@@ -33,6 +33,7 @@ void AudioSide::restoreDefaults(const std::lock_guard<std::mutex> &)
 {
     m_board.reset();
     m_board.setHold(false);
+    fedByTest = false;
     m_board.routing().restoreIdentity();
     m_configured = false;
 }
@@ -41,7 +42,8 @@ void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels)
 {
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
-    side.board(lock).push(interleaved, frames, channels);
+    if (!side.fedByTest)
+        side.board(lock).push(interleaved, frames, channels);
 }
 
 void recentSamples(unsigned channel, float *out, size_t frames)
@@ -62,7 +64,8 @@ void reset()
 {
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
-    side.board(lock).reset();
+    if (!side.fedByTest)
+        side.board(lock).reset();
 }
 
 void restoreDefaults()
@@ -76,5 +79,8 @@ void restoreDefaults()
 
 extern "C" void felmarSimPushAudio(const int32_t *interleaved, size_t frames, unsigned channels)
 {
-    felmar::audio::pushFrame(interleaved, frames, channels);
+    felmar::audio::AudioSide &side = felmar::audio::audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    side.fedByTest = true;
+    side.board(lock).push(interleaved, frames, channels);
 }

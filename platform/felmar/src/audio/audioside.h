@@ -22,6 +22,11 @@ public:
     // read again on next use.
     void restoreDefaults(const std::lock_guard<std::mutex> &held);
 
+    // Set once a test feeds the audio itself: from then until the defaults
+    // are restored the board's own source neither feeds nor clears it, so
+    // the engine thread cannot slip its tone between a test's samples.
+    bool fedByTest = false;
+
 private:
     BoardAudio m_board;
     bool m_configured = false;
