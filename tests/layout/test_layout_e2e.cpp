@@ -92,6 +92,50 @@ QStringList journal()
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
+// Waits for the program to have journalled what the test's input asked for:
+// with line-mesh panels painting in software GL, the GUI may be seconds
+// behind the input, and closing before it caught up would lose the change.
+bool waitForJournal(const std::function<bool(const QStringList &)> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done(journal())) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// Panel 1's draw record carried the tone "Silence".
+bool toneIsSilence(const QStringList &lines)
+{
+    for (const QString &line : lines.filter("set id=64007 ").filter(" index=1 ")) {
+        const QString value2 = line.section(" value2=", 1).section(' ', 0, 0);
+        if ((uint32_t(value2.toInt()) & 0xC0000000u) == 0x80000000u)
+            return true;
+    }
+    return false;
+}
+
+bool hostSent(const QStringList &lines)
+{
+    return !lines.filter("set id=64026 ").filter(QString::fromLatin1("text=") + QByteArray(kHost).toHex()).isEmpty();
+}
+
+// Panel 1 was drawn as A/V Sync.
+bool avSyncDrawn(const QStringList &lines)
+{
+    return !lines.filter("set id=64007 ").filter(" index=1 ").filter(" value=31 ").isEmpty();
+}
+
+// Panels 4 and 5 got zero draw records.
+bool fourPanels(const QStringList &lines)
+{
+    const QStringList zero = lines.filter("set id=64007 mask=0x10570 ");
+    return !zero.filter("index=4 ").isEmpty() && !zero.filter("index=5 ").isEmpty();
+}
+
 QSettings settingsFile()
 {
     return {QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"), QSettings::IniFormat};
@@ -151,9 +195,10 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         // time-source host is typed into the edit that NTP enables.
         click(config, kTile10);
         click(config, kAvSyncSelector);
+        EXPECT_TRUE(waitForJournal(avSyncDrawn));
         run("xdotool", {"mousemove", "--window", config, QString::number(kToneDropDown.x()),
                         QString::number(kToneDropDown.y()), "click", "5"});
-        QThread::msleep(300);
+        EXPECT_TRUE(waitForJournal(toneIsSilence));
         run("xdotool", {"mousemove", "--window", config, QString::number(kClockDropDown.x()),
                         QString::number(kClockDropDown.y()), "click", "5"});
         QThread::msleep(300);
@@ -161,9 +206,10 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         run("xdotool", {"key", "ctrl+a"});
         run("xdotool", {"type", "--delay", "20", kHost});
         run("xdotool", {"key", "Return"});
-        QThread::msleep(300);
+        EXPECT_TRUE(waitForJournal(hostSent));
         photograph(config, "scopeconfig-e2e-avsync.png");
         click(config, kFourPanels);
+        EXPECT_TRUE(waitForJournal(fourPanels));
         shot = photograph(config, "scopeconfig-e2e-4.png");
         EXPECT_EQ(shot.size(), QSize(1256, 480));
         ASSERT_TRUE(viremo.closeBy(main));
@@ -178,18 +224,9 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
     }
     // The tone reached panel 1's draw record; the host its own value.
     const QStringList lines = journal();
-    bool silence = false;
-    for (const QString &line : lines.filter("set id=64007 ").filter(" index=1 ")) {
-        const QString value2 = line.section(" value2=", 1).section(' ', 0, 0);
-        silence = silence || (uint32_t(value2.toInt()) & 0xC0000000u) == 0x80000000u;
-    }
-    EXPECT_TRUE(silence);
-    EXPECT_FALSE(lines.filter("set id=64026 ").filter(QString::fromLatin1("text=") + QByteArray(kHost).toHex()).isEmpty());
-    // Four panels: panels 4 and 5 got zero draw records.
-    for (const char *panel : {"index=4 ", "index=5 "}) {
-        const QStringList zero = lines.filter("set id=64007 mask=0x10570 ").filter(panel);
-        EXPECT_FALSE(zero.isEmpty()) << panel;
-    }
+    EXPECT_TRUE(toneIsSilence(lines));
+    EXPECT_TRUE(hostSent(lines));
+    EXPECT_TRUE(fourPanels(lines));
 
     // Restart: the layout comes back as it was left.
     QFile(journalPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
