@@ -209,10 +209,6 @@ namespace {
 // The counters of one strip of output columns per thread: small enough to
 // stay in the first-level cache while the strip's samples are counted.
 constexpr size_t kStripBytes = 48 * 1024;
-// Even and odd source columns count into copies of their own, summed at the
-// end: neighbours of one level then add to different counters, so the
-// increments need not wait for each other.
-constexpr int kCopies = 2;
 // A code plus an R'G'B' component's chroma part stays this far inside
 // 0..1023 for every matrix, so the level map takes it unclamped.
 constexpr int kLevelMargin = 1024;
@@ -224,13 +220,13 @@ uint32_t *stripCounters(size_t cells)
     return counters.data();
 }
 
-// One strip being counted: kCopies copies of planes of `cells` counters,
-// `width` per level row; level[code] is the offset of the code's row (codes
+// One strip being counted: planes of `cells` counters, `width` per level
+// row; level[code] is the offset of the code's row (codes
 // below 0 and above 1023 are those ends) and column[x] the output column of
 // source column x.
 struct Strip {
     uint32_t *counters;
-    size_t cells, copyCells;
+    size_t cells;
     int first, last; // source columns
     int left;        // output column of the strip's counter column 0
     const int *level;
@@ -238,8 +234,7 @@ struct Strip {
 
     inline void add(int plane, int code, int x) const
     {
-        ++counters[size_t(x & (kCopies - 1)) * copyCells + size_t(plane) * cells +
-                   size_t(level[code] + column[x] - left)];
+        ++counters[size_t(plane) * cells + size_t(level[code] + column[x] - left)];
     }
 };
 
@@ -253,7 +248,7 @@ void density(const ScopeSource &src, ThreadPool &pool, int sw, int planes, Plane
 {
     const int ow = out[0]->width, oh = out[0]->height;
     const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
-    const int width = std::clamp(int(kStripBytes / (sizeof(uint32_t) * kCopies * size_t(planes) * size_t(oh))), 1, ow);
+    const int width = std::clamp(int(kStripBytes / (sizeof(uint32_t) * size_t(planes) * size_t(oh))), 1, ow);
     std::vector<int> level(1024 + 2 * kLevelMargin);
     for (int i = 0; i < int(level.size()); ++i)
         level[size_t(i)] = (1023 - clampCode(i - kLevelMargin)) * oh / 1024 * width;
@@ -266,8 +261,7 @@ void density(const ScopeSource &src, ThreadPool &pool, int sw, int planes, Plane
             const int a = s * width, b = std::min(ow, a + width);
             Strip strip;
             strip.cells = size_t(width) * oh;
-            strip.copyCells = strip.cells * size_t(planes);
-            strip.counters = stripCounters(strip.copyCells * kCopies);
+            strip.counters = stripCounters(strip.cells * size_t(planes));
             columnRange(a, b, sw, ow, &strip.first, &strip.last);
             strip.left = a;
             strip.level = level.data() + kLevelMargin;
@@ -278,12 +272,8 @@ void density(const ScopeSource &src, ThreadPool &pool, int sw, int planes, Plane
                 uint16_t *dst = out[p]->r16Data();
                 const uint32_t *c = strip.counters + size_t(p) * strip.cells;
                 for (int r = 0; r < oh; ++r)
-                    for (int x = a; x < b; ++x) {
-                        uint32_t n = 0;
-                        for (int k = 0; k < kCopies; ++k)
-                            n += c[k * strip.copyCells + size_t(r) * width + (x - a)];
-                        dst[size_t(r) * ow + x] = gain(n);
-                    }
+                    for (int x = a; x < b; ++x)
+                        dst[size_t(r) * ow + x] = gain(c[size_t(r) * width + (x - a)]);
             }
         }
     });
