@@ -482,7 +482,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // Every pixel is written below.
     if (out->width != kCieSize || out->height != kCieSize || out->r16)
         out->resize(kCieSize, kCieSize, false);
-    constexpr int kGrid = kCieSize / 2;
+    constexpr int kGrid = kCieSize / 2, kChunk = 64;
     scratch.begin(pool.size(), size_t(kGrid) * kGrid);
     // Linear light of a R'G'B' value in 1/4096 steps over -0.5 .. 1.5.
     static thread_local std::vector<float> linear;
@@ -510,24 +510,41 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int x = src.left; x < src.right; ++x) {
-                // Co-sited chroma: odd pixels take the mean of their neighbours,
-                // so edges show the colours a display makes of them.
-                const int c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
-                int32_t R, G, B;
-                rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
-                        ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
-                const float lr = lin[std::clamp(R + 2048, 0, 8191)], lg = lin[std::clamp(G + 2048, 0, 8191)],
-                            lb = lin[std::clamp(B + 2048, 0, 8191)];
-                const float X = k[0] * lr + k[1] * lg + k[2] * lb, Y = k[3] * lr + k[4] * lg + k[5] * lb,
-                            Z = k[6] * lr + k[7] * lg + k[8] * lb, sum = X + Y + Z;
-                if (sum <= 1e-9f)
-                    continue;
-                const float inv = 1.0f / sum;
-                const int gx = int(X * inv * (kGrid / float(kCieXRange)));
-                const int gy = int((1.0f - Y * inv * float(1 / kCieYRange)) * kGrid);
-                if (unsigned(gx) < unsigned(kGrid) && unsigned(gy) < unsigned(kGrid))
-                    ++acc[size_t(gy) * kGrid + gx];
+            // In chunks: the table look-ups one pixel at a time, then the
+            // arithmetic over the whole chunk, which the compiler vectorises.
+            for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
+                const int n = std::min(kChunk, src.right - x0);
+                float lr[kChunk], lg[kChunk], lb[kChunk];
+                int cell[kChunk];
+                for (int i = 0; i < n; ++i) {
+                    // Co-sited chroma: odd pixels take the mean of their
+                    // neighbours, so edges show the colours a display makes of them.
+                    const int x = x0 + i, c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
+                    int32_t R, G, B;
+                    rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
+                            ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
+                    lr[i] = lin[std::clamp(R + 2048, 0, 8191)];
+                    lg[i] = lin[std::clamp(G + 2048, 0, 8191)];
+                    lb[i] = lin[std::clamp(B + 2048, 0, 8191)];
+                }
+                std::fill(lr + n, lr + kChunk, 0.0f); // black: not counted
+                std::fill(lg + n, lg + kChunk, 0.0f);
+                std::fill(lb + n, lb + kChunk, 0.0f);
+                for (int i = 0; i < kChunk; ++i) {
+                    const float X = k[0] * lr[i] + k[1] * lg[i] + k[2] * lb[i],
+                                Y = k[3] * lr[i] + k[4] * lg[i] + k[5] * lb[i],
+                                Z = k[6] * lr[i] + k[7] * lg[i] + k[8] * lb[i], sum = X + Y + Z;
+                    const float inv = 1.0f / sum;
+                    const int gx = int(X * inv * (kGrid / float(kCieXRange)));
+                    const int gy = int((1.0f - Y * inv * float(1 / kCieYRange)) * kGrid);
+                    // Without branches, so that the loop vectorises: -1 outside.
+                    const int inside = int(sum > 1e-9f) & int(unsigned(gx) < unsigned(kGrid)) &
+                                       int(unsigned(gy) < unsigned(kGrid));
+                    cell[i] = (gy * kGrid + gx) | (inside - 1);
+                }
+                for (int i = 0; i < n; ++i)
+                    if (cell[i] >= 0)
+                        ++acc[cell[i]];
             }
         }
     });
