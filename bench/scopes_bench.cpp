@@ -3,9 +3,12 @@
 //   scopes_bench_tool FILE [MINUTES]
 // Prints the median and 99th percentile per frame of the six images
 // (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
-// chromaticity) over the file's first 600 frames on all cores, then the
-// resident size after one minute and after MINUTES (default 10) of media
-// time of the board looping the file with those six panels.
+// chromaticity) over the file's first 600 frames on all cores, each
+// scope's share, and the CPU time the pool's threads spent per frame (a
+// figure that other work on a shared machine disturbs far less than the
+// wall clock); then the resident size after one minute and after MINUTES
+// (default 10, 0 for none) of media time of the board looping the file
+// with those six panels.
 #include "engine/engine.h"
 #include "engine/otherimages.h"
 #include "engine/scopes.h"
@@ -17,10 +20,13 @@
 #include <zivereraz.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,26 +38,42 @@ namespace {
 constexpr int kW = 1920, kH = 1080, kFrames = 600;
 constexpr int kPanelW = 960, kPanelH = 540;
 
+enum Scope { kPicture, kWave, kParade, kVector, kHistogram, kCie, kScopes };
+const char *const kScopeNames[kScopes] = {"picture", "waveform", "parade", "vector", "histogram", "chromaticity"};
+
 struct SixPanels {
     Plane picture, wave[3], parade[3], vector, histogram, cie;
     ScopeScratch scratch;
 
-    void compute(const Frame &f, ThreadPool &pool)
+    // Times each scope into ms[scope].
+    void compute(const Frame &f, ThreadPool &pool, double ms[kScopes])
     {
         ScopeSource src = ScopeSource::whole(f);
         src.matrix = Matrix::Bt709;
+        auto t = std::chrono::steady_clock::now();
+        auto lap = [&](Scope s) {
+            const auto now = std::chrono::steady_clock::now();
+            ms[s] = std::chrono::duration<double, std::milli>(now - t).count();
+            t = now;
+        };
         drawPicture(src, pool, &picture);
+        lap(kPicture);
         drawWaveform(src, pool, Component::Cr, &wave[0]);
         drawWaveform(src, pool, Component::Cb, &wave[1]);
         drawWaveform(src, pool, Component::Y, &wave[2]);
+        lap(kWave);
         Plane *p[3] = {&parade[0], &parade[1], &parade[2]};
         drawRgbWaveforms(src, pool, p);
+        lap(kParade);
         drawVector(src, pool, scratch, &vector);
+        lap(kVector);
         HistogramCounts counts;
         histogramCounts(src, pool, scratch, 0, &counts);
         const Layout l = layoutFor(kDrawHistogram, 0, kPanelW, kPanelH, kW, kH);
         drawHistogram(counts, 3, l.rectR - l.rectL, l.rectB - l.rectT, 0, &histogram);
+        lap(kHistogram);
         drawChromaticity(src, pool, scratch, &cie);
+        lap(kCie);
     }
     SixPanels()
     {
@@ -81,6 +103,32 @@ long residentKiB()
     return -1;
 }
 
+// The CPU clocks of the pool's threads: every part waits until all have
+// registered, so each thread takes exactly one.
+std::vector<clockid_t> poolClocks(ThreadPool &pool)
+{
+    std::vector<clockid_t> clocks(pool.size());
+    std::atomic<unsigned> registered{0};
+    pool.run(int(pool.size()), pool.size(), [&](unsigned part, int, int) {
+        pthread_getcpuclockid(pthread_self(), &clocks[part]);
+        ++registered;
+        while (registered < pool.size())
+            std::this_thread::yield();
+    });
+    return clocks;
+}
+
+double cpuMs(const std::vector<clockid_t> &clocks)
+{
+    double sum = 0;
+    for (clockid_t c : clocks) {
+        timespec ts;
+        clock_gettime(c, &ts);
+        sum += ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    return sum;
+}
+
 void speed(const std::string &path)
 {
     auto source = FileSource::open(path, kW, kH);
@@ -89,18 +137,31 @@ void speed(const std::string &path)
         return;
     }
     ThreadPool pool;
+    const std::vector<clockid_t> clocks = poolClocks(pool);
     SixPanels panels;
-    std::vector<double> ms;
+    std::vector<double> ms, cpu, scope[kScopes];
     for (int i = 0; i < kFrames; ++i) {
         const FramePtr frame = source->frameAt(i / 60.0);
+        double lap[kScopes];
+        const double c0 = cpuMs(clocks);
         const auto t0 = std::chrono::steady_clock::now();
-        panels.compute(*frame, pool);
+        panels.compute(*frame, pool, lap);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(cpuMs(clocks) - c0);
+        for (int s = 0; s < kScopes; ++s)
+            scope[s].push_back(lap[s]);
     }
     std::printf("six panel images of %d decoded %dx%d 10-bit 4:2:2 frames on %u threads:\n", kFrames, kW, kH,
                 pool.size());
     std::printf("  median %.2f ms, p99 %.2f ms, max %.2f ms per frame (budget 16.68 ms)\n", percentile(ms, 0.5),
                 percentile(ms, 0.99), percentile(ms, 1.0));
+    std::printf("  CPU time of the pool's threads: median %.2f ms, p99 %.2f ms per frame\n", percentile(cpu, 0.5),
+                percentile(cpu, 0.99));
+    std::printf("  per scope, median / p99 ms:");
+    for (int s = 0; s < kScopes; ++s)
+        std::printf("%s %s %.2f / %.2f", s ? "," : "", kScopeNames[s], percentile(scope[s], 0.5),
+                    percentile(scope[s], 0.99));
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -163,6 +224,8 @@ int main(int argc, char **argv)
         return 2;
     }
     speed(argv[1]);
-    memory(argv[1], argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
+    const int minutes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
+    if (minutes > 0)
+        memory(argv[1], minutes);
     return 0;
 }

@@ -181,6 +181,55 @@ TEST(FelmarScopes, ChromaticityOfPrimariesAndWhite)
     }
 }
 
+TEST(FelmarScopes, ImagesDoNotDependOnHowManyThreadsShareTheWork)
+{
+    // Noise over an odd-sized region: every strip, range and per-thread
+    // counter boundary falls somewhere awkward.
+    Frame f;
+    f.allocate(333, 77);
+    uint32_t seed = 12345;
+    for (std::vector<uint16_t> *plane : {&f.y, &f.cb, &f.cr})
+        for (uint16_t &v : *plane)
+            v = uint16_t((seed = seed * 1664525u + 1013904223u) >> 22);
+    ScopeSource src = ScopeSource::whole(f);
+    src.left = 3;
+    src.right = 301;
+    src.top = 1;
+    src.bottom = 76;
+    auto images = [&](ThreadPool &pool) {
+        std::vector<std::vector<uint8_t>> out;
+        ScopeScratch scratch;
+        Plane p[3];
+        for (Component c : {Component::Y, Component::Cr, Component::G}) {
+            p[0].resize(101, 300, true);
+            drawWaveform(src, pool, c, &p[0]);
+            out.push_back(p[0].data);
+        }
+        for (Plane &plane : p)
+            plane.resize(640, 37, true);
+        Plane *rgb[3] = {&p[0], &p[1], &p[2]};
+        drawRgbWaveforms(src, pool, rgb);
+        for (const Plane &plane : p)
+            out.push_back(plane.data);
+        p[0].resize(300, 300, true);
+        drawVector(src, pool, scratch, &p[0]);
+        out.push_back(p[0].data);
+        HistogramCounts counts;
+        for (int mode = 0; mode < 3; ++mode) {
+            histogramCounts(src, pool, scratch, mode, &counts);
+            const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&counts);
+            out.emplace_back(bytes, bytes + sizeof counts);
+        }
+        drawChromaticity(src, pool, scratch, &p[0]);
+        out.push_back(p[0].data);
+        return out;
+    };
+    ThreadPool one(1), five(5);
+    const auto single = images(one);
+    EXPECT_EQ(images(five), single);
+    EXPECT_EQ(images(pool()), single);
+}
+
 TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)
 {
     Frame f = solidFrame(10, 10, 940, 512, 512);

@@ -28,16 +28,22 @@ struct ScopeSource {
 
 enum class Component { Y, Cb, Cr, R, G, B };
 
-// Reusable per-part buffers of the scopes (one set per engine).
-struct ScopeScratch {
-    std::vector<std::vector<uint32_t>> parts;
-    std::vector<uint32_t> &part(unsigned i, size_t n)
-    {
-        if (parts.size() <= i)
-            parts.resize(i + 1);
-        parts[i].assign(n, 0);
-        return parts[i];
-    }
+// Reusable counters of the scopes that add up a whole frame (one set per
+// engine): each pool thread counts into a copy of its own, and the copies
+// of the threads that took part are summed.
+class ScopeScratch {
+public:
+    // Starts a pass of `cells` counters for the pool's threads.
+    void begin(unsigned workers, size_t cells);
+    // Worker `worker`'s counters, cleared on its first call in the pass.
+    uint32_t *counters(unsigned worker);
+    // The counters of the workers that counted in the pass, to be summed.
+    std::vector<const uint32_t *> counted() const;
+
+private:
+    size_t m_cells = 0;
+    std::vector<std::vector<uint32_t>> m_counters;
+    std::vector<uint8_t> m_used; // per worker: counted in this pass
 };
 
 // The picture in BGRA at the frame's raster, shown as the monitor mode says.

@@ -9,7 +9,7 @@ ThreadPool::ThreadPool(unsigned threads)
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 1; i < threads; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_threads.emplace_back([this, i] { work(i); });
 }
 
 ThreadPool::~ThreadPool()
@@ -32,13 +32,13 @@ void ThreadPool::run(int count, unsigned parts, const std::function<void(unsigne
     m_parts = parts;
     m_next = 0;
     m_pending = parts;
-    ++m_generation;
-    m_start.notify_all();
+    if (parts > 1)
+        m_start.notify_all();
     // The caller takes parts too.
     while (m_next < m_parts) {
         const unsigned part = m_next++;
         lock.unlock();
-        fn(part, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
+        fn(0, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
         lock.lock();
         --m_pending;
     }
@@ -46,7 +46,7 @@ void ThreadPool::run(int count, unsigned parts, const std::function<void(unsigne
     m_fn = nullptr;
 }
 
-void ThreadPool::work()
+void ThreadPool::work(unsigned worker)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -58,7 +58,7 @@ void ThreadPool::work()
         const int count = m_count;
         const unsigned parts = m_parts;
         lock.unlock();
-        (*fn)(part, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
+        (*fn)(worker, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
         lock.lock();
         if (--m_pending == 0)
             m_done.notify_all();

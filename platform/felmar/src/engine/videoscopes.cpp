@@ -15,6 +15,32 @@ ScopeSource ScopeSource::whole(const Frame &f)
     return s;
 }
 
+void ScopeScratch::begin(unsigned workers, size_t cells)
+{
+    m_cells = cells;
+    m_counters.resize(workers);
+    m_used.assign(workers, 0);
+}
+
+uint32_t *ScopeScratch::counters(unsigned worker)
+{
+    std::vector<uint32_t> &c = m_counters[worker];
+    if (!m_used[worker]) {
+        m_used[worker] = 1;
+        c.assign(m_cells, 0);
+    }
+    return c.data();
+}
+
+std::vector<const uint32_t *> ScopeScratch::counted() const
+{
+    std::vector<const uint32_t *> out;
+    for (size_t w = 0; w < m_used.size(); ++w)
+        if (m_used[w])
+            out.push_back(m_counters[w].data());
+    return out;
+}
+
 namespace {
 
 inline int clampCode(int32_t v)
@@ -25,6 +51,7 @@ inline int clampCode(int32_t v)
 // R'G'B' of a pixel in 1/4096 of full scale.
 struct RgbReader {
     RgbTables t;
+    explicit RgbReader(Matrix m) { t.build(m); }
     inline void read(int y, int cb, int cr, int32_t *r, int32_t *g, int32_t *b) const
     {
         const int32_t yy = t.y[y];
@@ -54,7 +81,6 @@ struct CodeTables {
             gCr[c] = int32_t(std::lround(-w.kr * 2 * (1 - w.kr) / w.kg * p));
         }
     }
-    static inline int code(int y, int32_t part) { return clampCode(y + ((part + 8) >> 4)); }
 };
 
 // 8-bit R'G'B' (black 0, white 255) in 1/256 steps, per code.
@@ -74,6 +100,13 @@ struct Rgb8Tables {
     }
     static inline uint32_t clamp8(int32_t v) { return uint32_t(std::clamp((v + 128) >> 8, 0, 255)); }
 };
+
+// The per-code tables of a matrix, made once.
+template <typename Tables> const Tables &tablesOf(Matrix m)
+{
+    static const Tables tables[3] = {Tables(Matrix::Bt601), Tables(Matrix::Bt709), Tables(Matrix::Bt2020)};
+    return tables[std::clamp(int(m), 0, 2)];
+}
 
 inline uint8_t to8(int32_t v)
 {
@@ -116,7 +149,7 @@ void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
         out->resize(f.width, f.height, false);
     const int32_t mode = src.monitorMode;
     if (mode == 0) {
-        const Rgb8Tables t(src.matrix);
+        const Rgb8Tables &t = tablesOf<Rgb8Tables>(src.matrix);
         pool.run(f.height, [&](unsigned, int r0, int r1) {
             for (int r = r0; r < r1; ++r) {
                 const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
@@ -134,8 +167,7 @@ void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
         });
         return;
     }
-    RgbReader rd;
-    rd.t.build(src.matrix);
+    const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
     pool.run(f.height, [&](unsigned, int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
@@ -174,34 +206,124 @@ void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
 
 namespace {
 
+// The counters of one strip of output columns per thread: small enough to
+// stay in the first-level cache while the strip's samples are counted.
+constexpr size_t kStripBytes = 48 * 1024;
+// A code plus an R'G'B' component's chroma part stays this far inside
+// 0..1023 for every matrix, so the level map takes it unclamped.
+constexpr int kLevelMargin = 1024;
+
+uint32_t *stripCounters(size_t cells)
+{
+    static thread_local std::vector<uint32_t> counters;
+    counters.assign(cells, 0);
+    return counters.data();
+}
+
+// One strip being counted: planes of `cells` counters, `width` per level
+// row; level[code] is the offset of the code's row (codes
+// below 0 and above 1023 are those ends) and column[x] the output column of
+// source column x.
+struct Strip {
+    uint32_t *counters;
+    size_t cells;
+    int first, last; // source columns
+    int left;        // output column of the strip's counter column 0
+    const int *level;
+    const int *column;
+
+    inline void add(int plane, int code, int x) const
+    {
+        ++counters[size_t(plane) * cells + size_t(level[code] + column[x] - left)];
+    }
+};
+
+// Column x level density of one or more planes of one size, from `sw`
+// source columns. countRow(r, strip) adds frame row r's samples of the
+// strip's source columns. The output columns go in strips whose counters
+// stay in the cache, and the pool shares out the strips.
+template <typename CountRow>
+void density(const ScopeSource &src, ThreadPool &pool, int sw, int planes, Plane *const *out,
+             const CountRow &countRow)
+{
+    const int ow = out[0]->width, oh = out[0]->height;
+    const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
+    const int width = std::clamp(int(kStripBytes / (sizeof(uint32_t) * size_t(planes) * size_t(oh))), 1, ow);
+    std::vector<int> level(1024 + 2 * kLevelMargin);
+    for (int i = 0; i < int(level.size()); ++i)
+        level[size_t(i)] = (1023 - clampCode(i - kLevelMargin)) * oh / 1024 * width;
+    std::vector<int> column(size_t(sw) + 1);
+    for (int x = 0; x <= sw; ++x)
+        column[size_t(x)] = int(int64_t(x) * ow / sw);
+    const int strips = (ow + width - 1) / width;
+    pool.run(strips, unsigned(strips), [&](unsigned, int s0, int s1) {
+        for (int s = s0; s < s1; ++s) {
+            const int a = s * width, b = std::min(ow, a + width);
+            Strip strip;
+            strip.cells = size_t(width) * oh;
+            strip.counters = stripCounters(strip.cells * size_t(planes));
+            columnRange(a, b, sw, ow, &strip.first, &strip.last);
+            strip.left = a;
+            strip.level = level.data() + kLevelMargin;
+            strip.column = column.data();
+            for (int r = src.top; r < src.bottom; ++r)
+                countRow(r, strip);
+            for (int p = 0; p < planes; ++p) {
+                uint16_t *dst = out[p]->r16Data();
+                const uint32_t *c = strip.counters + size_t(p) * strip.cells;
+                for (int r = 0; r < oh; ++r)
+                    for (int x = a; x < b; ++x)
+                        dst[size_t(r) * ow + x] = gain(c[size_t(r) * width + (x - a)]);
+            }
+        }
+    });
+}
+
+// Calls fn(px, u, v) for the pixels [begin, end) of a row with the chroma
+// codes each shares with its pair, looking these up once per pair.
+template <typename Fn>
+inline void forPixels(const uint16_t *cb, const uint16_t *cr, int begin, int end, const Fn &fn)
+{
+    int px = begin;
+    while (px < end) {
+        const int u = cb[px / 2] & 1023, v = cr[px / 2] & 1023;
+        fn(px++, u, v);
+        if (px < end && (px & 1))
+            fn(px++, u, v);
+    }
+}
+
 // One component on its own sample grid (Y at full, Cb/Cr at half width).
 void waveformOf(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
 {
     const Frame &f = *src.frame;
     const bool chroma = c == Component::Cb || c == Component::Cr;
     const int x0 = chroma ? src.left / 2 : src.left, x1 = chroma ? (src.right + 1) / 2 : src.right;
-    const int sw = std::max(1, x1 - x0), ow = out->width, oh = out->height;
-    const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
-    int rowOf[1024];
-    for (int code = 0; code < 1024; ++code)
-        rowOf[code] = (1023 - code) * oh / 1024;
-    uint16_t *dst = out->r16Data();
-    std::vector<int> colOf(size_t(sw) + 1);
-    for (int x = 0; x <= sw; ++x)
-        colOf[size_t(x)] = int(int64_t(x) * ow / sw);
-    pool.run(ow, [&](unsigned, int a, int b) {
-        int first, last;
-        columnRange(a, b, sw, ow, &first, &last);
-        const size_t bw = size_t(b - a);
-        std::vector<uint32_t> counts(bw * oh, 0); // one per call, not per pixel
-        for (int r = src.top; r < src.bottom; ++r) {
-            const uint16_t *s = (c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r)) + x0;
-            for (int x = first; x < last; ++x)
-                ++counts[size_t(rowOf[s[x] & 1023]) * bw + size_t(colOf[size_t(x)] - a)];
-        }
-        for (int r = 0; r < oh; ++r)
-            for (int x = a; x < b; ++x)
-                dst[size_t(r) * ow + x] = gain(counts[size_t(r) * (b - a) + (x - a)]);
+    density(src, pool, std::max(1, x1 - x0), 1, &out, [&](int r, const Strip &strip) {
+        const uint16_t *s = (c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r)) + x0;
+        for (int x = strip.first; x < strip.last; ++x)
+            strip.add(0, s[x] & 1023, x);
+    });
+}
+
+// R, G and B (planes 0, 1, 2), or only component `only` into plane 0.
+void rgbWaveforms(const ScopeSource &src, ThreadPool &pool, int only, Plane *const *out)
+{
+    const Frame &f = *src.frame;
+    const CodeTables &t = tablesOf<CodeTables>(src.matrix);
+    density(src, pool, std::max(1, src.right - src.left), only < 0 ? 3 : 1, out, [&](int r, const Strip &strip) {
+        const uint16_t *y = f.row(r);
+        forPixels(f.cbRow(r), f.crRow(r), src.left + strip.first, src.left + strip.last, [&](int px, int u, int v) {
+            const int yy = y[px] & 1023, x = px - src.left;
+            const int rs = (t.rCr[v] + 8) >> 4, gs = (t.gCb[u] + t.gCr[v] + 8) >> 4, bs = (t.bCb[u] + 8) >> 4;
+            if (only < 0) {
+                strip.add(0, yy + rs, x);
+                strip.add(1, yy + gs, x);
+                strip.add(2, yy + bs, x);
+            } else {
+                strip.add(0, yy + (only == 0 ? rs : only == 1 ? gs : bs), x);
+            }
+        });
     });
 }
 
@@ -209,60 +331,15 @@ void waveformOf(const ScopeSource &src, ThreadPool &pool, Component c, Plane *ou
 
 void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
 {
-    if (c == Component::Y || c == Component::Cb || c == Component::Cr) {
+    if (c == Component::Y || c == Component::Cb || c == Component::Cr)
         waveformOf(src, pool, c, out);
-        return;
-    }
-    // A single RGB component: the three at once, keeping the wanted one.
-    Plane others[2];
-    Plane *outs[3];
-    int k = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (int(c) - int(Component::R) == i) {
-            outs[i] = out;
-        } else {
-            others[k].resize(out->width, out->height, true);
-            outs[i] = &others[k++];
-        }
-    }
-    drawRgbWaveforms(src, pool, outs);
+    else
+        rgbWaveforms(src, pool, int(c) - int(Component::R), &out);
 }
 
 void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3])
 {
-    const Frame &f = *src.frame;
-    const int sw = std::max(1, src.right - src.left), ow = out[0]->width, oh = out[0]->height;
-    const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
-    const CodeTables t(src.matrix);
-    int rowOf[1024];
-    for (int code = 0; code < 1024; ++code)
-        rowOf[code] = (1023 - code) * oh / 1024;
-    std::vector<int> colOf(size_t(sw) + 1);
-    for (int x = 0; x <= sw; ++x)
-        colOf[size_t(x)] = int(int64_t(x) * ow / sw);
-    pool.run(ow, [&](unsigned, int a, int b) {
-        int first, last;
-        columnRange(a, b, sw, ow, &first, &last);
-        const size_t bw = size_t(b - a), n = bw * oh;
-        std::vector<uint32_t> counts(3 * n, 0);
-        uint32_t *cr = counts.data(), *cg = cr + n, *cbl = cg + n;
-        for (int r = src.top; r < src.bottom; ++r) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *crs = f.crRow(r);
-            for (int x = first; x < last; ++x) {
-                const int px = src.left + x, col = colOf[size_t(x)] - a;
-                const int u = cb[px / 2] & 1023, v = crs[px / 2] & 1023, yy = y[px] & 1023;
-                ++cr[size_t(rowOf[CodeTables::code(yy, t.rCr[v])]) * bw + col];
-                ++cg[size_t(rowOf[CodeTables::code(yy, t.gCb[u] + t.gCr[v])]) * bw + col];
-                ++cbl[size_t(rowOf[CodeTables::code(yy, t.bCb[u])]) * bw + col];
-            }
-        }
-        for (int p = 0; p < 3; ++p) {
-            uint16_t *dst = out[p]->r16Data();
-            for (int r = 0; r < oh; ++r)
-                for (int x = a; x < b; ++x)
-                    dst[size_t(r) * ow + x] = gain(counts[p * n + size_t(r) * bw + (x - a)]);
-        }
-    });
+    rgbWaveforms(src, pool, -1, out);
 }
 
 void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Component *c, int count, Plane *out)
@@ -290,15 +367,13 @@ void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch,
     const Frame &f = *src.frame;
     const int size = out->width;
     const size_t cells = size_t(size) * size;
-    const unsigned parts = std::min(pool.size(), 8u);
-    for (unsigned p = 0; p < parts; ++p)
-        scratch.part(p, cells);
+    scratch.begin(pool.size(), cells);
     int posOf[1024];
     for (int code = 0; code < 1024; ++code)
         posOf[code] = std::min(size - 1, code * size / 1024);
     const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
-    pool.run(src.bottom - src.top, parts, [&](unsigned part, int r0, int r1) {
-        uint32_t *acc = scratch.parts[part].data();
+    pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
+        uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *cb = f.cbRow(r), *cr = f.crRow(r);
             for (int x = x0; x < x1; ++x)
@@ -307,11 +382,12 @@ void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch,
     });
     const Gain gain(double(src.bottom - src.top) * (x1 - x0) / (size / 8.0), src.intensity);
     uint16_t *dst = out->r16Data();
+    const std::vector<const uint32_t *> counted = scratch.counted();
     pool.run(int(cells), [&](unsigned, int a, int b) {
         for (int i = a; i < b; ++i) {
             uint32_t sum = 0;
-            for (unsigned p = 0; p < parts; ++p)
-                sum += scratch.parts[p][size_t(i)];
+            for (const uint32_t *c : counted)
+                sum += c[i];
             dst[i] = gain(sum);
         }
     });
@@ -321,13 +397,10 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
                      HistogramCounts *counts)
 {
     const Frame &f = *src.frame;
-    const unsigned parts = std::min(pool.size(), 16u);
-    for (unsigned p = 0; p < parts; ++p)
-        scratch.part(p, 3 * 1024);
-    RgbReader rd;
-    rd.t.build(src.matrix);
-    pool.run(src.bottom - src.top, parts, [&](unsigned part, int r0, int r1) {
-        uint32_t *acc = scratch.parts[part].data();
+    scratch.begin(pool.size(), 3 * 1024);
+    const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
+    pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
+        uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             if (mode == 0) {
@@ -341,7 +414,7 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
             }
             for (int x = src.left; x < src.right; ++x) {
                 int32_t R, G, B;
-                rd.read(y[x], cb[x / 2], cr[x / 2], &R, &G, &B);
+                rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &R, &G, &B);
                 int c0 = rgbCode(R), c1 = rgbCode(G), c2 = rgbCode(B);
                 if (mode == 2) {
                     // Hue, saturation and value of the R'G'B' codes.
@@ -364,21 +437,25 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
             }
         }
     });
+    const std::vector<const uint32_t *> counted = scratch.counted();
     for (int c = 0; c < 3; ++c)
         for (int code = 0; code < 1024; ++code) {
             uint32_t sum = 0;
-            for (unsigned p = 0; p < parts; ++p)
-                sum += scratch.parts[p][size_t(c) * 1024 + code];
+            for (const uint32_t *part : counted)
+                sum += part[size_t(c) * 1024 + code];
             (*counts)[c][code] = sum;
         }
 }
 
 void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out)
 {
-    out->resize(bandW, bandH * bands, false);
+    // Every pixel is written below.
+    if (out->width != bandW || out->height != bandH * bands || out->r16)
+        out->resize(bandW, bandH * bands, false);
     static const uint32_t kColours[3][3] = {{0xE0E0E0, 0x4060FF, 0xFF4040},  // Y Cb Cr
                                             {0xFF4040, 0x40FF40, 0x4060FF},  // R G B
                                             {0xFFC040, 0x40FFC0, 0xE0E0E0}}; // H S V
+    std::vector<int> top(static_cast<size_t>(bandW));
     for (int band = 0; band < bands; ++band) {
         // A column adds the counts of the codes it covers.
         std::vector<uint64_t> column(size_t(bandW), 0);
@@ -388,11 +465,13 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
                 column[size_t(x)] += counts[size_t(band)][size_t(code)];
             peak = std::max(peak, column[size_t(x)]);
         }
+        for (int x = 0; x < bandW; ++x)
+            top[size_t(x)] = bandH - int((column[size_t(x)] * uint64_t(bandH) + peak - 1) / peak);
         const uint32_t colour = 0xFF000000u | kColours[std::clamp(mode, 0, 2)][band];
-        for (int x = 0; x < bandW; ++x) {
-            const int h = int((column[size_t(x)] * uint64_t(bandH) + peak - 1) / peak);
-            for (int r = bandH - h; r < bandH; ++r)
-                out->bgraData()[size_t(band * bandH + r) * bandW + x] = colour;
+        for (int r = 0; r < bandH; ++r) {
+            uint32_t *row = out->bgraData() + size_t(band * bandH + r) * bandW;
+            for (int x = 0; x < bandW; ++x)
+                row[x] = r >= top[size_t(x)] ? colour : 0;
         }
     }
 }
@@ -400,11 +479,11 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
 void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
 {
     const Frame &f = *src.frame;
-    out->resize(kCieSize, kCieSize, false);
-    constexpr int kGrid = kCieSize / 2;
-    const unsigned parts = std::min(pool.size(), 8u);
-    for (unsigned p = 0; p < parts; ++p)
-        scratch.part(p, size_t(kGrid) * kGrid);
+    // Every pixel is written below.
+    if (out->width != kCieSize || out->height != kCieSize || out->r16)
+        out->resize(kCieSize, kCieSize, false);
+    constexpr int kGrid = kCieSize / 2, kChunk = 64;
+    scratch.begin(pool.size(), size_t(kGrid) * kGrid);
     // Linear light of a R'G'B' value in 1/4096 steps over -0.5 .. 1.5.
     static thread_local std::vector<float> linear;
     static thread_local int32_t linearTransfer = -1;
@@ -422,45 +501,62 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         for (int j = 0; j < 3; ++j)
             k[3 * j + i] = float(xyz[j]);
     }
-    RgbReader rd;
-    rd.t.build(src.matrix);
+    const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
     const float *lin = linear.data();
     const int lastChroma = f.chromaWidth() - 1;
     // Every other line: a distribution, not a picture, and half the work.
     const int lines = (src.bottom - src.top + 1) / 2;
-    pool.run(lines, parts, [&](unsigned part, int l0, int l1) {
-        uint32_t *acc = scratch.parts[part].data();
+    pool.run(lines, [&](unsigned worker, int l0, int l1) {
+        uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int x = src.left; x < src.right; ++x) {
-                // Co-sited chroma: odd pixels take the mean of their neighbours,
-                // so edges show the colours a display makes of them.
-                const int c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
-                int32_t R, G, B;
-                rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
-                        ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
-                const float lr = lin[std::clamp(R + 2048, 0, 8191)], lg = lin[std::clamp(G + 2048, 0, 8191)],
-                            lb = lin[std::clamp(B + 2048, 0, 8191)];
-                const float X = k[0] * lr + k[1] * lg + k[2] * lb, Y = k[3] * lr + k[4] * lg + k[5] * lb,
-                            Z = k[6] * lr + k[7] * lg + k[8] * lb, sum = X + Y + Z;
-                if (sum <= 1e-9f)
-                    continue;
-                const float inv = 1.0f / sum;
-                const int gx = int(X * inv * (kGrid / float(kCieXRange)));
-                const int gy = int((1.0f - Y * inv * float(1 / kCieYRange)) * kGrid);
-                if (unsigned(gx) < unsigned(kGrid) && unsigned(gy) < unsigned(kGrid))
-                    ++acc[size_t(gy) * kGrid + gx];
+            // In chunks: the table look-ups one pixel at a time, then the
+            // arithmetic over the whole chunk, which the compiler vectorises.
+            for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
+                const int n = std::min(kChunk, src.right - x0);
+                float lr[kChunk], lg[kChunk], lb[kChunk];
+                int cell[kChunk];
+                for (int i = 0; i < n; ++i) {
+                    // Co-sited chroma: odd pixels take the mean of their
+                    // neighbours, so edges show the colours a display makes of them.
+                    const int x = x0 + i, c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
+                    int32_t R, G, B;
+                    rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
+                            ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
+                    lr[i] = lin[std::clamp(R + 2048, 0, 8191)];
+                    lg[i] = lin[std::clamp(G + 2048, 0, 8191)];
+                    lb[i] = lin[std::clamp(B + 2048, 0, 8191)];
+                }
+                std::fill(lr + n, lr + kChunk, 0.0f); // black: not counted
+                std::fill(lg + n, lg + kChunk, 0.0f);
+                std::fill(lb + n, lb + kChunk, 0.0f);
+                for (int i = 0; i < kChunk; ++i) {
+                    const float X = k[0] * lr[i] + k[1] * lg[i] + k[2] * lb[i],
+                                Y = k[3] * lr[i] + k[4] * lg[i] + k[5] * lb[i],
+                                Z = k[6] * lr[i] + k[7] * lg[i] + k[8] * lb[i], sum = X + Y + Z;
+                    const float inv = 1.0f / sum;
+                    const int gx = int(X * inv * (kGrid / float(kCieXRange)));
+                    const int gy = int((1.0f - Y * inv * float(1 / kCieYRange)) * kGrid);
+                    // Without branches, so that the loop vectorises: -1 outside.
+                    const int inside = int(sum > 1e-9f) & int(unsigned(gx) < unsigned(kGrid)) &
+                                       int(unsigned(gy) < unsigned(kGrid));
+                    cell[i] = (gy * kGrid + gx) | (inside - 1);
+                }
+                for (int i = 0; i < n; ++i)
+                    if (cell[i] >= 0)
+                        ++acc[cell[i]];
             }
         }
     });
     const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / kGrid, src.intensity);
     uint32_t *dst = out->bgraData();
+    const std::vector<const uint32_t *> counted = scratch.counted();
     pool.run(kGrid, [&](unsigned, int a, int b) {
         for (int gy = a; gy < b; ++gy)
             for (int gx = 0; gx < kGrid; ++gx) {
                 uint32_t sum = 0;
-                for (unsigned p = 0; p < parts; ++p)
-                    sum += scratch.parts[p][size_t(gy) * kGrid + gx];
+                for (const uint32_t *part : counted)
+                    sum += part[size_t(gy) * kGrid + gx];
                 const int v = gain(sum) >> 8;
                 const uint32_t px = sum ? bgra(v, v, v) : 0xFF000000u;
                 for (int dy = 0; dy < 2; ++dy)
@@ -473,28 +569,26 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
 void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[3])
 {
     const Frame &f = *src.frame;
-    const unsigned parts = std::min(pool.size(), 16u);
-    for (unsigned p = 0; p < parts; ++p)
-        scratch.part(p, 3);
-    RgbReader rd;
-    rd.t.build(src.matrix);
-    pool.run(src.bottom - src.top, parts, [&](unsigned part, int r0, int r1) {
-        uint32_t *acc = scratch.parts[part].data();
+    scratch.begin(pool.size(), 3);
+    const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
+    pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
+        uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             for (int x = src.left; x < src.right; ++x) {
                 int32_t v[3];
-                rd.read(y[x], cb[x / 2], cr[x / 2], &v[0], &v[1], &v[2]);
+                rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &v[0], &v[1], &v[2]);
                 for (int c = 0; c < 3; ++c)
                     acc[c] += (v[c] < -20 || v[c] > 4096 + 20) ? 1u : 0u; // beyond half a percent
             }
         }
     });
     const double total = std::max(1.0, double(src.bottom - src.top) * (src.right - src.left));
+    const std::vector<const uint32_t *> counted = scratch.counted();
     for (int c = 0; c < 3; ++c) {
         uint64_t sum = 0;
-        for (unsigned p = 0; p < parts; ++p)
-            sum += scratch.parts[p][size_t(c)];
+        for (const uint32_t *part : counted)
+            sum += part[c];
         share[c] = sum / total;
     }
 }
