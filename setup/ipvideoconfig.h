@@ -8,6 +8,8 @@
 // ipvideoconfig.cpp (frame and controls), _exchange (board layer), _ptp,
 // _nmos, _keys, _files (.ipp), _sdp, _intake, _locks and _checks.
 
+#include <array>
+
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,6 +133,12 @@ public:
 
     // Locks and checks.
     void checkLocksForConfig();
+    // Each lock box with the base of its key (the channel number follows).
+    struct LockBox {
+        const char *base;
+        QCheckBox *box;
+    };
+    std::array<LockBox, 10> lockBoxes() const;
     int checkErrors();
     static QString GetIP(QString text);
     static QString GetIPCombo(QComboBox *) { return QString(); }

@@ -60,20 +60,25 @@ QString fieldValue(QWidget *field)
          "TransmitAncSourcePort"},                                                                               \
     }
 
+std::array<QIPVideoConfig::LockBox, 10> QIPVideoConfig::lockBoxes() const
+{
+    return {{{"ReceiveSourceIp", receiveSourceAddressLock},
+             {"ReceiveSourcePort", receiveSourcePortLock},
+             {"ReceiveDestinationIp", receiveDestinationAddressLock},
+             {"ReceiveDestinationPort", receiveDestinationPortLock},
+             {"ReceiveInterface", receiveInterfaceLock},
+             {"TransmitIp", transmitSourceAddressLock},
+             {"TransmitSourcePort", transmitSourcePortLock},
+             {"TransmitDestinationIp", transmitDestinationAddressLock},
+             {"TransmitRemotePort", transmitDestinationPortLock},
+             {"TransmitInterface", transmitInterfaceLock}}};
+}
+
 void QIPVideoConfig::checkLocksForConfig()
 {
     disconnectSignals();
     const QString c = QString::number(currentChannel());
-    const struct {
-        const char *base;
-        QCheckBox *box;
-    } boxes[] = {{"ReceiveSourceIp", receiveSourceAddressLock},     {"ReceiveSourcePort", receiveSourcePortLock},
-                 {"ReceiveDestinationIp", receiveDestinationAddressLock},
-                 {"ReceiveDestinationPort", receiveDestinationPortLock}, {"ReceiveInterface", receiveInterfaceLock},
-                 {"TransmitIp", transmitSourceAddressLock},         {"TransmitSourcePort", transmitSourcePortLock},
-                 {"TransmitDestinationIp", transmitDestinationAddressLock},
-                 {"TransmitRemotePort", transmitDestinationPortLock}, {"TransmitInterface", transmitInterfaceLock}};
-    for (const auto &b : boxes)
+    for (const LockBox &b : lockBoxes())
         b.box->setChecked(lockMap[QString::fromLatin1(b.base) + c]);
     connectSignals();
 }
@@ -81,16 +86,7 @@ void QIPVideoConfig::checkLocksForConfig()
 void QIPVideoConfig::onLockSettingFrom(QObject *origin)
 {
     const QString c = QString::number(currentChannel());
-    const struct {
-        const char *base;
-        QCheckBox *box;
-    } boxes[] = {{"ReceiveSourceIp", receiveSourceAddressLock},     {"ReceiveSourcePort", receiveSourcePortLock},
-                 {"ReceiveDestinationIp", receiveDestinationAddressLock},
-                 {"ReceiveDestinationPort", receiveDestinationPortLock}, {"ReceiveInterface", receiveInterfaceLock},
-                 {"TransmitIp", transmitSourceAddressLock},         {"TransmitSourcePort", transmitSourcePortLock},
-                 {"TransmitDestinationIp", transmitDestinationAddressLock},
-                 {"TransmitRemotePort", transmitDestinationPortLock}, {"TransmitInterface", transmitInterfaceLock}};
-    for (const auto &b : boxes)
+    for (const LockBox &b : lockBoxes())
         lockMap[QString::fromLatin1(b.base) + c] = b.box->isChecked();
     updateLockedItemsFrom(origin);
 }
