@@ -77,6 +77,21 @@ QImage photograph(const QString &window, const QString &name)
     return QImage(path);
 }
 
+// Photographs the window until what the test asked of it shows: the GUI may
+// be seconds behind the input while line-mesh panels paint in software GL.
+QImage photographUntil(const QString &window, const QString &name,
+                       const std::function<bool(const QImage &)> &shows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage shot = photograph(window, name);
+    while (!shows(shot) && timer.elapsed() < 60000) {
+        QThread::msleep(200);
+        shot = photograph(window, name);
+    }
+    return shot;
+}
+
 QString journalPath()
 {
     char dir[KVOS_MAX_PATH] = {};
@@ -187,8 +202,11 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
 
         // Quadrant 11 (Waveform RGB): its tile gets the frame of the selection.
         click(config, kTile11);
-        QImage shot = photograph(config, "scopeconfig-e2e-11.png");
-        EXPECT_EQ(shot.pixelColor(kTile11.x() - 158, kTile11.y()), QColor(215, 215, 215));
+        const auto tile11Framed = [](const QImage &image) {
+            return image.pixelColor(kTile11.x() - 158, kTile11.y()) == QColor(215, 215, 215);
+        };
+        QImage shot = photographUntil(config, "scopeconfig-e2e-11.png", tile11Framed);
+        EXPECT_TRUE(tile11Framed(shot));
 
         // Quadrant 10 becomes A/V Sync; the wheel turns its tone to
         // "Silence" and its time source from the local clock to NTP; a
@@ -210,7 +228,8 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         photograph(config, "scopeconfig-e2e-avsync.png");
         click(config, kFourPanels);
         EXPECT_TRUE(waitForJournal(fourPanels));
-        shot = photograph(config, "scopeconfig-e2e-4.png");
+        shot = photographUntil(config, "scopeconfig-e2e-4.png",
+                               [](const QImage &image) { return image.size() == QSize(1256, 480); });
         EXPECT_EQ(shot.size(), QSize(1256, 480));
         ASSERT_TRUE(viremo.closeBy(main));
     }
@@ -238,8 +257,13 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         click(main, kScopeSetup);
         const QString config = findWindow(viremo.pid(), "Scope Config");
         ASSERT_FALSE(config.isEmpty());
-        EXPECT_EQ(photograph(config, "scopeconfig-e2e-restart.png").size(), QSize(1256, 480));
+        EXPECT_EQ(photographUntil(config, "scopeconfig-e2e-restart.png",
+                                  [](const QImage &image) { return image.size() == QSize(1256, 480); })
+                      .size(),
+                  QSize(1256, 480));
         click(config, kSixPanels);
+        photographUntil(config, "scopeconfig-e2e-restart-6.png",
+                        [](const QImage &image) { return image.size() == QSize(1576, 480); });
         ASSERT_TRUE(viremo.closeBy(main));
     }
     EXPECT_EQ(settingsFile().value("quadrants/count_quad").toInt(), 6);
