@@ -5,6 +5,7 @@
 #include "GLVideo.h"
 #include "boardgateway.h"
 #include "compose.h"
+#include "mediacmdblock.h"
 #include "vidsignal.h"
 
 #include <felmar_sim.h>
@@ -29,12 +30,7 @@ constexpr size_t kStructureRoom = 117544;
 
 MEDIACMD blockOf(uint32_t command, uint32_t valueId, uint32_t mask)
 {
-    MEDIACMD cmd;
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-    cmd.extra1 = 0x7FFFFFFF;
+    MEDIACMD cmd = g_mediaCmdDefault;
     cmd.command = command;
     cmd.valueId = valueId;
     cmd.validMask = mask;

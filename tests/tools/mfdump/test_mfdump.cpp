@@ -40,7 +40,7 @@ TEST(MfDump, UsageErrorsExitWithTwo)
 
 TEST(MfDump, FilesNoPluginTakesAreRefusedCleanly)
 {
-    const std::string folder = ::testing::TempDir();
+    const std::string folder = tempPath("");
     const std::string text = folder + "notes.txt";
     std::ofstream(text) << "just text";
     for (const std::string &arguments :
@@ -55,7 +55,7 @@ TEST(MfDump, FilesNoPluginTakesAreRefusedCleanly)
 // Formats no plug-in reads are named in the refusal, as ffmpeg wrote them.
 TEST(MfDump, RefusalsNameTheFormatFound)
 {
-    const std::string folder = ::testing::TempDir();
+    const std::string folder = tempPath("");
     const std::string source = folder + "tone.wav";
     ASSERT_EQ(commandStatus("sox -n -r 48000 -c 2 -b 16 '" + source + "' synth 0.1 sine 300 2>&1"), 0);
     struct Case {
@@ -100,7 +100,7 @@ TEST(MfDump, ReadsThroughAConfiguredPluginFolder)
     char folder[] = KVX_TEST_PLUGIN_DIR;
     ASSERT_EQ(kvCFGValueString(KVCFG_SHARED, "Orvanta\\Advanced", "PluginPath", folder, nullptr, 1), 0);
     ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
-    const std::string clip = std::string(::testing::TempDir()) + "dump.vtst";
+    const std::string clip = tempPath("dump.vtst");
     std::ofstream(clip) << "VTST";
 
     ToolRun run = mfdump("info " + clip);
@@ -109,7 +109,7 @@ TEST(MfDump, ReadsThroughAConfiguredPluginFolder)
     EXPECT_NE(run.out.find("\"audioMask\": 3"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"channels\": 2, \"sampleRate\": 48000"), std::string::npos) << run.out;
 
-    const std::string raw = std::string(::testing::TempDir()) + "dump.raw";
+    const std::string raw = tempPath("dump.raw");
     run = mfdump("audio " + clip + " " + raw);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("channels 2 rate 48000"), std::string::npos);
