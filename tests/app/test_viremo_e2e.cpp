@@ -7,22 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e.h"
+
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
-#include <QSettings>
 #include <QThread>
 
-#include <functional>
 #include <optional>
 
 namespace {
 
-const int kStartTimeoutMs = 20000;
-const int kCommandTimeoutMs = 20000;
-const int kExitTimeoutMs = 20000;
+using namespace e2e;
+
 const QColor kWindowBackground(55, 55, 55);
 // Window coordinates of the side column at the default width of 1280.
 const QPoint kStrip(1075, 300);
@@ -32,76 +28,11 @@ const QPoint kInfoButton(1080 + 134 + 30, 618 + 268 + 30);
 const int kSideColumn = 209;     // the scope view ends this far from the right
 const int kMenuButtonHalf = 24;  // the view's 48-pixel menu button
 
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kCommandTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QStringList visibleWindows(const QString &pid)
-{
-    const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--class", "viremo"});
-    return ids.isEmpty() ? QStringList() : ids.split('\n');
-}
-
-QString findMainWindow(const QString &pid)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kStartTimeoutMs) {
-        for (const QString &id : visibleWindows(pid))
-            if (run("xdotool", {"getwindowname", id}).contains("Viremo"))
-                return id;
-        QThread::msleep(100);
-    }
-    return QString();
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
-}
-
 QString configDir()
 {
     char dir[KVOS_MAX_PATH] = {};
     kvOSGetConfigDir(dir, 0);
     return QString::fromUtf8(dir);
-}
-
-QString journalPath()
-{
-    char dir[KVOS_MAX_PATH] = {};
-    zivTestStateDir(dir, sizeof dir);
-    return QString::fromUtf8(dir) + "felmar-journal.txt";
-}
-
-void resetJournal()
-{
-    QFile file(journalPath());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-}
-
-QStringList journal()
-{
-    QFile file(journalPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 // Reads the store file as another process would.
@@ -126,66 +57,6 @@ void prepareStore()
     zivTestReset();
 }
 
-class Viremo
-{
-public:
-    explicit Viremo(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), arguments);
-    }
-    ~Viremo()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool started() { return m_process.waitForStarted(); }
-    QString pid() const { return QString::number(m_process.processId()); }
-    int exitCode()
-    {
-        if (!m_process.waitForFinished(kExitTimeoutMs))
-            return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-};
-
-void click(const QString &window, QPoint at)
-{
-    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()),
-                    "click", "1"});
-}
-
-// Two real button presses (the server's input extension), so that the
-// program sees their times as a double-click.
-void doubleClick(const QString &window, QPoint at)
-{
-    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
-    run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
-}
-
-QSize windowSize(const QString &window)
-{
-    const QString geometry = run("xdotool", {"getwindowgeometry", window});
-    const int at = geometry.indexOf("Geometry: ");
-    const QStringList wh = geometry.mid(at + 10).section('\n', 0, 0).trimmed().split('x');
-    return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
-}
-
-QImage photograph(const QString &window, const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", window, path});
-    const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
-    if (!keep.isEmpty())
-        QFile::copy(path, QDir(keep).filePath(name));
-    return QImage(path);
-}
-
 } // namespace
 
 TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
@@ -197,9 +68,9 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
 
     // First run: "-p" as the last argument, closed by the window system.
     {
-        Viremo viremo({"-p"});
+        Program viremo("viremo", {"-p"});
         ASSERT_TRUE(viremo.started());
-        const QString window = findMainWindow(viremo.pid());
+        const QString window = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(window.isEmpty()) << "no window titled Viremo";
         EXPECT_EQ(storedDword("HKX\\Advanced\\HKXUNC", "LimitSDI"), 0u);
         EXPECT_EQ(storedDword("HKX\\Advanced\\HKXUNC", "Dither8Bit"), 0u);
@@ -220,22 +91,20 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         QThread::msleep(500);
         photograph(window, "viremo-tall.png");
         click(window, kInfoButton);
-        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 2; }, 4000))
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 2; }, 8000))
             << "no About box";
         QElapsedTimer shown;
         shown.start();
         ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000));
         EXPECT_GT(shown.elapsed(), 3000);
 
-        ASSERT_EQ(run(VIREMO_BINARY_DIR "/bin/wmdelete", {window}), QString());
-        EXPECT_EQ(viremo.exitCode(), 0);
+        EXPECT_TRUE(viremo.closeBy(window));
     }
     EXPECT_EQ(storedDword("HKX\\Advanced\\HKXUNC", "LimitSDI"), 2u);
     EXPECT_EQ(storedDword("HKX\\Advanced\\HKXUNC", "Dither8Bit"), 1u);
     EXPECT_EQ(storedDword("HKX\\Advanced\\VGA", "DisableFullScreenXO"), 1u);
     {
-        QSettings settings(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"),
-                           QSettings::IniFormat);
+        QSettings settings(settingsPath(), QSettings::IniFormat);
         EXPECT_TRUE(settings.contains("board"));
         EXPECT_EQ(settings.value("position").toRect().size(), QSize(1280, 1000));
         EXPECT_EQ(settings.value("fullscreen").toString(), "false");
@@ -252,9 +121,9 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
     // Second run: full screen by a double-click, then the menu's Quit.
     resetJournal();
     {
-        Viremo viremo({});
+        Program viremo;
         ASSERT_TRUE(viremo.started());
-        const QString window = findMainWindow(viremo.pid());
+        const QString window = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(window.isEmpty());
         ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 8000));
         // A double-click on the scope area asks for full screen and shows the
@@ -285,8 +154,7 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_FALSE(lines.filter("set id=727 ").isEmpty());
     EXPECT_EQ(lines.last(), "close");
-    QSettings settings(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"),
-                       QSettings::IniFormat);
+    QSettings settings(settingsPath(), QSettings::IniFormat);
     EXPECT_EQ(settings.value("fullscreen").toString(), "true");
     EXPECT_TRUE(settings.contains("position"));
 }

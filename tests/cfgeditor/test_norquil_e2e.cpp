@@ -1,56 +1,27 @@
 // The real program under the X server that the test script starts: it opens
 // a prepared config.xml, shows its window, and ends cleanly when the user
 // presses "Close". Driven with xdotool, photographed with ImageMagick.
+#include "e2e.h"
+
 #include <zivereraz.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QThread>
 
 #include <cstdlib>
 
 namespace {
 
+using namespace e2e;
+
 const int kStartTimeoutMs = 20000;
-const int kCommandTimeoutMs = 20000;
 // The bottom row's right-most button is "Close"; the window's margin is 11.
 const int kCloseButtonInsetX = 30;
 const int kCloseButtonInsetY = 22;
 // A window with anything drawn in it spreads its grey levels beyond this.
 const double kPaintedSpread = 0.02;
-
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kCommandTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// The visible window of this process only: other whole-program tests may run
-// the same program on the same X server.
-QString findWindow(qint64 pid, const QString &title)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kStartTimeoutMs) {
-        const QString ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
-                                            "--name", "^" + title + "$"});
-        if (!ids.isEmpty())
-            return ids.split('\n').first();
-        QThread::msleep(100);
-    }
-    return QString();
-}
 
 struct Shot {
     double mean = 0;
@@ -58,7 +29,7 @@ struct Shot {
 };
 
 // Photographs the window itself (not the shared root window) and measures it.
-Shot photograph(const QString &window, const QString &path)
+Shot photographAndMeasure(const QString &window, const QString &path)
 {
     QFile::remove(path);
     int exitCode = -1;
@@ -79,13 +50,13 @@ Shot photograph(const QString &window, const QString &path)
 // Waits until the window shows something rather than for a fixed time.
 Shot photographOncePainted(const QString &window, const QString &path)
 {
-    QElapsedTimer clock;
-    clock.start();
-    Shot shot = photograph(window, path);
-    while (shot.spread <= kPaintedSpread && clock.elapsed() < kStartTimeoutMs) {
-        QThread::msleep(100);
-        shot = photograph(window, path);
-    }
+    Shot shot;
+    waitUntil(
+        [&] {
+            shot = photographAndMeasure(window, path);
+            return shot.spread > kPaintedSpread;
+        },
+        kStartTimeoutMs);
     return shot;
 }
 
@@ -115,12 +86,10 @@ TEST(NorquilEndToEnd, OpensAPreparedStoreShowsItsWindowAndClosesCleanly)
     const QByteArray prepared = fileBytes(config);
     ASSERT_FALSE(prepared.isEmpty());
 
-    QProcess norquil;
-    norquil.setProcessChannelMode(QProcess::ForwardedChannels);
-    norquil.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/norquil"), QStringList());
-    ASSERT_TRUE(norquil.waitForStarted());
+    Program norquil("norquil");
+    ASSERT_TRUE(norquil.started());
 
-    const QString window = findWindow(norquil.processId(), "Norquil");
+    const QString window = findWindow(norquil.pid(), "Norquil", kStartTimeoutMs);
     ASSERT_FALSE(window.isEmpty()) << "no window titled Norquil";
     EXPECT_EQ(run("xdotool", {"getwindowname", window}), QStringLiteral("Norquil"));
     // Other whole-program tests may share the X server: keep to a corner of
@@ -156,8 +125,6 @@ TEST(NorquilEndToEnd, OpensAPreparedStoreShowsItsWindowAndClosesCleanly)
     run("xdotool", {"windowraise", window});
     run("xdotool", {"mousemove", "--window", window, QString::number(width - kCloseButtonInsetX),
                     QString::number(height - kCloseButtonInsetY), "click", "1"});
-    ASSERT_TRUE(norquil.waitForFinished(kStartTimeoutMs)) << "Norquil did not end after Close";
-    EXPECT_EQ(norquil.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(norquil.exitCode(), 0);
+    EXPECT_EQ(norquil.exitCode(kStartTimeoutMs), 0) << "Norquil did not end cleanly after Close";
     EXPECT_EQ(fileBytes(config), prepared) << "nothing was edited, so nothing may be written";
 }

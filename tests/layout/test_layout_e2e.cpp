@@ -4,23 +4,17 @@
 // wheel, a host typed into an edit, the main window closed by the window system, then a restart that must bring
 // back the same layout. Checks the settings file and the board's journal.
 // (The key commands come with their own issue and are not driven here.)
-#include <zivereraz_test.h>
+#include "e2e.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QSettings>
 #include <QThread>
 
-#include <functional>
-
 namespace {
 
-constexpr int kTimeoutMs = 20000;
+using namespace e2e;
+
 // Window coordinates: the control bar's first button ("Scope Setup") at the
 // default width, and in "Scope Config" the layout buttons and tiles.
 const QPoint kScopeSetup(1080 + 30, 618 + 30);
@@ -35,92 +29,6 @@ const QPoint kToneDropDown(1134, 116);
 const QPoint kClockDropDown(1134, 141);
 const QPoint kClockEdit(1134, 161);
 const char *const kHost = "time.example.org";
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kTimeoutMs))
-        process.kill();
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString findWindow(const QString &pid, const QString &title)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kTimeoutMs) {
-        const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--class", "viremo"});
-        for (const QString &id : ids.split('\n', Qt::SkipEmptyParts))
-            if (run("xdotool", {"getwindowname", id}) == title)
-                return id;
-        QThread::msleep(100);
-    }
-    return QString();
-}
-
-void click(const QString &window, QPoint at, const char *button = "1")
-{
-    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()),
-                    "click", button});
-    QThread::msleep(300);
-}
-
-QImage photograph(const QString &window, const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", window, path});
-    const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
-    if (!keep.isEmpty())
-        QFile::copy(path, QDir(keep).filePath(name));
-    return QImage(path);
-}
-
-// Photographs the window until what the test asked of it shows: the GUI may
-// be seconds behind the input while line-mesh panels paint in software GL.
-QImage photographUntil(const QString &window, const QString &name,
-                       const std::function<bool(const QImage &)> &shows)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QImage shot = photograph(window, name);
-    while (!shows(shot) && timer.elapsed() < 60000) {
-        QThread::msleep(200);
-        shot = photograph(window, name);
-    }
-    return shot;
-}
-
-QString journalPath()
-{
-    char dir[KVOS_MAX_PATH] = {};
-    zivTestStateDir(dir, sizeof dir);
-    return QString::fromUtf8(dir) + "felmar-journal.txt";
-}
-
-QStringList journal()
-{
-    QFile file(journalPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-// Waits for the program to have journalled what the test's input asked for:
-// with line-mesh panels painting in software GL, the GUI may be seconds
-// behind the input, and closing before it caught up would lose the change.
-bool waitForJournal(const std::function<bool(const QStringList &)> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done(journal())) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
 
 // Panel 1's draw record carried the tone "Silence".
 bool toneIsSilence(const QStringList &lines)
@@ -151,44 +59,13 @@ bool fourPanels(const QStringList &lines)
     return !zero.filter("index=4 ").isEmpty() && !zero.filter("index=5 ").isEmpty();
 }
 
-QSettings settingsFile()
-{
-    return {QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"), QSettings::IniFormat};
-}
-
-class Program
-{
-public:
-    Program()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    QString pid() const { return QString::number(m_process.processId()); }
-    bool closeBy(const QString &window)
-    {
-        run(VIREMO_BINARY_DIR "/bin/wmdelete", {window});
-        return m_process.waitForFinished(kTimeoutMs) && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-};
-
 } // namespace
 
 TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    QFile(journalPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    resetJournal();
     {
         Program viremo;
         const QString main = findWindow(viremo.pid(), "Viremo");
@@ -214,12 +91,9 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         click(config, kTile10);
         click(config, kAvSyncSelector);
         EXPECT_TRUE(waitForJournal(avSyncDrawn));
-        run("xdotool", {"mousemove", "--window", config, QString::number(kToneDropDown.x()),
-                        QString::number(kToneDropDown.y()), "click", "5"});
+        click(config, kToneDropDown, "5");
         EXPECT_TRUE(waitForJournal(toneIsSilence));
-        run("xdotool", {"mousemove", "--window", config, QString::number(kClockDropDown.x()),
-                        QString::number(kClockDropDown.y()), "click", "5"});
-        QThread::msleep(300);
+        click(config, kClockDropDown, "5");
         click(config, kClockEdit);
         run("xdotool", {"key", "ctrl+a"});
         run("xdotool", {"type", "--delay", "20", kHost});
@@ -234,7 +108,7 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         ASSERT_TRUE(viremo.closeBy(main));
     }
     {
-        QSettings settings = settingsFile();
+        QSettings settings(settingsPath(), QSettings::IniFormat);
         EXPECT_EQ(settings.value("quadrants/count_quad").toInt(), 4);
         EXPECT_EQ(settings.value("quadrants/quad11/type").toInt(), 4);
         EXPECT_EQ(settings.value("quadrants/quad10/type").toInt(), 31);
@@ -248,7 +122,7 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
     EXPECT_TRUE(fourPanels(lines));
 
     // Restart: the layout comes back as it was left.
-    QFile(journalPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    resetJournal();
     {
         Program viremo;
         const QString main = findWindow(viremo.pid(), "Viremo");
@@ -266,5 +140,5 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
                         [](const QImage &image) { return image.size() == QSize(1576, 480); });
         ASSERT_TRUE(viremo.closeBy(main));
     }
-    EXPECT_EQ(settingsFile().value("quadrants/count_quad").toInt(), 6);
+    EXPECT_EQ(QSettings(settingsPath(), QSettings::IniFormat).value("quadrants/count_quad").toInt(), 6);
 }

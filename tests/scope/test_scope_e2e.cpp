@@ -5,8 +5,8 @@
 // against an outside rendering: the picture against ffmpeg's BT.709
 // rendering of the simulator's frame, each scope against what the board's
 // scopedump draws for its type, panel size and source.
+#include "e2e.h"
 #include "settingsvmo.h"
-
 
 #include <gtest/gtest.h>
 
@@ -23,45 +23,31 @@
 
 namespace {
 
+using e2e::run;
+
 const int kStartTimeoutMs = 30000;
 // Line meshes of 1080-line video take a while to build in software GL.
 const int kSettleMs = 20000;
 const int kPaintTimeoutMs = 60000;
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 // The program's largest visible window.
 QString mainWindowOf(qint64 pid)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kStartTimeoutMs) {
-        QString best;
-        long bestArea = 0;
-        const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
-        for (const QString &id : ids.split('\n', Qt::SkipEmptyParts)) {
-            const QString geometry = run("xdotool", {"getwindowgeometry", id});
-            const QString size = geometry.section("Geometry: ", 1).trimmed();
-            const long area = size.section('x', 0, 0).toLong() * size.section('x', 1, 1).toLong();
-            if (area > bestArea) {
-                bestArea = area;
-                best = id;
+    QString best;
+    const bool found = e2e::waitUntil(
+        [&] {
+            long bestArea = 0;
+            for (const QString &id : e2e::visibleWindows(pid)) {
+                const QSize size = e2e::windowSize(id);
+                if (long(size.width()) * size.height() > bestArea) {
+                    bestArea = long(size.width()) * size.height();
+                    best = id;
+                }
             }
-        }
-        if (bestArea >= 1000 * 700)
-            return best;
-        QThread::msleep(200);
-    }
-    return QString();
+            return bestArea >= 1000 * 700;
+        },
+        kStartTimeoutMs);
+    return found ? best : QString();
 }
 
 // Scope types per quadrant (quad00, 10, 20, 01, 11, 21): picture, vector,

@@ -1,0 +1,175 @@
+#include "e2e.h"
+
+#include <zivereraz.h>
+#include <zivereraz_test.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace e2e {
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kToolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (condition())
+            return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+QStringList visibleWindows(qint64 pid)
+{
+    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--class", "."})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+QString findWindow(qint64 pid, const QString &title, int timeoutMs)
+{
+    QString found;
+    waitUntil(
+        [&] {
+            for (const QString &id : visibleWindows(pid))
+                if (run("xdotool", {"getwindowname", id}).startsWith(title)) {
+                    found = id;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+QSize windowSize(const QString &window)
+{
+    const QString geometry = run("xdotool", {"getwindowgeometry", window});
+    const QStringList wh = geometry.section("Geometry: ", 1).section('\n', 0, 0).trimmed().split('x');
+    return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+}
+
+void click(const QString &window, QPoint at, const char *button)
+{
+    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click",
+                    button});
+    QThread::msleep(300);
+}
+
+void doubleClick(const QString &window, QPoint at)
+{
+    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+    run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+}
+
+QImage photograph(const QString &window, const QString &name)
+{
+    const QString path = QDir::temp().filePath(name);
+    QFile::remove(path);
+    run("import", {"-window", window, path});
+    const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::remove(QDir(keep).filePath(name));
+        QFile::copy(path, QDir(keep).filePath(name));
+    }
+    return QImage(path);
+}
+
+QImage photographUntil(const QString &window, const QString &name, const std::function<bool(const QImage &)> &shows,
+                       int timeoutMs)
+{
+    QImage shot;
+    waitUntil(
+        [&] {
+            shot = photograph(window, name);
+            return shows(shot);
+        },
+        timeoutMs);
+    return shot;
+}
+
+QString journalPath()
+{
+    char dir[KVOS_MAX_PATH] = {};
+    zivTestStateDir(dir, sizeof dir);
+    return QString::fromUtf8(dir) + "felmar-journal.txt";
+}
+
+void resetJournal()
+{
+    QFile file(journalPath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+QStringList journal()
+{
+    QFile file(journalPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+bool waitForJournal(const std::function<bool(const QStringList &)> &done, int timeoutMs)
+{
+    return waitUntil([&] { return done(journal()); }, timeoutMs);
+}
+
+QString settingsPath()
+{
+    return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf");
+}
+
+Program::Program(const QString &name, const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name, arguments);
+}
+
+Program::~Program()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool Program::started()
+{
+    return m_process.waitForStarted();
+}
+
+qint64 Program::pid() const
+{
+    return m_process.processId();
+}
+
+int Program::exitCode(int timeoutMs)
+{
+    if (!m_process.waitForFinished(timeoutMs))
+        return -1;
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+bool Program::closeBy(const QString &window)
+{
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/wmdelete"), {window});
+    return exitCode() == 0;
+}
+
+} // namespace e2e

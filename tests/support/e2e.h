@@ -1,0 +1,82 @@
+#pragma once
+// What the whole-program tests share: running outside tools (xdotool,
+// ImageMagick's import), finding and driving the program's windows on the
+// X server the test script starts, photographing them, the simulated
+// board's journal, and the program under test as a child process.
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QSettings>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace e2e {
+
+constexpr int kToolTimeoutMs = 20000;
+// A GUI thread busy building line meshes in software GL may be seconds
+// behind the input it was sent.
+constexpr int kCatchUpTimeoutMs = 60000;
+
+// Runs a tool to its end (killed after kToolTimeoutMs); its trimmed output.
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
+
+// Polls every 100 ms until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
+
+// The visible windows of one process only: other whole-program tests may
+// share the X server.
+QStringList visibleWindows(qint64 pid);
+// The process's visible window whose title starts with `title` (the main
+// window adds the signal to its name), or "" after the time.
+QString findWindow(qint64 pid, const QString &title, int timeoutMs = kToolTimeoutMs);
+QSize windowSize(const QString &window);
+
+// Clicks (button "4"/"5": a wheel step) and gives the program a moment to act.
+void click(const QString &window, QPoint at, const char *button = "1");
+// Two real button presses close enough for the program to see a double-click.
+void doubleClick(const QString &window, QPoint at);
+
+// Photographs the window itself into the temporary folder (and into
+// $VIREMO_E2E_SHOTS when set, for a person to look at).
+QImage photograph(const QString &window, const QString &name);
+// Photographs until the window shows what the test asked for, or the time is up.
+QImage photographUntil(const QString &window, const QString &name, const std::function<bool(const QImage &)> &shows,
+                       int timeoutMs = kCatchUpTimeoutMs);
+
+// The simulated board's journal in this test's state folder.
+QString journalPath();
+void resetJournal();
+QStringList journal();
+// Waits until the journal holds what the test's input asked for: closing
+// before the GUI caught up would lose the change.
+bool waitForJournal(const std::function<bool(const QStringList &)> &done, int timeoutMs = kCatchUpTimeoutMs);
+
+// The user's application settings file ("Korvane.conf").
+QString settingsPath();
+
+// A program of the build, started with its output forwarded; killed if the
+// test ends while it still runs.
+class Program
+{
+public:
+    explicit Program(const QString &name = QStringLiteral("viremo"), const QStringList &arguments = {});
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    bool started();
+    qint64 pid() const;
+    // Its exit code after a normal end, -1 if it crashed or did not end in time.
+    int exitCode(int timeoutMs = kToolTimeoutMs);
+    // Asks the window system to close the window (WM_DELETE_WINDOW) and
+    // waits for a clean end.
+    bool closeBy(const QString &window);
+
+private:
+    QProcess m_process;
+};
+
+} // namespace e2e
