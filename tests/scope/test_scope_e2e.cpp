@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QThread>
 
 #include <algorithm>
@@ -242,4 +243,84 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
     }
 }
 
+// The last draw record of panel `index`: its drawing, or a zero record once
+// the layout hides it.
+QString lastRecord(const QStringList &lines, int index)
+{
+    const QStringList records = lines.filter("set id=64007 ").filter(QString(" index=%1 ").arg(index));
+    return records.isEmpty() ? QString() : records.last();
+}
+
+bool lastDrawType(const QStringList &lines, int index, int type)
+{
+    const QString record = lastRecord(lines, index);
+    return record.startsWith("set id=64007 mask=0x12570 ") && record.contains(QString(" value=%1 ").arg(type));
+}
+
+bool panelOff(const QStringList &lines, int index)
+{
+    return lastRecord(lines, index).startsWith("set id=64007 mask=0x10570 ");
+}
+
+void key(const QString &window, const char *keys)
+{
+    e2e::run("xdotool", {"windowfocus", "--sync", window});
+    e2e::run("xdotool", {"key", keys});
+}
+
+// The layout keys and the scope letters on the selected quadrant, checked in
+// the board's journal and the settings file.
+TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    storeLayout(6);
+    e2e::resetJournal();
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString window = mainWindowOf(viremo.pid());
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return lastDrawType(lines, 5, 7); }));
+
+    key(window, "alt+1");
+    EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) {
+        return panelOff(lines, 1) && panelOff(lines, 5);
+    }));
+    key(window, "alt+2");
+    EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return lastDrawType(lines, 1, 2); }));
+    key(window, "alt+6");
+    EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return lastDrawType(lines, 5, 7); }));
+
+    // "2" selects quadrant 10, panel 1 of the six; each letter gives it its scope.
+    key(window, "2");
+    const struct {
+        const char *keys;
+        int type;
+        int drawType;
+    } letters[] = {{"ctrl+p", 1, 254}, {"ctrl+w", 3, 3}, {"ctrl+r", 4, 4},
+                   {"ctrl+h", 6, 6},   {"ctrl+g", 7, 7}, {"ctrl+v", 2, 2}};
+    for (const auto &letter : letters) {
+        SCOPED_TRACE(letter.keys);
+        key(window, letter.keys);
+        EXPECT_TRUE(e2e::waitForJournal([&](const QStringList &lines) {
+            return lastDrawType(lines, 1, letter.drawType);
+        }));
+        EXPECT_EQ(QSettings(e2e::settingsPath(), QSettings::IniFormat).value("quadrants/quad10/type").toInt(),
+                  letter.type);
+    }
+    e2e::photographUntil(window, "keys-6.png",
+                         [](const QImage &shot) { return allPainted(shot.convertToFormat(QImage::Format_RGB32), 6); });
+    key(window, "alt+4");
+    EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) {
+        return panelOff(lines, 4) && panelOff(lines, 5) && lastDrawType(lines, 1, 2);
+    }));
+    EXPECT_TRUE(allPainted(e2e::photographUntil(window, "keys-4.png",
+                                                [](const QImage &shot) {
+                                                    return allPainted(shot.convertToFormat(QImage::Format_RGB32), 4);
+                                                })
+                               .convertToFormat(QImage::Format_RGB32),
+                           4));
+}
+
 } // namespace
+
