@@ -140,6 +140,12 @@ TEST(SimulatorEvents, FrameMeasuresAndFaultTimers)
     const int expected[] = {0, 0, 0, 0, 0, 1, 0, -1};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(timer.update(conditions[i], 3, 2), expected[i]) << i;
+    // A reading standing for several frame periods (the engine skipped
+    // frames) counts them all.
+    events::FaultTimer skipping;
+    EXPECT_EQ(skipping.update(true, 3, 2, 2), 0);
+    EXPECT_EQ(skipping.update(true, 3, 2, 2), 1);
+    EXPECT_EQ(skipping.update(false, 3, 2, 5), -1);
 }
 
 TEST(SimulatorEvents, EnabledKindsWriteStartAndEndLinesWithTheStoredLimits)

@@ -159,6 +159,11 @@ qint64 Program::pid() const
     return m_process.processId();
 }
 
+bool Program::running() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
 int Program::exitCode(int timeoutMs)
 {
     if (!m_process.waitForFinished(timeoutMs))

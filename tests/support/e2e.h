@@ -69,6 +69,7 @@ public:
 
     bool started();
     qint64 pid() const;
+    bool running() const;
     // Its exit code after a normal end, -1 if it crashed or did not end in time.
     int exitCode(int timeoutMs = kToolTimeoutMs);
     // Asks the window system to close the window (WM_DELETE_WINDOW) and

@@ -119,10 +119,10 @@ int audioPeak16(const int32_t *samples, size_t count)
     return int(peak >> 16);
 }
 
-int FaultTimer::update(bool condition, int start, int end)
+int FaultTimer::update(bool condition, int start, int end, int frames)
 {
     if (condition != m_active) {
-        ++m_run;
+        m_run += std::max(1, frames);
         if (m_run >= std::max(1, m_active ? end : start)) {
             m_active = condition;
             m_run = 0;
@@ -166,7 +166,7 @@ void Detector::loadLimits()
 
 void Detector::report(Fault &fault, bool condition, int start, int end, const std::string &detail)
 {
-    const int change = fault.timer.update(condition, start, end);
+    const int change = fault.timer.update(condition, start, end, m_periods);
     if (change == 0)
         return;
     const std::string title = change > 0 ? std::string(fault.title) : std::string(fault.title) + " ended";
@@ -174,12 +174,13 @@ void Detector::report(Fault &fault, bool condition, int start, int end, const st
                      detail.c_str(), "");
 }
 
-void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecond)
+void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecond, int periods)
 {
     if (m_reload.exchange(false))
         loadLimits();
     if (!frame)
         return;
+    m_periods = periods;
     const Frame &picture = *frame;
     if (picture.contentId != m_lastContent || !m_haveLast)
         m_stats = measure(picture);

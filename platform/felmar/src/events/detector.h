@@ -42,7 +42,8 @@ int audioPeak16(const int32_t *samples, size_t count);
 class FaultTimer {
 public:
     // 1 when the fault begins with this frame, -1 when it ends, else 0.
-    int update(bool condition, int start, int end);
+    // `frames`: how many frame periods this reading stands for.
+    int update(bool condition, int start, int end, int frames = 1);
     bool active() const { return m_active; }
     void clear() { *this = FaultTimer(); }
 
@@ -65,8 +66,10 @@ public:
     void requestLimits() { m_reload = true; }
 
     // One input frame, with the peak of its audio (16-bit units, -1 when
-    // there is no audio) and the frame rate.
-    void frame(const FramePtr &picture, int audioPeak, double framesPerSecond);
+    // there is no audio) and the frame rate. `periods`: the frame periods
+    // since the previous call; a busy engine skips frames, but durations
+    // still count the frames a board would have seen.
+    void frame(const FramePtr &picture, int audioPeak, double framesPerSecond, int periods = 1);
 
     const KindLimits &limits(const std::string &kind) const;
 
@@ -91,6 +94,7 @@ private:
     Fault m_silence{"Silence", "Audio silence", {}};
     uint64_t m_lastContent = 0;
     bool m_haveLast = false;
+    int m_periods = 1; // of the frame being looked at
     FramePtr m_last;
     FrameStats m_stats;
 };

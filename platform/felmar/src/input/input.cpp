@@ -167,12 +167,13 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
         out.anc = testPackets(raster, n, timecode);
     }
     pushAudio(n, raster);
+    const int periods = m_haveLast ? int(std::clamp<uint32_t>(n - m_lastN, 1, kMaxCatchUp)) : 1;
     m_haveLast = true;
     m_lastN = n;
     if (m_still)
         out.picture = m_still;
     out.picture = scriptPicture(out.picture, raster);
-    events::detector().frame(out.picture, m_audioPeak, double(raster.rate) / double(raster.scale));
+    events::detector().frame(out.picture, m_audioPeak, double(raster.rate) / double(raster.scale), periods);
     return out;
 }
 
