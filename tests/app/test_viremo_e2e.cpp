@@ -109,6 +109,17 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         EXPECT_EQ(settings.value("position").toRect().size(), QSize(1280, 1000));
         EXPECT_EQ(settings.value("fullscreen").toString(), "false");
     }
+    // The option panel's first-start values, as an outside INI reader sees
+    // the keys QSettings escaped.
+    EXPECT_EQ(run("python3", {"-c",
+                              "import configparser,sys\n"
+                              "p=configparser.ConfigParser(interpolation=None)\n"
+                              "p.optionxform=str\n"
+                              "p.read(sys.argv[1])\n"
+                              "s=p['Settings']\n"
+                              "print(s['Lockpan\\\\zoom'],s['100%25Marks'],s['intensity'],s['quality'],s['gratBrightness'])",
+                              settingsPath()}),
+              "1 1 50 60 50");
     QStringList lines = journal();
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines[0].startsWith("open board=0 ")) << lines[0].toStdString();
