@@ -196,6 +196,65 @@ TEST_F(ScopeConfigTest, MonitorModeKeyThatTheListLacksSendsNothing)
     EXPECT_EQ(uint32_t(sent[0].received.extra1), 0xFF00FF80u);
 }
 
+// Every listed mode selected once on the main window's dialog with its
+// starting parameters: the words of its one block ("Full Range" starts
+// checked, so 0x08000000 rides on every mask).
+TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
+{
+    MainWindow &w = build();
+    QShaderConfig *dialog = w.m_shaderConfig;
+    const int32_t unset = -1, noExtra1 = 0x7FFFFFFF;
+    const int32_t keyGreen = int32_t(0xFF00B140u);
+    const struct {
+        int mode;
+        uint32_t bits;
+        int32_t value2, value3, extra1, extra2, extra3, index;
+    } modes[] = {
+        {1, 0, unset, unset, noExtra1, unset, unset, unset},
+        {2, 0, unset, unset, noExtra1, unset, unset, unset},
+        {3, 0, unset, unset, noExtra1, unset, unset, unset},
+        {4, 0, unset, unset, noExtra1, unset, unset, unset},
+        {10, 0x100, int32_t(0xFF0000FFu), unset, noExtra1, unset, unset, unset},
+        {5, 0x100, 1070, unset, noExtra1, unset, unset, unset},
+        {6, 0x100, 970, unset, noExtra1, unset, unset, unset},
+        {7, 0x110, (820 << 16) | 62, unset, int32_t(0xFF00FF80u), unset, unset, unset},
+        {9, 0, unset, unset, noExtra1, unset, unset, unset},
+        {13, 0x530, 1000, 1000, 1000, 0, 500, 0},
+        {16, 0x100, 0, unset, noExtra1, unset, unset, unset},
+        {17, 0, unset, unset, noExtra1, unset, unset, unset},
+        {18, 0x2100, 500, unset, noExtra1, unset, unset, unset},
+        {19, 0x2510, 820, 62, 500, unset, unset, unset},
+        {20, 0x2000, unset, unset, noExtra1, unset, unset, unset},
+        {23, 0x2500, keyGreen, 0, noExtra1, unset, unset, unset},
+        {22, 0x2510, keyGreen, 500, 500, 500, unset, unset},
+        {24, 0, unset, unset, noExtra1, unset, unset, unset},
+        {14, 0x520, unset, unset, noExtra1, unset, unset, unset},
+        {40, 0x110, 500, unset, keyGreen, unset, unset, unset},
+        {0, 0, unset, unset, noExtra1, unset, unset, unset},
+    };
+    for (const auto &m : modes) {
+        SCOPED_TRACE(testing::Message() << "mode " << m.mode);
+        felmarSimJournalClear();
+        dialog->setByKeyCommand(m.mode);
+        const auto sent = blocks();
+        ASSERT_EQ(sent.size(), 1u);
+        const MEDIACMD &b = sent[0].received;
+        EXPECT_EQ(b.command, uint32_t(MCMD_SET_VALUE));
+        EXPECT_EQ(b.valueId, uint32_t(MCV_MONITOR_MODE));
+        EXPECT_EQ(b.value, m.mode);
+        EXPECT_EQ(b.validMask, 0x10040u | m.bits | 0x08000000u);
+        EXPECT_EQ(b.value2, m.value2);
+        EXPECT_EQ(b.value3, m.value3);
+        EXPECT_EQ(b.extra1, m.extra1);
+        EXPECT_EQ(b.extra2, m.extra2);
+        EXPECT_EQ(b.extra3, m.extra3);
+        EXPECT_EQ(b.index, m.index);
+        if (m.bits & 0x2000) {
+            EXPECT_EQ(b.text[0], '\0') << "no key file chosen";
+        }
+    }
+}
+
 TEST_F(ScopeConfigTest, MenuValuesFromAnotherThreadRunOnTheGuiThread)
 {
     MainWindow &w = build();
