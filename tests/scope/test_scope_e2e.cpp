@@ -310,6 +310,14 @@ TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
     }
     e2e::photographUntil(window, "keys-6.png",
                          [](const QImage &shot) { return allPainted(shot.convertToFormat(QImage::Format_RGB32), 6); });
+    // Alt+letters: monitor display modes (C clipping, N off).
+    for (const auto &[keys, mode] : {std::pair<const char *, int>{"alt+c", 7}, {"alt+n", 0}}) {
+        key(window, keys);
+        EXPECT_TRUE(e2e::waitForJournal([mode = mode](const QStringList &lines) {
+            const QStringList sent = lines.filter("set id=64018 ");
+            return !sent.isEmpty() && sent.last().contains(QString(" value=%1 ").arg(mode));
+        })) << keys;
+    }
     key(window, "alt+4");
     EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) {
         return panelOff(lines, 4) && panelOff(lines, 5) && lastDrawType(lines, 1, 2);
