@@ -1,10 +1,16 @@
 // SMPTE 302M input: runs of raw frames read into memory and decoded into
-// a read cache, so the PCM read path serves them like any other file.
+// a read cache, so the PCM read path serves them like any other file. And
+// output: a ".302" is recorded as PCM (the write caches place samples by
+// position) and framed when it closes, so it reads back with its layout.
 #include "cmfadvaudio.h"
+#include "kvxplugin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 using namespace advaudio;
 
@@ -83,4 +89,47 @@ uint32_t CMFAdvAudio::ReadCacheS302M(int64_t first, KVAABUF &cache)
     cache.count = uint32_t(written);
     cache.end = first + int64_t(written);
     return written ? 0 : 0xFFFFFFFFu;
+}
+
+// Writes the recorded PCM as 302M frames to framedPath. Layouts that 302M
+// cannot carry (odd or more than eight channels, depths other than 16, 20
+// and 24 bits, floats) stay PCM. Returns 0, or an error after which the
+// PCM file is kept.
+uint32_t CMFAdvAudio::frameWrittenS302M(const char *framedPath)
+{
+    const SampleLayout layout = storedLayout();
+    const uint32_t bits = m_aud.bitsPerSample;
+    if (layout.isFloat || layout.channels % 2 || layout.channels < 2 || layout.channels > 8 ||
+        (bits != 16 && bits != 20 && bits != 24)) {
+        kvxLog(KvxLevel::Caution, "%s: %u channels of %u bits cannot be framed as 302M; kept as PCM", m_szFileName,
+               unsigned(layout.channels), unsigned(bits));
+        return 0;
+    }
+    const int64_t size = kvOSGetFileSizeEx(m_readHandle);
+    const uint32_t storedFrame = layout.storedFrameBytes();
+    if (size <= 0 || kvOSSeek(m_readHandle, 0, KVOS_FILE_BEGIN) != 0)
+        return 0xFFFFFFFFu;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::fopen(framedPath, "wb"), &std::fclose);
+    if (!out) {
+        kvxLog(KvxLevel::Warning, "%s: cannot create %s", m_szFileName, framedPath);
+        return 0xFFFFFFFFu;
+    }
+    std::vector<uint8_t> stored(size_t(kS302MWriteSamples) * storedFrame);
+    std::vector<uint8_t> delivered(size_t(kS302MWriteSamples) * layout.channels * layout.deliveredBytes());
+    std::vector<uint8_t> frame(kS302MHeaderBytes + size_t(kS302MWriteSamples) * layout.channels * 4);
+    const uint64_t total = uint64_t(size) / storedFrame;
+    for (uint64_t left = total; left > 0;) {
+        const uint32_t frames = uint32_t(std::min<uint64_t>(left, kS302MWriteSamples));
+        const uint32_t bytes = frames * storedFrame;
+        uint32_t got = 0;
+        if (!kvOSReadFile(m_readHandle, stored.data(), bytes, &got, nullptr) || got != bytes)
+            return 0xFFFFFFFFu;
+        deliverAllChannels(stored.data(), delivered.data(), frames, layout);
+        const size_t framed = packS302MFrame(delivered.data(), frames, layout.channels, bits, frame.data(),
+                                             frame.size(), total - left);
+        if (framed == 0 || std::fwrite(frame.data(), 1, framed, out.get()) != framed)
+            return 0xFFFFFFFFu;
+        left -= frames;
+    }
+    return std::fflush(out.get()) == 0 ? 0 : 0xFFFFFFFFu;
 }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace advaudio;
 
@@ -398,7 +400,19 @@ uint32_t CMFAdvAudio::Close()
     const uint32_t active = SetActive(0, 0xFFF0);
     result = result ? result : active;
     const int64_t size = m_hFile != -1 ? kvOSGetFileSizeEx(m_hFile) : -1;
+    // A ".302" holds 302M frames, not PCM in a layout no reader could know.
+    const bool frame302 = m_isS302M && m_written && size > 0 && uint64_t(size) > m_dataOffset;
+    std::string framed = std::string(m_szFileName) + ".frames";
+    if (frame302 && frameWrittenS302M(framed.c_str()) != 0) {
+        kvxLog(KvxLevel::Warning, "%s: 302M framing failed; kept as PCM", m_szFileName);
+        std::remove(framed.c_str());
+        framed.clear();
+    }
     closeHandles();
+    if (frame302 && !framed.empty() && std::rename(framed.c_str(), m_szFileName) != 0) {
+        kvxLog(KvxLevel::Warning, "%s: framed copy not moved in place; kept as PCM", m_szFileName);
+        std::remove(framed.c_str());
+    }
     for (MFSTREAMHOLDER *&holder : m_pAudStream) {
         m_FreeAStream(holder);
         holder = nullptr;

@@ -119,6 +119,7 @@ private:
     // advaudio_s302m.cpp
     bool EnsureS302MRawCache(uint64_t firstFrame, uint32_t frames);
     uint32_t ReadCacheS302M(int64_t first, KVAABUF &cache);
+    uint32_t frameWrittenS302M(const char *framedPath);
 
     // advaudio_aac.cpp
     uint32_t openAac();

@@ -52,8 +52,9 @@ void unpackPair(const uint8_t *b, uint32_t bits, uint32_t &first, uint32_t &seco
     }
 }
 
-// The inverse of unpackPair; the V, U, C and F bits are left 0.
-void packPair(uint32_t first, uint32_t second, uint32_t bits, uint8_t *b)
+// The inverse of unpackPair. Of the V, U, C and F bits only the first
+// subframe's F (the start of an AES3 block) is ever set.
+void packPair(uint32_t first, uint32_t second, uint32_t bits, bool blockStart, uint8_t *b)
 {
     switch (bits) {
     case 16:
@@ -62,6 +63,7 @@ void packPair(uint32_t first, uint32_t second, uint32_t bits, uint8_t *b)
         b[2] = revByte((second & 0x0F) << 4);
         b[3] = revByte(second >> 4);
         b[4] = revByte(second >> 12 & 0x0F);
+        b[2] |= blockStart ? 0x10 : 0;
         break;
     case 20:
         first >>= 12;
@@ -72,6 +74,7 @@ void packPair(uint32_t first, uint32_t second, uint32_t bits, uint8_t *b)
         b[3] = revByte(second);
         b[4] = revByte(second >> 8);
         b[5] = revByte(second >> 16 & 0x0F);
+        b[2] |= blockStart ? 0x01 : 0;
         break;
     default: // 24
         first >>= 8;
@@ -83,6 +86,7 @@ void packPair(uint32_t first, uint32_t second, uint32_t bits, uint8_t *b)
         b[4] = revByte(second >> 4);
         b[5] = revByte(second >> 12);
         b[6] = revByte(second >> 20 & 0x0F);
+        b[3] |= blockStart ? 0x10 : 0;
         break;
     }
 }
@@ -142,7 +146,7 @@ size_t unpackS302MFrame(const uint8_t *frame, size_t frameLength, const S302MPar
 }
 
 size_t packS302MFrame(const uint8_t *samples, size_t frames, uint32_t channels, uint32_t bits, uint8_t *out,
-                      size_t capacity)
+                      size_t capacity, uint64_t firstFrame)
 {
     if ((channels != 2 && channels != 4 && channels != 6 && channels != 8) || (bits != 16 && bits != 20 && bits != 24))
         return 0;
@@ -160,7 +164,8 @@ size_t packS302MFrame(const uint8_t *samples, size_t frames, uint32_t channels, 
     const uint32_t inBytes = bits == 16 ? 2 : 4;
     uint8_t *dst = out + kS302MHeaderBytes;
     for (size_t i = 0; i < frames * channels; i += 2, samples += 2 * inBytes, dst += pairBytes)
-        packPair(getSample(samples, inBytes), getSample(samples + inBytes, inBytes), bits, dst);
+        packPair(getSample(samples, inBytes), getSample(samples + inBytes, inBytes), bits,
+                 (firstFrame + i / channels) % kAes3BlockFrames == 0, dst);
     return payload + kS302MHeaderBytes;
 }
 

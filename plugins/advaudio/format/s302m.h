@@ -23,6 +23,8 @@ constexpr uint32_t kS302MHeaderBytes = 4;
 // Sample frames per 302M frame in files we write: one 25 fps frame at
 // 48 kHz, which keeps eight 24-bit channels within the 16-bit packet size.
 constexpr uint32_t kS302MWriteSamples = 1920;
+// Sample frames of one AES3 block (channel-status block).
+constexpr uint32_t kAes3BlockFrames = 192;
 
 struct S302MParams
 {
@@ -49,10 +51,12 @@ size_t unpackS302MFrame(const uint8_t *frame, size_t frameLength, const S302MPar
                         size_t want, uint8_t *out);
 
 // Builds one frame from interleaved delivered samples (16-bit for bits 16,
-// 32-bit words for 20 and 24). channels 2, 4, 6 or 8. Returns the frame's
+// 32-bit words for 20 and 24). channels 2, 4, 6 or 8. firstFrame: the
+// stream's count of sample frames before this one, which places the F bit
+// on the first sample of every 192-frame AES3 block. Returns the frame's
 // bytes, 0 when the frame would not fit out or the layout cannot be framed.
 size_t packS302MFrame(const uint8_t *samples, size_t frames, uint32_t channels, uint32_t bits, uint8_t *out,
-                      size_t capacity);
+                      size_t capacity, uint64_t firstFrame);
 
 // True when a file holds 302M frames rather than plain PCM (which files
 // written as ".302" hold): the first header parses with zero alignment

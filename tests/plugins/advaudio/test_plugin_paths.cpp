@@ -430,13 +430,17 @@ TEST(AdvAudioPaths, SegmentsOfASixChannelRecordingWrittenWholeOrByPairs)
 
 TEST(AdvAudioPaths, LocationQueryAnswersOnlyForSamplesStoredAsDelivered)
 {
-    // Stored PCM (a WAV, a ".302" the plug-in wrote) is located; 302M frames
-    // and AAC are not samples in the file and are refused.
+    // Stored PCM (a WAV, a raw ".pcm" the plug-in wrote) is located; 302M
+    // frames (ffmpeg's, or a ".302" the plug-in wrote) and AAC are not
+    // samples in the file and are refused.
     const std::string wav = make("located.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.2 whitenoise");
-    const std::string plain = freshPath("located.302");
+    const std::string plain = freshPath("located.pcm");
+    const std::string ours = freshPath("ours.302");
     int status = -1;
-    run(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump convert '" + wav + "' '" + plain + "' 2>&1", &status);
-    ASSERT_EQ(status, 0);
+    for (const std::string &written : {plain, ours}) {
+        run(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump convert '" + wav + "' '" + written + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+    }
     const std::string s302m = make("frames.302", "ffmpeg -v error -i '" + wav + "' -map 0:a -c:a s302m -strict -2 "
                                                                                   "-f data $OUT");
     const std::string aac = make("located.aac", "ffmpeg -v error -i '" + wav + "' -c:a aac -f adts $OUT");
@@ -445,7 +449,7 @@ TEST(AdvAudioPaths, LocationQueryAnswersOnlyForSamplesStoredAsDelivered)
         std::string path;
         uint32_t result;
         uint64_t offset;
-    } cases[] = {{wav, 0, 44 + 1000 * 4}, {plain, 0, 1000 * 4}, {s302m, 0xFFFFFFFF, 0}, {aac, 0xFFFFFFFF, 0}};
+    } cases[] = {{wav, 0, 44 + 1000 * 4}, {plain, 0, 1000 * 4}, {s302m, 0xFFFFFFFF, 0}, {ours, 0xFFFFFFFF, 0}, {aac, 0xFFFFFFFF, 0}};
     for (const auto &c : cases) {
         HMFFILE file = openForReading(c.path);
         ASSERT_NE(file, nullptr) << c.path;

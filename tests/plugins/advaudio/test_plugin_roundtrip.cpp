@@ -2,11 +2,13 @@
 // that sox and ffmpeg make read as ffmpeg decodes them, and files the
 // plug-in writes read back in ffprobe, sox and Python's wave module.
 #include "outsidetools.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 
 using namespace advaudio_test;
@@ -143,10 +145,24 @@ TEST(AdvAudioPlugin, WritesFilesOutsideToolsReadBack)
 
 TEST(AdvAudioPlugin, A302FileItWritesReadsBackAsTheSameSamples)
 {
-    const std::string source = make({"src.wav", "sox -n -r 48000 -c 2 -b 16 $OUT synth 0.4 whitenoise"});
-    const std::string target = freshPath("back.302");
-    int status = -1;
-    const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
-    ASSERT_EQ(status, 0) << log;
-    EXPECT_EQ(dumpAudio(target), ffmpegDecode(source, "s32le"));
+    // Written as 302M frames of 1920 samples: the same bytes as ffmpeg's
+    // encoder gives for frames of that size, and the same samples back.
+    for (const auto &[channels, bits] : {std::pair<int, int>{2, 16}, {6, 16}, {8, 24}, {2, 24}}) {
+        const std::string name = std::to_string(channels) + "x" + std::to_string(bits);
+        SCOPED_TRACE(name);
+        const std::string source = freshPath("src" + name + ".wav");
+        run("sox -n -r 48000 -c " + std::to_string(channels) + " -b " + std::to_string(bits) + " '" + source +
+            "' synth 0.5 whitenoise");
+        const std::string target = freshPath("back" + name + ".302");
+        int status = -1;
+        const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
+        ASSERT_EQ(status, 0) << log;
+        EXPECT_EQ(dumpAudio(target), ffmpegDecode(source, "s32le"));
+        const std::string reference = freshPath("ffmpeg" + name + ".302");
+        run("ffmpeg -v error -i '" + source + "' -map 0:a -af asetnsamples=n=1920:p=0 -c:a s302m -strict -2 -f data '" +
+                reference + "' 2>&1",
+            &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(readFileBytes(target) == readFileBytes(reference)) << "frames differ from ffmpeg's";
+    }
 }

@@ -126,7 +126,7 @@ TEST(S302M, PackedFramesDecodeToTheSamePartwayThrough)
         if (bits != 16)
             keepTopBits(samples, bits);
         std::vector<uint8_t> frame(4096);
-        const size_t n = packS302MFrame(samples.data(), 100, channels, bits, frame.data(), frame.size());
+        const size_t n = packS302MFrame(samples.data(), 100, channels, bits, frame.data(), frame.size(), 0);
         ASSERT_GT(n, 0u);
         S302MParams p;
         ASSERT_TRUE(ParseS302MHeader(frame.data(), n, p));
@@ -141,8 +141,8 @@ TEST(S302M, PackedFramesDecodeToTheSamePartwayThrough)
     }
     std::vector<uint8_t> frame(16);
     const std::vector<uint8_t> samples(64);
-    EXPECT_EQ(packS302MFrame(samples.data(), 2, 3, 16, frame.data(), frame.size()), 0u); // odd channels
-    EXPECT_EQ(packS302MFrame(samples.data(), 4, 2, 16, frame.data(), frame.size()), 0u); // no room
+    EXPECT_EQ(packS302MFrame(samples.data(), 2, 3, 16, frame.data(), frame.size(), 0), 0u); // odd channels
+    EXPECT_EQ(packS302MFrame(samples.data(), 4, 2, 16, frame.data(), frame.size(), 0), 0u); // no room
 }
 
 TEST(S302M, PlainPcmWrittenAsDot302IsNotTakenForFrames)
