@@ -164,16 +164,23 @@ void QSetupWindow::ctrlInit(QWidget *)
     initLabel(&channelsLabel, tr("Audio Channels"), true);
     initLabel(&pairsLabel, tr("Audio Pairs"), true);
 
+    // The switches take their real state quietly: building the window sends
+    // nothing to the board and reopens nothing.
     initCheckBox(&m_autoFollow, tr("Auto Follow Input"), SLOT(onAutoFollow(bool)), this);
-    m_autoFollow->setChecked(intViremo("AutoFollowInput", 1) != 0);
     initCheckBox(&m_scopeVBlank, tr("Scope VBlank"), SLOT(onScopeVBlank(bool)), this);
-    m_scopeVBlank->setChecked(intViremo("ScopeVBlank", 1) != 0);
     initCheckBox(&m_computerSpeakers, tr("Play Audio Computer Speakers"),
                  SLOT(onPlayAudioComputerSpeakers(bool)), this);
     uint32_t speakers = 0;
     const bool present =
         kvCFGValueDword(KVCFG_SHARED, kAvHal, "PlayAudioComputerSpeakers", &speakers, KVCFG_READ) == 0;
-    m_computerSpeakers->setChecked(present && speakers != 0);
+    {
+        const QSignalBlocker follow(m_autoFollow);
+        const QSignalBlocker vblank(m_scopeVBlank);
+        const QSignalBlocker speaker(m_computerSpeakers);
+        m_autoFollow->setChecked(intViremo("AutoFollowInput", 1) != 0);
+        m_scopeVBlank->setChecked(intViremo("ScopeVBlank", 1) != 0);
+        m_computerSpeakers->setChecked(present && speakers != 0);
+    }
 
     m_channelGroup = new QButtonGroup(this);
     m_pairGroup = new QButtonGroup(this);
