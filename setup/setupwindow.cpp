@@ -432,7 +432,9 @@ void QSetupWindow::showEvent(QShowEvent *)
 
 void QSetupWindow::CenterOnScreen()
 {
-    const QRect screen = QApplication::desktop()->screenGeometry(parentWidget());
+    // A window without a parent centres on its own screen.
+    QWidget *anchor = parentWidget() ? parentWidget() : this;
+    const QRect screen = QApplication::desktop()->screenGeometry(anchor);
     move((screen.left() + screen.right()) / 2 - width() / 2, (screen.top() + screen.bottom()) / 2 - height() / 2);
 }
 

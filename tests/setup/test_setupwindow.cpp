@@ -3,6 +3,9 @@
 #include "ipdialog_fixture.h"
 #include "setupwindow.h"
 
+#include "ipseams.h"
+
+#include <appfont.h>
 #include <boardchannel.h>
 #include <boardgateway.h>
 #include <kvqlineedit.h>
@@ -21,7 +24,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QUrl>
 
+#include <cstring>
 #include <memory>
 
 class SetupWindowProbe
@@ -73,6 +78,8 @@ protected:
     void SetUp() override
     {
         IpDialogTest::SetUp();
+        qRegisterMetaType<DWORD>("DWORD");
+        QSettingsVmo().clear();
         gdwBoard = 0;
         g_dwAudChan = 0xFF;
         g_cxWindow = 0;
@@ -363,10 +370,11 @@ TEST_F(SetupWindowTest, LayoutFollowsTheFixedGrid)
     EXPECT_EQ(p.pair(3)->geometry().left(), 146 + 210);
     EXPECT_EQ(p.combo("Video Input")->geometry(), QRect(146, 8, 326, 24));
     for (QPaintLabel *label : p.labels()) {
-        if (label->paintedText() == "Audio Channels")
+        if (label->paintedText() == "Audio Channels") {
             EXPECT_EQ(label->geometry().top(), 656);
-        if (label->paintedText() == "Audio Pairs")
+        } else if (label->paintedText() == "Audio Pairs") {
             EXPECT_EQ(label->geometry().top(), 686);
+        }
     }
 }
 
@@ -470,4 +478,53 @@ TEST_F(SetupWindowTest, UpdateCheckOpensOnlyWebAddresses)
     p.updateAuto()->setChecked(true);
     p.updateAuto()->setChecked(false);
     EXPECT_FALSE(QSettingsVmo().value("CheckForUpdates", true).toBool());
+}
+
+TEST_F(SetupWindowTest, IpButtonStoresTheChosenSourceAmongTwentyFiveRecents)
+{
+    openBoard(0);
+    FELMAR_SIM_ANSWER answer{};
+    answer.words = FELMAR_SIM_VALUE | FELMAR_SIM_TEXT;
+    answer.value = 0x10; // an IP mode the IP video dialog does not configure
+    std::strcpy(answer.text, "srt://current");
+    answer.result = sizeof(MEDIACMD);
+    felmarSimSetAnswer(MCV_IP_VIDEO_TYPE, &answer);
+    QStringList recent;
+    for (int i = 0; i < 25; ++i)
+        recent << QString("srt://old%1").arg(i);
+    QSettingsVmo().setValue("net_source", recent);
+
+    auto w = makeWindow();
+    SetupWindowProbe p(*w);
+    ASSERT_NE(p.ipButton(), nullptr);
+    QSignalSpy reset(w.get(), SIGNAL(resetChannel()));
+    QString offeredTitle;
+    modalHook = [&offeredTitle](QDialog *dialog) {
+        offeredTitle = dialog->windowTitle();
+        dialog->findChild<QComboBox *>()->setEditText("srt://new");
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == "OK")
+                b->click();
+        return 1;
+    };
+    clearJournal();
+    p.ipButton()->click();
+    EXPECT_EQ(offeredTitle, "Open URL - srt://current");
+    const QStringList stored = QSettingsVmo().value("net_source").toStringList();
+    ASSERT_EQ(stored.size(), 25);
+    EXPECT_EQ(stored.first(), "srt://new");
+    EXPECT_EQ(stored.last(), "srt://old23");
+    EXPECT_EQ(gqstrNetworkAddress, "srt://new");
+    const QList<MEDIACMD> sent = sets(MCV_IP_VIDEO_TYPE);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_STREQ(sent[0].text, "srt://new");
+    EXPECT_EQ(sent[0].validMask, 0x12540u);
+    EXPECT_EQ(reset.count(), 1);
+
+    // Cancelled: nothing stored, sent or reopened.
+    modalHook = nullptr;
+    clearJournal();
+    p.ipButton()->click();
+    EXPECT_TRUE(sets(MCV_IP_VIDEO_TYPE).isEmpty());
+    EXPECT_EQ(reset.count(), 1);
 }
