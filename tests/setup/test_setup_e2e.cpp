@@ -225,13 +225,16 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
     answer.write("0\n\n\nThis is the newest version.\n");
     answer.close();
+    // The automatic check at start stored its day; an up-to-date answer
+    // changes nothing.
+    const QVariant lastCheck = setting("LastUpdateTime");
     click(ip, QPoint(8 + 72, 790 - 38 + 15));
     const QString box = waitForWindow(viremo.pid(), "ZivorurEdiza");
     ASSERT_FALSE(box.isEmpty()) << "no update message";
     photograph(box, "setup-update.png");
     run("xdotool", {"key", "--window", box, "Return"});
     EXPECT_TRUE(waitUntil([&] { return windowTitled(viremo.pid(), "ZivorurEdiza").isEmpty(); }));
-    EXPECT_FALSE(setting("LastUpdateTime").isValid());
+    EXPECT_EQ(setting("LastUpdateTime"), lastCheck);
 
     click(ip, QPoint(480 - 80 + 36, 790 - 38 + 15));
     EXPECT_TRUE(waitUntil([&] { return windowTitled(viremo.pid(), "IP Video").isEmpty(); }));
