@@ -40,17 +40,15 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *window = qobject_cast<QSetupWindow *>(object);
-        if (window && event->type() == QEvent::Paint && !m_seen.contains(object)) {
-            m_seen << object;
-            connect(object, &QObject::destroyed, this, [this, object] { m_seen.removeAll(object); });
+        // A window on the stack may reuse the last one's address: the mark
+        // lives on the object itself.
+        if (window && event->type() == QEvent::Paint && !object->property("benchPainted").toBool()) {
+            object->setProperty("benchPainted", true);
             paintedMs = clock.nsecsElapsed() / 1e6;
             QMetaObject::invokeMethod(this, [this, window] { onPainted(window); }, Qt::QueuedConnection);
         }
         return false;
     }
-
-private:
-    QList<QObject *> m_seen;
 };
 
 } // namespace
@@ -65,8 +63,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     initViremoResources();
 
+    // The main window stays hidden: in software GL its scope panels would
+    // hold the GUI thread for seconds and the figures would be theirs.
     MainWindow window(nullptr);
-    window.show();
     app.processEvents();
     PaintWatch watch;
     app.installEventFilter(&watch);
