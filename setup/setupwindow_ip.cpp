@@ -54,6 +54,9 @@ void QSetupWindow::makeIpButton()
     m_ipSetup->setString(tr("IP Video Setup"));
     m_ipSetup->setStylePush(true);
     m_ipSetup->setAltColor(QColor(35, 225, 215));
+    // The button shares the 24-pixel rows of the lists: at the buttons' usual
+    // 12 points its label would be cut at the bottom.
+    m_ipSetup->setFontSize(9);
     connect(m_ipSetup, SIGNAL(clicked()), this, SLOT(ipSetup()));
 }
 

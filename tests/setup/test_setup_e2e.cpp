@@ -178,7 +178,7 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     QThread::msleep(500);
     const QImage shot = photograph(setup, "setup-window.png");
     ASSERT_EQ(shot.size(), QSize(480, 790));
-    EXPECT_EQ(shot.pixelColor(470, 300), QColor(0, 0, 0));
+    EXPECT_EQ(shot.pixelColor(142, 300), QColor(0, 0, 0)); // between the labels and the lists
 
     // Channel count 16, then the pair 9/10.
     click(setup, QPoint(146 + 72 + 12, 656 + 12));
