@@ -10,6 +10,7 @@
 #include "ndiinfo.h"
 #include "ndithread.h"
 
+#include <boardchannel.h>
 #include <settingsvmo.h>
 
 #include <QComboBox>
@@ -96,10 +97,12 @@ TEST_F(MainWindowIpTest, StreamUrlIsStoredSentAndKeepsSetupWorking)
     QSettingsVmo settings;
     EXPECT_EQ(settings.value("net_source").toStringList(), QStringList{"rtsp://10.0.0.5/live"});
     EXPECT_EQ(settings.value("NetworkAddress").toString(), "rtsp://10.0.0.5/live");
-    // The set-up window of the stream back end ran; no board change happened,
-    // so the next "Setup" is not swallowed.
-    EXPECT_TRUE(titles.size() == 2);
-    EXPECT_FALSE(w.m_skipSetup);
+    // The stream back end was chosen: the set-up window closed for the
+    // reopen without running, and the reopen's own "Setup" 100 ms later
+    // takes the skip flag, so the user's next "Setup" is not swallowed.
+    EXPECT_EQ(titles.size(), 1);
+    EXPECT_EQ(gdwBoard, 19u);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.m_skipSetup; }, 5000));
     bool journalled = false;
     for (const QString &line : journalFileLines())
         journalled |= line.startsWith("set id=800 ") && line.endsWith("text=" + QByteArray("rtsp://10.0.0.5/live").toHex());

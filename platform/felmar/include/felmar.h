@@ -39,6 +39,18 @@ extern "C" {
 FELMAR_API int avSetActiveBoard(uint32_t board);
 FELMAR_API uint32_t avGetActiveBoard(void);
 
+/* The back ends the board layer offers: count names (UTF-8, zero-terminated)
+ * and their board types, in the order they are offered. */
+typedef struct AV_BOARD_LIST {
+    uint32_t count;
+    char **names;
+    uint32_t *types;
+} AV_BOARD_LIST;
+
+/* Fills the list (0) or leaves it empty (-1); free it with avReleaseAllBoards. */
+FELMAR_API int avGetAllBoards(AV_BOARD_LIST *list);
+FELMAR_API void avReleaseAllBoards(AV_BOARD_LIST *list);
+
 /* Opens a channel: a handle, 0 on failure. name is UTF-8 or null. */
 FELMAR_API uint64_t avOpen(uint32_t videoMask, uint32_t audioMask, uint32_t flags,
                            const char *name, uint32_t reserved1, uint32_t reserved2,

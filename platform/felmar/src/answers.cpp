@@ -5,6 +5,7 @@
 // the row's defaults; rows marked computed answer from the simulated input.
 // Identifiers without a row are unsupported: value -1, result -1.
 #include "audio/audiofeed.h"
+#include "boards.h"
 #include "engine/engine.h"
 #include "events/detector.h"
 #include "simstate.h"
@@ -13,6 +14,7 @@
 #include <zivereraz_test.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace felmar {
@@ -30,6 +32,11 @@ constexpr int32_t kFormatFamilies = 0x1 | 0x2 | 0x10 | 0x40 | 0x200 | 0x400 | 0x
 constexpr int32_t kVideoInputs = 0x100 | 0x4000 | 0x100000;   // SDI, second SDI, HDMI
 constexpr int32_t kColourFormats = 0x1000000 | 0x2000 | 0x800000 | 0x40000000;
 constexpr int32_t kYCbCr422 = 0x1000000;
+constexpr int32_t kAudioInputs = 0x100 | 0x400 | 0x40;           // AES, embedded, silence
+constexpr int32_t kConversions = 0x1 | 0x2 | 0x8;                // direct, to SD, to 1080
+constexpr int32_t kAllAudioPairs = 0xFFFF;                        // two bits per pair
+constexpr int32_t kChannelCounts = 0xC0 | 0xC000;                 // 8 and 16 channels
+constexpr int32_t kSdiOutputOnly = 256;
 constexpr int32_t kPictureDrawType = 254;
 constexpr int32_t kDefaultBrightness = 50;
 constexpr int32_t kReferenceNone = 1;
@@ -38,10 +45,17 @@ constexpr int32_t kReferenceInput = 4;
 const ValueRow kValues[] = {
     {MCV_TC_TYPE, -1, -1, -1, false, true},
     {MCV_CAPTION_DECODE, 1, -1, 0, false, false},
+    {MCV_AUDIO_CHANNELS, 0xFF, -1, -1, false, false},
+    {MCV_AUDIO_INPUT, 0x400, kAudioInputs, -1, false, false},
+    {MCV_AUDIO_PAIRS_AVAILABLE, -1, -1, -1, false, true},
     {MCV_AUDIO_MONITOR_PAIR, 0, -1, -1, false, false},
     {MCV_AUDIO_SCALE, 0, 3, 0, false, false},
     {MCV_AUDIO_PROC_AMP, 0, -1, -1, false, false},
     {MCV_FREEZE_MODE, 0, 0, -1, false, false},
+    {MCV_OUTPUT_SELECT, kSdiOutputOnly, kSdiOutputOnly, -1, false, false},
+    {MCV_CONVERSION, 1, kConversions, -1, false, false},
+    {MCV_UPCONVERT_MODE, 1, 0x1F, -1, false, false},
+    {MCV_PICTURE_MODE, 1, 0xF, -1, false, false},
     {MCV_FIELD_LINE_OFFSETS, -1, -1, -1, false, true},
     {MCV_VIDEO_INPUT, 0x100, kVideoInputs, -1, false, false},
     {MCV_INPUT_SIGNAL, -1, -1, -1, false, true},
@@ -62,6 +76,7 @@ const ValueRow kValues[] = {
     {MCV_VBLANK_ENABLE, 0, -1, -1, false, false},
     {MCV_AUDIO_BIT_SIZE, 24, -1, -1, false, false},
     {MCV_AUDIO_FREQUENCY, 48000, -1, -1, false, false},
+    {MCV_12G_TYPE, 0, 0x1, -1, false, false},
     {MCV_SIGNAL_FORMAT, -1, -1, -1, false, true},
     {MCV_COMP_TYPE, 0, -1, -1, false, false},
     {MCV_LTC, -1, -1, -1, false, true},
@@ -71,9 +86,11 @@ const ValueRow kValues[] = {
     {MCV_RP215_INK, -1, -1, -1, false, true},
     {MCV_AFD, 0, -1, -1, false, false},
     {MCV_CAPTION_STATUS, 0, 0, -1, false, false},
+    {MCV_SCAN_TYPE, 0, 0x300, -1, false, false},
     {MCV_VPID, -1, -1, -1, false, true},
     {MCV_EVENT_LOG_PATH, -1, -1, -1, false, true},
     {MCV_EVENT_LIMITS, 0, -1, -1, false, true},
+    {MCV_SETUP_TITLE, -1, -1, -1, false, true},
     {MCV_RENDER_ENABLE, 0, -1, -1, false, false},
     {MCV_VIDEO_DELAY, -1, 0, -1, false, false},
     {MCV_DRAW_OBJECT, 0, 0, 0, false, false},
@@ -136,6 +153,17 @@ void followRegion(const State &s)
         e.regionT = s.region.top;
         e.regionB = s.region.bottom;
     });
+}
+
+// Identifiers whose value2 answers what the board offers: a set chooses the
+// value and leaves the offer as it is.
+bool offersInValue2(uint32_t id)
+{
+    static const uint32_t kOffers[] = {MCV_VIDEO_INPUT,   MCV_ALPHA_CHROMA_SOURCE, MCV_COMPRESSION_TYPE,
+                                       MCV_AUDIO_INPUT,   MCV_OUTPUT_SELECT,       MCV_CONVERSION,
+                                       MCV_UPCONVERT_MODE, MCV_PICTURE_MODE,       MCV_12G_TYPE,
+                                       MCV_SCAN_TYPE};
+    return std::find(std::begin(kOffers), std::end(kOffers), id) != std::end(kOffers);
 }
 
 const ValueRow *findRow(uint32_t id)
@@ -324,6 +352,12 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
         r.extra1(region.left).aux(region.top).index(0).value(0);
         break;
     }
+    case MCV_AUDIO_PAIRS_AVAILABLE:
+        r.value(0).value2(kAllAudioPairs).extra3(kChannelCounts);
+        break;
+    case MCV_SETUP_TITLE:
+        r.value(0).text(boardName(s.board));
+        break;
     case MCV_HS_FILE: {
         // The folder where the H/S scope's calibration, curve and emulation
         // files are looked for; the board reads and writes them by path.
@@ -364,7 +398,10 @@ int64_t setValue(State &s, const ValueRow &row, MEDIACMD *cmd)
         break;
     }
     default:
-        s.stored[{row.id, panelKey(row, cmd)}] = {cmd->value, cmd->value2, cmd->value3};
+        if (offersInValue2(row.id))
+            s.stored[{row.id, panelKey(row, cmd)}] = {cmd->value, row.value2, row.value3};
+        else
+            s.stored[{row.id, panelKey(row, cmd)}] = {cmd->value, cmd->value2, cmd->value3};
         engineFollowsSet(*cmd);
         break;
     }

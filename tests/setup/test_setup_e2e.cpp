@@ -1,0 +1,241 @@
+// The set-up window in the real program under the test script's X server:
+// opened from the control bar, photographed, changed with xdotool, and
+// checked through the board's journal file, "config.xml" and the settings.
+#include <zivereraz.h>
+#include <zivereraz_test.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const int kTimeoutMs = 20000;
+// The control bar's "System Configuration" button in a 1280-wide window.
+const QPoint kSetupButton(1080 + 67 + 30, 618 + 30);
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kTimeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (condition())
+            return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+// The visible window of the program whose title starts with prefix.
+QString windowTitled(const QString &pid, const QString &prefix)
+{
+    const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--class", "viremo"});
+    for (const QString &id : ids.split('\n', Qt::SkipEmptyParts))
+        if (run("xdotool", {"getwindowname", id}).startsWith(prefix))
+            return id;
+    return QString();
+}
+
+QString waitForWindow(const QString &pid, const QString &prefix)
+{
+    QString id;
+    waitUntil([&] { return !(id = windowTitled(pid, prefix)).isEmpty(); });
+    return id;
+}
+
+void click(const QString &window, QPoint at)
+{
+    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click",
+                    "1"});
+}
+
+QImage photograph(const QString &window, const QString &name)
+{
+    const QString path = QDir::temp().filePath(name);
+    run("import", {"-window", window, path});
+    const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
+    if (!keep.isEmpty())
+        QFile::copy(path, QDir(keep).filePath(name));
+    return QImage(path);
+}
+
+QString stateFile(const char *name)
+{
+    char dir[KVOS_MAX_PATH] = {};
+    zivTestStateDir(dir, sizeof dir);
+    return QString::fromUtf8(dir) + name;
+}
+
+QString configFile(const char *name)
+{
+    char dir[KVOS_MAX_PATH] = {};
+    kvOSGetConfigDir(dir, 0);
+    return QString::fromUtf8(dir) + name;
+}
+
+QStringList journal()
+{
+    QFile file(stateFile("felmar-journal.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Whether a journal line of a set of id carries every word given.
+bool journalHas(int id, const QStringList &words)
+{
+    for (const QString &line : journal()) {
+        if (!line.startsWith(QString("set id=%1 ").arg(id)))
+            continue;
+        const QStringList parts = line.split(' ');
+        if (std::all_of(words.begin(), words.end(), [&](const QString &w) { return parts.contains(w); }))
+            return true;
+    }
+    return false;
+}
+
+QVariant setting(const QString &key)
+{
+    QSettings settings(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"),
+                       QSettings::IniFormat);
+    return settings.value(key);
+}
+
+std::optional<uint32_t> storedDword(const char *key, const char *name)
+{
+    zivTestReset();
+    const KVCFGHANDLE store = kvCFGOpen(configFile("config.xml").toUtf8().constData(), 0);
+    uint32_t value = 0;
+    const int found = kvCFGValueDword(store, key, name, &value, KVCFG_READ);
+    kvCFGClose(store, 0);
+    zivTestReset();
+    return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+class Viremo
+{
+public:
+    Viremo()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
+    }
+    ~Viremo()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool started() { return m_process.waitForStarted(); }
+    QString pid() const { return QString::number(m_process.processId()); }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    QDir().mkpath(QFileInfo(stateFile("felmar-journal.txt")).path());
+    QFile(stateFile("felmar-journal.txt")).open(QIODevice::WriteOnly | QIODevice::Truncate);
+
+    Viremo viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString main = waitForWindow(viremo.pid(), "Viremo");
+    ASSERT_FALSE(main.isEmpty());
+    QThread::msleep(3000); // the start-up splash goes
+
+    QString setup;
+    for (int attempt = 0; attempt < 5 && setup.isEmpty(); ++attempt) {
+        click(main, kSetupButton);
+        setup = waitForWindow(viremo.pid(), "Simulated Board (v8.0.216)");
+    }
+    ASSERT_FALSE(setup.isEmpty()) << "no set-up window";
+    QThread::msleep(500);
+    const QImage shot = photograph(setup, "setup-window.png");
+    ASSERT_EQ(shot.size(), QSize(480, 790));
+    EXPECT_EQ(shot.pixelColor(142, 300), QColor(0, 0, 0)); // between the labels and the lists
+
+    // Channel count 16, then the pair 9/10.
+    click(setup, QPoint(146 + 72 + 12, 656 + 12));
+    EXPECT_TRUE(waitUntil([] { return journalHas(100, {"value=65535"}); }));
+    EXPECT_TRUE(waitUntil([] { return setting("Settings/AudioChannels").toInt() == 16; }));
+    click(setup, QPoint(146 + 12, 712 + 12));
+    EXPECT_TRUE(waitUntil([] { return journalHas(228, {"value=4"}); }));
+
+    // Scope VBlank off, the computer speakers on.
+    click(setup, QPoint(146 + 210 + 12, 596 + 12));
+    EXPECT_TRUE(waitUntil([] { return journalHas(735, {"value=0"}) && journalHas(64017, {"value=0"}); }));
+    EXPECT_TRUE(waitUntil([] { return setting("Settings/ScopeVBlank").toInt() == 0; }));
+    click(setup, QPoint(146 + 12, 620 + 12));
+    EXPECT_TRUE(waitUntil([] { return storedDword("HKX\\Advanced\\AvHAL", "PlayAudioComputerSpeakers") == 1u; }));
+
+    // An over-range X1 is clamped to the width.
+    click(setup, QPoint(186 + 20, 548 + 12));
+    run("xdotool", {"key", "ctrl+a", "type", "--delay", "50", "9999"});
+    run("xdotool", {"key", "Tab"});
+    EXPECT_TRUE(waitUntil([] { return journalHas(64008, {"extra2=1920"}); }));
+
+    // Closed caption "CC2 (608)": the combo's popup, two rows down.
+    click(setup, QPoint(300, 8 + 9 * 36 + 12));
+    QThread::msleep(300);
+    run("xdotool", {"key", "--delay", "100", "Down", "Down", "Return"});
+    EXPECT_TRUE(waitUntil([] { return setting("Settings/ccType").toInt() == 2; }));
+
+    // Another back end: the window closes and reopens on the IP board.
+    click(setup, QPoint(300, 8 + 12 * 36 + 12));
+    QThread::msleep(300);
+    run("xdotool", {"key", "--delay", "100", "Down", "Return"});
+    const QString ip = waitForWindow(viremo.pid(), "IP Video (ST 2110) (v8.0.216)");
+    ASSERT_FALSE(ip.isEmpty()) << "the set-up window did not reopen on the IP back end";
+    EXPECT_TRUE(waitUntil([] { return journal().filter(QRegExp("^open board=1 ")).size() > 0; }));
+    EXPECT_TRUE(waitUntil([] { return setting("board").toInt() == 1; }));
+    QThread::msleep(500);
+    const QImage ipShot = photograph(ip, "setup-window-ip.png");
+    ASSERT_EQ(ipShot.size(), QSize(480, 790));
+
+    // The update switch and the check with an answer file.
+    click(ip, QPoint(8 + 12, 790 - 68 + 15));
+    EXPECT_TRUE(waitUntil([] { return setting("CheckForUpdates").toString() == "false"; }));
+    QFile answer(configFile("update-answer.txt"));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write("0\n\n\nThis is the newest version.\n");
+    answer.close();
+    // The automatic check at start stored its day; an up-to-date answer
+    // changes nothing.
+    const QVariant lastCheck = setting("LastUpdateTime");
+    click(ip, QPoint(8 + 72, 790 - 38 + 15));
+    const QString box = waitForWindow(viremo.pid(), "ZivorurEdiza");
+    ASSERT_FALSE(box.isEmpty()) << "no update message";
+    photograph(box, "setup-update.png");
+    run("xdotool", {"key", "--window", box, "Return"});
+    EXPECT_TRUE(waitUntil([&] { return windowTitled(viremo.pid(), "ZivorurEdiza").isEmpty(); }));
+    EXPECT_EQ(setting("LastUpdateTime"), lastCheck);
+
+    click(ip, QPoint(480 - 80 + 36, 790 - 38 + 15));
+    EXPECT_TRUE(waitUntil([&] { return windowTitled(viremo.pid(), "IP Video").isEmpty(); }));
+}
