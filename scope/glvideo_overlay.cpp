@@ -111,8 +111,15 @@ void GLVideo::drawSafeZone(QRect rect, QColor colour, bool border)
     if (program != 0)
         glUseProgram(0);
     glEnable(GL_ALPHA_TEST);
-    // The outline has its own colour: no texture may tint it.
-    glDisable(GL_TEXTURE_2D);
+    // The outline has its own colour: no texture unit may tint it.
+    GLint unit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    for (int i = 0; i < GLVideo::kTextures; ++i) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + i));
+        glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GLenum(unit));
+    glDisable(GL_FRAMEBUFFER_SRGB);
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
