@@ -11,10 +11,11 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+#include <algorithm>
 
 using namespace panel;
 
@@ -248,12 +249,23 @@ void GLVideo::drawInnerZoom(QPainter *painter)
                          Qt::SquareCap, Qt::BevelJoin));
     const QPoint s = m_selectionStart, e = m_selectionEnd;
     painter->drawRect(QRect(s, QPoint(e.x() - 1, e.y() - 1)));
-    QPainterPath whole;
-    whole.addRect(QRectF(0, 0, width(), height()));
-    QPainterPath selection;
-    selection.addRect(QRectF(s.x(), s.y(), e.x() - s.x(), e.y() - s.y()));
+    // The panel less the selection, as the four bands around it: the same
+    // area as the path difference, without tessellating a path per frame.
+    const QRect panel(0, 0, width(), height());
+    const QRect sel = QRect(QPoint(std::min(s.x(), e.x()), std::min(s.y(), e.y())),
+                            QPoint(std::max(s.x(), e.x()) - 1, std::max(s.y(), e.y()) - 1)) &
+                      panel;
     painter->setPen(Qt::NoPen);
-    painter->fillPath(whole.subtracted(selection), kShade);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    if (sel.isEmpty()) {
+        painter->fillRect(panel, kShade);
+    } else {
+        painter->fillRect(QRect(0, 0, width(), sel.top()), kShade);
+        painter->fillRect(QRect(0, sel.bottom() + 1, width(), height() - sel.bottom() - 1), kShade);
+        painter->fillRect(QRect(0, sel.top(), sel.left(), sel.height()), kShade);
+        painter->fillRect(QRect(sel.right() + 1, sel.top(), width() - sel.right() - 1, sel.height()), kShade);
+    }
+    painter->setRenderHint(QPainter::Antialiasing, true);
 }
 
 void GLVideo::setInnerRect()
