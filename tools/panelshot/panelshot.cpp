@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -172,6 +173,10 @@ int panelShot(const QStringList &args)
     cmd.validMask = kRegionMask;
     setBlock(&cmd);
     std::printf("region %d %d %d %d\n", cmd.extra2, cmd.extra3, cmd.value2, cmd.value3);
+    std::fflush(stdout);
     avClose(&g_dChanInt);
-    return 0;
+    // The simulated board's engine thread may still be computing while the
+    // process's statics go away (a crash at exit seen under load): the
+    // answer is out, so leave without running the static destructors.
+    std::_Exit(0);
 }
