@@ -11,7 +11,6 @@
 #include <zivereraz.h>
 
 #include <QDebug>
-#include <QMouseEvent>
 #include <QPixmap>
 
 #include <GL/gl.h>
@@ -31,7 +30,6 @@ namespace {
 constexpr int kStartRefreshMs = 5;
 constexpr int kTrackingMs = 33;
 constexpr int kRaisedPriority = 15;
-constexpr int kLinkedResetMs = 750;
 constexpr uint32_t kStructureRequestMask = 0x12550;
 
 } // namespace
@@ -104,6 +102,7 @@ void GLVideo::init()
 
 GLVideo::~GLVideo()
 {
+    qDeleteAll(m_crosshairs);
     clearGraticule(true);
     PanelContext current(this);
     clearMesh();
@@ -262,45 +261,4 @@ void GLVideo::showErr(QString function, QString call, unsigned int error)
     }
     ErrOut("\n%s", line.toLatin1().constData());
     ErrOut("0x%x ", error);
-}
-
-void GLVideo::mousePressEvent(QMouseEvent *event)
-{
-    // A right press resets this panel; held past the delay it resets all.
-    if (event->button() != Qt::RightButton || (event->modifiers() & Qt::ShiftModifier))
-        return;
-    m_linkedTransition = true;
-    resetTransition();
-    if (parentWidget())
-        QTimer::singleShot(kLinkedResetMs, parentWidget(), SLOT(onResetTransitions()));
-}
-
-void GLVideo::mouseReleaseEvent(QMouseEvent *)
-{
-    m_linkedTransition = false;
-}
-
-void GLVideo::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier))
-        emit doubleClick();
-}
-
-void GLVideo::onVectorWaveTracking()
-{
-    if (m_vectorTracking)
-        update();
-}
-
-void GLVideo::setModeSelection(bool on)
-{
-    m_selectionMode = on;
-}
-
-void GLVideo::killInnerZoom()
-{
-    if (!m_selectionMode)
-        return;
-    m_selectionMode = false;
-    emit innerZoomOff();
 }

@@ -14,12 +14,14 @@
 // which makes the panel's context current first (and does nothing while the
 // panel has no context, when it cannot own any GL object either).
 
+#include "graticulestructs.h"
 #include "linemesh.h"
 #include "panelrules.h"
 
 #include <mediacmd.h>
 
 #include <QOpenGLFunctions>
+#include <QList>
 #include <QOpenGLWidget>
 #include <QRecursiveMutex>
 #include <QTimer>
@@ -98,8 +100,26 @@ public:
     void setGraphicSafe(bool on) { m_graphicSafe = on; }
     void setActiveRegion(bool on) { m_activeRegionShown = on; }
     void setLockPanZoom(bool on) { m_lockPanZoom = on; }
-    void setModeSelection(bool on);
+    bool setModeSelection(bool on);
     void killInnerZoom();
+    // Line-select mode (the data view): clicks report pixels, no pan or zoom.
+    void setLineSelect(bool on);
+
+    // Crosshairs (the panel owns the records) and the selection rectangle.
+    void addCrosshair(kvVector2 *record);
+    void removeExtra();
+    void undoCrosshair();
+    void removeAllCrosshairs();
+    void startInnerZoom(QPoint point);
+    void modInnerZoom(QPoint point);
+    void setInnerRect();
+    void endInnerZoom();
+
+    // Pan and zoom steps and the line-select reports.
+    void processTransition(QPoint point, int delta, Qt::KeyboardModifiers modifiers);
+    void processPixelScroll(int delta, Qt::KeyboardModifiers modifiers);
+    void processLineScroll(int delta, Qt::KeyboardModifiers modifiers);
+    QColor getPixel(QPoint point);
 
     // State the container, the view and the tests read.
     int panelIndex() const { return m_index; }
@@ -126,6 +146,13 @@ public:
     const int *meshRowFirst(int plane) const { return m_meshRowFirst[plane]; }
     const int *meshRowCount(int plane) const { return m_meshRowCount[plane]; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
+    const QList<kvVector2 *> &crosshairs() const { return m_crosshairs; }
+    bool selectionMode() const { return m_selectionMode; }
+    QRect pictureRectangle() const { return m_pictureRect; }
+    QRect actionSafeRectangle() const { return m_actionRect; }
+    QRect titleSafeRectangle() const { return m_titleRect; }
+    QRect graphicSafeRectangle() const { return m_graphicRect; }
+    int selectedLine() const { return m_selectedLine; }
 
 public slots:
     void refresh_gl();
@@ -146,6 +173,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -163,6 +193,13 @@ private:
     int meshPlanesToDraw();
     void drawMeshPlane(int plane, int textureHeight);
     void drawLabels(QPainter &painter);
+    void computeSafeAreas();
+    void drawZones();
+    void drawSafeZone(QRect rect, QColor colour, bool border);
+    void drawCrosshairs(QPainter *painter);
+    void drawInnerZoom(QPainter *painter);
+    void updateToolTip(QMouseEvent *event);
+    void toggleFreeze();
     MEDIACMD drawStateRequest() const;
     void setDrawType(int type);
     uint32_t *structureBuffer(int graticuleClass, uint32_t *bytes);
@@ -210,4 +247,15 @@ private:
     bool m_selectionMode = false;
     bool m_vectorTracking = false;
     bool m_linkedTransition = false;
+    QRect m_pictureRect, m_actionRect, m_titleRect, m_graphicRect;
+    QList<kvVector2 *> m_crosshairs;
+    bool m_crosshairDrag = false;
+    QPoint m_selectionStart, m_selectionEnd;
+    bool m_hasSelectionStart = false, m_hasSelectionEnd = false;
+    enum Transition { TransitionNone = 0, TransitionPan = 1, TransitionZoom = 2 };
+    int m_transitionMode = TransitionNone;
+    QPoint m_lastPoint{-1, -1};
+    bool m_lineSelect = false;
+    bool m_buttonDown = false;
+    int m_selectedLine = 0;
 };

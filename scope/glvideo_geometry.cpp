@@ -45,6 +45,7 @@ void GLVideo::updateSizeGL(int w, int h)
         return;
     glViewport(0, 0, w, h);
     GL_CHECK("updateSizeGL", "glViewport");
+    computeSafeAreas();
     if (isVisible()) {
         calcScene(true);
         resetGraticule();
@@ -156,8 +157,11 @@ void GLVideo::setZoomLevel(double zoom)
 
 void GLVideo::SetVideoSize(unsigned int width, unsigned int height)
 {
+    const bool changed = width != m_videoWidth || height != m_videoHeight;
     m_videoWidth = width;
     m_videoHeight = height;
+    if (changed)
+        computeSafeAreas();
 }
 
 void GLVideo::SetVideoRateScale(unsigned int rate, unsigned int scale)

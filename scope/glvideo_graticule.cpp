@@ -3,6 +3,10 @@
 // the pixmap that updateGraticule prepares.
 #include "glvideo_private.h"
 
+#include "graticulepaint.h"
+#include "overlayrules.h"
+#include "settingsvmo.h"
+
 #include <zedarezadu.h>
 
 #include <QPainter>
@@ -18,40 +22,6 @@ namespace {
 
 constexpr uint32_t kMaxGraticuleSize = 117544;
 constexpr auto kGraticuleSettle = std::chrono::microseconds(150000);
-constexpr int kFullBrightness = 100;
-constexpr double kFullOpacity = 0.99;
-
-bool acceptsAnswer(GraticuleClass rowClass, int drawType, int answered)
-{
-    switch (rowClass) {
-    case GRAT_WAVEFORM:
-        return answered == 3 || answered == 4 || answered == 5 || answered == 22 ||
-               answered == 23 || answered == 24 || answered == 29;
-    case GRAT_AUDIO_SCOPE:
-        return answered == 128 || answered == 130 || answered == 131 || answered == 132 ||
-               answered == 0x20000 || answered == 0x40000;
-    default:
-        return answered == drawType;
-    }
-}
-
-// Classes whose structure is painted as a graticule.
-bool hasPainter(GraticuleClass c)
-{
-    switch (c) {
-    case GRAT_VECTOR: case GRAT_WAVEFORM: case GRAT_HISTOGRAM: case GRAT_CHROMATICITY:
-    case GRAT_AUDIO_SCOPE: case GRAT_PLOT: case GRAT_BAR_GAMUT: case GRAT_AUDIO_METERS:
-    case GRAT_SURROUND_METERS: case GRAT_LOUDNESS_METERS:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool fetchesNothing(GraticuleClass c)
-{
-    return c == GRAT_NONE || c == GRAT_DATA || c == GRAT_STREAM_INFO || c == GRAT_ANC;
-}
 
 } // namespace
 
@@ -86,6 +56,9 @@ uint32_t *GLVideo::structureBuffer(int graticuleClass, uint32_t *bytes)
 void GLVideo::resetGraticule()
 {
     m_lastFetchedType = m_drawType;
+    qDeleteAll(m_crosshairs);
+    m_crosshairs.clear();
+    m_crosshairDrag = false;
     m_graticuleClass = GRAT_NONE;
     killInnerZoom();
     clearMesh();
@@ -116,11 +89,7 @@ void GLVideo::resetGraticule()
         else
             std::memset(buffer, 0, bytes);
     }
-    const int answered = answer->value;
-    m_graticuleClass = (rowClass == GRAT_WAVEFORM &&
-                        (answered == 22 || answered == 23 || answered == 24 || answered == 29))
-                           ? GRAT_PLOT
-                           : rowClass;
+    m_graticuleClass = classAfterAnswer(rowClass, answer->value);
     KVFree(block);
 }
 
@@ -133,22 +102,22 @@ void GLVideo::updateGraticule()
     clearGraticule(true);
     resetGraticule();
     QMutexLocker lock(&m_graticuleMutex);
-    if (!hasPainter(GraticuleClass(m_graticuleClass))) {
+    GraticuleJob job;
+    job.graticuleClass = m_graticuleClass;
+    job.drawType = m_drawType;
+    job.flags = m_drawFlags;
+    job.brightness = m_gratBrightness;
+    job.size = size();
+    uint32_t bytes = 0;
+    job.bytes = structureBuffer(m_graticuleClass, &bytes);
+    job.byteCount = bytes;
+    if (m_graticuleClass == GRAT_LOUDNESS_METERS)
+        job.audioScaleType = intViremo(QStringLiteral("audioScaleType"), 1);
+    QPixmap pixmap;
+    if (!paintGraticule(job, &pixmap)) {
         clearGraticule(true);
         return;
     }
-    QPixmap pixmap(size());
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double opacity = m_gratBrightness == kFullBrightness ? kFullOpacity
-                                                                : float(m_gratBrightness) / 100.0f;
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setOpacity(opacity);
-    // The scope painters draw here unless the graticule is switched off;
-    // the pixmap stays transparent until they exist.
-    painter.setOpacity(1.0);
-    painter.end();
     m_graticule = new QPixmap(pixmap);
 }
 

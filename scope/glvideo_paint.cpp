@@ -206,7 +206,22 @@ void GLVideo::drawGL()
                 drawQuad(float(L), float(R), float(T), float(B));
             }
         }
+        drawZones();
         ::glMatrixMode(GL_MODELVIEW);
+        ::glPopMatrix();
+        ::glMatrixMode(GL_PROJECTION);
+        ::glPopMatrix();
+    } else {
+        // Without a channel nothing set the projection up: the outlines
+        // need the panel's centred pixels all the same.
+        ::glMatrixMode(GL_PROJECTION);
+        ::glPushMatrix();
+        ::glLoadIdentity();
+        ::glOrtho(-width() / 2.0, width() / 2.0, -height() / 2.0, height() / 2.0, -1, 1);
+        ::glMatrixMode(GL_MODELVIEW);
+        ::glPushMatrix();
+        ::glLoadIdentity();
+        drawZones();
         ::glPopMatrix();
         ::glMatrixMode(GL_PROJECTION);
         ::glPopMatrix();
@@ -221,6 +236,8 @@ void GLVideo::drawGL()
         if (m_graticuleClass != GRAT_NONE && m_graticule)
             painter.drawPixmap(0, 0, *m_graticule);
     }
+    drawCrosshairs(&painter);
+    drawInnerZoom(&painter);
     drawLabels(painter);
     if (m_graticuleClass != GRAT_NONE && getDim() > 0)
         kvDrawDim(&painter, QRect(0, 0, width(), height()));

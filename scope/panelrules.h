@@ -32,6 +32,13 @@ enum DrawType : int {
 
 // Draw-flag bits the panels read.
 constexpr uint32_t DF_ONLY_LUMA = 0x2;
+constexpr uint32_t DF_COLOR = 0x4;
+constexpr uint32_t DF_MARKS75_OFF = 0x01000000;
+constexpr uint32_t DF_MARKS100_OFF = 0x02000000;
+constexpr uint32_t DF_SKIN_TONE_OFF = 0x04000000;
+constexpr uint32_t DF_ANGLE_MARKER_OFF = 0x08000000;
+constexpr uint32_t DF_HSV = 0x10000000;
+constexpr uint32_t DF_RGB_HISTOGRAM = 0x40000000;
 constexpr uint32_t DF_LUMA_STICK_OFF = 0x10000000;
 constexpr uint32_t DF_PARADE = 0x20000000;
 constexpr uint32_t DF_OVERLAY = 0x40000000;

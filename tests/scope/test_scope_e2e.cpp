@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
@@ -149,14 +150,23 @@ QImage ffmpegBars(const QString &dir)
 }
 
 // What the board shows for a draw type in a panel of that size, drawn by
-// scopedump (no graticule).
+// scopedump, with the graticule that panelshot paints from the board's
+// structure over it (at the board's default graticule brightness).
 QImage scopedumpImage(const QString &dir, int type, QSize size)
 {
-    const QString png = QString("%1/scopedump-%2-%3x%4.png").arg(dir).arg(type).arg(size.width()).arg(size.height());
+    const QString base = QString("%1/scopedump-%2-%3x%4").arg(dir).arg(type).arg(size.width()).arg(size.height());
+    const QString sz = QString("%1x%2").arg(size.width()).arg(size.height());
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"),
-        {"--source", "bars75", "--type", QString::number(type), "--size",
-         QString("%1x%2").arg(size.width()).arg(size.height()), "--png", png});
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
+        {"--source", "bars75", "--type", QString::number(type), "--size", sz, "--png", base + ".png",
+         "--structure", base + ".bin"});
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/panelshot"),
+        {"graticule", "--type", QString::number(type), "--brightness", "50", "--size", sz, "--structure",
+         base + ".bin", base + "-graticule.png"});
+    QImage image = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    const QImage graticule(base + "-graticule.png");
+    if (!graticule.isNull())
+        QPainter(&image).drawImage(0, 0, graticule);
+    return image;
 }
 
 // Each panel shows what it should: the picture's eight 75 % bars as ffmpeg
@@ -192,7 +202,11 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
         const double db = psnr(part, ref);
         std::printf("%d panels: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump\n", count, i, type,
                     r.width(), r.height(), db);
-        EXPECT_GE(db, 25.0);
+        // The waveforms' graticule has the most text (scale numbers and
+        // captions), which the program draws in its own application font
+        // and panelshot in the default one: about 1 dB goes to that.
+        const bool textHeavy = type == 3 || type == 4;
+        EXPECT_GE(db, textHeavy ? 23.0 : 25.0);
     }
 }
 

@@ -1,5 +1,5 @@
 // scopedump: what the simulated board shows of a source.
-//   scopedump [--source S] [--type T] [--flags F] [--size WxH] --png OUT [--json OUT]
+//   scopedump [--source S] [--type T] [--flags F] [--size WxH] --png OUT [--json OUT] [--structure OUT]
 //   scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]
 //   scopedump [--source S] --line-data ROW
 //   scopedump [--source S] --audio [--seconds S]
@@ -25,7 +25,7 @@ struct Options {
     int32_t type = 254;
     uint32_t flags = 0;
     int width = 640, height = 360;
-    std::string png, json, grab;
+    std::string png, json, grab, structure;
     int quality = 90;
     int lineRow = -1;
     bool audio = false;
@@ -74,6 +74,8 @@ bool parse(int argc, char **argv, Options *o)
             o->png = v;
         } else if (a == "--json") {
             o->json = v;
+        } else if (a == "--structure") {
+            o->structure = v;
         } else if (a == "--grab") {
             o->grab = v;
         } else if (a == "--quality" && number(v, &n) && n >= 1 && n <= 100) {
@@ -128,6 +130,15 @@ int dumpScope(Board &board, const Options &o)
     if (!image.save(QString::fromStdString(o.png), "PNG")) {
         std::fprintf(stderr, "scopedump: cannot write %s\n", o.png.c_str());
         return 1;
+    }
+    if (!o.structure.empty()) {
+        // The board's graticule structure as it answered it, for panelshot.
+        FILE *f = std::fopen(o.structure.c_str(), "wb");
+        const bool ok = f && std::fwrite(structure.data(), 1, structure.size(), f) == structure.size();
+        if (!f || std::fclose(f) != 0 || !ok) {
+            std::fprintf(stderr, "scopedump: cannot write %s\n", o.structure.c_str());
+            return 1;
+        }
     }
     if (o.json.empty())
         return 0;

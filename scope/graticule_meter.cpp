@@ -1,0 +1,67 @@
+// The audio, surround and loudness meters' scale, and the loudness
+// graticule's notice when the scale is not a loudness unit.
+#include "drawprims.h"
+#include "graticulepaint.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr qreal kZonePenWidth = 1.5;
+constexpr int kLufsScale = 256;
+constexpr int kLkfsScale = 512;
+constexpr int kNarrowPanel = 700;
+constexpr int kNarrowPoints = 12;
+constexpr int kWidePoints = 16;
+
+template <size_t N, class Count>
+void drawLines(QPainter *painter, const KVVS_LINEF (&lines)[N], Count count)
+{
+    const size_t n = boundedCount(count, N);
+    for (size_t i = 0; i < n; ++i)
+        drawRealLine(painter, lines[i]);
+}
+
+QPen zonePen(Qt::GlobalColor colour)
+{
+    return QPen(QBrush(colour, Qt::SolidPattern), kZonePenWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+} // namespace
+
+void drawAudMeter(QPainter *painter, int, int, const KVVS_AUDMETER *meter)
+{
+    drawLines(painter, meter->first, meter->firstCount);
+    drawLines(painter, meter->third, meter->thirdCount);
+    drawLines(painter, meter->second, meter->secondCount);
+    painter->setPen(zonePen(Qt::yellow));
+    drawLines(painter, meter->yellow, meter->yellowCount);
+    painter->setPen(zonePen(Qt::red));
+    drawLines(painter, meter->red, meter->redCount);
+    const size_t labels = boundedCount(meter->labelCount, capacityOf(meter->boxes));
+    for (size_t i = 0; i < labels; ++i) {
+        const QString text = fieldText(meter->texts[i]);
+        if (!text.isEmpty())
+            drawText(painter, meter->boxes[i], text, Qt::white);
+    }
+}
+
+void drawLoudnessNotice(QPainter *painter, QSize panel, int audioScaleType)
+{
+    if (audioScaleType == kLufsScale || audioScaleType == kLkfsScale)
+        return;
+    const QPen pen = painter->pen();
+    const QFont previous = painter->font();
+    painter->setPen(QColor(Qt::black));
+    QFont font = previous;
+    font.setPointSize(panel.width() - 1 < kNarrowPanel ? kNarrowPoints : kWidePoints);
+    painter->setFont(font);
+    const int w = panel.width(), h = panel.height();
+    const QRectF box(0, h / 3, w, 2 * h / 3 - h / 3);
+    painter->fillRect(box, QColor(200, 200, 200, 200));
+    painter->drawText(box, Qt::AlignHCenter | Qt::AlignVCenter,
+                      QStringLiteral("Please set audio scale in system config to LUFs or LKFS"));
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(pen);
+    painter->setFont(previous);
+}

@@ -1,0 +1,127 @@
+// The histogram, chromaticity, audio-scope and bar-gamut graticules.
+#include "drawprims.h"
+#include "graticulepaint.h"
+#include "panelrules.h"
+
+#include <QPainter>
+
+using namespace panel;
+
+namespace {
+
+constexpr int kCaptionHalfWidth = 30;
+constexpr int kCaptionHeight = 20;
+constexpr uint32_t kLastGlobalColour = Qt::transparent;
+
+KVVS_LINEF lowered(const KVVS_LINEF &l, double dy)
+{
+    return KVVS_LINEF{l.x1, l.y1 + dy, l.x2, l.y2 + dy};
+}
+
+RECT loweredBox(const RECT &r, int64_t dy)
+{
+    const int64_t t = r.top + dy, b = r.bottom + dy;
+    if (!saneCoordinate(double(t)) || !saneCoordinate(double(b)))
+        return RECT{0, 0, 0, 0};
+    return RECT{r.left, int32_t(t), r.right, int32_t(b)};
+}
+
+QString histogramCaption(int pass, uint32_t flags)
+{
+    static const char *kRgb[3] = {"Red", "Green", "Blue"};
+    static const char *kHsv[3] = {"Hue", "Saturation", "Value"};
+    static const char *kYcc[3] = {"Y", "Cb", "Cr"};
+    const char *const *names = (flags & DF_RGB_HISTOGRAM) ? kRgb : (flags & DF_HSV) ? kHsv : kYcc;
+    return QString::fromLatin1(names[pass]);
+}
+
+} // namespace
+
+void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags)
+{
+    const int passes = (flags & DF_ONLY_LUMA) ? 1 : 3;
+    const size_t pairs = boundedCount(s.pairCount, capacityOf(s.scaleA));
+    const size_t ticks = boundedCount(s.tickCount, capacityOf(s.tickBox));
+    const size_t linesA = boundedCount(s.linesACount, capacityOf(s.linesA));
+    const size_t linesB = boundedCount(s.linesBCount, capacityOf(s.linesB));
+    const int64_t h0 = s.header[0], h1 = s.header[1], h2 = s.header[2];
+    int64_t o = 0;
+    for (int p = 0; p < passes; ++p, o += s.passStep) {
+        const double dy = double(o);
+        const bool tickPass = p == passes - 1;
+        for (size_t i = 0; i < pairs; ++i) {
+            drawRealLine(painter, lowered(s.scaleA[i], dy));
+            drawRealLine(painter, lowered(s.scaleB[i], dy));
+            const QString text = fieldText(s.tickText[i]);
+            // Colour words are Qt's global colour numbers; another is no colour.
+            if (tickPass && i < ticks && !text.isEmpty() && s.tickColour[i] <= kLastGlobalColour)
+                drawLabel(painter, loweredBox(s.tickBox[i], o), text, Qt::GlobalColor(s.tickColour[i]));
+        }
+        drawRealLine(painter, lowered(s.edges[0], dy));
+        drawRealLine(painter, lowered(s.edges[1], dy));
+        for (size_t i = 0; i < linesB; ++i)
+            drawRealLine(painter, lowered(s.linesB[i], dy));
+        for (size_t i = 0; i < linesA; ++i)
+            drawRealLine(painter, lowered(s.linesA[i], dy));
+        if (passes == 3) {
+            const int64_t c = (h2 - h0) / 2, top = h1 + o;
+            if (saneCoordinate(double(c)) && saneCoordinate(double(top)))
+                drawLabel(painter,
+                          RECT{int32_t(c - kCaptionHalfWidth), int32_t(top), int32_t(c + kCaptionHalfWidth),
+                               int32_t(top + kCaptionHeight)},
+                          histogramCaption(p, flags), Qt::darkCyan);
+        }
+    }
+}
+
+void paintChromaticity(QPainter *painter, const KVVS_CIE &s)
+{
+    const size_t triangles = boundedCount(s.triangleCount, capacityOf(s.triangleA));
+    for (size_t i = 0; i < triangles; ++i) {
+        drawRealLine(painter, s.triangleA[i]);
+        drawRealLine(painter, s.triangleB[i]);
+    }
+    const size_t grid = boundedCount(s.gridCount, capacityOf(s.gridA));
+    const size_t labels = boundedCount(s.labelCount, capacityOf(s.boxA));
+    for (size_t i = 0; i < grid; ++i) {
+        drawRealLine(painter, s.gridA[i]);
+        drawRealLine(painter, s.gridB[i]);
+        if (i >= labels)
+            continue;
+        const QString a = fieldText(s.textA[i]), b = fieldText(s.textB[i]);
+        if (!a.isEmpty())
+            drawLabel(painter, s.boxA[i], a, Qt::white);
+        if (!b.isEmpty())
+            drawLabel(painter, s.boxB[i], b, Qt::white);
+    }
+}
+
+void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s)
+{
+    const size_t lines = boundedCount(s.lineCount, capacityOf(s.lines));
+    for (size_t i = 0; i < lines; ++i)
+        drawIntLineF(painter, s.lines[i]);
+    const size_t labels = boundedCount(s.labelCount, capacityOf(s.boxes));
+    for (size_t i = 0; i < labels; ++i)
+        drawLabel(painter, s.boxes[i], fieldText(s.texts[i]), Qt::white);
+}
+
+void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s)
+{
+    const size_t first = boundedCount(s.firstCount, capacityOf(s.first));
+    for (size_t i = 0; i < first; ++i)
+        drawTruncatedLine(painter, s.first[i]);
+    const size_t second = boundedCount(s.secondCount, capacityOf(s.second));
+    for (size_t i = 0; i < second; ++i)
+        drawTruncatedLine(painter, s.second[i]);
+    const size_t texts = boundedCount(s.textCount, capacityOf(s.texts));
+    for (size_t i = 0; i < texts; ++i) {
+        const QString text = fieldText(s.texts[i]);
+        if (!text.isEmpty())
+            drawText(painter, s.boxes[i], text, Qt::white);
+    }
+    painter->setPen(QPen(QBrush(Qt::red, Qt::SolidPattern), 1.0));
+    const size_t red = boundedCount(s.redCount, capacityOf(s.red));
+    for (size_t i = 0; i < red; ++i)
+        drawRealLine(painter, s.red[i]);
+}

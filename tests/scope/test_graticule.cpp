@@ -1,0 +1,343 @@
+// The graticule painters: the line walkers and label primitives, each
+// class painted from a small structure and checked against the structure's
+// own numbers and a golden image, the draw flags' edge cases, and board
+// answers that are garbage (all 0xFF, short, random) for every class.
+#include "graticulefixtures.h"
+
+#include "drawprims.h"
+#include "graticulepaint.h"
+#include "overlayrules.h"
+#include "panelrules.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+using namespace panel;
+
+namespace {
+
+const QSize kPanel(fixtures::kWidth, fixtures::kHeight);
+
+QImage paint(int cls, int type, uint32_t flags, const std::vector<uint8_t> &bytes, uint32_t brightness = 100,
+             int scale = 1, QSize size = kPanel)
+{
+    GraticuleJob job;
+    job.graticuleClass = cls;
+    job.drawType = type;
+    job.flags = flags;
+    job.brightness = brightness;
+    job.size = size;
+    job.bytes = bytes.data();
+    job.byteCount = bytes.size();
+    job.audioScaleType = scale;
+    QPixmap pixmap;
+    EXPECT_TRUE(paintGraticule(job, &pixmap));
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Ink at a line's row: antialiased 1-pixel lines on whole coordinates
+// spread over the row and the one above.
+int inkAt(const QImage &img, int x, int y)
+{
+    int best = 0;
+    for (int yy = y - 1; yy <= y; ++yy)
+        if (img.valid(x, yy))
+            best = std::max(best, qAlpha(img.pixel(x, yy)));
+    return best;
+}
+
+bool inked(const QImage &img, int x, int y)
+{
+    return inkAt(img, x, y) > 60;
+}
+
+// Compares with tests/data/graticule/<name>.png; VIREMO_UPDATE_GOLDEN=1
+// writes the golden instead. Font rasterisation may move a few text
+// pixels between machines, so a small share of differing pixels passes.
+void expectGolden(const QImage &img, const char *name)
+{
+    const QString path = QString(VIREMO_SOURCE_DIR "/tests/data/graticule/%1.png").arg(name);
+    if (qEnvironmentVariableIsSet("VIREMO_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(img.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "no golden " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(golden.size(), img.size());
+    int differing = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb a = img.pixel(x, y), b = golden.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            if (d > 48)
+                ++differing;
+        }
+    EXPECT_LE(differing, img.width() * img.height() / 300) << name;
+}
+
+} // namespace
+
+TEST(LineWalk, DrawsFromTheFirstSetPixelToOneShortOfTheEnd)
+{
+    const struct { int x1, y1, x2, y2; bool drawn; QLine line; } cases[] = {
+        {10, 20, 100, 20, true, QLine(10, 20, 99, 20)},
+        {5, 0, 5, 50, true, QLine(5, 1, 5, 49)},
+        {0, 0, 10, 5, true, QLine(1, 1, 9, 4)},
+        {100, 20, 10, 20, true, QLine(100, 20, 11, 20)},
+        {0, 0, 10, -5, true, QLine(1, -1, 9, -5)},
+        {7, 7, 7, 7, false, QLine()},
+        {0, 0, 1, 0, true, QLine(0, 0, 0, 0)},
+        // The far ends of int: no overflow, no walk of four billion steps.
+        {-2147483647 - 1, 3, 2147483647, 3, true, QLine(-2147483647 - 1, 3, 2147483646, 3)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+        const WalkedLine w = walkLine(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(w.drawn, c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(w.line, c.line);
+        }
+    }
+}
+
+TEST(Primitives, KeepThePenAndLeaveNoBrush)
+{
+    QImage img(100, 60, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    const QPen pen(QColor(1, 2, 3), 2.5);
+    painter.setPen(pen);
+    painter.setBrush(Qt::green);
+    drawLabel(&painter, RECT{10, 10, 60, 30}, "x", Qt::white);
+    EXPECT_EQ(painter.pen(), pen);
+    EXPECT_EQ(painter.brush().style(), Qt::NoBrush);
+    painter.setBrush(Qt::green);
+    drawLabel(&painter, tagRECTF{10, 10, 60, 30}, "x", Qt::white);
+    EXPECT_EQ(painter.pen(), pen);
+    EXPECT_EQ(painter.brush().style(), Qt::NoBrush);
+    LineIfZero(&painter, 1, 1, 50, 1);
+    EXPECT_EQ(painter.pen(), pen);
+    DashIfZero(&painter, 1, 50, 90, 50, 4, 4, 256);
+    EXPECT_EQ(painter.pen(), pen);
+    EXPECT_EQ(fromRECT(RECT{10, 20, 30, 40}, 0, 0), QRect(QPoint(10, 20), QPoint(29, 39)));
+    EXPECT_EQ(fromRECTF(tagRECTF{1.5, 2, 3.5, 6}, 0, 0), QRectF(1.5, 2, 2, 4));
+}
+
+TEST(Primitives, DashesInTheBrightnessGrey)
+{
+    QImage img(100, 20, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    {
+        QPainter painter(&img);
+        DashIfZero(&painter, 0, 10, 100, 10, 4, 4, 252);
+    }
+    // Without antialiasing the dash covers whole pixels of row 10 or 9.
+    int grey = -1;
+    for (int x = 1; x < 99 && grey < 0; ++x)
+        for (int y : {9, 10})
+            if (qAlpha(img.pixel(x, y)) == 255)
+                grey = qRed(img.pixel(x, y));
+    EXPECT_EQ(grey, 252);
+    EXPECT_EQ(graticuleBrightness(100).opacity, 0.99);
+    EXPECT_EQ(graticuleBrightness(100).grey, 252u);
+    EXPECT_EQ(graticuleBrightness(50).grey, 127u);
+    EXPECT_DOUBLE_EQ(graticuleBrightness(50).opacity, 0.5);
+}
+
+TEST(Primitives, TextsStayInsideTheirField)
+{
+    const char field[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(fieldText(field, sizeof field), "abcd");
+    const char shorter[4] = {'a', 0, 'c', 'd'};
+    EXPECT_EQ(fieldText(shorter, sizeof shorter), "a");
+}
+
+TEST(GraticuleFetch, AnswersAndClasses)
+{
+    EXPECT_TRUE(acceptsAnswer(GRAT_WAVEFORM, 25, 3));
+    EXPECT_FALSE(acceptsAnswer(GRAT_WAVEFORM, 25, 25));
+    EXPECT_FALSE(acceptsAnswer(GRAT_WAVEFORM, 26, 26));
+    EXPECT_TRUE(acceptsAnswer(GRAT_AUDIO_SCOPE, 128, 0x40000));
+    EXPECT_FALSE(acceptsAnswer(GRAT_VECTOR, 2, 3));
+    EXPECT_EQ(classAfterAnswer(GRAT_WAVEFORM, 23), GRAT_PLOT);
+    EXPECT_EQ(classAfterAnswer(GRAT_WAVEFORM, 4), GRAT_WAVEFORM);
+    EXPECT_EQ(graticuleClassFor(0x20000), GRAT_AUDIO_SCOPE);
+    EXPECT_EQ(graticuleClassFor(129), GRAT_NONE);
+    EXPECT_EQ(graticuleClassFor(133), GRAT_NONE);
+    EXPECT_TRUE(fetchesNothing(GRAT_NONE));
+    EXPECT_FALSE(fetchesNothing(GRAT_IP_TIMING));
+}
+
+TEST(Graticule, VectorFollowsItsStructureAndFlags)
+{
+    const auto bytes = fixtures::bytesOf(*fixtures::vector());
+    const QImage plain = paint(GRAT_VECTOR, 2, 0, bytes);
+    EXPECT_TRUE(inked(plain, 195, 85));            // angle marker
+    EXPECT_TRUE(inked(plain, 130, 90));            // skin tone
+    EXPECT_TRUE(inked(plain, 290, 31));            // luma stick A-B
+    EXPECT_TRUE(inked(plain, 90, 115));            // 100 % target of Yl
+    EXPECT_TRUE(inked(plain, 90, 118));            // 75 % target of Yl
+    EXPECT_TRUE(inked(plain, 160 - 71, 120 - 70)); // the circle
+    expectGolden(plain, "vector");
+
+    const uint32_t off = DF_ANGLE_MARKER_OFF | DF_SKIN_TONE_OFF | DF_LUMA_STICK_OFF | DF_MARKS100_OFF;
+    const QImage hidden = paint(GRAT_VECTOR, 2, off, bytes);
+    EXPECT_FALSE(inked(hidden, 195, 85));
+    EXPECT_FALSE(inked(hidden, 130, 90));
+    EXPECT_FALSE(inked(hidden, 290, 31));
+    EXPECT_FALSE(inked(hidden, 90, 115));
+    EXPECT_TRUE(inked(hidden, 90, 118));
+    expectGolden(hidden, "vector_hidden");
+
+    const QImage colour = paint(GRAT_VECTOR, 2, DF_COLOR | DF_MARKS75_OFF, bytes);
+    const QRgb yellow = colour.pixel(90, 114);
+    EXPECT_GT(qRed(yellow), 150);
+    EXPECT_GT(qGreen(yellow), 150);
+    EXPECT_LT(qBlue(yellow), 60);
+    EXPECT_FALSE(inked(colour, 90, 118));
+    expectGolden(colour, "vector_colour");
+}
+
+TEST(Graticule, WaveformPassesTakeTheirLinesAndStep)
+{
+    const auto bytes = fixtures::bytesOf(*fixtures::waveform());
+    const QImage ycc = paint(GRAT_WAVEFORM, 3, 0, bytes);
+    // Pass 0 is luma: luma lines, not chroma; passes 1 and 2 the reverse.
+    // (Column 290 lies right of the caption boxes.)
+    for (int y : {10, 30, 50})
+        EXPECT_TRUE(inked(ycc, 290, y)) << y;
+    EXPECT_FALSE(inked(ycc, 290, 20));
+    for (int o : {78, 156}) {
+        EXPECT_TRUE(inked(ycc, 290, 20 + o)) << o;
+        EXPECT_TRUE(inked(ycc, 290, 40 + o)) << o;
+        EXPECT_FALSE(inked(ycc, 290, 10 + o)) << o;
+        EXPECT_TRUE(inked(ycc, 290, 70 + o)) << o;  // common line
+    }
+    expectGolden(ycc, "wave_ycbcr");
+    expectGolden(paint(GRAT_WAVEFORM, 4, 0, bytes), "wave_rgb");
+    const QImage luma = paint(GRAT_WAVEFORM, 3, DF_ONLY_LUMA, bytes);
+    EXPECT_TRUE(inked(luma, 290, 30));
+    EXPECT_FALSE(inked(luma, 290, 98));
+    expectGolden(luma, "wave_luma");
+    expectGolden(paint(GRAT_WAVEFORM, 3, DF_PARADE, bytes), "wave_parade");
+    expectGolden(paint(GRAT_WAVEFORM, 3, DF_OVERLAY, bytes), "wave_overlay");
+    expectGolden(paint(GRAT_WAVEFORM, 3, 0, bytes, 50), "wave_half");
+    expectGolden(paint(GRAT_PLOT, 22, 0, bytes), "plot");
+}
+
+TEST(Graticule, DashedLinesOnlyBelowTheirOwnCount)
+{
+    auto s = fixtures::waveform();
+    s->dashLumaCount = 1;  // chroma count 3 is larger
+    const QImage img = paint(GRAT_WAVEFORM, 3, DF_ONLY_LUMA, fixtures::bytesOf(*s));
+    int dashed = 0;
+    for (int x = 41; x < 300; ++x)
+        dashed += inked(img, x, 60) ? 1 : 0;
+    EXPECT_GT(dashed, 50);
+    EXPECT_LT(dashed, 250);  // dashes, not a solid line
+}
+
+TEST(Graticule, BrightnessScalesTheInk)
+{
+    const auto bytes = fixtures::bytesOf(*fixtures::waveform());
+    const int full = inkAt(paint(GRAT_WAVEFORM, 3, DF_ONLY_LUMA, bytes, 100), 200, 30);
+    const int half = inkAt(paint(GRAT_WAVEFORM, 3, DF_ONLY_LUMA, bytes, 50), 200, 30);
+    EXPECT_NEAR(double(half) / full, 0.5, 0.08);
+    // The graticule switched off still gives a (transparent) pixmap.
+    const QImage off = paint(GRAT_WAVEFORM, 3, DF_GRATICULE_OFF, bytes);
+    EXPECT_EQ(inkAt(off, 200, 30), 0);
+}
+
+TEST(Graticule, HistogramPassesAndTicks)
+{
+    const auto bytes = fixtures::bytesOf(*fixtures::histogram());
+    const QImage three = paint(GRAT_HISTOGRAM, 6, 0, bytes);
+    for (int o : {0, 78, 156})
+        EXPECT_TRUE(inked(three, 100, 30 + o)) << o;
+    expectGolden(three, "histogram");
+    const QImage one = paint(GRAT_HISTOGRAM, 6, DF_ONLY_LUMA, bytes);
+    EXPECT_TRUE(inked(one, 100, 30));
+    EXPECT_FALSE(inked(one, 100, 30 + 78));
+    expectGolden(one, "histogram_luma");
+    expectGolden(paint(GRAT_HISTOGRAM, 6, DF_RGB_HISTOGRAM, bytes), "histogram_rgb");
+}
+
+TEST(Graticule, OtherScopesAndMeters)
+{
+    const QImage cie = paint(GRAT_CHROMATICITY, 7, 0, fixtures::bytesOf(*fixtures::cie()));
+    EXPECT_TRUE(inked(cie, 100, 100));
+    EXPECT_TRUE(inked(cie, 190, 121));
+    expectGolden(cie, "cie");
+    const QImage audio = paint(GRAT_AUDIO_SCOPE, 128, 0, fixtures::bytesOf(*fixtures::audioScope()));
+    EXPECT_TRUE(inked(audio, 160, 100));
+    EXPECT_GT(qAlpha(audio.pixel(288, 230)), 200);  // the box of the label without text
+    expectGolden(audio, "audioscope");
+    const QImage gamut = paint(GRAT_BAR_GAMUT, 30, 0, fixtures::bytesOf(*fixtures::barGamut()));
+    const QRgb red = gamut.pixel(100, 200);
+    EXPECT_GT(qRed(red), 150);
+    EXPECT_LT(qGreen(red), 60);
+    expectGolden(gamut, "bargamut");
+    const QImage meter = paint(GRAT_AUDIO_METERS, 19, 0, fixtures::bytesOf(*fixtures::audMeter()));
+    for (int x : {20, 60, 100})
+        EXPECT_TRUE(inked(meter, x, 150)) << x;
+    const QRgb yellow = meter.pixel(200, 60);
+    EXPECT_GT(qGreen(yellow), 150);
+    EXPECT_LT(qBlue(yellow), 60);
+    expectGolden(meter, "audmeter");
+}
+
+TEST(Graticule, LoudnessNoticeUnlessLoudnessUnits)
+{
+    const auto bytes = fixtures::bytesOf(*fixtures::audMeter());
+    const struct { int cls, scale; bool notice; } cases[] = {
+        {GRAT_LOUDNESS_METERS, 0, true},    {GRAT_LOUDNESS_METERS, 1, true},
+        {GRAT_LOUDNESS_METERS, 257, true},  {GRAT_LOUDNESS_METERS, 513, true},
+        {GRAT_LOUDNESS_METERS, 256, false}, {GRAT_LOUDNESS_METERS, 512, false},
+        {GRAT_AUDIO_METERS, 0, false},      {GRAT_SURROUND_METERS, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.cls << " scale " << c.scale);
+        const QImage img = paint(c.cls, 21, 0, bytes, 100, c.scale);
+        EXPECT_EQ(qAlpha(img.pixel(5, kPanel.height() / 2)) > 150, c.notice);
+    }
+    expectGolden(paint(GRAT_LOUDNESS_METERS, 21, 0, bytes, 100, 1), "loudness_notice");
+}
+
+TEST(Graticule, GarbageAnswersPaintWithoutHarm)
+{
+    const int classes[] = {GRAT_VECTOR, GRAT_WAVEFORM, GRAT_PLOT, GRAT_HISTOGRAM, GRAT_CHROMATICITY,
+                           GRAT_AUDIO_SCOPE, GRAT_BAR_GAMUT, GRAT_AUDIO_METERS, GRAT_LOUDNESS_METERS};
+    const uint32_t flagWords[] = {0, 0xFFFFFFFFu & ~DF_GRATICULE_OFF, DF_COLOR};
+    std::mt19937 rng(7);
+    for (int cls : classes) {
+        const size_t size = structureBytes(GraticuleClass(cls));
+        std::vector<std::vector<uint8_t>> inputs;
+        inputs.emplace_back(size, 0xFF);
+        inputs.emplace_back(size, 'A');  // texts without a NUL
+        inputs.emplace_back(10, 0x7F);   // short
+        std::vector<uint8_t> random(size);
+        for (uint8_t &b : random)
+            b = uint8_t(rng());
+        inputs.push_back(random);
+        // Huge counts and NaN coordinates.
+        std::vector<uint8_t> nan(size);
+        for (size_t i = 0; i + 8 <= size; i += 8) {
+            const double v = (i / 8) % 3 == 0 ? std::nan("") : (i / 8) % 3 == 1 ? 1e300 : -4e9;
+            std::memcpy(nan.data() + i, &v, 8);
+        }
+        inputs.push_back(nan);
+        for (const auto &input : inputs)
+            for (uint32_t flags : flagWords) {
+                SCOPED_TRACE(testing::Message() << "class " << cls << " bytes " << input.size());
+                paint(cls, cls == GRAT_PLOT ? 22 : 3, flags, input, 37);
+            }
+    }
+}

@@ -1,0 +1,182 @@
+// panelshot panel: one GL scope panel of an exact size on the simulated
+// board's channel, with the overlays asked for, photographed from its own
+// framebuffer after two painted frames.
+#include "options.h"
+#include "shots.h"
+
+#include "GLVideo.h"
+#include "boardgateway.h"
+#include "channelrecords.h"
+#include "mediacmdblock.h"
+#include "vidsignal.h"
+
+#include <felmar.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr uint32_t kRegionMask = 0x10560;
+constexpr uint32_t kDrawRecordMask = 0x12570;
+constexpr uint32_t kDrawSent = 0x800000;
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "panelshot panel: %s\n", qPrintable(message));
+    return 2;
+}
+
+// Runs the event loop until the panel has painted count more frames.
+bool waitFrames(GLVideo &panel, int count)
+{
+    int painted = 0;
+    const auto c = QObject::connect(&panel, &QOpenGLWidget::frameSwapped, [&] { ++painted; });
+    QElapsedTimer clock;
+    clock.start();
+    while (painted < count && clock.elapsed() < kWaitMs) {
+        panel.update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    QObject::disconnect(c);
+    return painted >= count;
+}
+
+void mouse(GLVideo &panel, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), panel.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&panel, &event);
+}
+
+bool setBlock(MEDIACMD *cmd)
+{
+    return avSetMode(&g_dChanInt, cmd) > 0;
+}
+
+} // namespace
+
+int panelShot(const QStringList &args)
+{
+    Options o;
+    QString error;
+    if (!o.parse(args, {"size", "type", "still", "safe", "region", "select"}, &error))
+        return fail(error);
+    int w = 0, h = 0;
+    long long type = 0;
+    if (!o.has("size") || o.positional().size() != 1)
+        return fail("needs --size and one OUT.png");
+    if (!o.size("size", &w, &h, &error) || !o.number("type", &type, &error))
+        return fail(error);
+    std::vector<long long> region, select;
+    if ((o.has("region") && !o.numbers("region", 4, &region, &error)) ||
+        (o.has("select") && !o.numbers("select", 4, &select, &error)))
+        return fail(error);
+    for (long long v : region)
+        if (v < -0x7FFFFFFFLL || v > 0x7FFFFFFFLL)
+            return fail("--region out of range");
+    for (long long v : select)
+        if (v < -100000 || v > 100000)
+            return fail("--select points beyond 100000 pixels");
+    const QStringList safe = o.has("safe") ? o.text("safe").split(',') : QStringList();
+    for (const QString &s : safe)
+        if (!QStringList{"action", "title", "graphic", "frame", "region"}.contains(s))
+            return fail("--safe knows action, title, graphic, frame, region: " + s);
+
+    g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
+    if (!g_dChanInt)
+        return fail("the board did not open");
+    HKXVIDEO vid;
+    std::memset(&vid, 0, sizeof vid);
+    if (avGetInfo(&g_dChanInt, g_dwVidChan, AV_INFO_VIDEO, &vid) != 0)
+        return fail("the board reports no video");
+    const uint32_t vw = uint32_t(vid.width), vh = uint32_t(vid.height < 0 ? -vid.height : vid.height);
+    g_activeRegion = QRect(0, 0, int(vw), int(vh));
+
+    if (o.has("region")) {
+        MEDIACMD cmd = g_mediaCmdDefault;
+        cmd.command = MCMD_SET_VALUE;
+        cmd.valueId = MCV_ACTIVE_REGION;
+        cmd.validMask = kRegionMask;
+        cmd.extra2 = int32_t(region[0]);
+        cmd.extra3 = int32_t(region[1]);
+        cmd.value2 = int32_t(region[2]);
+        cmd.value3 = int32_t(region[3]);
+        setBlock(&cmd);
+    }
+    if (o.has("type")) {
+        MEDIACMD cmd = g_mediaCmdDefault;
+        cmd.command = MCMD_SET_VALUE;
+        cmd.valueId = MCV_DRAW_RECORD;
+        cmd.validMask = kDrawRecordMask;
+        cmd.index = 0;
+        cmd.value = int32_t(type);
+        cmd.value2 = int32_t(kDrawSent);
+        cmd.value3 = 50;
+        cmd.extra3 = int32_t(uint32_t(w) << 16 | uint32_t(h));
+        setBlock(&cmd);
+    }
+
+    {
+        GLVideo panel(0, nullptr);
+        panel.setFixedSize(w, h);
+        panel.SetVideoSize(vw, vh);
+        panel.SetVideoRateScale(uint32_t(vid.rate), uint32_t(vid.scale));
+        panel.setActionSafe(safe.contains("action"));
+        panel.setTitleSafe(safe.contains("title"));
+        panel.setGraphicSafe(safe.contains("graphic"));
+        panel.setPictureFrame(safe.contains("frame"));
+        panel.setActiveRegion(safe.contains("region"));
+        panel.show();
+        panel.setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+        if (!waitFrames(panel, 2))
+            return fail("the panel painted no frame");
+        // The board starts its input with the first frame, which drops a
+        // still loaded before: load it once the panel shows pictures.
+        if (o.has("still")) {
+            MEDIACMD cmd = g_mediaCmdDefault;
+            cmd.command = MCMD_SET_VALUE;
+            cmd.valueId = MCV_FRAME_FILE;
+            cmd.validMask = 0x10040 | MCMD_VALID_TEXT;
+            const QByteArray path = o.text("still").toLocal8Bit();
+            if (size_t(path.size()) >= sizeof cmd.text)
+                return fail("--still path too long");
+            std::memcpy(cmd.text, path.constData(), size_t(path.size()));
+            if (!setBlock(&cmd))
+                return fail("the board did not load " + o.text("still"));
+        }
+        if (!select.empty()) {
+            panel.setModeSelection(true);
+            const QPoint a{int(select[0]), int(select[1])}, b{int(select[2]), int(select[3])};
+            mouse(panel, QEvent::MouseButtonPress, a, Qt::LeftButton);
+            mouse(panel, QEvent::MouseMove, b, Qt::LeftButton);
+            mouse(panel, QEvent::MouseButtonRelease, b, Qt::NoButton);
+        }
+        if (!waitFrames(panel, 2))
+            return fail("the panel painted no frame");
+        const QImage shot = panel.grabFramebuffer();
+        if (shot.isNull() || !shot.save(o.positional().first(), "PNG"))
+            return fail("cannot write " + o.positional().first());
+        panel.closing();
+    }
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    cmd.valueId = MCV_ACTIVE_REGION;
+    cmd.validMask = kRegionMask;
+    setBlock(&cmd);
+    std::printf("region %d %d %d %d\n", cmd.extra2, cmd.extra3, cmd.value2, cmd.value3);
+    std::fflush(stdout);
+    avClose(&g_dChanInt);
+    // The simulated board's engine thread may still be computing while the
+    // process's statics go away (a crash at exit seen under load): the
+    // answer is out, so leave without running the static destructors.
+    std::_Exit(0);
+}
