@@ -7,6 +7,7 @@
 // the mask of output i under the key "scene%1". GUI thread only.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class SceneTable
