@@ -319,7 +319,9 @@ void QAudioChannelsWidget::updateChannelCount()
     }
     if (m_routingSize == 0)
         return;
-    if (currentScene() == 0)
+    if (!m_sceneList->currentItem())
+        currentScene();  // makes "Default" current, which applies it
+    else if (currentScene() == 0)
         loadDefaults();
     else
         loadMapped();

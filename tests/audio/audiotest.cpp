@@ -5,6 +5,7 @@
 #include "settingsvmo.h"
 #include "viremoresources.h"
 
+#include <zivereraz.h>
 #include <zivereraz_test.h>
 
 #include <limits>
@@ -17,6 +18,9 @@ void AudioTest::SetUp()
     g_dim = 0;
     QSettingsVmo().clear();
     zivTestReset();
+    // The shared store lives in this process's own folder; each test starts
+    // without a loudness set-up.
+    kvCFGDeleteValue(KVCFG_SHARED, "HKX\\Advanced", "AudioMeters");
     felmarSimReset();
     felmarSimSetJournalCapacity(8192);
     openBoard();
