@@ -74,6 +74,8 @@ QAudioMeterCtrl::~QAudioMeterCtrl()
 
 void QAudioMeterCtrl::buildMeters()
 {
+    // Nothing read yet is no reading (0 would be a full-scale 0 LU).
+    m_loudness.fill(meters::kNoLoudness);
     m_scaleA = new QMarkerCtrl(this);
     m_scaleB = new QMarkerCtrl(this);
     for (int i = 0; i < kBuiltBars; ++i)
