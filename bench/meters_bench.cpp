@@ -48,9 +48,9 @@ void runDisplay(const char *name, int scale, int seconds)
 {
     QSettingsVmo().setValue(QStringLiteral("Settings/audioScaleType"), scale);
     Owner owner;
-    owner.resize(260, 720);
+    owner.resize(192, 486);
     auto *panel = new QAudioMeterCtrl(&owner);
-    panel->setGeometry(0, 0, 240, 700);
+    panel->setGeometry(0, 0, 192, 486);
     panel->setAudioChannels(16);
     owner.show();
     panel->reposition();

@@ -26,8 +26,8 @@ public slots:
 
 namespace {
 
-constexpr int kPanelWidth = 230;
-constexpr int kPanelHeight = 700;
+constexpr int kPanelWidth = 192;
+constexpr int kPanelHeight = 486;
 
 class AudioPanel : public AudioTest
 {

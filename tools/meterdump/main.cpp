@@ -183,7 +183,7 @@ void print(const QAudioMeterCtrl &panel, int channels)
 class OwnerWindow : public QWidget
 {
 public:
-    OwnerWindow() { resize(260, 720); }
+    OwnerWindow() { resize(192, 486); }
 };
 
 } // namespace
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
     QSettingsVmo().setValue(QStringLiteral("Settings/audioScaleType"), options.scale);
     OwnerWindow owner;
     auto *panel = new QAudioMeterCtrl(&owner);
-    panel->setGeometry(0, 0, 240, 700);
+    panel->setGeometry(0, 0, 192, 486);
     panel->setAudioChannels(options.channels);
     owner.show();
     applyScale(*panel, options.scale);
