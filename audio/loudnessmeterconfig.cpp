@@ -123,6 +123,7 @@ QLoudnessMeterConfig::QLoudnessMeterConfig(QWidget *parent) : QDialog(parent)
     m_cancel = new QPushButton(tr("Cancel"), this);
     grid->addWidget(m_accept, kButtonRow, 0);
     grid->addWidget(m_cancel, kButtonRow, 1);
+    m_accept->setDefault(true);
     connect(m_accept, &QPushButton::clicked, this, &QLoudnessMeterConfig::on_Accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
