@@ -178,6 +178,7 @@ QString QAudioMeterCtrl::editStyle() const
 void QAudioMeterCtrl::updateDimness()
 {
     m_lineEdit->setStyleSheet(editStyle());
+    update();
 }
 
 void QAudioMeterCtrl::setEditQuietly(int value)

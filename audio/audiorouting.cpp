@@ -77,6 +77,10 @@ void QAudioSelector::toggle()
 
 void QAudioSelector::resizeEvent(QResizeEvent *)
 {
+    if (size().isEmpty()) {
+        m_circle.reset();
+        return;
+    }
     m_circle = std::make_unique<QPixmap>(size());
     m_circle->fill(Qt::transparent);
     QPainter painter(m_circle.get());
@@ -196,6 +200,8 @@ int QAudioChannelsWidget::currentScene()
 QIcon QAudioChannelsWidget::sceneOnIcon() const
 {
     QPixmap pixmap(QString::fromLatin1(kSceneOn));
+    if (pixmap.isNull())
+        return QIcon();
     QPainter painter(&pixmap);
     kvDrawDim(&painter, pixmap.rect());
     return QIcon(pixmap);

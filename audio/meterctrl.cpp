@@ -53,6 +53,10 @@ void QMeterCtrl::setPosition(long value, int scaleType)
     } else {
         m_level = meters::levelOffset(value, meterHeight());
     }
+    // A bar whose fill and peak line stand where they were painted keeps its
+    // picture: sixteen bars repaint on every 50 ms poll.
+    if (m_level == m_paintedLevel && m_peak == m_paintedPeak && m_loudness == m_paintedLoudness)
+        return;
     repaint();
 }
 
@@ -94,6 +98,9 @@ void QMeterCtrl::resizeEvent(QResizeEvent *)
 
 void QMeterCtrl::paintEvent(QPaintEvent *)
 {
+    m_paintedLevel = m_level;
+    m_paintedPeak = m_peak;
+    m_paintedLoudness = m_loudness;
     const int w = width(), h = height();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

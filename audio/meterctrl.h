@@ -43,6 +43,10 @@ private:
     int64_t m_peak = 0;
     // A loudness bar is full at offset 0; a level bar is never that full.
     bool m_loudness = false;
+    // What the last paint showed; -1 before the first.
+    int64_t m_paintedLevel = -1;
+    int64_t m_paintedPeak = -1;
+    bool m_paintedLoudness = false;
     std::unique_ptr<QLinearGradient> m_colour;
     std::unique_ptr<QLinearGradient> m_sheen;
 };
