@@ -9,6 +9,7 @@
 #include "connectbyname.h"
 #include "controlbar.h"
 #include "eventwidget.h"
+#include "framedataview.h"
 #include "main_fpanel.h"
 #include "mediacmdblock.h"
 #include "ndithread.h"
@@ -84,7 +85,7 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
     m_videoEncodeFormat = kUncompressed;
     systemFontSize(this);
 
-    m_audioRouting = new QAudioChannelsWidget(tr("Audio Routing"), false, this);
+    m_audioRouting = new QAudioChannelsWidget(tr("Audio Routing"), this);
     m_audioRouting->hide();
 
     m_closing = false;
@@ -333,6 +334,10 @@ void MainWindow::ctrlInit()
         m_optionGroup->hide();
         m_audioMeter = new QAudioMeterCtrl(this);
         m_audioMeter->setAudioChannels(intViremo(QStringLiteral("AudioChannels"), 8));
+        if (QFrameDataWidget *data = m_scopeView->frameData()) {
+            m_audioMeter->m_frameWidth = data->frameWidth();
+            m_audioMeter->m_frameHeight = data->frameHeight();
+        }
         m_scopeView->setAudioMon(intViremo(QStringLiteral("AudioPair"), 0));
         connectByName(this, SIGNAL(dataLineChanged(int)), m_audioMeter, SLOT(onDataLineChanged(int)));
         connectByName(m_audioMeter, SIGNAL(audioLineChanged(int)), m_scopeView,

@@ -150,6 +150,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         m_scopeView->setChannel(nullptr);
     if (m_scopeConfig)
         m_scopeConfig->closing();
+    if (m_audioRouting)
+        m_audioRouting->closing();
     if (m_scopeView)
         m_scopeView->close();
     savePosition();

@@ -1,16 +1,41 @@
 #pragma once
+
+// The "Loudness Meter Config" dialog: for each of the eight loudness meters
+// the channel format it measures and the loudness it shows. The choices live
+// in the shared configuration store under "HKX\Advanced\AudioMeters", which
+// the board layer reads too; reload() reads them, Accept writes all sixteen
+// values and saves the store, Cancel writes nothing. Each opener keeps its
+// own dialog, reloads and shows it modelessly. GUI thread only.
+
 #include <QDialog>
 
-// The loudness meter configuration dialog: per meter, the measurement
-// format and mode. The panel that opens it creates it on first use, reloads
-// it and shows it modelessly each time. Until the meters exist it carries
-// only its frame; reload() has nothing to read yet.
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
 class QLoudnessMeterConfig : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr int kMeters = 8;
+
     explicit QLoudnessMeterConfig(QWidget *parent);
 
-    // Reloads the per-meter drop-downs from the configuration store.
     void reload();
+    void LoadCfg();
+    QComboBox *formatList(int row) const { return m_formats[size_t(row)]; }
+    QComboBox *modeList(int row) const { return m_modes[size_t(row)]; }
+
+public slots:
+    void on_FormatChanged(int index);
+    void on_Accept();
+
+private:
+    std::array<QLabel *, kMeters> m_labels{};
+    std::array<QComboBox *, kMeters> m_formats{};
+    std::array<QComboBox *, kMeters> m_modes{};
+    QPushButton *m_accept = nullptr;
+    QPushButton *m_cancel = nullptr;
 };

@@ -391,10 +391,21 @@ int64_t setValue(State &s, const ValueRow &row, MEDIACMD *cmd)
         break;
     }
     case MCV_ACTIVE_REGION: {
-        // A set with the words left at -1 asks for the whole frame.
-        const bool whole = cmd->extra2 == -1 && cmd->extra3 == -1 && cmd->value2 == -1 && cmd->value3 == -1;
+        // A set with the words left at -1, or one whose mask carries no
+        // region words, asks for the whole frame; its right and bottom edges
+        // (exclusive) come back in extra3 and value3.
+        const bool carries = (cmd->validMask & (MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3)) != 0;
+        const bool unset = cmd->extra2 == -1 && cmd->extra3 == -1 && cmd->value2 == -1 && cmd->value3 == -1;
+        const bool whole = !carries || unset;
         s.region = whole ? Region{} : Region{true, cmd->extra2, cmd->extra3, cmd->value2, cmd->value3};
         followRegion(s);
+        if (whole) {
+            const VIDSIGNALRASTER sys = systemRaster(s);
+            cmd->extra2 = 0;
+            cmd->extra3 = int32_t(sys.width);
+            cmd->value2 = 0;
+            cmd->value3 = int32_t(sys.height);
+        }
         break;
     }
     default:

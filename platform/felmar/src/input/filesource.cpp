@@ -66,10 +66,12 @@ struct FileSource::Decoder {
             avformat_find_stream_info(format, nullptr) < 0)
             return false;
         videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (videoStream < 0 || !(video = openCodec(format->streams[videoStream])))
-            return false;
-        const AVRational rate = av_guess_frame_rate(format, format->streams[videoStream], nullptr);
-        frameDuration = rate.num > 0 ? double(rate.den) / rate.num : 1.0 / 25;
+        if (videoStream >= 0) {
+            if (!(video = openCodec(format->streams[videoStream])))
+                return false;
+            const AVRational rate = av_guess_frame_rate(format, format->streams[videoStream], nullptr);
+            frameDuration = rate.num > 0 ? double(rate.den) / rate.num : 1.0 / 25;
+        }
         audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
         if (audioStream >= 0 && (audio = openCodec(format->streams[audioStream]))) {
             AVChannelLayout out;
@@ -80,8 +82,11 @@ struct FileSource::Decoder {
                 swr_free(&swr);
             av_channel_layout_uninit(&out);
         }
-        return true;
+        // A sound file plays over a black picture; a file needs one or the other.
+        return video || swr;
     }
+
+    bool audioOnly() const { return !video; }
 
     unsigned channels() const { return swr ? std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels) : 0; }
 
@@ -90,8 +95,9 @@ struct FileSource::Decoder {
     {
         loopOffset = lastSeconds + frameDuration;
         firstPts = -1;
-        av_seek_frame(format, videoStream, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(video);
+        av_seek_frame(format, video ? videoStream : audioStream, 0, AVSEEK_FLAG_BACKWARD);
+        if (video)
+            avcodec_flush_buffers(video);
         if (audio)
             avcodec_flush_buffers(audio);
     }
@@ -122,11 +128,20 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
         return nullptr;
     }
     source->m_channels = d.channels();
+    source->m_audioOnly = d.audioOnly();
+    if (source->m_audioOnly) {
+        auto black = std::make_shared<Frame>();
+        black->allocate(width, height);
+        black->contentId = newContentId();
+        source->m_current = std::move(black);
+    }
     source->m_thread = std::thread([s = source.get()] { s->run(); });
     // The first picture decides whether the file is usable at all.
     std::unique_lock<std::mutex> lock(source->m_mutex);
-    source->m_changed.wait(lock, [&] { return !source->m_queue.empty() || source->m_failed; });
-    if (source->m_queue.empty()) {
+    source->m_changed.wait(lock, [&] {
+        return !source->m_queue.empty() || !source->m_audio.empty() || source->m_failed;
+    });
+    if (source->m_failed || (!source->m_audioOnly && source->m_queue.empty())) {
         lock.unlock();
         ErrOut("\nMedia file not usable as input: %s", path.c_str());
         return nullptr;
@@ -148,7 +163,7 @@ FileSource::~FileSource()
 void FileSource::run()
 {
     Decoder &d = *m_decoder;
-    size_t picturesThisLoop = 0;
+    size_t picturesThisLoop = 0, audioThisLoop = 0;
     std::vector<int32_t> samples;
     auto emitAudio = [&] {
         const unsigned ch = d.channels();
@@ -159,11 +174,17 @@ void FileSource::run()
                                     d.decoded->nb_samples);
         if (got <= 0)
             return;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        audioThisLoop += size_t(got);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // Without pictures to pace it, the decoder keeps about a second of
+        // sound ahead of the board and waits while the board catches up.
+        if (m_audioOnly)
+            m_changed.wait(lock, [&] { return m_audio.size() < kRate * ch || m_stop; });
         m_audio.insert(m_audio.end(), samples.begin(), samples.begin() + ptrdiff_t(got) * ch);
         const size_t cap = size_t(kAudioSeconds) * kRate * ch;
         if (m_audio.size() > cap)
             m_audio.erase(m_audio.begin(), m_audio.begin() + ptrdiff_t(m_audio.size() - cap));
+        m_changed.notify_all();
     };
     auto emitPicture = [&] {
         auto frame = std::make_shared<Frame>();
@@ -195,19 +216,21 @@ void FileSource::run()
         const int read = av_read_frame(d.format, d.packet);
         if (read < 0) {
             // The end, or damage: show what decoded, then loop.
-            avcodec_send_packet(d.video, nullptr);
-            drain(d.video, true);
-            if (picturesThisLoop == 0) {
+            if (d.video) {
+                avcodec_send_packet(d.video, nullptr);
+                drain(d.video, true);
+            }
+            if ((d.video ? picturesThisLoop : audioThisLoop) == 0) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_failed = true;
                 m_changed.notify_all();
                 return;
             }
-            picturesThisLoop = 0;
+            picturesThisLoop = audioThisLoop = 0;
             d.rewind();
             continue;
         }
-        if (d.packet->stream_index == d.videoStream) {
+        if (d.video && d.packet->stream_index == d.videoStream) {
             if (avcodec_send_packet(d.video, d.packet) == 0)
                 drain(d.video, true);
         } else if (d.audio && d.packet->stream_index == d.audioStream) {
@@ -221,6 +244,8 @@ void FileSource::run()
 FramePtr FileSource::frameAt(double seconds)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_audioOnly)
+        return m_current;
     for (;;) {
         while (!m_queue.empty() && m_queue.front().seconds <= seconds + 1e-6) {
             m_current = m_queue.front().frame;
@@ -242,10 +267,15 @@ void FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio)
 {
     const size_t want = samples * std::max(1u, m_channels);
     audio->assign(want, 0);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A sound file's samples come from the decoder alone: give it a moment
+    // to deliver them rather than playing a gap.
+    if (m_audioOnly)
+        m_changed.wait_for(lock, kDecoderWait, [&] { return m_audio.size() >= want || m_failed || m_stop; });
     const size_t n = std::min(want, m_audio.size());
     std::copy_n(m_audio.begin(), n, audio->begin());
     m_audio.erase(m_audio.begin(), m_audio.begin() + ptrdiff_t(n));
+    m_changed.notify_all();
 }
 
 } // namespace felmar

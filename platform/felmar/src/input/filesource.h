@@ -17,8 +17,9 @@ namespace felmar {
 
 class FileSource {
 public:
-    // Opens the file and decodes its first picture; null (one log line
-    // naming the file) when it holds no decodable video.
+    // Opens the file and decodes its first picture (a sound file plays over
+    // a black picture); null (one log line naming the file) when it holds
+    // neither decodable video nor audio.
     static std::unique_ptr<FileSource> open(const std::string &path, int width, int height);
     ~FileSource();
 
@@ -48,6 +49,7 @@ private:
     FramePtr m_current;
     bool m_stop = false;
     bool m_failed = false; // nothing decodable any more: the last picture stays
+    bool m_audioOnly = false;
     std::thread m_thread;
 };
 

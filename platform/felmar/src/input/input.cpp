@@ -207,6 +207,9 @@ int Input::currentDevice()
 {
     const std::vector<std::string> list = devices();
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A file the board could not play leaves it on its default input.
+    if (!m_refused.empty() && m_wanted == m_refused)
+        return 0;
     const auto it = std::find(list.begin(), list.end(), m_wanted);
     return it == list.end() ? 0 : int(it - list.begin());
 }

@@ -1,0 +1,188 @@
+// meterdump against ffmpeg's own measurements of the same files: levels by
+// astats, loudness by ebur128. The files are made by ffmpeg at test time.
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+constexpr double kFullScale = 65536.0;
+constexpr double kToleranceDb = 0.5;
+
+struct Dump {
+    std::map<int, std::pair<long, long>> channels; // rms, peak words
+    std::map<int, long> loudness;                   // hundredths, -1 none
+};
+
+Dump meterdump(const std::string &arguments)
+{
+    std::string out;
+    EXPECT_EQ(commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/meterdump " + arguments + " 2>/dev/null", &out), 0)
+        << arguments;
+    Dump d;
+    std::istringstream lines(out);
+    std::string word;
+    while (lines >> word) {
+        if (word == "ch") {
+            int n;
+            long rms, peak;
+            std::string r, p;
+            lines >> n >> r >> rms >> p >> peak;
+            d.channels[n] = {rms, peak};
+        } else if (word == "loudness") {
+            int m;
+            long reading;
+            lines >> m >> reading;
+            d.loudness[m] = reading;
+        }
+    }
+    return d;
+}
+
+double db(long word)
+{
+    return 20.0 * std::log10(double(word) / kFullScale);
+}
+
+void ffmpeg(const std::string &arguments)
+{
+    ASSERT_EQ(commandStatus("ffmpeg -v error -y " + arguments + " 2>&1"), 0) << arguments;
+}
+
+// astats' per-channel RMS and peak levels in dBFS, by channel from 1.
+std::map<int, std::pair<double, double>> astats(const std::string &file, double seconds)
+{
+    std::string out;
+    commandStatus("ffmpeg -hide_banner -nostats -t " + std::to_string(seconds) + " -i '" + file +
+                      "' -af astats=measure_overall=none -f null - 2>&1",
+                  &out);
+    std::map<int, std::pair<double, double>> levels;
+    const std::regex channel(R"(Channel: (\d+))"), peak(R"(Peak level dB: (-?[\d.]+|-inf))"),
+        rms(R"(RMS level dB: (-?[\d.]+|-inf))");
+    int current = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, channel))
+            current = std::stoi(m[1]);
+        else if (std::regex_search(line, m, peak))
+            levels[current].second = m[1] == "-inf" ? -INFINITY : std::stod(m[1]);
+        else if (std::regex_search(line, m, rms))
+            levels[current].first = m[1] == "-inf" ? -INFINITY : std::stod(m[1]);
+    }
+    return levels;
+}
+
+struct Loudness {
+    double momentary, shortTerm, integrated;
+};
+
+// ebur128's last frame-log line of the first `seconds` of the channels that
+// `pan` picks out.
+Loudness ebur128(const std::string &file, const std::string &pan, double seconds)
+{
+    std::string out;
+    commandStatus("ffmpeg -hide_banner -nostats -v verbose -t " + std::to_string(seconds) + " -i '" + file + "' -af '" + pan +
+                      ",ebur128=framelog=verbose' -f null - 2>&1",
+                  &out);
+    const std::regex frame(R"(t:\s*[\d.]+\s+TARGET:-23 LUFS\s+M:\s*(-?[\d.]+)\s+S:\s*(-?[\d.]+)\s+I:\s*(-?[\d.]+))");
+    Loudness last{NAN, NAN, NAN};
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, frame))
+            last = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3])};
+    }
+    return last;
+}
+
+TEST(MeterDump, LevelsEqualAstatsOnTheirChannels)
+{
+    struct Case {
+        int channels;
+        int toneA, toneB; // channels from 1
+    } cases[] = {{8, 3, 6}, {16, 1, 14}};
+    for (const Case &c : cases) {
+        const std::string file = tempPath("tones" + std::to_string(c.channels) + ".wav");
+        ffmpeg("-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=4 "
+               "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 "
+               "-filter_complex '[0]volume=12dB[a];[1]volume=-2dB[b];[a][b]join=inputs=2:channel_layout=stereo,pan=" +
+               std::to_string(c.channels) + "c|c" + std::to_string(c.toneA - 1) + "=c0|c" +
+               std::to_string(c.toneB - 1) + "=c1' -c:a pcm_s24le '" + file + "'");
+        const Dump dump = meterdump("--channels " + std::to_string(c.channels) + " --seconds 2 '" + file + "'");
+        const auto reference = astats(file, 2);
+        ASSERT_EQ(int(dump.channels.size()), c.channels);
+        for (int ch = 1; ch <= c.channels; ++ch) {
+            const auto [rms, peak] = dump.channels.at(ch);
+            if (ch != c.toneA && ch != c.toneB) {
+                EXPECT_EQ(rms, 0) << ch;
+                EXPECT_EQ(peak, 0) << ch;
+                continue;
+            }
+            EXPECT_NEAR(db(rms), reference.at(ch).first, kToleranceDb) << c.channels << " channels, ch " << ch;
+            EXPECT_NEAR(db(peak), reference.at(ch).second, kToleranceDb) << c.channels << " channels, ch " << ch;
+        }
+    }
+}
+
+TEST(MeterDump, LoudnessEqualsEbur128InEachMode)
+{
+    constexpr double seconds = 5;
+    // Pink noise on channels 1-2; the 1 kHz sine of -23 dBFS on 3-4; and a
+    // 5.1 programme in the L R C Lfe Ls Rs order.
+    const std::string stereo = tempPath("stereo.wav"), surround = tempPath("surround.wav");
+    ffmpeg("-f lavfi -i anoisesrc=color=pink:sample_rate=48000:seed=1:amplitude=0.25:duration=6 "
+           "-f lavfi -i anoisesrc=color=pink:sample_rate=48000:seed=2:amplitude=0.15:duration=6 "
+           "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=6 "
+           "-filter_complex '[2]volume=-4.9382dB[s];[0][1][s]join=inputs=3:channel_layout=3.0,pan=8c|c0=c0|c1=c1|c2=c2|c3=c2' "
+           "-c:a pcm_s24le '" + stereo + "'");
+    std::string inputs, labels;
+    for (int c = 0; c < 6; ++c) {
+        inputs += "-f lavfi -i anoisesrc=color=pink:sample_rate=48000:seed=" + std::to_string(c + 3) +
+                  ":amplitude=0." + std::to_string(c + 1) + ":duration=6 ";
+        labels += "[" + std::to_string(c) + "]";
+    }
+    ffmpeg(inputs + "-filter_complex '" + labels + "join=inputs=6:channel_layout=5.1,pan=8c|c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5' "
+           "-c:a pcm_s24le '" + surround + "'");
+
+    struct Programme {
+        std::string file, format, pan;
+    } programmes[] = {
+        {stereo, "stereo1", "pan=stereo|c0=c0|c1=c1"},
+        {stereo, "stereo2", "pan=stereo|c0=c2|c1=c3"},
+        {surround, "5.1-smpte", "pan=5.1|c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5"},
+    };
+    for (const Programme &p : programmes) {
+        const Dump dump = meterdump("--scale 256 --format 1=" + p.format + ":momentary --format 2=" + p.format +
+                                    ":short-term --format 3=" + p.format + ":integrated --seconds " +
+                                    std::to_string(seconds) + " '" + p.file + "'");
+        const Loudness reference = ebur128(p.file, p.pan, seconds);
+        const double measured[] = {-dump.loudness.at(1) / 100.0, -dump.loudness.at(2) / 100.0,
+                                   -dump.loudness.at(3) / 100.0};
+        EXPECT_NEAR(measured[0], reference.momentary, 0.5) << p.format << " momentary";
+        EXPECT_NEAR(measured[1], reference.shortTerm, 0.5) << p.format << " short-term";
+        EXPECT_NEAR(measured[2], reference.integrated, 0.5) << p.format << " integrated";
+        EXPECT_EQ(dump.loudness.at(4), -1) << "a meter without format has no reading";
+    }
+}
+
+TEST(MeterDump, UsageErrorsAndUnplayableFiles)
+{
+    for (const char *arguments : {"", "--channels 9 x.wav", "--format 9=stereo1 x.wav", "--format 1=stereo1:loud x.wav",
+                                  "--seconds 0 x.wav", "a.wav b.wav"}) {
+        std::string out;
+        EXPECT_EQ(commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/meterdump " + arguments + " 2>&1", &out), 2)
+            << arguments;
+        EXPECT_NE(out.find("usage: meterdump"), std::string::npos) << arguments;
+    }
+    const std::string text = tempPath("notes.txt");
+    ASSERT_TRUE(writeFileBytes(text, {'h', 'i'}));
+    EXPECT_EQ(commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/meterdump '" + text + "' 2>/dev/null"), 1);
+}
+
+} // namespace
