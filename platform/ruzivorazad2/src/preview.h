@@ -6,11 +6,13 @@
 
 #include "ruzivorazad2.h"
 
+#include <mcvalues.h>
+
 #include <string>
 
 namespace ruz {
 
-constexpr unsigned int kPreviewValueId = 1000007;
+constexpr unsigned int kPreviewValueId = MCV_PREVIEW;
 // Pictures larger than this are not fetched.
 constexpr unsigned int kMaxPreviewBytes = 64u * 1024 * 1024;
 

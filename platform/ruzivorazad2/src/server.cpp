@@ -49,6 +49,8 @@ struct Config {
 };
 Config g_config;
 
+std::string g_testPageFolder;
+
 std::mutex g_daemonLock;
 struct MHD_Daemon *g_daemon = nullptr;
 std::atomic<int> g_boundPort{0};
@@ -286,7 +288,9 @@ RUZIVORAZAD2_API int hkxInit(void)
     if (gethostname(name, sizeof name - 1) == 0)
         config.hostName = name;
     const std::string folder = libraryFolder();
-    if (!folder.empty())
+    if (!g_testPageFolder.empty())
+        config.pageFolder = g_testPageFolder;
+    else if (!folder.empty())
         config.pageFolder = folder + "www";
     g_config = config;
     return 0;
@@ -358,6 +362,12 @@ RUZIVORAZAD2_API int httpdSetMediaCmd(unsigned int, HkxMediaCmdCallback callback
 RUZIVORAZAD2_API int hkxTestBoundPort(void)
 {
     return g_boundPort.load();
+}
+
+RUZIVORAZAD2_API void hkxTestSetPageFolder(const char *folder)
+{
+    std::lock_guard<std::mutex> lock(g_daemonLock);
+    g_testPageFolder = folder ? folder : "";
 }
 
 } // extern "C"
