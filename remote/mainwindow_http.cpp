@@ -11,7 +11,7 @@
 
 #include <diravuzova.h>
 #include <felmar.h>
-#include <mcvalues.h>
+#include <mcpreview.h>
 #include <zedarezadu.h>
 #include <zivereraz.h>
 
@@ -23,11 +23,11 @@
 
 namespace {
 
-constexpr uint32_t kSizeOnly = 0x40000;
+constexpr uint32_t kSizeOnly = MCV_PREVIEW_SIZE_ONLY;
 constexpr uint32_t kPreviewFields = 0x550;     // extra1, value, value2, value3
 constexpr uint32_t kPreviewWithPicture = 0x2550;
 constexpr uint32_t kJpegFields = 0x2540;
-constexpr uint32_t kNoPictureSize = 85;
+constexpr uint32_t kNoPictureSize = MCV_PREVIEW_NO_PICTURE_SIZE;
 constexpr int kReplyRoom = 64;
 constexpr int kJpegQuality = 50;
 constexpr int kMaxJpegHeight = 2160;

@@ -8,8 +8,8 @@ namespace ruz {
 
 namespace {
 
-constexpr uint32_t kSizeOnly = 0x40000;
-constexpr uint32_t kNoPictureSize = 85;
+constexpr uint32_t kSizeOnly = MCV_PREVIEW_SIZE_ONLY;
+constexpr uint32_t kNoPictureSize = MCV_PREVIEW_NO_PICTURE_SIZE;
 
 struct FreeBlock {
     void operator()(MEDIACMD *block) const { std::free(block); }

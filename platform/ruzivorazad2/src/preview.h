@@ -6,7 +6,7 @@
 
 #include "ruzivorazad2.h"
 
-#include <mcvalues.h>
+#include <mcpreview.h>
 
 #include <string>
 
