@@ -216,6 +216,34 @@ TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
     }
 }
 
+TEST_F(HttpWindowTest, ClosingWhileClientsSendSettingsEnds)
+{
+    start();
+    const QByteArray port = url.toUtf8().mid(url.lastIndexOf(':') + 1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i)
+        clients.emplace_back([&, i] {
+            while (!stop) {
+                std::string status;
+                commandStatus("curl -s -m 20 -o /dev/null -w '%{http_code}' "
+                              "'http://127.0.0.1:" + port.toStdString() + "/korvanecmd?setsetting=&x=0&y=0&key=brightness&value=" +
+                                  std::to_string(i) + "'",
+                              &status);
+                // Served, refused while closing, or no server any more.
+                if (status != "200" && status != "503" && status != "000")
+                    ++bad;
+            }
+        });
+    QTest::qWait(300);
+    destroy(); // joins the server's threads; waiting commands are released
+    stop = true;
+    for (std::thread &c : clients)
+        c.join();
+    EXPECT_EQ(bad, 0);
+}
+
 TEST(HttpPreviewFillers, WriteOnlyWithinTheBlockSize)
 {
     QImage image(64, 32, QImage::Format_RGB32);
