@@ -1,6 +1,6 @@
 #include "httpremote.h"
 
-#include "guicall.h"
+#include "httpguicall.h"
 #include "mainwindow.h"
 #include "Vmohttp.h"
 

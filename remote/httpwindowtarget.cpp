@@ -1,7 +1,7 @@
 #include "httpwindowtarget.h"
 
 #include "boardgateway.h"
-#include "guicall.h"
+#include "httpguicall.h"
 #include "httppreview.h"
 #include "httpremote.h"
 #include "mainwindow.h"

@@ -1,7 +1,7 @@
 // The HTTP server's callbacks into the main window. They run on the server
 // library's threads; once closing has begun they answer at once without
 // touching the window.
-#include "guicall.h"
+#include "httpguicall.h"
 #include "httpcommand.h"
 #include "mainwindow.h"
 #include "Vmohttp.h"

@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 
 #include "boardgateway.h"
-#include "guicall.h"
+#include "httpguicall.h"
 #include "httpcommand.h"
 #include "httppreview.h"
 #include "httpwindowtarget.h"

@@ -1,7 +1,7 @@
 // The HTTP remote in a whole main window on the simulated board: curl
 // against the window's own server, the effects in the settings and in the
 // blocks the board received; the media-command callback and its previews.
-#include "guicall.h"
+#include "httpguicall.h"
 #include "httppreview.h"
 #include "mainwindow.h"
 #include "mainwindow_fixture.h"

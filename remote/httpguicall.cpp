@@ -1,4 +1,4 @@
-#include "guicall.h"
+#include "httpguicall.h"
 
 #include <zivereraz.h>
 
