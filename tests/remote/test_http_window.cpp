@@ -21,7 +21,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -47,8 +49,10 @@ protected:
         QProcess process;
         process.start("curl", QStringList{"-s", "-m", "10", "-w", "\n%{http_code}"} + arguments);
         process.waitForStarted();
-        while (!process.waitForFinished(10))
+        while (process.state() != QProcess::NotRunning) {
+            process.waitForFinished(10);
             QCoreApplication::processEvents();
+        }
         QByteArray out = process.readAllStandardOutput();
         const int cut = out.lastIndexOf('\n');
         if (status)
@@ -114,7 +118,7 @@ TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
     EXPECT_FALSE(quadrantType(5, 0).isValid());
     EXPECT_EQ(monitorModes(blocks()), (std::vector<int32_t>{1, 6}));
     QByteArray status;
-    get("/korvanecmd", &status);
+    EXPECT_EQ(get("/korvanecmd?", &status), "{ \"response\": 0 }");
     EXPECT_EQ(status, "200");
     get("/getscopenumber", &status);
     EXPECT_EQ(status, "404");
@@ -179,7 +183,19 @@ TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
         block->extra1 = panel;
         block->value = 1234;
         block->validMask = sizeOnly ? MCV_PREVIEW_SIZE_ONLY : 0;
-        return w.mcmdhttpSetMode(nullptr, block.get());
+        // From another thread, as the server calls it: the screenshots it
+        // asks for stay queued, and a size-only block reaches the board
+        // through this (GUI) thread.
+        std::atomic<bool> done{false};
+        unsigned int result = 0;
+        std::thread server([&] {
+            result = w.mcmdhttpSetMode(nullptr, block.get());
+            done = true;
+        });
+        while (sizeOnly && !done)
+            QCoreApplication::processEvents();
+        server.join();
+        return result;
     };
     // Before the first screenshot.
     EXPECT_EQ(request(2, sizeof(MEDIACMD), false), 1234u);
@@ -203,17 +219,18 @@ TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
     EXPECT_EQ(block->value3, 36);
     EXPECT_EQ(block->validMask & 0x2550u, 0x2550u);
     EXPECT_EQ(QByteArray(block->text, 100), QByteArray(100, 'j'));
-    // Size only: the slot's figures, then on to the board.
-    felmarSimJournalClear();
-    request(3, sizeof(MEDIACMD), true);
-    EXPECT_EQ(block->extra1, 100);
-    EXPECT_EQ(block->validMask & 0x550u, 0x550u);
-    EXPECT_EQ(ids(MCMD_GET_VALUE), std::vector<uint32_t>{MCV_PREVIEW});
     // Anything but 1..6 is the whole view.
     for (int32_t panel : {0, 7, 2147483647}) {
         request(panel, sizeof(MEDIACMD), false);
         EXPECT_EQ(block->extra1, 10) << panel;
     }
+    // Size only: the slot's figures, then on to the board.
+    felmarSimJournalClear();
+    request(3, sizeof(MEDIACMD), true);
+    EXPECT_EQ(block->extra1, 100);
+    EXPECT_EQ(block->validMask & 0x550u, 0x550u);
+    const std::vector<uint32_t> asked = ids(MCMD_GET_VALUE);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), MCV_PREVIEW), 1);
 }
 
 TEST_F(HttpWindowTest, ClosingWhileClientsSendSettingsEnds)
@@ -269,17 +286,21 @@ TEST(HttpPreviewFillers, WriteOnlyWithinTheBlockSize)
     block->value3 = 64;
     EXPECT_EQ(qPixmapToMediaCmd(0, &picture, block.get()), 0u);
     EXPECT_EQ(block->text[4], 0);
-    // The raw form.
-    block->size = 76 + 64 * 32 * 4 - 1;
-    EXPECT_EQ(qPixmapToMediaCmd(&image, block.get()), 0u);
-    block->size = 76 + 64 * 32 * 4;
-    EXPECT_EQ(qPixmapToMediaCmd(&image, block.get()), 64u * 32 * 4);
+    // The raw form, into a block with room for the pixels.
+    std::vector<uint64_t> room((76 + 64 * 32 * 4) / 8 + 1);
+    MEDIACMD *big = reinterpret_cast<MEDIACMD *>(room.data());
+    big->size = 76 + 64 * 32 * 4 - 1;
+    EXPECT_EQ(qPixmapToMediaCmd(&image, big), 0u);
+    big->size = 76 + 64 * 32 * 4;
+    EXPECT_EQ(qPixmapToMediaCmd(&image, big), 64u * 32 * 4);
+    EXPECT_EQ(std::memcmp(big->text, image.constBits(), 64 * 32 * 4), 0);
     EXPECT_EQ(qPixmapToMediaCmd(0, nullptr, block.get()), 0xFFFFFFFFu);
     EXPECT_EQ(block->size, 85u);
 }
 
 TEST(HttpGuiCall, AnUnansweredCallIsDroppedAndNeverRunsLate)
 {
+    http::openGate(); // a window closed before shuts it
     QObject context;
     bool ran = false;
     std::atomic<int> result{-1};
@@ -298,6 +319,7 @@ TEST(HttpGuiCall, AnUnansweredCallIsDroppedAndNeverRunsLate)
 
 TEST(HttpGuiCall, ClosingReleasesWaitingCalls)
 {
+    http::openGate();
     QObject context;
     std::atomic<int> released{0};
     std::vector<std::thread> callers;
