@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     const long requests = std::atol(argv[2]);
     const int threads = std::atoi(argv[3]);
     Totals totals;
-    std::vector<std::vector<double>> settingMs(std::size_t(threads));
+    std::vector<std::vector<double>> settingMs(static_cast<std::size_t>(threads));
     std::atomic<long> next{0};
     const auto start = Clock::now();
     std::vector<std::thread> workers;

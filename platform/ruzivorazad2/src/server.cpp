@@ -57,7 +57,8 @@ std::atomic<int> g_boundPort{0};
 
 struct RequestState {
     std::string raw;
-    bool seen = false;
+    bool seen = false;     // the first call (headers only) has passed
+    bool refused = false;  // answered at the first call
 };
 
 std::string libraryFolder()
@@ -183,6 +184,8 @@ MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request)
     return result;
 }
 
+MHD_Result route(struct MHD_Connection *connection, RequestState &state);
+
 MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method, const char *,
                   const char *, std::size_t *uploadSize, void **context)
 {
@@ -190,11 +193,16 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     if (!state)
         return MHD_NO;
     if (state->seen) {
-        // A body arrived although the first call refused it: drop the rest.
-        *uploadSize = 0;
-        return MHD_YES;
+        if (state->refused || *uploadSize > 0) {
+            // A body arrived although the request was refused: drop it.
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        // The request is complete: a reply queued now keeps the connection.
+        return route(connection, *state);
     }
     state->seen = true;
+    state->refused = true;
 
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!peer || !ruz::peerAllowed(g_config.allowed, peer->client_addr))
@@ -216,8 +224,15 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     headers.fetchSite = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
     if (!ruz::requestAllowed(headers, g_config.hostName))
         return queueStatus(connection, MHD_HTTP_FORBIDDEN);
+    // A reply queued while the request is still being read would close the
+    // connection: the allowed request is answered at the next call.
+    state->refused = false;
+    return MHD_YES;
+}
 
-    ruz::Target target = ruz::routeTarget(state->raw);
+MHD_Result route(struct MHD_Connection *connection, RequestState &state)
+{
+    ruz::Target target = ruz::routeTarget(state.raw);
     switch (target.route) {
     case ruz::Route::Page:
         return servePage(connection, target.page);
