@@ -22,6 +22,7 @@
 #include "statusview.h"
 #include "uistreamconfig.h"
 #include "Vmohttp.h"
+#include "httpremote.h"
 
 #include <felmar.h>
 
@@ -248,6 +249,7 @@ int MainWindow::init(uint32_t restart)
         m_fpanelThread = KVOS_INVALID_HANDLE;
         m_fpanelThreadId = 0;
         m_fpanelPort = KVOS_INVALID_HANDLE;
+        startHttpRemote(this);
         if (vmo_httpInit() == 0) {
             vmo_httpSetMediaCmdCallback(0, ::mcmdhttpSetMode);
             vmo_httpSetHTTPCallback(::httpCallback);

@@ -18,7 +18,7 @@
 #include "shaderconfig.h"
 #include "splashframe.h"
 #include "statusview.h"
-#include "Vmohttp.h"
+#include "httpremote.h"
 
 #include <felmar.h>
 #include <zivereraz.h>
@@ -123,6 +123,7 @@ void MainWindow::onClose()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_closing = true;
+    httpRemoteClosing();
     storeBoard();
     delete m_aboutFrame;
     m_aboutFrame = nullptr;
@@ -184,6 +185,8 @@ void MainWindow::stopFrontPanel()
 
 MainWindow::~MainWindow()
 {
+    // The server's threads reach the members below: they end first.
+    stopHttpRemote();
     storeBoard();
     if (m_uiStreamCapture) {
         m_uiStreamCapture->close();
@@ -222,8 +225,6 @@ MainWindow::~MainWindow()
     disconnectAndDelete(m_statusView);
     g_pScopeView = nullptr;
     g_pMainWindow = nullptr;
-
-    vmo_httpQuit();
 
     for (int attempt = 0; g_dChanInt != 0 && attempt < kCloseAttempts; ++attempt) {
         avClose(&g_dChanInt);

@@ -1,19 +1,43 @@
 #pragma once
 
-// Binding of the HTTP server library. Until the server library exists here
-// there is nothing to load: the interface stays off and every call says so.
+// Binding of the HTTP server library "ruzivorazad2.so", loaded at run time.
+// All calls run on the GUI thread (main-window construction and
+// destruction); the callbacks they register run on the library's threads.
 
 #include <mediacmd.h>
+
+#include <cstdint>
 
 typedef unsigned int (*VmoMediaCmdCallback)(void *, MEDIACMD *);
 typedef unsigned int (*VmoHttpCallback)(char *, char *&);
 
-// 0 when the server library is loaded and initialised.
+// The binding record: all zero while nothing is bound.
+struct HkxHttpd2 {
+    void *library;
+    int32_t initResult;
+    int32_t startResult;
+    int (*hkxInit)();
+    int (*hkxStart)();
+    int (*hkxQuit)();
+    void *hkxOpen;
+    void *hkxConfigure;
+    void *hkxCmd;
+    void *hkxClose;
+    int (*hkxHttpdCallback)(VmoHttpCallback);
+    int (*httpdSetMediaCmd)(unsigned int, VmoMediaCmdCallback);
+};
+extern HkxHttpd2 g_hkxHttpd2;
+
+// 0 when the library is bound and its server initialised; -1 when the
+// library or an entry point is missing, or its initialisation failed (so no
+// server ever runs without the program's callbacks).
 int vmo_httpInit();
+// Binds afresh and starts serving; 0 also when starting failed (logged).
 int vmo_httpStart();
-// -1 when no library is loaded.
+// Stops the server (its request threads joined) and releases the library;
+// -1 when nothing is bound.
 int vmo_httpQuit();
-// -1 when the library does not offer the registration.
+// 0 when the entry point is bound and was called, -1 otherwise.
 int vmo_httpSetMediaCmdCallback(unsigned int reserved, VmoMediaCmdCallback callback);
 int vmo_httpSetHTTPCallback(VmoHttpCallback callback);
 

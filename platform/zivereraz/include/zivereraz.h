@@ -595,8 +595,9 @@ int kvOSCloseEvent(KVHANDLE event);
  * ------------------------------------------------------------------------ */
 
 /*
- * Loads a shared library by path or bare file name (searched on the
- * system's library path). flags are accepted and ignored; symbols are bound
+ * Loads a shared library by path or bare file name (a bare name is looked
+ * for in the program's own folder first, then on the system's library
+ * path). flags are accepted and ignored; symbols are bound
  * at once and kept local to the library. Returns null on failure (logged).
  */
 void *kvOSLoadLibrary(const char *name, uint32_t flags);

@@ -1,0 +1,155 @@
+// A checking HTTP client for the remote's benchmark: threads on keep-alive
+// connections send mixed commands, each carrying a number unique to the
+// request that its reply must echo, and count errors, lost and crossed
+// replies; the setting commands' latencies are kept apart.
+// usage: http_check PORT REQUESTS THREADS
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+    std::atomic<long> ok{0}, errors{0}, lost{0}, crossed{0};
+};
+
+int connectTo(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    const int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return s;
+}
+
+// One response: status and body; false when the connection broke.
+bool readResponse(int s, std::string &buffer, int &status, std::string &body)
+{
+    for (;;) {
+        const std::size_t end = buffer.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            status = std::atoi(buffer.c_str() + 9);
+            std::size_t length = 0;
+            const std::size_t at = buffer.find("Content-Length: ");
+            if (at != std::string::npos && at < end)
+                length = std::strtoul(buffer.c_str() + at + 16, nullptr, 10);
+            if (buffer.size() >= end + 4 + length) {
+                body = buffer.substr(end + 4, length);
+                buffer.erase(0, end + 4 + length);
+                return true;
+            }
+        }
+        char chunk[4096];
+        const ssize_t got = recv(s, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            return false;
+        buffer.append(chunk, std::size_t(got));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: http_check PORT REQUESTS THREADS\n");
+        return 2;
+    }
+    const int port = std::atoi(argv[1]);
+    const long requests = std::atol(argv[2]);
+    const int threads = std::atoi(argv[3]);
+    Totals totals;
+    std::vector<std::vector<double>> settingMs(static_cast<std::size_t>(threads));
+    std::atomic<long> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            int s = connectTo(port);
+            std::string buffer;
+            for (long i = next++; i < requests; i = next++) {
+                if (s < 0) {
+                    ++totals.lost;
+                    s = connectTo(port);
+                    continue;
+                }
+                // Mixed: a status read, a setting the GUI runs, and an unknown
+                // key answered without the GUI; the value is unique.
+                const long unique = i + 1000;
+                std::string target;
+                std::string expected;
+                const int kind = int(i % 3);
+                if (kind == 0) {
+                    target = "/korvanecmd?getscopenumber";
+                } else {
+                    target = std::string("/korvanecmd?setsetting=&x=0&y=0&key=") + (kind == 1 ? "brightness" : "unknownkey") +
+                             "&value=" + std::to_string(unique);
+                    expected = "{ \"response\": " + std::to_string(unique) + " }";
+                }
+                const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                const auto sent = Clock::now();
+                if (send(s, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+                    ++totals.lost;
+                    close(s);
+                    s = -1;
+                    buffer.clear();
+                    continue;
+                }
+                int status = 0;
+                std::string body;
+                if (!readResponse(s, buffer, status, body)) {
+                    ++totals.lost;
+                    close(s);
+                    s = -1;
+                    buffer.clear();
+                    continue;
+                }
+                if (kind == 1)
+                    settingMs[std::size_t(t)].push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                if (status != 200)
+                    ++totals.errors;
+                else if (kind == 0 ? body.find("\"value\": ") == std::string::npos : body != expected)
+                    ++totals.crossed;
+                else
+                    ++totals.ok;
+            }
+            if (s >= 0)
+                close(s);
+        });
+    for (std::thread &w : workers)
+        w.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (const auto &v : settingMs)
+        all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, std::size_t(p * all.size()))]; };
+    std::printf("mixed requests: %ld in %.1f s (%.0f/s), %d threads\n", requests, seconds, requests / seconds, threads);
+    std::printf("ok %ld, errors %ld, lost %ld, crossed %ld\n", totals.ok.load(), totals.errors.load(),
+                totals.lost.load(), totals.crossed.load());
+    std::printf("setting commands (GUI thread): p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 <= 50 ms)\n",
+                pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back());
+    return totals.errors + totals.lost + totals.crossed == 0 ? 0 : 1;
+}

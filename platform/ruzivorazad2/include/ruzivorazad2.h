@@ -1,0 +1,53 @@
+/*
+ * ruzivorazad2: the family's HTTP server library. The program loads it at
+ * run time, registers its two callbacks and starts it; the library serves
+ * its own web page, turns command requests into request texts for the
+ * request callback and preview fetches into MEDIACMD blocks for the
+ * media-command callback.
+ *
+ * Configuration (shared store, read by hkxInit): "HKX\NetServer" "Port"
+ * (DWORD, default 1080; 0 takes any free port) and "HKX\NetServer"
+ * "AllowFrom" (text: addresses or CIDR prefixes separated by commas; empty
+ * or missing: loopback and this machine's own addresses).
+ */
+#ifndef RUZIVORAZAD2_H
+#define RUZIVORAZAD2_H
+
+#include <mediacmd.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define RUZIVORAZAD2_API __attribute__((visibility("default")))
+
+/* The request callback: request is the request target, percent-decoded
+ * once; the reply is a KVAlloc'd JSON text the library frees with KVFree.
+ * It answers the reply's length, HKX_HTTP_NO_COMMAND for a request that is
+ * no command (404) or HKX_HTTP_BUSY when the program cannot answer now
+ * (503). */
+typedef unsigned int (*HkxHttpCallback)(char *request, char *&reply);
+typedef unsigned int (*HkxMediaCmdCallback)(void *context, MEDIACMD *cmd);
+
+#define HKX_HTTP_NO_COMMAND 0xFFFFFFFFu
+#define HKX_HTTP_BUSY 0xFFFFFFFEu
+
+/* 0 on success, negative on failure. hkxQuit stops serving and joins every
+ * request thread before it returns. */
+RUZIVORAZAD2_API int hkxInit(void);
+RUZIVORAZAD2_API int hkxStart(void);
+RUZIVORAZAD2_API int hkxQuit(void);
+/* Present for the binding; they do nothing and answer -1. */
+RUZIVORAZAD2_API int hkxOpen(void);
+RUZIVORAZAD2_API int hkxConfigure(void);
+RUZIVORAZAD2_API int hkxCmd(void);
+RUZIVORAZAD2_API int hkxClose(void);
+
+RUZIVORAZAD2_API int hkxHttpdCallback(HkxHttpCallback callback);
+RUZIVORAZAD2_API int httpdSetMediaCmd(unsigned int reserved, HkxMediaCmdCallback callback);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,20 @@
+/* Test control of ruzivorazad2: what only tests need. */
+#ifndef RUZIVORAZAD2_TEST_H
+#define RUZIVORAZAD2_TEST_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The port the running server listens on; 0 while it is not serving. */
+__attribute__((visibility("default"))) int hkxTestBoundPort(void);
+
+/* Serves pages from folder instead of the "www" folder beside the library;
+ * takes effect at the next hkxInit. Null goes back to that folder. */
+__attribute__((visibility("default"))) void hkxTestSetPageFolder(const char *folder);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

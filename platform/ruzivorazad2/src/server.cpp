@@ -1,0 +1,388 @@
+// The server over libmicrohttpd: a small thread pool that serves the page
+// folder, the previews and the command requests, after the access rules
+// and the size bounds have passed.
+#include "ruzivorazad2.h"
+#include "ruzivorazad2_test.h"
+
+#include "access.h"
+#include "preview.h"
+#include "target.h"
+
+#include <microhttpd.h>
+#include <zedarezadu.h>
+#include <zivereraz.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDefaultPort = 1080;
+constexpr unsigned int kThreads = 8;
+constexpr unsigned int kIdleSeconds = 15;
+constexpr unsigned int kConnectionLimit = 512;
+// Room for the request line, the headers and MHD's own bookkeeping: a
+// request beyond it is answered by MHD itself (414 or 431).
+constexpr std::size_t kConnectionMemory = 64 * 1024;
+const char kNetServerKey[] = "HKX\\NetServer";
+const char kWebServer[] = "WebServer";
+
+std::atomic<HkxHttpCallback> g_httpCallback{nullptr};
+std::atomic<HkxMediaCmdCallback> g_mediaCallback{nullptr};
+
+// Settled by hkxInit on the GUI thread before hkxStart; read-only while
+// the daemon runs.
+struct Config {
+    uint16_t port = kDefaultPort;
+    std::vector<ruz::Network> allowed;
+    std::string hostName;
+    std::string pageFolder;
+};
+Config g_config;
+
+std::string g_testPageFolder;
+
+std::mutex g_daemonLock;
+struct MHD_Daemon *g_daemon = nullptr;
+std::atomic<int> g_boundPort{0};
+
+struct RequestState {
+    std::string raw;
+    bool seen = false;     // the first call (headers only) has passed
+    bool refused = false;  // answered at the first call
+};
+
+std::string libraryFolder()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&hkxInit), &info) == 0 || !info.dli_fname)
+        return {};
+    char resolved[PATH_MAX];
+    if (!realpath(info.dli_fname, resolved))
+        return {};
+    std::string path(resolved);
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string readAllowFrom()
+{
+    char text[4096] = {};
+    uint32_t size = sizeof text;
+    if (kvCFGValueString(KVCFG_SHARED, kNetServerKey, "AllowFrom", text, &size, KVCFG_READ) != 0)
+        return {};
+    return text;
+}
+
+uint16_t readPort()
+{
+    uint32_t port = kDefaultPort;
+    if (kvCFGValueDword(KVCFG_SHARED, kNetServerKey, "Port", &port, KVCFG_READ) != 0 || port > 65535)
+        port = kDefaultPort;
+    return static_cast<uint16_t>(port);
+}
+
+MHD_Result queue(struct MHD_Connection *connection, unsigned int status, const void *data, std::size_t bytes,
+                 const char *type)
+{
+    struct MHD_Response *response =
+        MHD_create_response_from_buffer(bytes, const_cast<void *>(data), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    if (type)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    const MHD_Result result = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+MHD_Result queueStatus(struct MHD_Connection *connection, unsigned int status)
+{
+    return queue(connection, status, nullptr, 0, nullptr);
+}
+
+MHD_Result sumHeader(void *context, enum MHD_ValueKind, const char *key, const char *value)
+{
+    *static_cast<std::size_t *>(context) += (key ? std::strlen(key) : 0) + (value ? std::strlen(value) : 0) + 4;
+    return MHD_YES;
+}
+
+bool hasBody(struct MHD_Connection *connection)
+{
+    if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
+        return true;
+    const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return length && std::strspn(length, " 0") != std::strlen(length);
+}
+
+MHD_Result servePage(struct MHD_Connection *connection, const std::string &page)
+{
+    const std::string path = ruz::resolvePage(g_config.pageFolder, page);
+    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return queueStatus(connection, MHD_HTTP_NOT_FOUND);
+    }
+    struct MHD_Response *response = MHD_create_response_from_fd(static_cast<uint64_t>(info.st_size), fd);
+    if (!response) {
+        close(fd);
+        return MHD_NO;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, ruz::contentType(page));
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-cache");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(response, "Content-Security-Policy",
+                            "default-src 'self'; img-src 'self' blob:; frame-ancestors 'none'");
+    const MHD_Result result = MHD_queue_response(connection, MHD_HTTP_OK, response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+MHD_Result servePreview(struct MHD_Connection *connection, int panel)
+{
+    std::string jpeg;
+    switch (ruz::fetchPreview(g_mediaCallback.load(), panel, jpeg)) {
+    case ruz::PreviewResult::Picture:
+        return queue(connection, MHD_HTTP_OK, jpeg.data(), jpeg.size(), "image/jpeg");
+    case ruz::PreviewResult::NoPicture:
+        return queueStatus(connection, MHD_HTTP_NO_CONTENT);
+    case ruz::PreviewResult::Failed:
+        break;
+    }
+    return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
+}
+
+MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request)
+{
+    const HkxHttpCallback callback = g_httpCallback.load();
+    if (!callback)
+        return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
+    char *reply = nullptr;
+    const unsigned int length = callback(&request[0], reply);
+    MHD_Result result;
+    if (length == HKX_HTTP_NO_COMMAND)
+        result = queueStatus(connection, MHD_HTTP_NOT_FOUND);
+    else if (length == HKX_HTTP_BUSY || !reply)
+        result = queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
+    else
+        result = queue(connection, MHD_HTTP_OK, reply, std::strlen(reply) < length ? std::strlen(reply) : length,
+                       "application/json");
+    if (reply)
+        KVFree(reply);
+    return result;
+}
+
+MHD_Result route(struct MHD_Connection *connection, RequestState &state);
+
+MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method, const char *,
+                  const char *, std::size_t *uploadSize, void **context)
+{
+    RequestState *state = static_cast<RequestState *>(*context);
+    if (!state)
+        return MHD_NO;
+    if (state->seen) {
+        if (state->refused || *uploadSize > 0) {
+            // A body arrived although the request was refused: drop it.
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        // The request is complete: a reply queued now keeps the connection.
+        return route(connection, *state);
+    }
+    state->seen = true;
+    state->refused = true;
+
+    const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!peer || !ruz::peerAllowed(g_config.allowed, peer->client_addr))
+        return queueStatus(connection, MHD_HTTP_FORBIDDEN);
+    if (state->raw.size() > ruz::kMaxTargetBytes)
+        return queueStatus(connection, MHD_HTTP_URI_TOO_LONG);
+    std::size_t headerBytes = 0;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, sumHeader, &headerBytes);
+    if (headerBytes > ruz::kMaxHeaderBytes)
+        return queueStatus(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+    if (hasBody(connection) || *uploadSize > 0)
+        return queueStatus(connection, MHD_HTTP_CONTENT_TOO_LARGE);
+    if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
+        return queueStatus(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
+
+    ruz::RequestHeaders headers;
+    headers.host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    headers.origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+    headers.fetchSite = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
+    if (!ruz::requestAllowed(headers, g_config.hostName))
+        return queueStatus(connection, MHD_HTTP_FORBIDDEN);
+    // A reply queued while the request is still being read would close the
+    // connection: the allowed request is answered at the next call.
+    state->refused = false;
+    return MHD_YES;
+}
+
+MHD_Result route(struct MHD_Connection *connection, RequestState &state)
+{
+    ruz::Target target = ruz::routeTarget(state.raw);
+    switch (target.route) {
+    case ruz::Route::Page:
+        return servePage(connection, target.page);
+    case ruz::Route::Preview:
+        return servePreview(connection, target.panel);
+    case ruz::Route::Command:
+        return serveCommand(connection, target.request);
+    case ruz::Route::Refused:
+        break;
+    }
+    return queueStatus(connection, MHD_HTTP_BAD_REQUEST);
+}
+
+// Called with the raw request target before MHD parses it: the callbacks
+// get the target decoded exactly once, not MHD's own decoding.
+void *keepTarget(void *, const char *uri, struct MHD_Connection *)
+{
+    RequestState *state = new (std::nothrow) RequestState;
+    if (state && uri)
+        state->raw.assign(uri, strnlen(uri, ruz::kMaxTargetBytes + 1));
+    return state;
+}
+
+void dropState(void *, struct MHD_Connection *, void **context, enum MHD_RequestTerminationCode)
+{
+    delete static_cast<RequestState *>(*context);
+    *context = nullptr;
+}
+
+// MHD's own decoding of the path stays off: the raw target is routed.
+std::size_t keepEscapes(void *, struct MHD_Connection *, char *text)
+{
+    return std::strlen(text);
+}
+
+struct MHD_Daemon *startDaemon(unsigned int flags)
+{
+    return MHD_start_daemon(flags, g_config.port, nullptr, nullptr, answer, nullptr,
+                            MHD_OPTION_THREAD_POOL_SIZE, kThreads,
+                            MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+                            MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
+                            MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+                            MHD_OPTION_URI_LOG_CALLBACK, keepTarget, nullptr,
+                            MHD_OPTION_NOTIFY_COMPLETED, dropState, nullptr,
+                            MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
+                            MHD_OPTION_END);
+}
+
+} // namespace
+
+extern "C" {
+
+RUZIVORAZAD2_API int hkxInit(void)
+{
+    std::lock_guard<std::mutex> lock(g_daemonLock);
+    if (g_daemon)
+        return 0;
+    Config config;
+    config.port = readPort();
+    const std::string allowFrom = readAllowFrom();
+    std::string bad;
+    config.allowed = ruz::parseAllowList(allowFrom, &bad);
+    if (!bad.empty())
+        ErrOut("%s: AllowFrom entries not understood: %s", kWebServer, bad.c_str());
+    if (config.allowed.empty())
+        config.allowed = ruz::ownAddresses();
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) == 0)
+        config.hostName = name;
+    const std::string folder = libraryFolder();
+    if (!g_testPageFolder.empty())
+        config.pageFolder = g_testPageFolder;
+    else if (!folder.empty())
+        config.pageFolder = folder + "www";
+    g_config = config;
+    return 0;
+}
+
+RUZIVORAZAD2_API int hkxStart(void)
+{
+    std::lock_guard<std::mutex> lock(g_daemonLock);
+    if (g_daemon)
+        return 0;
+    const unsigned int threaded = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+    g_daemon = startDaemon(threaded | MHD_USE_DUAL_STACK);
+    if (!g_daemon)
+        g_daemon = startDaemon(threaded);
+    if (!g_daemon) {
+        ErrOut("%s: cannot listen on port %u", kWebServer, g_config.port);
+        return -1;
+    }
+    const union MHD_DaemonInfo *info = MHD_get_daemon_info(g_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    g_boundPort = info ? info->port : g_config.port;
+    ErrOut("%s: listening on port %d", kWebServer, g_boundPort.load());
+    return 0;
+}
+
+RUZIVORAZAD2_API int hkxQuit(void)
+{
+    std::lock_guard<std::mutex> lock(g_daemonLock);
+    if (g_daemon)
+        MHD_stop_daemon(g_daemon); // joins every request thread
+    g_daemon = nullptr;
+    g_boundPort = 0;
+    g_httpCallback = nullptr;
+    g_mediaCallback = nullptr;
+    return 0;
+}
+
+RUZIVORAZAD2_API int hkxOpen(void)
+{
+    return -1;
+}
+
+RUZIVORAZAD2_API int hkxConfigure(void)
+{
+    return -1;
+}
+
+RUZIVORAZAD2_API int hkxCmd(void)
+{
+    return -1;
+}
+
+RUZIVORAZAD2_API int hkxClose(void)
+{
+    return -1;
+}
+
+RUZIVORAZAD2_API int hkxHttpdCallback(HkxHttpCallback callback)
+{
+    g_httpCallback = callback;
+    return 0;
+}
+
+RUZIVORAZAD2_API int httpdSetMediaCmd(unsigned int, HkxMediaCmdCallback callback)
+{
+    g_mediaCallback = callback;
+    return 0;
+}
+
+RUZIVORAZAD2_API int hkxTestBoundPort(void)
+{
+    return g_boundPort.load();
+}
+
+RUZIVORAZAD2_API void hkxTestSetPageFolder(const char *folder)
+{
+    std::lock_guard<std::mutex> lock(g_daemonLock);
+    g_testPageFolder = folder ? folder : "";
+}
+
+} // extern "C"

@@ -1,0 +1,41 @@
+#pragma once
+
+// Request targets: decoding, routing and the page folder's files. No
+// network here, so the fuzzer and the tests drive it alone.
+
+#include <cstddef>
+#include <string>
+
+namespace ruz {
+
+constexpr std::size_t kMaxTargetBytes = 8 * 1024;
+constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+
+// Decodes every %XX once (an incomplete or non-hex escape stays as it is).
+// False when the decoded text would hold a NUL byte.
+bool percentDecodeOnce(const std::string &in, std::string &out);
+
+enum class Route { Refused, Page, Preview, Command };
+
+struct Target {
+    Route route = Route::Refused;
+    // Page: the file's path relative to the page folder ("index.html" for /).
+    std::string page;
+    // Preview: the panel, 0 for the whole view (also for anything not 1..6).
+    int panel = 0;
+    // Command: the whole target, decoded once.
+    std::string request;
+};
+
+// Routes a raw request target ("/path?query"). The path alone decides a page
+// or the preview; every other target that decodes is a command request.
+Target routeTarget(const std::string &raw);
+
+// The canonical path of a page inside the page folder, empty when the page
+// is missing, no regular file or (through a link) outside the folder.
+std::string resolvePage(const std::string &folder, const std::string &page);
+
+// The content type of a page by its extension.
+const char *contentType(const std::string &page);
+
+} // namespace ruz

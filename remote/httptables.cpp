@@ -1,0 +1,167 @@
+#include "httptables.h"
+
+#include <cctype>
+
+namespace http {
+
+namespace {
+
+template <typename T, std::size_t N> Table<T> table(const T (&rows)[N])
+{
+    return {rows, N};
+}
+
+const CommandWord kCommands[] = {
+    {"getscopenumber", Command::GetScopeNumber}, {"setscopenumber=", Command::SetScopeNumber},
+    {"setscope=", Command::SetScope},            {"getscope=", Command::GetScope},
+    {"setmeters=", Command::SetMeters},          {"getmeters=", Command::GetMeters},
+    {"geteventfiles", Command::GetEventFiles},   {"geteventfile=", Command::GetEventFile},
+    {"setsetting=", Command::SetSetting},        {"getsetting=", Command::GetSetting},
+    {"remoteinput&", Command::RemoteInput},
+};
+
+const ScopeName kScopeNames[] = {
+    {"picture", 1, ScopeAction::Show, "showPicture"},
+    {"vector", 2, ScopeAction::Show, "showVector"},
+    {"waveformrgb", 4, ScopeAction::Show, "showWaveRGB"},
+    {"waveform", 3, ScopeAction::Show, "showWave"},
+    {"histogram", 6, ScopeAction::Show, "showHistogram"},
+    {"chromaticity", 7, ScopeAction::Show, "showGamut"},
+    {"gamut", 7, ScopeAction::Show, "showGamut"},
+    {"timing", 17, ScopeAction::Show, "showS2Timing"},
+    {"strminfo", 32, ScopeAction::Show, "showStreamInfo"},
+    {"status", 12, ScopeAction::Show, "showStatus"},
+    {"ycbcrvector", 22, ScopeAction::Show, "showYCbCrVector"},
+    {"channelplot", 23, ScopeAction::Show, "showChannelPlot"},
+    {"ycpeak", 24, ScopeAction::Show, "showYCPeak"},
+    {"lumapeak", 29, ScopeAction::Show, "showLumaPeak"},
+    {"sixbargamut", 30, ScopeAction::Show, "showBarGamut"},
+    {"lumaqvector", 25, ScopeAction::Show, "showLumaQVector"},
+    {"colourcube", 26, ScopeAction::Show, "show3DColourCube"},
+    {"audiovector", 130, ScopeAction::Show, "showAudVector"},
+    {"audiophase", 131, ScopeAction::Show, "showAudPhase"},
+    {"audiohistogram", 132, ScopeAction::Show, "showAudHisto"},
+    {"audiowave", 0x40000, ScopeAction::Show, "showAudWave"},
+    {"audiospectrum", 128, ScopeAction::Show, "showAudSpectrum"},
+    {"audiometerssurround", 20, ScopeAction::SurroundMeter, nullptr},
+    {"audiometersloudness", 21, ScopeAction::Show, "showAudMeterL"},
+    {"audiometers", 19, ScopeAction::Show, "showAudMeterT"},
+    {"anc", 18, ScopeAction::Show, "showAncMonitor"},
+    {"data", 20, ScopeAction::Data, nullptr},
+    {"avsync", 31, ScopeAction::Show, "showLipSync"},
+    {"stream", 32, ScopeAction::Show, "showStreamInfo"},
+};
+
+constexpr SettingKind B = SettingKind::Bool;
+constexpr SettingKind I = SettingKind::Int;
+
+const SettingKey kSettingKeys[] = {
+    {"activepicture", 101, B, true},
+    {"graphicsafe", 104, B, true},
+    {"picturesafe", 103, B, true},
+    {"activeregion", 105, B, true},
+    {"titlesafe", 102, B, true},
+    {"graticule", 201, B, true},
+    {"100marks", 203, B, true},
+    {"75marks", 204, B, true},
+    {"anglemarker", 205, B, true},
+    {"skintoneline", 206, B, true},
+    {"color", 505, B, true},
+    {"intensity", 3, I, true},
+    {"brightness", 5, I, true},
+    {"showparade", 302, B, true},
+    {"onlyluma", 305, B, true},
+    {"scopewhite", 303, B, true},
+    {"scaletype", 301, I, true},
+    {"fullscale", 7, B, true},
+    {"triangle601", 601, B, true},
+    {"triangle709", 602, B, true},
+    {"triangle2020", 603, B, true},
+    {"trianglep3", 604, B, true},
+    {"triangleACESAP0", 605, B, true},
+    {"triangleACESAP1", 606, B, true},
+    {"triangleARRIWIDEGAMUT3", 607, B, true},
+    {"triangleBMDWIDEGAMUT5", 608, B, true},
+    {"triangleDAVINCIWIDEGAMUT", 609, B, true},
+    {"triangleCANONCINEMAGAMUT", 610, B, true},
+    {"triangleVGAMUT", 611, B, true},
+    {"triangleREDWIDEGAMUTRGB", 612, B, true},
+    {"triangleSGAMUT", 613, B, true},
+    {"trianglePROPHOTORGB", 614, B, true},
+    {"triangleADOBERGB", 615, B, true},
+    {"invert", 616, B, true},
+    {"black", 617, B, true},
+    {"histogramtype", 501, I, true},
+    {"showcurve", 503, I, true},
+    {"ycbcrvectormarks", 1401, B, true},
+    {"ycbcrvectorcolor", 505, B, true},
+    {"audvectortype", 1001, I, true},
+    {"audhistlog", 1002, I, true},
+    {"audhistscale", 1003, I, true},
+    {"displaymode", 106, I, false},
+    {"freeze", 107, B, true},
+    {"lineselect", 108, B, true},
+    {"wavehilo", 306, I, true},
+    {"maxhdr", 309, I, false},
+    {"overlay", 308, B, true},
+    {"lowpass", 307, B, true},
+    {"audspecchan", 1302, I, true},
+    {"audspecmono", 1303, B, true},
+    {"audspecstereo", 1304, B, true},
+    {"audspecwindow", 1301, I, true},
+    {"audspecfunction", 1309, I, true},
+    {"audspecshowres", 1305, B, true},
+    {"audspecscale", 1308, I, true},
+    {"audspeclin", 1306, B, true},
+    {"audspeclog", 1307, B, true},
+    {"audmetersscale", 1501, I, true},
+    {"audsurrdisplay", 1601, I, true},
+    {"audsurrconfig", 1602, I, true},
+    {"audsurroffset", 1603, I, true},
+    {"syncpattern", 2101, I, true},
+    {"synctone", 2102, I, true},
+    {"syncclock", 2108, I, true},
+    {"syncpostype", 2105, I, true},
+    {"syncposx", 2103, I, true},
+    {"syncposy", 2104, I, true},
+    {"syncshowpos", 2106, I, true},
+    {"syncreadqr", 2107, I, true},
+};
+
+const DisplayMode kDisplayModes[] = {
+    {"display_none", 0},         {"display_luma", 1},        {"display_red", 2},
+    {"display_green", 3},        {"display_blue", 4},        {"display_edges", 8},
+    {"display_expt", 9},         {"display_false", 24},      {"display_alpha", 17},
+    {"display_focus", 10},       {"display_zebraluma", 5},   {"display_zerbachroma", 6},
+    {"display_clip", 7},         {"display_lut1d", 11},      {"display_lut3d", 12},
+    {"display_calibrate", 13},   {"display_hdrfalse", 14},   {"display_weightedrgb", 25},
+    {"display_weighted", 15},    {"display_flipflop", 16},   {"display_opacity", 18},
+    {"display_keyluma", 19},     {"display_keygreen", 20},   {"display_keychroma", 22},
+    {"display_keydespill", 23},  {"display_neutral", 40},
+};
+
+const Button kButtons[] = {
+    {"histocalibset", 504}, {"histocalibreset", 505}, {"histoemureset", 508},
+    {"histoemuload", 509},  {"histocurveset", 510},   {"histocurveclear", 511},
+};
+
+} // namespace
+
+Table<CommandWord> commands() { return table(kCommands); }
+Table<ScopeName> scopeNames() { return table(kScopeNames); }
+Table<SettingKey> settingKeys() { return table(kSettingKeys); }
+Table<DisplayMode> displayModes() { return table(kDisplayModes); }
+Table<Button> buttons() { return table(kButtons); }
+
+bool beginsWith(const char *text, const char *word)
+{
+    for (; *word; ++word, ++text) {
+        if (!*text)
+            return false;
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*word)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace http

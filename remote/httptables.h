@@ -1,0 +1,88 @@
+#pragma once
+
+// The words of the HTTP command interface and what they stand for. Each
+// table is searched in its order and a word matches when the request's
+// word begins with it (any case), so longer words stand before the shorter
+// words they begin with.
+
+#include <cstddef>
+
+namespace http {
+
+enum class Command {
+    GetScopeNumber,
+    SetScopeNumber,
+    SetScope,
+    GetScope,
+    SetMeters,
+    GetMeters,
+    GetEventFiles,
+    GetEventFile,
+    SetSetting,
+    GetSetting,
+    RemoteInput,
+};
+
+struct CommandWord {
+    const char *word;
+    Command command;
+};
+
+// How "setscope=" applies a scope name.
+enum class ScopeAction {
+    Show,          // store the type, call the show slot with column and row
+    SurroundMeter, // store the type, emit httpshowAudMeterV
+    Data,          // switch to the data view; nothing is stored
+};
+
+struct ScopeName {
+    const char *word;
+    int type;
+    ScopeAction action;
+    const char *slot; // the main window's show slot for ScopeAction::Show
+};
+
+enum class SettingKind { Bool, Int };
+
+struct SettingKey {
+    const char *word;
+    unsigned int item;
+    SettingKind kind;
+    bool query;
+};
+
+struct DisplayMode {
+    const char *word;
+    int mode;
+};
+
+struct Button {
+    const char *word;
+    unsigned int id;
+};
+
+template <typename T> struct Table {
+    const T *rows;
+    std::size_t count;
+    const T *begin() const { return rows; }
+    const T *end() const { return rows + count; }
+};
+
+Table<CommandWord> commands();
+Table<ScopeName> scopeNames();
+Table<SettingKey> settingKeys();
+Table<DisplayMode> displayModes();
+Table<Button> buttons();
+
+bool beginsWith(const char *text, const char *word);
+
+// The first row whose word the text begins with (any case); null if none.
+template <typename T> const T *findWord(const Table<T> &table, const char *text)
+{
+    for (const T &row : table)
+        if (beginsWith(text, row.word))
+            return &row;
+    return nullptr;
+}
+
+} // namespace http

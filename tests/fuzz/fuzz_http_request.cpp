@@ -1,0 +1,42 @@
+// The HTTP request text as the network gives it: the server library's
+// target routing, decoding and access rules, then the command interface's
+// reading and dispatch over a fake window.
+#include "access.h"
+#include "fakecommandtarget.h"
+#include "httpcommand.h"
+#include "target.h"
+
+#include <QDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string raw(reinterpret_cast<const char *>(data), size);
+
+    const ruz::Target target = ruz::routeTarget(raw);
+    std::string decoded;
+    ruz::percentDecodeOnce(raw, decoded);
+    const std::size_t cut = raw.find('\n');
+    const std::string first = raw.substr(0, cut);
+    const std::string rest = cut == std::string::npos ? std::string() : raw.substr(cut + 1);
+    ruz::parseAllowList(first);
+    ruz::RequestHeaders headers;
+    headers.host = first.c_str();
+    headers.origin = rest.c_str();
+    headers.fetchSite = rest.c_str();
+    ruz::requestAllowed(headers, "scopehost");
+
+    if (target.route == ruz::Route::Command) {
+        static const QDir folder(QDir::tempPath() + QStringLiteral("/events"));
+        FakeCommandTarget fake;
+        fake.folder = folder;
+        QByteArray reply;
+        const unsigned int length = http::dispatch(target.request.c_str(), fake, reply);
+        if (length != http::kNoCommand && length != http::kBusy && length != unsigned(reply.size()))
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The remote's web page in a real browser: viremo runs on the simulated
+# board in a temporary home, headless chromium opens the page; the DOM must
+# show the preview picture and the panel buttons, and the screenshot's
+# preview area must hold the scopes (not one flat colour).
+# usage: chromium_check.sh VIREMO_BIN WORK_DIR
+set -euo pipefail
+viremo=$1 work=$2
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+command -v chromium >/dev/null || { echo "chromium is not installed (scripts/install-deps)"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/config/Korvane"
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
+       XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$XDG_CONFIG_HOME/Korvane/config.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<kvconfig version="1">
+  <key name="HKX">
+    <key name="NetServer">
+      <dword name="Port">$port</dword>
+    </key>
+  </key>
+</kvconfig>
+XML
+"$viremo" >"$work/viremo.log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+url="http://127.0.0.1:$port/"
+for _ in $(seq 300); do
+  curl -sf -o /dev/null "$url" && break
+  sleep 0.1
+done
+# A first fetch starts the first screenshot of the view.
+for _ in $(seq 100); do
+  [ "$(curl -s -o /dev/null -w '%{http_code}' "${url}preview")" = 200 ] && break
+  sleep 0.1
+done
+browser=(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$work/chromium"
+         --virtual-time-budget=5000 --window-size=1280,900)
+"${browser[@]}" --dump-dom "$url" > "$work/dom.html" 2>"$work/chromium.log"
+grep -q '<img id="preview" alt="Scope view" src="blob:' "$work/dom.html" ||
+  { echo "the preview picture is not shown:"; cat "$work/dom.html"; exit 1; }
+for n in 1 2 4 6; do
+  grep -q "data-count=\"$n\"" "$work/dom.html" || { echo "button $n missing"; exit 1; }
+done
+grep -q '<select id="scope-0-0"' "$work/dom.html" || { echo "no scope choice per panel"; exit 1; }
+"${browser[@]}" --screenshot="$work/page.png" "$url" 2>>"$work/chromium.log"
+# The preview sits below the header: many distinct colours there.
+colours=$(convert "$work/page.png" -crop 600x300+20+70 +repage -format '%k' info:)
+echo "distinct colours in the preview area: $colours"
+[ "$colours" -gt 16 ] || { echo "the preview area shows no scopes"; exit 1; }

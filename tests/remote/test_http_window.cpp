@@ -1,0 +1,338 @@
+// The HTTP remote in a whole main window on the simulated board: curl
+// against the window's own server, the effects in the settings and in the
+// blocks the board received; the media-command callback and its previews.
+#include "httpguicall.h"
+#include "httppreview.h"
+#include "mainwindow.h"
+#include "mainwindow_fixture.h"
+#include "screenshotslots.h"
+#include "settingsvmo.h"
+#include "testfiles.h"
+#include "Vmohttp.h"
+
+#include <mcpreview.h>
+#include <mcvalues.h>
+#include <zivereraz.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class HttpWindowTest : public MainWindowTest
+{
+protected:
+    MainWindow &start()
+    {
+        uint32_t port = 0; // any free port
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, 1);
+        MainWindow &w = build();
+        auto boundPort = reinterpret_cast<int (*)()>(kvOSGetProcAddress(g_hkxHttpd2.library, "hkxTestBoundPort"));
+        EXPECT_TRUE(boundPort);
+        url = "http://127.0.0.1:" + QString::number(boundPort ? boundPort() : 0);
+        return w;
+    }
+
+    // curl in its own process while this (GUI) thread keeps serving events.
+    QByteArray curl(const QStringList &arguments, QByteArray *status = nullptr)
+    {
+        QProcess process;
+        process.start("curl", QStringList{"-s", "-m", "10", "-w", "\n%{http_code}"} + arguments);
+        process.waitForStarted();
+        while (process.state() != QProcess::NotRunning) {
+            process.waitForFinished(10);
+            QCoreApplication::processEvents();
+        }
+        QByteArray out = process.readAllStandardOutput();
+        const int cut = out.lastIndexOf('\n');
+        if (status)
+            *status = out.mid(cut + 1);
+        return out.left(cut);
+    }
+    QByteArray get(const QString &target, QByteArray *status = nullptr)
+    {
+        return curl({url + target}, status);
+    }
+
+    QString url;
+};
+
+std::vector<int32_t> monitorModes(const std::vector<FELMAR_SIM_BLOCK> &blocks)
+{
+    std::vector<int32_t> modes;
+    for (const FELMAR_SIM_BLOCK &b : blocks)
+        if (b.received.command == MCMD_SET_VALUE && b.received.valueId == MCV_MONITOR_MODE)
+            modes.push_back(b.received.value);
+    return modes;
+}
+
+QVariant quadrantType(int column, int row)
+{
+    QSettingsVmo settings;
+    return settings.value(QStringLiteral("quadrants/quad%1%2/type").arg(column).arg(row));
+}
+
+} // namespace
+
+TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
+{
+    MainWindow &w = start();
+    struct Case {
+        const char *target;
+        const char *reply;
+    };
+    const Case cases[] = {
+        {"/korvanecmd?setscopenumber=&key=4", "{ \"response\": 0 }"},
+        {"/korvanecmd?setscope=&x=1&y=0&key=vector", "{ \"response\": 0 }"},
+        {"/korvanecmd?setscope=&x=0&y=1&key=data", "{ \"response\": 0 }"},
+        {"/korvanecmd?setscope=&x=5&y=0&key=histogram", "{ \"response\": 0 }"},
+        {"/korvanecmd?setsetting=&x=0&y=0&key=display_luma&value=7", "{ \"response\": 7 }"},
+        {"/korvanecmd?setsetting=&x=0&y=0&key=display_zerbachroma&value=1", "{ \"response\": 1 }"},
+        {"/korvanecmd?getsetting=&x=0&y=0&key=maxhdr", "{ \"response\": 0 }"},
+        {"/korvanecmd?setmeters=", "{ \"response\": 0 }"},
+        {"/korvanecmd?geteventfile=..%2f..%2fconfig.xml", "{ \"response\": 0 }"},
+        {"/korvanecmd?nothing", "{ \"response\": 0 }"},
+    };
+    felmarSimJournalClear();
+    for (const Case &c : cases) {
+        QByteArray status;
+        EXPECT_EQ(get(c.target, &status), c.reply) << c.target;
+        EXPECT_EQ(status, "200") << c.target;
+    }
+    QTest::qWait(50); // the queued layout change
+    EXPECT_EQ(get("/korvanecmd?getscopenumber"), "{\n \"response\": 0,\n \"value\": 4\n}");
+    EXPECT_EQ(w.m_displayCount, 4);
+    EXPECT_EQ(quadrantType(1, 0), QVariant(2));
+    // "data" switches the view but stores no type (20 would be the surround meters).
+    EXPECT_NE(quadrantType(0, 1), QVariant(20));
+    EXPECT_FALSE(quadrantType(5, 0).isValid());
+    EXPECT_EQ(monitorModes(blocks()), (std::vector<int32_t>{1, 6}));
+    QByteArray status;
+    EXPECT_EQ(get("/korvanecmd?", &status), "{ \"response\": 0 }");
+    EXPECT_EQ(status, "200");
+    get("/getscopenumber", &status);
+    EXPECT_EQ(status, "404");
+}
+
+TEST_F(HttpWindowTest, EventFilesAreServedOnlyFromTheEventFolder)
+{
+    start();
+    const QDir folder = getEventFilesDir();
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    {
+        QFile file(folder.filePath("events_2026-01-01.csv"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Date,Time\n2026-01-01,10:00:00.000\n");
+    }
+    QFile::link(folder.filePath("../../../.config/Korvane/config.xml"), folder.filePath("leak.csv"));
+    EXPECT_EQ(get("/korvanecmd?geteventfiles"), "{\n \"response\": 0,\n \"value\": [\n    \"events_2026-01-01.csv\"\n]\n\n}");
+    EXPECT_EQ(get("/korvanecmd?geteventfile=events_2026-01-01.csv"),
+              "{\n \"response\": 0,\n \"value\": [\n    [\n        \"Date\",\n        \"Time\"\n    ],\n"
+              "    [\n        \"2026-01-01\",\n        \"10:00:00.000\"\n    ]\n]\n\n}");
+    const char *refused[] = {"leak.csv", "%2e%2e/x.csv", "..%2fx.csv", "/etc/passwd"};
+    for (const char *name : refused)
+        EXPECT_EQ(get(QString("/korvanecmd?geteventfile=") + name), "{ \"response\": 0 }") << name;
+}
+
+TEST_F(HttpWindowTest, PreviewsComeFromTheSlots)
+{
+    MainWindow &w = start();
+    w.show();
+    QByteArray status;
+    QByteArray jpeg;
+    // The first fetch finds no picture and asks for one.
+    for (int attempt = 0; attempt < 200 && status != "200"; ++attempt) {
+        jpeg = get("/preview?panel=0", &status);
+        if (status != "200") {
+            EXPECT_EQ(status, "204");
+            QTest::qWait(20);
+        }
+    }
+    ASSERT_EQ(status, "200");
+    const std::string path = tempPath("preview.jpg");
+    ASSERT_TRUE(writeFileBytes(path, std::vector<uint8_t>(jpeg.begin(), jpeg.end())));
+    std::string probe;
+    ASSERT_TRUE(runCommand("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'",
+                           &probe));
+    const ScreenShotSlot slot = screenShotSlots().read(0);
+    EXPECT_EQ(probe, "mjpeg," + std::to_string(slot.g_pScreenShotWidth) + "," +
+                         std::to_string(slot.g_pScreenShotHeight) + "\n");
+}
+
+TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
+{
+    MainWindow &w = start();
+    screenShotSlots().reset();
+    auto block = std::make_unique<MEDIACMD>();
+    auto request = [&](int32_t panel, uint32_t size, bool sizeOnly) {
+        *block = MEDIACMD{};
+        block->tag = MEDIACMD_TAG;
+        block->size = size;
+        block->command = MCMD_GET_VALUE;
+        block->valueId = MCV_PREVIEW;
+        block->extra1 = panel;
+        block->value = 1234;
+        block->validMask = sizeOnly ? MCV_PREVIEW_SIZE_ONLY : 0;
+        // From another thread, as the server calls it: the screenshots it
+        // asks for stay queued, and a size-only block reaches the board
+        // through this (GUI) thread.
+        std::atomic<bool> done{false};
+        unsigned int result = 0;
+        std::thread server([&] {
+            result = w.mcmdhttpSetMode(nullptr, block.get());
+            done = true;
+        });
+        while (sizeOnly && !done)
+            QCoreApplication::processEvents();
+        server.join();
+        return result;
+    };
+    // Before the first screenshot.
+    EXPECT_EQ(request(2, sizeof(MEDIACMD), false), 1234u);
+    EXPECT_EQ(block->size, 85u);
+    EXPECT_EQ(block->value, 1234);
+    EXPECT_EQ(request(0, sizeof(MEDIACMD), false), 0xFFFFFFFFu);
+    EXPECT_EQ(block->size, 85u);
+    EXPECT_EQ(block->value, -1);
+
+    screenShotSlots().store(3, QByteArray(100, 'j'), 64, 36, 777);
+    screenShotSlots().store(0, QByteArray(10, 'w'), 640, 360, 555);
+    // Too small a block: nothing copied.
+    EXPECT_EQ(request(3, 76 + 99, false), 1234u);
+    EXPECT_EQ(block->size, 76u);
+    EXPECT_EQ(block->text[0], 0);
+    // Large enough.
+    EXPECT_EQ(request(3, 76 + 100, false), 777u);
+    EXPECT_EQ(block->size, 176u);
+    EXPECT_EQ(block->extra1, 100);
+    EXPECT_EQ(block->value2, 64);
+    EXPECT_EQ(block->value3, 36);
+    EXPECT_EQ(block->validMask & 0x2550u, 0x2550u);
+    EXPECT_EQ(QByteArray(block->text, 100), QByteArray(100, 'j'));
+    // Anything but 1..6 is the whole view.
+    for (int32_t panel : {0, 7, 2147483647}) {
+        request(panel, sizeof(MEDIACMD), false);
+        EXPECT_EQ(block->extra1, 10) << panel;
+    }
+    // Size only: the slot's figures, then on to the board.
+    felmarSimJournalClear();
+    request(3, sizeof(MEDIACMD), true);
+    EXPECT_EQ(block->extra1, 100);
+    EXPECT_EQ(block->validMask & 0x550u, 0x550u);
+    const std::vector<uint32_t> asked = ids(MCMD_GET_VALUE);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), MCV_PREVIEW), 1);
+}
+
+TEST_F(HttpWindowTest, ClosingWhileClientsSendSettingsEnds)
+{
+    start();
+    const QByteArray port = url.toUtf8().mid(url.lastIndexOf(':') + 1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i)
+        clients.emplace_back([&, i] {
+            while (!stop) {
+                std::string status;
+                commandStatus("curl -s -m 20 -o /dev/null -w '%{http_code}' "
+                              "'http://127.0.0.1:" + port.toStdString() + "/korvanecmd?setsetting=&x=0&y=0&key=brightness&value=" +
+                                  std::to_string(i) + "'",
+                              &status);
+                // Served, refused while closing, or no server any more.
+                if (status != "200" && status != "503" && status != "000")
+                    ++bad;
+            }
+        });
+    QTest::qWait(300);
+    destroy(); // joins the server's threads; waiting commands are released
+    stop = true;
+    for (std::thread &c : clients)
+        c.join();
+    EXPECT_EQ(bad, 0);
+}
+
+TEST(HttpPreviewFillers, WriteOnlyWithinTheBlockSize)
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPixmap picture = QPixmap::fromImage(image);
+    auto block = std::make_unique<MEDIACMD>();
+    block->size = sizeof(MEDIACMD);
+    block->value = 1;
+    block->value2 = 0;
+    // Without a size the filler tells the picture's size.
+    EXPECT_EQ(qPixmapToMediaCmd(0, &picture, block.get()), 0u);
+    EXPECT_EQ(block->value2, 32);
+    EXPECT_EQ(block->value3, 64);
+    const unsigned int length = qPixmapToMediaCmd(0, &picture, block.get());
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(block->size, 76 + length);
+    EXPECT_EQ(uint8_t(block->text[0]), 0xFF);
+    EXPECT_EQ(uint8_t(block->text[1]), 0xD8);
+    *block = MEDIACMD{};
+    block->size = 80;
+    block->value = 1;
+    block->value2 = 32;
+    block->value3 = 64;
+    EXPECT_EQ(qPixmapToMediaCmd(0, &picture, block.get()), 0u);
+    EXPECT_EQ(block->text[4], 0);
+    // The raw form, into a block with room for the pixels.
+    std::vector<uint64_t> room((76 + 64 * 32 * 4) / 8 + 1);
+    MEDIACMD *big = reinterpret_cast<MEDIACMD *>(room.data());
+    big->size = 76 + 64 * 32 * 4 - 1;
+    EXPECT_EQ(qPixmapToMediaCmd(&image, big), 0u);
+    big->size = 76 + 64 * 32 * 4;
+    EXPECT_EQ(qPixmapToMediaCmd(&image, big), 64u * 32 * 4);
+    EXPECT_EQ(std::memcmp(big->text, image.constBits(), 64 * 32 * 4), 0);
+    EXPECT_EQ(qPixmapToMediaCmd(0, nullptr, block.get()), 0xFFFFFFFFu);
+    EXPECT_EQ(block->size, 85u);
+}
+
+TEST(HttpGuiCall, AnUnansweredCallIsDroppedAndNeverRunsLate)
+{
+    http::openGate(); // a window closed before shuts it
+    QObject context;
+    bool ran = false;
+    std::atomic<int> result{-1};
+    std::thread caller([&] { result = http::runOnGui(&context, [&] { ran = true; }, 50) ? 1 : 0; });
+    caller.join(); // this thread serves no events meanwhile
+    EXPECT_EQ(result, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+
+    std::thread answered([&] { result = http::runOnGui(&context, [&] { ran = true; }, 60000) ? 1 : 0; });
+    while (!ran)
+        QCoreApplication::processEvents();
+    answered.join();
+    EXPECT_EQ(result, 1);
+}
+
+TEST(HttpGuiCall, ClosingReleasesWaitingCalls)
+{
+    http::openGate();
+    QObject context;
+    std::atomic<int> released{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 16; ++i)
+        callers.emplace_back([&] {
+            if (!http::runOnGui(&context, [] {}, 600000))
+                ++released;
+        });
+    QThread::msleep(20);
+    http::closeGate();
+    for (std::thread &t : callers)
+        t.join();
+    EXPECT_EQ(released, 16);
+    EXPECT_FALSE(http::runOnGui(&context, [] {}, 600000));
+    http::openGate();
+}

@@ -1,0 +1,351 @@
+#include "access.h"
+#include "preview.h"
+#include "ruzivorazad2.h"
+#include "ruzivorazad2_test.h"
+#include "target.h"
+#include "testfiles.h"
+
+#include <zedarezadu.h>
+#include <zivereraz.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+TEST(ServerTarget, DecodesOnce)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"a%20b", "a b"}, {"%252e", "%2e"}, {"%2E%2e", ".."}, {"%zz%4", "%zz%4"}, {"100%", "100%"}, {"%41%42", "AB"},
+    };
+    for (const auto &c : cases) {
+        std::string out;
+        ASSERT_TRUE(ruz::percentDecodeOnce(c.first, out)) << c.first;
+        EXPECT_EQ(out, c.second) << c.first;
+    }
+    std::string out;
+    EXPECT_FALSE(ruz::percentDecodeOnce("a%00b", out));
+}
+
+TEST(ServerTarget, RoutesPagesPreviewsAndCommands)
+{
+    struct Case {
+        const char *raw;
+        ruz::Route route;
+        const char *detail; // page, panel or request
+    };
+    const Case cases[] = {
+        {"/", ruz::Route::Page, "index.html"},
+        {"/remote.js", ruz::Route::Page, "remote.js"},
+        {"/%72emote.js", ruz::Route::Page, "remote.js"},
+        {"/preview?panel=3", ruz::Route::Preview, "3"},
+        {"/preview?x=1&panel=6", ruz::Route::Preview, "6"},
+        {"/preview?panel=7", ruz::Route::Preview, "0"},
+        {"/preview", ruz::Route::Preview, "0"},
+        {"/korvanecmd?setscope=&key=vector%20x", ruz::Route::Command, "/korvanecmd?setscope=&key=vector x"},
+        {"/../etc/passwd", ruz::Route::Command, "/../etc/passwd"},
+        {"/%2e%2e/etc/passwd", ruz::Route::Command, "/../etc/passwd"},
+        {"/..%2fetc", ruz::Route::Command, "/../etc"},
+        {"//etc/passwd", ruz::Route::Command, "//etc/passwd"},
+        {"/a/./b", ruz::Route::Command, "/a/./b"},
+        {"/index.html?x", ruz::Route::Command, "/index.html?x"},
+        {"/a%00b", ruz::Route::Refused, ""},
+        {"index.html", ruz::Route::Refused, ""},
+        {"", ruz::Route::Refused, ""},
+    };
+    for (const Case &c : cases) {
+        const ruz::Target target = ruz::routeTarget(c.raw);
+        EXPECT_EQ(int(target.route), int(c.route)) << c.raw;
+        const std::string detail = c.route == ruz::Route::Page      ? target.page
+                                   : c.route == ruz::Route::Preview ? std::to_string(target.panel)
+                                   : c.route == ruz::Route::Command ? target.request
+                                                                    : std::string();
+        EXPECT_EQ(detail, c.detail) << c.raw;
+    }
+    EXPECT_EQ(int(ruz::routeTarget("/" + std::string(ruz::kMaxTargetBytes, 'a')).route), int(ruz::Route::Refused));
+}
+
+TEST(ServerAccess, PeersInTheAllowList)
+{
+    std::string bad;
+    const auto list = ruz::parseAllowList(" 10.1.0.0/16, ::1 ,fe80::/10, 300.1.1.1, 1.2.3.4/40, 192.168.1.7", &bad);
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(bad, "300.1.1.1,1.2.3.4/40");
+    auto v4 = [](const char *text) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, text, &a.sin_addr);
+        return a;
+    };
+    auto v6 = [](const char *text) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, text, &a.sin6_addr);
+        return a;
+    };
+    const std::pair<sockaddr_in, bool> peers4[] = {
+        {v4("10.1.200.3"), true}, {v4("10.2.0.1"), false}, {v4("192.168.1.7"), true}, {v4("192.168.1.8"), false}};
+    for (const auto &p : peers4)
+        EXPECT_EQ(ruz::peerAllowed(list, reinterpret_cast<const sockaddr *>(&p.first)), p.second);
+    const std::pair<sockaddr_in6, bool> peers6[] = {
+        {v6("::1"), true}, {v6("fe80::1234"), true}, {v6("2001:db8::1"), false}, {v6("::ffff:10.1.9.9"), true},
+        {v6("::ffff:127.0.0.1"), false}};
+    for (const auto &p : peers6)
+        EXPECT_EQ(ruz::peerAllowed(list, reinterpret_cast<const sockaddr *>(&p.first)), p.second);
+
+    const auto own = ruz::ownAddresses();
+    const sockaddr_in loop = v4("127.0.0.1");
+    EXPECT_TRUE(ruz::peerAllowed(own, reinterpret_cast<const sockaddr *>(&loop)));
+}
+
+TEST(ServerAccess, RequestsFromOtherSitesAreRefused)
+{
+    struct Case {
+        const char *host, *origin, *site;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:1080", nullptr, nullptr, true},
+        {"localhost:1080", nullptr, nullptr, true},
+        {"LOCALHOST", nullptr, nullptr, true},
+        {"[::1]:1080", nullptr, nullptr, true},
+        {"scopehost:1080", nullptr, nullptr, true},
+        {"10.0.0.5", nullptr, nullptr, true},
+        {nullptr, nullptr, nullptr, true},
+        {"evil.example", nullptr, nullptr, false},
+        {"localhost.evil.example:1080", nullptr, nullptr, false},
+        {"", nullptr, nullptr, false},
+        {"localhost:1080", "http://localhost:1080", "same-origin", true},
+        {"localhost:1080", "http://localhost:1080/", nullptr, true},
+        {"localhost:1080", "http://evil.example", nullptr, false},
+        {"localhost:1080", "http://localhost:1081", nullptr, false},
+        {"localhost:1080", "null", nullptr, false},
+        {"localhost:1080", nullptr, "cross-site", false},
+        {"localhost:1080", nullptr, "same-site", false},
+        {"localhost:1080", nullptr, "none", true},
+        {nullptr, "http://localhost:1080", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        ruz::RequestHeaders headers;
+        headers.host = c.host;
+        headers.origin = c.origin;
+        headers.fetchSite = c.site;
+        EXPECT_EQ(ruz::requestAllowed(headers, "scopehost"), c.allowed)
+            << (c.host ? c.host : "-") << " " << (c.origin ? c.origin : "-") << " " << (c.site ? c.site : "-");
+    }
+}
+
+namespace {
+
+// A board side for the preview protocol: the picture may grow between the
+// size-only request and the full one.
+struct FakeSlots {
+    std::string picture;
+    std::string grownPicture; // taken after the first size-only request
+    int sizeOnlyCalls = 0;
+    int fullCalls = 0;
+};
+FakeSlots g_slots;
+
+unsigned int fakeMediaCmd(void *, MEDIACMD *cmd)
+{
+    if (cmd->validMask & 0x40000) {
+        cmd->extra1 = int32_t(g_slots.picture.size());
+        cmd->validMask |= 0x550;
+        if (++g_slots.sizeOnlyCalls == 1 && !g_slots.grownPicture.empty())
+            g_slots.picture = g_slots.grownPicture;
+        return 0;
+    }
+    ++g_slots.fullCalls;
+    if (g_slots.picture.empty()) {
+        cmd->size = 85;
+        return 0;
+    }
+    if (cmd->size < 76 + g_slots.picture.size()) {
+        cmd->size = 76;
+        return 0;
+    }
+    std::memcpy(cmd->text, g_slots.picture.data(), g_slots.picture.size());
+    cmd->size = uint32_t(76 + g_slots.picture.size());
+    cmd->validMask |= 0x2550;
+    return 0;
+}
+
+} // namespace
+
+TEST(ServerPreview, FetchesWithABlockLargeEnough)
+{
+    struct Case {
+        std::string picture, grown;
+        ruz::PreviewResult result;
+        std::string bytes;
+        int fullCalls;
+    };
+    const std::string big(10000, 'j');
+    const Case cases[] = {
+        {"", "", ruz::PreviewResult::NoPicture, "", 1},
+        {"jpeg", "", ruz::PreviewResult::Picture, "jpeg", 1},
+        {"small", big, ruz::PreviewResult::Picture, big, 2},
+    };
+    for (const Case &c : cases) {
+        g_slots = {c.picture, c.grown, 0, 0};
+        std::string jpeg;
+        EXPECT_EQ(int(ruz::fetchPreview(fakeMediaCmd, 2, jpeg)), int(c.result));
+        EXPECT_EQ(jpeg, c.bytes);
+        EXPECT_EQ(g_slots.fullCalls, c.fullCalls);
+    }
+    std::string jpeg;
+    EXPECT_EQ(int(ruz::fetchPreview(nullptr, 0, jpeg)), int(ruz::PreviewResult::Failed));
+}
+
+namespace {
+
+unsigned int echoCommand(char *request, char *&reply)
+{
+    if (!std::strstr(request, "korvanecmd?"))
+        return HKX_HTTP_NO_COMMAND;
+    if (std::strstr(request, "busy"))
+        return HKX_HTTP_BUSY;
+    const std::string text = std::string("{\"request\":\"") + request + "\"}";
+    reply = static_cast<char *>(KVAlloc(text.size() + 1));
+    std::memcpy(reply, text.data(), text.size());
+    return unsigned(text.size());
+}
+
+class Server : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        base = tempPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(base + "/www");
+        std::ofstream(base + "/www/index.html") << "<html>page</html>";
+        std::ofstream(base + "/secret.txt") << "secret";
+        fs::create_symlink(base + "/secret.txt", base + "/www/link.html");
+        hkxTestSetPageFolder((base + "/www").c_str());
+        start("");
+    }
+    void TearDown() override
+    {
+        hkxQuit();
+        hkxTestSetPageFolder(nullptr);
+    }
+    void start(const char *allowFrom)
+    {
+        uint32_t port = 0;
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, 1);
+        kvCFGValueString(KVCFG_SHARED, "HKX\\NetServer", "AllowFrom", const_cast<char *>(allowFrom), nullptr, 1);
+        ASSERT_EQ(hkxInit(), 0);
+        hkxHttpdCallback(echoCommand);
+        httpdSetMediaCmd(0, fakeMediaCmd);
+        ASSERT_EQ(hkxStart(), 0);
+        ASSERT_GT(hkxTestBoundPort(), 0);
+        url = "http://127.0.0.1:" + std::to_string(hkxTestBoundPort());
+    }
+    // "code type" of a curl request, the body into body.
+    std::string curl(const std::string &arguments, std::string *body = nullptr)
+    {
+        const std::string out = base + "/body";
+        std::string status;
+        runCommand("curl -s -m 10 -o '" + out + "' -w '%{http_code} %{content_type}' " + arguments, &status);
+        if (body) {
+            const auto bytes = readFileBytes(out);
+            body->assign(bytes.begin(), bytes.end());
+        }
+        return status;
+    }
+    std::string base;
+    std::string url;
+};
+
+} // namespace
+
+TEST_F(Server, ServesThePageCommandsAndPreviews)
+{
+    std::string body;
+    EXPECT_EQ(curl("'" + url + "/'", &body), "200 text/html; charset=utf-8");
+    EXPECT_EQ(body, "<html>page</html>");
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?setscope=&key=a%20b%252e'", &body), "200 application/json");
+    EXPECT_EQ(body, "{\"request\":\"/korvanecmd?setscope=&key=a b%2e\"}");
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?busy'"), "503 ");
+    EXPECT_EQ(curl("'" + url + "/nothing'"), "404 ");
+
+    g_slots = {"JPEGDATA", "", 0, 0};
+    std::string headers;
+    runCommand("curl -s -m 10 -D - -o /dev/null '" + url + "/preview?panel=2'", &headers);
+    EXPECT_NE(headers.find("200"), std::string::npos);
+    EXPECT_NE(headers.find("Cache-Control: no-store"), std::string::npos);
+    EXPECT_EQ(curl("'" + url + "/preview?panel=2'", &body), "200 image/jpeg");
+    EXPECT_EQ(body, "JPEGDATA");
+    g_slots = {"", "", 0, 0};
+    EXPECT_EQ(curl("'" + url + "/preview'"), "204 ");
+}
+
+TEST_F(Server, TraversalNeverLeavesThePageFolder)
+{
+    const char *targets[] = {"/../secret.txt", "/%2e%2e/secret.txt", "/..%2fsecret.txt", "/%2E%2E%2Fsecret.txt",
+                             "//secret.txt",    "/link.html",         "/www/../secret.txt", "/./index.html",
+                             "/%252e%252e/secret.txt"};
+    for (const char *target : targets) {
+        std::string body;
+        const std::string status = curl("--path-as-is '" + url + target + "'", &body);
+        EXPECT_EQ(status.substr(0, 3), "404") << target;
+        EXPECT_EQ(body.find("secret"), std::string::npos) << target;
+    }
+}
+
+TEST_F(Server, OversizedRequestsAreRefused)
+{
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?" + std::string(9000, 'a') + "'").substr(0, 3), "414");
+    std::string big;
+    for (int i = 0; i < 20; ++i)
+        big += " -H 'X-Pad" + std::to_string(i) + ": " + std::string(1000, 'p') + "'";
+    const std::string headers = curl(big + " '" + url + "/'").substr(0, 3);
+    EXPECT_TRUE(headers == "431" || headers == "413") << headers;
+    EXPECT_EQ(curl("--data-binary 'body' '" + url + "/korvanecmd?getscopenumber'").substr(0, 3), "413");
+    EXPECT_EQ(curl("-X PUT '" + url + "/'").substr(0, 3), "405");
+}
+
+TEST_F(Server, OtherSitesAndPeersGetForbidden)
+{
+    const std::string port = std::to_string(hkxTestBoundPort());
+    EXPECT_EQ(curl("-H 'Host: evil.example' '" + url + "/'").substr(0, 3), "403");
+    EXPECT_EQ(curl("-H 'Origin: http://evil.example' '" + url + "/korvanecmd?x'").substr(0, 3), "403");
+    EXPECT_EQ(curl("-H 'Sec-Fetch-Site: cross-site' '" + url + "/korvanecmd?x'").substr(0, 3), "403");
+    EXPECT_EQ(curl("-H 'Origin: http://127.0.0.1:" + port + "' '" + url + "/korvanecmd?x'").substr(0, 3), "200");
+    EXPECT_EQ(curl("'http://localhost:" + port + "/'").substr(0, 3), "200");
+
+    hkxQuit();
+    start("10.77.0.0/16");
+    EXPECT_EQ(curl("'" + url + "/'").substr(0, 3), "403");
+    hkxQuit();
+    start("127.0.0.1, ::1");
+    EXPECT_EQ(curl("'" + url + "/'").substr(0, 3), "200");
+}
+
+TEST_F(Server, SlowClientsDoNotStarveOthers)
+{
+    // Connections that send half a request and stay open.
+    int sockets[32];
+    for (int &s : sockets) {
+        s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(hkxTestBoundPort()));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        const char half[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        ASSERT_GT(write(s, half, sizeof half - 1), 0);
+    }
+    EXPECT_EQ(curl("-m 3 '" + url + "/'").substr(0, 3), "200");
+    for (int s : sockets)
+        close(s);
+}
