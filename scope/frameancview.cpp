@@ -1,5 +1,6 @@
 #include "frameancview.h"
 
+#include "appfont.h"
 #include "boardgateway.h"
 #include "framedatagrid.h"
 #include "mediacmdblock.h"
@@ -148,6 +149,11 @@ QLabel *QFrameAncView::addLabel(const QString &text)
 {
     auto *l = new QLabel(text, this);
     l->setObjectName(text);
+    // The detail widths are fixed: a small face keeps "DID: 61" and the
+    // checksum pair inside them.
+    QFont font = appFont(this);
+    font.setPointSize(validateFontSize(9));
+    l->setFont(font);
     l->setStyleSheet(kWhiteStyle);
     m_labels.append(l);
     return l;

@@ -451,6 +451,10 @@ TEST_F(FrameData, PacketViewShowsTheSimulatorsPackets)
     ASSERT_FALSE(w.ancView()->packets().isEmpty());
     for (const ANCData &p : w.ancView()->packets())
         EXPECT_NE(p.m_name, "Not SMPTE 436") << p.m_did.toStdString() << "/" << p.m_sdid.toStdString();
+    w.ancView()->onRowClicked(0);
+    const QString shots = qEnvironmentVariable("VIREMO_E2E_SHOTS");
+    if (!shots.isEmpty())
+        w.grab().save(QDir(shots).filePath("packet-view.png"));
 }
 
 TEST_F(FrameData, PacketViewDetailsAndActivity)
