@@ -444,7 +444,13 @@ TEST_F(FrameData, PacketViewShowsTheSimulatorsPackets)
     w.show();
     w.setIsInputValid(true);
     w.findChild<QCheckBox *>()->click();
-    tick(w);
+    // The board answers once its engine has made the clock's frame.
+    for (int k = 0; k < 20 && w.ancView()->packets().isEmpty(); ++k) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        tick(w);
+    }
+    ASSERT_FALSE(lineRequests().empty());
     const MEDIACMD r = lineRequests().back();
     EXPECT_EQ(r.validMask, 0x10540u | 0x200000u);
     EXPECT_EQ(r.value, 0);
