@@ -143,8 +143,13 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     const QString box = findWindow(viremo.pid(), "ZivorurEdiza");
     ASSERT_FALSE(box.isEmpty()) << "no update message";
     photograph(box, "setup-update.png");
-    run("xdotool", {"key", "--window", box, "Return"});
-    EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "ZivorurEdiza"); }));
+    // A key sent before the box holds the focus is lost: focus it and ask again.
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        key(box, "Return");
+        closed = waitUntil([&] { return !shows(viremo.pid(), "ZivorurEdiza"); }, 3000);
+    }
+    EXPECT_TRUE(closed);
     EXPECT_EQ(setting("LastUpdateTime"), lastCheck);
 
     click(ip, QPoint(480 - 80 + 36, 790 - 38 + 15));
