@@ -57,8 +57,7 @@ TEST(MetersEndToEnd, FreezeLineSelectRoutingAndLoudnessConfig)
         EXPECT_TRUE(journalHas("set id=300 mask=0x10140 ", " value=8 ")) << "Live while frozen is sent at once";
         click(main, kLineSel);
         EXPECT_TRUE(journalHas("set id=64008 mask=0x10560 ", " extra2=0 "));
-        click(main, kRouting);
-        const QString routing = findWindow(viremo.pid(), "Audio Routing");
+        const QString routing = clickForWindow(viremo.pid(), main, kRouting, "Audio Routing");
         ASSERT_FALSE(routing.isEmpty()) << "the routing button opened no Audio Routing window";
         photograph(routing, "meters-e2e-routing.png");
         EXPECT_TRUE(journalHas("set id=226 mask=0x12140 ", " extra3=31 "));
@@ -78,8 +77,7 @@ TEST(MetersEndToEnd, FreezeLineSelectRoutingAndLoudnessConfig)
         const QString main = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(main.isEmpty());
         QThread::msleep(1500);
-        click(main, kConfig);
-        const QString dialog = findWindow(viremo.pid(), "Loudness Meter Config");
+        const QString dialog = clickForWindow(viremo.pid(), main, kConfig, "Loudness Meter Config");
         ASSERT_FALSE(dialog.isEmpty()) << "Config opened no dialog";
         photograph(dialog, "meters-e2e-config.png");
         click(dialog, kAccept);

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -23,7 +26,11 @@ using namespace e2e;
 // The control bar's "Event Log" button at the default window size.
 const QPoint kEventLogButton(1080 + 134 + 30, 618 + 134 + 30);
 const char *const kScript =
-    "500:moving;1500:black;3500:moving;4500:freeze;10000:moving;11000:none;19000:moving;20000:silence";
+    "500:moving;1500:black;3500:moving;4500:freeze;10000:moving;11000:none;41000:moving;42000:silence";
+// The input stays away for 30 s: the main window logs a lost input after
+// several signal checks, and a GUI thread busy drawing six panels in
+// software GL checks seldom.
+const int kSilenceStartMs = 42000;
 
 void prepareStore()
 {
@@ -83,6 +90,8 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
     resetJournal();
     Program viremo;
     ASSERT_TRUE(viremo.started());
+    QElapsedTimer running;
+    running.start();
     const QString window = findWindow(viremo.pid(), "Viremo", 30000);
     ASSERT_FALSE(window.isEmpty());
 
@@ -92,8 +101,10 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
         const QStringList names = eventNames(path);
         return names.contains("SingleColor") && names.contains("StillFrames") && names.contains("VideoInput");
     };
-    ASSERT_TRUE(waitUntil(allSeen, 60000)) << eventNames(path).join(' ').toStdString();
-    QThread::msleep(3000); // the scripted silence
+    ASSERT_TRUE(waitUntil(allSeen, 90000)) << eventNames(path).join(' ').toStdString();
+    // Three seconds into the scripted silence (timed from the channel's
+    // opening, a little after the program started).
+    QThread::msleep(std::max<qint64>(0, kSilenceStartMs + 3000 - running.elapsed()));
     EXPECT_FALSE(eventNames(path).contains("Silence")) << "a disabled kind was logged";
 
     const QString csvCheck = run("python3", {"-c",

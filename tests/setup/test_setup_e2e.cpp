@@ -80,11 +80,7 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     ASSERT_FALSE(main.isEmpty());
     QThread::msleep(3000); // the start-up splash goes
 
-    QString setup;
-    for (int attempt = 0; attempt < 5 && setup.isEmpty(); ++attempt) {
-        click(main, kSetupButton);
-        setup = findWindow(viremo.pid(), "Simulated Board (v8.0.216)");
-    }
+    const QString setup = clickForWindow(viremo.pid(), main, kSetupButton, "Simulated Board (v8.0.216)");
     ASSERT_FALSE(setup.isEmpty()) << "no set-up window";
     QThread::msleep(500);
     const QImage shot = photograph(setup, "setup-window.png");

@@ -78,6 +78,16 @@ void doubleClick(const QString &window, QPoint at)
     run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
 }
 
+QString clickForWindow(qint64 pid, const QString &window, QPoint at, const QString &title)
+{
+    QString shown;
+    for (int attempt = 0; attempt < 5 && shown.isEmpty(); ++attempt) {
+        click(window, at);
+        shown = findWindow(pid, title);
+    }
+    return shown;
+}
+
 void key(const QString &window, const char *keys)
 {
     run("xdotool", {"windowfocus", "--sync", window});

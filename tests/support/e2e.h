@@ -38,6 +38,11 @@ QSize windowSize(const QString &window);
 void click(const QString &window, QPoint at, const char *button = "1");
 // Two real button presses close enough for the program to see a double-click.
 void doubleClick(const QString &window, QPoint at);
+// Clicks until the process shows a window whose title starts with `title`
+// (a click sent while a busy GUI thread is still starting can be lost; each
+// try waits the tool time, so a slow window is not clicked away again); the
+// window, or "" after a few tries.
+QString clickForWindow(qint64 pid, const QString &window, QPoint at, const QString &title);
 // Gives the window the keyboard focus, then presses the keys (xdotool's
 // names, e.g. "ctrl+1").
 void key(const QString &window, const char *keys);
