@@ -66,6 +66,15 @@ std::optional<uint32_t> storedDword(const char *key, const char *name)
     return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
 }
 
+// Whether a photograph shows the set-up window itself: a window just mapped
+// by a busy GUI thread is photographed with what lies beneath it, and clicks
+// sent then would land there too. The lists' grey stands beside their text.
+bool showsLists(const QImage &shot)
+{
+    const QColor grey(84, 84, 84);
+    return shot.pixelColor(420, 56) == grey && shot.pixelColor(420, 92) == grey && shot.pixelColor(420, 452) == grey;
+}
+
 } // namespace
 
 TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
@@ -82,9 +91,9 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
 
     const QString setup = clickForWindow(viremo.pid(), main, kSetupButton, "Simulated Board (v8.0.216)");
     ASSERT_FALSE(setup.isEmpty()) << "no set-up window";
-    QThread::msleep(500);
-    const QImage shot = photograph(setup, "setup-window.png");
+    const QImage shot = photographUntil(setup, "setup-window.png", showsLists);
     ASSERT_EQ(shot.size(), QSize(480, 790));
+    ASSERT_TRUE(showsLists(shot)) << "the set-up window never showed its lists";
     EXPECT_EQ(shot.pixelColor(142, 300), QColor(0, 0, 0)); // between the labels and the lists
 
     // Channel count 16, then the pair 9/10.
@@ -121,9 +130,9 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     ASSERT_FALSE(ip.isEmpty()) << "the set-up window did not reopen on the IP back end";
     EXPECT_TRUE(waitUntil([] { return journal().filter(QRegExp("^open board=1 ")).size() > 0; }));
     EXPECT_TRUE(waitUntil([] { return setting("board").toInt() == 1; }));
-    QThread::msleep(500);
-    const QImage ipShot = photograph(ip, "setup-window-ip.png");
+    const QImage ipShot = photographUntil(ip, "setup-window-ip.png", showsLists);
     ASSERT_EQ(ipShot.size(), QSize(480, 790));
+    ASSERT_TRUE(showsLists(ipShot)) << "the reopened set-up window never showed its lists";
 
     // The update switch and the check with an answer file.
     click(ip, QPoint(8 + 12, 790 - 68 + 15));
