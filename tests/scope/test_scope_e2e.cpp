@@ -383,10 +383,9 @@ int freezeRecords(const QStringList &lines, int value)
 bool spaceSends(const QString &window, int value)
 {
     const int before = freezeRecords(e2e::journal(), value);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         e2e::key(window, "space");
-        if (e2e::waitForJournal(
-                [&](const QStringList &lines) { return freezeRecords(lines, value) > before; }, 10000))
+        if (e2e::waitForJournal([&](const QStringList &lines) { return freezeRecords(lines, value) > before; }))
             return true;
     }
     return false;

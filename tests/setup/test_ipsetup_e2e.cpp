@@ -30,6 +30,7 @@ const QPoint kWebButton(1080 + 67 + 30, 618 + 2 * 67 + 30);
 // In the 500 by 100 source list: the entry and the buttons.
 const QPoint kSourceEntry(200, 42);
 const QPoint kSourceOk(500 - 45, 100 - 16);
+const QPoint kSourceCancel(500 - 84 - 45, 100 - 16);
 const QPoint kSourceIpConfig(500 - 168 - 64, 100 - 16);
 
 const char *const kStream = "rtp://239.10.20.30:5004";
@@ -92,6 +93,18 @@ bool hasContent(const QImage &shot, double share = 0.01)
     return other >= share * shot.width() * shot.height();
 }
 
+// The share of pixels that differ between two photographs of one window.
+double changedShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return double(changed) / (a.width() * a.height());
+}
+
 } // namespace
 
 TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
@@ -108,22 +121,35 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     QThread::msleep(3000); // the start-up splash goes
 
     // "IP Setup" on a board without IP video: the list of network sources.
-    QString list = clickFor(viremo, main, kIpButton, "Open URL");
-    ASSERT_FALSE(list.isEmpty()) << "no source list";
-    QThread::msleep(500);
-    EXPECT_EQ(windowSize(list), QSize(500, 100));
-    EXPECT_TRUE(hasContent(photograph(list, "ipsetup-sources.png")));
-    click(list, kSourceEntry);
-    run("xdotool", {"key", "ctrl+a", "type", "--delay", "30", kStream});
-    click(list, kSourceOk);
-    EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "Open URL"); }));
+    // Keys typed before the list holds the focus are lost: the entry is
+    // photographed to see the text arrive, and the list asked again if not.
+    const QString hex = QString::fromLatin1(QByteArray(kStream).toHex());
+    const auto sent = [&](const QStringList &lines) {
+        return !lines.filter(QRegularExpression("^set id=800 mask=0x12540 .* text=" + hex + "$")).isEmpty();
+    };
+    const QRect entry(kSourceEntry - QPoint(180, 8), QSize(400, 16));
+    bool accepted = false;
+    for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
+        const QString list = clickFor(viremo, main, kIpButton, "Open URL");
+        ASSERT_FALSE(list.isEmpty()) << "no source list";
+        QThread::msleep(500);
+        EXPECT_EQ(windowSize(list), QSize(500, 100));
+        const QImage empty = photograph(list, "ipsetup-sources.png");
+        EXPECT_TRUE(hasContent(empty));
+        run("xdotool", {"windowfocus", "--sync", list});
+        click(list, kSourceEntry);
+        run("xdotool", {"key", "ctrl+a", "type", "--delay", "30", kStream});
+        const bool typed = waitUntil(
+            [&] { return changedShare(empty.copy(entry), photograph(list, "ipsetup-typed.png").copy(entry)) > 0.02; },
+            5000);
+        click(list, typed ? kSourceOk : kSourceCancel);
+        EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "Open URL"); }));
+        accepted = typed && waitForJournal(sent, 20000);
+    }
+    EXPECT_TRUE(accepted) << "the board layer did not get the stream address";
 
     // The board layer gets the address; the settings keep it; the stream
     // back end opens.
-    const QString hex = QString::fromLatin1(QByteArray(kStream).toHex());
-    EXPECT_TRUE(waitForJournal([&](const QStringList &lines) {
-        return !lines.filter(QRegularExpression("^set id=800 mask=0x12540 .* text=" + hex + "$")).isEmpty();
-    }));
     EXPECT_TRUE(waitForJournal([](const QStringList &lines) {
         return !lines.filter(QRegularExpression("^open board=19 ")).isEmpty();
     }));
@@ -141,7 +167,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "Network Video Streams"); }));
 
     // "2110 IP Config" from the list: the IP video dialog on its multicast page.
-    list = clickFor(viremo, main, kIpButton, "Open URL");
+    const QString list = clickFor(viremo, main, kIpButton, "Open URL");
     ASSERT_FALSE(list.isEmpty());
     QThread::msleep(500);
     const QString dialog = clickFor(viremo, list, kSourceIpConfig, "IP Video Setup");
@@ -153,7 +179,8 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     EXPECT_GE(f, 1.0);
     EXPECT_NEAR(size.height(), 640 * f, 1.0);
     auto at = [f](int x, int y) { return QPoint(int(x * f), int(y * f)); };
-    EXPECT_TRUE(hasContent(photograph(dialog, "ipsetup-dialog-multicast.png"), 0.05));
+    const QImage multicast = photograph(dialog, "ipsetup-dialog-multicast.png");
+    EXPECT_TRUE(hasContent(multicast, 0.05));
 
     // "NMOS Config" shows its sub-dialog; "Set" closes it.
     const QString nmos = clickFor(viremo, dialog, at(580, 41), "NMOS Config");
@@ -166,8 +193,9 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
 
     // Overriding NMOS shows every setting (page 0).
     click(dialog, at(197, 46));
-    QThread::msleep(500);
-    EXPECT_TRUE(hasContent(photograph(dialog, "ipsetup-dialog-settings.png"), 0.1));
+    const QImage all = photographUntil(dialog, "ipsetup-dialog-settings.png",
+                                       [&](const QImage &shot) { return changedShare(multicast, shot) > 0.05; });
+    EXPECT_GT(changedShare(multicast, all), 0.05) << "still on the multicast page";
 
     // Accept checks the stored interfaces: none is an address of this host.
     const QString errors = clickFor(viremo, dialog, QPoint(size.width() / 2, size.height() - 16), "Error List");
@@ -177,7 +205,8 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     EXPECT_TRUE(hasContent(photograph(errors, "ipsetup-errors.png"), 0.05));
     bool closed = false;
     for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-        key(errors, "Return");
+        if (shows(viremo.pid(), "Error List"))
+            click(errors, QPoint(279, 234)); // "Ok"
         closed = waitUntil([&] { return !shows(viremo.pid(), "IP Video Setup"); }, 3000);
     }
     EXPECT_TRUE(closed) << "Accept did not close the dialog after the error list";
@@ -186,7 +215,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     QString url;
     for (int attempt = 0; attempt < 5 && url.isEmpty(); ++attempt) {
         click(main, kWebButton);
-        waitUntil([&] { return !(url = readAll(opened)).isEmpty(); }, 4000);
+        waitUntil([&] { return !(url = readAll(opened).section('\n', 0, 0)).isEmpty(); }, 4000);
     }
     const QRegularExpressionMatch m = QRegularExpression("^http://([0-9.]+):1080/?$").match(url);
     ASSERT_TRUE(m.hasMatch()) << url.toStdString();
@@ -195,5 +224,5 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
         own = own || address.isEqual(QHostAddress(m.captured(1)));
     EXPECT_TRUE(own) << m.captured(1).toStdString() << " is no address of this host";
 
-    EXPECT_TRUE(viremo.closeBy(main));
+    EXPECT_TRUE(viremo.closeBy(main)) << "exit code " << viremo.exitCode(60000);
 }
