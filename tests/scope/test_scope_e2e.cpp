@@ -4,9 +4,14 @@
 // build folder's "e2e-shots" for a person to look at). Each panel is held
 // against an outside rendering: the picture against ffmpeg's BT.709
 // rendering of the simulator's frame, each scope against what the board's
-// scopedump draws for its type, panel size and source.
+// scopedump draws for its type, panel size and source. On the moving
+// pattern Space freezes and thaws the picture; a change of board type in the
+// set-up window reopens the channel with the panels back.
 #include "e2e.h"
 #include "settingsvmo.h"
+
+#include <zivereraz.h>
+#include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
 
@@ -338,5 +343,134 @@ TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
                            4));
 }
 
-} // namespace
+// The simulator plays its moving pattern.
+void playMovingPattern()
+{
+    zivTestReset();
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("moving"), nullptr, KVCFG_WRITE);
+    kvCFGSave(KVCFG_SHARED, nullptr, 0);
+    zivTestReset();
+}
 
+// The scope view's part of a photograph of the main window.
+QImage scopeView(const QImage &shot)
+{
+    return shot.convertToFormat(QImage::Format_RGB32).copy(0, 0, shot.width() - kSideColumn, shot.height());
+}
+
+// Two photographs of the scope view half a second apart, taken until they
+// agree (`equal`) or differ as asked: a frame already on its way may still
+// show just after a freeze.
+bool pictureSettles(const QString &window, bool equal, const QString &name)
+{
+    return e2e::waitUntil(
+        [&] {
+            const QImage first = scopeView(e2e::photograph(window, name + "-a.png"));
+            QThread::msleep(500);
+            const QImage second = scopeView(e2e::photograph(window, name + "-b.png"));
+            return !first.isNull() && (first == second) == equal;
+        },
+        e2e::kCatchUpTimeoutMs);
+}
+
+int freezeRecords(const QStringList &lines, int value)
+{
+    return lines.filter("set id=300 mask=0x10140 ").filter(QString(" value=%1 ").arg(value)).size();
+}
+
+// Presses Space until the board received the freeze command with `value`:
+// a key sent before the window holds the focus is lost.
+bool spaceSends(const QString &window, int value)
+{
+    const int before = freezeRecords(e2e::journal(), value);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        e2e::key(window, "space");
+        if (e2e::waitForJournal([&](const QStringList &lines) { return freezeRecords(lines, value) > before; }))
+            return true;
+    }
+    return false;
+}
+
+TEST(ScopeLive, SpaceFreezesAndThawsTheMovingPicture)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    storeLayout(1);
+    playMovingPattern();
+    e2e::resetJournal();
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString window = mainWindowOf(viremo.pid());
+    ASSERT_FALSE(window.isEmpty());
+    e2e::photographUntil(window, "live-start.png",
+                         [](const QImage &shot) { return allPainted(shot.convertToFormat(QImage::Format_RGB32), 1); });
+    EXPECT_TRUE(pictureSettles(window, false, "live-moving")) << "the pattern does not move";
+
+    // Space goes to the meter panel's Freeze: the picture stands still.
+    ASSERT_TRUE(spaceSends(window, 3)) << "Space froze nothing";
+    EXPECT_TRUE(pictureSettles(window, true, "live-frozen")) << "the picture still moves";
+    // Space again: live.
+    ASSERT_TRUE(spaceSends(window, 0)) << "Space did not thaw";
+    EXPECT_TRUE(pictureSettles(window, false, "live-thawed")) << "the picture stays frozen";
+    EXPECT_TRUE(viremo.closeBy(window));
+}
+
+// Whether each of the first `count` panels was drawn again (a record with
+// its rectangle) after the journal's last open of board `board`.
+bool panelsDrawnAfterOpen(const QStringList &lines, int board, int count)
+{
+    int open = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(QString("open board=%1 ").arg(board)))
+            open = i;
+    if (open < 0)
+        return false;
+    const QStringList after = lines.mid(open + 1);
+    for (int index = 0; index < count; ++index)
+        if (!lastRecord(after, index).startsWith("set id=64007 mask=0x12570 "))
+            return false;
+    return true;
+}
+
+TEST(ScopeLive, PanelsComeBackAfterAnIpSetup)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    const int count = 2;
+    storeLayout(count);
+    e2e::resetJournal();
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString window = mainWindowOf(viremo.pid());
+    ASSERT_FALSE(window.isEmpty());
+    e2e::photographUntil(window, "reopen-before.png", [](const QImage &shot) {
+        return allPainted(shot.convertToFormat(QImage::Format_RGB32), count);
+    });
+
+    // The control bar's "System Configuration" button, then the board type
+    // list two entries down: the IP back end.
+    const QPoint setupButton(1080 + 67 + 30, 618 + 30);
+    QString setup;
+    for (int attempt = 0; attempt < 5 && setup.isEmpty(); ++attempt) {
+        e2e::click(window, setupButton);
+        setup = e2e::findWindow(viremo.pid(), "Simulated Board", 5000);
+    }
+    ASSERT_FALSE(setup.isEmpty()) << "no set-up window";
+    QThread::msleep(500);
+    e2e::click(setup, QPoint(300, 8 + 12 * 36 + 12));
+    QThread::msleep(300);
+    run("xdotool", {"key", "--delay", "100", "Down", "Return"});
+    const QString ip = e2e::findWindow(viremo.pid(), "IP Video (ST 2110)", e2e::kCatchUpTimeoutMs);
+    ASSERT_FALSE(ip.isEmpty()) << "the set-up window did not reopen on the IP back end";
+    e2e::click(ip, QPoint(480 - 80 + 36, 790 - 38 + 15));
+    EXPECT_TRUE(e2e::waitUntil([&] { return e2e::findWindow(viremo.pid(), "IP Video", 0).isEmpty(); }));
+
+    EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return panelsDrawnAfterOpen(lines, 1, count); }));
+    const QImage after = e2e::photographUntil(window, "reopen-after.png", [](const QImage &shot) {
+        return allPainted(shot.convertToFormat(QImage::Format_RGB32), count);
+    });
+    EXPECT_TRUE(allPainted(after.convertToFormat(QImage::Format_RGB32), count)) << "blank panels after the re-open";
+    EXPECT_TRUE(viremo.closeBy(window));
+}
+
+} // namespace

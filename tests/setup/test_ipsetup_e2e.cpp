@@ -1,0 +1,228 @@
+// The control bar's "IP Setup" and "Web Page Access" in the real program
+// under the test script's X server: a stream address accepted from the
+// source list (checked in the board's journal, the settings and the back
+// end the board opens), the IP video dialog reached through "2110 IP
+// Config" with its two pages, "NMOS Config" and "Error List" photographed,
+// and the web page's address handed to the desktop's opener, which this
+// test replaces by a small script so that no browser starts.
+#include "e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+
+namespace {
+
+using namespace e2e;
+
+// Control bar buttons in the default 1280-wide window (the bar stands at
+// (1080, 618); 67-pixel pitch, 60-pixel buttons).
+const QPoint kIpButton(1080 + 2 * 67 + 30, 618 + 30);
+const QPoint kSetupButton(1080 + 67 + 30, 618 + 30);
+const QPoint kWebButton(1080 + 67 + 30, 618 + 2 * 67 + 30);
+
+// In the 500 by 100 source list: the entry and the buttons.
+const QPoint kSourceEntry(200, 42);
+const QPoint kSourceOk(500 - 45, 100 - 16);
+const QPoint kSourceCancel(500 - 84 - 45, 100 - 16);
+const QPoint kSourceIpConfig(500 - 168 - 64, 100 - 16);
+
+const char *const kStream = "rtp://239.10.20.30:5004";
+
+bool shows(qint64 pid, const QString &prefix)
+{
+    return !findWindow(pid, prefix, 0).isEmpty();
+}
+
+QVariant setting(const QString &key)
+{
+    return QSettings(settingsPath(), QSettings::IniFormat).value(key);
+}
+
+// Clicks until a window whose title starts with `title` shows: a click sent
+// while the program is still busy can be lost.
+QString clickFor(const Program &program, const QString &window, QPoint at, const QString &title)
+{
+    QString found;
+    for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
+        click(window, at);
+        found = findWindow(program.pid(), title, 4000);
+    }
+    return found;
+}
+
+// The desktop's opener replaced: a script first in PATH that writes the
+// address it was given into this test's temporary folder.
+QString installOpener()
+{
+    const QDir tmp = QDir::temp();
+    tmp.mkpath("bin");
+    const QString log = tmp.filePath("opened.txt");
+    QFile script(tmp.filePath("bin/xdg-open"));
+    script.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(log).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", (tmp.filePath("bin") + ":" + qEnvironmentVariable("PATH")).toUtf8());
+    return log;
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+// Whether a photograph shows something besides the window's background: at
+// least `share` of its pixels differ from its top-left corner.
+bool hasContent(const QImage &shot, double share = 0.01)
+{
+    if (shot.isNull())
+        return false;
+    const QRgb corner = shot.pixel(0, 0);
+    int other = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            other += shot.pixel(x, y) != corner;
+    return other >= share * shot.width() * shot.height();
+}
+
+// The share of pixels that differ between two photographs of one window.
+double changedShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return double(changed) / (a.width() * a.height());
+}
+
+} // namespace
+
+TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    resetJournal();
+    const QString opened = installOpener();
+
+    Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString main = findWindow(viremo.pid(), "Viremo");
+    ASSERT_FALSE(main.isEmpty());
+    QThread::msleep(3000); // the start-up splash goes
+
+    // "IP Setup" on a board without IP video: the list of network sources.
+    // Keys typed before the list holds the focus are lost: the entry is
+    // photographed to see the text arrive, and the list asked again if not.
+    const QString hex = QString::fromLatin1(QByteArray(kStream).toHex());
+    const auto sent = [&](const QStringList &lines) {
+        return !lines.filter(QRegularExpression("^set id=800 mask=0x12540 .* text=" + hex + "$")).isEmpty();
+    };
+    const QRect entry(kSourceEntry - QPoint(180, 8), QSize(400, 16));
+    bool accepted = false;
+    for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
+        const QString list = clickFor(viremo, main, kIpButton, "Open URL");
+        ASSERT_FALSE(list.isEmpty()) << "no source list";
+        QThread::msleep(500);
+        EXPECT_EQ(windowSize(list), QSize(500, 100));
+        const QImage empty = photograph(list, "ipsetup-sources.png");
+        EXPECT_TRUE(hasContent(empty));
+        run("xdotool", {"windowfocus", "--sync", list});
+        click(list, kSourceEntry);
+        run("xdotool", {"key", "ctrl+a", "type", "--delay", "30", kStream});
+        const bool typed = waitUntil(
+            [&] { return changedShare(empty.copy(entry), photograph(list, "ipsetup-typed.png").copy(entry)) > 0.02; },
+            5000);
+        click(list, typed ? kSourceOk : kSourceCancel);
+        EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "Open URL"); }));
+        accepted = typed && waitForJournal(sent, 20000);
+    }
+    EXPECT_TRUE(accepted) << "the board layer did not get the stream address";
+
+    // The board layer gets the address; the settings keep it; the stream
+    // back end opens.
+    EXPECT_TRUE(waitForJournal([](const QStringList &lines) {
+        return !lines.filter(QRegularExpression("^open board=19 ")).isEmpty();
+    }));
+    EXPECT_TRUE(waitUntil([] { return setting("NetworkAddress").toString() == kStream; }));
+    EXPECT_EQ(setting("net_source").toStringList().value(0), kStream);
+    EXPECT_TRUE(waitUntil([] { return setting("board").toInt() == 19; }));
+
+    // The back-end change swallowed its own reopening of the set-up window
+    // only: the user's "Setup" opens it.
+    QThread::msleep(1500);
+    const QString setup = clickFor(viremo, main, kSetupButton, "Network Video Streams");
+    ASSERT_FALSE(setup.isEmpty()) << "\"Setup\" did not open after the stream was chosen";
+    photograph(setup, "ipsetup-setup-window.png");
+    click(setup, QPoint(480 - 80 + 36, 790 - 38 + 15));
+    EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "Network Video Streams"); }));
+
+    // "2110 IP Config" from the list: the IP video dialog on its multicast page.
+    const QString list = clickFor(viremo, main, kIpButton, "Open URL");
+    ASSERT_FALSE(list.isEmpty());
+    QThread::msleep(500);
+    const QString dialog = clickFor(viremo, list, kSourceIpConfig, "IP Video Setup");
+    ASSERT_FALSE(dialog.isEmpty()) << "no IP video dialog";
+    QThread::msleep(500);
+    // 660 by 640 at 96 DPI, larger on a denser desktop.
+    const QSize size = windowSize(dialog);
+    const double f = size.width() / 660.0;
+    EXPECT_GE(f, 1.0);
+    EXPECT_NEAR(size.height(), 640 * f, 1.0);
+    auto at = [f](int x, int y) { return QPoint(int(x * f), int(y * f)); };
+    const QImage multicast = photograph(dialog, "ipsetup-dialog-multicast.png");
+    EXPECT_TRUE(hasContent(multicast, 0.05));
+
+    // "NMOS Config" shows its sub-dialog; "Set" closes it.
+    const QString nmos = clickFor(viremo, dialog, at(580, 41), "NMOS Config");
+    ASSERT_FALSE(nmos.isEmpty()) << "no NMOS dialog";
+    QThread::msleep(300);
+    EXPECT_EQ(windowSize(nmos), QSize(450, 175));
+    EXPECT_TRUE(hasContent(photograph(nmos, "ipsetup-nmos.png"), 0.05));
+    click(nmos, QPoint(450 - 90, 175 - 16));
+    EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "NMOS Config"); }));
+
+    // Overriding NMOS shows every setting (page 0).
+    click(dialog, at(197, 46));
+    const QImage all = photographUntil(dialog, "ipsetup-dialog-settings.png",
+                                       [&](const QImage &shot) { return changedShare(multicast, shot) > 0.05; });
+    EXPECT_GT(changedShare(multicast, all), 0.05) << "still on the multicast page";
+
+    // Accept checks the stored interfaces: none is an address of this host.
+    const QString errors = clickFor(viremo, dialog, QPoint(size.width() / 2, size.height() - 16), "Error List");
+    ASSERT_FALSE(errors.isEmpty()) << "no error list";
+    QThread::msleep(300);
+    EXPECT_EQ(windowSize(errors), QSize(450, 250));
+    EXPECT_TRUE(hasContent(photograph(errors, "ipsetup-errors.png"), 0.05));
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        if (shows(viremo.pid(), "Error List"))
+            click(errors, QPoint(279, 234)); // "Ok"
+        closed = waitUntil([&] { return !shows(viremo.pid(), "IP Video Setup"); }, 3000);
+    }
+    EXPECT_TRUE(closed) << "Accept did not close the dialog after the error list";
+
+    // "Web Page Access": the opener gets this host's address on port 1080.
+    QString url;
+    for (int attempt = 0; attempt < 5 && url.isEmpty(); ++attempt) {
+        click(main, kWebButton);
+        waitUntil([&] { return !(url = readAll(opened).section('\n', 0, 0)).isEmpty(); }, 4000);
+    }
+    const QRegularExpressionMatch m = QRegularExpression("^http://([0-9.]+):1080/?$").match(url);
+    ASSERT_TRUE(m.hasMatch()) << url.toStdString();
+    bool own = false;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses())
+        own = own || address.isEqual(QHostAddress(m.captured(1)));
+    EXPECT_TRUE(own) << m.captured(1).toStdString() << " is no address of this host";
+
+    EXPECT_TRUE(viremo.closeBy(main)) << "exit code " << viremo.exitCode(60000);
+}
