@@ -70,9 +70,11 @@ int main(int argc, char **argv)
         result = app.exec();
 
         delete splash;
-        delete g_pVmoStyle;
-        g_pVmoStyle = nullptr;
         writeBackSnapshot(snapshot, KVCFG_SHARED);
     }
+    // Only now: the window's destructor still hides widgets that paint with
+    // the style (hiding the active routing window asks it for activation hints).
+    delete g_pVmoStyle;
+    g_pVmoStyle = nullptr;
     return result;
 }

@@ -1,12 +1,18 @@
 // Audio meter panel and routing window speed on the simulated board, under
-// a virtual X server: the 50 ms poll's period (p50, p99, max, polls later
-// than twice the period), the GUI-thread time of one poll (queries, bars,
-// repaint) in the level and the loudness display with 16 channels, and the
-// time of a scene change in the routing window (32 blocks, 1024 cells).
+// a virtual X server, with six scope panels running beside the meters (the
+// first-start layout: picture, chromaticity, vector, audio meters, RGB
+// waveform, histogram): the 50 ms poll's period (p50, p99, max, polls later
+// than twice the period); the GUI-thread time of each poll while all runs
+// (the poll itself and the meter window's repaint that follows it), and of
+// one poll back to back (queries, bars, repaint), in the level and the
+// loudness display with 16 channels; and the time of a scene change in the
+// routing window (32 blocks, 1024 cells).
 // Usage: meters_bench_tool [seconds per display]
+#include "GLVideoContainer.h"
 #include "audiometerctrl.h"
 #include "audiorouting.h"
 #include "boardgateway.h"
+#include "scopeview.h"
 #include "settingsvmo.h"
 
 #include <felmar.h>
@@ -29,6 +35,48 @@ class Owner : public QWidget
 public slots:
     void onAudioPairSelected(int) {}
 };
+
+// Times, on the GUI thread, the poll timer's event and the meter window's
+// repaints; one poll's time is its event plus the repaints until the next.
+class PollMeter : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    QObject *timer = nullptr;
+    QWidget *window = nullptr;
+    std::vector<double> perPoll;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const bool poll = receiver == timer && event->type() == QEvent::Timer;
+        const bool repaint = receiver == window && event->type() == QEvent::UpdateRequest;
+        if (!poll && !repaint)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const bool handled = QApplication::notify(receiver, event);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (poll)
+            perPoll.push_back(ms);
+        else if (!perPoll.empty())
+            perPoll.back() += ms;
+        return handled;
+    }
+};
+
+// The six scope panels of the first start, painting what the board plays.
+QScopeView *sixPanels()
+{
+    auto *view = new QScopeView(nullptr);
+    view->resize(1280, 850);
+    view->show();
+    view->setGLVideo();
+    view->setDisplayCount(6);
+    const unsigned types[] = {254, 7, 2, 19, 4, 6};
+    for (int i = 0; i < 6; ++i)
+        view->setDrawInfo(i, i % 3, i / 3, types[i], 0, 64, 100, 50, i == 5);
+    return view;
+}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -67,12 +115,19 @@ void runDisplay(const char *name, int scale, int seconds)
             periods.push_back(double(now - last) / 1e6);
         last = now;
     });
+    auto *app = static_cast<PollMeter *>(QCoreApplication::instance());
+    app->perPoll.clear();
+    app->timer = poll;
+    app->window = &owner;
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
+    app->timer = nullptr;
+    app->window = nullptr;
     const long missed = std::count_if(periods.begin(), periods.end(), [](double p) { return p > 100.0; });
     std::printf("%s display, 16 channels, %d s\n", name, seconds);
     report("  poll period", periods);
     std::printf("  polls later than 100 ms: %ld\n", missed);
+    report("  GUI time per poll, running", app->perPoll);
 
     // One poll on the GUI thread: the queries, the bars' repaints and the
     // panel's own repaint.
@@ -84,7 +139,7 @@ void runDisplay(const char *name, int scale, int seconds)
         panel->repaint();
         work.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    report("  GUI time per poll", work);
+    report("  GUI time per poll, back to back", work);
 }
 
 void runScenes()
@@ -108,15 +163,22 @@ void runScenes()
 int main(int argc, char **argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    QApplication app(argc, argv);
+    PollMeter app(argc, argv);
     g_dChanInt = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
     if (!g_dChanInt) {
         std::fprintf(stderr, "meters_bench_tool: the board did not open\n");
         return 1;
     }
+    // A second argument 0 runs the meters alone, for comparison.
+    QScopeView *scopes = argc > 2 && std::atoi(argv[2]) == 0 ? nullptr : sixPanels();
+    std::printf("%s\n", scopes ? "six scope panels running (1280x850)" : "no scope panels");
     runDisplay("level", 0, seconds);
     runDisplay("loudness", 256, seconds);
     runScenes();
+    if (scopes) {
+        scopes->close();
+        delete scopes;
+    }
     avClose(&g_dChanInt);
     return 0;
 }

@@ -78,18 +78,30 @@ void QFontButton::paintEvent(QPaintEvent *)
 
     QFont font = appFont(this);
     font.setPointSize(validateFontSize(m_fontSize));
-    const QRect bounds = QFontMetrics(font).boundingRect(text());
-    const int x = (width() - bounds.width()) / 2;
-    const int y = bounds.bottom() - bounds.top();
+    const QPainterPath &label = labelPath(font);
     const bool lit = (m_hover || m_selected) && isEnabled();
 
     painter.setPen(Qt::NoPen);
-    QPainterPath shadow;
-    shadow.addText(x + 1, y + 5, font, text());
-    painter.fillPath(shadow, kShadow);
-    QPainterPath label;
-    label.addText(x, y + 4, font, text());
+    painter.fillPath(label.translated(1, 1), kShadow);
     painter.fillPath(label, lit ? m_altColor : m_color);
 
     kvDrawDim(&painter, rect());
+}
+
+// The label's outline, built again only when its text, font or the button's
+// width change: outlines come from the font rasteriser, and panels repaint
+// their buttons with every meter poll.
+const QPainterPath &QFontButton::labelPath(const QFont &font)
+{
+    if (text() == m_pathText && font == m_pathFont && width() == m_pathWidth && !m_labelPath.isEmpty())
+        return m_labelPath;
+    const QRect bounds = QFontMetrics(font).boundingRect(text());
+    const int x = (width() - bounds.width()) / 2;
+    const int y = bounds.bottom() - bounds.top();
+    m_labelPath = QPainterPath();
+    m_labelPath.addText(x, y + 4, font, text());
+    m_pathText = text();
+    m_pathFont = font;
+    m_pathWidth = width();
+    return m_labelPath;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QColor>
+#include <QFont>
+#include <QPainterPath>
 #include <QPushButton>
 
 // The program's text button: a black face with a glossy highlight, drawn
@@ -27,6 +29,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    const QPainterPath &labelPath(const QFont &font);
+
+    QPainterPath m_labelPath;
+    QString m_pathText;
+    QFont m_pathFont;
+    int m_pathWidth = -1;
     bool m_hover = false;
     bool m_selected = false;
     bool m_stylePush = false;

@@ -134,13 +134,16 @@ void QScopeViewPort::setAudioMon(int pair)
 
 void QScopeViewPort::setDataMode(bool on)
 {
-    // The GL panels keep no data mode of their own yet (the wheel still pans
-    // and zooms); entering the data view ends any drag in progress.
-    if (!on || !m_view || !m_view->container())
+    // In data mode a panel's clicks pick the line and pixel of the data view
+    // and its wheel steps them; entering it also drops any pan and zoom.
+    if (!m_view || !m_view->container())
         return;
     for (int i = 0; i < kViewPanels; ++i)
-        if (GLVideo *panel = m_view->container()->panel(i))
-            panel->resetTransition();
+        if (GLVideo *panel = m_view->container()->panel(i)) {
+            panel->setLineSelect(on);
+            if (on)
+                panel->resetTransition();
+        }
 }
 
 bool QScopeViewPort::isFrozen()

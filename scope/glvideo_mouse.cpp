@@ -36,7 +36,6 @@ kvVector2 *crosshair(int type, QPoint a, QPoint b)
 void GLVideo::setLineSelect(bool on)
 {
     m_lineSelect = on;
-    resetTransition();
 }
 
 void GLVideo::mousePressEvent(QMouseEvent *event)

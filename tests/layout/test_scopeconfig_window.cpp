@@ -3,6 +3,7 @@
 // settings file as an outside INI reader sees it, and calls from other threads.
 #include "mainwindow_fixture.h"
 
+#include "GLVideo.h"
 #include "controlgroup.h"
 #include "drawflags.h"
 #include "imagebutton.h"
@@ -10,18 +11,22 @@
 #include "menuvalues.h"
 #include "quadrantstore.h"
 #include "scopeconfig.h"
+#include "scopeview.h"
 #include "scopewidget.h"
 #include "settingsvmo.h"
 #include "shaderconfig.h"
 
 #include <felmar_sim.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <thread>
 
@@ -49,6 +54,14 @@ protected:
     }
 };
 
+void wheel(GLVideo *panel, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const QPoint at(panel->width() / 2, panel->height() / 2);
+    QWheelEvent e(QPointF(at), QPointF(panel->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel, &e);
+}
+
 QVariant stored(const QString &path)
 {
     QSettingsVmo settings;
@@ -73,6 +86,41 @@ TEST_F(ScopeConfigTest, FirstStartShowsSixTilesWithTheSeededTypes)
     EXPECT_EQ(config->getSelected()->quadGroup(), QStringLiteral("quad00"));
     EXPECT_EQ(config->optionGroup()->currentType(), int(QControlGroup::Picture));
     EXPECT_EQ(w.m_displayCount, 6);
+}
+
+// The data view makes every panel a line and pixel picker: the wheel steps
+// the data view's line (Control: its pixel) instead of zooming, and any zoom
+// is dropped; the scope view gives the panels their zoom back.
+TEST_F(ScopeConfigTest, DataViewPutsEveryPanelIntoLineSelect)
+{
+    qRegisterMetaType<Qt::KeyboardModifiers>();
+    MainWindow &w = build();
+    ASSERT_TRUE(w.m_scopeView);
+    GLVideo *first = w.m_scopeView->panel(0);
+    ASSERT_TRUE(first);
+    wheel(first, 120);
+    ASSERT_FLOAT_EQ(first->zoomX(), 1.1f);
+    w.onData();
+    EXPECT_FLOAT_EQ(first->zoomX(), 1.0f);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(testing::Message() << "panel " << i);
+        GLVideo *panel = w.m_scopeView->panel(i);
+        ASSERT_TRUE(panel);
+        QSignalSpy lines(panel, &GLVideo::lineChange), pixels(panel, &GLVideo::pixelChange);
+        wheel(panel, -120);
+        wheel(panel, 120, Qt::ControlModifier);
+        ASSERT_EQ(lines.count(), 1);
+        EXPECT_TRUE(lines[0][0].toBool()) << "a step towards the user is a step down";
+        ASSERT_EQ(pixels.count(), 1);
+        EXPECT_FALSE(pixels[0][0].toBool());
+        EXPECT_FLOAT_EQ(panel->zoomX(), 1.0f);
+        EXPECT_FLOAT_EQ(panel->zoomY(), 1.0f);
+    }
+    w.onScope();
+    QSignalSpy lines(first, &GLVideo::lineChange);
+    wheel(first, 120);
+    EXPECT_EQ(lines.count(), 0);
+    EXPECT_FLOAT_EQ(first->zoomX(), 1.1f);
 }
 
 TEST_F(ScopeConfigTest, FourPanelLayoutHidesTheThirdColumnAndSizesTheTiles)

@@ -311,6 +311,35 @@ TEST(Graticule, LoudnessNoticeUnlessLoudnessUnits)
     expectGolden(paint(GRAT_LOUDNESS_METERS, 21, 0, bytes, 100, 1), "loudness_notice");
 }
 
+// The notice's text measured in pixels: 12 points up to a 700-pixel panel,
+// 16 points from 701 on, so its line of ink grows by 16/12.
+TEST(Graticule, LoudnessNoticeTextGrowsPastSevenHundredPixels)
+{
+    const std::vector<uint8_t> empty(structureBytes(GRAT_LOUDNESS_METERS), 0);
+    const auto inkBox = [&](int width) {
+        const QImage img = paint(GRAT_LOUDNESS_METERS, 21, 0, empty, 100, 1, QSize(width, kPanel.height()));
+        QRect ink;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (qAlpha(p) > 150 && qRed(p) < 100)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        return ink;
+    };
+    const QRect at699 = inkBox(699), at700 = inkBox(700), at701 = inkBox(701);
+    ASSERT_FALSE(at699.isEmpty());
+    EXPECT_EQ(at700.size(), at699.size());
+    const double wide = double(at701.width()) / at699.width();
+    EXPECT_NEAR(wide, 16.0 / 12.0, 0.08) << at699.width() << " -> " << at701.width();
+    EXPECT_GT(at701.height(), at699.height());
+    // Centred in the band of the panel's middle third.
+    for (const auto &[ink, width] : {std::pair(at699, 699), std::pair(at701, 701)}) {
+        EXPECT_NEAR(ink.center().x(), width / 2, 2);
+        EXPECT_NEAR(ink.center().y(), kPanel.height() / 2, 3);
+    }
+}
+
 TEST(Graticule, GarbageAnswersPaintWithoutHarm)
 {
     const int classes[] = {GRAT_VECTOR, GRAT_WAVEFORM, GRAT_PLOT, GRAT_HISTOGRAM, GRAT_CHROMATICITY,

@@ -1,7 +1,8 @@
 // The real program on a still (the simulator's file source) under the X
 // server that the test script starts, driven with xdotool and photographed
 // with ImageMagick: crosshairs placed and taken away, the wheel's zoom, the
-// right click's reset, a drag's pan and the horizontal-only Ctrl+wheel.
+// right click's reset, a drag's pan and the horizontal-only Ctrl+wheel; and
+// the area selection, whose drags reach the board as its active region.
 #include "e2e.h"
 #include "settingsvmo.h"
 
@@ -14,12 +15,18 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
 const int kStartTimeoutMs = 30000;
 const int kSideColumn = 209;
+// The control bar's "Area Select" toggle (column 0, row 3 of its grid).
+const QPoint kAreaSelect(1080 + 30, 618 + 3 * 67 + 20);
 // The still: black with a white box from (480, 270) to (1439, 809).
 const QRect kBox(480, 270, 960, 540);
 
@@ -100,6 +107,69 @@ QPoint boxCorner(const QImage &shot, QSize view)
     return QPoint(left, top);
 }
 
+// The last row and column of the box, searched back from the view's far edges.
+QPoint boxFarCorner(const QImage &shot, QSize view)
+{
+    int bottom = -1, right = -1;
+    for (int y = view.height() - 1; y >= 0 && bottom < 0; --y)
+        if (qGray(shot.pixel(view.width() / 2, y)) > 128)
+            bottom = y;
+    for (int x = view.width() - 1; x >= 0 && right < 0; --x)
+        if (qGray(shot.pixel(x, view.height() / 2)) > 128)
+            right = x;
+    return QPoint(right, bottom);
+}
+
+// The active regions the board was sent, oldest first, as video columns
+// [left, right) and rows [top, bottom).
+struct Region {
+    int left, right, top, bottom;
+};
+std::vector<Region> regionsSent()
+{
+    static const QRegularExpression line(
+        "^set id=64008 .* extra2=(-?\\d+) extra3=(-?\\d+) .* value2=(-?\\d+) value3=(-?\\d+) ");
+    std::vector<Region> out;
+    for (const QString &l : e2e::journal()) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch())
+            out.push_back({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                           m.captured(4).toInt()});
+    }
+    return out;
+}
+
+// Waits for a region other than the whole frame to be sent after `after` others.
+std::optional<Region> nextRegion(size_t after, const std::function<bool(const Region &)> &wanted)
+{
+    std::optional<Region> found;
+    e2e::waitForJournal([&](const QStringList &) {
+        const std::vector<Region> sent = regionsSent();
+        for (size_t i = after; i < sent.size(); ++i)
+            if (wanted(sent[i]))
+                found = sent[i];
+        return found.has_value();
+    });
+    return found;
+}
+
+// Starts the program on the box still and waits until the box shows;
+// returns its window and the first photograph.
+QString startOnTheBox(e2e::Program &viremo, QImage *before, QSize *view)
+{
+    const QString window = e2e::findWindow(viremo.pid(), "Viremo", kStartTimeoutMs);
+    if (window.isEmpty())
+        return window;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QThread::msleep(1500);
+        *before = e2e::photograph(window, "overlay-start.png").convertToFormat(QImage::Format_RGB32);
+        *view = QSize(before->width() - kSideColumn, before->height());
+    } while (boxCorner(*before, *view).x() < 0 && clock.elapsed() < 60000);
+    return window;
+}
+
 } // namespace
 
 TEST(OverlayE2e, CrosshairsZoomPanAndReset)
@@ -175,4 +245,79 @@ TEST(OverlayE2e, CrosshairsZoomPanAndReset)
     const QPoint hc = boxCorner(program.shot("hzoom"), view);
     EXPECT_LT(hc.x(), corner.x() - 5);
     EXPECT_NEAR(hc.y(), corner.y(), 1);
+}
+
+// "Area Select" on, a drag over the middle of the box: the board gets the
+// dragged part of the picture as its active region (the box's own video
+// coordinates give the expected numbers), the panel shades the rest; a drag
+// from the box out over the bar beside the picture clamps at the picture's
+// edge; "Area Select" off gives the whole frame back.
+TEST(OverlayE2e, SelectionDragSendsTheActiveRegion)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    prepare(makeStill(QDir::tempPath()));
+    e2e::resetJournal();
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
+    QImage before;
+    QSize view;
+    const QString window = startOnTheBox(viremo, &before, &view);
+    ASSERT_FALSE(window.isEmpty());
+    const QPoint near = boxCorner(before, view), far = boxFarCorner(before, view);
+    ASSERT_GE(near.x(), 0) << "the still never showed";
+    ASSERT_GT(far.x(), near.x());
+    Pointer program(window);
+    // Screen to video through the box: its edges are video columns 480 and
+    // 1440, rows 270 and 810.
+    const auto videoX = [&](int x) { return kBox.left() + (x - near.x()) * 960.0 / (far.x() + 1 - near.x()); };
+    const auto videoY = [&](int y) { return kBox.top() + (y - near.y()) * 540.0 / (far.y() + 1 - near.y()); };
+
+    const size_t atStart = regionsSent().size();
+    e2e::click(window, kAreaSelect);
+    const QPoint from(near.x() + (far.x() - near.x()) / 4, near.y() + (far.y() - near.y()) / 4);
+    const QPoint to(near.x() + 3 * (far.x() - near.x()) / 4, near.y() + 3 * (far.y() - near.y()) / 4);
+    const auto drag = [&](QPoint a, QPoint b) {
+        program.moveTo(a);
+        program.xdo({"mousedown", "1"});
+        program.moveTo((a + b) / 2);
+        program.moveTo(b);
+        program.xdo({"mouseup", "1"});
+    };
+    drag(from, to);
+    const auto inside = nextRegion(atStart, [](const Region &r) { return r.right - r.left < 1920; });
+    ASSERT_TRUE(inside) << "the drag sent no active region";
+    EXPECT_NEAR(inside->left, videoX(from.x()), 4);
+    EXPECT_NEAR(inside->right, videoX(to.x()), 4);
+    EXPECT_NEAR(inside->top, videoY(from.y()), 4);
+    EXPECT_NEAR(inside->bottom, videoY(to.y()), 4);
+
+    // The selection in yellow, the box outside it shaded, inside it white.
+    const QImage selected = program.shot("selection");
+    const QRgb edge = selected.pixel((from.x() + to.x()) / 2, from.y());
+    EXPECT_GT(qRed(edge), 180);
+    EXPECT_GT(qGreen(edge), 180);
+    EXPECT_LT(qBlue(edge), 90);
+    EXPECT_GT(qGray(selected.pixel((from.x() + to.x()) / 2, (from.y() + to.y()) / 2)), 235);
+    const int shaded = qGray(selected.pixel((near.x() + from.x()) / 2, (from.y() + to.y()) / 2));
+    EXPECT_GT(shaded, 120);
+    EXPECT_LT(shaded, 200);
+
+    // Reversed, from the box's centre up and left past the picture's edge.
+    const size_t afterFirst = regionsSent().size();
+    drag(QPoint((near.x() + far.x()) / 2, (near.y() + far.y()) / 2), QPoint(3, 3));
+    const auto clamped = nextRegion(afterFirst, [](const Region &r) { return r.right < 1920; });
+    ASSERT_TRUE(clamped) << "the second drag sent no active region";
+    EXPECT_EQ(std::min(clamped->left, clamped->top), 0);
+    EXPECT_LE(std::max(clamped->left, clamped->top), 8);
+    EXPECT_NEAR(clamped->right, 960, 4);
+    EXPECT_NEAR(clamped->bottom, 540, 4);
+    program.shot("selection-clamped");
+
+    const size_t afterSecond = regionsSent().size();
+    e2e::click(window, kAreaSelect);
+    EXPECT_TRUE(nextRegion(afterSecond, [](const Region &r) {
+        return r.left == 0 && r.right == 1920 && r.top == 0 && r.bottom == 1080;
+    })) << "leaving area selection gives the whole frame back";
+    EXPECT_EQ(changed(before, program.shot("selection-off"), QRect(QPoint(0, 0), view - QSize(1, 1))), 0);
 }
