@@ -149,6 +149,14 @@ Program::Program(const QString &name, const QStringList &arguments)
     m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name, arguments);
 }
 
+Program::Program(const QStringList &launcher, const QString &name, const QStringList &arguments)
+    : m_launched(true)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(launcher.value(0), launcher.mid(1) + QStringList(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name)
+                                             + arguments);
+}
+
 Program::~Program()
 {
     if (m_process.state() != QProcess::NotRunning) {
@@ -164,7 +172,14 @@ bool Program::started()
 
 qint64 Program::pid() const
 {
-    return m_process.processId();
+    const qint64 own = m_process.processId();
+    if (!m_launched || own <= 0)
+        return own;
+    // The launcher's first child; 0 until it has started.
+    QFile children(QString("/proc/%1/task/%1/children").arg(own));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(children.readAll()).section(' ', 0, 0, QString::SectionSkipEmpty).toLongLong();
 }
 
 bool Program::running() const

@@ -66,6 +66,9 @@ class Program
 {
 public:
     explicit Program(const QString &name = QStringLiteral("viremo"), const QStringList &arguments = {});
+    // Started by a launcher that runs it as its child (e.g. strace and its
+    // options); pid() then names the program, not the launcher.
+    Program(const QStringList &launcher, const QString &name, const QStringList &arguments = {});
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -81,6 +84,7 @@ public:
 
 private:
     QProcess m_process;
+    bool m_launched = false;
 };
 
 } // namespace e2e
