@@ -9,6 +9,7 @@
 #include "screenshotslots.h"
 
 #include <diravuzova.h>
+#include <felmar.h>
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +77,8 @@ void jpegSideBySide(const QDir &dir, int repeats)
     const QImage picture = testPicture(1920, 1080);
     const QString ppm = dir.filePath("picture.ppm");
     picture.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
+    const QString tiny = dir.filePath("tiny.ppm");
+    picture.copy(0, 0, 1, 1).convertToFormat(QImage::Format_RGB888).save(tiny, "PPM");
     QByteArray out(1920 * 1080 * 3, Qt::Uninitialized);
     std::printf("-- JPEG 1920x1080, median of %d (cjpeg: a process reading the PPM, as run by hand)\n", repeats);
     for (int quality : {50, 100}) {
@@ -87,8 +90,14 @@ void jpegSideBySide(const QDir &dir, int repeats)
         const double theirs = median(timed(repeats, [&] {
             QProcess::execute("cjpeg", {"-quality", QString::number(quality), "-outfile", jpg, ppm});
         }));
-        std::printf("quality %3d  kvscale_jpeg %7.2f ms (%u bytes)  cjpeg %7.2f ms (%lld bytes)  ratio %.2f\n",
-                    quality, ours, length, theirs, QFileInfo(jpg).size(), theirs > 0 ? ours / theirs : 0.0);
+        // cjpeg's start-up, on a picture of one pixel.
+        const double startUp = median(timed(repeats, [&] {
+            QProcess::execute("cjpeg", {"-quality", QString::number(quality), "-outfile", jpg + ".1", tiny});
+        }));
+        const double encode = std::max(0.01, theirs - startUp);
+        std::printf("quality %3d  kvscale_jpeg %7.2f ms (%u bytes)  cjpeg %7.2f ms (%lld bytes), less its start-up "
+                    "%7.2f ms  ratio %.2f\n",
+                    quality, ours, length, theirs, QFileInfo(jpg).size(), encode, ours / encode);
     }
 }
 
@@ -109,10 +118,13 @@ void slotRefresh(int repeats)
         screenShotSlots().tryRequest(0);
         view->onTakeScreenShot(0);
     });
+    // The composed grab alone, to tell its share from the encoder's.
+    const std::vector<double> grab = timed(repeats, [&] { view->screenShot(false); });
     const ScreenShotSlot slot = screenShotSlots().read(0);
-    std::printf("-- slot refresh, view %dx%d, four panels\nmedian %.2f ms, max %.2f ms (%d bytes, %dx%d)\n",
+    std::printf("-- slot refresh, view %dx%d, four panels\nmedian %.2f ms, max %.2f ms (%d bytes, %dx%d); "
+                "the grab alone: median %.2f ms\n",
                 view->width(), view->height(), median(ms), *std::max_element(ms.begin(), ms.end()),
-                int(slot.g_pScreenShotSize), slot.g_pScreenShotWidth, slot.g_pScreenShotHeight);
+                int(slot.g_pScreenShotSize), slot.g_pScreenShotWidth, slot.g_pScreenShotHeight, median(grab));
     view->close();
     delete view;
     avClose(&g_dChanInt);

@@ -202,6 +202,9 @@ TEST(CapturesEndToEnd, LoadedStillShowsARawGrabEqualsItAndTheDisplayIsCaptured)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    // The tests of this program share one home: start from the default
+    // layout (a picture panel), not one an earlier test left.
+    QFile::remove(settingsPath());
     const QString still = QDir::temp().filePath("still.v210");
     {
         QFile file(still);
@@ -239,9 +242,13 @@ TEST(CapturesEndToEnd, LoadedStillShowsARawGrabEqualsItAndTheDisplayIsCaptured)
     EXPECT_GT(blue, 500);
 
     // A raw grab now carries the still's samples exactly.
+    const QStringList before = grabs("*.v210");
     key(window, "ctrl+0");
-    ASSERT_TRUE(waitUntil([] { return grabs("*.v210").size() == 1; }, 30000));
-    const QString grab = grabs("*.v210").first();
+    ASSERT_TRUE(waitUntil([&] { return grabs("*.v210").size() == before.size() + 1; }, 30000));
+    QString grab;
+    for (const QString &path : grabs("*.v210"))
+        if (!before.contains(path))
+            grab = path;
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(grab).size() == QFileInfo(still).size(); }, 10000));
     QThread::msleep(500); // the board may still be writing
     EXPECT_FALSE(v210Samples(still).isEmpty());
@@ -339,7 +346,7 @@ QStringList updateRun(const QString &address, const QString &name)
     EXPECT_TRUE(closed);
     EXPECT_EQ(QSettings(settingsPath(), QSettings::IniFormat).value("LastUpdateTime").toULongLong(), today);
     QThread::msleep(2000); // time for an opener to be started, if one were
-    EXPECT_TRUE(viremo.closeBy(window));
+    EXPECT_TRUE(viremo.closeBy(window, kCatchUpTimeoutMs));
 
     QFile traced(trace);
     if (!traced.open(QIODevice::ReadOnly))

@@ -194,10 +194,10 @@ int Program::exitCode(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-bool Program::closeBy(const QString &window)
+bool Program::closeBy(const QString &window, int timeoutMs)
 {
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/wmdelete"), {window});
-    return exitCode() == 0;
+    return exitCode(timeoutMs) == 0;
 }
 
 } // namespace e2e

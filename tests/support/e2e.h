@@ -79,8 +79,8 @@ public:
     // Its exit code after a normal end, -1 if it crashed or did not end in time.
     int exitCode(int timeoutMs = kToolTimeoutMs);
     // Asks the window system to close the window (WM_DELETE_WINDOW) and
-    // waits for a clean end.
-    bool closeBy(const QString &window);
+    // waits for a clean end (longer for a program run under a tracer).
+    bool closeBy(const QString &window, int timeoutMs = kToolTimeoutMs);
 
 private:
     QProcess m_process;
