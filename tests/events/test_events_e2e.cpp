@@ -4,6 +4,9 @@
 // must hold the board's and the main window's lines, read by Python's csv
 // module with as many fields per line as the header names; "Event Log" shows
 // it, and the program survives crafted files swapped in while it follows them.
+// Under a comma-decimal locale the event-limit dialog writes every limit to
+// the store with a point, takes a hand-written preset into "config.xml" and
+// saves one that Python's configparser reads.
 #include "e2e.h"
 
 #include <eventkinds.h>
@@ -18,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 
@@ -145,5 +150,179 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
     }
     writeFile(path, header + line);
     photograph(viewer, "eventlog-e2e-crafted.png");
+    EXPECT_TRUE(viremo.closeBy(window));
+}
+
+namespace {
+
+QString configFile(const char *name)
+{
+    char dir[KVOS_MAX_PATH] = {};
+    kvOSGetConfigDir(dir, 0);
+    return QString::fromUtf8(dir) + name;
+}
+
+// A limit as the store file holds it, read as another process would.
+std::optional<QString> storedLimit(const char *kind, const QString &name)
+{
+    zivTestReset();
+    const KVCFGHANDLE store = kvCFGOpen(configFile("config.xml").toUtf8().constData(), 0);
+    char text[64] = {};
+    uint32_t size = sizeof text;
+    const QByteArray key = QByteArray(HKX_EVENT_LIMITS_KEY) + kind;
+    const int found = kvCFGValueString(store, key.constData(), name.toUtf8().constData(), text, &size, KVCFG_READ);
+    kvCFGClose(store, 0);
+    zivTestReset();
+    return found == 0 ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
+
+std::optional<uint32_t> storedEnabled(const char *kind)
+{
+    zivTestReset();
+    const KVCFGHANDLE store = kvCFGOpen(configFile("config.xml").toUtf8().constData(), 0);
+    uint32_t value = 0;
+    const QByteArray key = QByteArray(HKX_EVENT_LIMITS_KEY) + kind;
+    const int found = kvCFGValueDword(store, key.constData(), "Enabled", &value, KVCFG_READ);
+    kvCFGClose(store, 0);
+    zivTestReset();
+    return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+// Types a path into a file dialog's name field and confirms it.
+void answerFileDialog(const QString &dialog, const QString &path)
+{
+    key(dialog, "ctrl+a");
+    run("xdotool", {"type", "--delay", "20", path});
+    run("xdotool", {"key", "Return"});
+}
+
+// Clicks the viewer's "Event Sensitivity" button until the dialog shows.
+QString openSensitivity(qint64 pid, const QString &viewer)
+{
+    QString dialog;
+    for (int attempt = 0; attempt < 5 && dialog.isEmpty(); ++attempt) {
+        click(viewer, QPoint(windowSize(viewer).width() - 260 + 80, 2 + 12));
+        dialog = findWindow(pid, "Event Sensitivity", 5000);
+    }
+    return dialog;
+}
+
+// A dialog button by its place along the dialog's bottom edge.
+QPoint bottomButton(const QString &dialog, int left)
+{
+    return QPoint(left >= 0 ? left + 30 : windowSize(dialog).width() + left + 30, windowSize(dialog).height() - 19);
+}
+
+} // namespace
+
+TEST(EventsEndToEnd, LimitDialogUnderACommaLocaleStoresPointsAndExchangesPresets)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    // A locale of our own whose decimal separator is a comma, for the program.
+    const QString locales = QDir::temp().filePath("locales");
+    QDir().mkpath(locales);
+    int made = -1;
+    run("localedef", {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"}, &made);
+    if (made != 0 && made != 1)
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    qputenv("LOCPATH", locales.toUtf8());
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    qputenv("LANG", "de_DE.UTF-8");
+    ASSERT_EQ(run("locale", {"decimal_point"}), ",") << "the locale is not in force";
+    zivTestReset();
+    QFile::remove(configFile("config.xml"));
+
+    Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    ASSERT_FALSE(window.isEmpty());
+    // Without a file of today the button asks for one: a small one of ours.
+    const QString events = QDir::temp().filePath("events.csv");
+    writeFile(events, "Date,Time,Code,SubCode,Name,Title,Detail,Extra\n"
+                      "2026-01-01,00:00:00.000,100,1,SingleColor,Black,x,y\n");
+    QString viewer;
+    for (int attempt = 0; attempt < 5 && viewer.isEmpty(); ++attempt) {
+        click(window, kEventLogButton);
+        waitUntil([&] {
+            return !findWindow(viremo.pid(), "Event Log", 0).isEmpty() ||
+                   !findWindow(viremo.pid(), "Load Events...", 0).isEmpty();
+        }, 5000);
+        const QString ask = findWindow(viremo.pid(), "Load Events...", 0);
+        if (!ask.isEmpty())
+            answerFileDialog(ask, events);
+        viewer = findWindow(viremo.pid(), "Event Log", 5000);
+    }
+    ASSERT_FALSE(viewer.isEmpty()) << "the Event Log button opened no viewer";
+
+    // Opening writes every limit of every kind, floats with a point.
+    QString dialog = openSensitivity(viremo.pid(), viewer);
+    ASSERT_FALSE(dialog.isEmpty()) << "no event-limit dialog";
+    photograph(dialog, "eventlimits-e2e.png");
+    for (const HkxEventKind &kind : kHkxEventKinds)
+        for (int i = 0; i < kind.count; ++i) {
+            const QString name = QString(kind.limits[i].label).section(' ', 0, 0);
+            const std::optional<QString> value = storedLimit(kind.name, name);
+            ASSERT_TRUE(value.has_value()) << kind.name << " " << name.toStdString();
+            EXPECT_FALSE(value->contains(',')) << kind.name << " " << name.toStdString();
+        }
+    EXPECT_EQ(storedLimit("StillFrames", "DiffMax"), "0.010000");
+    EXPECT_EQ(storedLimit("Loudness", "LKFS"), "24.000000");
+
+    // A hand-written preset naming three kinds, loaded and confirmed.
+    const QString hand = QDir::temp().filePath("hand.evt");
+    {
+        QFile file(hand);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[StillFrames]\nenabled=1\nLimit=5\nDiffMax=0.02\nPSNRCheckY=40\nFrameDur=4\n"
+                   "[Silence]\nenabled=1\nLimit=1000\nFrameDur=2\n[Loudness]\nenabled=0\nLKFS=23.5\n");
+    }
+    QString load;
+    for (int attempt = 0; attempt < 5 && load.isEmpty(); ++attempt) {
+        click(dialog, bottomButton(dialog, 319));
+        load = findWindow(viremo.pid(), "Select a preset file to load", 5000);
+    }
+    ASSERT_FALSE(load.isEmpty()) << "Load... opened no file dialog";
+    photograph(load, "eventlimits-load.png");
+    answerFileDialog(load, hand);
+    ASSERT_TRUE(waitUntil([&] { return findWindow(viremo.pid(), "Select a preset file to load", 0).isEmpty(); }));
+    for (int attempt = 0; attempt < 5 && !findWindow(viremo.pid(), "Event Sensitivity", 0).isEmpty(); ++attempt) {
+        click(dialog, bottomButton(dialog, -136));
+        waitUntil([&] { return findWindow(viremo.pid(), "Event Sensitivity", 0).isEmpty(); }, 3000);
+    }
+    EXPECT_TRUE(waitUntil([] { return storedLimit("StillFrames", "Limit") == QString("5"); }));
+    EXPECT_EQ(storedLimit("StillFrames", "DiffMax"), "0.020000");
+    EXPECT_EQ(storedLimit("StillFrames", "PSNRCheckY"), "40.000000");
+    EXPECT_EQ(storedLimit("Silence", "Limit"), "1000");
+    EXPECT_EQ(storedLimit("Loudness", "LKFS"), "23.500000");
+    EXPECT_EQ(storedEnabled("StillFrames"), 1u);
+    EXPECT_EQ(storedEnabled("Loudness"), 0u);
+    // A kind the preset leaves out is switched off with its limits at 0.
+    EXPECT_EQ(storedEnabled("YComponent"), 0u);
+    EXPECT_EQ(storedLimit("YComponent", "Max"), "0");
+
+    // "Save..." writes what configparser reads, with points.
+    dialog = openSensitivity(viremo.pid(), viewer);
+    ASSERT_FALSE(dialog.isEmpty());
+    QString save;
+    for (int attempt = 0; attempt < 5 && save.isEmpty(); ++attempt) {
+        click(dialog, bottomButton(dialog, 381));
+        save = findWindow(viremo.pid(), "Select name/directory to save the preset", 5000);
+    }
+    ASSERT_FALSE(save.isEmpty()) << "Save... opened no file dialog";
+    const QString saved = QDir::temp().filePath("saved.evt");
+    answerFileDialog(save, saved);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(saved); }));
+    QThread::msleep(500);
+    EXPECT_EQ(run("python3", {"-c",
+                              "import configparser,sys\n"
+                              "c=configparser.ConfigParser()\n"
+                              "c.read(sys.argv[1])\n"
+                              "s=c['StillFrames']\n"
+                              "print(s['enabled'],s['Limit'],s['DiffMax'],c['Loudness']['LKFS'],c['YComponent']['Max'])",
+                              saved}),
+              "1 5 0.02 23.5 0");
+    click(dialog, bottomButton(dialog, -68)); // Cancel
+    EXPECT_TRUE(waitUntil([&] { return findWindow(viremo.pid(), "Event Sensitivity", 0).isEmpty(); }));
     EXPECT_TRUE(viremo.closeBy(window));
 }

@@ -159,6 +159,14 @@ Program::Program(const QString &name, const QStringList &arguments)
     m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name, arguments);
 }
 
+Program::Program(const QStringList &launcher, const QString &name, const QStringList &arguments)
+    : m_launched(true)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(launcher.value(0), launcher.mid(1) + QStringList(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name)
+                                             + arguments);
+}
+
 Program::~Program()
 {
     if (m_process.state() != QProcess::NotRunning) {
@@ -174,7 +182,14 @@ bool Program::started()
 
 qint64 Program::pid() const
 {
-    return m_process.processId();
+    const qint64 own = m_process.processId();
+    if (!m_launched || own <= 0)
+        return own;
+    // The launcher's first child; 0 until it has started.
+    QFile children(QString("/proc/%1/task/%1/children").arg(own));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(children.readAll()).section(' ', 0, 0, QString::SectionSkipEmpty).toLongLong();
 }
 
 bool Program::running() const
@@ -189,10 +204,10 @@ int Program::exitCode(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-bool Program::closeBy(const QString &window)
+bool Program::closeBy(const QString &window, int timeoutMs)
 {
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/wmdelete"), {window});
-    return exitCode() == 0;
+    return exitCode(timeoutMs) == 0;
 }
 
 } // namespace e2e

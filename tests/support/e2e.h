@@ -71,6 +71,9 @@ class Program
 {
 public:
     explicit Program(const QString &name = QStringLiteral("viremo"), const QStringList &arguments = {});
+    // Started by a launcher that runs it as its child (e.g. strace and its
+    // options); pid() then names the program, not the launcher.
+    Program(const QStringList &launcher, const QString &name, const QStringList &arguments = {});
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -81,11 +84,12 @@ public:
     // Its exit code after a normal end, -1 if it crashed or did not end in time.
     int exitCode(int timeoutMs = kToolTimeoutMs);
     // Asks the window system to close the window (WM_DELETE_WINDOW) and
-    // waits for a clean end.
-    bool closeBy(const QString &window);
+    // waits for a clean end (longer for a program run under a tracer).
+    bool closeBy(const QString &window, int timeoutMs = kToolTimeoutMs);
 
 private:
     QProcess m_process;
+    bool m_launched = false;
 };
 
 } // namespace e2e

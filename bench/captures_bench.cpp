@@ -1,0 +1,172 @@
+// Captures: the slot JPEG encoder beside cjpeg on the same 1920x1080 picture
+// (as PPM) at quality 50 and 100; a slot refresh (composed grab and JPEG) of
+// a 1280x720 scope view on the simulated board; saving and loading a preset
+// of a 2,000-key settings store. Run under Xvfb (scripts/bench captures):
+//   captures_bench [repeats]
+#include "boardgateway.h"
+#include "copysettings.h"
+#include "scopeview.h"
+#include "screenshotslots.h"
+
+#include <diravuzova.h>
+#include <felmar.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds of each of n runs of job.
+std::vector<double> timed(int n, const std::function<void()> &job)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        job();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return ms;
+}
+
+// A picture with the detail of a camera frame: gradients, edges and noise.
+QImage testPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            const int band = (x / 240) % 2 ? 60 : 0;
+            const int r = std::clamp(x * 255 / w + noise + band, 0, 255);
+            const int g = std::clamp(y * 255 / h + noise, 0, 255);
+            const int b = std::clamp(int(128 + 100 * std::sin(x * 0.02 + y * 0.01)) + noise, 0, 255);
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+void jpegSideBySide(const QDir &dir, int repeats)
+{
+    const QImage picture = testPicture(1920, 1080);
+    const QString ppm = dir.filePath("picture.ppm");
+    picture.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
+    const QString tiny = dir.filePath("tiny.ppm");
+    picture.copy(0, 0, 1, 1).convertToFormat(QImage::Format_RGB888).save(tiny, "PPM");
+    QByteArray out(1920 * 1080 * 3, Qt::Uninitialized);
+    std::printf("-- JPEG 1920x1080, median of %d (cjpeg: a process reading the PPM, as run by hand)\n", repeats);
+    for (int quality : {50, 100}) {
+        uint32_t length = 0;
+        const double ours = median(timed(repeats, [&] {
+            length = kvscale_jpeg(picture.constBits(), out.data(), 1920, 1080, KVSCALE_BGRX32, quality);
+        }));
+        const QString jpg = dir.filePath("cjpeg.jpg");
+        const double theirs = median(timed(repeats, [&] {
+            QProcess::execute("cjpeg", {"-quality", QString::number(quality), "-outfile", jpg, ppm});
+        }));
+        // cjpeg's start-up, on a picture of one pixel.
+        const double startUp = median(timed(repeats, [&] {
+            QProcess::execute("cjpeg", {"-quality", QString::number(quality), "-outfile", jpg + ".1", tiny});
+        }));
+        const double encode = std::max(0.01, theirs - startUp);
+        std::printf("quality %3d  kvscale_jpeg %7.2f ms (%u bytes)  cjpeg %7.2f ms (%lld bytes), less its start-up "
+                    "%7.2f ms  ratio %.2f\n",
+                    quality, ours, length, theirs, QFileInfo(jpg).size(), encode, ours / encode);
+    }
+}
+
+void slotRefresh(int repeats)
+{
+    auto *view = new QScopeView(nullptr);
+    view->resize(1280, 720);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view))
+        std::printf("window not exposed\n");
+    view->setGLVideo();
+    view->setDisplayCount(4);
+    const unsigned types[] = {254, 3, 2, 6};
+    for (int i = 0; i < 4; ++i)
+        view->setDrawInfo(i, i % 2, i / 2, types[i], 0, 64, 100, 50, i == 3);
+    QTest::qWait(1500); // textures and graticules settle
+    const std::vector<double> ms = timed(repeats, [&] {
+        screenShotSlots().tryRequest(0);
+        view->onTakeScreenShot(0);
+    });
+    // The composed grab alone, to tell its share from the encoder's.
+    const std::vector<double> grab = timed(repeats, [&] { view->screenShot(false); });
+    const ScreenShotSlot slot = screenShotSlots().read(0);
+    std::printf("-- slot refresh, view %dx%d, four panels\nmedian %.2f ms, max %.2f ms (%d bytes, %dx%d); "
+                "the grab alone: median %.2f ms\n",
+                view->width(), view->height(), median(ms), *std::max_element(ms.begin(), ms.end()),
+                int(slot.g_pScreenShotSize), slot.g_pScreenShotWidth, slot.g_pScreenShotHeight, median(grab));
+    view->close();
+    delete view;
+    avClose(&g_dChanInt);
+}
+
+void presets(const QDir &dir, int repeats)
+{
+    const QString store = dir.filePath("store.conf");
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        for (int i = 0; i < 2000; ++i)
+            settings.setValue(QString("group%1/key%2").arg(i / 50).arg(i), i * 3);
+    }
+    const QString preset = dir.filePath("preset.ini");
+    // Save: every key copied into the preset file and written out.
+    const std::vector<double> save = timed(repeats, [&] {
+        QFile::remove(preset);
+        QSettings settings(store, QSettings::IniFormat);
+        QSettings file(preset, QSettings::IniFormat);
+        copySettings(file, settings);
+        file.sync();
+    });
+    // Load: the file read and copied into the settings, written out.
+    const std::vector<double> load = timed(repeats, [&] {
+        QSettings settings(store, QSettings::IniFormat);
+        QSettings file(preset, QSettings::IniFormat);
+        copySettings(settings, file);
+        settings.sync();
+    });
+    std::printf("-- preset of 2,000 keys\nsave median %.2f ms, load median %.2f ms (without the window)\n",
+                median(save), median(load));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    QTemporaryDir dir;
+    jpegSideBySide(QDir(dir.path()), repeats);
+    presets(QDir(dir.path()), repeats);
+    slotRefresh(repeats);
+    return 0;
+}
