@@ -35,10 +35,14 @@ void QFontButton::setString(QString const &text)
 
 void QFontButton::setSelected(bool selected)
 {
+    // Owners clear every choice of a column before latching one: only a
+    // button whose look changes is painted, with the next paint pass.
+    const bool hover = selected && m_hover;
+    if (selected == m_selected && hover == m_hover)
+        return;
     m_selected = selected;
-    if (!selected)
-        m_hover = false;
-    repaint();
+    m_hover = hover;
+    update();
 }
 
 void QFontButton::enterEvent(QEvent *event)
@@ -83,13 +87,17 @@ void QFontButton::paintEvent(QPaintEvent *)
     const int y = bounds.bottom() - bounds.top();
     const bool lit = (m_hover || m_selected) && isEnabled();
 
+    // The label's outline is the costly part of a paint (every glyph's
+    // outline from the font file): kept until text or font change.
+    if (m_labelText != text() || m_labelFont != font) {
+        m_labelText = text();
+        m_labelFont = font;
+        m_label = QPainterPath();
+        m_label.addText(0, 0, font, m_labelText);
+    }
     painter.setPen(Qt::NoPen);
-    QPainterPath shadow;
-    shadow.addText(x + 1, y + 5, font, text());
-    painter.fillPath(shadow, kShadow);
-    QPainterPath label;
-    label.addText(x, y + 4, font, text());
-    painter.fillPath(label, lit ? m_altColor : m_color);
+    painter.fillPath(m_label.translated(x + 1, y + 5), kShadow);
+    painter.fillPath(m_label.translated(x, y + 4), lit ? m_altColor : m_color);
 
     kvDrawDim(&painter, rect());
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QColor>
+#include <QFont>
+#include <QPainterPath>
 #include <QPushButton>
 
 // The program's text button: a black face with a glossy highlight, drawn
@@ -35,4 +37,7 @@ private:
     QColor m_hiColor{220, 220, 220, 220};
     QColor m_bckColor{75, 75, 75};
     int m_fontSize = 12;
+    QString m_labelText;
+    QFont m_labelFont;
+    QPainterPath m_label;
 };
