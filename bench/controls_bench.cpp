@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -103,11 +104,46 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
-void report(const char *what, std::vector<qint64> times)
+// Wall time and this thread's CPU time: on a shared machine the wall time
+// also holds the waits for a core; the CPU time is the panel's own work.
+struct Sample {
+    qint64 wall;
+    qint64 cpu;
+};
+
+qint64 threadCpuNs()
 {
-    std::sort(times.begin(), times.end());
-    std::printf("%-40s median %7.3f ms  worst %7.3f ms  (%zu runs)\n", what, ms(times[times.size() / 2]),
-                ms(times.back()), times.size());
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+class Timer
+{
+public:
+    void start()
+    {
+        m_wall.start();
+        m_cpu = threadCpuNs();
+    }
+    Sample nsecsElapsed() const { return {m_wall.nsecsElapsed(), threadCpuNs() - m_cpu}; }
+
+private:
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+};
+
+void report(const char *what, const std::vector<Sample> &samples)
+{
+    std::vector<qint64> wall, cpu;
+    for (const Sample &s : samples) {
+        wall.push_back(s.wall);
+        cpu.push_back(s.cpu);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-40s median %7.3f ms  worst %7.3f ms  CPU median %7.3f ms  worst %7.3f ms  (%zu runs)\n", what,
+                ms(wall[wall.size() / 2]), ms(wall.back()), ms(cpu[cpu.size() / 2]), ms(cpu.back()), wall.size());
 }
 
 } // namespace
@@ -127,15 +163,17 @@ int main(int argc, char **argv)
     owner.show();
 
     {
-        QElapsedTimer timer;
+        Timer timer;
         timer.start();
         QControlGroup first(false, &owner);
-        std::printf("%-40s %7.3f ms\n", "first build (writes the settings keys)", ms(timer.nsecsElapsed()));
+        const Sample took = timer.nsecsElapsed();
+        std::printf("%-40s %7.3f ms  CPU %7.3f ms\n", "first build (writes the settings keys)", ms(took.wall),
+                    ms(took.cpu));
     }
     for (bool config : {false, true}) {
-        std::vector<qint64> times;
+        std::vector<Sample> times;
         for (int i = 0; i < 20; ++i) {
-            QElapsedTimer timer;
+            Timer timer;
             timer.start();
             QControlGroup panel(config, &owner);
             times.push_back(timer.nsecsElapsed());
@@ -148,10 +186,10 @@ int main(int argc, char **argv)
     panel.show();
     // The first round shows and polishes each type's controls for the first
     // time; later rounds are what a user switching types meets.
-    std::vector<qint64> firstRound, switches;
+    std::vector<Sample> firstRound, switches;
     for (int round = 0; round < 10; ++round) {
         for (QControlGroup::Control type : kTypes) {
-            QElapsedTimer timer;
+            Timer timer;
             timer.start();
             panel.setSelected(type, false);
             panel.reposition();
@@ -164,10 +202,10 @@ int main(int argc, char **argv)
     // The same switches with the window off screen: the reload's event
     // processing then has nothing to repaint.
     owner.hide();
-    std::vector<qint64> unpainted;
+    std::vector<Sample> unpainted;
     for (int round = 0; round < 10; ++round) {
         for (QControlGroup::Control type : kTypes) {
-            QElapsedTimer timer;
+            Timer timer;
             timer.start();
             panel.setSelected(type, false);
             panel.reposition();
@@ -177,9 +215,9 @@ int main(int argc, char **argv)
     report("scope-type switch, nothing to repaint", unpainted);
     owner.show();
 
-    std::vector<qint64> pushes;
+    std::vector<Sample> pushes;
     for (int round = 0; round < 50; ++round) {
-        QElapsedTimer timer;
+        Timer timer;
         timer.start();
         panel.setIntesity(50 + round % 2);
         panel.setQuality(60);

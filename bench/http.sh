@@ -38,6 +38,9 @@ rss() { awk '/VmRSS/ {print $2}' "/proc/$pid/status"; }
 rss0=$(rss)
 echo "getscopenumber, 16 keep-alive clients (targets: p99 <= 5 ms, >= 10,000 requests/s):"
 wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors"
-"$build/bin/http_check" "$port" "${REQUESTS:-100000}" 16
+# The RSS figure is printed whatever the check found.
+check=0
+"$build/bin/http_check" "$port" "${REQUESTS:-100000}" 16 || check=$?
 rss1=$(rss)
 echo "RSS: $((rss0 / 1024)) MB before, $((rss1 / 1024)) MB after, growth $(((rss1 - rss0) / 1024)) MB (target <= 16 MB)"
+exit "$check"

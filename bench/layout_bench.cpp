@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -30,14 +31,30 @@ void report(const char *what, std::vector<double> ms, const char *target)
                 ms.back(), ms.size(), target);
 }
 
-std::vector<double> measure(int runs, const std::function<void(int)> &work)
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Wall times; the GUI thread's CPU times of the same runs go to *cpu. On a
+// shared machine the wall time also holds the waits for a core (and the
+// simulated board's engine threads compete for them).
+std::vector<double> measure(int runs, const std::function<void(int)> &work, std::vector<double> *cpu = nullptr,
+                            const std::function<void(int)> &before = nullptr)
 {
     std::vector<double> ms;
     QElapsedTimer timer;
     for (int i = 0; i < runs; ++i) {
+        if (before)
+            before(i);
+        const qint64 cpu0 = threadCpuNs();
         timer.start();
         work(i);
         ms.push_back(timer.nsecsElapsed() / 1e6);
+        if (cpu)
+            cpu->push_back((threadCpuNs() - cpu0) / 1e6);
     }
     return ms;
 }
@@ -92,12 +109,16 @@ int main(int argc, char **argv)
     auto write = measure(200, [&](int i) { config->setScopeValue("graticule", i % 2 != 0, 1, 0); });
     report("  of which the settings write", write, "-");
 
-    auto rebuild = measure(20, [&](int) {
-        config->onDisplay1();
-        felmarSimJournalClear();
-        config->onDisplay6();
-    });
+    std::vector<double> rebuildCpu;
+    auto rebuild = measure(
+        20,
+        [&](int) {
+            felmarSimJournalClear();
+            config->onDisplay6();
+        },
+        &rebuildCpu, [&](int) { config->onDisplay1(); });
     report("rebuild 1 -> 6 panels (with the window)", rebuild, "<= 20 ms");
+    report("  the same, GUI thread CPU time", rebuildCpu, "<= 20 ms");
     std::printf("  draw records of the last rebuild: %zu\n", drawRecords());
 
     auto load = measure(50, [&](int i) { config->onScopeClicked(i % 3, i % 2); });

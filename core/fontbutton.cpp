@@ -35,10 +35,14 @@ void QFontButton::setString(QString const &text)
 
 void QFontButton::setSelected(bool selected)
 {
+    // Owners clear every choice of a column before latching one: only a
+    // button whose look changes is painted, with the next paint pass.
+    const bool hover = selected && m_hover;
+    if (selected == m_selected && hover == m_hover)
+        return;
     m_selected = selected;
-    if (!selected)
-        m_hover = false;
-    repaint();
+    m_hover = hover;
+    update();
 }
 
 void QFontButton::enterEvent(QEvent *event)

@@ -23,8 +23,12 @@ QImageButton::QImageButton(QString resource, QWidget *parent)
 
 void QImageButton::setSelected(bool selected)
 {
+    // Owners set every button of a row at each change: only a button whose
+    // state changes is painted, with the next paint pass.
+    if (selected == m_selected)
+        return;
     m_selected = selected;
-    repaint();
+    update();
 }
 
 QPixmap QImageButton::fittedPicture(bool *scaled) const

@@ -1,5 +1,7 @@
 #include "guicall.h"
 
+#include <atomic>
+
 namespace {
 std::atomic<bool> g_closing{false};
 }
@@ -12,4 +14,10 @@ void setGuiCallsClosing(bool closing)
 bool guiCallsClosing()
 {
     return g_closing;
+}
+
+std::mutex &guiCallHandover()
+{
+    static std::mutex handover;
+    return handover;
 }

@@ -136,8 +136,13 @@ void PanelOptions::checkDisplayCount()
         return;
     const int count = m_layoutCount;
     {
+        // The configuration window has usually stored this count already;
+        // an unchanged value is not written (each write rewrites the file).
         QSettingsVmo settings;
-        settings.setValue(QStringLiteral("quadrants/count_quad"), count);
+        const QString key = QStringLiteral("quadrants/count_quad");
+        const QVariant stored = settings.value(key);
+        if (!stored.isValid() || stored.toInt() != count)
+            settings.setValue(key, count);
     }
     *m_state.displayCount = count;
     m_view.setDisplayCount(count);
