@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,10 +60,12 @@ TEST(UIStreamWorker, LetterboxKeepsTheAspectOnBlack)
         const QRect inside(c.at, c.scaled);
         for (QPoint p : {inside.topLeft(), inside.bottomRight(), inside.center()})
             EXPECT_EQ(out.pixel(p), qRgba(255, 0, 0, 255)) << p.x() << "," << p.y();
-        if (c.at.y() > 0)
+        if (c.at.y() > 0) {
             EXPECT_EQ(out.pixel(0, c.at.y() - 1), qRgba(0, 0, 0, 255));
-        if (c.at.x() > 0)
+        }
+        if (c.at.x() > 0) {
             EXPECT_EQ(out.pixel(c.at.x() - 1, 0), qRgba(0, 0, 0, 255));
+        }
     }
 }
 
@@ -148,7 +151,7 @@ TEST(UIStreamOutput, FrameTraceReleasesOnlyItsOwnRecords)
 TEST(UIStreamOutput, IpSenderSendsWholeFramesInSequence)
 {
     QUdpSocket receiver;
-    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
     receiver.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 * 1024 * 1024);
     constexpr int kWidth = 320, kHeight = 180, kFrames = 3;
     UIStreamOutputConfig c = config(1, kWidth, kHeight, 25, 1);
@@ -222,6 +225,7 @@ struct Probe {
     int width = 0, height = 0, frames = 0;
     std::string rate;
     bool gapless = false;
+    std::string pts;
 };
 
 // What ffprobe reads of the recording's video stream.
@@ -238,13 +242,15 @@ Probe probe(const std::string &path)
     std::sscanf(out.c_str() + out.find("nb_read_frames="), "nb_read_frames=%d", &p.frames);
     const size_t r = out.find("r_frame_rate=") + 13;
     p.rate = out.substr(r, out.find('\n', r) - r);
-    std::string pts;
+    std::string &pts = p.pts;
     runCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pts -of csv=p=0 '" + path + "'",
                &pts);
     std::vector<long> values;
     for (size_t at = 0; at < pts.size();) {
         const size_t end = pts.find('\n', at);
-        values.push_back(std::atol(pts.substr(at, end - at).c_str()));
+        const std::string line = pts.substr(at, end - at);
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            values.push_back(std::atol(line.c_str()));
         at = end == std::string::npos ? pts.size() : end + 1;
     }
     std::sort(values.begin(), values.end());
@@ -266,7 +272,7 @@ TEST(UIStreamOutput, BoardPlaybackIsRecordedFrameForFrame)
                        {1920, 1080, 30000, 1001, "30000/1001"}};
     int n = 0;
     for (const Case &c : cases) {
-        const std::string path = tempPath("playback" + std::to_string(n++) + ".mkv");
+        const std::string path = tempPath("playback" + std::to_string(n++) + ".mp4");
         kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()),
                          nullptr, 1);
         constexpr int kFrames = 12;
@@ -283,7 +289,7 @@ TEST(UIStreamOutput, BoardPlaybackIsRecordedFrameForFrame)
         EXPECT_EQ(p.height, c.height);
         EXPECT_EQ(p.rate, c.rate);
         EXPECT_EQ(p.frames, kFrames);
-        EXPECT_TRUE(p.gapless);
+        EXPECT_TRUE(p.gapless) << p.pts;
     }
 }
 

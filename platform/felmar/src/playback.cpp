@@ -13,14 +13,15 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-namespace playback {
+namespace felmar::playback {
 
 namespace {
 
-constexpr size_t kMaxQueued = 8;
+constexpr std::chrono::seconds kFreeWait{1};
 constexpr uint32_t kMaxOut = 16;
 constexpr int kMaxSide = 8192;
 const char *const kKey = "HKX\\Simulator";
@@ -84,6 +85,7 @@ public:
             return fail(path, "encoder refused the format");
         avcodec_parameters_from_context(m_stream->codecpar, m_codec);
         m_stream->time_base = m_codec->time_base;
+        m_stream->avg_frame_rate = m_codec->framerate;
         if (!(m_format->oformat->flags & AVFMT_NOFILE) &&
             avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
             return fail(path, "cannot create the file");
@@ -192,6 +194,7 @@ void Player::stop()
         m_playing = false;
     }
     m_wake.notify_all();
+    m_freed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     m_stop = false;
@@ -238,11 +241,14 @@ int Player::getFrame(DFRAME **frame, uint32_t bytes)
     if (!frame)
         return -1;
     *frame = nullptr;
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
+    // As a board does, a full set of playback buffers makes the caller wait
+    // for the encoder to free one.
+    m_freed.wait_for(lock, kFreeWait, [this] { return !m_playing || m_out.size() < kMaxOut; });
     const uint32_t need = uint32_t(m_width) * uint32_t(m_height) * 2;
     if (!m_playing || need == 0 || m_out.size() >= kMaxOut)
         return -1;
-    auto *record = static_cast<DFRAME *>(std::calloc(1, DFRAME_SHORT_BYTES));
+    auto *record = static_cast<DFRAME *>(std::calloc(1, sizeof(DFRAME)));
     auto *buffer = static_cast<uint8_t *>(std::malloc(std::max(need, bytes)));
     if (!record || !buffer) {
         std::free(record);
@@ -263,7 +269,7 @@ int Player::putFrame(DFRAME *frame)
         std::lock_guard<std::mutex> lock(m_lock);
         if (!frame || m_out.count(frame) == 0)
             return -1;
-        if (!m_playing || m_queue.size() >= kMaxQueued)
+        if (!m_playing)
             return -1;
         m_queue.push_back(frame);
     }
@@ -296,11 +302,14 @@ void Player::run()
         }
         if (recording)
             recorder.write(*frame);
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_out.erase(frame);
-        release(frame);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_out.erase(frame);
+            release(frame);
+        }
+        m_freed.notify_one();
     }
     recorder.close();
 }
 
-} // namespace playback
+} // namespace felmar::playback

@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-namespace playback {
+namespace felmar::playback {
 
 class Player
 {
@@ -41,6 +41,7 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_freed;
     std::deque<DFRAME *> m_queue;
     std::set<DFRAME *> m_out; // records handed to the program
     std::thread m_thread;
@@ -51,4 +52,4 @@ private:
     int m_height = 0;
 };
 
-} // namespace playback
+} // namespace felmar::playback
