@@ -234,8 +234,9 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     QThread::msleep(1500);
     ASSERT_TRUE(line.start());
     ASSERT_EQ(panel.ask("reopen 5000"), "ok");
-    EXPECT_TRUE(panel.wait(3, kTimecodeRow, 10000).startsWith("ok")) << "not redrawn";
-    EXPECT_EQ(panel.ask("seen 1 Starting"), "yes");
+    EXPECT_TRUE(panel.wait(1, "Starting", kStartMs).startsWith("ok")) << "no start screen again";
+    EXPECT_TRUE(panel.wait(3, kTimecodeRow, kStartMs).startsWith("ok")) << "not redrawn";
+    EXPECT_EQ(panel.ask("seen 3 " + QString(kTimecodeRow)), "yes");
     const QStringList redrawn = panel.ask("leds").mid(5).split(' ', Qt::SkipEmptyParts);
     EXPECT_GE(redrawn.size(), 4);
 
