@@ -9,13 +9,31 @@
 FPanelLayout FPanelMainHost::layout()
 {
     MainWindow *w = m_window;
-    return runOnGui(w, [w] {
-        FPanelLayout layout;
-        layout.count = static_cast<uint32_t>(w->m_displayCount);
-        for (int i = 0; i < FPanelLayout::kPanels; ++i)
-            layout.types[i] = w->m_panelType[i];
-        return layout;
-    }, FPanelLayout{});
+    std::shared_ptr<Snapshot> snapshot = m_snapshot;
+    FPanelLayout current;
+    bool refresh = false;
+    {
+        QMutexLocker lock(&snapshot->lock);
+        current = snapshot->layout;
+        refresh = !snapshot->pending && !guiCallsClosing();
+        snapshot->pending = snapshot->pending || refresh;
+    }
+    if (refresh) {
+        // Dropped with the window when it goes first; the snapshot lives on.
+        QMetaObject::invokeMethod(
+            w,
+            [w, snapshot] {
+                FPanelLayout layout;
+                layout.count = static_cast<uint32_t>(w->m_displayCount);
+                for (int i = 0; i < FPanelLayout::kPanels; ++i)
+                    layout.types[i] = w->m_panelType[i];
+                QMutexLocker lock(&snapshot->lock);
+                snapshot->layout = layout;
+                snapshot->pending = false;
+            },
+            Qt::QueuedConnection);
+    }
+    return current;
 }
 
 void FPanelMainHost::setPanelCount(uint32_t count)

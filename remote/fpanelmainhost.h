@@ -1,10 +1,16 @@
 #pragma once
 
-// The front panel's view of the main window: every read and write runs on
-// the GUI thread as a blocking-queued call that is refused (answering a
-// fallback) once the program starts closing.
+// The front panel's view of the main window. Writes run on the GUI thread as
+// blocking-queued calls that are refused once the program starts closing.
+// The layout, read on every pass, comes from a snapshot that the GUI thread
+// refreshes when asked: a GUI thread that lags (software GL) then slows the
+// panel's layout codes, never its keys and timecode.
 
 #include "fpanelhost.h"
+
+#include <QMutex>
+
+#include <memory>
 
 class MainWindow;
 
@@ -21,5 +27,12 @@ public:
     QObject *slotTarget() override;
 
 private:
+    struct Snapshot {
+        QMutex lock;
+        FPanelLayout layout;
+        bool pending = false; // a refresh is queued
+
+    };
     MainWindow *m_window;
+    std::shared_ptr<Snapshot> m_snapshot = std::make_shared<Snapshot>();
 };
