@@ -18,6 +18,8 @@ int nY = 0;
 
 namespace {
 
+int g_keyCommandDepth = 0; // GUI thread only
+
 void showQuadrantScope(MainWindow &w, int show)
 {
     switch (static_cast<ScopeShow>(show)) {
@@ -52,8 +54,17 @@ void setPanelLayout(MainWindow &w, int count)
 
 } // namespace
 
+bool keyCommandRunning()
+{
+    return g_keyCommandDepth > 0;
+}
+
 int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *)
 {
+    struct Depth {
+        Depth() { ++g_keyCommandDepth; }
+        ~Depth() { --g_keyCommandDepth; }
+    } depth;
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     const KeyAction action = keyAction(keyUnshifted(key, keypad), keyModifierCode(modifiers), keypad);
 

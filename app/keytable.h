@@ -64,3 +64,8 @@ int keyUnshifted(int key, bool keypad);
 
 // The action of a key (after keyUnshifted) under the modifier code.
 KeyAction keyAction(int key, int mods, bool keypad);
+
+// Whether a key command is being carried out (GUI thread). Some commands
+// process events before they finish, so a close request can arrive inside
+// one; the window then closes once the command has returned.
+bool keyCommandRunning();

@@ -9,6 +9,8 @@
 #include "boardgateway.h"
 #include "controlbar.h"
 #include "eventwidget.h"
+#include "httpremote.h"
+#include "keytable.h"
 #include "mediacmdblock.h"
 #include "ndithread.h"
 #include "qtUIStream.h"
@@ -18,7 +20,6 @@
 #include "shaderconfig.h"
 #include "splashframe.h"
 #include "statusview.h"
-#include "httpremote.h"
 
 #include <felmar.h>
 #include <zivereraz.h>
@@ -122,6 +123,13 @@ void MainWindow::onClose()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Tearing the view down under a key command that is still using it
+    // (a preset load runs the events of a busy GUI) would crash on return.
+    if (keyCommandRunning()) {
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     m_closing = true;
     httpRemoteClosing();
     storeBoard();
