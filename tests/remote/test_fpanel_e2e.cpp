@@ -158,9 +158,11 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     ASSERT_TRUE(viremo.waitForStarted());
 
     // Start screen, then the main screen with the position as timecode.
-    EXPECT_TRUE(panel.wait(1, "Starting", kStartMs).startsWith("ok")) << "no start screen";
+    // A busy GUI may pass the start screen quickly: it must have been shown.
     ASSERT_TRUE(panel.wait(3, kTimecodeRow, kStartMs).startsWith("ok")) << "no main screen";
-    const QString main = panel.row0("^<");
+    EXPECT_EQ(panel.ask("seen 1 Starting"), "yes") << "no start screen";
+    // The layout's count reaches the panel one GUI refresh after start.
+    const QString main = panel.wait(0, "^<.{17}[1-6]", kStartMs).mid(3);
     const int count = main.mid(18, 1).toInt();
     ASSERT_GE(count, 2) << main.toStdString();
     const int secondColumn = 6;
@@ -234,8 +236,8 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     QThread::msleep(1500);
     ASSERT_TRUE(line.start());
     ASSERT_EQ(panel.ask("reopen 5000"), "ok");
-    EXPECT_TRUE(panel.wait(1, "Starting", kStartMs).startsWith("ok")) << "no start screen again";
     EXPECT_TRUE(panel.wait(3, kTimecodeRow, kStartMs).startsWith("ok")) << "not redrawn";
+    EXPECT_EQ(panel.ask("seen 1 Starting"), "yes") << "no start screen again";
     EXPECT_EQ(panel.ask("seen 3 " + QString(kTimecodeRow)), "yes");
     const QStringList redrawn = panel.ask("leds").mid(5).split(' ', Qt::SkipEmptyParts);
     EXPECT_GE(redrawn.size(), 4);

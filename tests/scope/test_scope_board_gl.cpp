@@ -6,6 +6,7 @@
 #include "boardgateway.h"
 #include "compose.h"
 #include "mediacmdblock.h"
+#include "panelrules.h"
 #include "vidsignal.h"
 
 #include <felmar_sim.h>
@@ -95,6 +96,8 @@ protected:
         pontelSimUseSystemClock();
     }
     // Panel 0 shows `type`: its draw record, then frames until it has painted.
+    // The graticule is off: this compares the board's images, which the
+    // board's own composition shows without one.
     std::unique_ptr<GLVideo> showPanel(int type)
     {
         auto panel = std::make_unique<GLVideo>(0, nullptr);
@@ -104,7 +107,7 @@ protected:
         MEDIACMD record = blockOf(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
         record.index = 0;
         record.value = type;
-        record.value2 = 0x800000;
+        record.value2 = int32_t(0x800000 | panel::DF_GRATICULE_OFF);
         record.value3 = 50;
         record.extra1 = 500;
         record.extra3 = kWidth << 16 | kHeight;

@@ -141,7 +141,9 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
     source->m_changed.wait(lock, [&] {
         return !source->m_queue.empty() || !source->m_audio.empty() || source->m_failed;
     });
-    if (source->m_failed || (!source->m_audioOnly && source->m_queue.empty())) {
+    // Usable once it gave what it plays: a decoder that failed afterwards
+    // (a single picture that cannot be rewound) still shows what it gave.
+    if (source->m_audioOnly ? source->m_audio.empty() : source->m_queue.empty()) {
         lock.unlock();
         ErrOut("\nMedia file not usable as input: %s", path.c_str());
         return nullptr;
