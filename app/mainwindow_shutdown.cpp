@@ -35,6 +35,8 @@ constexpr int kPanelStopPolls = 100;
 constexpr unsigned long kPanelPollMs = 10;
 constexpr int kCloseAttempts = 5;
 constexpr unsigned long kCloseRetryMs = 10;
+// How often a deferred close asks again (a key command may hold a dialog open).
+constexpr int kDeferredCloseMs = 100;
 const char kPanelThreadName[] = "ViremoPanel";
 
 void storeBoard()
@@ -127,7 +129,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // (a preset load runs the events of a busy GUI) would crash on return.
     if (keyCommandRunning()) {
         event->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(kDeferredCloseMs, this, &QWidget::close);
         return;
     }
     m_closing = true;

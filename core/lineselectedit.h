@@ -15,6 +15,8 @@ public:
     explicit QLineSelectEdit(QWidget *parent);
 
     int value() const;
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
     bool validate();
     bool setRange(int min, int max);
     bool setValue(int value);

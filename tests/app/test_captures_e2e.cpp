@@ -37,12 +37,6 @@ int quadrantType(const char *quad)
     return QSettings(settingsPath(), QSettings::IniFormat).value(QString("quadrants/%1/type").arg(quad)).toInt();
 }
 
-void key(const QString &window, const char *keys)
-{
-    run("xdotool", {"windowfocus", "--sync", window});
-    run("xdotool", {"key", keys});
-}
-
 } // namespace
 
 TEST(CapturesEndToEnd, KeyGrabsAndNumberedPresets)

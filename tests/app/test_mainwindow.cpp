@@ -120,9 +120,11 @@ TEST_F(MainWindowTest, FirstStartSendsTheBoardItsValuesInOrder)
 {
     enableJournalFile();
     build();
+    // The two bit-depth reads after the first three sets come from the
+    // scope view's line-data grid and its packet grid as they are built.
     const std::vector<Sent> expected = {
-        {S, 64002}, {S, 602}, {S, 64021}, {G, 8},   {S, 64011}, {S, 228}, {S, 64007}, {S, 64016},
-        {G, 900},   {G, 722}, {S, 64016}, {S, 64017}, {G, 727},  {G, 731}, {G, 800}};
+        {S, 64002}, {S, 602}, {S, 64021}, {G, 722}, {G, 722}, {G, 8},   {S, 64011}, {S, 228}, {S, 64007},
+        {S, 64016}, {G, 900}, {G, 722},   {S, 64016}, {S, 64017}, {G, 727}, {G, 731}, {G, 800}};
     EXPECT_EQ(sentByWindow(blocks()), expected);
 
     const QStringList lines = journalFileLines();

@@ -3,23 +3,19 @@
 // the routing window opened from the control bar, then (with a loudness
 // scale stored) the Config button and the dialog's Accept. Checked through
 // the board's journal, the configuration store file and the settings.
-#include <zivereraz_test.h>
+#include "e2e.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QSettings>
 #include <QThread>
 
-#include <functional>
-
 namespace {
 
-constexpr int kTimeoutMs = 20000;
+using namespace e2e;
+
 // Window coordinates at the default size (1280 by 850): the meter panel
 // stands at (1080, 8); the control bar's routing button in column 2, row 3.
 const QPoint kPanel(1080, 8);
@@ -31,76 +27,9 @@ const QPoint kConfig = kPanel + QPoint(155, 350);
 const QPoint kAccept(80, 358);
 const QPoint kRouting(1080 + 2 * 67 + 30, 618 + 3 * 67 + 20);
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kTimeoutMs))
-        process.kill();
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// The main window's title grows the input's description once it is known.
-QString findWindow(const QString &pid, const QString &title)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kTimeoutMs) {
-        const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--class", "viremo"});
-        for (const QString &id : ids.split('\n', Qt::SkipEmptyParts))
-            if (run("xdotool", {"getwindowname", id}).section(QStringLiteral(" - "), 0, 0).trimmed() == title)
-                return id;
-        QThread::msleep(100);
-    }
-    return QString();
-}
-
-void click(const QString &window, QPoint at)
-{
-    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    QThread::msleep(300);
-}
-
-void photograph(const QString &window, const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", window, path});
-    const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
-    if (!keep.isEmpty())
-        QFile::copy(path, QDir(keep).filePath(name));
-}
-
-QString journalPath()
-{
-    char dir[KVOS_MAX_PATH] = {};
-    zivTestStateDir(dir, sizeof dir);
-    return QString::fromUtf8(dir) + "felmar-journal.txt";
-}
-
-QStringList journal()
-{
-    QFile file(journalPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-bool waitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
 bool journalHas(const QString &a, const QString &b)
 {
-    return waitFor([&] { return !journal().filter(a).filter(b).isEmpty(); });
+    return e2e::waitForJournal([&](const QStringList &lines) { return !lines.filter(a).filter(b).isEmpty(); });
 }
 
 QString configDir()
@@ -108,44 +37,13 @@ QString configDir()
     return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane");
 }
 
-QSettings settingsFile()
-{
-    return {QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"), QSettings::IniFormat};
-}
-
-class Program
-{
-public:
-    Program()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    QString pid() const { return QString::number(m_process.processId()); }
-    bool closeBy(const QString &window)
-    {
-        run(VIREMO_BINARY_DIR "/bin/wmdelete", {window});
-        return m_process.waitForFinished(kTimeoutMs) && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-};
-
 } // namespace
 
 TEST(MetersEndToEnd, FreezeLineSelectRoutingAndLoudnessConfig)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    QFile(journalPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    resetJournal();
     {
         Program viremo;
         const QString main = findWindow(viremo.pid(), "Viremo");
@@ -167,7 +65,7 @@ TEST(MetersEndToEnd, FreezeLineSelectRoutingAndLoudnessConfig)
         ASSERT_TRUE(viremo.closeBy(main));
     }
     {
-        QSettings settings = settingsFile();
+        QSettings settings(settingsPath(), QSettings::IniFormat);
         EXPECT_EQ(settings.value("Settings/freeze_type").toInt(), 8);
         EXPECT_EQ(settings.value("scenes/last_scene").toInt(), 0);
         EXPECT_TRUE(settings.value("Audio Routing/visible").toBool());
@@ -186,10 +84,13 @@ TEST(MetersEndToEnd, FreezeLineSelectRoutingAndLoudnessConfig)
         photograph(dialog, "meters-e2e-config.png");
         click(dialog, kAccept);
         const QString store = QDir(configDir()).filePath("config.xml");
-        EXPECT_TRUE(waitFor([&] {
-            QFile file(store);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains("LoudnessMeterFormat8");
-        })) << "Accept saved the eight meters' set-up";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                QFile file(store);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains("LoudnessMeterFormat8");
+            },
+            kCatchUpTimeoutMs))
+            << "Accept saved the eight meters' set-up";
         photograph(main, "meters-e2e-loudness.png");
         ASSERT_TRUE(viremo.closeBy(main));
     }

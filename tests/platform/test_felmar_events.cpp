@@ -100,6 +100,16 @@ TEST(SimulatorScript, StepsParseInTimeOrderAndBadOnesAreNamed)
     }
     EXPECT_EQ(script::at(steps, 600).pattern, "bars100");
     EXPECT_TRUE(script::parse("", nullptr).empty());
+
+    // A still file: its path after "=", kept by later steps; "still=" alone
+    // names nothing and is refused.
+    errors.clear();
+    const auto still = script::parse("0:none;100:still=stills/a b.v210;200:black;300:still=", &errors);
+    EXPECT_EQ(errors, "300:still=");
+    EXPECT_EQ(script::at(still, 50).still, "");
+    EXPECT_TRUE(script::at(still, 100).signal);
+    EXPECT_EQ(script::at(still, 100).still, "stills/a b.v210");
+    EXPECT_EQ(script::at(still, 250).still, "stills/a b.v210");
 }
 
 TEST(SimulatorScript, TimelineCountsFromTheOpeningAndFollowsTheStore)

@@ -2,7 +2,7 @@
 // server that the test script starts, driven with xdotool and photographed
 // with ImageMagick: crosshairs placed and taken away, the wheel's zoom, the
 // right click's reset, a drag's pan and the horizontal-only Ctrl+wheel.
-// The photographs stay in the build folder's "e2e-shots".
+#include "e2e.h"
 #include "settingsvmo.h"
 
 #include <zivereraz.h>
@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QThread>
 
 namespace {
@@ -24,31 +23,6 @@ const int kSideColumn = 209;
 // The still: black with a white box from (480, 270) to (1439, 809).
 const QRect kBox(480, 270, 960, 540);
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString mainWindowOf(qint64 pid)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kStartTimeoutMs) {
-        const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
-        for (const QString &id : ids.split('\n', Qt::SkipEmptyParts))
-            if (run("xdotool", {"getwindowname", id}).contains("Viremo"))
-                return id;
-        QThread::msleep(200);
-    }
-    return QString();
-}
-
 QString makeStill(const QString &dir)
 {
     QImage still(1920, 1080, QImage::Format_RGB32);
@@ -57,46 +31,37 @@ QString makeStill(const QString &dir)
     const QString png = dir + "/box.png", jpg = dir + "/box.jpg";
     still.save(png);
     // ffmpeg writes the file the board's file source decodes.
-    run("ffmpeg", {"-loglevel", "error", "-y", "-i", png, "-q:v", "2", jpg});
+    e2e::run("ffmpeg", {"-loglevel", "error", "-y", "-i", png, "-q:v", "2", jpg});
     return jpg;
 }
 
-class Program {
+// The simulator plays the still; one full-size quadrant in a 1280 by 850 window.
+void prepare(const QString &still)
+{
+    zivTestReset();
+    const QByteArray input = ("file:" + still).toUtf8();
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.constData()), nullptr,
+                     KVCFG_WRITE);
+    kvCFGSave(KVCFG_SHARED, nullptr, 0);
+    zivTestReset();
+    QSettingsVmo settings;
+    settings.clear();
+    settings.setValue("quadrants/count_quad", 1);
+    settings.setValue("quadrants/quad00/type", 1);
+    settings.setValue("position", QRect(0, 0, 1280, 850));
+    settings.sync();
+}
+
+// The window driven with xdotool, with modifiers held around a click.
+class Pointer {
 public:
-    Program(const QString &still, const QString &shots) : m_shots(shots)
-    {
-        zivTestReset();
-        const QByteArray input = ("file:" + still).toUtf8();
-        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.constData()), nullptr,
-                         KVCFG_WRITE);
-        kvCFGSave(KVCFG_SHARED, nullptr, 0);
-        zivTestReset();
-        QSettingsVmo settings;
-        settings.clear();
-        settings.setValue("quadrants/count_quad", 1);
-        settings.setValue("quadrants/quad00/type", 1);
-        settings.setValue("position", QRect(0, 0, 1280, 850));
-        settings.sync();
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
-        m_process.waitForStarted();
-        m_window = mainWindowOf(m_process.processId());
-    }
-    ~Program()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-    bool ok() const { return !m_window.isEmpty(); }
+    explicit Pointer(const QString &window) : m_window(window) {}
     QImage shot(const QString &name)
     {
         QThread::msleep(1500);
-        const QString path = m_shots + "/overlay-" + name + ".png";
-        run("import", {"-window", m_window, path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        return e2e::photograph(m_window, "overlay-" + name + ".png").convertToFormat(QImage::Format_RGB32);
     }
-    void xdo(const QStringList &args) { run("xdotool", args); }
+    void xdo(const QStringList &args) { e2e::run("xdotool", args); }
     void moveTo(QPoint p) { xdo({"mousemove", "--window", m_window, QString::number(p.x()), QString::number(p.y())}); }
     void click(QPoint p, const QString &keys, int button)
     {
@@ -109,8 +74,7 @@ public:
     }
 
 private:
-    QProcess m_process;
-    QString m_window, m_shots;
+    QString m_window;
 };
 
 int changed(const QImage &a, const QImage &b, const QRect &r)
@@ -142,10 +106,12 @@ TEST(OverlayE2e, CrosshairsZoomPanAndReset)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    const QString shots = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
-    QDir().mkpath(shots);
-    Program program(makeStill(QDir::tempPath()), shots);
-    ASSERT_TRUE(program.ok());
+    prepare(makeStill(QDir::tempPath()));
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString window = e2e::findWindow(viremo.pid(), "Viremo", kStartTimeoutMs);
+    ASSERT_FALSE(window.isEmpty());
+    Pointer program(window);
     QImage before;
     QElapsedTimer clock;
     clock.start();

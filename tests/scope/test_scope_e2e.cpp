@@ -276,12 +276,6 @@ bool panelOff(const QStringList &lines, int index)
     return lastRecord(lines, index).startsWith("set id=64007 mask=0x10570 ");
 }
 
-void key(const QString &window, const char *keys)
-{
-    e2e::run("xdotool", {"windowfocus", "--sync", window});
-    e2e::run("xdotool", {"key", keys});
-}
-
 // The layout keys and the scope letters on the selected quadrant, checked in
 // the board's journal and the settings file.
 TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
@@ -296,17 +290,17 @@ TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return lastDrawType(lines, 5, 7); }));
 
-    key(window, "alt+1");
+    e2e::key(window, "alt+1");
     EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) {
         return panelOff(lines, 1) && panelOff(lines, 5);
     }));
-    key(window, "alt+2");
+    e2e::key(window, "alt+2");
     EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return lastDrawType(lines, 1, 2); }));
-    key(window, "alt+6");
+    e2e::key(window, "alt+6");
     EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return lastDrawType(lines, 5, 7); }));
 
     // "2" selects quadrant 10, panel 1 of the six; each letter gives it its scope.
-    key(window, "2");
+    e2e::key(window, "2");
     const struct {
         const char *keys;
         int type;
@@ -315,7 +309,7 @@ TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
                    {"ctrl+h", 6, 6},   {"ctrl+g", 7, 7}, {"ctrl+v", 2, 2}};
     for (const auto &letter : letters) {
         SCOPED_TRACE(letter.keys);
-        key(window, letter.keys);
+        e2e::key(window, letter.keys);
         EXPECT_TRUE(e2e::waitForJournal([&](const QStringList &lines) {
             return lastDrawType(lines, 1, letter.drawType);
         }));
@@ -326,13 +320,13 @@ TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
                          [](const QImage &shot) { return allPainted(shot.convertToFormat(QImage::Format_RGB32), 6); });
     // Alt+letters: monitor display modes (C clipping, N off).
     for (const auto &[keys, mode] : {std::pair<const char *, int>{"alt+c", 7}, {"alt+n", 0}}) {
-        key(window, keys);
+        e2e::key(window, keys);
         EXPECT_TRUE(e2e::waitForJournal([mode = mode](const QStringList &lines) {
             const QStringList sent = lines.filter("set id=64018 ");
             return !sent.isEmpty() && sent.last().contains(QString(" value=%1 ").arg(mode));
         })) << keys;
     }
-    key(window, "alt+4");
+    e2e::key(window, "alt+4");
     EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) {
         return panelOff(lines, 4) && panelOff(lines, 5) && lastDrawType(lines, 1, 2);
     }));

@@ -1,89 +1,32 @@
 // The set-up window in the real program under the test script's X server:
 // opened from the control bar, photographed, changed with xdotool, and
 // checked through the board's journal file, "config.xml" and the settings.
+#include "e2e.h"
+
 #include <zivereraz.h>
 #include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QSettings>
 #include <QThread>
 
-#include <functional>
 #include <optional>
 
 namespace {
 
-const int kTimeoutMs = 20000;
+using namespace e2e;
+
 // The control bar's "System Configuration" button in a 1280-wide window.
 const QPoint kSetupButton(1080 + 67 + 30, 618 + 30);
 
-QString run(const QString &program, const QStringList &arguments)
+// Whether a visible window of the program has a title starting with prefix now.
+bool shows(qint64 pid, const QString &prefix)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kTimeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
-}
-
-// The visible window of the program whose title starts with prefix.
-QString windowTitled(const QString &pid, const QString &prefix)
-{
-    const QString ids = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--class", "viremo"});
-    for (const QString &id : ids.split('\n', Qt::SkipEmptyParts))
-        if (run("xdotool", {"getwindowname", id}).startsWith(prefix))
-            return id;
-    return QString();
-}
-
-QString waitForWindow(const QString &pid, const QString &prefix)
-{
-    QString id;
-    waitUntil([&] { return !(id = windowTitled(pid, prefix)).isEmpty(); });
-    return id;
-}
-
-void click(const QString &window, QPoint at)
-{
-    run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click",
-                    "1"});
-}
-
-QImage photograph(const QString &window, const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", window, path});
-    const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
-    if (!keep.isEmpty())
-        QFile::copy(path, QDir(keep).filePath(name));
-    return QImage(path);
-}
-
-QString stateFile(const char *name)
-{
-    char dir[KVOS_MAX_PATH] = {};
-    zivTestStateDir(dir, sizeof dir);
-    return QString::fromUtf8(dir) + name;
+    return !findWindow(pid, prefix, 0).isEmpty();
 }
 
 QString configFile(const char *name)
@@ -91,14 +34,6 @@ QString configFile(const char *name)
     char dir[KVOS_MAX_PATH] = {};
     kvOSGetConfigDir(dir, 0);
     return QString::fromUtf8(dir) + name;
-}
-
-QStringList journal()
-{
-    QFile file(stateFile("felmar-journal.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 // Whether a journal line of a set of id carries every word given.
@@ -116,8 +51,7 @@ bool journalHas(int id, const QStringList &words)
 
 QVariant setting(const QString &key)
 {
-    QSettings settings(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf"),
-                       QSettings::IniFormat);
+    QSettings settings(settingsPath(), QSettings::IniFormat);
     return settings.value(key);
 }
 
@@ -132,47 +66,24 @@ std::optional<uint32_t> storedDword(const char *key, const char *name)
     return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
 }
 
-class Viremo
-{
-public:
-    Viremo()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
-    }
-    ~Viremo()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool started() { return m_process.waitForStarted(); }
-    QString pid() const { return QString::number(m_process.processId()); }
-
-private:
-    QProcess m_process;
-};
-
 } // namespace
 
 TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    QDir().mkpath(QFileInfo(stateFile("felmar-journal.txt")).path());
-    QFile(stateFile("felmar-journal.txt")).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    resetJournal();
 
-    Viremo viremo;
+    Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString main = waitForWindow(viremo.pid(), "Viremo");
+    const QString main = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(main.isEmpty());
     QThread::msleep(3000); // the start-up splash goes
 
     QString setup;
     for (int attempt = 0; attempt < 5 && setup.isEmpty(); ++attempt) {
         click(main, kSetupButton);
-        setup = waitForWindow(viremo.pid(), "Simulated Board (v8.0.216)");
+        setup = findWindow(viremo.pid(), "Simulated Board (v8.0.216)");
     }
     ASSERT_FALSE(setup.isEmpty()) << "no set-up window";
     QThread::msleep(500);
@@ -210,7 +121,7 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     click(setup, QPoint(300, 8 + 12 * 36 + 12));
     QThread::msleep(300);
     run("xdotool", {"key", "--delay", "100", "Down", "Return"});
-    const QString ip = waitForWindow(viremo.pid(), "IP Video (ST 2110) (v8.0.216)");
+    const QString ip = findWindow(viremo.pid(), "IP Video (ST 2110) (v8.0.216)");
     ASSERT_FALSE(ip.isEmpty()) << "the set-up window did not reopen on the IP back end";
     EXPECT_TRUE(waitUntil([] { return journal().filter(QRegExp("^open board=1 ")).size() > 0; }));
     EXPECT_TRUE(waitUntil([] { return setting("board").toInt() == 1; }));
@@ -229,13 +140,18 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     // changes nothing.
     const QVariant lastCheck = setting("LastUpdateTime");
     click(ip, QPoint(8 + 72, 790 - 38 + 15));
-    const QString box = waitForWindow(viremo.pid(), "ZivorurEdiza");
+    const QString box = findWindow(viremo.pid(), "ZivorurEdiza");
     ASSERT_FALSE(box.isEmpty()) << "no update message";
     photograph(box, "setup-update.png");
-    run("xdotool", {"key", "--window", box, "Return"});
-    EXPECT_TRUE(waitUntil([&] { return windowTitled(viremo.pid(), "ZivorurEdiza").isEmpty(); }));
+    // A key sent before the box holds the focus is lost: focus it and ask again.
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        key(box, "Return");
+        closed = waitUntil([&] { return !shows(viremo.pid(), "ZivorurEdiza"); }, 3000);
+    }
+    EXPECT_TRUE(closed);
     EXPECT_EQ(setting("LastUpdateTime"), lastCheck);
 
     click(ip, QPoint(480 - 80 + 36, 790 - 38 + 15));
-    EXPECT_TRUE(waitUntil([&] { return windowTitled(viremo.pid(), "IP Video").isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "IP Video"); }));
 }

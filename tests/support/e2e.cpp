@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace e2e {
@@ -77,6 +78,12 @@ void doubleClick(const QString &window, QPoint at)
     run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
 }
 
+void key(const QString &window, const char *keys)
+{
+    run("xdotool", {"windowfocus", "--sync", window});
+    run("xdotool", {"key", keys});
+}
+
 QImage photograph(const QString &window, const QString &name)
 {
     const QString path = QDir::temp().filePath(name);
@@ -113,6 +120,7 @@ QString journalPath()
 
 void resetJournal()
 {
+    QDir().mkpath(QFileInfo(journalPath()).path());
     QFile file(journalPath());
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }

@@ -24,7 +24,7 @@ constexpr int kCatchUpTimeoutMs = 60000;
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
 
 // Polls every 100 ms until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kToolTimeoutMs);
 
 // The visible windows of one process only: other whole-program tests may
 // share the X server.
@@ -38,6 +38,9 @@ QSize windowSize(const QString &window);
 void click(const QString &window, QPoint at, const char *button = "1");
 // Two real button presses close enough for the program to see a double-click.
 void doubleClick(const QString &window, QPoint at);
+// Gives the window the keyboard focus, then presses the keys (xdotool's
+// names, e.g. "ctrl+1").
+void key(const QString &window, const char *keys);
 
 // Photographs the window itself into the temporary folder (and into
 // $VIREMO_E2E_SHOTS when set, for a person to look at).

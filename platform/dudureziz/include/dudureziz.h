@@ -38,6 +38,28 @@ DUDUREZIZ_API void qtReleaseDraw(KVDraw *draw);
 
 #ifdef __cplusplus
 }
+
+/* A draw object. Scope drawing objects (kind 1) convert nothing; converters
+ * (kind 10, made with GetDraw) turn a block of the board's sample words into
+ * red, green and blue. */
+struct DUDUREZIZ_API KVDraw {
+    virtual ~KVDraw();
+    /* From now on the object converts from these samples: `height` rows of
+     * `width` words, `samplesPerPixel` words per pixel (2: Cb Y Cr Y pairs,
+     * 3 or 4: R G B [A]). The caller keeps the samples alive. 0, or -1 when
+     * the object converts nothing or an argument is out of range. */
+    virtual int setSourceData(const unsigned short *samples, int width, int height, int samplesPerPixel);
+    /* Red, green and blue of one pixel of the source, 1.0 being full scale;
+     * values outside 0..1 are not clipped. 0, or -1 outside the source. */
+    virtual int getPixelRGB(int column, int row, double *red, double *green, double *blue, double *alpha);
+};
+
+/* A new object of `kind` (10: a 10-bit narrow-range converter; the name
+ * "bt601" picks the standard-definition matrix, null or anything else the
+ * high-definition one) into *draw; 0, or -1 with *draw null. */
+DUDUREZIZ_API int GetDraw(int kind, int width, int height, int bytesPerRow, const char *name, KVDraw **draw);
+/* Destroys the object and nulls the pointer. */
+DUDUREZIZ_API void ReleaseDraw(KVDraw **draw);
 #endif
 
 #endif

@@ -10,15 +10,27 @@
 #include <mutex>
 #include <new>
 
-struct KVDraw {
+KVDraw::~KVDraw() = default;
+
+int KVDraw::setSourceData(const unsigned short *, int, int, int)
+{
+    return -1;
+}
+
+int KVDraw::getPixelRGB(int, int, double *, double *, double *, double *)
+{
+    return -1;
+}
+
+namespace {
+
+struct ScopeDraw final : KVDraw {
     std::mutex mutex;
     std::condition_variable released;
     bool held = false;
     void *canvas = nullptr;
     int width = 0, height = 0, bytesPerRow = 0;
 };
-
-namespace {
 
 constexpr int kScopeDrawKind = 1;
 constexpr int kBytesPerPixel = 4;
@@ -31,6 +43,12 @@ bool validCanvas(void *canvas, int width, int height, int bytesPerRow)
            bytesPerRow >= width * kBytesPerPixel;
 }
 
+// The scope drawing object behind a handle; null for any other kind.
+ScopeDraw *scopeDraw(KVDraw *draw)
+{
+    return dynamic_cast<ScopeDraw *>(draw);
+}
+
 } // namespace
 
 extern "C" {
@@ -39,7 +57,7 @@ KVDraw *qtGetDraw(int kind, int width, int height, int bytesPerRow, void *canvas
 {
     if (kind != kScopeDrawKind || !validCanvas(canvas, width, height, bytesPerRow))
         return nullptr;
-    KVDraw *draw = new (std::nothrow) KVDraw;
+    ScopeDraw *draw = new (std::nothrow) ScopeDraw;
     if (!draw)
         return nullptr;
     draw->canvas = canvas;
@@ -50,8 +68,9 @@ KVDraw *qtGetDraw(int kind, int width, int height, int bytesPerRow, void *canvas
     return draw;
 }
 
-int qtKVPixelSetCanvas(KVDraw *draw, void *canvas, int height, int width, int bytesPerRow)
+int qtKVPixelSetCanvas(KVDraw *handle, void *canvas, int height, int width, int bytesPerRow)
 {
+    ScopeDraw *draw = scopeDraw(handle);
     if (!draw || !validCanvas(canvas, width, height, bytesPerRow))
         return -1;
     std::lock_guard<std::mutex> lock(draw->mutex);
@@ -62,8 +81,9 @@ int qtKVPixelSetCanvas(KVDraw *draw, void *canvas, int height, int width, int by
     return 0;
 }
 
-int qtKVPixelLock(KVDraw *draw, int timeoutMs)
+int qtKVPixelLock(KVDraw *handle, int timeoutMs)
 {
+    ScopeDraw *draw = scopeDraw(handle);
     if (!draw)
         return -1;
     std::unique_lock<std::mutex> lock(draw->mutex);
@@ -76,8 +96,9 @@ int qtKVPixelLock(KVDraw *draw, int timeoutMs)
     return 0;
 }
 
-int qtKVPixelUnlock(KVDraw *draw)
+int qtKVPixelUnlock(KVDraw *handle)
 {
+    ScopeDraw *draw = scopeDraw(handle);
     if (!draw)
         return -1;
     {
@@ -88,16 +109,18 @@ int qtKVPixelUnlock(KVDraw *draw)
     return 0;
 }
 
-void qtReleaseDraw(KVDraw *draw)
+void qtReleaseDraw(KVDraw *handle)
 {
+    ScopeDraw *draw = scopeDraw(handle);
     if (!draw)
         return;
     delete draw;
     --g_liveObjects;
 }
 
-int dudurezizSimCanvas(KVDraw *draw, DUDUREZIZ_SIM_CANVAS *canvas)
+int dudurezizSimCanvas(KVDraw *handle, DUDUREZIZ_SIM_CANVAS *canvas)
 {
+    ScopeDraw *draw = scopeDraw(handle);
     if (!draw || !canvas)
         return -1;
     std::lock_guard<std::mutex> lock(draw->mutex);

@@ -35,6 +35,7 @@ const Action kActions[] = {
     {"freeze", false, [](Now &n, const std::string &) { n.signal = true, n.picture = Picture::Freeze; }},
     {"silence", false, [](Now &n, const std::string &) { n.silent = true; }},
     {"audio", false, [](Now &n, const std::string &) { n.silent = false; }},
+    {"still", true, [](Now &n, const std::string &path) { n.signal = true, n.still = path; }},
 };
 
 // The row of an action text and its argument; -1 for an unknown action.

@@ -1,7 +1,8 @@
 // The simulator's script: the store value "Script" under "HKX\Simulator",
 // "ms:action;ms:action;...", times counted from the opening of the main
 // channel. It sets a timeline on which the input loses its signal, goes
-// black or white, freezes, plays a pattern, or falls silent and comes back.
+// black or white, freezes, plays a pattern, shows a still file, or falls
+// silent and comes back.
 // Actions are rows of one table, so that further ones (with an argument
 // after "=") are added as rows.
 #pragma once
@@ -22,6 +23,8 @@ struct Now {
     Picture picture = Picture::Input;
     std::string pattern; // with Picture::Pattern
     bool silent = false;
+    std::string still;   // "still=<path>": a still file shown in place of the input
+
 };
 
 struct Step {

@@ -172,6 +172,17 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
     m_lastN = n;
     if (m_still)
         out.picture = m_still;
+    if (!m_script.still.empty()) {
+        if (m_script.still != m_scriptStillPath) {
+            m_scriptStillPath = m_script.still;
+            auto frame = std::make_shared<Frame>();
+            m_scriptStill.reset();
+            if (felmar::loadStill(m_script.still, int(raster.width), int(raster.height), frame.get()))
+                m_scriptStill = frame;
+        }
+        if (m_scriptStill)
+            out.picture = m_scriptStill;
+    }
     out.picture = scriptPicture(out.picture, raster);
     events::detector().frame(out.picture, m_audioPeak, double(raster.rate) / double(raster.scale), periods);
     return out;
@@ -228,6 +239,8 @@ void Input::reset()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_file.reset();
     m_still.reset();
+    m_scriptStill.reset();
+    m_scriptStillPath.clear();
     m_cached.reset();
     m_current.clear();
     m_refused.clear();

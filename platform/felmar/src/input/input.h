@@ -51,6 +51,8 @@ private:
     Pattern m_pattern = Pattern::Bars75;
     std::unique_ptr<FileSource> m_file;
     FramePtr m_still;
+    FramePtr m_scriptStill;          // the script's still, loaded once per path
+    std::string m_scriptStillPath;
     FramePtr m_cached; // the static pattern's picture
     bool m_haveLast = false;
     uint32_t m_lastN = 0;
