@@ -2,6 +2,8 @@
 // played by panel_harness.py: start and main screens, key packets as the
 // line delivers them, a scope choice and a settings toggle, the LED bands,
 // a panel unplugged and plugged in again, and the closed screen.
+#include "e2e.h"
+
 #include <zivereraz.h>
 #include <zivereraz_test.h>
 
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 
@@ -24,14 +25,6 @@ constexpr int kStartMs = 30000;
 // The GUI thread of a program drawing with software GL may lag seconds.
 constexpr int kKeyMs = 20000;
 const char *const kTimecodeRow = "^\\d\\d:\\d\\d:\\d\\d;\\d\\d DF {6}$";
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // A socat pty pair: the program opens one end, the harness the other.
 class PtyPair
@@ -144,7 +137,7 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    if (run("sh", {"-c", "command -v socat"}).isEmpty())
+    if (e2e::run("sh", {"-c", "command -v socat"}).isEmpty())
         GTEST_SKIP() << "needs socat";
     const QString programEnd = QDir::temp().filePath("panel-program");
     const QString panelEnd = QDir::temp().filePath("panel-harness");
@@ -152,10 +145,8 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     PtyPair line(programEnd, panelEnd);
     Harness panel(panelEnd);
 
-    QProcess viremo;
-    viremo.setProcessChannelMode(QProcess::ForwardedChannels);
-    viremo.start(VIREMO_BINARY_DIR "/bin/viremo", QStringList());
-    ASSERT_TRUE(viremo.waitForStarted());
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
 
     // Start screen, then the main screen with the position as timecode.
     // A busy GUI may pass the start screen quickly: it must have been shown.
@@ -206,10 +197,7 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     ASSERT_TRUE(panel.wait(1, "<vector>").startsWith("ok"));
     panel.ask("send " + packet(Select));
     EXPECT_TRUE(panel.wait(0, "^<vect>", 10000).startsWith("ok"));
-    QElapsedTimer clock;
-    clock.start();
-    while (storedScopeType(0, 0) != 2 && clock.elapsed() < 5000)
-        QThread::msleep(100);
+    e2e::waitUntil([] { return storedScopeType(0, 0) == 2; }, 5000);
     EXPECT_EQ(storedScopeType(0, 0), 2);
 
     // Its settings: toggle the graticule and back to the main screen.
@@ -243,12 +231,9 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     EXPECT_GE(redrawn.size(), 4);
 
     // Closing the program shows the closed screen.
-    const QString window = run("xdotool", {"search", "--onlyvisible", "--pid",
-                                           QString::number(viremo.processId()), "--name", "Viremo"})
-                               .section('\n', 0, 0);
+    const QString window = e2e::findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
-    run(VIREMO_BINARY_DIR "/bin/wmdelete", {window});
+    e2e::run(VIREMO_BINARY_DIR "/bin/wmdelete", {window});
     EXPECT_TRUE(panel.wait(1, "\\(closed\\)", 20000).startsWith("ok"));
-    ASSERT_TRUE(viremo.waitForFinished(20000));
-    EXPECT_EQ(viremo.exitCode(), 0);
+    EXPECT_EQ(viremo.exitCode(20000), 0);
 }
