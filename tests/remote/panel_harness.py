@@ -3,14 +3,18 @@
 
 Reads the program's records ("C", "T<row><20 chars>", "L<led>,<a>,<b>", "B",
 "K", each ending in CR LF), keeps what the display and the LEDs show, and
-answers commands on standard input, one line each, with one line:
+answers commands on standard input, one line each, with one line. A thread
+of its own reads the line all the time, as a real panel does: a harness
+that read only while it answered would let the pty fill between commands,
+and the program's records would then stall or be dropped.
 
   send <hex>                 write the bytes to the line    -> ok
   wait <row> <ms> <regex>    until the row matches          -> ok <row> | timeout <rows>
   mark                       start a new history (seen/leds) -> ok
   seen <row> <regex>         a row matched since the mark   -> yes | no
   leds                       LED records since the mark     -> leds a,b a,b ...
-  reopen <ms>                close and open the device again (retried), new history -> ok | failed
+  reopen <ms>                close and open the device again (retried), blank rows,
+                             new history -> ok | failed
   bytes                      bytes received so far          -> bytes <n>
   quit
 """
@@ -18,7 +22,7 @@ import os
 import re
 import select
 import sys
-import termios
+import threading
 import time
 import tty
 
@@ -32,6 +36,8 @@ class Panel:
         self.leds = []
         self.pending = b""
         self.received = 0
+        # Guards the display model and the histories; notified on each record.
+        self.changed = threading.Condition()
 
     def open(self, timeout_ms):
         end = time.monotonic() + timeout_ms / 1000
@@ -51,25 +57,30 @@ class Panel:
         self.fd = -1
         self.pending = b""
 
+    # Reads and applies what arrives for up to the given time; False once
+    # the line is gone (hung up: the program's end or socat closed).
     def pump(self, seconds):
         end = time.monotonic() + seconds
         while True:
             left = end - time.monotonic()
             if left <= 0 or self.fd < 0:
-                return
+                return True
             ready, _, _ = select.select([self.fd], [], [], left)
             if not ready:
-                return
+                return True
             try:
                 data = os.read(self.fd, 4096)
             except OSError:
-                time.sleep(0.01)
-                return
-            self.received += len(data)
-            self.pending += data
-            while b"\r\n" in self.pending:
-                record, self.pending = self.pending.split(b"\r\n", 1)
-                self.apply(record.decode("latin-1"))
+                return False
+            if not data:
+                return False
+            with self.changed:
+                self.received += len(data)
+                self.pending += data
+                while b"\r\n" in self.pending:
+                    record, self.pending = self.pending.split(b"\r\n", 1)
+                    self.apply(record.decode("latin-1"))
+                self.changed.notify_all()
 
     def apply(self, record):
         if record == "C":
@@ -82,52 +93,100 @@ class Panel:
             self.leds.append(record[1:])
 
 
+class Reader(threading.Thread):
+    """Owns the reads of the panel's line; a reopen runs on this thread too."""
+
+    def __init__(self, panel):
+        super().__init__(daemon=True)
+        self.panel = panel
+        self.requests = threading.Condition()
+        self.reopen_ms = None
+        self.reopened = None
+        self.stopping = False
+
+    def run(self):
+        while True:
+            with self.requests:
+                if self.stopping:
+                    return
+                ms = self.reopen_ms
+            if ms is not None:
+                # A panel plugged in again shows nothing until the program
+                # draws it: rows kept from before would answer a wait at once.
+                with self.panel.changed:
+                    self.panel.close()
+                    self.panel.rows = [" " * 20] * 4
+                    self.panel.history, self.panel.leds = [], []
+                ok = self.panel.open(ms)
+                with self.requests:
+                    self.reopen_ms, self.reopened = None, ok
+                    self.requests.notify_all()
+            elif not self.panel.pump(0.05):
+                # A hung-up line reads at once: wait for the reopen instead.
+                time.sleep(0.05)
+
+    def reopen(self, ms):
+        with self.requests:
+            self.reopen_ms, self.reopened = ms, None
+            while self.reopened is None:
+                self.requests.wait()
+            return self.reopened
+
+    def stop(self):
+        with self.requests:
+            self.stopping = True
+        self.join()
+
+
+def answer(panel, reader, line):
+    words = line.split(" ", 3)
+    cmd = words[0].strip()
+    if cmd == "send":
+        os.write(panel.fd, bytes.fromhex(words[1].strip()))
+        return "ok"
+    if cmd == "wait":
+        row, ms, pattern = int(words[1]), int(words[2]), re.compile(words[3].rstrip("\n"))
+        end = time.monotonic() + ms / 1000
+        with panel.changed:
+            while not pattern.search(panel.rows[row]):
+                left = end - time.monotonic()
+                if left <= 0:
+                    return "timeout " + "|".join(panel.rows)
+                panel.changed.wait(left)
+            return "ok " + panel.rows[row]
+    if cmd == "mark":
+        with panel.changed:
+            panel.history, panel.leds = [], []
+        return "ok"
+    if cmd == "seen":
+        parts = line.split(" ", 2)
+        row, pattern = int(parts[1]), re.compile(parts[2].rstrip("\n"))
+        with panel.changed:
+            seen = any(r == row and pattern.search(t) for r, t in panel.history)
+        return "yes" if seen else "no"
+    if cmd == "leds":
+        with panel.changed:
+            return "leds " + " ".join(panel.leds)
+    if cmd == "reopen":
+        return "ok" if reader.reopen(int(words[1])) else "failed"
+    if cmd == "bytes":
+        with panel.changed:
+            return "bytes %d" % panel.received
+    return "unknown"
+
+
 def main():
     panel = Panel(sys.argv[1])
     if not panel.open(5000):
         print("failed to open", flush=True)
         return 1
+    reader = Reader(panel)
+    reader.start()
     for line in sys.stdin:
-        words = line.split(" ", 3)
-        cmd = words[0].strip()
-        if cmd == "send":
-            os.write(panel.fd, bytes.fromhex(words[1].strip()))
-            answer = "ok"
-        elif cmd == "wait":
-            row, ms, pattern = int(words[1]), int(words[2]), re.compile(words[3].rstrip("\n"))
-            end = time.monotonic() + ms / 1000
-            answer = None
-            while answer is None:
-                if pattern.search(panel.rows[row]):
-                    answer = "ok " + panel.rows[row]
-                elif time.monotonic() > end:
-                    answer = "timeout " + "|".join(panel.rows)
-                else:
-                    panel.pump(0.02)
-        elif cmd == "mark":
-            panel.pump(0.05)
-            panel.history, panel.leds = [], []
-            answer = "ok"
-        elif cmd == "seen":
-            panel.pump(0.05)
-            parts = line.split(" ", 2)
-            row, pattern = int(parts[1]), re.compile(parts[2].rstrip("\n"))
-            answer = "yes" if any(r == row and pattern.search(t) for r, t in panel.history) else "no"
-        elif cmd == "leds":
-            panel.pump(0.05)
-            answer = "leds " + " ".join(panel.leds)
-        elif cmd == "reopen":
-            panel.close()
-            panel.history, panel.leds = [], []
-            answer = "ok" if panel.open(int(words[1])) else "failed"
-        elif cmd == "bytes":
-            panel.pump(0.05)
-            answer = "bytes %d" % panel.received
-        elif cmd == "quit":
+        if line.split(" ", 1)[0].strip() == "quit":
             break
-        else:
-            answer = "unknown"
-        print(answer, flush=True)
+        print(answer(panel, reader, line), flush=True)
+    reader.stop()
     panel.close()
     return 0
 

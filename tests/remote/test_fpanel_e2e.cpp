@@ -21,9 +21,12 @@
 
 namespace {
 
-constexpr int kStartMs = 30000;
-// The GUI thread of a program drawing with software GL may lag seconds.
-constexpr int kKeyMs = 20000;
+// What the panel shows may wait for the GUI thread (the layout codes, the
+// settings values), which a program drawing with software GL on a loaded
+// machine may run tens of seconds behind.
+constexpr int kGuiMs = e2e::kCatchUpTimeoutMs;
+// The harness answers a command this long after its own wait at most.
+constexpr int kAnswerMs = 10000;
 const char *const kTimecodeRow = "^\\d\\d:\\d\\d:\\d\\d;\\d\\d DF {6}$";
 
 // A socat pty pair: the program opens one end, the harness the other.
@@ -84,22 +87,20 @@ public:
         if (!m_process.waitForFinished(2000))
             m_process.kill();
     }
-    QString ask(const QString &command)
+    QString ask(const QString &command, int answerMs = kAnswerMs)
     {
         m_process.write((command + "\n").toUtf8());
         m_process.waitForBytesWritten();
         QElapsedTimer clock;
         clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 60000)
+        while (!m_process.canReadLine() && clock.elapsed() < answerMs)
             m_process.waitForReadyRead(100);
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
-    QString wait(int row, const QString &pattern, int ms = kKeyMs)
+    QString wait(int row, const QString &pattern, int ms = kGuiMs)
     {
-        return ask(QString("wait %1 %2 %3").arg(row).arg(ms).arg(pattern));
+        return ask(QString("wait %1 %2 %3").arg(row).arg(ms).arg(pattern), ms + kAnswerMs);
     }
-    // Row 0 of the display once it shows the pattern.
-    QString row0(const QString &pattern) { return wait(0, pattern).mid(3); }
 
 private:
     QProcess m_process;
@@ -150,10 +151,10 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
 
     // Start screen, then the main screen with the position as timecode.
     // A busy GUI may pass the start screen quickly: it must have been shown.
-    ASSERT_TRUE(panel.wait(3, kTimecodeRow, kStartMs).startsWith("ok")) << "no main screen";
+    ASSERT_TRUE(panel.wait(3, kTimecodeRow).startsWith("ok")) << "no main screen";
     EXPECT_EQ(panel.ask("seen 1 Starting"), "yes") << "no start screen";
     // The layout's count reaches the panel one GUI refresh after start.
-    const QString main = panel.wait(0, "^<.{17}[1-6]", kStartMs).mid(3);
+    const QString main = panel.wait(0, "^<.{17}[1-6]").mid(3);
     const int count = main.mid(18, 1).toInt();
     ASSERT_GE(count, 2) << main.toStdString();
     const int secondColumn = 6;
@@ -196,14 +197,15 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     panel.ask("send " + packet(Right));
     ASSERT_TRUE(panel.wait(1, "<vector>").startsWith("ok"));
     panel.ask("send " + packet(Select));
-    EXPECT_TRUE(panel.wait(0, "^<vect>", 10000).startsWith("ok"));
+    EXPECT_TRUE(panel.wait(0, "^<vect>").startsWith("ok"));
     e2e::waitUntil([] { return storedScopeType(0, 0) == 2; }, 5000);
     EXPECT_EQ(storedScopeType(0, 0), 2);
 
     // Its settings: toggle the graticule and back to the main screen.
     panel.ask("send " + packet(Select));
-    const QString before = panel.wait(0, "^Graticule").mid(3);
-    ASSERT_FALSE(before.isEmpty());
+    const QString opened = panel.wait(0, "^Graticule");
+    ASSERT_TRUE(opened.startsWith("ok")) << opened.toStdString();
+    const QString before = opened.mid(3);
     const QString flipped = before.endsWith("True") ? "False$" : "True$";
     panel.ask("send " + packet(Right));
     const QString toggled = panel.wait(0, "^Graticule.*" + flipped);
@@ -224,7 +226,8 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     QThread::msleep(1500);
     ASSERT_TRUE(line.start());
     ASSERT_EQ(panel.ask("reopen 5000"), "ok");
-    EXPECT_TRUE(panel.wait(3, kTimecodeRow, kStartMs).startsWith("ok")) << "not redrawn";
+    // The program finds its end again within its one-second retry.
+    EXPECT_TRUE(panel.wait(3, kTimecodeRow).startsWith("ok")) << "not redrawn";
     EXPECT_EQ(panel.ask("seen 1 Starting"), "yes") << "no start screen again";
     EXPECT_EQ(panel.ask("seen 3 " + QString(kTimecodeRow)), "yes");
     const QStringList redrawn = panel.ask("leds").mid(5).split(' ', Qt::SkipEmptyParts);
@@ -234,6 +237,6 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
     const QString window = e2e::findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
     e2e::run(VIREMO_BINARY_DIR "/bin/wmdelete", {window});
-    EXPECT_TRUE(panel.wait(1, "\\(closed\\)", 20000).startsWith("ok"));
-    EXPECT_EQ(viremo.exitCode(20000), 0);
+    EXPECT_TRUE(panel.wait(1, "\\(closed\\)").startsWith("ok"));
+    EXPECT_EQ(viremo.exitCode(kGuiMs), 0);
 }
