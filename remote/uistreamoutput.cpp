@@ -284,6 +284,9 @@ bool QUIStreamOutput::openMediaFile()
     if (!file)
         return fail(QStringLiteral("mfOpen failed for %1").arg(m_config.filePath));
     HKXVIDEO info = m_video;
+    // The grabbed rows run top to bottom, which a file's format record says
+    // with a negative height (a positive one is a bitmap's bottom-up order).
+    info.height = -info.height;
     if (m_config.fileType == kStreamFileType) {
         info.compression = kStreamCompression;
         info.handler = kStreamCompression;

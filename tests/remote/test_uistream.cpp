@@ -293,6 +293,62 @@ TEST(UIStreamOutput, BoardPlaybackIsRecordedFrameForFrame)
     }
 }
 
+// Kind 2 with file type 235: a WebP still stream (an index "ui.dat" and the
+// records in "ui_frames_0.webp" beside the path). Every record passes
+// webpinfo, dwebp shows the grab the right way up, and mfdump counts the
+// frames written.
+TEST(UIStreamOutput, MediaFileWritesAWebPStillStream)
+{
+    constexpr int kWidth = 64, kHeight = 36, kFrames = 10;
+    UIStreamOutputConfig file = config(2, kWidth, kHeight, 25, 1);
+    file.filePath = QString::fromStdString(tempPath("ui.webp"));
+    file.fileType = 235;
+    QUIStreamOutput output;
+    ASSERT_TRUE(output.open(file)) << output.lastError().toStdString();
+    QImage frame = solid(kWidth, kHeight, QColor(220, 30, 30));
+    for (int y = kHeight / 2; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame.setPixelColor(x, y, QColor(30, 30, 220));
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(output.writeFrame(frame.constBits(), kWidth, kHeight, i)) << output.lastError().toStdString();
+    output.close();
+
+    std::string frames;
+    ASSERT_TRUE(runCommand(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump frames '" + tempPath("ui.dat") +
+                               "' 2>/dev/null | wc -l",
+                           &frames));
+    EXPECT_EQ(std::atoi(frames.c_str()), kFrames);
+
+    // The index beside the path holds each record's size; the records follow
+    // one another in the segment.
+    const std::vector<uint8_t> index = readFileBytes(tempPath("ui.dat"));
+    const std::vector<uint8_t> segment = readFileBytes(tempPath("ui_frames_0.webp"));
+    size_t offset = 0;
+    int records = 0;
+    for (size_t at = 0; at + 4 <= index.size(); at += 4) {
+        uint32_t size = 0;
+        std::memcpy(&size, &index[at], 4);
+        if (size == 0)
+            continue;
+        ASSERT_LE(offset + size, segment.size());
+        const std::string record = tempPath("record.webp");
+        ASSERT_TRUE(writeFileBytes(record, std::vector<uint8_t>(segment.begin() + long(offset),
+                                                                segment.begin() + long(offset + size))));
+        offset += size;
+        ++records;
+        EXPECT_TRUE(runCommand("webpinfo -quiet '" + record + "'")) << records;
+    }
+    EXPECT_EQ(records, kFrames);
+    const std::string picture = tempPath("record.ppm");
+    ASSERT_TRUE(runCommand("dwebp -quiet '" + tempPath("record.webp") + "' -ppm -o '" + picture + "'"));
+    const std::vector<uint8_t> ppm = readFileBytes(picture);
+    const size_t header = std::string("P6\n64 36\n255\n").size();
+    ASSERT_EQ(ppm.size(), header + size_t(kWidth) * kHeight * 3);
+    const auto rgb = [&](int x, int y) { return &ppm[header + (size_t(y) * kWidth + x) * 3]; };
+    EXPECT_GT(rgb(32, 4)[0], 180) << "the top half is red";
+    EXPECT_GT(rgb(32, kHeight - 4)[2], 180) << "the bottom half is blue";
+}
+
 TEST(QUIStreamCapture, OpenNeedsAWidgetAndReopenClosesFirst)
 {
     QUIStreamCapture capture(nullptr);
