@@ -19,6 +19,7 @@ constexpr unsigned long kStopWaitMs = 1000;
 constexpr unsigned long kWorkerWaitMs = 100;
 const char *const kConfigKey = "HKX\\Config";
 constexpr int kDefaultIntervalMs = 33;
+constexpr qint64 kLogRepeatMs = 1000;
 
 struct RateRow {
     int intervalMs;
@@ -191,9 +192,9 @@ bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
     worker->configure(uiStreamFrameSize(m_resolution), m_frameRate);
     connect(worker.get(), &QUIStreamWorker::frameWritten, this, &QUIStreamCapture::frameWritten,
             Qt::QueuedConnection);
-    connect(worker.get(), &QUIStreamWorker::frameDropped, this, &QUIStreamCapture::frameDropped,
+    connect(worker.get(), &QUIStreamWorker::frameDropped, this, &QUIStreamCapture::onWorkerDropped,
             Qt::QueuedConnection);
-    connect(worker.get(), &QUIStreamWorker::error, this, &QUIStreamCapture::error,
+    connect(worker.get(), &QUIStreamWorker::error, this, &QUIStreamCapture::onWorkerError,
             Qt::QueuedConnection);
     if (!worker->openOutput(config)) {
         const QString text = worker->lastError();
@@ -209,6 +210,9 @@ bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
     connect(m_timer, &QTimer::timeout, this, &QUIStreamCapture::onCaptureTimer);
     m_nextFrame = 0;
     m_nextDueNs = 0;
+    m_dropped = 0;
+    m_dropLogged.invalidate();
+    m_loggedError.clear();
     m_clock.start();
     m_timer->start();
     m_open = true;
@@ -229,6 +233,36 @@ void QUIStreamCapture::close()
     m_worker.reset();
     m_open = false;
     emit closed();
+}
+
+// A destination that fails, fails every frame, and a slow one drops frames
+// at the frame rate: the log gets each new error text at once, a repeated
+// one and the drop count at most once a second.
+bool QUIStreamCapture::logDue(QElapsedTimer &last)
+{
+    if (last.isValid() && last.elapsed() < kLogRepeatMs)
+        return false;
+    last.start();
+    return true;
+}
+
+void QUIStreamCapture::onWorkerError(const QString &text)
+{
+    if (text != m_loggedError)
+        m_errorLogged.invalidate();
+    if (logDue(m_errorLogged)) {
+        m_loggedError = text;
+        ErrOut("UI stream: %s ", text.toUtf8().constData());
+    }
+    emit error(text);
+}
+
+void QUIStreamCapture::onWorkerDropped()
+{
+    ++m_dropped;
+    if (logDue(m_dropLogged))
+        ErrOut("UI stream: %lld frames dropped so far ", static_cast<long long>(m_dropped));
+    emit frameDropped();
 }
 
 void QUIStreamCapture::onCaptureTimer()

@@ -102,6 +102,8 @@ signals:
 
 private slots:
     void onCaptureTimer();
+    void onWorkerError(const QString &text);
+    void onWorkerDropped();
 
 private:
     QWidget *m_widget = nullptr;
@@ -114,6 +116,12 @@ private:
     qint64 m_nextDueNs = 0;
     QElapsedTimer m_clock;
     qint64 m_lastGrabNs = 0;
+    // What reached the log, so that a repeat does not flood it.
+    static bool logDue(QElapsedTimer &last);
+    qint64 m_dropped = 0;
+    QElapsedTimer m_dropLogged;
+    QString m_loggedError;
+    QElapsedTimer m_errorLogged;
 };
 
 // The "HKX\Config" values of the UI stream, read once at start.
