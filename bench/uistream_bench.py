@@ -3,8 +3,9 @@
 
 Usage: uistream_bench.py <viremo> <seconds>. For 1920x1080 at 30000/1001 and
 1280x720 at 60000/1001 the program streams its default view to a playback
-channel (kind 0) for the given time; the recording is counted with ffprobe
-against the frames due, and the program's CPU time is printed.
+channel (kind 0) for the given time from the moment its window shows; the
+recording is counted with ffprobe against the frames due in that time, the
+drops the program logged are read back, and its CPU time is printed.
 """
 import ctypes
 import os
@@ -29,12 +30,18 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
         f.write("[General]\nUIStreamEnabled=true\nUIStreamType=0\nUIStreamResolution=%d\n"
                 "UIStreamFrameRate=%d\n" % (resolution, rate_index))
     program = subprocess.Popen([viremo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The stream starts with the main window: frames are due from then on.
+    window, shown = [], time.monotonic()
+    while not window and time.monotonic() - shown < 60:
+        time.sleep(0.2)
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name",
+                                 "Viremo"], capture_output=True, text=True).stdout.split()
+    shown = time.monotonic()
     time.sleep(seconds)
+    streamed = time.monotonic() - shown
     with open("/proc/%d/stat" % program.pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name", "Viremo"],
-                            capture_output=True, text=True).stdout.split()
     if window:
         subprocess.run([os.path.join(os.path.dirname(viremo), "wmdelete"), window[0]])
     try:
@@ -46,10 +53,18 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
                          capture_output=True, text=True).stdout
     values = dict(line.split("=", 1) for line in out.split() if "=" in line)
     frames = int(values.get("nb_read_frames", "0") or 0)
-    duration = float(values.get("duration", "0") or 0)
-    due = duration * rate
-    print("%s: %d frames recorded over %.1f s of stream, %.1f due (%.2f %%); program CPU %.1f s in %.0f s"
-          % (label, frames, duration, due, 100.0 * frames / due if due else 0, cpu, seconds))
+    due = streamed * rate
+    # The capture logs its running drop count at most once a second.
+    dropped = 0
+    for folder, _, names in os.walk(home):
+        for name in names:
+            if name.endswith((".log", ".txt")):
+                with open(os.path.join(folder, name), errors="replace") as f:
+                    for line in f:
+                        if "frames dropped so far" in line:
+                            dropped = max(dropped, int(line.split("UI stream: ")[1].split()[0]))
+    print("%s: %d frames recorded in %.1f s with the window shown, %.1f due (%.2f %%), %d dropped (logged); "
+          "program CPU %.1f s" % (label, frames, streamed, due, 100.0 * frames / due if due else 0, dropped, cpu))
 
 
 def main():
