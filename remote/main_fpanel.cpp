@@ -2,17 +2,30 @@
 // life; with the panel disabled in the store it ends at once.
 #include "main_fpanel.h"
 
+#include "boardgateway.h"
+#include "fpanelmainhost.h"
+#include "fpanelrunner.h"
+#include "fpanelscreens.h"
+#include "fpledmeter.h"
 #include "mainwindow.h"
+#include "mediacmdblock.h"
 
 #include <zivereraz.h>
 
-#include <QThread>
+uint32_t gdwPanelEnabled = 0;
+uint32_t gdwCOMPort = 3;
+extern "C" VIREMO_EXPORT uint32_t gdwBAUDRate;
+uint32_t gdwBAUDRate = 19200;
+uint32_t gdwLCDType = 0;
+uint32_t gdwOEM = 0;
+uint32_t dwSetPowerUp = 0;
 
 namespace {
 
-constexpr uint32_t kDisabled = 0xFFFFFFFFu;  // exit code -1
-constexpr unsigned long kPollMs = 10;
+constexpr uint32_t kDisabled = 0xFFFFFFFFu; // exit code -1
 const char *const kPanelKey = "HKX\\Panel";
+constexpr uint32_t kDeviceBytes = 256;
+constexpr uint32_t kLevelMask = 0x10160;
 
 // A missing value is stored with its default at once.
 uint32_t panelValue(const char *name, uint32_t defaultValue)
@@ -25,6 +38,37 @@ uint32_t panelValue(const char *name, uint32_t defaultValue)
     return value;
 }
 
+std::string panelDevice()
+{
+    char device[kDeviceBytes] = {};
+    uint32_t size = kDeviceBytes;
+    if (kvCFGValueString(KVCFG_SHARED, kPanelKey, "ComPortString", device, &size, KVCFG_READ) != 0)
+        return std::string();
+    device[kDeviceBytes - 1] = 0;
+    return device;
+}
+
+FPanelBoard mainChannel()
+{
+    FPanelBoard board;
+    board.position = [] {
+        MEDIACMD status = g_mediaCmdDefault;
+        status.command = MCMD_STATUS;
+        SetMode(&status);
+        return status.value;
+    };
+    board.pairLevel = [](int pair) {
+        MEDIACMD level = g_mediaCmdDefault;
+        level.command = MCMD_GET_VALUE;
+        level.validMask = kLevelMask;
+        level.valueId = MCV_AUDIO_LEVELS;
+        level.extra3 = 3 << (2 * pair);
+        SetMode(&level);
+        return fpPairLevel(level.value, level.value2);
+    };
+    return board;
+}
+
 } // namespace
 
 uint32_t fpanelCallThread(void *mainWindow)
@@ -34,16 +78,29 @@ uint32_t fpanelCallThread(void *mainWindow)
 
 uint32_t MainWindow::fpanelThread()
 {
-    if (panelValue("Enabled", 0) == 0)
+    gdwPanelEnabled = 0;
+    gdwPanelEnabled = panelValue("Enabled", 0);
+    if (gdwPanelEnabled == 0)
         return kDisabled;
-    // The serial panel comes with the remote-control subsystem; until then
-    // the thread only keeps its place until the window lets it go.
-    while (m_fpanelRunning)
-        QThread::msleep(kPollMs);
-    return 0;
+    FPanelPortConfig config;
+    gdwCOMPort = config.port = panelValue("ComPort", 3);
+    config.device = panelDevice();
+    gdwBAUDRate = config.baudRate = panelValue("BaudRate", 19200);
+    gdwLCDType = panelValue("LCDType", 0);
+    gdwOEM = panelValue("OEM", 0);
+    dwSetPowerUp = config.setPowerUp = panelValue("SetPowerUp", 0);
+
+    FPanelMainHost host(this);
+    FPanelRunner runner(host, mainChannel(), m_fpanelRunning);
+    return runner.run(
+        config, [this](KVHANDLE port) { m_fpanelPort = port; },
+        [] {
+            dwSetPowerUp = 0;
+            kvCFGValueDword(KVCFG_SHARED, kPanelKey, "SetPowerUp", &dwSetPowerUp, KVCFG_WRITE);
+        });
 }
 
-int MainWindow::fpanleSetDefaultScreen(unsigned int)
+int MainWindow::fpanleSetDefaultScreen(unsigned int screen)
 {
-    return -1;
+    return fpanelShowScreen(static_cast<int>(screen));
 }

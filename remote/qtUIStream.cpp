@@ -1,23 +1,177 @@
 #include "qtUIStream.h"
 
+#include "uistreamoutput.h"
+
+#include <zivereraz.h>
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
 namespace {
 
 constexpr unsigned long kStopWaitMs = 1000;
+constexpr unsigned long kWorkerWaitMs = 100;
+const char *const kConfigKey = "HKX\\Config";
+constexpr int kDefaultIntervalMs = 33;
+constexpr qint64 kLogRepeatMs = 1000;
+
+struct RateRow {
+    int intervalMs;
+    qint64 periodNs;
+};
+
+RateRow rateRow(UIStreamFrameRate rate)
+{
+    switch (rate) {
+    case UIStream25: return {40, 40000000};
+    case UIStream5994: return {16, 16683333};
+    case UIStream50: return {20, 20000000};
+    default: return {33, 33366667};
+    }
+}
 
 } // namespace
 
-QThreadUIStream::QThreadUIStream(QObject *parent) : QThread(parent) {}
-
-QThreadUIStream::~QThreadUIStream()
+int uiStreamIntervalMs(UIStreamFrameRate rate)
 {
-    closing();
+    return rateRow(rate).intervalMs;
 }
 
-void QThreadUIStream::closing()
+qint64 uiStreamPeriodNs(UIStreamFrameRate rate)
 {
-    requestInterruption();
-    wait(kStopWaitMs);
+    return rateRow(rate).periodNs;
 }
+
+QSize uiStreamFrameSize(UIStreamResolution resolution)
+{
+    switch (resolution) {
+    case UIStream720p: return {1280, 720};
+    case UIStream2160p: return {3840, 2160};
+    default: return {1920, 1080};
+    }
+}
+
+// ---- worker -------------------------------------------------------------------------
+
+QUIStreamWorker::QUIStreamWorker() = default;
+
+QUIStreamWorker::~QUIStreamWorker()
+{
+    requestStop();
+    wait();
+    m_output.reset();
+}
+
+void QUIStreamWorker::configure(QSize frameSize, UIStreamFrameRate rate)
+{
+    m_frameSize = frameSize;
+    m_rate = rate;
+}
+
+bool QUIStreamWorker::openOutput(const UIStreamOutputConfig &config)
+{
+    m_output = std::make_unique<QUIStreamOutput>();
+    if (m_output->open(config))
+        return true;
+    QMutexLocker lock(&m_mutex);
+    m_lastError = m_output->lastError();
+    m_output.reset();
+    return false;
+}
+
+void QUIStreamWorker::closeOutput()
+{
+    if (m_output)
+        m_output->close();
+    m_output.reset();
+}
+
+QString QUIStreamWorker::lastError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
+}
+
+void QUIStreamWorker::requestStop()
+{
+    m_stop = true;
+    QMutexLocker lock(&m_mutex);
+    m_wake.wakeAll();
+}
+
+void QUIStreamWorker::enqueueFrame(const QImage &image, qint64 frameNumber)
+{
+    bool dropped = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_queue.size() >= kMaxQueued) {
+            m_queue.removeFirst();
+            dropped = true;
+        }
+        m_queue.append({image, frameNumber});
+        m_wake.wakeOne();
+    }
+    if (dropped)
+        emit frameDropped();
+}
+
+QImage QUIStreamWorker::scaleWithLetterbox(const QImage &image) const
+{
+    QImage frame(m_frameSize, QImage::Format_ARGB32);
+    frame.fill(QColor(0, 0, 0, 255));
+    if (image.isNull() || frame.isNull())
+        return frame;
+    const double factor = std::min(double(m_frameSize.width()) / image.width(),
+                                   double(m_frameSize.height()) / image.height());
+    const int width = int(std::lround(image.width() * factor));
+    const int height = int(std::lround(image.height() * factor));
+    const QImage scaled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&frame);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage((m_frameSize.width() - width) / 2, (m_frameSize.height() - height) / 2, scaled);
+    return frame;
+}
+
+void QUIStreamWorker::run()
+{
+    while (!m_stop) {
+        FrameEntry entry;
+        {
+            QMutexLocker lock(&m_mutex);
+            while (m_queue.isEmpty() && !m_stop)
+                if (!m_wake.wait(&m_mutex, kWorkerWaitMs))
+                    break;
+            if (m_stop)
+                return;
+            if (m_queue.isEmpty())
+                continue;
+            entry = m_queue.takeFirst();
+        }
+        QImage frame = scaleWithLetterbox(entry.image);
+        if (frame.format() != QImage::Format_ARGB32)
+            frame = frame.convertToFormat(QImage::Format_ARGB32);
+        if (!m_output)
+            continue;
+        if (m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), entry.frameNumber)) {
+            emit frameWritten(entry.frameNumber);
+        } else {
+            const QString text = m_output->lastError();
+            {
+                QMutexLocker lock(&m_mutex);
+                m_lastError = text;
+            }
+            emit error(text);
+        }
+    }
+}
+
+// ---- capture ------------------------------------------------------------------------
 
 QUIStreamCapture::QUIStreamCapture(QObject *parent) : QObject(parent) {}
 
@@ -26,19 +180,155 @@ QUIStreamCapture::~QUIStreamCapture()
     close();
 }
 
-bool QUIStreamCapture::open(UIStreamOutputConfig const &config)
+bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
 {
-    close();
+    if (m_open)
+        close();
     if (!m_widget) {
         emit error(tr("No widget set for capture"));
         return false;
     }
-    m_config = config;
+    auto worker = std::make_unique<QUIStreamWorker>();
+    worker->configure(uiStreamFrameSize(m_resolution), m_frameRate);
+    connect(worker.get(), &QUIStreamWorker::frameWritten, this, &QUIStreamCapture::frameWritten,
+            Qt::QueuedConnection);
+    connect(worker.get(), &QUIStreamWorker::frameDropped, this, &QUIStreamCapture::onWorkerDropped,
+            Qt::QueuedConnection);
+    connect(worker.get(), &QUIStreamWorker::error, this, &QUIStreamCapture::onWorkerError,
+            Qt::QueuedConnection);
+    if (!worker->openOutput(config)) {
+        const QString text = worker->lastError();
+        ErrOut("UI stream: %s ", text.toUtf8().constData());
+        emit error(text);
+        return false;
+    }
+    m_worker = std::move(worker);
+    m_worker->start();
+    m_timer = new QTimer(this);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setInterval(uiStreamIntervalMs(m_frameRate));
+    connect(m_timer, &QTimer::timeout, this, &QUIStreamCapture::onCaptureTimer);
+    m_nextFrame = 0;
+    m_nextDueNs = 0;
+    m_dropped = 0;
+    m_dropLogged.invalidate();
+    m_loggedError.clear();
+    m_clock.start();
+    m_timer->start();
     m_open = true;
+    emit opened();
     return true;
 }
 
 void QUIStreamCapture::close()
 {
+    if (!m_open)
+        return;
+    m_timer->stop();
+    delete m_timer;
+    m_timer = nullptr;
+    m_worker->requestStop();
+    m_worker->wait();
+    m_worker->closeOutput();
+    m_worker.reset();
     m_open = false;
+    emit closed();
+}
+
+// A destination that fails, fails every frame, and a slow one drops frames
+// at the frame rate: the log gets each new error text at once, a repeated
+// one and the drop count at most once a second.
+bool QUIStreamCapture::logDue(QElapsedTimer &last)
+{
+    if (last.isValid() && last.elapsed() < kLogRepeatMs)
+        return false;
+    last.start();
+    return true;
+}
+
+void QUIStreamCapture::onWorkerError(const QString &text)
+{
+    if (text != m_loggedError)
+        m_errorLogged.invalidate();
+    if (logDue(m_errorLogged)) {
+        m_loggedError = text;
+        ErrOut("UI stream: %s ", text.toUtf8().constData());
+    }
+    emit error(text);
+}
+
+void QUIStreamCapture::onWorkerDropped()
+{
+    ++m_dropped;
+    if (logDue(m_dropLogged))
+        ErrOut("UI stream: %lld frames dropped so far ", static_cast<long long>(m_dropped));
+    emit frameDropped();
+}
+
+void QUIStreamCapture::onCaptureTimer()
+{
+    if (!m_widget || !m_worker)
+        return;
+    if (m_clock.nsecsElapsed() < m_nextDueNs)
+        return;
+    QElapsedTimer grabTime;
+    grabTime.start();
+    const QPixmap picture = m_widget->grab(m_widget->rect());
+    const QImage image = picture.isNull() ? QImage() : picture.toImage();
+    m_lastGrabNs = grabTime.nsecsElapsed();
+    if (image.isNull())
+        return;
+    m_worker->enqueueFrame(image, m_nextFrame);
+    ++m_nextFrame;
+    m_nextDueNs = m_nextFrame * uiStreamPeriodNs(m_frameRate);
+}
+
+// ---- configuration values -------------------------------------------------------------
+
+namespace {
+
+uint32_t configValue(const char *name, uint32_t defaultValue)
+{
+    uint32_t value = defaultValue;
+    if (kvCFGValueDword(KVCFG_SHARED, kConfigKey, name, &value, KVCFG_READ) != 0) {
+        value = defaultValue;
+        kvCFGValueDword(KVCFG_SHARED, kConfigKey, name, &value, KVCFG_WRITE);
+        kvCFGSave(KVCFG_SHARED, nullptr, 0);
+    }
+    return value;
+}
+
+} // namespace
+
+QThreadUIStream::QThreadUIStream(QObject *parent) : QThread(parent)
+{
+    m_type = configValue("UIStreamType", 0);
+    uint32_t length = 0;
+    if (kvCFGValueString(KVCFG_SHARED, kConfigKey, "UIStreamName", nullptr, &length, KVCFG_READ) == 0 &&
+        length > 0) {
+        m_name.resize(int(length) + 1);
+        uint32_t size = length + 1;
+        if (kvCFGValueString(KVCFG_SHARED, kConfigKey, "UIStreamName", m_name.data(), &size,
+                             KVCFG_READ) != 0)
+            m_name.clear();
+    }
+    m_rate = configValue("UIStreamRate", 30);
+    m_scale = configValue("UIStreamScale", 1);
+    m_width = configValue("UIStreamWidth", 0);
+    m_height = configValue("UIStreamHeight", 0);
+    // A rate or scale of 0 keeps the default interval.
+    m_interval = m_rate && m_scale ? int(1000.0 / m_rate / m_scale) : kDefaultIntervalMs;
+    start();
+}
+
+QThreadUIStream::~QThreadUIStream()
+{
+    closing();
+}
+
+void QThreadUIStream::closing()
+{
+    m_stop = true;
+    if (!wait(kStopWaitMs))
+        qDebug() << "ThreadNDI->wait() TIMEDOUT";
 }

@@ -1,44 +1,78 @@
 #pragma once
 
-// Streaming the main window as video. This least form keeps the capture's
-// settings and the worker thread's place until the UI stream exists.
+// Streaming the main window as video. A timer on the GUI thread grabs the
+// window at the stream's rate (QUIStreamCapture); a worker thread scales
+// each grab into the stream's frame with black borders and writes it to
+// one output (QUIStreamWorker, QUIStreamOutput).
+//
+// Threads: the capture (open, close, the timer and its grabs) lives on the
+// GUI thread. The worker's queue is shared under its mutex; the worker
+// never holds the mutex while it scales or writes. The output is opened
+// before the worker thread starts and closed after it has ended, so only
+// one thread uses it at a time.
 
+#include "uistreamtypes.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
+#include <atomic>
+#include <memory>
+
+class QTimer;
 class QWidget;
+class QUIStreamOutput;
 
-enum UIStreamResolution { UIStream720p = 0, UIStream1080p = 1, UIStream2160p = 2 };
-enum UIStreamFrameRate { UIStream2997 = 0, UIStream25 = 1, UIStream5994 = 2, UIStream50 = 3 };
+// Timer interval and frame period of a rate.
+int uiStreamIntervalMs(UIStreamFrameRate rate);
+qint64 uiStreamPeriodNs(UIStreamFrameRate rate);
+QSize uiStreamFrameSize(UIStreamResolution resolution);
 
-struct UIStreamOutputConfig {
-    int type = 0;
-    int width = 1920;
-    int height = 1080;
-    int rateNum = 30000;
-    int rateDen = 1001;
-    int avHalChannel = 0;
-    int avHalFlags = 0;
-    QString destAddress;
-    int destPort = 5004;
-    QString sourceAddress;
-    int sourcePort = 0;
-    QString interfaceAddress;
-    QString streamName;
-    int protocol = 0;
-    QString filePath;
-    int fileType = 222;
-};
-
-class QThreadUIStream : public QThread
+class QUIStreamWorker : public QThread
 {
     Q_OBJECT
 public:
-    explicit QThreadUIStream(QObject *parent);
-    ~QThreadUIStream() override;
+    struct FrameEntry {
+        QImage image;
+        qint64 frameNumber;
+    };
+    static constexpr int kMaxQueued = 3;
 
-    void closing();
+    QUIStreamWorker();
+    ~QUIStreamWorker() override;
+
+    void configure(QSize frameSize, UIStreamFrameRate rate);
+    bool openOutput(const UIStreamOutputConfig &config);
+    void closeOutput();
+    QString lastError() const;
+    void requestStop();
+    void enqueueFrame(const QImage &image, qint64 frameNumber);
+    QImage scaleWithLetterbox(const QImage &image) const;
+
+signals:
+    void frameWritten(qint64 frameNumber);
+    void frameDropped();
+    void error(QString message);
+
+protected:
+    void run() override;
+
+private:
+    mutable QMutex m_mutex;
+    QWaitCondition m_wake;
+    QList<FrameEntry> m_queue;
+    std::atomic<bool> m_stop{false};
+    QSize m_frameSize;
+    UIStreamFrameRate m_rate = UIStream2997;
+    std::unique_ptr<QUIStreamOutput> m_output;
+    QString m_lastError;
 };
 
 class QUIStreamCapture : public QObject
@@ -48,23 +82,69 @@ public:
     explicit QUIStreamCapture(QObject *parent);
     ~QUIStreamCapture() override;
 
+    void setWidget(QWidget *widget) { m_widget = widget; }
     void setResolution(UIStreamResolution resolution) { m_resolution = resolution; }
     void setFrameRate(UIStreamFrameRate rate) { m_frameRate = rate; }
-    void setWidget(QWidget *widget) { m_widget = widget; }
-    bool open(UIStreamOutputConfig const &config);
+    bool open(const UIStreamOutputConfig &config);
     void close();
     bool isOpen() const { return m_open; }
-    UIStreamOutputConfig config() const { return m_config; }
     UIStreamResolution resolution() const { return m_resolution; }
     UIStreamFrameRate frameRate() const { return m_frameRate; }
+    // Nanoseconds the GUI thread spent in the last grab (for measurements).
+    qint64 lastGrabNs() const { return m_lastGrabNs; }
 
 signals:
-    void error(QString text);
+    void opened();
+    void closed();
+    void error(QString message);
+    void frameDropped();
+    void frameWritten(qint64 frameNumber);
+
+private slots:
+    void onCaptureTimer();
+    void onWorkerError(const QString &text);
+    void onWorkerDropped();
 
 private:
     QWidget *m_widget = nullptr;
     UIStreamResolution m_resolution = UIStream1080p;
     UIStreamFrameRate m_frameRate = UIStream2997;
-    UIStreamOutputConfig m_config;
+    QTimer *m_timer = nullptr;
+    std::unique_ptr<QUIStreamWorker> m_worker;
     bool m_open = false;
+    qint64 m_nextFrame = 0;
+    qint64 m_nextDueNs = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastGrabNs = 0;
+    // What reached the log, so that a repeat does not flood it.
+    static bool logDue(QElapsedTimer &last);
+    qint64 m_dropped = 0;
+    QElapsedTimer m_dropLogged;
+    QString m_loggedError;
+    QElapsedTimer m_errorLogged;
+};
+
+// The "HKX\Config" values of the UI stream, read once at start.
+class QThreadUIStream : public QThread
+{
+    Q_OBJECT
+public:
+    explicit QThreadUIStream(QObject *parent);
+    ~QThreadUIStream() override;
+
+    void closing();
+    int intervalMs() const { return m_interval; }
+
+protected:
+    void run() override {}
+
+private:
+    std::atomic<bool> m_stop{false};
+    uint32_t m_type = 0;
+    QByteArray m_name;
+    uint32_t m_rate = 30;
+    uint32_t m_scale = 1;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    int m_interval = 33;
 };

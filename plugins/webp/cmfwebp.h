@@ -6,7 +6,8 @@
 // pictures (CWebPCompositor); sidecar AAC tracks beside the clip are
 // delivered as interleaved 16-bit stereo pairs (CWebPAudioSet). Opened for
 // writing it records VP8 key frames as a still stream (CWebPWriter) and the
-// audio channels as mono AAC sidecars (CWebPAudioWriter).
+// audio channels as mono AAC sidecars (CWebPAudioWriter). WriteUnc encodes
+// uncompressed pictures with libwebp's fastest method, Write with its default.
 //
 // The library calls an object from one thread at a time (CAMediaFile).
 #ifndef CMFWEBP_H
@@ -40,6 +41,8 @@ public:
     uint32_t Close() override;
     uint32_t SetFileInfo(uint32_t index, HKXSYSTEM *sys, HKXVIDEO *video, HKXAUDIO *audio,
                          HKXINFO *info) override;
+    uint32_t WriteUnc(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
+                      DFRAME *record, _OVERLAPPED *overlapped, uint32_t format) override;
     uint32_t Write(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
                    DFRAME *record, _OVERLAPPED *overlapped) override;
     uint32_t Read(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
@@ -73,10 +76,11 @@ private:
     uint32_t m_readAudio(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
                          DFRAME *record);
     uint32_t m_readInfo(uint32_t frame, uint32_t channel, uint32_t request, DFRAME *record);
-    uint32_t m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record);
+    // method: libwebp's for an uncompressed picture (kWebPMethodFast, ...).
+    uint32_t m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record, int method);
     uint32_t m_writeAudio(uint32_t count, uint32_t channels, DFRAME *record);
     uint32_t m_setVideoFormat(const HKXVIDEO &video);
-    uint32_t m_writeRecord(const uint8_t *bytes, uint32_t size);
+    uint32_t m_writeRecord(const uint8_t *bytes, uint32_t size, int method);
     void m_setAudioFormat(const HKXAUDIO &audio);
     uint32_t m_publishAudio(uint32_t channels, const HKXAUDIO &record);
     void m_fillSystem();

@@ -264,7 +264,7 @@ uint32_t CMFWebP::Write(uint32_t frame, uint32_t count, uint32_t channels, uint3
     case MF_KIND_AUDIO:
         return m_writeAudio(count, channels, record);
     case MF_KIND_VIDEO:
-        return m_writeVideo(frame, channels, record);
+        return m_writeVideo(frame, channels, record, kWebPMethodDefault);
     default:
         return MF_NOT_HANDLED;
     }
@@ -288,7 +288,17 @@ uint32_t CMFWebP::m_writeAudio(uint32_t count, uint32_t channels, DFRAME *record
     return kWebPOk;
 }
 
-uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record)
+// As Write, but an uncompressed picture is encoded with libwebp's fastest
+// method: a caller streaming grabbed frames has to keep up with its rate.
+uint32_t CMFWebP::WriteUnc(uint32_t frame, uint32_t count, uint32_t channels, uint32_t request,
+                           DFRAME *record, _OVERLAPPED *overlapped, uint32_t)
+{
+    if ((request & kKindMask) == MF_KIND_VIDEO)
+        return m_writeVideo(frame, channels, record, kWebPMethodFast);
+    return Write(frame, count, channels, request, record, overlapped);
+}
+
+uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record, int method)
 {
     const uint32_t channel = firstChannel(channels);
     MFSTREAMHOLDER *holder = channel < MF_MAX_VIDEO_STREAMS ? m_pVidStream[channel] : nullptr;
@@ -302,7 +312,7 @@ uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record
         return kWebPWriteBadRecord;
     if (!m_writer->hasOpenSegment())
         return kWebPWriteNotOpen;
-    const uint32_t result = m_writeRecord(record->buffer, record->dataSize);
+    const uint32_t result = m_writeRecord(record->buffer, record->dataSize, method);
     if (result != kWebPOk)
         return result;
     record->frame = frame == MF_NO_POSITION ? holder->next : frame;
@@ -318,7 +328,7 @@ uint32_t CMFWebP::m_writeVideo(uint32_t frame, uint32_t channels, DFRAME *record
 // A whole WebP file is stored as it is, a VP8 key frame behind a still's
 // header, and an uncompressed picture is encoded with libwebp first; other
 // bytes are refused rather than stored as what they are not.
-uint32_t CMFWebP::m_writeRecord(const uint8_t *bytes, uint32_t size)
+uint32_t CMFWebP::m_writeRecord(const uint8_t *bytes, uint32_t size, int method)
 {
     if (webpIsWholeFile(bytes, size))
         return m_writer->WriteRecord(bytes, size);
@@ -340,7 +350,7 @@ uint32_t CMFWebP::m_writeRecord(const uint8_t *bytes, uint32_t size)
     // A positive height is a bottom-up picture, as in a bitmap.
     const int64_t stride = m_inputHeight < 0 ? int64_t(rowBytes) : -int64_t(rowBytes);
     std::vector<uint8_t> encoded;
-    const uint32_t result = webpEncodeBgra(bytes, width, height, stride, kEncodeQuality, encoded);
+    const uint32_t result = webpEncodeBgra(bytes, width, height, stride, kEncodeQuality, method, encoded);
     if (result != kWebPOk) {
         kvxLog(KvxLevel::Warning, "WebP write: the picture could not be encoded");
         return result;

@@ -9,6 +9,7 @@
 #ifndef FELMAR_H
 #define FELMAR_H
 
+#include <dframe.h>
 #include <hkxrecords.h>
 #include <mcvalues.h>
 #include <mediacmd.h>
@@ -72,6 +73,22 @@ FELMAR_API int avFrame(uint64_t handle, uint32_t videoMask, uint32_t frame, FRAM
                        uint32_t flags);
 /* The transport state (AV_STATE_...), -1 for no channel. */
 FELMAR_API int avStatus(uint64_t handle, uint32_t videoMask, uint32_t flags);
+/*
+ * Playback channels: avOpen with AV_OPEN_PLAYBACK in the flags opens one
+ * (videoMask is then its channel number, 0 included). Set the signal format
+ * (MCV_SIGNAL_FORMAT) and the frame record (avSetInfo, kind AV_INFO_VIDEO:
+ * width, height, UYVY) and send MCMD_PLAY; then take a record with
+ * avGetPlayFrame, fill its buffer with one UYVY frame and its frame number,
+ * and queue it with avPutPlayFrame, which takes the record back. A record
+ * taken and not queued returns to the channel when it closes.
+ * Results: 0 on success, nonzero otherwise.
+ */
+#define AV_OPEN_PLAYBACK 0x4000u
+FELMAR_API int avSetInfo(uint64_t *handle, uint32_t mask, uint32_t kind, void *record);
+FELMAR_API int avGetPlayFrame(uint64_t *handle, uint32_t mask, uint32_t kind, DFRAME **frame,
+                              uint32_t bytes);
+FELMAR_API int avPutPlayFrame(uint64_t *handle, uint32_t mask, uint32_t kind, DFRAME *frame,
+                              uint32_t flags);
 /* Compiles the display shaders in the current OpenGL context. */
 FELMAR_API int kvAvHalCompileShaders(void);
 

@@ -5,6 +5,7 @@
 #include "events/detector.h"
 #include "events/script.h"
 #include "journalfile.h"
+#include "playback.h"
 #include "simstate.h"
 
 #include <pontel_sim.h>
@@ -58,6 +59,15 @@ uint64_t avOpen(uint32_t videoMask, uint32_t audioMask, uint32_t flags, const ch
         return 0;
     Channel channel;
     channel.handle = kHandleBase | ++s.handleCount;
+    if (flags & AV_OPEN_PLAYBACK) {
+        // A playback channel plays the program's frames; it is never the
+        // main channel.
+        channel.videoMask = videoMask;
+        channel.flags = flags;
+        channel.player = std::make_shared<playback::Player>();
+        s.channels.push_back(channel);
+        return channel.handle;
+    }
     channel.videoMask = videoMask ? videoMask & 1u : 1u;
     channel.audioMask = audioMask & 0xFFFFu;
     channel.flags = flags;
@@ -77,14 +87,18 @@ int avClose(uint64_t *handle)
     if (!handle)
         return -1;
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex);
     journalClose();
     const auto it = std::find_if(s.channels.begin(), s.channels.end(),
                                  [&](const Channel &c) { return c.handle == *handle; });
     *handle = 0;
     if (it == s.channels.end())
         return -1;
+    // A player's thread ends outside the simulator's lock.
+    std::shared_ptr<playback::Player> player = std::move(it->player);
     s.channels.erase(it);
+    lock.unlock();
+    player.reset();
     return 0;
 }
 
@@ -154,7 +168,8 @@ int64_t avSetMode(uint64_t *handle, MEDIACMD *cmd)
     int64_t result = -1;
     Channel *channel = findChannel(s, entry.handle);
     if (channel && tagOk && size >= MEDIACMD_HEAD_BYTES)
-        result = carryOut(s, *channel, cmd, size - MEDIACMD_HEAD_BYTES);
+        result = channel->player ? channel->player->setMode(*cmd)
+                                 : carryOut(s, *channel, cmd, size - MEDIACMD_HEAD_BYTES);
 
     entry.result = result;
     if (copied)
@@ -311,3 +326,40 @@ void felmarSimAdvanceFrames(uint32_t frames)
 }
 
 } // extern "C"
+
+namespace {
+
+// The player of a playback channel; null for any other handle.
+std::shared_ptr<playback::Player> playerOf(const uint64_t *handle)
+{
+    if (!handle)
+        return nullptr;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const Channel *c = findChannel(s, *handle);
+    return c ? c->player : nullptr;
+}
+
+} // namespace
+
+int avSetInfo(uint64_t *handle, uint32_t, uint32_t kind, void *record)
+{
+    const auto player = playerOf(handle);
+    if (!player || !record || kind != AV_INFO_VIDEO)
+        return -1;
+    return player->setInfo(*static_cast<const HKXVIDEO *>(record));
+}
+
+int avGetPlayFrame(uint64_t *handle, uint32_t, uint32_t, DFRAME **frame, uint32_t bytes)
+{
+    const auto player = playerOf(handle);
+    if (frame && !player)
+        *frame = nullptr;
+    return player ? player->getFrame(frame, bytes) : -1;
+}
+
+int avPutPlayFrame(uint64_t *handle, uint32_t, uint32_t, DFRAME *frame, uint32_t)
+{
+    const auto player = playerOf(handle);
+    return player ? player->putFrame(frame) : -1;
+}

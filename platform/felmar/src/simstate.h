@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ namespace felmar {
 
 class Engine;
 
+namespace playback {
+class Player;
+}
+
 struct Channel {
     uint64_t handle = 0;
     uint32_t videoMask = 0;
@@ -27,6 +32,8 @@ struct Channel {
     uint32_t flags = 0;
     std::string name;
     int transport = AV_STATE_STOP;
+    // Set for a playback channel (avOpen with AV_OPEN_PLAYBACK).
+    std::shared_ptr<playback::Player> player;
 };
 
 // Words of a set, read back by later gets of the same identifier.

@@ -16,7 +16,8 @@
  *
  *   DFrameMemTrace(TRISKA_RELEASE, 0, 0, &frame, "owner", __LINE__)
  *       releases a record from this allocator and its buffer and sets
- *       *frame to NULL. A null *frame is accepted and does nothing.
+ *       *frame to NULL. A null *frame is accepted and does nothing; a record
+ *       this allocator did not hand out is left untouched (result 1).
  *
  * owner and line name the caller; they are kept with the record while it
  * lives. The function may be called from any thread.

@@ -5,10 +5,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 
 std::atomic<uint32_t> g_liveFrames{0};
+// The records this allocator handed out: only these are ever freed, so a
+// record that belongs to someone else (a board's playback record) that is
+// reported here is left alone.
+std::mutex g_lock;
+std::unordered_set<DFRAME *> g_records;
 
 uint32_t allocate(uint32_t operation, uint32_t bytes, uint32_t recordSize, DFRAME **frame)
 {
@@ -32,6 +39,10 @@ uint32_t allocate(uint32_t operation, uint32_t bytes, uint32_t recordSize, DFRAM
         record->bufferSize = bytes;
     }
     *frame = record;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_records.insert(record);
+    }
     ++g_liveFrames;
     return 0;
 }
@@ -49,6 +60,11 @@ uint32_t DFrameMemTrace(uint32_t operation, uint32_t bytes, uint32_t recordSize,
         return allocate(operation, bytes, recordSize, frame);
     case TRISKA_RELEASE:
         if (*frame) {
+            {
+                std::lock_guard<std::mutex> lock(g_lock);
+                if (g_records.erase(*frame) == 0)
+                    return 1;
+            }
             std::free((*frame)->buffer);
             std::free(*frame);
             *frame = nullptr;

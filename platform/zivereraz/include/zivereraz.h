@@ -498,6 +498,25 @@ char *kvOSfgets(char *buffer, int size, KVHANDLE file);
 int kvOSfputs(const char *text, KVHANDLE file);
 
 /* ------------------------------------------------------------------------
+ * Serial lines (the handle is an open serial file, as the front-panel
+ * functions return it)
+ * ------------------------------------------------------------------------ */
+
+/*
+ * The number of received bytes waiting to be read; flags: pass 1. -1 once
+ * the line is hung up (the far end closed, the device unplugged) with
+ * nothing left to read, or for a bad handle. Never blocks.
+ */
+int kvOSSerialGetStat(KVHANDLE serial, uint32_t flags);
+
+/*
+ * Reads up to bytes bytes that are waiting, without blocking; *bytesRead
+ * (may be null) receives how many. Nonzero on success (also when nothing
+ * was waiting), 0 on a read error or hang-up.
+ */
+int kvOSSerialRead(KVHANDLE serial, void *buffer, uint32_t bytes, uint32_t *bytesRead);
+
+/* ------------------------------------------------------------------------
  * Threads
  * ------------------------------------------------------------------------ */
 

@@ -20,7 +20,7 @@ bool webpIsWholeFile(const uint8_t *bytes, uint32_t size)
 }
 
 uint32_t webpEncodeBgra(const uint8_t *pixels, uint32_t width, uint32_t height, int64_t stride, float quality,
-                        std::vector<uint8_t> &out)
+                        int method, std::vector<uint8_t> &out)
 {
     const uint64_t rowBytes = uint64_t(width) * 4;
     const uint64_t step = uint64_t(std::llabs(stride));
@@ -43,18 +43,27 @@ uint32_t webpEncodeBgra(const uint8_t *pixels, uint32_t width, uint32_t height, 
         top = turned.data();
         topStride = int(rowBytes);
     }
-    uint8_t *encoded = nullptr;
-    const size_t bytes = WebPEncodeBGRA(top, int(width), int(height), topStride, quality, &encoded);
-    if (bytes == 0 || !encoded) {
-        WebPFree(encoded);
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, quality) || !WebPPictureInit(&picture))
         return kWebPWriteFailed;
+    config.method = std::clamp(method, 0, 6);
+    picture.width = int(width);
+    picture.height = int(height);
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool encoded = WebPPictureImportBGRA(&picture, top, topStride) && WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    uint32_t result = encoded && writer.size > 0 ? kWebPOk : kWebPWriteFailed;
+    if (result == kWebPOk) {
+        try {
+            out.assign(writer.mem, writer.mem + writer.size);
+        } catch (const std::bad_alloc &) {
+            result = kWebPNoMemory;
+        }
     }
-    try {
-        out.assign(encoded, encoded + bytes);
-    } catch (const std::bad_alloc &) {
-        WebPFree(encoded);
-        return kWebPNoMemory;
-    }
-    WebPFree(encoded);
-    return kWebPOk;
+    WebPMemoryWriterClear(&writer);
+    return result;
 }

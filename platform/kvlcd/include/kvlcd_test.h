@@ -1,0 +1,23 @@
+/*
+ * Counters of the front-panel line for tests and benchmarks; the program
+ * never includes this header.
+ */
+#ifndef KVLCD_TEST_H
+#define KVLCD_TEST_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bytes written to the line since the library was loaded. */
+uint64_t lcdTestBytesSent(void);
+/* Records refused because the line did not take them in time. */
+uint64_t lcdTestRecordsDropped(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

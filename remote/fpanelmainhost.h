@@ -1,0 +1,38 @@
+#pragma once
+
+// The front panel's view of the main window. Writes run on the GUI thread as
+// blocking-queued calls that are refused once the program starts closing.
+// The layout, read on every pass, comes from a snapshot that the GUI thread
+// refreshes when asked: a GUI thread that lags (software GL) then slows the
+// panel's layout codes, never its keys and timecode.
+
+#include "fpanelhost.h"
+
+#include <QMutex>
+
+#include <memory>
+
+class MainWindow;
+
+class FPanelMainHost : public FPanelHost
+{
+public:
+    explicit FPanelMainHost(MainWindow *window) : m_window(window) {}
+
+    FPanelLayout layout() override;
+    void setPanelCount(uint32_t count) override;
+    void storeScopeType(int column, int row, int type) override;
+    CFPSettingItem::BoolCallback boolCallback() const override;
+    CFPSettingItem::IntCallback intCallback() const override;
+    QObject *slotTarget() override;
+
+private:
+    struct Snapshot {
+        QMutex lock;
+        FPanelLayout layout;
+        bool pending = false; // a refresh is queued
+
+    };
+    MainWindow *m_window;
+    std::shared_ptr<Snapshot> m_snapshot = std::make_shared<Snapshot>();
+};

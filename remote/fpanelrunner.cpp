@@ -1,0 +1,206 @@
+#include "fpanelrunner.h"
+
+#include "fpanelscreens.h"
+#include "fpledmeter.h"
+#include "fpmenuscope.h"
+
+#include <kvlcd.h>
+#include <timecode.h>
+
+#include <QThread>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kRows = 4;
+constexpr uint32_t kRowWidth = 20;
+constexpr uint32_t kUnsent = 0xFFFFFFFFu;
+constexpr unsigned long kPollMs = 2;
+constexpr unsigned long kMeterSleepMs = 50;
+constexpr unsigned long kRetryMs = 1000;
+constexpr unsigned long kRetrySliceMs = 20;
+constexpr int kPassesPerKeyPass = 4;
+constexpr int kIdlePolls = 5;
+// A packet still incomplete gets this many more polls before the pass ends.
+constexpr int kPartialPolls = 10;
+// A line that never stops sending cannot hold the pass longer than this.
+constexpr int kMaxPolls = 100;
+constexpr uint32_t kReceiveBytes = 256;
+constexpr uint32_t kDropFrameText = 0x32100 | 4;
+constexpr int kTimecodeChars = 11;
+constexpr int kTimecodeRow = 3;
+
+enum Key : uint8_t { Up = 0x01, Select = 0x02, Back = 0x04, Left = 0x08, Right = 0x10, Down = 0x20 };
+
+} // namespace
+
+FPanelRunner::FPanelRunner(FPanelHost &host, FPanelBoard board, const std::atomic<bool> &running)
+    : m_host(host), m_board(std::move(board)), m_running(running)
+{
+    CFPMenuScope::clearLCD(m_image);
+    std::fill(std::begin(dwLastLevel), std::end(dwLastLevel), kUnsent);
+}
+
+FPanelRunner::~FPanelRunner() = default;
+
+KVHANDLE FPanelRunner::openPort(const FPanelPortConfig &config)
+{
+    return config.device.empty() ? lcdOpenCom(config.port, config.baudRate)
+                                 : lcdOpenComString(config.device.c_str(), config.baudRate);
+}
+
+// Sleeps one retry period in short slices; false once the run flag clears.
+bool FPanelRunner::waitForRetry()
+{
+    for (unsigned long slept = 0; slept < kRetryMs; slept += kRetrySliceMs) {
+        if (!m_running)
+            return false;
+        QThread::msleep(kRetrySliceMs);
+    }
+    return m_running;
+}
+
+uint32_t FPanelRunner::run(const FPanelPortConfig &config,
+                           const std::function<void(KVHANDLE)> &onPort,
+                           const std::function<void()> &onPowerUpDone)
+{
+    bool powerUpPending = config.setPowerUp != 0;
+    bool reported = false;
+    uint32_t pass = 0;
+    while (m_running) {
+        const KVHANDLE port = openPort(config);
+        if (port == KVOS_INVALID_HANDLE) {
+            if (!reported) {
+                if (config.device.empty())
+                    ErrOut("Unable to open front panel port %d ", static_cast<int>(config.port));
+                else
+                    ErrOut("Unable to open front panel port <%s> ", config.device.c_str());
+                reported = true;
+            }
+            if (!waitForRetry())
+                break;
+            continue;
+        }
+        reported = false;
+        if (onPort)
+            onPort(port);
+        if (powerUpPending) {
+            fpanelShowScreen(-static_cast<int>(config.setPowerUp));
+            powerUpPending = false;
+            if (onPowerUpDone)
+                onPowerUpDone();
+        }
+        fpanelShowScreen(0);
+        if (!m_menu)
+            m_menu = std::make_unique<CFPMenuScope>(&m_host);
+        CFPMenuScope::clearLCD(m_image);
+        std::fill(std::begin(dwLastLevel), std::end(dwLastLevel), kUnsent);
+
+        bool lineUp = true;
+        while (m_running && lineUp) {
+            const bool keys = pass % kPassesPerKeyPass == 0;
+            if (keys)
+                lineUp = keyPass(port);
+            else
+                lineUp = kvOSSerialGetStat(port, 1) >= 0;
+            if (!lineUp)
+                break;
+            drawPass();
+            ++pass;
+            if (!keys) {
+                lcdThreadSetMeters();
+                QThread::msleep(kMeterSleepMs);
+            }
+        }
+        if (!lineUp) {
+            ErrOut("Front panel port lost, reopening ");
+            lcdCloseCom();
+            if (onPort)
+                onPort(KVOS_INVALID_HANDLE);
+            if (!waitForRetry())
+                return 0;
+            continue;
+        }
+        m_menu.reset();
+        fpanelShowScreen(1);
+        lcdCloseCom();
+        if (onPort)
+            onPort(KVOS_INVALID_HANDLE);
+    }
+    return 0;
+}
+
+void FPanelRunner::drawPass()
+{
+    m_menu->drawMenu(m_image);
+    if (m_menu->state() == CFPMenuScope::MainScreen && m_board.position) {
+        char text[TC2_STRING_BUFFER_SIZE + 1] = {};
+        tc2String(static_cast<uint32_t>(m_board.position()), kDropFrameText, text);
+        char *row = m_image + kTimecodeRow * kRowWidth;
+        std::memcpy(row, text, kTimecodeChars);
+        std::memcpy(row + kTimecodeChars, " DF", 3);
+    }
+    for (int row = 0; row < kRows; ++row)
+        lcdSendText(static_cast<uint32_t>(row), 0, m_image + row * kRowWidth, kRowWidth);
+}
+
+void FPanelRunner::dispatchKey(uint8_t key)
+{
+    switch (key) {
+    case Up: m_menu->prevItem(); break;
+    case Select: m_menu->clickItem(); break;
+    case Back: m_menu->previousMenu(); break;
+    case Left: m_menu->decrementItem(); break;
+    case Right: m_menu->incrementItem(); break;
+    case Down: m_menu->nextItem(); break;
+    default: break; // not a single key bit
+    }
+}
+
+bool FPanelRunner::keyPass(KVHANDLE port)
+{
+    lcdReadKeyPress(0);
+    m_scanner.beginPass();
+    uint8_t buffer[kReceiveBytes];
+    int idle = kIdlePolls;
+    int partial = kPartialPolls;
+    bool lineUp = true;
+    for (int poll = 0; poll < kMaxPolls; ++poll) {
+        QThread::msleep(kPollMs);
+        const int waiting = kvOSSerialGetStat(port, 1);
+        if (waiting < 0) {
+            lineUp = false;
+            break;
+        }
+        uint32_t got = 0;
+        if (waiting > 0) {
+            const uint32_t want = std::min<uint32_t>(static_cast<uint32_t>(waiting), kReceiveBytes);
+            if (!kvOSSerialRead(port, buffer, want, &got)) {
+                lineUp = false;
+                break;
+            }
+            m_scanner.feed(buffer, got, [this](uint8_t key) { dispatchKey(key); });
+        }
+        if (got > 0)
+            continue;
+        if (m_scanner.hasPartial() && partial-- > 0)
+            continue;
+        if (--idle == 0)
+            break;
+    }
+    m_scanner.endPass();
+    return lineUp;
+}
+
+void FPanelRunner::lcdThreadSetMeters()
+{
+    for (int led = 0; led < kLeds; ++led) {
+        const uint32_t level = m_board.pairLevel ? m_board.pairLevel(led) : 0;
+        const FPLedBand band = fpLedBand(level);
+        if (band.band == dwLastLevel[led])
+            continue;
+        lcdSetLED(static_cast<uint32_t>(led), band.first, band.second);
+        dwLastLevel[led] = band.band;
+    }
+}

@@ -1,0 +1,73 @@
+#include "fpkeyscanner.h"
+
+namespace {
+
+constexpr uint8_t kHeader0 = 0x58; // 'X'
+constexpr uint8_t kHeader1 = 0x03;
+constexpr size_t kKeyOffset = 3;
+// A header inside a packet candidate at these offsets means the candidate
+// was cut short; later offsets cannot hold a whole header.
+constexpr size_t kFirstInnerHeader = 2;
+constexpr size_t kLastInnerHeader = 5;
+
+bool headerAt(const std::vector<uint8_t> &bytes, size_t at)
+{
+    return at + 1 < bytes.size() && bytes[at] == kHeader0 && bytes[at + 1] == kHeader1;
+}
+
+} // namespace
+
+void FPKeyScanner::beginPass()
+{
+    m_carried = !m_pending.empty();
+    m_passStart = true;
+}
+
+void FPKeyScanner::endPass()
+{
+    if (m_carried)
+        m_pending.clear();
+    m_carried = false;
+}
+
+void FPKeyScanner::scan(const uint8_t *data, size_t size, std::vector<uint8_t> &keys)
+{
+    if (!data || size == 0)
+        return;
+    if (m_passStart && m_carried && (data[0] == kHeader0 && (size < 2 || data[1] == kHeader1))) {
+        // The fragment of the last pass was cut short: a new packet begins.
+        m_pending.clear();
+        m_carried = false;
+    }
+    m_passStart = false;
+    const size_t carriedBytes = m_carried ? m_pending.size() : 0;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(m_pending.size() + size);
+    bytes.insert(bytes.end(), m_pending.begin(), m_pending.end());
+    bytes.insert(bytes.end(), data, data + size);
+    m_pending.clear();
+
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes[at] != kHeader0 || (at + 1 < bytes.size() && bytes[at + 1] != kHeader1)) {
+            ++at;
+            continue;
+        }
+        size_t inner = 0;
+        for (size_t k = kFirstInnerHeader; k <= kLastInnerHeader && !inner; ++k)
+            if (headerAt(bytes, at + k))
+                inner = k;
+        if (inner) {
+            at += inner;
+            continue;
+        }
+        if (bytes.size() - at < kPacketSize)
+            break;
+        keys.push_back(bytes[at + kKeyOffset]);
+        at += kPacketSize;
+    }
+    if (at < bytes.size())
+        m_pending.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    if (at >= carriedBytes)
+        m_carried = false;
+}

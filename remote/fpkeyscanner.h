@@ -1,0 +1,46 @@
+#pragma once
+
+// Finds the front panel's 7-byte key packets ('X', 0x03, -, key, -, -, -)
+// in the bytes a key pass reads. Every index stays within the bytes held.
+//
+// - Bytes that do not start a packet are skipped one at a time.
+// - A packet acts only once all seven bytes are there; a packet split
+//   across reads is completed by the next read.
+// - A packet cut short is recognised when a new header starts inside it:
+//   the fragment is dropped and the new packet acts.
+// - A fragment left at the end of a pass is kept for the next pass only;
+//   when that pass's first bytes start a new packet, or the fragment is
+//   still incomplete at its end, the fragment is dropped.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class FPKeyScanner
+{
+public:
+    static constexpr size_t kPacketSize = 7;
+
+    void beginPass();
+    // Scans the new bytes; calls onKey(key byte) per complete packet, in order.
+    template <typename F>
+    void feed(const uint8_t *data, size_t size, F onKey)
+    {
+        std::vector<uint8_t> keys;
+        scan(data, size, keys);
+        for (uint8_t key : keys)
+            onKey(key);
+    }
+    void endPass();
+    // True while an incomplete packet waits for its remaining bytes.
+    bool hasPartial() const { return !m_pending.empty(); }
+
+private:
+    void scan(const uint8_t *data, size_t size, std::vector<uint8_t> &keys);
+
+    std::vector<uint8_t> m_pending;
+    // The pending fragment came from an earlier pass.
+    bool m_carried = false;
+    // No byte has been read yet in this pass.
+    bool m_passStart = true;
+};
