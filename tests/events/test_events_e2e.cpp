@@ -54,26 +54,10 @@ void prepareStore()
     zivTestReset();
 }
 
-QString eventFile()
-{
-    char dir[KVOS_MAX_PATH] = {};
-    kvOSGetHTTPDDir(dir);
-    const QDir events(QString::fromUtf8(dir) + "events");
-    const QStringList files = events.entryList({"events_*.csv"}, QDir::Files, QDir::Name);
-    return files.isEmpty() ? QString() : events.filePath(files.last());
-}
-
 // The Name field (the fifth) of every event line.
 QStringList eventNames(const QString &path)
 {
-    QFile file(path);
-    QStringList names;
-    if (!file.open(QIODevice::ReadOnly))
-        return names;
-    file.readLine();
-    while (!file.atEnd())
-        names << QString::fromUtf8(file.readLine()).section(',', 4, 4);
-    return names;
+    return eventFields(path, 4);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes, qint64 size = -1)

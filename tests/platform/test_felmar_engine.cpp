@@ -10,8 +10,11 @@
 #include <felmar_sim.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
+#include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -474,6 +477,82 @@ TEST_F(FelmarBoard, AncillaryPacketsOfTheTestSignal)
     EXPECT_EQ(seen[1].sdid, 0x05);
     EXPECT_EQ(seen[2].did, 0x60);
     EXPECT_EQ(seen[2].sdid, 0x60);
+}
+
+// The simulator's script: the input carries another format, and the
+// ancillary-data answer is the words of a file, bounded by the block.
+TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
+{
+    const std::string odd = home() + "/odd.anc"; // three words and a stray byte
+    std::ofstream(odd, std::ios::binary) << std::string("\x01\x02\x03\x04\x05\x06\x07", 7);
+    const std::string big = home() + "/big.anc"; // more than any block holds
+    std::ofstream(big, std::ios::binary) << std::string(MEDIACMD_TEXT_BYTES * 3, '\x11');
+    const std::string pipe = home() + "/pipe.anc";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string script = "100:format=0x1380B219;200:none;300:black;300:anc=" + odd + ",0x20000,0x1000;400:anc=" +
+                               big + ",1,2;500:anc=" + home() + "/missing.anc,1,2;600:anc=" + pipe +
+                               ",1,2;700:anc=built";
+    zivTestReset();
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>(script.c_str()), nullptr,
+                     KVCFG_WRITE);
+    const auto at = [&](uint32_t ms) {
+        pontelSimSetTime(5000000 + ms + 50);
+        felmarSimSettle();
+    };
+    const auto input = [&] {
+        MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, 0x12040);
+        avSetMode(&handle, &cmd);
+        return cmd;
+    };
+
+    at(100);
+    EXPECT_EQ(uint32_t(input().value), 0x1380B219u);
+    EXPECT_STREQ(input().text, "1080i 50");
+    MEDIACMD tcType = block(MCMD_GET_VALUE, MCV_TC_TYPE, 0x10000);
+    avSetMode(&handle, &tcType);
+    EXPECT_EQ(tcType.value, 8) << "the clock runs at the input's 25 frames";
+    MEDIACMD system = block(MCMD_GET_VALUE, MCV_SIGNAL_FORMAT, 0x10540);
+    avSetMode(&handle, &system);
+    EXPECT_EQ(uint32_t(system.value), FELMAR_SIM_DEFAULT_FORMAT) << "the system format is the program's to set";
+    at(200);
+    EXPECT_EQ(input().value, -1);
+    EXPECT_EQ(input().text[0], '\0');
+
+    // A small block with guard bytes after it.
+    constexpr size_t kRoomWords = 32, kGuard = 16;
+    std::vector<uint8_t> buffer(MEDIACMD_HEAD_BYTES + kRoomWords * 2 + kGuard, 0xEE);
+    auto *cmd = reinterpret_cast<MEDIACMD *>(buffer.data());
+    const auto ask = [&] {
+        MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
+        head.size = uint32_t(buffer.size() - kGuard);
+        std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
+        EXPECT_GT(avSetMode(&handle, cmd), 0);
+        std::vector<uint16_t> words(size_t(std::clamp<int32_t>(cmd->value3, 0, int32_t(kRoomWords))));
+        std::memcpy(words.data(), buffer.data() + MEDIACMD_HEAD_BYTES, words.size() * 2);
+        for (size_t k = buffer.size() - kGuard; k < buffer.size(); ++k)
+            EXPECT_EQ(buffer[k], 0xEE) << "written past the block at " << k;
+        return words;
+    };
+    at(300);
+    EXPECT_EQ(uint32_t(input().value), 0x1380B219u) << "the format stays when the signal returns";
+    EXPECT_EQ(ask(), (std::vector<uint16_t>{0x0201, 0x0403, 0x0605}));
+    EXPECT_EQ(cmd->value2, 0x20000);
+    EXPECT_EQ(cmd->extra3, 0x1000);
+    at(400);
+    EXPECT_EQ(ask(), std::vector<uint16_t>(kRoomWords, 0x1111));
+    EXPECT_EQ(cmd->value3, int32_t(kRoomWords));
+    EXPECT_EQ(cmd->value2, 1);
+    EXPECT_EQ(cmd->extra3, 2);
+    for (uint32_t ms : {500u, 600u}) { // missing, and a pipe nobody writes (never waited for)
+        at(ms);
+        EXPECT_TRUE(ask().empty()) << ms;
+        EXPECT_EQ(cmd->value3, 0) << ms;
+    }
+    at(700);
+    const std::vector<uint16_t> built = ask();
+    EXPECT_EQ(cmd->value2, 0x20000);
+    ASSERT_EQ(built.size(), 8u) << "the built packets: only their header fits";
+    zivTestReset();
 }
 
 TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)

@@ -112,6 +112,47 @@ TEST(SimulatorScript, StepsParseInTimeOrderAndBadOnesAreNamed)
     EXPECT_EQ(script::at(still, 250).still, "stills/a b.v210");
 }
 
+TEST(SimulatorScript, FormatAndAncillaryAnswerArgumentsAreReadOrRefused)
+{
+    std::string errors;
+    const auto steps = script::parse("100:format=0x1380B219;200:none;300:black;400:format=595636795;"
+                                     "500:anc=/a,b/c.anc,0x20000,4096;600:anc=built;"
+                                     "9:format=0x12345678;9:format=0x;9:format=1080i;9:format=0x1380B21900;"
+                                     "9:anc=;9:anc=x.anc,1;9:anc=,1,2;9:anc=x.anc,1,zz;9:anc=x.anc,,2;"
+                                     "9:anc=x.anc,1,4294967296",
+                                     &errors);
+    EXPECT_EQ(errors, "9:format=0x12345678, 9:format=0x, 9:format=1080i, 9:format=0x1380B21900, 9:anc=, "
+                      "9:anc=x.anc,1, 9:anc=,1,2, 9:anc=x.anc,1,zz, 9:anc=x.anc,,2, 9:anc=x.anc,1,4294967296");
+    ASSERT_EQ(steps.size(), 6u);
+    const struct {
+        uint32_t ms;
+        bool signal;
+        std::optional<uint32_t> format;
+        const char *ancPath; // null: the built packets
+    } cases[] = {
+        {50, true, std::nullopt, nullptr},
+        {100, true, 0x1380B219u, nullptr},
+        {200, false, 0x1380B219u, nullptr}, // the format stays for when the signal comes back
+        {300, true, 0x1380B219u, nullptr},
+        {400, true, 0x2380B23Bu, nullptr},
+        {500, true, 0x2380B23Bu, "/a,b/c.anc"},
+        {600, true, 0x2380B23Bu, nullptr},
+    };
+    for (const auto &c : cases) {
+        const script::Now now = script::at(steps, c.ms);
+        EXPECT_EQ(now.signal, c.signal) << c.ms;
+        EXPECT_EQ(now.format, c.format) << c.ms;
+        EXPECT_EQ(now.anc.has_value(), c.ancPath != nullptr) << c.ms;
+        if (now.anc && c.ancPath) {
+            EXPECT_EQ(now.anc->path, c.ancPath) << c.ms;
+        }
+    }
+    const script::Now anc = script::at(steps, 500);
+    ASSERT_TRUE(anc.anc);
+    EXPECT_EQ(anc.anc->flags, 0x20000u);
+    EXPECT_EQ(anc.anc->format, 0x1000u);
+}
+
 TEST(SimulatorScript, TimelineCountsFromTheOpeningAndFollowsTheStore)
 {
     zivTestReset();

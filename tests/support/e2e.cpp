@@ -153,6 +153,27 @@ QString settingsPath()
     return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf");
 }
 
+QString eventFile()
+{
+    char dir[KVOS_MAX_PATH] = {};
+    kvOSGetHTTPDDir(dir);
+    const QDir events(QString::fromUtf8(dir) + "events");
+    const QStringList files = events.entryList({"events_*.csv"}, QDir::Files, QDir::Name);
+    return files.isEmpty() ? QString() : events.filePath(files.last());
+}
+
+QStringList eventFields(const QString &path, int field)
+{
+    QFile file(path);
+    QStringList fields;
+    if (!file.open(QIODevice::ReadOnly))
+        return fields;
+    file.readLine();
+    while (!file.atEnd())
+        fields << QString::fromUtf8(file.readLine()).trimmed().section(',', field, field);
+    return fields;
+}
+
 Program::Program(const QString &name, const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -65,6 +65,12 @@ bool waitForJournal(const std::function<bool(const QStringList &)> &done, int ti
 // The user's application settings file ("Korvane.conf").
 QString settingsPath();
 
+// Today's event file in the program's web folder ("events/events_*.csv",
+// the newest), "" before there is one.
+QString eventFile();
+// One field (4: the Name) of every event line of the file, header skipped.
+QStringList eventFields(const QString &path, int field);
+
 // A program of the build, started with its output forwarded; killed if the
 // test ends while it still runs.
 class Program

@@ -23,7 +23,8 @@ extern "C" {
 #define FELMAR_SIM_JOURNAL_DEFAULT 256
 
 /* Back to the state after loading: all channels closed, defaults, no
- * scripts, empty journal, frame clock restarted at the current time. */
+ * scripts, empty journal, frame clock restarted at the current time; the
+ * store's "Script" is read again, timed from the next opening. */
 FELMAR_API void felmarSimReset(void);
 /* While set, avOpen fails. */
 FELMAR_API void felmarSimSetNoBoard(int noBoard);

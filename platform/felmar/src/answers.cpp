@@ -286,11 +286,14 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
     case MCV_FIELD_LINE_OFFSETS:
         r.value(0).value2(sys.fieldLine1).value3(sys.fieldLine2).extra2(sys.interlaced ? 0x100 : 0);
         break;
-    case MCV_INPUT_SIGNAL:
-        r.value(signal ? int32_t(s.inputFormat) : -1);
+    case MCV_INPUT_SIGNAL: {
+        const uint32_t input = inputFormatNow(s);
+        const bool carried = input != FELMAR_SIM_NO_SIGNAL;
+        r.value(carried ? int32_t(input) : -1);
         if (r.textWanted())
-            r.text(signal ? vidSignalFormatToStr20(s.inputFormat, name) : "");
+            r.text(carried ? vidSignalFormatToStr20(input, name) : "");
         break;
+    }
     case MCV_SIGNAL_FORMAT:
         r.value(int32_t(s.systemFormat)).value2(kFormatFamilies);
         if (r.textWanted())

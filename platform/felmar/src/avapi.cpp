@@ -217,6 +217,7 @@ void felmarSimReset(void)
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     resetState(s);
+    script::timeline().reset();
     audio::restoreDefaults();
     journalReset();
     engine().reset();

@@ -1,8 +1,13 @@
 // Line data of the current frame: the picture's 10-bit samples in the
 // order Cb Y Cr Y (two 16-bit words per pixel), or its ancillary packets
-// as structured records of one 8-bit value per word.
+// as structured records of one 8-bit value per word (or the words of a file
+// the script names).
 #include "engine/engine.h"
+#include "events/script.h"
+#include "input/ancfile.h"
 #include "simstate.h"
+
+#include <pontel.h>
 
 #include <algorithm>
 #include <cstring>
@@ -90,6 +95,17 @@ int64_t answerLineData(const State &s, MEDIACMD *cmd, uint32_t capacity)
     cmd->validMask |= MCMD_VALID_EXTRA1;
 
     if (cmd->validMask & MCMD_VALID_ANCDATA) {
+        // The script's words in place of the built packets, as they are.
+        const script::Now now = script::timeline().now(vsyncGetCurMs());
+        if (now.anc) {
+            const std::vector<uint16_t> words = readAncWords(now.anc->path, room);
+            std::memcpy(cmd->text, words.data(), words.size() * sizeof(uint16_t));
+            cmd->value3 = int32_t(words.size());
+            cmd->value2 = int32_t(now.anc->flags);
+            cmd->extra3 = int32_t(now.anc->format);
+            cmd->extra2 = 0;
+            return cmd->size;
+        }
         std::vector<uint16_t> words(room);
         const size_t n = ancWords(frame.anc, words.data(), room);
         std::memcpy(cmd->text, words.data(), n * sizeof(uint16_t));

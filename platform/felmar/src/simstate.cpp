@@ -59,11 +59,19 @@ Channel *findChannel(State &s, uint64_t handle)
     return nullptr;
 }
 
+uint32_t inputFormatNow(const State &s)
+{
+    const script::Now now = script::timeline().now(vsyncGetCurMs());
+    const uint32_t format = now.format.value_or(s.inputFormat);
+    VIDSIGNALRASTER raster;
+    if (!now.signal || format == FELMAR_SIM_NO_SIGNAL || vidSignalFormatRaster(format, &raster) != 0)
+        return FELMAR_SIM_NO_SIGNAL;
+    return format;
+}
+
 bool hasSignal(const State &s)
 {
-    VIDSIGNALRASTER raster;
-    return s.inputFormat != FELMAR_SIM_NO_SIGNAL && vidSignalFormatRaster(s.inputFormat, &raster) == 0 &&
-           script::timeline().now(vsyncGetCurMs()).signal;
+    return inputFormatNow(s) != FELMAR_SIM_NO_SIGNAL;
 }
 
 VIDSIGNALRASTER rasterOf(uint32_t format)
@@ -81,7 +89,8 @@ VIDSIGNALRASTER systemRaster(const State &s)
 
 VIDSIGNALRASTER clockRaster(const State &s)
 {
-    return rasterOf(hasSignal(s) ? s.inputFormat : s.systemFormat);
+    const uint32_t input = inputFormatNow(s);
+    return rasterOf(input != FELMAR_SIM_NO_SIGNAL ? input : s.systemFormat);
 }
 
 uint32_t frameCount(const State &s)

@@ -88,6 +88,9 @@ Engine &engine();
 void resetState(State &s);
 
 Channel *findChannel(State &s, uint64_t handle);
+// The format the input carries: the script's, else the one set by the
+// control header; FELMAR_SIM_NO_SIGNAL without a signal.
+uint32_t inputFormatNow(const State &s);
 bool hasSignal(const State &s);
 // Raster of a format, the default one when the code is unknown.
 VIDSIGNALRASTER rasterOf(uint32_t format);

@@ -2,6 +2,7 @@
 
 #include "input/testsignal.h"
 
+#include <zedarezadu_sim.h>
 #include <zivereraz.h>
 
 #include <algorithm>
@@ -16,10 +17,52 @@ constexpr const char *kValue = "Script";
 constexpr uint32_t kRereadMs = 100;
 constexpr size_t kMaxSteps = 1024;
 
+// A 32-bit number written in decimal or, after "0x", in hexadecimal.
+std::optional<uint32_t> number(const std::string &text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char *begin = text.data() + (hex ? 2 : 0), *end = text.data() + text.size();
+    uint32_t value = 0;
+    const auto [stop, ec] = std::from_chars(begin, end, value, hex ? 16 : 10);
+    if (begin == end || ec != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+// A format code the board can name and raster.
+std::optional<uint32_t> formatCode(const std::string &text)
+{
+    const std::optional<uint32_t> code = number(text);
+    VIDSIGNALRASTER raster;
+    if (!code || vidSignalFormatRaster(*code, &raster) != 0)
+        return std::nullopt;
+    return code;
+}
+
+// "<path>,<flags>,<format>"; the numbers are taken from the right, so the
+// path may hold commas.
+std::optional<AncAnswer> ancAnswer(const std::string &text)
+{
+    const size_t second = text.rfind(',');
+    if (second == std::string::npos || second == 0)
+        return std::nullopt;
+    const size_t first = text.rfind(',', second - 1);
+    if (first == std::string::npos || first == 0)
+        return std::nullopt;
+    const std::optional<uint32_t> flags = number(text.substr(first + 1, second - first - 1));
+    const std::optional<uint32_t> format = number(text.substr(second + 1));
+    if (!flags || !format)
+        return std::nullopt;
+    return AncAnswer{text.substr(0, first), *flags, *format};
+}
+
+constexpr const char *kBuiltAnc = "built";
+
 struct Action {
     const char *name;            // null: any pattern name
     bool takesArgument;          // written "name=argument"
     void (*apply)(Now &now, const std::string &argument);
+    bool (*accepts)(const std::string &argument) = nullptr; // null: any argument
 };
 
 const Action kActions[] = {
@@ -36,6 +79,13 @@ const Action kActions[] = {
     {"silence", false, [](Now &n, const std::string &) { n.silent = true; }},
     {"audio", false, [](Now &n, const std::string &) { n.silent = false; }},
     {"still", true, [](Now &n, const std::string &path) { n.signal = true, n.still = path; }},
+    {"format", true, [](Now &n, const std::string &code) { n.signal = true, n.format = formatCode(code); },
+     [](const std::string &code) { return formatCode(code).has_value(); }},
+    {"anc", true,
+     [](Now &n, const std::string &answer) {
+         n.anc = answer == kBuiltAnc ? std::nullopt : ancAnswer(answer);
+     },
+     [](const std::string &answer) { return answer == kBuiltAnc || ancAnswer(answer).has_value(); }},
 };
 
 // The row of an action text and its argument; -1 for an unknown action.
@@ -53,6 +103,8 @@ int findAction(const std::string &text, std::string *argument)
             const std::string prefix = std::string(a.name) + "=";
             if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
                 *argument = text.substr(prefix.size());
+                if (a.accepts && !a.accepts(*argument))
+                    return -1;
                 return row;
             }
         } else if (text == a.name) {
@@ -118,6 +170,15 @@ void Timeline::markOpened(uint32_t nowMs)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_opened = true;
     m_openedMs = nowMs;
+}
+
+void Timeline::reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_opened = false;
+    m_read = false;
+    m_text.clear();
+    m_steps.clear();
 }
 
 Now Timeline::now(uint32_t nowMs)

@@ -1,14 +1,16 @@
 // The simulator's script: the store value "Script" under "HKX\Simulator",
 // "ms:action;ms:action;...", times counted from the opening of the main
 // channel. It sets a timeline on which the input loses its signal, goes
-// black or white, freezes, plays a pattern, shows a still file, or falls
-// silent and comes back.
+// black or white, freezes, plays a pattern, shows a still file, falls
+// silent and comes back, carries another signal format, or answers the
+// ancillary data with the words of a file.
 // Actions are rows of one table, so that further ones (with an argument
 // after "=") are added as rows.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,14 @@ namespace script {
 
 enum class Picture { Input, Pattern, Black, White, Freeze };
 
+// "anc=<path>,<flags>,<format>": the file's 16-bit little-endian words are
+// the ancillary-data answer, with these flags and format words.
+struct AncAnswer {
+    std::string path;
+    uint32_t flags = 0;
+    uint32_t format = 0;
+};
+
 // What the script says at one moment; the default is the plain input.
 struct Now {
     bool signal = true;
@@ -24,7 +34,12 @@ struct Now {
     std::string pattern; // with Picture::Pattern
     bool silent = false;
     std::string still;   // "still=<path>": a still file shown in place of the input
-
+    // "format=<code>": the signal format the input carries instead of the
+    // one set on the board.
+    std::optional<uint32_t> format;
+    // The answer in place of the packets built from the picture; "anc=built"
+    // goes back to them.
+    std::optional<AncAnswer> anc;
 };
 
 struct Step {
@@ -34,7 +49,9 @@ struct Step {
 };
 
 // The steps of a script text in time order (equal times keep their text
-// order). Malformed or unknown steps are skipped and named in *errors.
+// order). Malformed or unknown steps, and arguments that do not read (an
+// unknown format code, numbers that do not fit 32 bits), are skipped and
+// named in *errors.
 std::vector<Step> parse(const std::string &text, std::string *errors);
 
 // The state after every step up to and including msSinceOpen.
@@ -46,6 +63,8 @@ class Timeline {
 public:
     void markOpened(uint32_t nowMs);
     Now now(uint32_t nowMs);
+    // Not opened, the store not read yet: the simulator's reset.
+    void reset();
 
 private:
     std::mutex m_mutex;
