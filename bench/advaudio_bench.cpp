@@ -4,15 +4,19 @@
 //
 //   advaudio_bench read FILE        reads every sample of FILE
 //   advaudio_bench copy FILE OUT    reads FILE and writes OUT through the plug-in
+//   advaudio_bench seek FILE        reads one frame of samples at 100 random
+//                                   positions, as a player seeks
 //
 // Prints the seconds taken and the audio rate (megabytes of stored samples
-// per second).
+// per second), or the median and largest time of a read at a position.
 #include <welbor.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +101,34 @@ int run(const char *in, const char *out)
     return 0;
 }
 
+int seek(const char *in)
+{
+    Audio source;
+    if (!openForReading(in, source) || source.format.length <= kFrameSamples[1]) {
+        std::fprintf(stderr, "advaudio_bench: cannot open %s\n", in);
+        return 1;
+    }
+    std::vector<uint8_t> buffer(size_t(kFrameSamples[1]) * source.format.blockAlign);
+    std::unique_ptr<DFRAME> frame(newFrame(buffer));
+    std::mt19937 random(1);
+    std::vector<double> times;
+    for (int i = 0; i < 100; ++i) {
+        const uint32_t at = random() % (source.format.length - kFrameSamples[1]);
+        const auto begin = std::chrono::steady_clock::now();
+        const uint32_t result = mfReadFrame(source.file, at, kFrameSamples[1], source.mask, 0, frame.get(), nullptr);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        if (result != 0) {
+            std::fprintf(stderr, "advaudio_bench: read failed at %u: 0x%X\n", at, result);
+            return 1;
+        }
+    }
+    mfClose(source.file);
+    std::sort(times.begin(), times.end());
+    std::printf("seek: %u samples at 100 random positions: median %.3f ms, largest %.3f ms\n", kFrameSamples[1],
+                times[times.size() / 2], times.back());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,6 +138,8 @@ int main(int argc, char **argv)
         return run(argv[2], nullptr);
     if (mode == "copy" && argc == 4)
         return run(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: advaudio_bench read FILE | copy FILE OUT\n");
+    if (mode == "seek" && argc == 3)
+        return seek(argv[2]);
+    std::fprintf(stderr, "usage: advaudio_bench read FILE | copy FILE OUT | seek FILE\n");
     return 2;
 }

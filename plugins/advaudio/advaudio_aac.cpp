@@ -3,7 +3,7 @@
 // pulled out by sample position.
 #include "advaudioformat.h"
 #include "cmfadvaudio.h"
-#include "handlesource.h"
+#include "kvxhandlesource.h"
 #include "kvxplugin.h"
 
 #include <algorithm>
@@ -95,7 +95,7 @@ uint32_t CMFAdvAudio::openAac()
     m_isAac = true;
     m_aacBuffer.assign(kAdtsBufferBytes, 0);
     if (!seekAacInput(0))
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     Id3Header tag;
     while (read_id3_header(tag)) {
     }
@@ -103,7 +103,7 @@ uint32_t CMFAdvAudio::openAac()
     // The first frame: the stream starts at its sync.
     bool atEnd = false;
     if (!fillAdtsBuffer(atEnd))
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     size_t at = 0;
     uint32_t frameLength = 0;
     AACFrameHeader header;
@@ -138,7 +138,7 @@ uint32_t CMFAdvAudio::openAac()
         // read at any sample finds its frame.
         m_aacIndex = AdtsIndex();
         m_aacIndex.end = m_aacStart;
-        HandleSource source(m_readHandle, m_ioBusy);
+        kvx::HandleSource source(m_readHandle, &m_ioBusy);
         extendAdtsIndex(source, m_aacIndex);
         m_aud.length = uint32_t(std::min<uint64_t>(uint64_t(m_aacIndex.offsets.size()) * kAacSamplesPerFrame,
                                                    0xFFFFFFFFu));
@@ -159,7 +159,7 @@ uint32_t CMFAdvAudio::openAac()
         m_decoder.CheckBuffer(kAacSamplesPerFrame);
     }
     m_aacLayoutInStream = header.channelConfiguration == 0;
-    return seekAacInput(m_aacStart) ? 0 : 0xFFFFFFFFu;
+    return seekAacInput(m_aacStart) ? 0 : MF_NOT_HANDLED;
 }
 
 bool CMFAdvAudio::fillAdtsBuffer(bool &atEnd)
@@ -256,7 +256,7 @@ uint32_t CMFAdvAudio::SeekSampleM3U8(uint32_t sample)
     double segmentStart = 0;
     const int64_t at = kvOSFindNearestM3U8(m_readHandle, &segmentStart, 0, double(sample) / rate, 0, rate);
     if (at < 0 || !seekAacInput(uint64_t(at)))
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     // Whole frames between the segment's start and the frame before the
     // sample's are passed over; decoding starts at that frame, whose overlap
     // the sample's frame needs.
@@ -326,7 +326,7 @@ uint32_t CMFAdvAudio::readAac(MFSTREAMHOLDER *holder, uint32_t pair, bool allCha
 {
     const uint32_t frameSize = m_aud.blockAlign;
     if ((holder->next != start || !m_aacPlaced) && !placeAac(start))
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     // A pair of a file with more channels is picked out of all of them.
     const bool direct = allChannels || m_aud.channels <= 2;
     std::vector<uint8_t> all;

@@ -3,7 +3,7 @@
 #include "advaudioconfig.h"
 #include "advaudioformat.h"
 #include "cmfadvaudio.h"
-#include "handlesource.h"
+#include "kvxhandlesource.h"
 #include "kvxplugin.h"
 
 #include <framerate.h>
@@ -40,7 +40,7 @@ bool isSegmentList(const char *path, std::atomic<bool> &busy)
                                          KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == KVOS_INVALID_HANDLE)
         return true;
-    HandleSource source(file, busy);
+    kvx::HandleSource source(file, &busy);
     const bool stream = holdsAStream(source);
     kvOSCloseFile(file);
     return !stream;
@@ -163,7 +163,7 @@ uint32_t CMFAdvAudio::openFile(uint32_t access, uint32_t share, _SECURITY_ATTRIB
                                       : kvOSSeek(m_readHandle, 0, KVOS_FILE_BEGIN) == 0 &&
                                             kvOSReadFile(m_readHandle, first, sizeof first, &got, nullptr);
     if (!read)
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     if (got >= 3 && std::memcmp(first, "ID3", 3) == 0)
         m_isAac = true;
     const std::time_t now = std::time(nullptr);
@@ -272,7 +272,7 @@ uint32_t CMFAdvAudio::openWav()
     // (a recording that was created but never formatted).
     if (m_hFile != -1 && kvOSGetFileSizeEx(m_readHandle) < int64_t(kSmallestHeader))
         m_writeHeader();
-    HandleSource source(m_readHandle, m_ioBusy);
+    kvx::HandleSource source(m_readHandle, &m_ioBusy);
     WavHeader header;
     const advaudio::Status status = readWavHeader(source, m_timeCodeOffset, header);
     if (!status.ok()) {
@@ -308,7 +308,7 @@ uint32_t CMFAdvAudio::openWav()
 
 uint32_t CMFAdvAudio::openS302M()
 {
-    HandleSource source(m_readHandle, m_ioBusy);
+    kvx::HandleSource source(m_readHandle, &m_ioBusy);
     S302MParams params;
     // A ".302" file this plug-in wrote holds plain PCM frames.
     if (!isS302MFile(source, params)) {

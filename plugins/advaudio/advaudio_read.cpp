@@ -2,7 +2,7 @@
 // served from two read caches of about half a second each; the location
 // query; files that grow while they are read.
 #include "cmfadvaudio.h"
-#include "handlesource.h"
+#include "kvxhandlesource.h"
 #include "kvxplugin.h"
 #include "kvxlock.h"
 
@@ -14,7 +14,6 @@ using namespace advaudio;
 namespace {
 
 constexpr uint32_t kLowFlags = 0xFF;
-constexpr uint32_t kLocationQuery = 0x8000000;
 constexpr uint32_t kNoPair = 2875;
 constexpr uint32_t kFrameFlagCleared = 0x8000;
 constexpr uint32_t kWholeRequestCount = 0x10000;
@@ -48,7 +47,7 @@ uint32_t CMFAdvAudio::Read(uint32_t start, uint32_t count, uint32_t channels, ui
 {
     KvxLock lock(m_lock);
     if (flags & kLowFlags)
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     uint32_t pair = 0;
     bool all = false;
     MFSTREAMHOLDER *holder = holderForMask(channels, pair, all);
@@ -56,7 +55,7 @@ uint32_t CMFAdvAudio::Read(uint32_t start, uint32_t count, uint32_t channels, ui
         return frame ? kNoPair : 0;
     if (!frame)
         return (all ? m_aud.avgBytesPerSec : holder->audio.avgBytesPerSec) / 22;
-    if (flags & kLocationQuery)
+    if (flags & MF_REQUEST_LOCATION)
         return readLocation(start, count, frame);
 
     if (frame->frame != 0 && m_segmentFrames) {
@@ -64,7 +63,7 @@ uint32_t CMFAdvAudio::Read(uint32_t start, uint32_t count, uint32_t channels, ui
         if (frameNumber % m_segmentFrames == 0 || holder->position == MF_NO_POSITION ||
             start != holder->position + holder->count) {
             if (FindNextSegment(frameNumber) != 1)
-                return 0xFFFFFFFFu;
+                return MF_NOT_HANDLED;
             updateSegmentSamples();
             resetReadCaches();
         }
@@ -77,7 +76,7 @@ uint32_t CMFAdvAudio::Read(uint32_t start, uint32_t count, uint32_t channels, ui
         m_fileFrameSize = m_aud.blockAlign / std::max<uint32_t>(m_aud.channels, 1) * 2;
     if (!m_isAac) {
         if (!m_readCache[0].data && !allocReadCaches(count))
-            return 0xFFFFFFFFu;
+            return MF_NOT_HANDLED;
         for (KVAABUF &cache : m_readCache)
             if (cache.first >= 0 && std::abs(cache.first - int64_t(start)) > 2 * int64_t(cache.count))
                 kvaabufReset(cache);
@@ -94,7 +93,7 @@ uint32_t CMFAdvAudio::Read(uint32_t start, uint32_t count, uint32_t channels, ui
         start = count <= length ? length - count : length;
     frame->flags &= ~kFrameFlagCleared;
     if (start >= length) {
-        ErrOut("AdvAudio:ReadEOF(0x%lX)", 0xE802400Dul);
+        ErrOut("AdvAudio:ReadEOF(0x%lX)", static_cast<unsigned long>(kAdvReadEof));
         return kAdvReadEof;
     }
     count = std::min(count, length - start);
@@ -115,7 +114,7 @@ uint32_t CMFAdvAudio::readLocation(uint32_t start, uint32_t count, DFRAME *frame
     // Only stored PCM lies in the file as delivered: the bytes of 302M
     // frames or AAC would be read as samples.
     if (m_isS302M || m_isAac || m_isSegmentList)
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     if (start >= m_aud.length) {
         frame->length = 0;
         return kAdvReadEof;
@@ -143,11 +142,11 @@ void CMFAdvAudio::remeasureGrowingFile()
     if (m_isSegmentList) {
         length = size / std::max<uint32_t>(m_aacFrameAverage - 6, 1) * kAacSamplesPerFrame;
     } else if (m_isAac) {
-        HandleSource source(m_readHandle, m_ioBusy);
+        kvx::HandleSource source(m_readHandle, &m_ioBusy);
         extendAdtsIndex(source, m_aacIndex);
         length = uint64_t(m_aacIndex.offsets.size()) * kAacSamplesPerFrame;
     } else if (m_isS302M) {
-        HandleSource source(m_readHandle, m_ioBusy);
+        kvx::HandleSource source(m_readHandle, &m_ioBusy);
         length = s302mFileSamples(source, m_s302m);
     } else if (size > m_sizeAtOpen && size > m_dataOffset + m_dataSize + kGrowthSlack) {
         m_dataSize = size - m_dataOffset;
@@ -212,10 +211,10 @@ uint32_t CMFAdvAudio::ReadCacheBuffered(int64_t first, KVAABUF &cache)
     m_ioBusy = true;
     if (kvOSSeek(m_readHandle, offset, KVOS_FILE_BEGIN) != offset) {
         kvxLog(KvxLevel::Warning, "Unable to see for cached read ");
-        result = 0xFFFFFFFFu;
+        result = MF_NOT_HANDLED;
     } else if (!kvOSReadFile(m_readHandle, cache.data, cache.size, &got, nullptr)) {
         kvxLog(KvxLevel::Warning, "Unable to read cache from disk ");
-        result = 0xFFFFFFFFu;
+        result = MF_NOT_HANDLED;
     }
     m_ioBusy = false;
     std::memset(cache.data + got, 0, cache.size - got);
@@ -225,7 +224,7 @@ uint32_t CMFAdvAudio::ReadCacheBuffered(int64_t first, KVAABUF &cache)
     }
     cache.count = frames;
     cache.end = first + frames;
-    return frames ? 0 : 0xFFFFFFFFu;
+    return frames ? 0 : MF_NOT_HANDLED;
 }
 
 uint8_t *CMFAdvAudio::GetStereo(uint32_t pair, uint8_t *out, int64_t &position, uint32_t &count,
@@ -276,7 +275,7 @@ uint32_t CMFAdvAudio::readPcm(uint32_t pair, bool allChannels, int64_t start, ui
                             uint64_t(start) + count < m_aud.length;
         if (ReadCacheBuffered(behind ? start - quarter : start, first) != 0 && !ignoreFailures) {
             std::memset(buffer, 0, size_t(count) * frameBytes);
-            return 0xFFFFFFFFu;
+            return MF_NOT_HANDLED;
         }
     }
     out = takeFromCache(pair, allChannels, out, position, left, first);
@@ -288,12 +287,12 @@ uint32_t CMFAdvAudio::readPcm(uint32_t pair, bool allChannels, int64_t start, ui
         if (ReadCacheBuffered(position, older) != 0 && !ignoreFailures) {
             if (&older == &second || out == buffer)
                 std::memset(out, 0, size_t(left) * frameBytes);
-            return 0xFFFFFFFFu;
+            return MF_NOT_HANDLED;
         }
         out = takeFromCache(pair, allChannels, out, position, left, older);
         if (left == before) {
             std::memset(out, 0, size_t(left) * frameBytes);
-            return 0xFFFFFFFFu;
+            return MF_NOT_HANDLED;
         }
     }
     return 0;

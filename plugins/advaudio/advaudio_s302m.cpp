@@ -56,7 +56,7 @@ uint32_t CMFAdvAudio::ReadCacheS302M(int64_t first, KVAABUF &cache)
     const uint32_t perFrame = m_s302m.samplesPerChannel;
     if (!m_isS302M || !cache.data || !m_s302m.frameBytes || !perFrame || !frameSize || cache.size < frameSize ||
         first < 0 || first >= int64_t(m_aud.length))
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     std::memset(cache.data, 0, cache.size);
     cache.first = cache.fill = first;
     cache.count = 0;
@@ -66,7 +66,7 @@ uint32_t CMFAdvAudio::ReadCacheS302M(int64_t first, KVAABUF &cache)
     const uint64_t firstFrame = uint64_t(first) / perFrame;
     const uint32_t frames = uint32_t((skip + want + perFrame - 1) / perFrame);
     if (!EnsureS302MRawCache(firstFrame, frames))
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
 
     const S302MRawCache &raw = m_s302mRawCache;
     const uint32_t stride = m_s302m.frameBytes;
@@ -88,7 +88,7 @@ uint32_t CMFAdvAudio::ReadCacheS302M(int64_t first, KVAABUF &cache)
     }
     cache.count = uint32_t(written);
     cache.end = first + int64_t(written);
-    return written ? 0 : 0xFFFFFFFFu;
+    return written ? 0 : MF_NOT_HANDLED;
 }
 
 // Writes the recorded PCM as 302M frames to framedPath. Layouts that 302M
@@ -108,11 +108,11 @@ uint32_t CMFAdvAudio::frameWrittenS302M(const char *framedPath)
     const int64_t size = kvOSGetFileSizeEx(m_readHandle);
     const uint32_t storedFrame = layout.storedFrameBytes();
     if (size <= 0 || kvOSSeek(m_readHandle, 0, KVOS_FILE_BEGIN) != 0)
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::fopen(framedPath, "wb"), &std::fclose);
     if (!out) {
         kvxLog(KvxLevel::Warning, "%s: cannot create %s", m_szFileName, framedPath);
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     }
     std::vector<uint8_t> stored(size_t(kS302MWriteSamples) * storedFrame);
     std::vector<uint8_t> delivered(size_t(kS302MWriteSamples) * layout.channels * layout.deliveredBytes());
@@ -123,13 +123,13 @@ uint32_t CMFAdvAudio::frameWrittenS302M(const char *framedPath)
         const uint32_t bytes = frames * storedFrame;
         uint32_t got = 0;
         if (!kvOSReadFile(m_readHandle, stored.data(), bytes, &got, nullptr) || got != bytes)
-            return 0xFFFFFFFFu;
+            return MF_NOT_HANDLED;
         deliverAllChannels(stored.data(), delivered.data(), frames, layout);
         const size_t framed = packS302MFrame(delivered.data(), frames, layout.channels, bits, frame.data(),
                                              frame.size(), total - left);
         if (framed == 0 || std::fwrite(frame.data(), 1, framed, out.get()) != framed)
-            return 0xFFFFFFFFu;
+            return MF_NOT_HANDLED;
         left -= frames;
     }
-    return std::fflush(out.get()) == 0 ? 0 : 0xFFFFFFFFu;
+    return std::fflush(out.get()) == 0 ? 0 : MF_NOT_HANDLED;
 }

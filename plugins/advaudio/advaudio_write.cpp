@@ -20,7 +20,6 @@ constexpr uint32_t kLowFlags = 0xFF;
 constexpr uint32_t kSnapSamples = 4;
 constexpr uint32_t kReadWithWriteHandles = 0x10000 | 0x20000;
 constexpr uint32_t kCheckedPairs = 7;
-constexpr uint32_t kFailed = 0xFFFFFFFFu;
 
 bool repeats(uint32_t count)
 {
@@ -52,19 +51,19 @@ uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, u
 {
     KvxLock lock(m_lock);
     if (flags & kLowFlags)
-        return frame ? kFailed : 0;
+        return frame ? MF_NOT_HANDLED : 0;
     uint32_t pair = 0;
     bool all = false;
     MFSTREAMHOLDER *holder = holderForMask(channels, pair, all);
     if (!holder) {
         ErrMsgOut(kAdvNoStream, "kvAdvancedAudio");
-        return frame ? kFailed : 0;
+        return frame ? MF_NOT_HANDLED : 0;
     }
     if (!frame)
         return (all ? m_aud.avgBytesPerSec : holder->audio.avgBytesPerSec) / 22;
     const uint32_t frameBytes = deliveredFrameBytes(all);
     if (!frame->buffer || frameBytes == 0)
-        return kFailed;
+        return MF_NOT_HANDLED;
     // Never take more samples than the record carries.
     count = std::min<uint64_t>(count, frame->dataSize / frameBytes);
 
@@ -94,7 +93,7 @@ uint32_t CMFAdvAudio::Write(uint32_t start, uint32_t count, uint32_t channels, u
             return result;
         holder = holderForMask(channels, pair, all);
         if (!holder)
-            return kFailed;
+            return MF_NOT_HANDLED;
     }
     // Inside a segment, positions count from the segment's start.
     if (m_segmentFrames && m_segmentSamples && (byTimecode || start != 0xFFFFFFFFu))
@@ -142,7 +141,7 @@ uint32_t CMFAdvAudio::writeAllChannels(MFSTREAMHOLDER *holder, int64_t position,
     m_written = m_readStale = true;
     if (holder->next != MF_NO_POSITION && position != int64_t(holder->next) && cache.data &&
         WriteCacheBuffered(cache, true) != 0)
-        return kFailed;
+        return MF_NOT_HANDLED;
     holder->next = uint32_t(position);
 
     if (!cache.data || cache.count == 0) {
@@ -161,7 +160,7 @@ uint32_t CMFAdvAudio::writeAllChannels(MFSTREAMHOLDER *holder, int64_t position,
     }
     if (!cache.data) {
         if (m_fileFrameSize != m_aud.blockAlign)
-            return kFailed;
+            return MF_NOT_HANDLED;
         return writeDirect(position, data, count * m_aud.blockAlign);
     }
 
@@ -172,12 +171,12 @@ uint32_t CMFAdvAudio::writeAllChannels(MFSTREAMHOLDER *holder, int64_t position,
         if (count == 0)
             break;
         if (WriteCacheBuffered(cache, true) != 0)
-            return kFailed;
+            return MF_NOT_HANDLED;
         if (count == before && ++stalls > 2)
-            return kFailed; // not even an emptied cache takes a frame
+            return MF_NOT_HANDLED; // not even an emptied cache takes a frame
     }
     if (cache.fill == cache.end && WriteCacheBuffered(cache, true) != 0)
-        return kFailed;
+        return MF_NOT_HANDLED;
     return 0;
 }
 
@@ -189,10 +188,10 @@ uint32_t CMFAdvAudio::writeDirect(int64_t position, const uint8_t *data, uint32_
     uint32_t written = 0;
     if (kvOSSeek(m_hFile, offset, KVOS_FILE_BEGIN) != offset) {
         kvxLog(KvxLevel::Warning, "Write(nocache) - unable to seek");
-        result = kFailed;
+        result = MF_NOT_HANDLED;
     } else if (!kvOSWriteFile(m_hFile, data, bytes, &written, nullptr) || written != bytes) {
         kvxLog(KvxLevel::Warning, "Write(nocache) - Failed");
-        result = errno ? uint32_t(errno) : kFailed;
+        result = errno ? uint32_t(errno) : MF_NOT_HANDLED;
     }
     m_ioBusy = false;
     if (result == 0)
@@ -211,7 +210,7 @@ uint32_t CMFAdvAudio::writePair(uint32_t pair, int64_t position, uint32_t count,
             !allocWriteCache(c1, std::min(m_audioBufferSize, half))) {
             kvaabufFree(c0);
             kvaabufFree(c1);
-            return kFailed;
+            return MF_NOT_HANDLED;
         }
         if (m_dwSectorSize && c1.size >= m_dwSectorSize)
             c1.size = c1.size / m_dwSectorSize * m_dwSectorSize;
@@ -235,7 +234,7 @@ uint32_t CMFAdvAudio::writePair(uint32_t pair, int64_t position, uint32_t count,
             break; // a second jump in one write: the samples are dropped
         kvxLog(KvxLevel::Caution, "Unexpected jump in write sample");
         if (WriteCacheBuffered(c0, false) != 0 || WriteCacheBuffered(c1, false) != 0)
-            return kFailed;
+            return MF_NOT_HANDLED;
         placeCache(c0, position, c0.size / m_aud.blockAlign);
         placeCache(c1, c0.end, c1.size / m_aud.blockAlign);
     }
@@ -253,13 +252,13 @@ uint32_t CMFAdvAudio::writePair(uint32_t pair, int64_t position, uint32_t count,
     const bool firstPassed0 = first && first->next != MF_NO_POSITION && int64_t(first->next) >= c0.end;
     if (firstPassed0 && everyPairPassed(c0.end)) {
         if (WriteCacheBuffered(c0, false) != 0)
-            return kFailed;
+            return MF_NOT_HANDLED;
         placeCache(c0, c1.end, c0.size / m_aud.blockAlign);
     }
     const bool firstPassed1 = first && first->next != MF_NO_POSITION && int64_t(first->next) >= c1.end;
     if (c1.first >= 0 && firstPassed1 && everyPairPassed(c1.end)) {
         if (WriteCacheBuffered(c1, false) != 0)
-            return kFailed;
+            return MF_NOT_HANDLED;
         placeCache(c1, c0.end, c1.size / m_aud.blockAlign);
     }
     return 0;
@@ -319,11 +318,11 @@ uint32_t CMFAdvAudio::WriteCacheBuffered(KVAABUF &cache, bool advance)
         m_ioBusy = true;
         if (kvOSSeek(handle, offset, KVOS_FILE_BEGIN) != offset) {
             ErrOut("WriteCacheBuffers - unable to seek (0x%08lX)", static_cast<unsigned long>(errno));
-            result = kFailed;
+            result = MF_NOT_HANDLED;
         } else if (!kvOSWriteFile(handle, cache.data, uint32_t(bytes), &written, nullptr) || written != bytes) {
             m_ioBusy = false;
             kvxLog(KvxLevel::Warning, "Unable to write cached audio chunk ");
-            return kFailed;
+            return MF_NOT_HANDLED;
         }
         m_ioBusy = false;
         if (result == 0)

@@ -184,7 +184,7 @@ MFSTREAMHOLDER *CMFAdvAudio::fillPairHolder(uint32_t pair, uint32_t channels)
 {
     MFSTREAMHOLDER *&holder = m_pAudStream[pair];
     if (!holder && !(holder = m_AllocAStream())) {
-        ErrOut("Open(0x%lX)", 0xE8022007ul);
+        ErrOut("Open(0x%lX)", static_cast<unsigned long>(MF_E_ALLOC));
         return nullptr;
     }
     holder->kind = MF_STREAM_AUDIO;

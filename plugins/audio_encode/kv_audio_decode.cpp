@@ -11,7 +11,7 @@
 #include "kv_audio_encode.h"
 #include "kv_audio_ffdecoder.h"
 #include "kv_audio_headers.h"
-#include "kv_audio_log.h"
+#include "kvxlog.h"
 
 #include <opus/opus.h>
 
@@ -129,7 +129,7 @@ int KV_Audio_Decode::openFFmpeg(int codecId, const HKXAUDIO *record)
     if (rc != 0) {
         m_codec.reset();
         if (rc == -1)
-            kvaudio::warning("Unable to open audio decoder f");
+            kvxLog(KvxLevel::Warning, "Unable to open audio decoder f");
         return rc;
     }
     m_kind = Kind::FFmpeg;
@@ -163,7 +163,7 @@ int KV_Audio_Decode::openOpus(uint32_t sampleRate)
     int error = 0;
     m_opus = opus_decoder_create(opus_int32(std::min<uint32_t>(sampleRate, INT32_MAX)), int(m_channels), &error);
     if (error != OPUS_OK) {
-        kvaudio::trace("Cannot create OPUS decoder: %d\n", error);
+        kvxLog(KvxLevel::Trace, "Cannot create OPUS decoder: %d\n", error);
         if (m_opus)
             opus_decoder_destroy(m_opus);
         m_opus = nullptr;
@@ -230,7 +230,7 @@ int KV_Audio_Decode::decodeFFmpeg(uint8_t *out, uint32_t *outLen, const uint8_t 
             if (header && header < inSize)
                 rc = m_codec->send(in + header, inSize - header);
             if (rc < 0 && rc != kAgain) {
-                kvaudio::trace("\n***avcodec_send_packet error - %s error 0x%08X buffer %p size %d",
+                kvxLog(KvxLevel::Trace, "\n***avcodec_send_packet error - %s error 0x%08X buffer %p size %d",
                                m_codec->errorText(rc), unsigned(rc), static_cast<const void *>(in), int(inSize));
                 return -1;
             }
@@ -243,7 +243,7 @@ int KV_Audio_Decode::decodeFFmpeg(uint8_t *out, uint32_t *outLen, const uint8_t 
         return rc;
     if (rc < 0) {
         if (rc != kAgain)
-            kvaudio::trace("\n***avcodec_receive_frame- %s %d", m_codec->errorText(rc), rc);
+            kvxLog(KvxLevel::Trace, "\n***avcodec_receive_frame- %s %d", m_codec->errorText(rc), rc);
         return result;
     }
     if (m_codec->checkFrame() < 0)
@@ -311,9 +311,9 @@ int KV_Audio_Decode::decodeOpus(uint8_t *out, uint32_t *outLen, const uint8_t *i
         return 0;
     }
     if (const char *text = opusErrorText(count))
-        kvaudio::trace("%s", text);
+        kvxLog(KvxLevel::Trace, "%s", text);
     else
-        kvaudio::trace("Opus decode error %d", count);
+        kvxLog(KvxLevel::Trace, "Opus decode error %d", count);
     return -1;
 }
 
@@ -342,7 +342,7 @@ int KV_Audio_Decode::DecodeFrameAudioBuffered(uint8_t *in, uint32_t inSize, uint
         result = decode(m_buffer + m_bufferedBytes, &got, in + (inSize - remaining), remaining,
                         m_capacity - m_bufferedBytes, m_channels);
         if (result == -1) {
-            kvaudio::trace("KV_Audio_Decode::DecodeFrameAudioBuffered Error %08X", 0xFFFFFFFFu);
+            kvxLog(KvxLevel::Trace, "KV_Audio_Decode::DecodeFrameAudioBuffered Error %08X", 0xFFFFFFFFu);
             break;
         }
         // Each pass keeps its frames counted, so an early return loses none.
@@ -376,7 +376,7 @@ int KV_Audio_Decode::makeRoom(uint64_t frames)
     const uint64_t size = std::max(need, std::min(wanted, kMaxBufferBytes / frameBytes * frameBytes));
     uint8_t *grown = static_cast<uint8_t *>(realloc(m_buffer, size_t(size)));
     if (!grown) {
-        kvaudio::warning("Unable to alloc audio buffer\n");
+        kvxLog(KvxLevel::Warning, "Unable to alloc audio buffer\n");
         return kvAudioErrAlloc;
     }
     m_buffer = grown;

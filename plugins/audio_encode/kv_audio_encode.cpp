@@ -12,7 +12,7 @@
 #include "kv_audio_encode.h"
 #include "kv_audio_ffencoder.h"
 #include "kv_audio_headers.h"
-#include "kv_audio_log.h"
+#include "kvxlog.h"
 
 #include <opus/opus.h>
 
@@ -58,7 +58,7 @@ int KV_Audio_Encode::Init(HKXAUDIO *record)
     m_opus = opus_encoder_create(opus_int32(std::min<uint32_t>(m_sampleRate, INT32_MAX)), int(m_channels),
                                  OPUS_APPLICATION_AUDIO, &error);
     if (error != OPUS_OK) {
-        kvaudio::trace("Cannot create OPUS encoder: %s\n", opus_strerror(error));
+        kvxLog(KvxLevel::Trace, "Cannot create OPUS encoder: %s\n", opus_strerror(error));
         if (m_opus)
             opus_encoder_destroy(m_opus);
         m_opus = nullptr;
@@ -149,7 +149,7 @@ int KV_Audio_Encode::EncodeFrameAudio(uint8_t *out, uint32_t *outLen, uint8_t *i
 int KV_Audio_Encode::queueInput(const uint8_t *in, uint32_t inSize, bool flush)
 {
     if (inSize && !m_queue.append(in, inSize)) {
-        kvaudio::trace("AAC encoding queue is full (%d + %d).", int(m_queue.size()), int(inSize));
+        kvxLog(KvxLevel::Trace, "AAC encoding queue is full (%d + %d).", int(m_queue.size()), int(inSize));
         return kvAudioErrAlloc;
     }
     if (inSize)

@@ -14,9 +14,8 @@
  *
  * Every object is used by one thread at a time. The sources are compiled into
  * each plug-in with hidden visibility; what is marked KV_AUDIO_EXPORT is part
- * of every plug-in's exported interface. Warnings go out in the WARNING
- * format of the plug-in, which defines kvAudioWarningFormat (kv_audio_log.h);
- * without it they read "WARNING(gen): ...".
+ * of every plug-in's exported interface. Warnings go out through the
+ * plug-ins' log (kvxlog.h) with the tag of the plug-in they are compiled into.
  */
 #pragma once
 

@@ -1,7 +1,7 @@
 #include "kv_audio_ffdecoder.h"
+#include "kvxlog.h"
 #include "kv_audio_convert.h"
 #include "kv_audio_encode.h"
-#include "kv_audio_log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,7 +58,7 @@ int FFAudioDecoder::open(uint32_t sampleRate, uint32_t channels, const uint8_t *
             m_api->avcodec_free_context(&m_ctx);
             return -1;
         }
-        trace("\nKV_Audio_Decode::Init Opened without Context Data");
+        kvxLog(KvxLevel::Trace, "\nKV_Audio_Decode::Init Opened without Context Data");
     }
     m_packet = m_api->av_packet_alloc();
     if (!m_packet) {
@@ -104,7 +104,7 @@ int FFAudioDecoder::checkFrame()
 {
     const int channels = m_frame->ch_layout.nb_channels;
     if (channels < 1 || channels > int(kMaxFrameChannels) || !m_frame->extended_data || !m_frame->data[0]) {
-        trace("Unsupported decoded audio channel count %d", channels);
+        kvxLog(KvxLevel::Trace, "Unsupported decoded audio channel count %d", channels);
         dropFrame();
         return -1;
     }

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr uint32_t kBothProbeBits = 0xC0000000u;
+constexpr char kShowFileKey[] = "Orvanta\\Advanced";
+constexpr char kShowFileValue[] = "ShowFilePlugin";
 
 // The object a failed open leaves is closed and destroyed: no half-open
 // object outlives the command.
@@ -95,4 +97,25 @@ intptr_t kvxMediaFile(const KvxPlugin &plugin, void *object, uint32_t command, v
         return static_cast<intptr_t>(
             file->MFXCmd(static_cast<CAMediaFile::mfxfcn>(command), static_cast<MFXCmdV1 *>(data)));
     }
+}
+
+uint32_t kvxShowFilePlugin()
+{
+    uint32_t show = 1;
+    if (kvCFGValueDword(KVCFG_SHARED, kShowFileKey, kShowFileValue, &show, KVCFG_READ) != 0)
+        kvCFGValueDword(KVCFG_SHARED, kShowFileKey, kShowFileValue, &show, KVCFG_WRITE);
+    return show;
+}
+
+uint32_t kvxOpenFinished(CAMediaFile *object, const char *fileName, uint32_t result)
+{
+    if (result != 0) {
+        if (kvxThisPlugin.readsShowFileOnFailedOpen)
+            kvxShowFilePlugin();
+        return result;
+    }
+    mfSetMediaInfo(fileName, object);
+    if (kvxShowFilePlugin())
+        ErrOut("\n%s(%s)  ", kvxThisPlugin.traceName, fileName);
+    return 0;
 }

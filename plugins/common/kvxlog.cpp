@@ -1,17 +1,24 @@
+#include "kvxlog.h"
+
 #include "kvxplugin.h"
 
 #include <zivereraz.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
+
+// Defined by each plug-in; absent where a format layer is linked alone.
+extern const KvxPlugin kvxThisPlugin __attribute__((weak));
 
 namespace {
 
-constexpr char kShowFileKey[] = "Orvanta\\Advanced";
-constexpr char kShowFileValue[] = "ShowFilePlugin";
+std::atomic<KvxLogHook> g_hook{nullptr};
 
 const char *levelText(KvxLevel level)
 {
     switch (level) {
+    case KvxLevel::Trace:
     case KvxLevel::Status:
         return "STATUS";
     case KvxLevel::Caution:
@@ -24,6 +31,11 @@ const char *levelText(KvxLevel level)
     return "ERROR";
 }
 
+const char *logTag()
+{
+    return &kvxThisPlugin ? kvxThisPlugin.logTag : "gen";
+}
+
 } // namespace
 
 void kvxLog(KvxLevel level, const char *format, ...)
@@ -33,30 +45,26 @@ void kvxLog(KvxLevel level, const char *format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (KvxLogHook hook = g_hook.load()) {
+        hook(level, text);
+        return;
+    }
+    if (level == KvxLevel::Trace) {
+        ErrOut("%s", text);
+        return;
+    }
     // "WARNING(kvx_webp): %s\n\r": the level and the plug-in's tag.
     char lineFormat[64];
-    std::snprintf(lineFormat, sizeof lineFormat, "%s(%s): %%s\n\r", levelText(level),
-                  kvxThisPlugin.logTag);
+    std::snprintf(lineFormat, sizeof lineFormat, "%s(%s): %%s\n\r", levelText(level), logTag());
     ErrFmtOut(static_cast<uint32_t>(level), 0, 0, lineFormat, text);
 }
 
-uint32_t kvxShowFilePlugin()
+void kvxLogCode(uint32_t code, const char *place)
 {
-    uint32_t show = 1;
-    if (kvCFGValueDword(KVCFG_SHARED, kShowFileKey, kShowFileValue, &show, KVCFG_READ) != 0)
-        kvCFGValueDword(KVCFG_SHARED, kShowFileKey, kShowFileValue, &show, KVCFG_WRITE);
-    return show;
+    ErrMsgOut(code, place);
 }
 
-uint32_t kvxOpenFinished(CAMediaFile *object, const char *fileName, uint32_t result)
+void kvxSetLogHook(KvxLogHook hook)
 {
-    if (result != 0) {
-        if (kvxThisPlugin.readsShowFileOnFailedOpen)
-            kvxShowFilePlugin();
-        return result;
-    }
-    mfSetMediaInfo(fileName, object);
-    if (kvxShowFilePlugin())
-        ErrOut("\n%s(%s)  ", kvxThisPlugin.traceName, fileName);
-    return 0;
+    g_hook = hook;
 }

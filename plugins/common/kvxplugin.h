@@ -14,6 +14,8 @@
 #include <camediafile.h>
 #include <mfplugin.h>
 
+#include "kvxlog.h"
+
 #include <cstdarg>
 #include <cstdint>
 
@@ -35,17 +37,6 @@ struct KvxPlugin {
 };
 
 extern const KvxPlugin kvxThisPlugin;
-
-enum class KvxLevel : uint32_t {
-    Status = 0x00000000u,
-    Caution = 0x40000000u,
-    Warning = 0x80000000u,
-    Error = 0xC0000000u
-};
-
-// One log line at a level in the plug-in's format, e.g.
-// "WARNING(kvx_webp): %s\n\r" with the formatted text.
-void kvxLog(KvxLevel level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // The common end of every Open. result 0: registers the object with the
 // library (mfSetMediaInfo) and writes the open trace when "ShowFilePlugin"

@@ -141,7 +141,7 @@ uint32_t CMFGxf::Open(const char *name, uint32_t access, uint32_t share,
     if (m_fCreateFile()) {
         kvxLog(KvxLevel::Error, "GXF files are read only: %s not created", name ? name : "");
         Close();
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     }
     const uint32_t result = openForReading();
     if (result != 0) {
@@ -157,12 +157,12 @@ uint32_t CMFGxf::openForReading()
                              KVOS_OPEN_EXISTING, KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_hFile == KVOS_INVALID_HANDLE) {
         kvxLog(KvxLevel::Warning, kOpenError);
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     }
     m_source.attach(m_hFile);
     m_qwFileSize = m_source.size() < 0 ? 0 : uint64_t(m_source.size());
     if (m_reader.open(m_source, m_getFileName()) != 0)
-        return 0xFFFFFFFFu;
+        return MF_NOT_HANDLED;
     uint32_t result = publishVideo();
     if (result == 0)
         result = publishAudio();

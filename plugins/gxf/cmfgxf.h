@@ -17,7 +17,7 @@
 #ifndef CMFGXF_H
 #define CMFGXF_H
 
-#include "gxfkvossource.h"
+#include "kvxhandlesource.h"
 #include "gxfreader.h"
 
 #include <camediafile.h>
@@ -101,7 +101,7 @@ private:
     uint32_t convertAudio(DFRAME *record, uint32_t channels);
 
     KVOS_CRITICAL_SECTION m_lock;
-    GxfKvosSource m_source;
+    kvx::HandleSource m_source;
     CGxfReader m_reader;
     HMFFILE m_companion = nullptr;
     uint32_t m_startTimecode = 0;

@@ -117,7 +117,7 @@ uint32_t CMFGxf::Length()
 uint32_t CMFGxf::Write(uint32_t, uint32_t, uint32_t, uint32_t, DFRAME *, _OVERLAPPED *)
 {
     // A reader stores nothing, and says so.
-    return 0xFFFFFFFFu;
+    return MF_NOT_HANDLED;
 }
 
 uint32_t CMFGxf::cbufReadDisk(uint64_t, void *, uint32_t)

@@ -15,10 +15,8 @@
 namespace {
 
 const char kPlace[] = "GXF";
-constexpr uint32_t kFailed = 0xFFFFFFFFu;
-constexpr uint32_t kNotIndexed = 0xE802300E;
+constexpr uint32_t kNotIndexed = MF_E_READ_FAILED;
 constexpr uint32_t kNoPair = 0xE8021001;
-constexpr uint32_t kCountTooLarge = 0xE8024015;
 constexpr uint32_t kKeepFlagsOnEntry = ~0x8000u;
 constexpr uint32_t kLocationKeptFlags = 0xB0000000u;
 constexpr uint32_t kLocationPictureTypes = 0x2000000u;
@@ -83,20 +81,20 @@ uint32_t CMFGxf::readVideo(uint32_t frame, uint32_t request, DFRAME *record)
         if (!record)
             return 0;
         ErrMsgOut(kNotIndexed, kPlace);
-        return kFailed;
+        return MF_NOT_HANDLED;
     }
     const uint32_t total = m_sys.totalFrames;
     if (frame == MF_NO_POSITION)
         frame = holder->next == MF_NO_POSITION ? 0 : holder->next;
     if (!record)
-        return frame < total ? holder->video.bufferSize : frame == total ? 0 : kFailed;
+        return frame < total ? holder->video.bufferSize : frame == total ? 0 : MF_NOT_HANDLED;
     if (frame == total) {
         record->position |= DFRAME_POS_LAST;
         record->dataSize = 0;
         return 0;
     }
     if (frame > total)
-        return kFailed;
+        return MF_NOT_HANDLED;
     holder->position = frame;
     record->flags &= kKeepFlagsOnEntry;
     if (request & MF_REQUEST_LOCATION)
@@ -105,7 +103,7 @@ uint32_t CMFGxf::readVideo(uint32_t frame, uint32_t request, DFRAME *record)
     GxfVideoFrame picture;
     picture.flags = record->flags;
     if (m_reader.readVideoFrame(frame, record->buffer, record->bufferSize, picture) != 0)
-        return kFailed;
+        return MF_NOT_HANDLED;
     record->flags = picture.flags;
     record->dataSize = picture.essenceSize;
     record->reorder = picture.reorder;
@@ -125,7 +123,7 @@ uint32_t CMFGxf::locateVideo(uint32_t frame, DFRAME *record)
     GxfVideoFrame picture;
     picture.flags = record->flags;
     if (m_reader.locateVideoFrame(frame, picture) != 0)
-        return kFailed;
+        return MF_NOT_HANDLED;
     m_reader.refinePictureType(picture);
     const uint32_t kept = picture.flags & kLocationKeptFlags;
     record->flags = (picture.flags & kLocationPictureTypes) | (kept ? kept : DFRAME_FLAG_KEY) | 1u;
@@ -189,13 +187,13 @@ uint32_t CMFGxf::readAudio(uint32_t sample, uint32_t count, uint32_t channels, u
         return LocateAudioPositionSize(sample, count, channels, request, record, pair, mono);
     const uint32_t frameBytes = m_reader.audioFrameBytes(pair, mono);
     if (uint64_t(count) * frameBytes > 0xFFFFFFFFu) {
-        ErrMsgOut(kCountTooLarge, kPlace);
-        return kFailed;
+        ErrMsgOut(MF_E_READ_COUNT, kPlace);
+        return MF_NOT_HANDLED;
     }
     uint32_t delivered = 0;
     const int result = m_reader.readAudio(pair, mono, sample, count, record->buffer, record->bufferSize, delivered);
     if (result != 0)
-        return result < 0 ? kFailed : uint32_t(result);
+        return result < 0 ? MF_NOT_HANDLED : uint32_t(result);
     if (delivered < count)
         holder->bufferHint = uint32_t(std::min<uint64_t>(2ull * count * frameBytes, 0xFFFFFFFFu));
     record->dataSize = delivered * frameBytes;
@@ -233,8 +231,8 @@ uint32_t CMFGxf::readAudioPairs(uint32_t sample, uint32_t count, uint32_t channe
             return kNoPair;
         const uint32_t pairBytes = m_reader.audioFrameBytes(pair, -1);
         if (sampleBytes && pairBytes / 2 != sampleBytes) {
-            ErrMsgOut(kCountTooLarge, kPlace); // pairs of different sample sizes do not interleave
-            return kFailed;
+            ErrMsgOut(MF_E_READ_COUNT, kPlace); // pairs of different sample sizes do not interleave
+            return MF_NOT_HANDLED;
         }
         sampleBytes = pairBytes / 2;
         ++outChannels;
@@ -246,13 +244,13 @@ uint32_t CMFGxf::readAudioPairs(uint32_t sample, uint32_t count, uint32_t channe
         const int result = m_reader.readAudio(pair, -1, sample, count, read.bytes.data(), read.bytes.size(),
                                               read.delivered);
         if (result != 0)
-            return result < 0 ? kFailed : uint32_t(result);
+            return result < 0 ? MF_NOT_HANDLED : uint32_t(result);
         delivered = std::min(delivered, read.delivered);
     }
     const uint64_t frameBytes = uint64_t(outChannels) * sampleBytes;
     if (!record->buffer || delivered * frameBytes > record->bufferSize) {
-        ErrMsgOut(kCountTooLarge, kPlace);
-        return kFailed;
+        ErrMsgOut(MF_E_READ_COUNT, kPlace);
+        return MF_NOT_HANDLED;
     }
     uint8_t *out = record->buffer;
     for (uint32_t s = 0; s < delivered; ++s)
@@ -296,11 +294,11 @@ uint32_t CMFGxf::LocateAudioPositionSize(uint32_t sample, uint32_t count, uint32
                                          uint32_t request, DFRAME *record, int pair, int channel)
 {
     if (!record)
-        return kFailed;
+        return MF_NOT_HANDLED;
     if (record->size != DFRAME_BYTES)
         return MF_E_FRAME_SIZE;
     if (pair < 0 || pair > 7 || !m_pAudStream[pair])
-        return kFailed;
+        return MF_NOT_HANDLED;
     const SampleFormat format = sampleFormat(m_pAudStream[pair]->audio.bitsPerSample);
     const uint32_t clipSamples = m_aud.length;
     record->frame = sample;
@@ -311,12 +309,12 @@ uint32_t CMFGxf::LocateAudioPositionSize(uint32_t sample, uint32_t count, uint32
     record->framesLeft = clipSamples > sample ? clipSamples - sample : 0;
     putFileName(record, m_getFileName());
     if (!(channels & m_dwAudChan))
-        return kFailed;
+        return MF_NOT_HANDLED;
     uint32_t videoFrame = 0;
     if (count > 0 && sample < clipSamples) {
         GxfAudioLocation where;
         if (m_reader.locateAudio(pair, channel, sample, count, where) != 0)
-            return kFailed;
+            return MF_NOT_HANDLED;
         if (where.located) {
             record->fileOffset = where.offset;
             record->length = uint32_t(std::min<uint64_t>(where.length, 0xFFFFFFFFu));
@@ -334,7 +332,7 @@ uint32_t CMFGxf::LocateAudioPositionSize(uint32_t sample, uint32_t count, uint32
 uint32_t CMFGxf::readSecondaryFile(uint32_t frame, uint32_t channels, uint32_t request, DFRAME *record)
 {
     if (!record || !(request & MF_REQUEST_LOCATION) || channels < 1 || channels > m_totalSecondaryFiles())
-        return kFailed;
+        return MF_NOT_HANDLED;
     putFileName(record, m_getSecondaryFile(channels - 1));
     record->length = kSecondaryNameBytes;
     record->fileOffset = 0;
@@ -371,8 +369,8 @@ uint32_t CMFGxf::ReadUnc(uint32_t frame, uint32_t count, uint32_t channels, uint
         end = (uint64_t(frame) + count) * m_qwSpfNumerator / denominator;
     }
     if (end > 0xFFFFFFFFu || end < first) {
-        ErrMsgOut(kCountTooLarge, kPlace);
-        return kFailed;
+        ErrMsgOut(MF_E_READ_COUNT, kPlace);
+        return MF_NOT_HANDLED;
     }
     if (first >= m_aud.length) {
         if (record)

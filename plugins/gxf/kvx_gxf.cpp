@@ -1,17 +1,12 @@
-// kvx_gxf: format record, probe, log routing and object factory of the GXF
-// plug-in.
+// kvx_gxf: format record, probe and object factory of the GXF plug-in.
 #include "cmfgxf.h"
 #include "gxfexports.h"
-#include "gxflog.h"
 #include "gxfpacket.h"
 #include "kvxplugin.h"
 
 #include <zivereraz.h>
 
 #include <new>
-
-// The codec wrapper's warnings in this plug-in's format.
-extern const char kvAudioWarningFormat[] = "WARNING(kvx_GXF360): %s\n\r";
 
 namespace {
 
@@ -20,29 +15,6 @@ const MFFORMATINFO sarFormats[] = {
      "gxf - SMPTE 360 Interchange Format (Grass Valley) ISO/IEC 13818-2 (MPEG-2)", 0x10500061,
      0xD2000000, {}},
 };
-
-void logMessage(uint32_t level, const char *text)
-{
-    if (level == GXF_LOG_TRACE)
-        ErrOut("%s", text);
-    else
-        kvxLog(static_cast<KvxLevel>(level), "%s", text);
-}
-
-void logCode(uint32_t code, const char *place)
-{
-    ErrMsgOut(code, place);
-}
-
-// The reader's log lines go to the utility library's log from the moment the
-// plug-in is loaded.
-const bool kLogRouted = [] {
-    GxfLogSink sink;
-    sink.message = logMessage;
-    sink.code = logCode;
-    gxfSetLogSink(sink);
-    return true;
-}();
 
 bool takesFile(const char *path, uint32_t)
 {

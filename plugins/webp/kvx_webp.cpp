@@ -24,9 +24,6 @@ CAMediaFile *createObject(uint32_t fileType)
 
 } // namespace
 
-// The codec wrapper's warnings in this plug-in's format.
-extern const char kvAudioWarningFormat[] = "WARNING(kvx_webp): %s\n\r";
-
 const KvxPlugin kvxThisPlugin = {
     "kvx_webp", "kvx_webp", sarFormats, sizeof sarFormats / sizeof sarFormats[0],
     KvxUnseenRule::Take, takesFile, createObject, true,

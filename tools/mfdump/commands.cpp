@@ -58,6 +58,23 @@ uint32_t audioSampleBytes(const HKXAUDIO &audio)
     return (audio.bitsPerSample + 7u) / 8u;
 }
 
+// Stored little-endian samples of Bytes bytes to 32-bit left-aligned ones,
+// written from out on.
+template <uint32_t Bytes>
+void widenS32(const uint8_t *in, size_t samples, uint32_t flip, uint8_t *out)
+{
+    for (size_t i = 0; i < samples; ++i, in += Bytes, out += 4) {
+        uint32_t v = 0;
+        for (uint32_t b = 0; b < Bytes; ++b)
+            v |= uint32_t(in[b]) << (8 * (4 - Bytes + b));
+        v ^= flip;
+        out[0] = uint8_t(v);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v >> 16);
+        out[3] = uint8_t(v >> 24);
+    }
+}
+
 // Stored little-endian samples to signed 32-bit left-aligned. 8-bit PCM
 // is stored unsigned (offset binary) by the wave format the audio record
 // follows; its offset is removed here, the one place samples become signed.
@@ -65,13 +82,15 @@ void appendS32(const std::vector<uint8_t> &data, uint32_t sampleBytes, bool offs
                std::vector<uint8_t> &out)
 {
     const uint32_t flip = offsetBinary ? 0x80000000u : 0;
-    for (size_t i = 0; i + sampleBytes <= data.size(); i += sampleBytes) {
-        uint32_t v = 0;
-        for (uint32_t b = 0; b < sampleBytes; ++b)
-            v |= uint32_t(data[i + b]) << (8 * (4 - sampleBytes + b));
-        v ^= flip;
-        for (int b = 0; b < 4; ++b)
-            out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+    const size_t samples = data.size() / sampleBytes;
+    const size_t at = out.size();
+    out.resize(at + samples * 4);
+    uint8_t *to = out.data() + at;
+    switch (sampleBytes) {
+    case 1: widenS32<1>(data.data(), samples, flip, to); break;
+    case 2: widenS32<2>(data.data(), samples, flip, to); break;
+    case 3: widenS32<3>(data.data(), samples, flip, to); break;
+    default: widenS32<4>(data.data(), samples, flip, to); break;
     }
 }
 

@@ -41,15 +41,20 @@ extern "C" {
 /* Size of the text buffer mfGetFileTypeInfo fills. */
 #define MF_TYPE_TEXT_BYTES 256
 
-/* The answer of an item, codec or read request a media file does not handle. */
+/* The answer of an item, codec or read request a media file does not handle
+ * or cannot carry out. */
 #define MF_NOT_HANDLED 0xFFFFFFFFu
 
-/* Error codes of the family's common set used by the library itself. */
+/* Error codes of the family's common set used by the library and the
+ * plug-ins. */
 #define MF_E_ALLOC 0xE8022007u
 #define MF_E_BAD_FORMAT 0xE8023003u
 #define MF_E_OPEN_FAILED 0xE802300Cu
+#define MF_E_READ_FAILED 0xE802300Eu
+#define MF_E_WRITE_FAILED 0xE802300Fu
 #define MF_E_BAD_ARGUMENT 0xE8023014u
 #define MF_E_NO_RECORD 0xE8023026u
+#define MF_E_READ_COUNT 0xE8024015u
 #define MF_E_FRAME_SIZE 0xE8024018u
 
 /* Windows-style open arguments, passed through to the plug-ins literally. */

@@ -9,6 +9,8 @@
 #ifndef ADVAUDIO_ADVAUDIOCODES_H
 #define ADVAUDIO_ADVAUDIOCODES_H
 
+#include <welbor.h>
+
 #include <cstdint>
 
 namespace advaudio {
@@ -16,18 +18,18 @@ namespace advaudio {
 enum AdvAudioResult : uint32_t {
     kAdvOk = 0,
     kAdvNoWriteHandle = 0xE8020003,
-    kAdvAllocFailed = 0xE8022007,
+    kAdvAllocFailed = MF_E_ALLOC,
     kAdvBadArgument = 0xE8023004,
-    kAdvOpenFailed = 0xE802300C,
-    kAdvNoStream = 0xE802300E,
-    kAdvHeaderWriteFailed = 0xE802300F,
+    kAdvOpenFailed = MF_E_OPEN_FAILED,
+    kAdvNoStream = MF_E_READ_FAILED,
+    kAdvHeaderWriteFailed = MF_E_WRITE_FAILED,
     kAdvHeaderSeekFailed = 0xE8023022,
     kAdvNoDataChunk = 0xE8023024,
     kAdvDeclined = 0xE8023025,
     kAdvBadFormat = 0xE8023028,
     kAdvUnsupportedLayout = 0xE8023029,
     kAdvReadEof = 0xE802400D,
-    kAdvBadRecordSize = 0xE8024018,
+    kAdvBadRecordSize = MF_E_FRAME_SIZE,
 };
 
 enum LogLevel : uint32_t {

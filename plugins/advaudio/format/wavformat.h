@@ -28,6 +28,11 @@ enum WaveFormatTag : uint16_t {
 constexpr uint8_t kSubFormatGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
+// fmt chunk body sizes: plain PCM (also the least a reader takes) and the
+// published extensible layout.
+constexpr uint32_t kPcmFmtSize = 16;
+constexpr uint32_t kExtensibleFmtSize = 40;
+
 constexpr uint32_t kMaxWavChannels = 32;    // one bit per channel in the channel masks
 constexpr uint32_t kMaxWavSampleRate = 768000;
 

@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kChunkHeaderSize = 8;
 constexpr uint32_t kRiffHeaderSize = 12;
-constexpr uint32_t kMinFmtSize = 16;
-constexpr uint32_t kExtensibleFmtSize = 40;
 constexpr uint32_t kOldExtensibleFmtSize = 44;
 constexpr uint32_t kFilmTypeOffset = 270; // bytes 278 and 279 counted from the chunk header
 constexpr uint64_t kUnfinishedDataSize = 0xFFFFFFF8u;
@@ -222,7 +220,7 @@ Status readWavHeader(kvx::ByteSource &source, uint32_t timeCodeOffset, WavHeader
             break; // a chunk past the end of the file: nothing behind it can be trusted
 
         if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFmt) {
-            if (chunkSize < kMinFmtSize)
+            if (chunkSize < kPcmFmtSize)
                 return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
             h.fmtBodySize = std::min(chunkSize, kFmtCopyBytes);
             if (!readBody(source, body, h.fmtBody, h.fmtBodySize))

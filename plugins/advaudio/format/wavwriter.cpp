@@ -10,8 +10,6 @@ namespace advaudio {
 
 namespace {
 
-constexpr uint32_t kPcmFmtSize = 16;
-constexpr uint32_t kExtensibleFmtSize = 40;
 constexpr uint16_t kExtensionSize = 22;
 constexpr uint32_t kCsetSize = 8;
 constexpr uint32_t kFactSize = 4;

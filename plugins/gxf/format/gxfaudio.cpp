@@ -2,12 +2,13 @@
 #include "gxfreader.h"
 
 #include "gxfbytes.h"
-#include "gxflog.h"
+#include "kvxlog.h"
 #include "gxfpacket.h"
 #include "kvxsource.h"
 
 #include <kv_audio_headers.h>
 #include <kvaudio.h>
+#include <welbor.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,8 +16,6 @@
 namespace {
 
 const char kReadError[] = "error reading GXF movie file...";
-constexpr uint32_t kReadFailed = 0xE802300E;
-constexpr uint32_t kCountTooLarge = 0xE8024015;
 constexpr uint32_t kTrackReadBytes = 65536;
 constexpr uint32_t kEmptyBlocksForPcm = 8;
 // Decoded samples older than this behind the read position are dropped.
@@ -77,7 +76,7 @@ int CGxfReader::ensureAudioFrameIndexed(uint32_t block, uint32_t firstSlot, uint
                          &CGxfReader::hasAudioSlots, firstSlot, lastSlot))
             return 0;
     }
-    gxfLog(GXF_LOG_ERROR, "Couldn't find GXF audio frame\n");
+    kvxLog(KvxLevel::Error, "Couldn't find GXF audio frame\n");
     return -1;
 }
 
@@ -100,7 +99,7 @@ int CGxfReader::ensureAC3FrameIndexed(uint32_t block, uint32_t pair, uint32_t fi
                          range ? &CGxfReader::hasAudioSlots : &CGxfReader::hasAnyAudioSlot, first, last))
             return 0;
     }
-    gxfLog(GXF_LOG_ERROR, "Couldn't find GXF AC3 audio frame\n");
+    kvxLog(KvxLevel::Error, "Couldn't find GXF AC3 audio frame\n");
     return -1;
 }
 
@@ -134,7 +133,7 @@ uint32_t CGxfReader::readTrackSamples(uint32_t slot, uint64_t sample, uint32_t c
         int64_t got = m_source->readAt(position + kGxfPreambleBytes + uint64_t(inBlock) * bytesPerSample,
                                        out.data() + before, size_t(want) * bytesPerSample);
         if (got < 0) {
-            gxfLog(GXF_LOG_WARNING, kReadError);
+            kvxLog(KvxLevel::Warning, kReadError);
             out.resize(before);
             break;
         }
@@ -157,12 +156,12 @@ int CGxfReader::readAudioTracks(int pair, int channel, uint32_t sample, uint32_t
     uint32_t outSample = wide ? 4 : 2;
     uint32_t frameBytes = single ? outSample : 2 * outSample;
     if (uint64_t(count) * frameBytes > 0xFFFFFFFFull) {
-        gxfReportCode(kCountTooLarge);
+        kvxLogCode(MF_E_READ_COUNT, "GXF");
         return -1;
     }
     uint32_t fits = uint32_t(std::min<uint64_t>(count, capacity / frameBytes));
     if (fits < count)
-        gxfLog(GXF_LOG_ERROR, single ? (wide ? "Audio sample read to large for DFrame mono 32 buffer"
+        kvxLog(KvxLevel::Error, single ? (wide ? "Audio sample read to large for DFrame mono 32 buffer"
                                              : "Audio sample read to large for DFrame mono 16 buffer")
                                      : (wide ? "Audio sample read to large for DFrame 32 buffer"
                                              : "Audio sample read to large for DFrame 16 buffer"));
@@ -179,7 +178,7 @@ int CGxfReader::readAudioTracks(int pair, int channel, uint32_t sample, uint32_t
     for (int t = 0; t < slotCount; ++t)
         got = std::min(got, readTrackSamples(slots[t], sample, fits, bytesPerSample, ac3Tracks, m_track[t]));
     if (got == 0 && fits > 0) {
-        gxfReportCode(kReadFailed);
+        kvxLogCode(MF_E_READ_FAILED, "GXF");
         framesDelivered = 0;
         return -1;
     }
@@ -324,7 +323,7 @@ int CGxfReader::DecodeAC3FrameToBuffer(uint32_t pair, const uint8_t *frame, size
         p.decoder = m_ac3Factory();
     if (!p.decoder) {
         if (!p.decoderFailed)
-            gxfLog(GXF_LOG_TRACE, "\nGXF<%s> AC3 decoder is not available", m_path.c_str());
+            kvxLog(KvxLevel::Trace, "\nGXF<%s> AC3 decoder is not available", m_path.c_str());
         p.decoderFailed = true;
         return -1;
     }
@@ -485,7 +484,7 @@ int CGxfReader::ReadAC3Audio(int pair, int channel, uint32_t sample, uint32_t co
             continue;
         }
         if (++empty == kEmptyBlocksForPcm) {
-            gxfLog(GXF_LOG_TRACE, "\nGXF<%s> AC3 pair %u has no decodable SMPTE 337 AC3 bursts; reading AC3-tagged audio as PCM",
+            kvxLog(KvxLevel::Trace, "\nGXF<%s> AC3 pair %u has no decodable SMPTE 337 AC3 bursts; reading AC3-tagged audio as PCM",
                    m_path.c_str(), unsigned(pair + 1));
             if (p.decoder)
                 p.decoder->reset();
@@ -497,7 +496,7 @@ int CGxfReader::ReadAC3Audio(int pair, int channel, uint32_t sample, uint32_t co
     }
     uint64_t end = p.firstHeld + p.heldFrames();
     if (end <= sample) {
-        gxfReportCode(kReadFailed);
+        kvxLogCode(MF_E_READ_FAILED, "GXF");
         return -1;
     }
     uint32_t frameBytes = channel >= 0 ? 2 : 4;

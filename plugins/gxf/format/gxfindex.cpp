@@ -3,7 +3,7 @@
 #include "gxfreader.h"
 
 #include "gxfbytes.h"
-#include "gxflog.h"
+#include "kvxlog.h"
 #include "gxfpacket.h"
 #include "kvxsource.h"
 
@@ -113,7 +113,7 @@ bool CGxfReader::growIndex(uint32_t &alloc)
 {
     uint32_t step = m_index.empty() ? kNewIndexStep : kIndexStep;
     if (alloc > 0xFFFFFFFF - step - 15) {
-        gxfLog(GXF_LOG_ERROR, "Frame index is too large");
+        kvxLog(KvxLevel::Error, "Frame index is too large");
         return false;
     }
     alloc += step;
@@ -121,7 +121,7 @@ bool CGxfReader::growIndex(uint32_t &alloc)
         try {
             m_index.resize(std::min(alloc, framesTheFileCanHold()));
         } catch (...) {
-            gxfLog(GXF_LOG_ERROR, m_index.empty() ? "Unable to allocate index frame array" : "Unable to realloc index frame array");
+            kvxLog(KvxLevel::Error, m_index.empty() ? "Unable to allocate index frame array" : "Unable to realloc index frame array");
             return false;
         }
     }
@@ -142,7 +142,7 @@ int CGxfReader::ensureFrameIndexAllocated(uint32_t frame)
     try {
         m_index.resize(size_t(size));
     } catch (...) {
-        gxfLog(GXF_LOG_ERROR, "Unable to realloc index frame array");
+        kvxLog(KvxLevel::Error, "Unable to realloc index frame array");
         return -1;
     }
     m_frameCount = std::max(m_frameCount, uint32_t(size));
@@ -160,7 +160,7 @@ void CGxfReader::indexTimecode(uint64_t offset, uint32_t frame)
         return;
     uint8_t tc[8];
     if (m_source->readAt(offset + kGxfHeaderBytes + kGxfPreambleBytes, tc, sizeof tc) != int64_t(sizeof tc)) {
-        gxfLog(GXF_LOG_WARNING, "error reading tc track...");
+        kvxLog(KvxLevel::Warning, "error reading tc track...");
         return;
     }
     GxfTimecode &start = m_info.startTimecode;
@@ -327,14 +327,14 @@ void CGxfReader::indexCaptions(uint64_t offset, uint32_t length, uint32_t frame,
                 growIndex(alloc);
             }
             if (captionFrame < m_index.size()) {
-                GxfFrameIndexEntry &entry = m_index[captionFrame];
-                entry.caption[0] = kind == kGxfCaption708 ? kAnc708Did : kAncOP47Did;
+                GxfCaption &caption = m_captions[captionFrame];
+                caption.bytes[0] = kind == kGxfCaption708 ? kAnc708Did : kAncOP47Did;
                 uint32_t n = 1;
                 for (uint32_t i = 1; i < words && n < kGxfCaptionBytes; ++i)
-                    entry.caption[n++] = uint8_t(word(i));
-                uint32_t declared = n > 2 ? entry.caption[2] : 0;
-                entry.captionLength = uint16_t(std::min<uint32_t>({declared, words >= 3 ? words - 3 : 0, n}));
-                entry.captionKind = kind;
+                    caption.bytes[n++] = uint8_t(word(i));
+                uint32_t declared = n > 2 ? caption.bytes[2] : 0;
+                caption.length = uint16_t(std::min<uint32_t>({declared, words >= 3 ? words - 3 : 0, n}));
+                caption.kind = kind;
                 lastStored = captionFrame;
                 bool everySecond = kind == kGxfCaptionOP47 && !m_fltAtOpen && m_fieldsPerFrame == 2;
                 if (!everySecond || (++op47Count % 2) == 0)
@@ -415,17 +415,18 @@ int CGxfReader::readPacketIndex(uint64_t start, uint32_t &alloc, uint32_t &video
     uint64_t pos = start;
     uint8_t bytes[kGxfHeaderBytes + kGxfPreambleBytes];
     std::vector<uint8_t> window;
+    uint32_t lastLength = 0;
     for (;;) {
         endOffset = pos;
         uint32_t modeNext = mode == GXF_INDEX_AUDIO ? next.audio : next.video;
         if (gdwAbortMediaFileLoad == 1 || (modeNext != kGxfUnset && modeNext >= alloc)
             || (mode == GXF_INDEX_PRECHARGE && m_info.preChargeFrames))
             return 0;
-        int64_t got = m_source->readAt(pos, bytes, sizeof bytes);
-        if (got < int64_t(sizeof bytes)) {
+        int64_t got = 0;
+        if (!readPacketHead(pos, bytes, sizeof bytes, lastLength, got)) {
             if (videoCount)
                 return 0;
-            gxfLog(GXF_LOG_WARNING, kReadError);
+            kvxLog(KvxLevel::Warning, kReadError);
             return 1;
         }
         GxfPacketHeader header;
@@ -457,6 +458,7 @@ int CGxfReader::readPacketIndex(uint64_t start, uint32_t &alloc, uint32_t &video
             indexMediaPacket(pos, header.length, bytes + kGxfHeaderBytes, alloc, videoCount, next);
         else if (header.type == GXF_PKT_EOS)
             return 0;
+        lastLength = header.length;
         pos += header.length;
     }
 }
@@ -504,7 +506,10 @@ bool CGxfReader::hasVideoPosition(uint32_t frame, uint32_t, uint32_t) const
 
 bool CGxfReader::hasCaption(uint32_t frame, uint32_t, uint32_t) const
 {
-    return frame < m_index.size() && m_index[frame].captionKind != 0 && m_index[frame].captionLength != 0;
+    if (frame >= m_index.size())
+        return false;
+    const auto caption = m_captions.find(frame);
+    return caption != m_captions.end() && caption->second.kind != 0 && caption->second.length != 0;
 }
 
 bool CGxfReader::hasAudioSlots(uint32_t block, uint32_t first, uint32_t last) const
@@ -608,7 +613,7 @@ int CGxfReader::indexVideoFrame(uint32_t frame)
     uint32_t entry = uint32_t(std::min<uint64_t>(m_fltEntries - 1, uint64_t(frame) * m_fieldsPerFrame / m_fltFieldsPerEntry));
     if (indexWithFlt(frame, entry, GXF_FLT_VIDEO, 1, 0, &CGxfReader::hasVideoPosition, 0, 0))
         return 0;
-    gxfLog(GXF_LOG_WARNING, "Couldn't find GXF video frame, FLT Entries failed. Fall back on search.\n");
+    kvxLog(KvxLevel::Warning, "Couldn't find GXF video frame, FLT Entries failed. Fall back on search.\n");
     m_fltEntries = 0;
     return indexSequentiallyTo(frame);
 }
@@ -723,7 +728,8 @@ void CGxfReader::countFramesAndIndex()
             frames = estimate;
     }
     m_frameCount = std::min(frames, framesTheFileCanHold());
-    m_index.assign(std::min(entries, framesTheFileCanHold()), GxfFrameIndexEntry());
+    m_index.assign(std::min(entries, framesTheFileCanHold()));
+    m_captions.clear();
 
     GxfNextValues next;
     if (!m_fltAtOpen)
@@ -751,7 +757,8 @@ void CGxfReader::indexWholeClip()
         findLastWholeFrame();
         return;
     }
-    std::fill(m_index.begin(), m_index.end(), GxfFrameIndexEntry());
+    m_index.clearEntries();
+    m_captions.clear();
     GxfNextValues next{0, 0, 0};
     uint32_t alloc = m_frameCount, videoCount = 0;
     uint64_t end = 0;

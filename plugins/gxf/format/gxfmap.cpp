@@ -2,7 +2,7 @@
 #include "gxfreader.h"
 
 #include "gxfbytes.h"
-#include "gxflog.h"
+#include "kvxlog.h"
 #include "gxfpacket.h"
 #include "kvxsource.h"
 
@@ -154,7 +154,7 @@ void CGxfReader::logMediaType(uint8_t mediaType, uint8_t trackId)
     for (const MediaTypeText &t : kMediaTypeTexts) {
         if (t.type == mediaType) {
             m_loggedTracks.push_back(track);
-            gxfLog(GXF_LOG_TRACE, "%s", t.text);
+            kvxLog(KvxLevel::Trace, "%s", t.text);
             break;
         }
     }
@@ -250,12 +250,12 @@ void CGxfReader::applyTrackTag(uint8_t tag, const uint8_t *value, uint32_t lengt
 int CGxfReader::readMapPacket(uint32_t length, uint64_t &position)
 {
     if (length < kGxfHeaderBytes + 4) {
-        gxfLog(GXF_LOG_ERROR, "readPacket size < 4, cannot read header");
+        kvxLog(KvxLevel::Error, "readPacket size < 4, cannot read header");
         return -1;
     }
     std::vector<uint8_t> payload;
     if (!readPayload(position, length, payload) || payload.size() < length - kGxfHeaderBytes) {
-        gxfLog(GXF_LOG_WARNING, kReadError);
+        kvxLog(KvxLevel::Warning, kReadError);
         return -1;
     }
     kvx::ByteReader packet(payload.data(), payload.size());
@@ -271,7 +271,7 @@ int CGxfReader::readMapMaterial(kvx::ByteReader &packet)
     uint32_t materialLength = packet.be16();
     const uint8_t *materialBytes = packet.take(materialLength);
     if (!materialBytes) {
-        gxfLog(GXF_LOG_ERROR, "Unable to read mdValue for mapPacket, no room left");
+        kvxLog(KvxLevel::Error, "Unable to read mdValue for mapPacket, no room left");
         return -1;
     }
 
@@ -279,18 +279,18 @@ int CGxfReader::readMapMaterial(kvx::ByteReader &packet)
     kvx::ByteReader material(materialBytes, materialLength);
     while (material.left() > 0) {
         if (aborted()) {
-            gxfLog(GXF_LOG_WARNING, "GXF: map packet read err...");
+            kvxLog(KvxLevel::Warning, "GXF: map packet read err...");
             return -1;
         }
         if (material.left() < 2) {
-            gxfLog(GXF_LOG_ERROR, "Ran out of room reading mapPacket");
+            kvxLog(KvxLevel::Error, "Ran out of room reading mapPacket");
             return -1;
         }
         uint8_t tag = material.u8();
         uint8_t tagLength = material.u8();
         const uint8_t *value = material.take(tagLength);
         if (!value) {
-            gxfLog(GXF_LOG_ERROR, "Unable to read mdValue for mapPacket, no room left");
+            kvxLog(KvxLevel::Error, "Unable to read mdValue for mapPacket, no room left");
             return -1;
         }
         if (tagLength <= 3)
@@ -327,13 +327,13 @@ int CGxfReader::readMapMaterial(kvx::ByteReader &packet)
 int CGxfReader::readMapTracks(kvx::ByteReader &packet)
 {
     if (packet.left() < 2) {
-        gxfLog(GXF_LOG_ERROR, "Ran out of room reading mapPacket");
+        kvxLog(KvxLevel::Error, "Ran out of room reading mapPacket");
         return -1;
     }
     uint32_t trackSection = packet.be16();
     const uint8_t *trackBytes = packet.take(trackSection);
     if (!trackBytes) {
-        gxfLog(GXF_LOG_ERROR, kCorruptMap);
+        kvxLog(KvxLevel::Error, kCorruptMap);
         return -1;
     }
     std::vector<GxfMapTrack> tracks;
@@ -342,11 +342,11 @@ int CGxfReader::readMapTracks(kvx::ByteReader &packet)
     kvx::ByteReader section(trackBytes, trackSection);
     while (section.left() > 0) {
         if (aborted()) {
-            gxfLog(GXF_LOG_WARNING, "GXF: map packet read err...");
+            kvxLog(KvxLevel::Warning, "GXF: map packet read err...");
             return -1;
         }
         if (section.left() < 4) {
-            gxfLog(GXF_LOG_ERROR, kCorruptMap);
+            kvxLog(KvxLevel::Error, kCorruptMap);
             return -1;
         }
         GxfMapTrack track;
@@ -357,7 +357,7 @@ int CGxfReader::readMapTracks(kvx::ByteReader &packet)
         track.descriptionLength = section.be16();
         const uint8_t *description = section.take(track.descriptionLength);
         if (!description) {
-            gxfLog(GXF_LOG_ERROR, kCorruptMap);
+            kvxLog(KvxLevel::Error, kCorruptMap);
             return -1;
         }
         bool audio = track.mediaType == GXF_MT_PCM24 || track.mediaType == GXF_MT_PCM16
@@ -378,7 +378,7 @@ int CGxfReader::readMapTracks(kvx::ByteReader &packet)
             while (tags.left() > 0 && !isTrackTag(*tags.here()))
                 tags.skip(1);
             if (tags.left() < 2) {
-                gxfLog(GXF_LOG_ERROR, kCorruptMap);
+                kvxLog(KvxLevel::Error, kCorruptMap);
                 return -1;
             }
             GxfMapTag tag;
@@ -386,7 +386,7 @@ int CGxfReader::readMapTracks(kvx::ByteReader &packet)
             uint8_t tagLength = tags.u8();
             const uint8_t *value = tags.take(tagLength);
             if (!value) {
-                gxfLog(GXF_LOG_ERROR, kCorruptMap);
+                kvxLog(KvxLevel::Error, kCorruptMap);
                 return -1;
             }
             applyTrackTag(tag.tag, value, tagLength);
@@ -411,7 +411,7 @@ int CGxfReader::readFLTPacket(uint32_t length, uint64_t &position)
     m_fltTable.assign(kGxfFltMaxEntries, 0);
     std::vector<uint8_t> payload;
     if (!readPayload(position, length, payload) || payload.size() < 8) {
-        gxfLog(GXF_LOG_WARNING, kReadError);
+        kvxLog(KvxLevel::Warning, kReadError);
         return -1;
     }
     kvx::ByteReader flt(payload.data(), payload.size());
@@ -421,7 +421,7 @@ int CGxfReader::readFLTPacket(uint32_t length, uint64_t &position)
     if (count > kGxfFltMaxEntries) {
         count = __builtin_bswap32(count);
         if (count > kGxfFltMaxEntries) {
-            gxfLog(GXF_LOG_WARNING, "FLT packet error...");
+            kvxLog(KvxLevel::Warning, "FLT packet error...");
             m_fltFieldsPerEntry = 0;
             m_fltEntries = 0;
             position += length - kGxfHeaderBytes;
@@ -433,7 +433,7 @@ int CGxfReader::readFLTPacket(uint32_t length, uint64_t &position)
     if (count == 0)
         count = 1;
     if (flt.left() / 4 < count)
-        gxfLog(GXF_LOG_WARNING, "offset table too short");
+        kvxLog(KvxLevel::Warning, "offset table too short");
     for (uint32_t i = 0; i < count && flt.left() >= 4; ++i) {
         uint32_t entry = flt.le32();
         m_fltTable[i] = swapped ? __builtin_bswap32(entry) : entry;
@@ -598,11 +598,11 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
     fieldCount = -1;
     std::vector<uint8_t> payload;
     if (!readPayload(position, length, payload)) {
-        gxfLog(GXF_LOG_WARNING, kReadError);
+        kvxLog(KvxLevel::Warning, kReadError);
         return -1;
     }
     if (payload.size() < 5) {
-        gxfLog(GXF_LOG_WARNING, kOutOfSpace);
+        kvxLog(KvxLevel::Warning, kOutOfSpace);
         return -1;
     }
     kvx::ByteReader umf(payload.data(), payload.size());
@@ -618,7 +618,7 @@ int CGxfReader::readUMFPacket(uint32_t length, uint64_t &position, int64_t &fiel
     const uint8_t *payloadDescription = umf.take(kGxfUmfPayloadDescription);
     const uint8_t *material = umf.take(kGxfUmfMaterialDescription);
     if (!payloadDescription || !material) {
-        gxfLog(GXF_LOG_WARNING, kOutOfSpace);
+        kvxLog(KvxLevel::Warning, kOutOfSpace);
         return -1;
     }
     const uint32_t trackCount = kvx::loadLe32(payloadDescription + kUmfTrackCount);
@@ -648,7 +648,7 @@ int CGxfReader::readUmfMedia(kvx::ByteReader &umf, uint32_t trackCount, uint32_t
 {
     if (umf.left() / kGxfUmfTrackDescription < trackCount || !umf.skip(size_t(trackCount) * kGxfUmfTrackDescription)
         || umf.left() / 2 < mediaCount) {
-        gxfLog(GXF_LOG_WARNING, kReadError);
+        kvxLog(KvxLevel::Warning, kReadError);
         return -1;
     }
     std::vector<GxfUmfMedia> media(mediaCount);
@@ -658,7 +658,7 @@ int CGxfReader::readUmfMedia(kvx::ByteReader &umf, uint32_t trackCount, uint32_t
         uint32_t size = kvx::ByteReader(umf.here(), umf.left()).le16();
         const uint8_t *d = size >= 2 ? umf.take(size) : nullptr;
         if (!d) {
-            gxfLog(GXF_LOG_WARNING, kReadError);
+            kvxLog(KvxLevel::Warning, kReadError);
             return -1;
         }
         m.length = gxfLE32(d, size, kUmfMediaLength);

@@ -2,7 +2,7 @@
 #include "gxfreader.h"
 
 #include "gxfbytes.h"
-#include "gxflog.h"
+#include "kvxlog.h"
 #include "gxfpacket.h"
 #include "kvxsource.h"
 
@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 const char kReadError[] = "error reading GXF movie file...";
 const char kInvalidPacket[] = "unable to process invalid GXF packet...";
-constexpr uint32_t kReadFailed = 0xE802300E;
 constexpr uint32_t kMaxAudioChannels = 16;
 
 bool isDvOrAvcIntra(uint32_t c)
@@ -83,22 +83,39 @@ void CGxfReader::resetOpenState()
     }
 }
 
+bool CGxfReader::readPacketHead(uint64_t pos, uint8_t *bytes, size_t count, uint32_t lastLength, int64_t &got)
+{
+    // Small packets share one read of the window; a large one's head is read
+    // alone, so the walk never reads the essence of large packets.
+    const size_t ahead = lastLength <= kGxfSmallPacket ? SIZE_MAX : count;
+    if (const uint8_t *head = m_headers.peek(pos, count, ahead)) {
+        std::memcpy(bytes, head, count);
+        got = int64_t(count);
+        return true;
+    }
+    got = m_source->readAt(pos, bytes, count);
+    return got == int64_t(count);
+}
+
 void CGxfReader::walkHeaders()
 {
     uint8_t bytes[kGxfHeaderBytes];
+    uint32_t lastLength = 0;
     while (m_walkRun && gdwAbortMediaFileLoad != 1) {
-        int64_t got = m_source->readAt(m_walkPosition, bytes, sizeof bytes);
-        if (got < 0)
-            gxfLog(GXF_LOG_WARNING, kReadError);
-        if (got < int64_t(sizeof bytes))
+        int64_t got = 0;
+        if (!readPacketHead(m_walkPosition, bytes, sizeof bytes, lastLength, got)) {
+            if (got < 0)
+                kvxLog(KvxLevel::Warning, kReadError);
             return;
+        }
         GxfPacketHeader header;
         // A length below 16 could never move the walk forward.
         if (!gxfReadWalkHeader(bytes, sizeof bytes, header) || header.length < kGxfHeaderBytes) {
-            gxfLog(GXF_LOG_WARNING, kInvalidPacket);
+            kvxLog(KvxLevel::Warning, kInvalidPacket);
             return;
         }
         uint64_t packet = m_walkPosition;
+        lastLength = header.length;
         m_walkPosition += kGxfHeaderBytes;
         switch (header.type) {
         case GXF_PKT_EOS:
@@ -131,7 +148,7 @@ void CGxfReader::walkHeaders()
             m_walkPosition = packet + header.length;
             break;
         default:
-            gxfLog(GXF_LOG_WARNING, kInvalidPacket);
+            kvxLog(KvxLevel::Warning, kInvalidPacket);
             return;
         }
     }
@@ -249,6 +266,8 @@ int CGxfReader::open(kvx::ByteSource &source, const std::string &path)
     m_path = path;
     m_fileSize = source.size();
     resetOpenState();
+    if (!m_headers.attach(source, UINT64_MAX))
+        return -1;
 
     walkHeaders();
 
@@ -296,8 +315,8 @@ int CGxfReader::open(kvx::ByteSource &source, const std::string &path)
 
 void CGxfReader::close()
 {
-    m_index.clear();
-    m_index.shrink_to_fit();
+    m_index.release();
+    m_captions.clear();
     m_frameCount = 0;
     m_umfMedia.clear();
     m_tracks.clear();
@@ -308,6 +327,7 @@ void CGxfReader::close()
         pair.held.clear();
         pair.nextBlock = kGxfUnset;
     }
+    m_headers.detach();
     m_source = nullptr;
 }
 
@@ -331,7 +351,7 @@ int CGxfReader::locateVideoFrame(uint32_t frame, GxfVideoFrame &out)
     if (!m_source || frame >= m_frameCount)
         return -1;
     if (indexVideoFrame(frame) < 0 || frame >= m_index.size() || !m_index[frame].video) {
-        gxfReportCode(kReadFailed);
+        kvxLogCode(MF_E_READ_FAILED, "GXF");
         return -1;
     }
     indexCaptionOf(frame);
@@ -339,7 +359,7 @@ int CGxfReader::locateVideoFrame(uint32_t frame, GxfVideoFrame &out)
     int64_t payload = packetPayload(position);
     uint8_t pre[kGxfPreambleBytes];
     if (payload < 0 || m_source->readAt(position, pre, sizeof pre) != int64_t(sizeof pre)) {
-        gxfLog(GXF_LOG_WARNING, kReadError);
+        kvxLog(KvxLevel::Warning, kReadError);
         return -1;
     }
     uint64_t size;
@@ -359,11 +379,12 @@ int CGxfReader::locateVideoFrame(uint32_t frame, GxfVideoFrame &out)
     }
     out.essenceOffset = position + kGxfPreambleBytes;
     out.essenceSize = uint32_t(std::min<uint64_t>(size, uint64_t(payload)));
-    const GxfFrameIndexEntry &entry = m_index[frame];
-    if (m_captionsPresent && entry.captionKind && entry.captionLength) {
-        out.captionKind = entry.captionKind;
-        out.captionLength = entry.captionLength;
-        out.caption.assign(entry.caption, entry.caption + std::min<uint32_t>(entry.captionLength + 3, kGxfCaptionBytes));
+    const auto stored = m_captions.find(frame);
+    if (m_captionsPresent && stored != m_captions.end() && stored->second.kind && stored->second.length) {
+        const GxfCaption &caption = stored->second;
+        out.captionKind = caption.kind;
+        out.captionLength = caption.length;
+        out.caption.assign(caption.bytes, caption.bytes + std::min<uint32_t>(caption.length + 3, kGxfCaptionBytes));
     }
     return 0;
 }
@@ -373,11 +394,11 @@ int CGxfReader::readVideoFrame(uint32_t frame, uint8_t *buffer, size_t capacity,
     if (locateVideoFrame(frame, out) < 0)
         return -1;
     if (!buffer || out.essenceSize > capacity) {
-        gxfLog(GXF_LOG_ERROR, "Video frame to large for DFrame buffer");
+        kvxLog(KvxLevel::Error, "Video frame to large for DFrame buffer");
         return -1;
     }
     if (m_source->readAt(out.essenceOffset, buffer, out.essenceSize) != int64_t(out.essenceSize)) {
-        gxfLog(GXF_LOG_WARNING, kReadError);
+        kvxLog(KvxLevel::Warning, kReadError);
         return -1;
     }
     if (isMpeg(m_video.compression))
@@ -412,7 +433,7 @@ uint32_t CGxfReader::FindKeyFrame(uint32_t frame, uint32_t request, uint32_t dir
             return frame;
         uint8_t pre[kGxfPreambleBytes];
         if (m_source->readAt(m_index[f].video, pre, sizeof pre) != int64_t(sizeof pre)) {
-            gxfLog(GXF_LOG_WARNING, kReadError);
+            kvxLog(KvxLevel::Warning, kReadError);
             break;
         }
         if ((pre[6] & 3) == 1)

@@ -26,10 +26,12 @@
 #include "gxfmap.h"
 #include "kvxreader.h"
 #include "kvxsource.h"
+#include "kvxwindow.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A video frame as the reader hands it out.
@@ -97,7 +99,8 @@ struct GxfReaderOpenState {
     std::vector<GxfFltProgress> m_fltProgress = std::vector<GxfFltProgress>(kGxfFltMaxEntries);
 
     // Index
-    std::vector<GxfFrameIndexEntry> m_index;
+    GxfFrameIndex m_index;
+    std::unordered_map<uint32_t, GxfCaption> m_captions; // by frame
     uint32_t m_frameCount = 0;
     uint32_t m_fieldsPerFrame = 1;
     uint32_t m_firstVideoField = kGxfUnset;
@@ -191,6 +194,9 @@ private:
 
     void resetOpenState();
     void walkHeaders();
+    // count bytes of the packet at pos into bytes (got: what the source
+    // gave); lastLength is the length of the packet before it.
+    bool readPacketHead(uint64_t pos, uint8_t *bytes, size_t count, uint32_t lastLength, int64_t &got);
     void logMediaType(uint8_t mediaType, uint8_t trackId);
     void applyMediaType(uint8_t mediaType, uint32_t audioOrdinal);
     void applyTrackTag(uint8_t tag, const uint8_t *value, uint32_t length);
@@ -263,6 +269,11 @@ private:
     int64_t packetPayload(uint64_t preambleOffset);
 
     kvx::ByteSource *m_source = nullptr;
+    // Packet heads of the walks: packets up to kGxfSmallPacket bytes long
+    // are read many to a window.
+    static constexpr size_t kGxfHeaderWindow = 0x10000;
+    static constexpr uint32_t kGxfSmallPacket = 0x2000;
+    kvx::ByteWindow m_headers{kGxfHeaderWindow};
     std::string m_path;
     int64_t m_fileSize = -1;
 

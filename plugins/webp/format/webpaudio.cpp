@@ -1,7 +1,7 @@
 #include "webpaudio.h"
 
 #include "webperrors.h"
-#include "webplog.h"
+#include "kvxlog.h"
 #include "webpnames.h"
 
 #include <kv_audio_headers.h>
@@ -100,7 +100,7 @@ uint32_t CWebPAudioTrack::Open(const char *path)
     m_decoder.reset(new (std::nothrow) KV_Audio_Decode);
     HKXAUDIO record = monoAacRecord(m_sampleRate);
     if (!m_decoder || m_decoder->Init(&record) != 0 || !m_decoder->haveCodec()) {
-        webpWarning("Unable to open an AAC decoder for a WebP sidecar track");
+        kvxLog(KvxLevel::Warning, "Unable to open an AAC decoder for a WebP sidecar track");
         Close();
         return kWebPOpenFailed;
     }
@@ -111,12 +111,11 @@ uint32_t CWebPAudioTrack::Open(const char *path)
 
 uint32_t CWebPAudioTrack::m_buildIndex()
 {
-    CWebPScanBuffer scan;
-    uint32_t result = scan.Attach(&m_file, m_fileSize);
-    if (result != kWebPOk)
-        return result;
+    kvx::ByteWindow scan;
+    if (!scan.attach(m_file, m_fileSize))
+        return kWebPNoMemory;
     uint64_t at = 0;
-    if (const uint8_t *id3 = scan.Peek(0, kId3HeaderBytes)) {
+    if (const uint8_t *id3 = scan.peek(0, kId3HeaderBytes)) {
         if (std::memcmp(id3, "ID3", 3) == 0)
             at = kId3HeaderBytes + ((id3[6] & 0x7F) << 21 | (id3[7] & 0x7F) << 14 |
                                     (id3[8] & 0x7F) << 7 | (id3[9] & 0x7F));
@@ -126,7 +125,7 @@ uint32_t CWebPAudioTrack::m_buildIndex()
         // A header is 7 bytes, 9 with its CRC.
         const uint32_t look = at + kvaudio::kAdtsHeaderWithCrcBytes <= m_fileSize ? kvaudio::kAdtsHeaderWithCrcBytes
                                                                                    : kAdtsHeaderBytes;
-        const uint8_t *h = scan.Peek(at, look);
+        const uint8_t *h = scan.peek(at, look);
         if (!h)
             break;
         const uint32_t length = kvaudio::adtsFrameLength(h, look);
@@ -185,7 +184,7 @@ void CWebPAudioTrack::m_decodeUntil(uint64_t end)
 {
     while (m_decodedEnd < end && m_nextFrame < m_frames.size()) {
         const AdtsFrame &frame = m_frames[m_nextFrame];
-        if (frame.length > m_frameBuffer.size() || !m_file.readAt(frame.offset, m_frameBuffer.data(), frame.length))
+        if (frame.length > m_frameBuffer.size() || !m_file.readExactAt(frame.offset, m_frameBuffer.data(), frame.length))
             break;
         ++m_nextFrame;
         uint32_t produced = 0;
@@ -193,7 +192,7 @@ void CWebPAudioTrack::m_decodeUntil(uint64_t end)
                                                                &produced, 0, 0, kDecodeReserve, false);
         m_decodedEnd += produced / 2;
         if (result < 0 && result != kvAudioNeedMoreData) {
-            webpWarning("AAC decode failed on a WebP sidecar track");
+            kvxLog(KvxLevel::Warning, "AAC decode failed on a WebP sidecar track");
             break;
         }
     }
@@ -262,7 +261,7 @@ uint32_t CWebPAudioSet::OpenRead(const char *clipPath)
             break;
         auto track = std::unique_ptr<CWebPAudioTrack>(new (std::nothrow) CWebPAudioTrack);
         if (!track || track->Open(path.c_str()) != kWebPOk) {
-            webpWarning("Unable to open a WebP sidecar audio track");
+            kvxLog(KvxLevel::Warning, "Unable to open a WebP sidecar audio track");
             break;
         }
         if (m_count == 0) {
@@ -334,7 +333,7 @@ uint32_t CWebPAudioWriter::Open(const char *clipPath, uint32_t channels, uint32_
             return kWebPBadArgument;
         }
         if (!track->file.create(track->path.c_str())) {
-            webpWarning("Unable to create a WebP sidecar audio file");
+            kvxLog(KvxLevel::Warning, "Unable to create a WebP sidecar audio file");
             Close();
             return kWebPOpenFailed;
         }
@@ -345,7 +344,7 @@ uint32_t CWebPAudioWriter::Open(const char *clipPath, uint32_t channels, uint32_
         }
         HKXAUDIO record = monoAacRecord(m_sampleRate);
         if (track->encoder->Init(&record) != 0 || !track->encoder->haveCodec()) {
-            webpWarning("Unable to open a mono AAC encoder");
+            kvxLog(KvxLevel::Warning, "Unable to open a mono AAC encoder");
             Close();
             return kWebPOpenFailed;
         }

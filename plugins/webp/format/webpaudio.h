@@ -16,7 +16,7 @@
 #define WEBPAUDIO_H
 
 #include "webpfile.h"
-#include "webpscanbuffer.h"
+#include "kvxwindow.h"
 
 #include <kv_audio_encode.h>
 

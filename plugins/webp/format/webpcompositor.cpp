@@ -2,7 +2,7 @@
 
 #include "webperrors.h"
 #include "webpheaders.h"
-#include "webplog.h"
+#include "kvxlog.h"
 
 #include <triska.h>
 
@@ -111,7 +111,7 @@ uint32_t CWebPCompositor::Open(uint32_t width, uint32_t height, uint32_t backgro
     }
     m_codec = kvcodecOpen(KVCODEC_DECODE, KVCODEC_FOURCC_WEBP, 0, kFileType);
     if (!m_codec) {
-        webpWarning("Unable to open a WebP decoder");
+        kvxLog(KvxLevel::Warning, "Unable to open a WebP decoder");
         Close();
         return kWebPOpenFailed;
     }
@@ -250,15 +250,15 @@ uint32_t CWebPCompositor::m_decodeFrame(CWebPReader &reader, uint32_t index,
     uint32_t decoded = 0;
     const uint32_t result = codecConvert(m_codec, m_source, target, &decoded);
     if (result != 0) {
-        webpWarning("WebP frame decode failed");
+        kvxLog(KvxLevel::Warning, "WebP frame decode failed");
         return result;
     }
     if (target->dataSize == 0) {
-        webpWarning("WebP frame decode failed");
+        kvxLog(KvxLevel::Warning, "WebP frame decode failed");
         return kWebPReadFailed;
     }
     if (uint64_t(target->dataSize) < uint64_t(frame->width) * 4 * frame->height) {
-        webpWarning("WebP decoder returned less data than the frame rectangle needs");
+        kvxLog(KvxLevel::Warning, "WebP decoder returned less data than the frame rectangle needs");
         return kWebPBadFormat;
     }
     if (!direct)
@@ -290,7 +290,7 @@ uint32_t CWebPCompositor::Compose(CWebPReader &reader, uint32_t n)
         else
             Reset();
         if (n - start > kLongReplay)
-            webpCaution("WebP seek is replaying a long run of frames - the file has no key frames");
+            kvxLog(KvxLevel::Caution, "WebP seek is replaying a long run of frames - the file has no key frames");
     }
     for (uint32_t k = start; k <= n; ++k) {
         const WEBPFRAME *frame = reader.Frame(k);

@@ -1,5 +1,7 @@
 #include "webpfile.h"
 
+#include "kvxhandlesource.h"
+
 #include <utility>
 
 namespace {
@@ -57,12 +59,9 @@ bool WebPFile::seek(uint64_t offset) const
            kvOSSeek(m_handle, int64_t(offset), KVOS_FILE_BEGIN) == int64_t(offset);
 }
 
-int64_t WebPFile::readSomeAt(uint64_t offset, void *buffer, uint32_t length) const
+int64_t WebPFile::readAt(uint64_t offset, void *buffer, size_t len)
 {
-    uint32_t got = 0;
-    if (!seek(offset) || !kvOSReadFile(m_handle, buffer, length, &got, nullptr))
-        return -1;
-    return got;
+    return kvx::HandleSource(m_handle).readAt(offset, buffer, len);
 }
 
 bool WebPFile::readExact(void *buffer, uint32_t length) const
@@ -71,9 +70,9 @@ bool WebPFile::readExact(void *buffer, uint32_t length) const
     return isOpen() && kvOSReadFile(m_handle, buffer, length, &got, nullptr) && got == length;
 }
 
-bool WebPFile::readAt(uint64_t offset, void *buffer, uint32_t length) const
+bool WebPFile::readExactAt(uint64_t offset, void *buffer, uint32_t length)
 {
-    return seek(offset) && readExact(buffer, length);
+    return readAt(offset, buffer, length) == int64_t(length);
 }
 
 bool WebPFile::write(const void *buffer, uint32_t length)

@@ -1,17 +1,19 @@
 // One file of the utility library's file layer, closed when it goes out of
-// scope. Reads are positioned and exact: a short read is a failure.
+// scope, and a byte source of its bytes. The exact reads fail on a short read.
 #ifndef WEBPFILE_H
 #define WEBPFILE_H
+
+#include "kvxsource.h"
 
 #include <zivereraz.h>
 
 #include <cstdint>
 
-class WebPFile
+class WebPFile : public kvx::ByteSource
 {
 public:
     WebPFile() = default;
-    ~WebPFile() { close(); }
+    ~WebPFile() override { close(); }
     WebPFile(const WebPFile &) = delete;
     WebPFile &operator=(const WebPFile &) = delete;
     WebPFile(WebPFile &&other) noexcept;
@@ -25,15 +27,15 @@ public:
     bool isOpen() const { return m_handle != KVOS_INVALID_HANDLE; }
 
     // The 64-bit size, -1 on failure.
-    int64_t size() const;
+    int64_t size() const override;
+    // Reads up to len bytes at offset; the count read, -1 on failure.
+    int64_t readAt(uint64_t offset, void *buffer, size_t len) override;
     // Moves the file position to offset.
     bool seek(uint64_t offset) const;
     // Reads exactly length bytes at the file position.
     bool readExact(void *buffer, uint32_t length) const;
     // Reads exactly length bytes at offset.
-    bool readAt(uint64_t offset, void *buffer, uint32_t length) const;
-    // Reads up to length bytes at offset; the count read, -1 on failure.
-    int64_t readSomeAt(uint64_t offset, void *buffer, uint32_t length) const;
+    bool readExactAt(uint64_t offset, void *buffer, uint32_t length);
     // Appends exactly length bytes at the file position.
     bool write(const void *buffer, uint32_t length);
 

@@ -21,7 +21,7 @@ bool indexLooksValid(const char *path)
         return false;
     uint8_t first[4];
     const int64_t size = file.size();
-    return file.readAt(0, first, sizeof first) && size >= 4 && size % 4 == 0 &&
+    return file.readExactAt(0, first, sizeof first) && size >= 4 && size % 4 == 0 &&
            kvx::loadLe32(first) >= kSmallestRecord;
 }
 
@@ -29,7 +29,7 @@ bool riffWebPAtStart(const char *path)
 {
     WebPFile file;
     uint8_t head[kRiffHeaderBytes];
-    return file.openRead(path) && file.readAt(0, head, sizeof head) &&
+    return file.openRead(path) && file.readExactAt(0, head, sizeof head) &&
            webpParseRiffHeader(head, sizeof head, nullptr);
 }
 

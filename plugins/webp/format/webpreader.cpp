@@ -3,7 +3,7 @@
 #include "webpbytes.h"
 #include "webperrors.h"
 #include "webpheaders.h"
-#include "webplog.h"
+#include "kvxlog.h"
 #include "webpnames.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ uint32_t CWebPReader::Close()
     m_needsCompose = false;
     m_segmentExtension.clear();
     m_indexPath.clear();
-    m_scan.Detach();
+    m_scan.detach();
     return kWebPOk;
 }
 
@@ -97,7 +97,7 @@ uint32_t CWebPReader::Open(const char *path)
             return kWebPOpenFailed;
         const int64_t fileSize = file.size();
         uint8_t head[kHeadBytes];
-        const int64_t got = file.readSomeAt(0, head, sizeof head);
+        const int64_t got = file.readAt(0, head, sizeof head);
         if (fileSize < 0 || got < int64_t(kSmallestHead))
             return kWebPReadFailed;
         uint32_t riffSize = 0;
@@ -109,7 +109,7 @@ uint32_t CWebPReader::Open(const char *path)
         if (firstChunk == kTagVP8 || firstChunk == kTagVP8L) {
             uint8_t next[kRiffHeaderBytes];
             if (uint64_t(fileSize) >= recordEnd + kSmallestRecord &&
-                file.readAt(recordEnd, next, sizeof next) &&
+                file.readExactAt(recordEnd, next, sizeof next) &&
                 webpParseRiffHeader(next, sizeof next, nullptr)) {
                 file.close();
                 result = m_openStillStream(path);
@@ -226,26 +226,26 @@ uint32_t CWebPReader::m_appendFrame(const WEBPFRAME &record)
 uint32_t CWebPReader::m_indexAnimation()
 {
     Segment &segment = m_segments.front();
-    uint32_t result = m_scan.Attach(&segment.file, segment.size);
+    uint32_t result = m_scan.attach(segment.file, segment.size) ? kWebPOk : kWebPNoMemory;
     if (result != kWebPOk)
         return result;
 
     uint64_t walkEnd = segment.size;
     uint32_t riffSize = 0;
-    if (const uint8_t *head = m_scan.Peek(0, kRiffHeaderBytes)) {
+    if (const uint8_t *head = m_scan.peek(0, kRiffHeaderBytes)) {
         if (webpParseRiffHeader(head, kRiffHeaderBytes, &riffSize) && riffSize != 0)
             walkEnd = std::min<uint64_t>(walkEnd, uint64_t(riffSize) + 8);
     }
     uint64_t offset = kRiffHeaderBytes;
     while (result == kWebPOk && offset + kChunkHeaderBytes <= walkEnd) {
-        const uint8_t *header = m_scan.Peek(offset, kChunkHeaderBytes);
+        const uint8_t *header = m_scan.peek(offset, kChunkHeaderBytes);
         if (!header)
             break;
         const uint32_t tag = kvx::loadLe32(header);
         const uint32_t payloadSize = kvx::loadLe32(header + 4);
         const uint64_t payloadOffset = offset + kChunkHeaderBytes;
         if (payloadOffset + payloadSize > walkEnd) {
-            webpWarning("WebP chunk runs past the end of the file");
+            kvxLog(KvxLevel::Warning, "WebP chunk runs past the end of the file");
             break;
         }
         result = m_readAnimationChunk(tag, payloadOffset, payloadSize);
@@ -254,7 +254,7 @@ uint32_t CWebPReader::m_indexAnimation()
     // A picture chunk outside any frame makes the file an extended still.
     if (result == kWebPOk && m_frames.empty() && m_sawPicture && walkEnd <= UINT32_MAX)
         m_extendedStillBytes = uint32_t(walkEnd);
-    m_scan.Detach();
+    m_scan.detach();
     if (result == kWebPOk && !m_frames.empty())
         m_markKeyFrames();
     return result;
@@ -266,7 +266,7 @@ uint32_t CWebPReader::m_readAnimationChunk(uint32_t tag, uint64_t payloadOffset,
     switch (tag) {
     case kTagVP8X:
         if (payloadSize >= kVP8XMinPayload) {
-            if (const uint8_t *p = m_scan.Peek(payloadOffset, kVP8XMinPayload)) {
+            if (const uint8_t *p = m_scan.peek(payloadOffset, kVP8XMinPayload)) {
                 m_vp8xFlags = p[0];
                 m_canvasWidth = kvx::loadLe24(p + 4) + 1;
                 m_canvasHeight = kvx::loadLe24(p + 7) + 1;
@@ -275,7 +275,7 @@ uint32_t CWebPReader::m_readAnimationChunk(uint32_t tag, uint64_t payloadOffset,
         return kWebPOk;
     case kTagANIM:
         if (payloadSize >= kANIMMinPayload) {
-            if (const uint8_t *p = m_scan.Peek(payloadOffset, kANIMMinPayload)) {
+            if (const uint8_t *p = m_scan.peek(payloadOffset, kANIMMinPayload)) {
                 m_backgroundColour = kvx::loadLe32(p);
                 m_loopCount = kvx::loadLe16(p + 4);
             }
@@ -291,7 +291,7 @@ uint32_t CWebPReader::m_readAnimationChunk(uint32_t tag, uint64_t payloadOffset,
         return kWebPOk;
     case kTagANMF:
         if (payloadSize < kANMFMinPayload) {
-            webpWarning("WebP ANMF chunk is too short to hold a frame");
+            kvxLog(KvxLevel::Warning, "WebP ANMF chunk is too short to hold a frame");
             return kWebPOk;
         }
         return m_readAnmf(payloadOffset, payloadSize);
@@ -303,7 +303,7 @@ uint32_t CWebPReader::m_readAnimationChunk(uint32_t tag, uint64_t payloadOffset,
 uint32_t CWebPReader::m_readAnmf(uint64_t payloadOffset, uint32_t payloadSize)
 {
     const uint32_t look = std::min(payloadSize, kAnmfLookBytes);
-    const uint8_t *p = m_scan.Peek(payloadOffset, look);
+    const uint8_t *p = m_scan.peek(payloadOffset, look);
     if (!p)
         return kWebPOk;
     WEBPFRAME frame;
@@ -368,10 +368,10 @@ uint32_t CWebPReader::m_scanStillStream(uint32_t segmentIndex)
     if (segmentIndex >= m_segments.size())
         return kWebPBadArgument;
     Segment &segment = m_segments[segmentIndex];
-    uint32_t result = m_scan.Attach(&segment.file, segment.size);
+    uint32_t result = m_scan.attach(segment.file, segment.size) ? kWebPOk : kWebPNoMemory;
     uint64_t offset = 0;
     while (result == kWebPOk && segment.size - offset >= kRiffHeaderBytes) {
-        const uint8_t *head = m_scan.Peek(offset, kRiffHeaderBytes);
+        const uint8_t *head = m_scan.peek(offset, kRiffHeaderBytes);
         uint32_t riffSize = 0;
         if (!head || !webpParseRiffHeader(head, kRiffHeaderBytes, &riffSize) ||
             riffSize < kRiffHeaderBytes || offset + riffSize + 8 > segment.size)
@@ -385,7 +385,7 @@ uint32_t CWebPReader::m_scanStillStream(uint32_t segmentIndex)
         result = m_appendFrame(record);
         offset += uint64_t(riffSize) + 8;
     }
-    m_scan.Detach();
+    m_scan.detach();
     return result;
 }
 
@@ -403,7 +403,7 @@ uint32_t CWebPReader::m_readIndexFile(const std::string &path)
     } catch (const std::bad_alloc &) {
         return kWebPNoMemory;
     }
-    if (!file.readAt(0, entries.data(), uint32_t(size)))
+    if (!file.readExactAt(0, entries.data(), uint32_t(size)))
         return kWebPReadFailed;
 
     uint32_t segment = 0;
@@ -416,11 +416,11 @@ uint32_t CWebPReader::m_readIndexFile(const std::string &path)
             continue;
         }
         if (segment >= m_segments.size()) {
-            webpWarning("WebP index describes more segments than exist on disk");
+            kvxLog(KvxLevel::Warning, "WebP index describes more segments than exist on disk");
             return kWebPOk;
         }
         if (entry < kSmallestRecord || offset + entry > m_segments[segment].size) {
-            webpWarning("WebP index entry does not fit its segment");
+            kvxLog(KvxLevel::Warning, "WebP index entry does not fit its segment");
             return kWebPBadFormat;
         }
         WEBPFRAME record;
@@ -467,7 +467,7 @@ uint32_t CWebPReader::m_openStillStream(const char *path)
                 break;
         }
         if (result == kWebPOk && m_segments.empty()) {
-            webpWarning("WebP index file has no segments beside it");
+            kvxLog(KvxLevel::Warning, "WebP index file has no segments beside it");
             return kWebPNotFound;
         }
     } else {
@@ -491,7 +491,7 @@ uint32_t CWebPReader::m_openStillStream(const char *path)
     if (!m_indexPath.empty()) {
         result = m_readIndexFile(m_indexPath);
         if (result != kWebPOk || m_frames.empty()) {
-            webpWarning("WebP index unusable, falling back to a record walk");
+            kvxLog(KvxLevel::Warning, "WebP index unusable, falling back to a record walk");
             m_frames.clear();
             m_indexPath.clear();
         }
@@ -516,7 +516,7 @@ void CWebPReader::m_findCanvasOfStream()
     const WEBPFRAME &first = m_frames.front();
     uint8_t head[30];
     uint32_t width = 0, height = 0;
-    if (!m_segments[first.segment].file.readAt(first.offset, head, sizeof head))
+    if (!m_segments[first.segment].file.readExactAt(first.offset, head, sizeof head))
         return;
     // The first record's picture: a plain lossy or lossless still, or an
     // extended one whose header names the canvas.

@@ -10,7 +10,7 @@
 #define WEBPREADER_H
 
 #include "webpfile.h"
-#include "webpscanbuffer.h"
+#include "kvxwindow.h"
 
 #include <cstdint>
 #include <string>
@@ -118,7 +118,7 @@ private:
     bool m_needsCompose = false;
     std::string m_segmentExtension;
     std::string m_indexPath;
-    CWebPScanBuffer m_scan;
+    kvx::ByteWindow m_scan;
 };
 
 #endif

@@ -4,7 +4,7 @@
 #include "webpencode.h"
 #include "webperrors.h"
 #include "webpheaders.h"
-#include "webplog.h"
+#include "kvxlog.h"
 #include "webpnames.h"
 
 #include <zivereraz.h>
@@ -43,7 +43,7 @@ uint32_t CWebPWriter::Open(const char *path, uint32_t width, uint32_t height,
     if (!path || !*path)
         return kWebPBadArgument;
     if (width == 0 || height == 0 || width > kWebPMaxSide || height > kWebPMaxSide) {
-        webpWarning("WebP canvas dimensions are out of range");
+        kvxLog(KvxLevel::Warning, "WebP canvas dimensions are out of range");
         return kWebPHeaderRoom;
     }
     if (m_segment.isOpen()) {
@@ -81,7 +81,7 @@ uint32_t CWebPWriter::m_openSegment(uint32_t number)
     if (path.empty())
         return kWebPBadArgument;
     if (!m_segment.create(path.c_str())) {
-        webpWarning("Unable to create a WebP segment file");
+        kvxLog(KvxLevel::Warning, "Unable to create a WebP segment file");
         return kWebPOpenFailed;
     }
     m_segmentFrames = 0;
@@ -119,7 +119,7 @@ uint32_t CWebPWriter::m_writeIndexFile()
         return kWebPOk;
     WebPFile file;
     if (!file.create(m_indexPath.c_str())) {
-        webpWarning("Unable to create the WebP frame index");
+        kvxLog(KvxLevel::Warning, "Unable to create the WebP frame index");
         return kWebPOpenFailed;
     }
     std::vector<uint8_t> bytes;

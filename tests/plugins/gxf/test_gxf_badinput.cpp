@@ -1,9 +1,9 @@
 // Damaged and hostile input: every length and count is checked.
 #include "gxfaudio.h"
 #include "gxfcraft.h"
-#include "gxflog.h"
 #include "gxfpacket.h"
 #include "gxfreader.h"
+#include "kvxlog.h"
 #include "kvxsource.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +21,9 @@ protected:
     void SetUp() override
     {
         g_messages.clear();
-        GxfLogSink sink;
-        sink.message = [](uint32_t, const char *text) { g_messages.push_back(text); };
-        gxfSetLogSink(sink);
+        kvxSetLogHook([](KvxLevel, const char *text) { g_messages.push_back(text); });
     }
-    void TearDown() override { gxfSetLogSink(GxfLogSink()); }
+    void TearDown() override { kvxSetLogHook(nullptr); }
 
     bool logged(const std::string &text) const
     {

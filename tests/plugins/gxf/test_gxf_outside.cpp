@@ -1,5 +1,5 @@
 // The reader against ffmpeg's GXF demuxer on clips its muxer writes.
-#include "gxflog.h"
+#include "kvxlog.h"
 #include "gxfpacket.h"
 #include "gxfreader.h"
 #include "kvxsource.h"
@@ -165,12 +165,10 @@ TEST(GxfLogLines, EachTrackIsNamedOncePerOpen)
     }
     ASSERT_GT(maps, 2u);
 
-    GxfLogSink sink;
-    sink.message = [](uint32_t level, const char *text) {
-        if (level == GXF_LOG_TRACE)
+    kvxSetLogHook([](KvxLevel level, const char *text) {
+        if (level == KvxLevel::Trace)
             ++g_traceLines[text];
-    };
-    gxfSetLogSink(sink);
+    });
     kvx::FileSource source;
     ASSERT_TRUE(source.open(stripped));
     for (int open = 0; open < 2; ++open) {
@@ -181,7 +179,7 @@ TEST(GxfLogLines, EachTrackIsNamedOncePerOpen)
         for (const auto &line : g_traceLines)
             EXPECT_EQ(line.second, 1) << line.first;
     }
-    gxfSetLogSink(GxfLogSink());
+    kvxSetLogHook(nullptr);
 }
 
 TEST(GxfTruncated, EndsAtTheLastWholeFrame)
