@@ -237,6 +237,13 @@ TEST(EventsEndToEnd, LimitDialogUnderACommaLocaleStoresPointsAndExchangesPresets
             answerFileDialog(ask, events);
         viewer = findWindow(viremo.pid(), "Event Log", 5000);
     }
+    if (viewer.isEmpty()) {
+        // What the program showed instead, for whoever reads the failure.
+        photograph(window, "eventlimits-no-viewer.png");
+        const QString ask = findWindow(viremo.pid(), "Load Events...", 0);
+        if (!ask.isEmpty())
+            photograph(ask, "eventlimits-no-viewer-ask.png");
+    }
     ASSERT_FALSE(viewer.isEmpty()) << "the Event Log button opened no viewer";
 
     // Opening writes every limit of every kind, floats with a point.
