@@ -301,13 +301,6 @@ TEST(CapturesEndToEnd, PresetCarryingTheSystemSwitchesTheFormat)
 
 namespace {
 
-QString configFile(const char *name)
-{
-    char dir[KVOS_MAX_PATH] = {};
-    kvOSGetConfigDir(dir, 0);
-    return QString::fromUtf8(dir) + name;
-}
-
 // One start of the program under strace with an update answer offering a
 // newer version at address and the last check ten days back: the box
 // shows, "Download" is pressed. Returns the system calls that reach for a
@@ -316,7 +309,7 @@ QStringList updateRun(const QString &address, const QString &name)
 {
     const qulonglong today = qulonglong(std::time(nullptr)) / 86400;
     QSettings(settingsPath(), QSettings::IniFormat).setValue("LastUpdateTime", today - 10);
-    QFile answer(configFile("update-answer.txt"));
+    QFile answer(configPath("update-answer.txt"));
     if (!answer.open(QIODevice::WriteOnly))
         return {"no answer file"};
     answer.write("1\n9.1.0\n" + address.toUtf8() + "\nA newer version is ready.\n");

@@ -28,25 +28,6 @@ const QPoint kInfoButton(1080 + 134 + 30, 618 + 268 + 30);
 const int kSideColumn = 209;     // the scope view ends this far from the right
 const int kMenuButtonHalf = 24;  // the view's 48-pixel menu button
 
-QString configDir()
-{
-    char dir[KVOS_MAX_PATH] = {};
-    kvOSGetConfigDir(dir, 0);
-    return QString::fromUtf8(dir);
-}
-
-// Reads the store file as another process would.
-std::optional<uint32_t> storedDword(const char *key, const char *name)
-{
-    zivTestReset();
-    const KVCFGHANDLE store = kvCFGOpen((configDir() + "config.xml").toUtf8().constData(), 0);
-    uint32_t value = 0;
-    const int found = kvCFGValueDword(store, key, name, &value, KVCFG_READ);
-    kvCFGClose(store, 0);
-    zivTestReset();
-    return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
-}
-
 void prepareStore()
 {
     zivTestReset();

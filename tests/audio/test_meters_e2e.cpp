@@ -79,11 +79,6 @@ bool journalHas(const QString &a, const QString &b)
     return e2e::waitForJournal([&](const QStringList &lines) { return !lines.filter(a).filter(b).isEmpty(); });
 }
 
-QString configDir()
-{
-    return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane");
-}
-
 } // namespace
 
 TEST(MetersEndToEnd, FreezeLineSelectRoutingAndLoudnessConfig)
@@ -149,7 +144,7 @@ TEST(MetersEndToEnd, FreezeLineSelectRoutingAndLoudnessConfig)
         ASSERT_FALSE(dialog.isEmpty()) << "Config opened no dialog";
         photograph(dialog, "meters-e2e-config.png");
         click(dialog, kAccept);
-        const QString store = QDir(configDir()).filePath("config.xml");
+        const QString store = configPath("config.xml");
         EXPECT_TRUE(waitUntil(
             [&] {
                 QFile file(store);

@@ -139,18 +139,11 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
 
 namespace {
 
-QString configFile(const char *name)
-{
-    char dir[KVOS_MAX_PATH] = {};
-    kvOSGetConfigDir(dir, 0);
-    return QString::fromUtf8(dir) + name;
-}
-
 // A limit as the store file holds it, read as another process would.
 std::optional<QString> storedLimit(const char *kind, const QString &name)
 {
     zivTestReset();
-    const KVCFGHANDLE store = kvCFGOpen(configFile("config.xml").toUtf8().constData(), 0);
+    const KVCFGHANDLE store = kvCFGOpen(configPath("config.xml").toUtf8().constData(), 0);
     char text[64] = {};
     uint32_t size = sizeof text;
     const QByteArray key = QByteArray(HKX_EVENT_LIMITS_KEY) + kind;
@@ -163,7 +156,7 @@ std::optional<QString> storedLimit(const char *kind, const QString &name)
 std::optional<uint32_t> storedEnabled(const char *kind)
 {
     zivTestReset();
-    const KVCFGHANDLE store = kvCFGOpen(configFile("config.xml").toUtf8().constData(), 0);
+    const KVCFGHANDLE store = kvCFGOpen(configPath("config.xml").toUtf8().constData(), 0);
     uint32_t value = 0;
     const QByteArray key = QByteArray(HKX_EVENT_LIMITS_KEY) + kind;
     const int found = kvCFGValueDword(store, key.constData(), "Enabled", &value, KVCFG_READ);
@@ -215,7 +208,7 @@ TEST(EventsEndToEnd, LimitDialogUnderACommaLocaleStoresPointsAndExchangesPresets
     qputenv("LANG", "de_DE.UTF-8");
     ASSERT_EQ(run("locale", {"decimal_point"}), ",") << "the locale is not in force";
     zivTestReset();
-    QFile::remove(configFile("config.xml"));
+    QFile::remove(configPath("config.xml"));
 
     Program viremo;
     ASSERT_TRUE(viremo.started());

@@ -29,13 +29,6 @@ bool shows(qint64 pid, const QString &prefix)
     return !findWindow(pid, prefix, 0).isEmpty();
 }
 
-QString configFile(const char *name)
-{
-    char dir[KVOS_MAX_PATH] = {};
-    kvOSGetConfigDir(dir, 0);
-    return QString::fromUtf8(dir) + name;
-}
-
 // Whether a journal line of a set of id carries every word given.
 bool journalHas(int id, const QStringList &words)
 {
@@ -53,17 +46,6 @@ QVariant setting(const QString &key)
 {
     QSettings settings(settingsPath(), QSettings::IniFormat);
     return settings.value(key);
-}
-
-std::optional<uint32_t> storedDword(const char *key, const char *name)
-{
-    zivTestReset();
-    const KVCFGHANDLE store = kvCFGOpen(configFile("config.xml").toUtf8().constData(), 0);
-    uint32_t value = 0;
-    const int found = kvCFGValueDword(store, key, name, &value, KVCFG_READ);
-    kvCFGClose(store, 0);
-    zivTestReset();
-    return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
 }
 
 // Whether a photograph shows the set-up window itself: a window just mapped
@@ -137,7 +119,7 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     // The update switch and the check with an answer file.
     click(ip, QPoint(8 + 12, 790 - 68 + 15));
     EXPECT_TRUE(waitUntil([] { return setting("CheckForUpdates").toString() == "false"; }));
-    QFile answer(configFile("update-answer.txt"));
+    QFile answer(configPath("update-answer.txt"));
     ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
     answer.write("0\n\n\nThis is the newest version.\n");
     answer.close();

@@ -153,6 +153,24 @@ QString settingsPath()
     return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Korvane.conf");
 }
 
+QString configPath(const QString &name)
+{
+    char dir[KVOS_MAX_PATH] = {};
+    kvOSGetConfigDir(dir, 0);
+    return QString::fromUtf8(dir) + name;
+}
+
+std::optional<uint32_t> storedDword(const char *key, const char *name)
+{
+    zivTestReset();
+    const KVCFGHANDLE store = kvCFGOpen(configPath("config.xml").toUtf8().constData(), 0);
+    uint32_t value = 0;
+    const int found = kvCFGValueDword(store, key, name, &value, KVCFG_READ);
+    kvCFGClose(store, 0);
+    zivTestReset();
+    return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
 QString eventFile()
 {
     char dir[KVOS_MAX_PATH] = {};

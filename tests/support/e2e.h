@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace e2e {
 
@@ -64,6 +66,12 @@ bool waitForJournal(const std::function<bool(const QStringList &)> &done, int ti
 
 // The user's application settings file ("Korvane.conf").
 QString settingsPath();
+// A file in the configuration folder the program reads ("config.xml",
+// "update-answer.txt").
+QString configPath(const QString &name);
+// A number in the program's store file, read as another process would;
+// nothing when the key or name is missing.
+std::optional<uint32_t> storedDword(const char *key, const char *name);
 
 // Today's event file in the program's web folder ("events/events_*.csv",
 // the newest), "" before there is one.
