@@ -12,20 +12,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 home=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
-       XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$XDG_CONFIG_HOME/Korvane"
-cat > "$XDG_CONFIG_HOME/Korvane/config.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<kvconfig version="1">
-  <key name="HKX">
-    <key name="NetServer">
-      <dword name="Port">$port</dword>
-    </key>
-  </key>
-</kvconfig>
-XML
+source "$(dirname "$0")/../tests/support/viremo_home.sh"
+viremo_home "$home"
 "$build/bin/viremo" >/dev/null 2>&1 &
 pid=$!
 url="http://127.0.0.1:$port"

@@ -11,20 +11,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 command -v chromium >/dev/null || { echo "chromium is not installed (scripts/install-deps)"; exit 1; }
 rm -rf "$work"
-mkdir -p "$work/config/Korvane"
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
-       XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat > "$XDG_CONFIG_HOME/Korvane/config.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<kvconfig version="1">
-  <key name="HKX">
-    <key name="NetServer">
-      <dword name="Port">$port</dword>
-    </key>
-  </key>
-</kvconfig>
-XML
+source "$(dirname "$0")/../support/viremo_home.sh"
+viremo_home "$work"
 "$viremo" >"$work/viremo.log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
