@@ -1,14 +1,29 @@
 // The simulated board's event detection at 1080p59.94: every kind it
 // detects enabled, a picture that changes every frame (the worst case: no
-// measure is reused), as a share of one core.
+// measure is reused), as a share of one core. The figure is the thread's
+// CPU time, so other work on a shared machine does not inflate it; the
+// wall-clock time is printed beside it. Sixteen distinct frames (128 MiB,
+// more than a cache holds) come in turn, as fresh from the input.
 #include "events/detector.h"
 
 #include <zivereraz.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace felmar;
+
+namespace {
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
 
 int main()
 {
@@ -17,8 +32,8 @@ int main()
         kvCFGValueDword(KVCFG_SHARED, (std::string(HKX_EVENT_LIMITS_KEY) + kind).c_str(), "Enabled", &on,
                         KVCFG_WRITE);
     }
-    std::vector<FramePtr> frames;
-    for (int k = 0; k < 8; ++k) {
+    std::vector<std::shared_ptr<Frame>> frames;
+    for (int k = 0; k < 16; ++k) {
         auto f = std::make_shared<Frame>();
         f->allocate(1920, 1080);
         for (size_t i = 0; i < f->y.size(); ++i)
@@ -26,17 +41,20 @@ int main()
         frames.push_back(f);
     }
     events::Detector detector;
-    constexpr int kFrames = 600;
+    constexpr int kFrames = 1200;
     const double rate = 60000.0 / 1001.0;
-    double seconds = 0;
+    double cpu = 0, wall = 0;
     for (int n = 0; n < kFrames; ++n) {
-        auto f = std::make_shared<Frame>(*frames[n % frames.size()]);
+        const std::shared_ptr<Frame> &f = frames[size_t(n) % frames.size()];
         f->contentId = newContentId();
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto w0 = std::chrono::steady_clock::now();
+        const double c0 = threadSeconds();
         detector.frame(f, 5000, rate);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu += threadSeconds() - c0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     }
-    std::printf("detection at 1080p59.94: %.3f ms per frame, %.1f %% of one core (target 5 %%)\n",
-                seconds * 1000 / kFrames, seconds / kFrames * rate * 100);
+    std::printf("detection at 1080p59.94: %.3f ms CPU per frame, %.2f %% of one core (target 5 %%); "
+                "wall clock %.3f ms per frame\n",
+                cpu * 1000 / kFrames, cpu / kFrames * rate * 100, wall * 1000 / kFrames);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <optional>
@@ -104,8 +105,7 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
                                              path});
     EXPECT_TRUE(csvCheck.startsWith("8 ") && csvCheck.endsWith(" []")) << csvCheck.toStdString();
 
-    click(window, kEventLogButton);
-    const QString viewer = findWindow(viremo.pid(), "Event Log");
+    const QString viewer = clickForWindow(viremo.pid(), window, kEventLogButton, "Event Log");
     ASSERT_FALSE(viewer.isEmpty()) << "the Event Log button opened no viewer";
     photographUntil(viewer, "eventlog-e2e.png", [](const QImage &shot) { return !shot.isNull(); });
 
@@ -165,9 +165,24 @@ std::optional<uint32_t> storedEnabled(const char *kind)
     return found == 0 ? std::optional<uint32_t>(value) : std::nullopt;
 }
 
-// Types a path into a file dialog's name field and confirms it.
+// Today's event file as the program names it, its folder made; "" when
+// there is no name.
+QString todaysEventFile()
+{
+    char path[KVOS_MAX_PATH] = {};
+    if (zivTestEventLogPath(path, sizeof path) != 0)
+        return QString();
+    const QString file = QString::fromUtf8(path);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return file;
+}
+
+// Types a path into a file dialog's name field and confirms it. The pointer
+// leaves the dialog first: the name field's completion list, popping up
+// under a pointer, can take the entry under it on Return for the typed path.
 void answerFileDialog(const QString &dialog, const QString &path)
 {
+    run("xdotool", {"mousemove", "0", "0"});
     key(dialog, "ctrl+a");
     run("xdotool", {"type", "--delay", "20", path});
     run("xdotool", {"key", "Return"});
@@ -214,22 +229,15 @@ TEST(EventsEndToEnd, LimitDialogUnderACommaLocaleStoresPointsAndExchangesPresets
     ASSERT_TRUE(viremo.started());
     const QString window = findWindow(viremo.pid(), "Viremo", 30000);
     ASSERT_FALSE(window.isEmpty());
-    // Without a file of today the button asks for one: a small one of ours.
-    const QString events = QDir::temp().filePath("events.csv");
+    // Today's event file made before the click, so that the button opens the
+    // viewer on it whenever the program gets to the click: without one it
+    // would ask for a file in a dialog, or not, depending on whether the
+    // program had logged anything yet.
+    const QString events = todaysEventFile();
+    ASSERT_FALSE(events.isEmpty());
     writeFile(events, "Date,Time,Code,SubCode,Name,Title,Detail,Extra\n"
                       "2026-01-01,00:00:00.000,100,1,SingleColor,Black,x,y\n");
-    QString viewer;
-    for (int attempt = 0; attempt < 5 && viewer.isEmpty(); ++attempt) {
-        click(window, kEventLogButton);
-        waitUntil([&] {
-            return !findWindow(viremo.pid(), "Event Log", 0).isEmpty() ||
-                   !findWindow(viremo.pid(), "Load Events...", 0).isEmpty();
-        }, 5000);
-        const QString ask = findWindow(viremo.pid(), "Load Events...", 0);
-        if (!ask.isEmpty())
-            answerFileDialog(ask, events);
-        viewer = findWindow(viremo.pid(), "Event Log", 5000);
-    }
+    const QString viewer = clickForWindow(viremo.pid(), window, kEventLogButton, "Event Log");
     if (viewer.isEmpty()) {
         // What the program showed instead, for whoever reads the failure.
         photograph(window, "eventlimits-no-viewer.png");

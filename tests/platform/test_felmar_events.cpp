@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -197,6 +198,48 @@ TEST(SimulatorEvents, FrameMeasuresAndFaultTimers)
     EXPECT_EQ(skipping.update(true, 3, 2, 2), 0);
     EXPECT_EQ(skipping.update(true, 3, 2, 2), 1);
     EXPECT_EQ(skipping.update(false, 3, 2, 5), -1);
+}
+
+TEST(SimulatorEvents, KeptSamplesCompareAsTheFramesWould)
+{
+    // The detector keeps the previous picture's samples, not the picture:
+    // each comparison must equal the two frames' own difference.
+    const FramePtr frames[] = {ramp(0), ramp(0), ramp(1), solid(64), solid(940), ramp(5)};
+    events::LumaSamples kept;
+    const events::Difference first = kept.replace(*frames[0]);
+    EXPECT_EQ(first.mean, 1);
+    EXPECT_EQ(first.psnr, 0);
+    for (size_t i = 1; i < std::size(frames); ++i) {
+        const events::Difference expected = events::difference(*frames[i], *frames[i - 1]);
+        const events::Difference got = kept.replace(*frames[i]);
+        EXPECT_DOUBLE_EQ(got.mean, expected.mean) << i;
+        EXPECT_DOUBLE_EQ(got.psnr, expected.psnr) << i;
+    }
+    // Another picture size compares as wholly different.
+    const events::Difference resized = kept.replace(*solid(64, 512, 32, 18));
+    EXPECT_EQ(resized.mean, 1);
+    EXPECT_EQ(resized.psnr, 0);
+}
+
+TEST(SimulatorEvents, AThinLineOnTheMeasuredGridBreaksASingleColour)
+{
+    // A flat grey field with one line of white, a row across the picture or
+    // a column down it, where the measure looks.
+    const struct {
+        const char *name;
+        bool row;
+        int at;
+    } lines[] = {{"top row", true, 0}, {"row 16", true, 16}, {"first column", false, 0}, {"column 60", false, 60}};
+    for (const auto &line : lines) {
+        auto f = std::make_shared<Frame>();
+        f->allocate(64, 36);
+        std::fill(f->y.begin(), f->y.end(), uint16_t(500));
+        for (int i = 0; i < (line.row ? f->width : f->height); ++i)
+            f->y[line.row ? size_t(line.at) * 64 + size_t(i) : size_t(i) * 64 + size_t(line.at)] = 940;
+        const events::FrameStats s = events::measure(*f);
+        EXPECT_EQ(s.yMin, 125) << line.name;
+        EXPECT_EQ(s.yMax, 235) << line.name;
+    }
 }
 
 TEST(SimulatorEvents, EnabledKindsWriteStartAndEndLinesWithTheStoredLimits)

@@ -64,51 +64,106 @@ int frames(double value)
     return int(std::clamp(value, 0.0, 1e6));
 }
 
+int sampledColumns(int width)
+{
+    return width > 0 ? (width + kColumnStep - 1) / kColumnStep : 0;
+}
+
+int sampledRows(int height)
+{
+    return height > 0 ? (height + kRowStep - 1) / kRowStep : 0;
+}
+
+// Luma differences summed in integers: exact, whatever the order, so a
+// frame compared with kept samples gives what two frames give.
+struct DifferenceSums {
+    uint64_t absolute = 0;
+    uint64_t squares = 0;
+    size_t count = 0;
+
+    // Sample i of the row is p[i * kColumnStep] against q[i * qStep].
+    void add(const uint16_t *p, const uint16_t *q, int qStep, int columns)
+    {
+        for (int i = 0; i < columns; ++i) {
+            const int e = int(p[i * kColumnStep]) - int(q[i * qStep]);
+            absolute += uint64_t(e < 0 ? -e : e);
+            squares += uint64_t(e * e); // at most 1023 squared
+        }
+        count += size_t(columns);
+    }
+
+    Difference result() const
+    {
+        Difference d;
+        if (count == 0)
+            return d;
+        d.mean = double(absolute) / 1023.0 / double(count);
+        const double mse = double(squares) / (1023.0 * 1023.0) / double(count);
+        d.psnr = mse > 0 ? std::min(144.0, 10.0 * std::log10(1.0 / mse)) : 144.0;
+        return d;
+    }
+};
+
 } // namespace
 
 FrameStats measure(const Frame &frame)
 {
-    FrameStats s;
+    // Extremes in locals over plain indexed loads: the compiler keeps them
+    // in registers and vectorises the row.
+    int yMin = 0xFFFF, yMax = 0, cMin = 0xFFFF, cMax = 0;
+    const int columns = sampledColumns(frame.width);
+    constexpr int kChromaStep = kColumnStep / 2;
     for (int r = 0; r < frame.height; r += kRowStep) {
         const uint16_t *y = frame.row(r);
         const uint16_t *cb = frame.cbRow(r);
         const uint16_t *cr = frame.crRow(r);
-        for (int x = 0; x < frame.width; x += kColumnStep) {
-            const int v = y[x] >> 2;
-            s.yMin = std::min(s.yMin, v);
-            s.yMax = std::max(s.yMax, v);
-            const int b = cb[x / 2] >> 2, c = cr[x / 2] >> 2;
-            s.cMin = std::min({s.cMin, b, c});
-            s.cMax = std::max({s.cMax, b, c});
+        for (int i = 0; i < columns; ++i) {
+            const int v = y[i * kColumnStep];
+            const int b = cb[i * kChromaStep], c = cr[i * kChromaStep];
+            yMin = std::min(yMin, v);
+            yMax = std::max(yMax, v);
+            cMin = std::min(cMin, std::min(b, c));
+            cMax = std::max(cMax, std::max(b, c));
         }
+    }
+    // 8-bit codes of the extremes are the extremes of the 8-bit codes.
+    FrameStats s;
+    if (columns > 0 && frame.height > 0) {
+        s.yMin = yMin >> 2;
+        s.yMax = yMax >> 2;
+        s.cMin = cMin >> 2;
+        s.cMax = cMax >> 2;
     }
     return s;
 }
 
 Difference difference(const Frame &a, const Frame &b)
 {
-    Difference d;
-    if (a.width != b.width || a.height != b.height) {
-        d.mean = 1;
-        d.psnr = 0;
-        return d;
+    if (a.width != b.width || a.height != b.height)
+        return Difference{1, 0};
+    DifferenceSums sums;
+    for (int r = 0; r < a.height; r += kRowStep)
+        sums.add(a.row(r), b.row(r), kColumnStep, sampledColumns(a.width));
+    return sums.result();
+}
+
+Difference LumaSamples::replace(const Frame &frame)
+{
+    const int columns = sampledColumns(frame.width);
+    const bool comparable = !m_values.empty() && frame.width == m_width && frame.height == m_height;
+    m_width = frame.width;
+    m_height = frame.height;
+    m_values.resize(size_t(sampledRows(frame.height)) * size_t(columns));
+    DifferenceSums sums;
+    uint16_t *kept = m_values.data();
+    for (int r = 0; r < frame.height; r += kRowStep, kept += columns) {
+        const uint16_t *y = frame.row(r);
+        if (comparable)
+            sums.add(y, kept, 1, columns);
+        for (int i = 0; i < columns; ++i)
+            kept[i] = y[i * kColumnStep];
     }
-    double sum = 0, squares = 0;
-    size_t count = 0;
-    for (int r = 0; r < a.height; r += kRowStep) {
-        const uint16_t *p = a.row(r), *q = b.row(r);
-        for (int x = 0; x < a.width; x += kColumnStep, ++count) {
-            const double e = double(int(p[x]) - int(q[x])) / 1023.0;
-            sum += std::fabs(e);
-            squares += e * e;
-        }
-    }
-    if (count == 0)
-        return d;
-    d.mean = sum / double(count);
-    const double mse = squares / double(count);
-    d.psnr = mse > 0 ? std::min(144.0, 10.0 * std::log10(1.0 / mse)) : 144.0;
-    return d;
+    return comparable ? sums.result() : Difference{1, 0};
 }
 
 int audioPeak16(const int32_t *samples, size_t count)
@@ -134,13 +189,13 @@ int FaultTimer::update(bool condition, int start, int end, int frames)
     return 0;
 }
 
-double KindLimits::operator[](const std::string &name) const
+double KindLimits::operator[](const char *name) const
 {
     const auto it = values.find(name);
     return it == values.end() ? 0 : it->second;
 }
 
-const KindLimits &Detector::limits(const std::string &kind) const
+const KindLimits &Detector::limits(const char *kind) const
 {
     static const KindLimits none;
     const auto it = m_limits.find(kind);
@@ -164,14 +219,14 @@ void Detector::loadLimits()
     }
 }
 
-void Detector::report(Fault &fault, bool condition, int start, int end, const std::string &detail)
+void Detector::report(Fault &fault, bool condition, int start, int end, const char *detail)
 {
     const int change = fault.timer.update(condition, start, end, m_periods);
     if (change == 0)
         return;
     const std::string title = change > 0 ? std::string(fault.title) : std::string(fault.title) + " ended";
     kvEventLog_Event(codeOf(fault.kind), change > 0 ? kFaultStart : kFaultEnd, fault.kind, title.c_str(),
-                     detail.c_str(), "");
+                     detail, "");
 }
 
 void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecond, int periods)
@@ -182,8 +237,12 @@ void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecon
         return;
     m_periods = periods;
     const Frame &picture = *frame;
-    if (picture.contentId != m_lastContent || !m_haveLast)
+    // The same picture again: the same measures, and no difference.
+    Difference d;
+    if (picture.contentId != m_lastContent || !m_haveLast) {
         m_stats = measure(picture);
+        d = m_last.replace(picture);
+    }
     const FrameStats &s = m_stats;
     char detail[160];
 
@@ -206,9 +265,6 @@ void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecon
 
     const KindLimits &still = limits("StillFrames");
     if (still.enabled) {
-        Difference d;
-        if (!m_last || m_last->contentId != picture.contentId)
-            d = m_last ? difference(picture, *m_last) : Difference{1, 0};
         const bool same = d.mean <= still["DiffMax"] && d.psnr >= still["PSNRCheckY"];
         // Limit: seconds of still picture before it counts as frozen.
         const int start = frames(still["Limit"] * framesPerSecond);
@@ -232,7 +288,6 @@ void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecon
     }
 
     m_lastContent = picture.contentId;
-    m_last = frame;
     m_haveLast = true;
 }
 

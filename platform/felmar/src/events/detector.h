@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace felmar {
 namespace events {
@@ -33,6 +35,22 @@ struct Difference {
     double psnr = 144;
 };
 Difference difference(const Frame &a, const Frame &b);
+
+// The luma samples measure() looks at, kept from one frame to compare the
+// next with: the detector holds no frame, and a frame's release costs the
+// engine, not the detector.
+class LumaSamples {
+public:
+    // Keeps the frame's samples in place of those kept before, and answers
+    // the difference between the two as difference() gives it ({1, 0} when
+    // there were none or the picture size changed). One pass over the
+    // samples; the buffer grows only with the picture size.
+    Difference replace(const Frame &frame);
+
+private:
+    int m_width = 0, m_height = 0;
+    std::vector<uint16_t> m_values;
+};
 
 // Peak magnitude of interleaved 32-bit samples in 16-bit units.
 int audioPeak16(const int32_t *samples, size_t count);
@@ -55,8 +73,8 @@ private:
 // The stored limits of one kind.
 struct KindLimits {
     bool enabled = false;
-    std::map<std::string, double> values; // by limit name
-    double operator[](const std::string &name) const;
+    std::map<std::string, double, std::less<>> values; // by limit name
+    double operator[](const char *name) const;
 };
 
 class Detector {
@@ -71,7 +89,7 @@ public:
     // still count the frames a board would have seen.
     void frame(const FramePtr &picture, int audioPeak, double framesPerSecond, int periods = 1);
 
-    const KindLimits &limits(const std::string &kind) const;
+    const KindLimits &limits(const char *kind) const;
 
 private:
     struct Fault {
@@ -81,10 +99,10 @@ private:
     };
 
     void loadLimits();
-    void report(Fault &fault, bool condition, int start, int end, const std::string &detail);
+    void report(Fault &fault, bool condition, int start, int end, const char *detail);
 
     std::atomic<bool> m_reload{true};
-    std::map<std::string, KindLimits> m_limits;
+    std::map<std::string, KindLimits, std::less<>> m_limits;
     Fault m_black{"SingleColor", "Black frames", {}};
     Fault m_white{"SingleColor", "White frames", {}};
     Fault m_single{"SingleColor", "Single colour frames", {}};
@@ -95,7 +113,7 @@ private:
     uint64_t m_lastContent = 0;
     bool m_haveLast = false;
     int m_periods = 1; // of the frame being looked at
-    FramePtr m_last;
+    LumaSamples m_last; // of the previous picture, for StillFrames
     FrameStats m_stats;
 };
 
