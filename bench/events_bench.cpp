@@ -1,7 +1,9 @@
 // Event viewer: building the viewer on a generated 100,000-line event file
 // until both tables are filled, then 20 lines appended every 250 ms while
 // the viewer polls: the cost of each poll on the GUI thread, the longest
-// event-loop stall and the memory growth.
+// event-loop stall and the memory growth. Each figure is given as wall-clock
+// time and as the GUI thread's CPU time, which other work on a shared
+// machine does not inflate.
 #include "boardgateway.h"
 #include "eventwidget.h"
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +33,14 @@ long residentKiB()
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// CPU time of the calling (GUI) thread in milliseconds.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 QByteArray lines(int first, int count)
@@ -66,16 +77,18 @@ int main(int argc, char **argv)
     const long before = residentKiB();
     QElapsedTimer build;
     build.start();
+    const double buildCpu = threadMs();
     QEventView view(path, nullptr);
     view.show();
     app.processEvents();
-    std::printf("build viewer on 100,000 lines: %.0f ms (target 1500 ms)\n", double(build.nsecsElapsed()) / 1e6);
+    std::printf("build viewer on 100,000 lines: %.0f ms wall clock, %.0f ms GUI-thread CPU (target 1500 ms)\n",
+                double(build.nsecsElapsed()) / 1e6, threadMs() - buildCpu);
     std::printf("resident after build: %+ld KiB\n", residentKiB() - before);
 
     // 40 polls of 20 new lines each, timed on the GUI thread, with a 1 ms
     // ticker measuring the longest gap of the event loop.
     const long beforePolls = residentKiB();
-    double longestPoll = 0, totalPoll = 0;
+    double longestPoll = 0, totalPoll = 0, longestPollCpu = 0, totalPollCpu = 0;
     qint64 longestStall = 0;
     QElapsedTimer since;
     since.start();
@@ -93,18 +106,23 @@ int main(int argc, char **argv)
         next += 20;
         QElapsedTimer poll;
         poll.start();
+        const double pollCpu = threadMs();
         QMetaObject::invokeMethod(&view, "onUpdate");
+        const double cpu = threadMs() - pollCpu;
         const double ms = double(poll.nsecsElapsed()) / 1e6;
         longestPoll = std::max(longestPoll, ms);
         totalPoll += ms;
+        longestPollCpu = std::max(longestPollCpu, cpu);
+        totalPollCpu += cpu;
         if (++polls == 40)
             app.quit();
     });
     appender.start(250);
     since.restart();
     app.exec();
-    std::printf("poll with 20 new lines: mean %.2f ms, longest %.2f ms (target 20 ms)\n", totalPoll / polls,
-                longestPoll);
+    std::printf("poll with 20 new lines: GUI-thread CPU mean %.2f ms, longest %.2f ms (target 20 ms); "
+                "wall clock mean %.2f ms, longest %.2f ms\n",
+                totalPollCpu / polls, longestPollCpu, totalPoll / polls, longestPoll);
     std::printf("longest event-loop stall: %lld ms\n", static_cast<long long>(longestStall));
     std::printf("resident growth over %d polls: %+ld KiB\n", polls, residentKiB() - beforePolls);
     avClose(&g_dChanInt);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,12 +64,14 @@ Sequence sequenceAt(const std::string &text, std::size_t i)
     return {length, true};
 }
 
-// Reads the first line of fd (cut as readLines cuts it) within end.
+// Reads the first line of fd (cut as readLines cuts it) within end. Every
+// poll of a grown file asks for it: it reads no more than a line can keep,
+// whatever the file's size.
 std::string firstLine(int fd, uint64_t end)
 {
     std::string first;
     bool seen = false;
-    readLines(fd, 0, end, [&](uint64_t, std::string &&line) {
+    readLines(fd, 0, std::min<uint64_t>(end, kMaxLineBytes + 1), [&](uint64_t, std::string &&line) {
         first = std::move(line);
         seen = true;
         return false;
@@ -144,8 +147,9 @@ bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(u
 {
     if (offset >= end)
         return true;
-    // Small files need no full chunk.
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<uint64_t>(kChunkBytes, end - offset)));
+    // Small reads need no full chunk, and the buffer is not cleared first.
+    const std::size_t bufferSize = static_cast<std::size_t>(std::min<uint64_t>(kChunkBytes, end - offset));
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     std::string line;
     uint64_t pos = offset;
     uint64_t lineStart = offset;
@@ -162,8 +166,8 @@ bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(u
             if (pos >= end)
                 break;
         }
-        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), end - pos));
-        const ssize_t got = pread(fd, buffer.data(), want, static_cast<off_t>(pos));
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(bufferSize, end - pos));
+        const ssize_t got = pread(fd, buffer.get(), want, static_cast<off_t>(pos));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -31,6 +31,20 @@ QStringList toStrings(const eventfile::Fields &fields)
     return out;
 }
 
+// The events as the tables take them. Each event read is released as soon
+// as it is converted, so that its memory serves the next conversions and
+// the table cells, and a long file is not held twice.
+QList<QStringList> takeEvents(std::deque<eventfile::Fields> &events)
+{
+    QList<QStringList> out;
+    out.reserve(int(events.size()));
+    while (!events.empty()) {
+        out << toStrings(events.front());
+        events.pop_front();
+    }
+    return out;
+}
+
 QList<QStandardItem *> rowItems(const QStringList &event, int columns)
 {
     QList<QStandardItem *> items;
@@ -79,14 +93,10 @@ QEventView::QEventView(QString logPath, QWidget *parent) : QWidget(parent)
     connect(m_timer, &QTimer::timeout, this, &QEventView::onUpdate);
 
     m_startPath = logPath;
-    const eventfile::Follower::Result result = m_follower.poll(logPath.toStdString());
+    eventfile::Follower::Result result = m_follower.poll(logPath.toStdString());
     if (result.change == eventfile::Follower::Change::Whole) {
         logDropped(logPath, result.dropped);
-        QList<QStringList> events;
-        events.reserve(int(result.events.size()));
-        for (const eventfile::Fields &event : result.events)
-            events << toStrings(event);
-        emit popTable(toStrings(result.header), events, true);
+        emit popTable(toStrings(result.header), takeEvents(result.events), true);
     }
 }
 
@@ -223,15 +233,11 @@ void QEventView::keepNewestEvents()
 
 void QEventView::parseEvents(QString path)
 {
-    const eventfile::Follower::Result result = m_follower.poll(path.toStdString());
+    eventfile::Follower::Result result = m_follower.poll(path.toStdString());
     logDropped(path, result.dropped);
     if (result.change == eventfile::Follower::Change::Whole) {
         // A new file, or one that shrank or got another header: shown anew.
-        QList<QStringList> events;
-        events.reserve(int(result.events.size()));
-        for (const eventfile::Fields &event : result.events)
-            events << toStrings(event);
-        emit popTable(toStrings(result.header), events, false);
+        emit popTable(toStrings(result.header), takeEvents(result.events), false);
     } else if (result.change == eventfile::Follower::Change::Appended && m_allModel) {
         appendEvents(result);
     }
