@@ -45,12 +45,46 @@ QList<QStringList> takeEvents(std::deque<eventfile::Fields> &events)
     return out;
 }
 
+// A table cell: an item holding one field's text. It keeps the text in a
+// member rather than in the item's list of role values, which costs two
+// more allocations per cell (a million cells for a long file) and is
+// answered the same for the display and edit roles.
+class EventCell : public QStandardItem
+{
+public:
+    explicit EventCell(const QString &text) : m_text(text) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_text;
+        return QStandardItem::data(role);
+    }
+
+    void setData(const QVariant &value, int role) override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) {
+            QStandardItem::setData(value, role);
+            return;
+        }
+        m_text = value.toString();
+        emitDataChanged();
+    }
+
+    QStandardItem *clone() const override { return new EventCell(*this); }
+
+private:
+    EventCell(const EventCell &other) = default;
+
+    QString m_text;
+};
+
 QList<QStandardItem *> rowItems(const QStringList &event, int columns)
 {
     QList<QStandardItem *> items;
     items.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        items << new QStandardItem(c < event.size() ? event[c] : QString());
+        items << new EventCell(c < event.size() ? event[c] : QString());
     return items;
 }
 
