@@ -64,14 +64,12 @@ Sequence sequenceAt(const std::string &text, std::size_t i)
     return {length, true};
 }
 
-// Reads the first line of fd (cut as readLines cuts it) within end. Every
-// poll of a grown file asks for it: it reads no more than a line can keep,
-// whatever the file's size.
+// Reads the first line of fd (cut as readLines cuts it) within end.
 std::string firstLine(int fd, uint64_t end)
 {
     std::string first;
     bool seen = false;
-    readLines(fd, 0, std::min<uint64_t>(end, kMaxLineBytes + 1), [&](uint64_t, std::string &&line) {
+    readLines(fd, 0, end, [&](uint64_t, std::string &&line) {
         first = std::move(line);
         seen = true;
         return false;
@@ -228,9 +226,17 @@ Follower::Result Follower::poll(const std::string &path)
     if (!m_read || size < m_size)
         result = readWhole(fd, size);
     else if (size != m_size)
-        result = firstLine(fd, size) == m_firstLine ? readAppended(fd, size) : readWhole(fd, size);
+        result = sameFirstLine(fd, size) ? readAppended(fd, size) : readWhole(fd, size);
     close(fd);
     return result;
+}
+
+bool Follower::sameFirstLine(int fd, uint64_t size) const
+{
+    // Two bytes past the line kept are enough: a line that goes on, or one
+    // that now ends sooner, reads differently within them. Every poll of a
+    // growing file asks, so it reads a few bytes, not the file.
+    return firstLine(fd, std::min<uint64_t>(size, m_firstLine.size() + 2)) == m_firstLine;
 }
 
 Follower::Result Follower::readWhole(int fd, uint64_t size)

@@ -75,6 +75,7 @@ public:
     uint64_t sizeRead() const { return m_size; }
 
 private:
+    bool sameFirstLine(int fd, uint64_t size) const;
     Result readWhole(int fd, uint64_t size);
     Result readAppended(int fd, uint64_t size);
 

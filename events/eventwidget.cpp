@@ -297,10 +297,14 @@ void QEventView::onUpdate()
 
 void QEventView::scrollTables()
 {
-    if (m_allTable)
-        m_allTable->scrollToBottom();
-    if (m_infoTable)
-        m_infoTable->scrollToBottom();
+    // The hidden table is scrolled when it is shown: scrolling lays out a
+    // table, which costs a poll as much as the new rows do.
+    for (QTableView *table : {m_allTable, m_infoTable}) {
+        if (table && table->isHidden())
+            m_scrollWhenShown = true;
+        else if (table)
+            table->scrollToBottom();
+    }
 }
 
 void QEventView::onShowInfoEvents(bool value)
@@ -309,6 +313,9 @@ void QEventView::onShowInfoEvents(bool value)
         return;
     m_allTable->setVisible(!value);
     m_infoTable->setVisible(value);
+    if (m_scrollWhenShown)
+        (value ? m_infoTable : m_allTable)->scrollToBottom();
+    m_scrollWhenShown = false;
 }
 
 void QEventView::onShowLogFiles(bool value)

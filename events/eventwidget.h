@@ -79,4 +79,6 @@ private:
     QPushButton *m_showLogs = nullptr;
     QTimer *m_timer = nullptr;
     bool m_filesListed = false;
+    // The hidden table missed a scroll to the bottom.
+    bool m_scrollWhenShown = false;
 };

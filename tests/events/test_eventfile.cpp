@@ -219,6 +219,38 @@ TEST_F(EventFile, FollowerReadsWholeAfterShrinkNewHeaderNewPathOrForget)
     EXPECT_EQ(follower.poll(m_dir).change, Follower::Change::None); // a folder
 }
 
+TEST_F(EventFile, AGrownFileIsReadWholeExactlyWhenItsFirstLineChanged)
+{
+    // A poll compares only the bytes around the first line kept: each change
+    // of that line, however small, and each growth that keeps it.
+    const std::string longHeader = std::string(kMaxLineBytes + 10, 'h');
+    const struct {
+        const char *name;
+        std::string before, after;
+        bool whole;
+    } cases[] = {
+        {"appended events", "A,B\n1,2\n", "A,B\n1,2\n3,4\n", false},
+        {"header without line end goes on", "A,B", "A,B,C\n1,2,3\n", true},
+        {"header without line end ends", "A,B", "A,B\n1,2\n", false},
+        {"CR then LF", "A,B\r", "A,B\r\n1,2\n", false},
+        {"header one character longer", "A,B\n1,2\n", "A,BC\n1,2\n", true},
+        {"header one character shorter", "A,BC\n1,2\n", "A,B\n1,2,3\n", true},
+        {"same length, other text", "A,B\n1,2\n", "A,C\n1,2\n3\n", true},
+        {"empty first line", "\n1,2\n", "\n1,2\n3,4\n", false},
+        {"empty file gets a header", "", "A,B\n", true},
+        {"cut header, then events", longHeader + "\n", longHeader + "\n1,2\n", false},
+        {"cut header changes past the cut", longHeader + "\n", longHeader + "xx\n1,2\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Follower follower;
+        write(c.before);
+        ASSERT_EQ(follower.poll(m_path).change, Follower::Change::Whole);
+        write(c.after);
+        EXPECT_EQ(follower.poll(m_path).change, c.whole ? Follower::Change::Whole : Follower::Change::Appended);
+    }
+}
+
 TEST_F(EventFile, SparseFilesOfManyGigabytesReadQuicklyAndBounded)
 {
     Follower follower;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -260,4 +261,37 @@ TEST_F(EventViewer, LimitsAreRequestedOnceAfterOkAndNeverAfterCancel)
         EXPECT_EQ(title, "Event Sensitivity");
         EXPECT_EQ(countSent(MCV_EVENT_LIMITS), QByteArray(button) == "OK" ? 1 : 0) << button;
     }
+}
+
+TEST_F(EventViewer, AutoScrollKeepsBothTablesAtTheNewestRowsAlsoTheHiddenOne)
+{
+    QByteArray text = "Date,Code,SubCode\n";
+    for (int i = 0; i < 200; ++i)
+        text += "d," + QByteArray::number(i) + (i % 2 ? ",7\n" : ",1\n");
+    write(text);
+    answerPath(m_path);
+    open().show();
+    const auto atBottom = [&](const char *name) {
+        const QScrollBar *bar = table(name)->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    };
+    EXPECT_TRUE(atBottom("allEvents"));
+    for (const char *shown : {"infoEvents", "allEvents", "infoEvents"}) {
+        SCOPED_TRACE(shown);
+        QByteArray more;
+        for (int i = 0; i < 50; ++i)
+            more += "e,1,7\n";
+        write(more, QIODevice::Append);
+        poll(); // new rows in both tables, one of them hidden
+        check("Show info events")->click();
+        ASSERT_FALSE(table(shown)->isHidden());
+        EXPECT_TRUE(atBottom(shown));
+    }
+    // Without "Auto scroll" a table shown stays where it was.
+    check("Auto scroll")->click();
+    table("allEvents")->scrollToTop();
+    write("e,1,7\n", QIODevice::Append);
+    poll();
+    check("Show info events")->click();
+    EXPECT_EQ(table("allEvents")->verticalScrollBar()->value(), 0);
 }
