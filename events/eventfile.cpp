@@ -96,8 +96,12 @@ std::string sanitizeUtf8(const std::string &text)
 
 Fields splitLine(const std::string &raw)
 {
-    const std::string text = sanitizeUtf8(raw);
+    // Lines of plain ASCII, nearly all of them, are split as they are.
+    const bool plain = std::all_of(raw.begin(), raw.end(), [](char c) { return c > 0; });
+    const std::string sanitized = plain ? std::string() : sanitizeUtf8(raw);
+    const std::string &text = plain ? raw : sanitized;
     Fields fields;
+    fields.reserve(std::min<std::size_t>(std::count(text.begin(), text.end(), ',') + 1, kMaxColumns));
     std::size_t start = 0;
     while (fields.size() < kMaxColumns) {
         const std::size_t comma = text.find(',', start);
