@@ -131,7 +131,11 @@ bool isInformationEvent(const Fields &event, int subCodeColumn)
 {
     if (subCodeColumn < 0 || static_cast<std::size_t>(subCodeColumn) >= event.size())
         return false;
-    const std::string &text = event[subCodeColumn];
+    return isInformationSubCode(event[subCodeColumn]);
+}
+
+bool isInformationSubCode(const std::string &text)
+{
     std::size_t begin = text.find_first_not_of(" \t");
     const std::size_t end = text.find_last_not_of(" \t");
     if (begin == std::string::npos || text[begin] == '-')

@@ -37,6 +37,8 @@ int subCodeColumn(const Fields &header);
 // An information event has a sub-code above 4 (read as strtoul with base 0,
 // taken as 32-bit unsigned; text that is no number counts as 0).
 bool isInformationEvent(const Fields &event, int subCodeColumn);
+// The same rule for the sub-code field's text.
+bool isInformationSubCode(const std::string &text);
 
 // Calls sink(lineStart, rawLine) for every line of the open file descriptor
 // between offset and end, the raw line cut at kMaxLineBytes, until sink

@@ -154,7 +154,7 @@ bool QEventView::isInformation(const QStringList &event) const
 {
     if (m_subCodeColumn < 0 || m_subCodeColumn >= event.size())
         return false;
-    return eventfile::isInformationEvent({std::string(), event[m_subCodeColumn].toStdString()}, 1);
+    return eventfile::isInformationSubCode(event[m_subCodeColumn].toStdString());
 }
 
 void QEventView::parseInfoEvents(const QList<QStringList> &events, QList<QStringList> &infoEvents)
