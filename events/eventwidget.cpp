@@ -206,6 +206,7 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
     // The check box decides which table shows, also for a file read anew.
     m_allTable->setVisible(!m_showInfo->isChecked());
     m_infoTable->setVisible(m_showInfo->isChecked());
+    m_scrollWhenShown = false; // the tables are new
     if (reposition)
         resize(1080, 800);
     if (m_autoScroll->isChecked())
