@@ -231,7 +231,9 @@ Follower::Result Follower::poll(const std::string &path)
         m_path = path;
         m_read = false;
     }
-    if (!m_read || size < m_size)
+    // An empty file had no first line at all, which must not pass for an
+    // empty first line.
+    if (!m_read || size < m_size || m_size == 0)
         result = readWhole(fd, size);
     else if (size != m_size)
         result = sameFirstLine(fd, size) ? readAppended(fd, size) : readWhole(fd, size);

@@ -238,6 +238,7 @@ TEST_F(EventFile, AGrownFileIsReadWholeExactlyWhenItsFirstLineChanged)
         {"same length, other text", "A,B\n1,2\n", "A,C\n1,2\n3\n", true},
         {"empty first line", "\n1,2\n", "\n1,2\n3,4\n", false},
         {"empty file gets a header", "", "A,B\n", true},
+        {"empty file gets an empty first line", "", "\n1,2\n", true},
         {"cut header, then events", longHeader + "\n", longHeader + "\n1,2\n", false},
         {"cut header changes past the cut", longHeader + "\n", longHeader + "xx\n1,2\n", false},
     };
