@@ -4,7 +4,10 @@
 //    against `ffmpeg -i F -c copy -f null -` on the same file;
 //  - a random seek plus read of one frame (median).
 // The same through the plug-in: mfOpen and mfReadFrame of libwelbor, which
-// loads kvx_gxf from its own folder.
+// loads kvx_gxf from its own folder. The opens without the table, the
+// reader's and the plug-in's, alternate in one sitting and are timed in wall
+// and in CPU time (the machine may be busy with other work); the plug-in's
+// must stay within 10 % of the reader's.
 // Usage: gxf_bench [WORK_DIR] [SECONDS]
 #include "gxfpacket.h"
 #include "gxfreader.h"
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -31,6 +35,20 @@ double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// The process's CPU time (user and system) in milliseconds.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall and CPU time of one open.
+struct OpenTime {
+    double wall = -1;
+    double cpu = -1;
+};
 
 double median(std::vector<double> v)
 {
@@ -72,17 +90,39 @@ bool stripFlt(const std::string &from, const std::string &to)
     return bool(out);
 }
 
+OpenTime readerOpen(const std::string &path, uint32_t *frames)
+{
+    kvx::FileSource source;
+    const double cpu = cpuMs();
+    const auto start = Clock::now();
+    CGxfReader reader;
+    if (!source.open(path) || reader.open(source, path) != 0)
+        return {};
+    OpenTime t{msSince(start), cpuMs() - cpu};
+    *frames = reader.frameCount();
+    return t;
+}
+
+OpenTime pluginOpen(const std::string &path)
+{
+    const double cpu = cpuMs();
+    const auto start = Clock::now();
+    HMFFILE file = mfOpen(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, MF_ATTRIBUTE_NORMAL, 0);
+    if (!file)
+        return {};
+    OpenTime t{msSince(start), cpuMs() - cpu};
+    mfClose(file);
+    return t;
+}
+
 double timeOpen(const std::string &path, int runs, uint32_t *frames)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        kvx::FileSource source;
-        auto start = Clock::now();
-        CGxfReader reader;
-        if (!source.open(path) || reader.open(source, path) != 0)
+        const OpenTime t = readerOpen(path, frames);
+        if (t.wall < 0)
             return -1;
-        times.push_back(msSince(start));
-        *frames = reader.frameCount();
+        times.push_back(t.wall);
     }
     return median(times);
 }
@@ -91,14 +131,36 @@ double timePluginOpen(const std::string &path, int runs)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        HMFFILE file = mfOpen(path.c_str(), MF_ACCESS_READ, 1, nullptr, MF_OPEN_EXISTING, MF_ATTRIBUTE_NORMAL, 0);
-        if (!file)
+        const OpenTime t = pluginOpen(path);
+        if (t.wall < 0)
             return -1;
-        times.push_back(msSince(start));
-        mfClose(file);
+        times.push_back(t.wall);
     }
     return median(times);
+}
+
+// The reader's and the plug-in's opens, alternating: medians of each.
+struct OpenPair {
+    OpenTime reader;
+    OpenTime plugin;
+};
+
+bool timeOpenPair(const std::string &path, int runs, uint32_t *frames, OpenPair &out)
+{
+    std::vector<double> readerWall, readerCpu, pluginWall, pluginCpu;
+    for (int i = 0; i < runs; ++i) {
+        const OpenTime r = readerOpen(path, frames);
+        const OpenTime p = pluginOpen(path);
+        if (r.wall < 0 || p.wall < 0)
+            return false;
+        readerWall.push_back(r.wall);
+        readerCpu.push_back(r.cpu);
+        pluginWall.push_back(p.wall);
+        pluginCpu.push_back(p.cpu);
+    }
+    out.reader = {median(readerWall), median(readerCpu)};
+    out.plugin = {median(pluginWall), median(pluginCpu)};
+    return true;
 }
 
 // Median and largest time of a random seek plus read through the plug-in.
@@ -162,7 +224,11 @@ int main(int argc, char **argv)
     }
     uint32_t frames = 0, framesNoFlt = 0;
     double openFlt = timeOpen(clip, 5, &frames);
-    double openNoFlt = timeOpen(noFlt, 3, &framesNoFlt);
+    constexpr int kPairRuns = 7;
+    OpenPair noFltOpens;
+    if (openFlt < 0 || !timeOpenPair(noFlt, kPairRuns, &framesNoFlt, noFltOpens))
+        return 1;
+    const double openNoFlt = noFltOpens.reader.wall;
 
     kvx::FileSource source;
     CGxfReader reader;
@@ -184,19 +250,26 @@ int main(int argc, char **argv)
            double(source.size()) / 1e6);
     printf("ffmpeg -c copy -f null:        %9.1f ms (median of 3)\n", ffmpeg);
     printf("open with FLT:                 %9.1f ms (median of 5)  %5.1f%% of ffmpeg\n", openFlt, 100 * openFlt / ffmpeg);
-    printf("open without FLT:              %9.1f ms (median of 3)  %5.1f%% of ffmpeg\n", openNoFlt, 100 * openNoFlt / ffmpeg);
+    printf("open without FLT:              %9.1f ms (median of %d)  %5.1f%% of ffmpeg (target <= 50%%)\n", openNoFlt,
+           kPairRuns, 100 * openNoFlt / ffmpeg);
     printf("random seek + read one frame:  %9.3f ms (median of 500), max %.3f ms\n", median(seeks),
            *std::max_element(seeks.begin(), seeks.end()));
 
     double pluginFlt = timePluginOpen(clip, 5);
-    double pluginNoFlt = timePluginOpen(noFlt, 3);
+    const double pluginNoFlt = noFltOpens.plugin.wall;
     double pluginSeek = 0, pluginSeekMax = 0;
-    if (pluginFlt < 0 || pluginNoFlt < 0 || !timePluginSeeks(clip, frames, pluginSeek, pluginSeekMax))
+    if (pluginFlt < 0 || !timePluginSeeks(clip, frames, pluginSeek, pluginSeekMax))
         return 1;
     printf("plug-in mfOpen with FLT:       %9.1f ms (median of 5)  %5.1f%% of ffmpeg\n", pluginFlt,
            100 * pluginFlt / ffmpeg);
-    printf("plug-in mfOpen without FLT:    %9.1f ms (median of 3)  %5.1f%% of ffmpeg\n", pluginNoFlt,
-           100 * pluginNoFlt / ffmpeg);
+    printf("plug-in mfOpen without FLT:    %9.1f ms (median of %d)  %5.1f%% of ffmpeg (target <= 50%%)\n", pluginNoFlt,
+           kPairRuns, 100 * pluginNoFlt / ffmpeg);
     printf("plug-in seek + mfReadFrame:    %9.3f ms (median of 500), max %.3f ms\n", pluginSeek, pluginSeekMax);
+    printf("open without FLT, reader and plug-in alternating, median of %d (target: plug-in / reader <= 1.10):\n",
+           kPairRuns);
+    printf("  wall: reader %7.1f ms, plug-in %7.1f ms, plug-in / reader %.2f\n", noFltOpens.reader.wall,
+           noFltOpens.plugin.wall, noFltOpens.plugin.wall / noFltOpens.reader.wall);
+    printf("  CPU:  reader %7.1f ms, plug-in %7.1f ms, plug-in / reader %.2f\n", noFltOpens.reader.cpu,
+           noFltOpens.plugin.cpu, noFltOpens.plugin.cpu / noFltOpens.reader.cpu);
     return 0;
 }

@@ -1,10 +1,13 @@
 /*
  * Positioned reads from whatever holds a media file: the one byte source of
- * every format layer. The plug-in objects read through the utility library's
- * file handles (their own sources below this interface); tests, fuzzers,
- * benchmarks and tools read a file by its path or bytes in memory. A parser
- * asks for a range and gets the bytes that exist; it never assumes more than
- * came back. A source is used by one thread at a time.
+ * every format layer. The plug-in objects open their files through the
+ * utility library's file handles and mostly read through them (a handle
+ * source); the GXF object, whose walk makes tens of thousands of small reads,
+ * reads through a file source of its own, one positioned read instead of a
+ * seek and a read. Tests, fuzzers, benchmarks and tools read a file by its
+ * path or bytes in memory. A parser asks for a range and gets the bytes
+ * that exist; it never assumes more than came back. A source is used by one
+ * thread at a time.
  */
 #ifndef KVXSOURCE_H
 #define KVXSOURCE_H
@@ -52,8 +55,9 @@ private:
     size_t m_size;
 };
 
-// A file by its path, for the tools around the plug-ins. Its size is asked
-// anew each time, so a file that grows is read further.
+// A file by its path, for the tools around the plug-ins and the GXF
+// object's reads. Its size is asked anew each time, so a file that grows is
+// read further.
 class FileSource : public ByteSource
 {
 public:

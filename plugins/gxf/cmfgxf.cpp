@@ -159,8 +159,11 @@ uint32_t CMFGxf::openForReading()
         kvxLog(KvxLevel::Warning, kOpenError);
         return MF_NOT_HANDLED;
     }
-    m_source.attach(m_hFile);
-    m_qwFileSize = m_source.size() < 0 ? 0 : uint64_t(m_source.size());
+    const int64_t size = kvOSGetFileSizeEx(m_hFile);
+    m_qwFileSize = size < 0 ? 0 : uint64_t(size);
+    // When the second opening fails, every read fails: the walk finds
+    // nothing and the reader refuses the file.
+    m_source.open(m_getFileName());
     if (m_reader.open(m_source, m_getFileName()) != 0)
         return MF_NOT_HANDLED;
     uint32_t result = publishVideo();
@@ -397,7 +400,7 @@ uint32_t CMFGxf::Close()
 {
     m_setClose();
     m_reader.close();
-    m_source.attach(KVOS_INVALID_HANDLE);
+    m_source.close();
     if (m_hFile != KVOS_INVALID_HANDLE)
         kvOSCloseFile(m_hFile);
     m_hFile = KVOS_INVALID_HANDLE;

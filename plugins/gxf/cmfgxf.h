@@ -17,8 +17,8 @@
 #ifndef CMFGXF_H
 #define CMFGXF_H
 
-#include "kvxhandlesource.h"
 #include "gxfreader.h"
+#include "kvxsource.h"
 
 #include <camediafile.h>
 #include <ccachebuffer.h>
@@ -64,8 +64,8 @@ public:
     uint32_t SetGraphicItem(uint32_t graphic, uint32_t item, uint32_t value) override;
     uint32_t SetAudioItem(uint32_t channel, uint32_t item, uint32_t value, uint32_t flags) override;
 
-    // The reader reads through its own handle: the cache never touches the
-    // file.
+    // The reader reads through its own descriptor: the cache never touches
+    // the file.
     uint32_t cbufReadDisk(uint64_t offset, void *buffer, uint32_t bytes) override;
     uint32_t cbufWriteDisk(uint64_t offset, const void *buffer, uint32_t bytes) override;
 
@@ -101,7 +101,11 @@ private:
     uint32_t convertAudio(DFRAME *record, uint32_t channels);
 
     KVOS_CRITICAL_SECTION m_lock;
-    kvx::HandleSource m_source;
+    // The second opening of the file, for the walk, the indexer and every
+    // read: one positioned read per request. Through the object's handle
+    // each read would be a seek and a read, and the walk without a field
+    // locator table makes tens of thousands of them.
+    kvx::FileSource m_source;
     CGxfReader m_reader;
     HMFFILE m_companion = nullptr;
     uint32_t m_startTimecode = 0;
