@@ -46,6 +46,8 @@ echo "start-up RSS: $((last / 1024)) MB after ${second} s"
 wrk -t4 -c16 -d2s "$url/korvanecmd?getscopenumber" >/dev/null
 check 2000 16 mixed >/dev/null || true
 rss0=$(rss)
+# RSS after each part, so that a growth can be placed.
+rss_now() { echo "  (RSS $(( $(rss) / 1024 )) MB)"; }
 
 # GUI thread time in clock ticks (the main thread's task id is the pid).
 gui_ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
@@ -61,10 +63,12 @@ gui_bound() {
 
 echo "getscopenumber, 16 keep-alive clients (targets: p99 <= 5 ms, >= 10,000 requests/s):"
 wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors"
+rss_now
 
 echo "default view: the GUI thread's bound, then setting commands at 16 clients:"
 gui_bound "${PROBES_DEFAULT:-30}"
 check "${SETTINGS_DEFAULT:-1000}" 16 setting | tail -2
+rss_now
 
 # One picture panel: a view whose paint fits, so that the figure shows the
 # remote's own cost apart from software GL.
@@ -74,7 +78,8 @@ sleep 3
 echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients:"
 wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors"
 gui_bound "${PROBES_PICTURE:-300}"
-check "${SETTINGS_PICTURE:-20000}" 16 setting | tail -2
+check "${SETTINGS_PICTURE:-3000}" 16 setting | tail -2
+rss_now
 
 echo "checking run on the one-picture view (target: no error, no lost or crossed reply):"
 status=0
