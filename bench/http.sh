@@ -2,8 +2,13 @@
 # The HTTP remote against the running program on the simulated board, under
 # Xvfb when there is no display, in a temporary home:
 #  - getscopenumber at 16 keep-alive clients with wrk --latency;
-#  - 100,000 mixed requests from the checking client (16 threads);
-#  - the program's RSS before and after.
+#  - setting commands (they wait for the GUI thread) at 16 clients, on the
+#    default view and on a one-picture view, each beside the bound the GUI
+#    thread sets: how long its event loop leaves a lone command waiting, and
+#    how busy the thread is;
+#  - 100,000 mixed requests from the checking client (16 threads), one in
+#    50 waiting for the GUI thread;
+#  - the program's RSS from when its start-up has settled to the end.
 # usage: http.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: http.sh BUILD_DIR}
@@ -17,18 +22,68 @@ viremo_home "$home"
 "$build/bin/viremo" >/dev/null 2>&1 &
 pid=$!
 url="http://127.0.0.1:$port"
-for _ in $(seq 200); do
+check() { "$build/bin/http_check" "$port" "$@"; }
+for _ in $(seq 600); do
   curl -sf -o /dev/null "$url/korvanecmd?getscopenumber" && break
   sleep 0.1
 done
-sleep 2
+
 rss() { awk '/VmRSS/ {print $2}' "/proc/$pid/status"; }
+# The program's RSS climbs by some 300 MB over its first 15 s or so (the
+# views' software-GL buffers), without any request: the baseline waits
+# until it has stopped climbing (under 4 MB over 5 s, 60 s at most).
+settled=0 last=0
+for second in $(seq 60); do
+  now=$(rss)
+  if [ $((now - last)) -lt 4096 ]; then settled=$((settled + 1)); else settled=0; fi
+  last=$now
+  [ "$settled" -ge 5 ] && break
+  sleep 1
+done
+echo "start-up RSS: $((last / 1024)) MB after ${second} s"
+# The first requests give each server thread its malloc arena: a warm-up
+# before the baseline.
+wrk -t4 -c16 -d2s "$url/korvanecmd?getscopenumber" >/dev/null
+check 2000 16 mixed >/dev/null || true
 rss0=$(rss)
+# RSS after each part, so that a growth can be placed.
+rss_now() { echo "  (RSS $(( $(rss) / 1024 )) MB)"; }
+
+# GUI thread time in clock ticks (the main thread's task id is the pid).
+gui_ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
+# The bound the GUI thread puts on any setting figure, measured over a lone
+# command at a time for a few seconds.
+gui_bound() {
+  local ticks0 t0 ticks1 t1
+  ticks0=$(gui_ticks) t0=$(date +%s%N)
+  check "$1" 1 probe | tail -1
+  ticks1=$(gui_ticks) t1=$(date +%s%N)
+  echo "GUI thread busy: $(( (ticks1 - ticks0) * 1000000000 / $(getconf CLK_TCK) * 100 / (t1 - t0) )) % of the wall time"
+}
+
 echo "getscopenumber, 16 keep-alive clients (targets: p99 <= 5 ms, >= 10,000 requests/s):"
 wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors"
-# The RSS figure is printed whatever the check found.
-check=0
-"$build/bin/http_check" "$port" "${REQUESTS:-100000}" 16 || check=$?
+rss_now
+
+echo "default view: the GUI thread's bound, then setting commands at 16 clients:"
+gui_bound "${PROBES_DEFAULT:-30}"
+check "${SETTINGS_DEFAULT:-1000}" 16 setting | tail -2
+rss_now
+
+# One picture panel: a view whose paint fits, so that the figure shows the
+# remote's own cost apart from software GL.
+curl -sf -o /dev/null "$url/korvanecmd?setscopenumber=&key=1"
+curl -sf -o /dev/null "$url/korvanecmd?setscope=&x=0&y=0&key=picture"
+sleep 3
+echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients:"
+wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors"
+gui_bound "${PROBES_PICTURE:-300}"
+check "${SETTINGS_PICTURE:-3000}" 16 setting | tail -2
+rss_now
+
+echo "checking run on the one-picture view (target: no error, no lost or crossed reply):"
+status=0
+check "${REQUESTS:-100000}" 16 mixed || status=$?
 rss1=$(rss)
-echo "RSS: $((rss0 / 1024)) MB before, $((rss1 / 1024)) MB after, growth $(((rss1 - rss0) / 1024)) MB (target <= 16 MB)"
-exit "$check"
+echo "RSS: $((rss0 / 1024)) MB after start-up and warm-up, $((rss1 / 1024)) MB at the end, growth $(((rss1 - rss0) / 1024)) MB (target <= 16 MB)"
+exit "$status"

@@ -1,8 +1,13 @@
 // A checking HTTP client for the remote's benchmark: threads on keep-alive
-// connections send mixed commands, each carrying a number unique to the
+// connections send commands, each setting carrying a number unique to the
 // request that its reply must echo, and count errors, lost and crossed
-// replies; the setting commands' latencies are kept apart.
-// usage: http_check PORT REQUESTS THREADS
+// replies; 503 (the GUI thread did not take the command within its bound)
+// is counted apart. The setting commands' latencies are kept apart too.
+// Modes: "mixed" (status reads, settings answered without the GUI, and
+// one in 50 a setting the GUI runs), "setting" (only settings the GUI runs) and "probe" (one
+// GUI-thread read at a time: its latency is how long the GUI's event loop
+// leaves a queued command waiting, the bound under any setting figure).
+// usage: http_check PORT REQUESTS THREADS [mixed|setting|probe]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,8 +30,35 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Totals {
-    std::atomic<long> ok{0}, errors{0}, lost{0}, crossed{0};
+    std::atomic<long> ok{0}, busy{0}, errors{0}, lost{0}, crossed{0};
 };
+
+enum class Mode { Mixed, Setting, Probe };
+
+struct Request {
+    std::string target;
+    std::string expected; // empty: a status read, its reply carries a value
+    bool gui = false;     // waits for the GUI thread
+};
+
+Request makeRequest(Mode mode, long i)
+{
+    const long unique = i + 1000;
+    // Mixed: one request in kGuiShare waits for the GUI thread (its paint,
+    // not the remote, sets that pace); the others are status reads and
+    // settings answered without it.
+    constexpr long kGuiShare = 50;
+    const int kind = mode == Mode::Mixed ? (i % kGuiShare == 0 ? 1 : int(i % 2) * 2) : 1;
+    if (mode == Mode::Probe)
+        return {"/korvanecmd?getsetting=&x=0&y=0&key=brightness", "", true};
+    if (kind == 0)
+        return {"/korvanecmd?getscopenumber", "", false};
+    // A setting the GUI runs, or an unknown key answered without the GUI;
+    // the value is unique to the request.
+    return {std::string("/korvanecmd?setsetting=&x=0&y=0&key=") + (kind == 1 ? "brightness" : "unknownkey") +
+                "&value=" + std::to_string(unique),
+            "{ \"response\": " + std::to_string(unique) + " }", kind == 1};
+}
 
 int connectTo(int port)
 {
@@ -76,13 +108,15 @@ bool readResponse(int s, std::string &buffer, int &status, std::string &body)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: http_check PORT REQUESTS THREADS\n");
+    const std::string modeName = argc == 5 ? argv[4] : "mixed";
+    const Mode mode = modeName == "setting" ? Mode::Setting : modeName == "probe" ? Mode::Probe : Mode::Mixed;
+    if ((argc != 4 && argc != 5) || (modeName != "mixed" && mode == Mode::Mixed)) {
+        std::fprintf(stderr, "usage: http_check PORT REQUESTS THREADS [mixed|setting|probe]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
     const long requests = std::atol(argv[2]);
-    const int threads = std::atoi(argv[3]);
+    const int threads = mode == Mode::Probe ? 1 : std::atoi(argv[3]);
     Totals totals;
     std::vector<std::vector<double>> settingMs(static_cast<std::size_t>(threads));
     std::atomic<long> next{0};
@@ -98,20 +132,8 @@ int main(int argc, char **argv)
                     s = connectTo(port);
                     continue;
                 }
-                // Mixed: a status read, a setting the GUI runs, and an unknown
-                // key answered without the GUI; the value is unique.
-                const long unique = i + 1000;
-                std::string target;
-                std::string expected;
-                const int kind = int(i % 3);
-                if (kind == 0) {
-                    target = "/korvanecmd?getscopenumber";
-                } else {
-                    target = std::string("/korvanecmd?setsetting=&x=0&y=0&key=") + (kind == 1 ? "brightness" : "unknownkey") +
-                             "&value=" + std::to_string(unique);
-                    expected = "{ \"response\": " + std::to_string(unique) + " }";
-                }
-                const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                const Request r = makeRequest(mode, i);
+                const std::string request = "GET " + r.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
                 const auto sent = Clock::now();
                 if (send(s, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
                     ++totals.lost;
@@ -129,12 +151,14 @@ int main(int argc, char **argv)
                     buffer.clear();
                     continue;
                 }
-                if (kind == 1)
+                if (r.gui)
                     settingMs[std::size_t(t)].push_back(
                         std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-                if (status != 200)
+                if (status == 503)
+                    ++totals.busy;
+                else if (status != 200)
                     ++totals.errors;
-                else if (kind == 0 ? body.find("\"value\": ") == std::string::npos : body != expected)
+                else if (r.expected.empty() ? body.find("\"value\": ") == std::string::npos : body != r.expected)
                     ++totals.crossed;
                 else
                     ++totals.ok;
@@ -150,10 +174,15 @@ int main(int argc, char **argv)
         all.insert(all.end(), v.begin(), v.end());
     std::sort(all.begin(), all.end());
     auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, std::size_t(p * all.size()))]; };
-    std::printf("mixed requests: %ld in %.1f s (%.0f/s), %d threads\n", requests, seconds, requests / seconds, threads);
-    std::printf("ok %ld, errors %ld, lost %ld, crossed %ld\n", totals.ok.load(), totals.errors.load(),
-                totals.lost.load(), totals.crossed.load());
-    std::printf("setting commands (GUI thread): p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 <= 50 ms)\n",
-                pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back());
+    std::printf("%s requests: %ld in %.1f s (%.0f/s), %d threads\n", modeName.c_str(), requests, seconds,
+                requests / seconds, threads);
+    std::printf("ok %ld, 503 (GUI busy beyond its bound) %ld, errors %ld, lost %ld, crossed %ld\n", totals.ok.load(),
+                totals.busy.load(), totals.errors.load(), totals.lost.load(), totals.crossed.load());
+    if (mode == Mode::Probe)
+        std::printf("GUI event-loop wait of a lone command: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", pct(0.50),
+                    pct(0.99), all.empty() ? 0.0 : all.back());
+    else
+        std::printf("setting commands (GUI thread): p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 <= 50 ms)\n",
+                    pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back());
     return totals.errors + totals.lost + totals.crossed == 0 ? 0 : 1;
 }

@@ -27,7 +27,11 @@
 namespace {
 
 constexpr uint32_t kDefaultPort = 1080;
-constexpr unsigned int kThreads = 8;
+// A request waiting for the GUI thread holds its pool thread, and every
+// other connection of that thread waits behind it: one thread for each of
+// the 16 clients a remote panel set drives at once keeps their replies
+// apart.
+constexpr unsigned int kThreads = 16;
 constexpr unsigned int kIdleSeconds = 15;
 constexpr unsigned int kConnectionLimit = 512;
 // Room for the request line, the headers and MHD's own bookkeeping: a
