@@ -141,11 +141,13 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
           "(target >= %.1f %%)" % (frames, due, span, written, WRITTEN_TARGET))
     print("  frames grabbed %d, dropped %d (target 0), lost between grab and file %d" %
           (grabbed, dropped, grabbed - dropped - frames))
-    print("  GUI thread per grab: %.2f ms mean, %.2f ms longest (frame period %.2f ms)" % (per_grab, longest, period))
+    print("  GUI thread per grab: %.2f ms mean, %.2f ms longest (frame period %.2f ms): at most %.1f grabs/s"
+          % (per_grab, longest, period, 1000.0 / per_grab if per_grab > 0 else 0))
     gui = cpu.pop("GUI", 0.0)
-    print("  CPU over the run: GUI thread %.1f s, stream worker %.1f s, simulator's encoder %.1f s, "
-          "whole program %.1f s" % (gui, cpu.get("QUIStreamWorker", 0.0), cpu.get("felmarPlayback", 0.0),
-                                    gui + sum(cpu.values())))
+    worker = cpu.get("QUIStreamWorker", 0.0)
+    print("  CPU over the run: GUI thread %.1f s, stream worker %.1f s (%.1f ms per frame), simulator's encoder "
+          "%.1f s, whole program %.1f s" % (gui, worker, 1000.0 * worker / grabbed if grabbed else 0,
+                                            cpu.get("felmarPlayback", 0.0), gui + sum(cpu.values())))
     ok = written >= WRITTEN_TARGET and dropped == 0
     print("  %s" % ("PASS" if ok else "MISSED"))
     return ok
