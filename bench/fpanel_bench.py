@@ -4,7 +4,8 @@
 Usage: fpanel_bench.py <viremo> <seconds>. Runs in its own temporary home:
 socat links a pty pair, the program drives one end, this script plays the
 panel on the other, counts the bytes per second on the line and times each
-key (alternately right and left) until row 0 shows its bracket moved.
+key (alternately right and left) until row 0 shows its bracket moved. The
+panel thread's CPU over the run is read from /proc.
 """
 import ctypes
 import os
@@ -15,6 +16,20 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "remote"))
 from panel_harness import Panel  # noqa: E402
+
+
+def panel_thread_cpu(pid):
+    """CPU seconds of the program's front-panel thread, or None."""
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        if stat[stat.index("(") + 1:stat.rindex(")")].startswith("fpanelScope"):
+            fields = stat.rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return None
 
 
 def main():
@@ -43,6 +58,7 @@ def main():
         while not panel.rows[3].endswith("DF      ") and time.monotonic() < end:
             panel.pump(0.1)
         start_bytes, start = panel.received, time.monotonic()
+        start_cpu = panel_thread_cpu(program.pid)
         latencies = []
         key = 0x10
         while time.monotonic() - start < seconds:
@@ -55,11 +71,14 @@ def main():
             key = 0x08 if key == 0x10 else 0x10
             panel.pump(0.2)
         elapsed = time.monotonic() - start
+        end_cpu = panel_thread_cpu(program.pid)
         latencies.sort()
         p99 = latencies[min(len(latencies) - 1, int(len(latencies) * 0.99))]
         print("line bytes per second: %.0f (limit 1920 at 19200 baud)" % ((panel.received - start_bytes) / elapsed))
         print("keys: %d, key-to-display ms: median %.1f, p99 %.1f (limit 250)" %
               (len(latencies), latencies[len(latencies) // 2], p99))
+        if start_cpu is not None and end_cpu is not None:
+            print("panel thread CPU: %.1f %% of one core" % (100.0 * (end_cpu - start_cpu) / elapsed))
     finally:
         program.terminate()
         program.wait(20)

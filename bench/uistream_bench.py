@@ -3,18 +3,89 @@
 
 Usage: uistream_bench.py <viremo> <seconds>. For 1920x1080 at 30000/1001 and
 1280x720 at 60000/1001 the program streams its default view to a playback
-channel (kind 0) for the given time from the moment its window shows; the
-recording is counted with ffprobe against the frames due in that time, the
-drops the program logged are read back, and its CPU time is printed.
+channel (kind 0) for the given time after its window shows, and is then
+closed as a user would (WM_DELETE_WINDOW), so that the recorder finishes
+its file. ffprobe counts the recorded frames; the frames due are those of
+the span from the first grab to the last, which the program logs on close
+with the GUI thread's time per grab and its drops. The CPU of the GUI
+thread, the stream's worker thread and the simulator's encoder thread are
+read from /proc just before the close.
 """
-import ctypes
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import time
 
-CASES = [(1, 0, 30000 / 1001, "1920x1080 29.97"), (0, 2, 60000 / 1001, "1280x720 59.94")]
+CASES = [(1, 0, 30000 / 1001, "1920x1080 at 30000/1001"), (0, 2, 60000 / 1001, "1280x720 at 60000/1001")]
+# Targets: frames written of those due, and drops.
+WRITTEN_TARGET = 99.5
+# Waits for the window to show and for the program to end after the close.
+SHOW_WAIT_S = 120
+END_WAIT_S = 180
+SUMMARY = re.compile(r"UI stream: (\d+) frames grabbed in ([\d.]+) s, GUI thread ([\d.]+) ms per grab "
+                     r"\(longest ([\d.]+) ms\), (\d+) dropped")
+DROPS = re.compile(r"UI stream: (\d+) frames dropped so far")
+# Names the recording in the simulator's store value.
+STORE_WRITE = """
+import ctypes, sys
+ziv = ctypes.CDLL(sys.argv[1])
+ziv.kvCFGValueString(ctypes.c_ssize_t(-1), b"HKX\\\\Simulator", b"PlaybackFile", sys.argv[2].encode(), None, 1)
+ziv.kvCFGSave(ctypes.c_ssize_t(-1), None, 0)
+"""
+
+
+def tool(*args):
+    return subprocess.run(list(args), capture_output=True, text=True).stdout
+
+
+def main_window(pid):
+    """The program's visible window whose title starts with the product's name."""
+    for window in tool("xdotool", "search", "--onlyvisible", "--pid", str(pid), ".*").split():
+        if tool("xdotool", "getwindowname", window).startswith("Viremo"):
+            return window
+    return None
+
+
+def thread_cpu(pid):
+    """CPU seconds per thread name (threads of one name added up)."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    cpu = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = "GUI" if tid == str(pid) else stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat.rsplit(")", 1)[1].split()
+        cpu[name] = cpu.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / ticks
+    return cpu
+
+
+def recorded_frames(path):
+    out = tool("ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+               "stream=nb_read_frames", "-of", "default=nw=1:nk=1", path).strip()
+    return int(out) if out.isdigit() else None
+
+
+def read_log(home):
+    """The capture's closing summary and its largest logged drop count."""
+    summary, drops = None, 0
+    for folder, _, names in os.walk(home):
+        for name in names:
+            if not name.endswith(".log"):
+                continue
+            with open(os.path.join(folder, name), errors="replace") as f:
+                for line in f:
+                    found = SUMMARY.search(line)
+                    if found:
+                        summary = found
+                    found = DROPS.search(line)
+                    if found:
+                        drops = max(drops, int(found.group(1)))
+    return summary, drops
 
 
 def run_case(viremo, seconds, resolution, rate_index, rate, label):
@@ -23,54 +94,70 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
         os.environ[name] = os.path.join(home, name.lower())
         os.makedirs(os.environ[name], exist_ok=True)
     recording = os.path.join(home, "stream.mp4")
-    ziv = ctypes.CDLL(os.path.join(os.path.dirname(viremo), "..", "lib", "libzivereraz.so"))
-    ziv.kvCFGValueString(ctypes.c_ssize_t(-1), b"HKX\\Simulator", b"PlaybackFile", recording.encode(), None, 1)
-    ziv.kvCFGSave(ctypes.c_ssize_t(-1), None, 0)
+    # The store library keeps the home it first saw: a process of its own per run.
+    store = os.path.join(os.path.dirname(viremo), "..", "lib", "libzivereraz.so")
+    subprocess.run([sys.executable, "-c", STORE_WRITE, store, recording], check=True)
     with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "Korvane.conf"), "w") as f:
         f.write("[General]\nUIStreamEnabled=true\nUIStreamType=0\nUIStreamResolution=%d\n"
                 "UIStreamFrameRate=%d\n" % (resolution, rate_index))
+    print("%s, %.0f s:" % (label, seconds))
     program = subprocess.Popen([viremo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # The stream starts with the main window: frames are due from then on.
-    window, shown = [], time.monotonic()
-    while not window and time.monotonic() - shown < 60:
+    window, start = None, time.monotonic()
+    while not window and time.monotonic() - start < SHOW_WAIT_S and program.poll() is None:
         time.sleep(0.2)
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name",
-                                 "Viremo"], capture_output=True, text=True).stdout.split()
-    shown = time.monotonic()
-    time.sleep(seconds)
-    streamed = time.monotonic() - shown
-    with open("/proc/%d/stat" % program.pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    if window:
-        subprocess.run([os.path.join(os.path.dirname(viremo), "wmdelete"), window[0]])
-    try:
-        program.wait(60)
-    except subprocess.TimeoutExpired:
+        window = main_window(program.pid)
+    if not window:
+        print("  FAILED: the main window did not show within %d s" % SHOW_WAIT_S)
         program.kill()
-    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                          "stream=nb_read_frames,duration", "-of", "default=nw=1", recording],
-                         capture_output=True, text=True).stdout
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    frames = int(values.get("nb_read_frames", "0") or 0)
-    due = streamed * rate
-    # The capture logs its running drop count at most once a second.
-    dropped = 0
-    for folder, _, names in os.walk(home):
-        for name in names:
-            if name.endswith((".log", ".txt")):
-                with open(os.path.join(folder, name), errors="replace") as f:
-                    for line in f:
-                        if "frames dropped so far" in line:
-                            dropped = max(dropped, int(line.split("UI stream: ")[1].split()[0]))
-    print("%s: %d frames recorded in %.1f s with the window shown, %.1f due (%.2f %%), %d dropped (logged); "
-          "program CPU %.1f s" % (label, frames, streamed, due, 100.0 * frames / due if due else 0, dropped, cpu))
+        program.wait()
+        return False
+    time.sleep(seconds)
+    cpu = thread_cpu(program.pid)
+    closed = time.monotonic()
+    subprocess.run([os.path.join(os.path.dirname(viremo), "wmdelete"), window])
+    try:
+        program.wait(END_WAIT_S)
+    except subprocess.TimeoutExpired:
+        print("  FAILED: the program did not end within %d s of the close" % END_WAIT_S)
+        program.kill()
+        program.wait()
+        return False
+    print("  program ended %.1f s after the close (exit code %d)" % (time.monotonic() - closed, program.returncode))
+
+    frames = recorded_frames(recording)
+    summary, drops = read_log(home)
+    if frames is None or not summary:
+        print("  FAILED: %s" % ("ffprobe cannot read the recording" if frames is None else
+                                "the program logged no stream summary"))
+        return False
+    grabbed, span, per_grab, longest, dropped = (int(summary.group(1)), float(summary.group(2)),
+                                                 float(summary.group(3)), float(summary.group(4)),
+                                                 int(summary.group(5)))
+    dropped = max(dropped, drops)
+    due = span * rate + 1
+    written = 100.0 * frames / due
+    period = 1000.0 / rate
+    print("  frames recorded (ffprobe): %d of %.0f due in the %.1f s from the first grab to the last: %.2f %% "
+          "(target >= %.1f %%)" % (frames, due, span, written, WRITTEN_TARGET))
+    print("  frames grabbed %d, dropped %d (target 0), lost between grab and file %d" %
+          (grabbed, dropped, grabbed - dropped - frames))
+    print("  GUI thread per grab: %.2f ms mean, %.2f ms longest (frame period %.2f ms): at most %.1f grabs/s"
+          % (per_grab, longest, period, 1000.0 / per_grab if per_grab > 0 else 0))
+    gui = cpu.pop("GUI", 0.0)
+    worker = cpu.get("QUIStreamWorker", 0.0)
+    print("  CPU over the run: GUI thread %.1f s, stream worker %.1f s (%.1f ms per frame), simulator's encoder "
+          "%.1f s, whole program %.1f s" % (gui, worker, 1000.0 * worker / grabbed if grabbed else 0,
+                                            cpu.get("felmarPlayback", 0.0), gui + sum(cpu.values())))
+    ok = written >= WRITTEN_TARGET and dropped == 0
+    print("  %s" % ("PASS" if ok else "MISSED"))
+    return ok
 
 
 def main():
     viremo, seconds = sys.argv[1], float(sys.argv[2])
-    for resolution, rate_index, rate, label in CASES:
-        run_case(viremo, seconds, resolution, rate_index, rate, label)
+    for case in CASES:
+        run_case(viremo, seconds, *case)
+    # The figures are the result: a missed target does not stop the other benchmarks.
     return 0
 
 

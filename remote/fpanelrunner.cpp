@@ -7,25 +7,30 @@
 #include <kvlcd.h>
 #include <timecode.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
 
 namespace {
 
 constexpr int kRows = 4;
 constexpr uint32_t kRowWidth = 20;
 constexpr uint32_t kUnsent = 0xFFFFFFFFu;
-constexpr unsigned long kPollMs = 2;
-constexpr unsigned long kMeterSleepMs = 50;
+// A pass starts at least this often; the panel's bytes start one at once.
+constexpr int kPassMs = 50;
+// A line that never stops sending cannot run passes closer than this.
+constexpr int kMinPassMs = 10;
 constexpr unsigned long kRetryMs = 1000;
 constexpr unsigned long kRetrySliceMs = 20;
-constexpr int kPassesPerKeyPass = 4;
-constexpr int kIdlePolls = 5;
-// A packet still incomplete gets this many more polls before the pass ends.
-constexpr int kPartialPolls = 10;
+// A packet still incomplete after the pass's reads waits this long for its
+// rest (at most kPartialWaits times) before it is carried to the next pass.
+constexpr int kPartialWaitMs = 10;
+constexpr int kPartialWaits = 2;
 // A line that never stops sending cannot hold the pass longer than this.
-constexpr int kMaxPolls = 100;
+constexpr int kMaxReads = 16;
 constexpr uint32_t kReceiveBytes = 256;
 constexpr uint32_t kDropFrameText = 0x32100 | 4;
 constexpr int kTimecodeChars = 11;
@@ -50,6 +55,18 @@ KVHANDLE FPanelRunner::openPort(const FPanelPortConfig &config)
                                  : lcdOpenComString(config.device.c_str(), config.baudRate);
 }
 
+// Waits up to timeoutMs for the panel to send (or hang up); true when the
+// line has something to report. The panel's serial handle is the port's
+// descriptor.
+bool FPanelRunner::waitReadable(KVHANDLE port, int timeoutMs)
+{
+    if (port < 0 || port > 0x7FFFFFFF || timeoutMs <= 0)
+        return false;
+    pollfd p{static_cast<int>(port), POLLIN, 0};
+    const int ready = poll(&p, 1, timeoutMs);
+    return ready > 0 || (ready < 0 && errno != EINTR);
+}
+
 // Sleeps one retry period in short slices; false once the run flag clears.
 bool FPanelRunner::waitForRetry()
 {
@@ -67,7 +84,6 @@ uint32_t FPanelRunner::run(const FPanelPortConfig &config,
 {
     bool powerUpPending = config.setPowerUp != 0;
     bool reported = false;
-    uint32_t pass = 0;
     while (m_running) {
         const KVHANDLE port = openPort(config);
         if (port == KVOS_INVALID_HANDLE) {
@@ -97,21 +113,21 @@ uint32_t FPanelRunner::run(const FPanelPortConfig &config,
         CFPMenuScope::clearLCD(m_image);
         std::fill(std::begin(dwLastLevel), std::end(dwLastLevel), kUnsent);
 
+        // Keys are read on every pass, and bytes from the panel end the wait
+        // between passes: a key shows within one pass, not one period.
         bool lineUp = true;
+        QElapsedTimer passClock;
         while (m_running && lineUp) {
-            const bool keys = pass % kPassesPerKeyPass == 0;
-            if (keys)
-                lineUp = keyPass(port);
-            else
-                lineUp = kvOSSerialGetStat(port, 1) >= 0;
+            passClock.start();
+            lineUp = keyPass(port);
             if (!lineUp)
                 break;
             drawPass();
-            ++pass;
-            if (!keys) {
-                lcdThreadSetMeters();
-                QThread::msleep(kMeterSleepMs);
-            }
+            lcdThreadSetMeters();
+            waitReadable(port, kPassMs - static_cast<int>(passClock.elapsed()));
+            const int spent = static_cast<int>(passClock.elapsed());
+            if (spent < kMinPassMs)
+                QThread::msleep(static_cast<unsigned long>(kMinPassMs - spent));
         }
         if (!lineUp) {
             ErrOut("Front panel port lost, reopening ");
@@ -162,35 +178,33 @@ bool FPanelRunner::keyPass(KVHANDLE port)
 {
     lcdReadKeyPress(0);
     m_scanner.beginPass();
-    uint8_t buffer[kReceiveBytes];
-    int idle = kIdlePolls;
-    int partial = kPartialPolls;
-    bool lineUp = true;
-    for (int poll = 0; poll < kMaxPolls; ++poll) {
-        QThread::msleep(kPollMs);
-        const int waiting = kvOSSerialGetStat(port, 1);
-        if (waiting < 0) {
-            lineUp = false;
-            break;
-        }
-        uint32_t got = 0;
-        if (waiting > 0) {
-            const uint32_t want = std::min<uint32_t>(static_cast<uint32_t>(waiting), kReceiveBytes);
-            if (!kvOSSerialRead(port, buffer, want, &got)) {
-                lineUp = false;
-                break;
-            }
-            m_scanner.feed(buffer, got, [this](uint8_t key) { dispatchKey(key); });
-        }
-        if (got > 0)
-            continue;
-        if (m_scanner.hasPartial() && partial-- > 0)
-            continue;
-        if (--idle == 0)
-            break;
-    }
+    bool lineUp = readKeys(port);
+    for (int wait = 0; lineUp && m_scanner.hasPartial() && wait < kPartialWaits; ++wait)
+        if (waitReadable(port, kPartialWaitMs))
+            lineUp = readKeys(port);
     m_scanner.endPass();
     return lineUp;
+}
+
+// Reads and scans what waits on the line; false when the line is gone.
+bool FPanelRunner::readKeys(KVHANDLE port)
+{
+    uint8_t buffer[kReceiveBytes];
+    for (int read = 0; read < kMaxReads; ++read) {
+        const int waiting = kvOSSerialGetStat(port, 1);
+        if (waiting < 0)
+            return false;
+        if (waiting == 0)
+            return true;
+        uint32_t got = 0;
+        const uint32_t want = std::min<uint32_t>(static_cast<uint32_t>(waiting), kReceiveBytes);
+        if (!kvOSSerialRead(port, buffer, want, &got))
+            return false;
+        if (got == 0)
+            return true;
+        m_scanner.feed(buffer, got, [this](uint8_t key) { dispatchKey(key); });
+    }
+    return true;
 }
 
 void FPanelRunner::lcdThreadSetMeters()

@@ -1,10 +1,10 @@
 #pragma once
 
 // The front panel's life on its own thread: opens the port, shows the start
-// screen, then runs passes until the run flag clears. A pass reads keys
-// (every fourth pass) or updates the LED meters (the other three), redraws
-// the menu image and sends its rows; the main screen's last row shows the
-// channel position as drop-frame timecode.
+// screen, then runs passes until the run flag clears. A pass reads the
+// keys, redraws the menu image, sends its rows and updates the LED meters;
+// the main screen's last row shows the channel position as drop-frame
+// timecode. Passes run every 50 ms, and at once when the panel sends.
 //
 // A hang-up or read error closes the port (logged once); while the panel
 // runs the port is opened again every second, and once open the start
@@ -65,6 +65,8 @@ public:
 private:
     KVHANDLE openPort(const FPanelPortConfig &config);
     bool waitForRetry();
+    static bool waitReadable(KVHANDLE port, int timeoutMs);
+    bool readKeys(KVHANDLE port);
     void dispatchKey(uint8_t key);
     void drawPass();
 

@@ -210,6 +210,8 @@ bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
     connect(m_timer, &QTimer::timeout, this, &QUIStreamCapture::onCaptureTimer);
     m_nextFrame = 0;
     m_nextDueNs = 0;
+    m_grabs = m_totalGrabNs = m_longestGrabNs = m_lastQueuedNs = 0;
+    m_firstGrabNs = -1;
     m_dropped = 0;
     m_dropLogged.invalidate();
     m_loggedError.clear();
@@ -227,6 +229,7 @@ void QUIStreamCapture::close()
     m_timer->stop();
     delete m_timer;
     m_timer = nullptr;
+    logSummary();
     m_worker->requestStop();
     m_worker->wait();
     m_worker->closeOutput();
@@ -265,19 +268,39 @@ void QUIStreamCapture::onWorkerDropped()
     emit frameDropped();
 }
 
+// What the stream cost the GUI thread and whether it kept the rate: the
+// span runs from the first grab to the last, so frames due in it are
+// span / period + 1.
+void QUIStreamCapture::logSummary() const
+{
+    if (m_grabs == 0)
+        return;
+    const double ms = 1e-6;
+    ErrOut("UI stream: %lld frames grabbed in %.3f s, GUI thread %.2f ms per grab (longest %.2f ms), "
+           "%lld dropped ",
+           static_cast<long long>(m_nextFrame), (m_lastQueuedNs - m_firstGrabNs) * 1e-9,
+           double(m_totalGrabNs) * ms / double(m_grabs), double(m_longestGrabNs) * ms,
+           static_cast<long long>(m_dropped));
+}
+
 void QUIStreamCapture::onCaptureTimer()
 {
     if (!m_widget || !m_worker)
         return;
     if (m_clock.nsecsElapsed() < m_nextDueNs)
         return;
-    QElapsedTimer grabTime;
-    grabTime.start();
+    const qint64 startNs = m_clock.nsecsElapsed();
     const QPixmap picture = m_widget->grab(m_widget->rect());
     const QImage image = picture.isNull() ? QImage() : picture.toImage();
-    m_lastGrabNs = grabTime.nsecsElapsed();
+    m_lastGrabNs = m_clock.nsecsElapsed() - startNs;
+    ++m_grabs;
+    m_totalGrabNs += m_lastGrabNs;
+    m_longestGrabNs = std::max(m_longestGrabNs, m_lastGrabNs);
     if (image.isNull())
         return;
+    if (m_firstGrabNs < 0)
+        m_firstGrabNs = startNs;
+    m_lastQueuedNs = startNs;
     m_worker->enqueueFrame(image, m_nextFrame);
     ++m_nextFrame;
     m_nextDueNs = m_nextFrame * uiStreamPeriodNs(m_frameRate);

@@ -106,6 +106,7 @@ private slots:
     void onWorkerDropped();
 
 private:
+    void logSummary() const;
     QWidget *m_widget = nullptr;
     UIStreamResolution m_resolution = UIStream1080p;
     UIStreamFrameRate m_frameRate = UIStream2997;
@@ -116,6 +117,12 @@ private:
     qint64 m_nextDueNs = 0;
     QElapsedTimer m_clock;
     qint64 m_lastGrabNs = 0;
+    // The GUI thread's time in grabs since open, for the closing log line.
+    qint64 m_grabs = 0;
+    qint64 m_totalGrabNs = 0;
+    qint64 m_longestGrabNs = 0;
+    qint64 m_firstGrabNs = -1;
+    qint64 m_lastQueuedNs = 0;
     // What reached the log, so that a repeat does not flood it.
     static bool logDue(QElapsedTimer &last);
     qint64 m_dropped = 0;

@@ -7,6 +7,8 @@
 #include <zivereraz.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QWidget>
@@ -370,4 +372,54 @@ TEST(QUIStreamCapture, OpenNeedsAWidgetAndReopenClosesFirst)
     capture.close();
     EXPECT_EQ(closed.count(), 2);
     EXPECT_FALSE(capture.isOpen());
+}
+
+// A capture of a widget into the simulator's recording: closing logs what
+// the stream grabbed and cost the GUI thread, and the finished recording
+// holds the frames grabbed less those dropped (a loaded machine may drop
+// some) and at most the queue the close discards.
+TEST(QUIStreamCapture, CloseLogsTheGrabsTheRecordingHolds)
+{
+    const std::string path = tempPath("capture.mp4");
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr,
+                     1);
+    QWidget widget;
+    widget.resize(320, 180);
+    QUIStreamCapture capture(nullptr);
+    capture.setWidget(&widget);
+    capture.setResolution(UIStream720p);
+    capture.setFrameRate(UIStream25);
+    QSignalSpy written(&capture, &QUIStreamCapture::frameWritten);
+    ASSERT_TRUE(capture.open(config(0, 1280, 720, 25, 1)));
+    constexpr int kFrames = 5;
+    for (int wait = 0; wait < 20 && written.count() < kFrames; ++wait)
+        written.wait(1000);
+    capture.close();
+    ASSERT_GE(written.count(), kFrames);
+
+    ErrLogClose();
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/Korvane";
+    long long grabbed = -1, dropped = -1;
+    double span = 0, perGrab = -1, longest = -1;
+    // A tool run by an earlier test may have moved this process's log aside.
+    for (const QString &name : QDir(folder).entryList({"*.log", "*.log.1"}, QDir::Files)) {
+        QFile log(folder + "/" + name);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            const int at = line.indexOf("UI stream: ");
+            if (at >= 0 && line.contains("frames grabbed"))
+                std::sscanf(line.constData() + at,
+                            "UI stream: %lld frames grabbed in %lf s, GUI thread %lf ms per grab "
+                            "(longest %lf ms), %lld dropped",
+                            &grabbed, &span, &perGrab, &longest, &dropped);
+        }
+    }
+    ASSERT_GE(grabbed, written.count());
+    EXPECT_GT(span, 0.0);
+    EXPECT_GE(perGrab, 0.0);
+    EXPECT_GE(longest, perGrab);
+    ASSERT_GE(dropped, 0);
+    const Probe p = probe(path);
+    EXPECT_LE(p.frames, grabbed - dropped);
+    EXPECT_GE(p.frames, grabbed - dropped - QUIStreamWorker::kMaxQueued);
 }

@@ -16,6 +16,7 @@ extern "C" {
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 
 namespace felmar::playback {
 
@@ -279,6 +280,8 @@ int Player::putFrame(DFRAME *frame)
 
 void Player::run()
 {
+    // Named so that its CPU shows apart from the program's other threads.
+    pthread_setname_np(pthread_self(), "felmarPlayback");
     const std::string path = recordingPath();
     int width, height;
     uint32_t format;

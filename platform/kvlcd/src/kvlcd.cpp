@@ -24,7 +24,9 @@ constexpr int kColumns = 20;
 constexpr int kLeds = 4;
 constexpr uint32_t kMaxLevel = 100;
 // A panel that stops reading must not hold the caller: a record that
-// cannot be written within this time is dropped.
+// cannot be written within this time is dropped, and while the line stays
+// stalled the next records are dropped without waiting, so that a pass of
+// nine records (and with it the panel thread's end) stays short.
 constexpr int kWriteWaitMs = 100;
 
 struct Speed {
@@ -39,6 +41,8 @@ struct Port {
     int fd = -1;
     // What the panel shows; an unknown row holds an impossible value.
     std::string rows[kRows];
+    // The last record was dropped because the line did not take it.
+    bool stalled = false;
 };
 
 std::mutex g_lock;
@@ -78,13 +82,16 @@ int writeRecord(const std::string &record)
         if (n < 0 && errno == EINTR)
             continue;
         pollfd p{g_port.fd, POLLOUT, 0};
-        if (n < 0 && errno == EAGAIN && poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT))
+        const int waitMs = g_port.stalled ? 0 : kWriteWaitMs;
+        if (n < 0 && errno == EAGAIN && poll(&p, 1, waitMs) > 0 && (p.revents & POLLOUT))
             continue;
+        g_port.stalled = true;
         ++g_dropped;
         // A partial record leaves the panel's copy unknown.
         forgetRows();
         return -1;
     }
+    g_port.stalled = false;
     return 0;
 }
 
@@ -114,6 +121,7 @@ intptr_t openDevice(const char *device, uint32_t baud)
     if (g_port.fd >= 0)
         close(g_port.fd);
     g_port.fd = fd;
+    g_port.stalled = false;
     forgetRows();
     return fd;
 }
