@@ -1,6 +1,7 @@
 // Scope presets: the application settings copied to and from INI files,
 // with a snapshot of the board values that a preset may carry.
 #include "copysettings.h"
+#include "dialogfolder.h"
 #include "mainwindow.h"
 
 #include "mediacmdblock.h"
@@ -191,7 +192,7 @@ void MainWindow::loadPreset()
 {
     QString folder = m_presetFolder;
     if (folder.isEmpty())
-        folder = documentsFolder("ZivorurEdiza/");
+        folder = dialogStartFolder(documentsFolder("ZivorurEdiza/"));
     QFileDialog dialog(this, tr("Load Preset"), folder);
     dialog.setNameFilters({"Preset File (*.lay)", "All Files(*.*)"});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

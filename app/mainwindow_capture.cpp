@@ -4,6 +4,7 @@
 
 #include "audiometerctrl.h"
 #include "boardgateway.h"
+#include "dialogfolder.h"
 #include "framefile.h"
 #include "mediacmdblock.h"
 #include "scopeview.h"
@@ -19,12 +20,13 @@
 
 namespace {
 
+// The grabs' folder, or the nearest one above it before the first grab.
 QString stillFolder()
 {
     char pictures[KVOS_MAX_PATH] = {};
     if (kvOSGetPicturesDir(pictures) != 0)
         return QString();
-    return QString::fromUtf8(pictures) + "Viremo/";
+    return dialogStartFolder(QString::fromUtf8(pictures) + "Viremo/");
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // Captures: the slot JPEG encoder beside cjpeg on the same 1920x1080 picture
 // (as PPM) at quality 50 and 100; a slot refresh (composed grab and JPEG) of
-// a 1280x720 scope view on the simulated board; saving and loading a preset
-// of a 2,000-key settings store. Run under Xvfb (scripts/bench captures):
+// a 1280x720 scope view on the simulated board, beside the window's grab and
+// the software-GL bound (one full paint of the same panels); saving and
+// loading a preset of a 2,000-key settings store. Each figure gives the
+// wall time and the CPU time of the GUI thread and of the process. Run under Xvfb (scripts/bench captures):
 //   captures_bench [repeats]
+#include "GLVideo.h"
+#include "GLVideoContainer.h"
 #include "boardgateway.h"
 #include "copysettings.h"
 #include "scopeview.h"
@@ -23,10 +27,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,6 +108,46 @@ void jpegSideBySide(const QDir &dir, int repeats)
     }
 }
 
+// Wall, GUI-thread CPU and process CPU milliseconds of one run of a job:
+// the machine may be shared, the CPU times tell the job's own cost.
+struct Cost {
+    double wall = 0, thread = 0, process = 0;
+};
+
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+std::vector<Cost> costs(int n, const std::function<void()> &job)
+{
+    std::vector<Cost> out;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        const double thread = cpuMs(CLOCK_THREAD_CPUTIME_ID), process = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        t.start();
+        job();
+        out.push_back({double(t.nsecsElapsed()) / 1e6, cpuMs(CLOCK_THREAD_CPUTIME_ID) - thread,
+                       cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process});
+    }
+    return out;
+}
+
+void printCosts(const char *what, const std::vector<Cost> &c, const char *target)
+{
+    std::vector<double> wall, thread, process;
+    for (const Cost &x : c) {
+        wall.push_back(x.wall);
+        thread.push_back(x.thread);
+        process.push_back(x.process);
+    }
+    std::printf("%-44s median %8.2f ms, max %8.2f ms; CPU: GUI thread %8.2f ms, process %8.2f ms%s\n", what,
+                median(wall), *std::max_element(wall.begin(), wall.end()), median(thread), median(process),
+                target);
+}
+
 void slotRefresh(int repeats)
 {
     auto *view = new QScopeView(nullptr);
@@ -114,17 +161,43 @@ void slotRefresh(int repeats)
     for (int i = 0; i < 4; ++i)
         view->setDrawInfo(i, i % 2, i / 2, types[i], 0, 64, 100, 50, i == 3);
     QTest::qWait(1500); // textures and graticules settle
-    const std::vector<double> ms = timed(repeats, [&] {
+    // From here on no event runs: the board's frames keep coming, the panels
+    // show the last one they painted, as on a screen between two refreshes.
+    // The first refresh after the panels' last paint events may draw those
+    // whose paint built more (a line mesh): told apart from the others.
+    const auto refreshSlot = [&] {
         screenShotSlots().tryRequest(0);
         view->onTakeScreenShot(0);
+    };
+    const std::vector<Cost> first = costs(1, refreshSlot);
+    const std::vector<Cost> refresh = costs(repeats, refreshSlot);
+    // The composed grab alone, to tell its share from the encoder's, and the
+    // window's grab as the UI stream takes it.
+    const std::vector<Cost> grab = costs(repeats, [&] { view->screenShot(false); });
+    const std::vector<Cost> window = costs(repeats, [&] { view->grab(); });
+    // The composition pauses 2 ms after each grab and after each draw: what
+    // they take on this machine (the sleeps overshoot under load).
+    const std::vector<Cost> pauses = costs(repeats, [] {
+        for (int i = 0; i < 8; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
-    // The composed grab alone, to tell its share from the encoder's.
-    const std::vector<double> grab = timed(repeats, [&] { view->screenShot(false); });
+    // The software-GL bound: one full paint of the same four panels, as a
+    // new frame has them repainted on the screen.
+    const std::vector<Cost> paint = costs(std::max(3, repeats / 4), [&] {
+        for (int i = 0; i < 4; ++i)
+            view->container()->panel(i)->update();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    });
     const ScreenShotSlot slot = screenShotSlots().read(0);
-    std::printf("-- slot refresh, view %dx%d, four panels\nmedian %.2f ms, max %.2f ms (%d bytes, %dx%d); "
-                "the grab alone: median %.2f ms\n",
-                view->width(), view->height(), median(ms), *std::max_element(ms.begin(), ms.end()),
-                int(slot.g_pScreenShotSize), slot.g_pScreenShotWidth, slot.g_pScreenShotHeight, median(grab));
+    std::printf("-- slot refresh, view %dx%d, four panels (slot 0: %d bytes, %dx%d), %d runs\n", view->width(),
+                view->height(), int(slot.g_pScreenShotSize), slot.g_pScreenShotWidth, slot.g_pScreenShotHeight,
+                repeats);
+    printCosts("slot refresh (composed grab and JPEG)", refresh, "  (target: median <= 25 ms)");
+    printCosts("  the first one after the settling", first, "");
+    printCosts("  the composed grab alone", grab, "");
+    printCosts("  its eight 2 ms pauses alone", pauses, "  (part of both figures above)");
+    printCosts("  the window's grab (QWidget::grab)", window, "");
+    printCosts("software-GL bound: one full paint of the four", paint, "");
     view->close();
     delete view;
     avClose(&g_dChanInt);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTreeWidget>
 
@@ -74,7 +75,13 @@ void QEventSensitivity::onSavePreset()
 
 void QEventSensitivity::onLoadPreset()
 {
-    const QString start = m_lastPreset.isEmpty() ? presetFolder() : m_lastPreset;
+    QString start = m_lastPreset;
+    if (start.isEmpty()) {
+        // The default folder is not made here: before it exists the dialog
+        // starts in the documents folder, not offering its name as a file.
+        const QString folder = presetFolder();
+        start = QFileInfo(folder).isDir() ? folder : QFileInfo(folder).path();
+    }
     const QString file = QFileDialog::getOpenFileName(this, tr("Select a preset file to load"), start,
                                                       tr("Config (*.evt);; All Files (*.*)"));
     if (file.isEmpty())

@@ -217,7 +217,10 @@ void GLVideo::initializeGL()
     makeCurrent();
     qDebug() << "Driver Version String:" << reinterpret_cast<const char *>(glGetString(GL_VERSION));
     qDebug() << "Current Context:" << format();
-    setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+    // The framebuffer is kept between paints (each paint clears it itself):
+    // a grab with nothing new reads it without drawing again.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    m_framebufferCurrent = false;
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     GL_CHECK("OpenGL", "glClearColor");

@@ -13,6 +13,14 @@
 // GL work outside initializeGL/resizeGL/paintGL goes through PanelContext,
 // which makes the panel's context current first (and does nothing while the
 // panel has no context, when it cannot own any GL object either).
+//
+// Grabs: the panel keeps its framebuffer between paints. A grab outside a
+// paint event (grabFramebuffer, or QWidget::grab of a window holding the
+// panel) draws again only when what a paint depends on (the size, the
+// drawing state; the board's frame while the window is off the screen)
+// changed since the last paint; else it reads the framebuffer as it is, the
+// picture on the screen. With software GL one paint of a line mesh costs
+// hundreds of milliseconds.
 
 #include "graticulestructs.h"
 #include "linemesh.h"
@@ -28,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QPixmap;
@@ -176,6 +185,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -183,6 +193,10 @@ protected:
 private:
     class PanelContext;
     struct Structures;
+    struct PaintKey;
+
+    uint32_t boardFrameTime();
+    PaintKey paintKey();
 
     void drawGL();
     void rearm(int ms);
@@ -258,4 +272,9 @@ private:
     bool m_lineSelect = false;
     bool m_buttonDown = false;
     int m_selectedLine = 0;
+    // The framebuffer and what its last paint depended on (see Grabs above).
+    bool m_inPaintEvent = false;
+    bool m_framebufferCurrent = false;
+    std::unique_ptr<PaintKey> m_paintedKey;
+    uint32_t m_textureSets = 0;
 };

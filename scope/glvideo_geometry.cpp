@@ -30,6 +30,8 @@ void rectangleOfDoubles(const std::vector<uint32_t> &words, double r[4])
 
 void GLVideo::resizeGL(int w, int h)
 {
+    // A new framebuffer: nothing in it until the next paint.
+    m_framebufferCurrent = false;
     updateSizeGL(w, h);
 }
 

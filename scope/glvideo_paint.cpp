@@ -27,7 +27,6 @@ namespace {
 constexpr int kBusyRearmMs = 100;
 constexpr int kNoChannelRearmMs = 100;
 constexpr int kNoTextureRearmMs = 50;
-constexpr uint32_t kFrameTimeMask = 0x10040;
 constexpr int kLabelFontGrowth = 3;
 constexpr int kLabelHeight = 36;
 constexpr int kZoomLabelWidth = 120;
@@ -72,12 +71,7 @@ void GLVideo::refresh_gl()
     }
     m_refreshBusy = true;
     const uint32_t t0 = m_showTimes ? vsyncGetCurMs() : 0;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kFrameTimeMask;
-    cmd.valueId = MCV_FRAME_TIME;
-    SetMode(&cmd);
-    const uint32_t ft = uint32_t(cmd.value);
+    const uint32_t ft = boardFrameTime();
     const uint32_t now = vsyncGetCurMs();
     const uint32_t last = m_lastShownMs;
     const RefreshDecision d = refreshRule(ft, last, now, m_framePeriod, m_showAll != 0);
@@ -109,11 +103,6 @@ void GLVideo::refresh_gl()
     }
     rearm(d.rearmMs);
     m_refreshBusy = false;
-}
-
-void GLVideo::paintGL()
-{
-    drawGL();
 }
 
 void GLVideo::drawGL()

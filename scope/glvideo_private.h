@@ -5,7 +5,11 @@
 #include "GLVideo.h"
 
 #include <QOpenGLContext>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +59,31 @@ struct GLVideo::Structures {
     std::vector<uint32_t> vector, waveform, histogram, cie, audioScope, timing;
     std::vector<uint32_t> audioMeters, surroundMeters, loudnessMeters, barGamut;
     Structures();
+};
+
+// What a paint of the panel depends on. Equal keys draw the same picture:
+// a grab between them reads the framebuffer instead of drawing it again.
+struct GLVideo::PaintKey {
+    uint32_t frameTime = 0;
+    QSize size;
+    qreal pixelRatio = 1;
+    bool visible = false;
+    void *channel = nullptr;
+    uint32_t textureSets = 0;
+    qint64 graticule = 0;
+    int drawType = 0, graticuleClass = 0;
+    uint32_t drawFlags = 0, brightness = 0, pixelType = 0;
+    uint32_t videoWidth = 0, videoHeight = 0;
+    std::array<unsigned, kMeshPlanes> meshCounts{};
+    float zoomX = 1, zoomY = 1;
+    QPoint pan;
+    unsigned overlays = 0;
+    QPoint selectionStart, selectionEnd;
+    QRect activeRegion;
+    int dim = 0;
+    std::vector<int> crosshairs;
+
+    bool operator==(const PaintKey &o) const;
 };
 
 namespace glvideo {

@@ -69,6 +69,7 @@ unsigned GLVideo::getTexture()
         showErr("getTexture", "glGenTextures", genError);
     for (int i = 0; i < set.count; ++i)
         m_drawtexture[i] = names[i];
+    ++m_textureSets;
     if (m_index == -1)
         ErrOut("\nGenTexture(MainVideo, texture=%d) ", int(m_drawtexture[0]));
     else
@@ -137,6 +138,7 @@ int GLVideo::fillTexture(unsigned int plane)
 void GLVideo::clearTexture()
 {
     PanelContext current(this);
+    ++m_textureSets;
     for (uint32_t &name : m_drawtexture) {
         if (name == kNoTexture)
             continue;

@@ -131,8 +131,12 @@ void QScopeView::onScreenShot()
     QString folder = m_screenShotFolder;
     if (folder.isEmpty()) {
         char pictures[KVOS_MAX_PATH] = {};
-        if (kvOSGetPicturesDir(pictures) == 0)
+        if (kvOSGetPicturesDir(pictures) == 0) {
             folder = QString::fromUtf8(pictures) + "ZivorurEdiza/";
+            // The dialog opens where the picture will go; a folder that
+            // does not exist would have it open in the working directory.
+            kvOSMakeDir(folder.toUtf8().constData(), 777);
+        }
     }
     QFileDialog dialog(nullptr, tr("Screen Shot File"), folder,
                        tr("Windows Bitmap (*.bmp);;Portable Network Graphics (*.png);;"));

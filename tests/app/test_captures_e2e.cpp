@@ -282,8 +282,8 @@ TEST(CapturesEndToEnd, PresetCarryingTheSystemSwitchesTheFormat)
     {
         QFile file(preset);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // 720p 50 in place of the simulated input's 1080p 59.94.
-        file.write("[General]\nProfileIncludesSystem=1\n\n[System%20Config]\nSignalFormat=571576370\n");
+        // 720p 50 (0x22109032) in place of the simulated input's 1080p 59.94.
+        file.write("[General]\nProfileIncludesSystem=1\n\n[System%20Config]\nSignalFormat=571510834\n");
     }
     resetJournal();
     Program viremo;
@@ -293,8 +293,15 @@ TEST(CapturesEndToEnd, PresetCarryingTheSystemSwitchesTheFormat)
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000));
     key(window, "alt+ctrl+2");
     EXPECT_TRUE(waitForJournal([](const QStringList &lines) {
-        return !lines.filter(QRegExp("^set id=900 .* value=571576370 ")).isEmpty();
+        return !lines.filter(QRegExp("^set id=900 .* value=571510834 ")).isEmpty();
     }));
+    // The board took it: the title names the preset's system beside the input.
+    QString title;
+    EXPECT_TRUE(waitUntil([&] {
+        title = run("xdotool", {"getwindowname", window});
+        return title.contains("System Setup: 720p 50");
+    }, 20000)) << title.toStdString();
+    EXPECT_TRUE(title.contains("Current Input: 1080p 59.94")) << title.toStdString();
     photograph(window, "captures-system-preset.png");
     EXPECT_TRUE(viremo.closeBy(window));
 }

@@ -1,0 +1,102 @@
+// GLVideo: the paint entry point. A paint event always draws; a grab outside
+// one (grabFramebuffer, QWidget::grab of the window) reads the framebuffer
+// as the last paint left it while nothing that paint depended on changed.
+#include "glvideo_private.h"
+
+#include "dim.h"
+#include "mediacmdblock.h"
+#include "vidsignal.h"
+
+#include <QWindow>
+
+#include <tuple>
+
+namespace {
+
+constexpr uint32_t kFrameTimeMask = 0x10040;
+
+} // namespace
+
+bool GLVideo::PaintKey::operator==(const PaintKey &o) const
+{
+    const auto fields = [](const PaintKey &k) {
+        return std::tie(k.frameTime, k.size, k.pixelRatio, k.visible, k.channel, k.textureSets, k.graticule,
+                        k.drawType, k.graticuleClass, k.drawFlags, k.brightness, k.pixelType, k.videoWidth,
+                        k.videoHeight, k.meshCounts, k.zoomX, k.zoomY, k.pan, k.overlays, k.selectionStart,
+                        k.selectionEnd, k.activeRegion, k.dim, k.crosshairs);
+    };
+    return fields(*this) == fields(o);
+}
+
+uint32_t GLVideo::boardFrameTime()
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_GET_VALUE;
+    cmd.validMask = kFrameTimeMask;
+    cmd.valueId = MCV_FRAME_TIME;
+    SetMode(&cmd);
+    return uint32_t(cmd.value);
+}
+
+GLVideo::PaintKey GLVideo::paintKey()
+{
+    PaintKey k;
+    // On the screen the refresh tick repaints the panel for each new frame
+    // it shows: a grab shows the frame on the screen. Off the screen
+    // (minimised, not mapped) nothing repaints it: a grab draws the board's
+    // newest frame.
+    const QWindow *window = this->window()->windowHandle();
+    k.frameTime = window && window->isExposed() ? 0 : boardFrameTime();
+    k.size = size();
+    k.pixelRatio = devicePixelRatioF();
+    k.visible = isVisible();
+    k.channel = m_channel;
+    k.textureSets = m_textureSets;
+    {
+        QMutexLocker lock(&m_graticuleMutex);
+        k.graticule = m_graticule ? m_graticule->cacheKey() : 0;
+    }
+    k.drawType = m_drawType;
+    k.graticuleClass = m_graticuleClass;
+    k.drawFlags = m_drawFlags;
+    k.brightness = m_gratBrightness;
+    k.pixelType = m_pixelType;
+    k.videoWidth = m_videoWidth;
+    k.videoHeight = m_videoHeight;
+    std::copy(std::begin(m_meshCount), std::end(m_meshCount), k.meshCounts.begin());
+    k.zoomX = m_zoomX;
+    k.zoomY = m_zoomY;
+    k.pan = QPoint(m_panX, m_panY);
+    const bool overlays[] = {m_actionSafe,   m_titleSafe,          m_pictureFrame,     m_graphicSafe,
+                             m_activeRegionShown, m_selectionMode, m_hasSelectionStart, m_hasSelectionEnd};
+    for (size_t i = 0; i < std::size(overlays); ++i)
+        k.overlays |= unsigned(overlays[i]) << i;
+    k.selectionStart = m_selectionStart;
+    k.selectionEnd = m_selectionEnd;
+    k.activeRegion = g_activeRegion;
+    k.dim = getDim();
+    for (const kvVector2 *c : m_crosshairs)
+        k.crosshairs.insert(k.crosshairs.end(), {int(c->type), c->x1, c->y1, c->x2, c->y2});
+    return k;
+}
+
+void GLVideo::paintEvent(QPaintEvent *event)
+{
+    m_inPaintEvent = true;
+    QOpenGLWidget::paintEvent(event);
+    m_inPaintEvent = false;
+}
+
+void GLVideo::paintGL()
+{
+    const PaintKey before = paintKey();
+    if (!m_inPaintEvent && m_framebufferCurrent && m_paintedKey && *m_paintedKey == before)
+        return;
+    drawGL();
+    // A paint that changed what it depends on (a new draw type found, the
+    // textures resized) left an older picture: the next grab draws again.
+    PaintKey after = paintKey();
+    after.frameTime = before.frameTime;
+    m_framebufferCurrent = after == before;
+    m_paintedKey = std::make_unique<PaintKey>(std::move(after));
+}
