@@ -528,7 +528,8 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
         std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
         EXPECT_GT(avSetMode(&handle, cmd), 0);
         std::vector<uint16_t> words(size_t(std::clamp<int32_t>(cmd->value3, 0, int32_t(kRoomWords))));
-        std::memcpy(words.data(), buffer.data() + MEDIACMD_HEAD_BYTES, words.size() * 2);
+        if (!words.empty())
+            std::memcpy(words.data(), buffer.data() + MEDIACMD_HEAD_BYTES, words.size() * 2);
         for (size_t k = buffer.size() - kGuard; k < buffer.size(); ++k)
             EXPECT_EQ(buffer[k], 0xEE) << "written past the block at " << k;
         return words;

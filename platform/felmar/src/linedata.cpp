@@ -99,7 +99,8 @@ int64_t answerLineData(const State &s, MEDIACMD *cmd, uint32_t capacity)
         const script::Now now = script::timeline().now(vsyncGetCurMs());
         if (now.anc) {
             const std::vector<uint16_t> words = readAncWords(now.anc->path, room);
-            std::memcpy(cmd->text, words.data(), words.size() * sizeof(uint16_t));
+            if (!words.empty()) // an empty vector's data() may be null
+                std::memcpy(cmd->text, words.data(), words.size() * sizeof(uint16_t));
             cmd->value3 = int32_t(words.size());
             cmd->value2 = int32_t(now.anc->flags);
             cmd->extra3 = int32_t(now.anc->format);

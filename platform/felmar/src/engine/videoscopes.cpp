@@ -535,12 +535,15 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                                 Y = k[3] * lr[i] + k[4] * lg[i] + k[5] * lb[i],
                                 Z = k[6] * lr[i] + k[7] * lg[i] + k[8] * lb[i], sum = X + Y + Z;
                     const float inv = 1.0f / sum;
-                    const int gx = int(X * inv * (kGrid / float(kCieXRange)));
-                    const int gy = int((1.0f - Y * inv * float(1 / kCieYRange)) * kGrid);
-                    // Without branches, so that the loop vectorises: -1 outside.
-                    const int inside = int(sum > 1e-9f) & int(unsigned(gx) < unsigned(kGrid)) &
-                                       int(unsigned(gy) < unsigned(kGrid));
-                    cell[i] = (gy * kGrid + gx) | (inside - 1);
+                    const float fx = X * inv * (kGrid / float(kCieXRange)),
+                                fy = (1.0f - Y * inv * float(1 / kCieYRange)) * kGrid;
+                    // Range checked before the conversion to int: black gives
+                    // infinities or NaN here, whose conversion is undefined.
+                    // Selects, not branches, so that the loop vectorises: -1 outside.
+                    const bool inside = (sum > 1e-9f) & (fx > -1.0f) & (fx < float(kGrid)) &
+                                        (fy > -1.0f) & (fy < float(kGrid));
+                    const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
+                    cell[i] = inside ? gy * kGrid + gx : -1;
                 }
                 for (int i = 0; i < n; ++i)
                     if (cell[i] >= 0)
