@@ -34,6 +34,10 @@ WELBOR_API void welborTestHideFFmpeg(int hide);
  * whether a given object is among them. */
 WELBOR_API uint32_t welborTestRegisteredCount(void);
 WELBOR_API int welborTestIsRegistered(const void *object);
+/* Empties that list: an object a test opened and deleted through a plug-in's
+ * own commands never passes mfClose and would stay listed (its address may
+ * come back as the next object's). */
+WELBOR_API void welborTestForgetRegistered(void);
 
 /*
  * Journal: every mf call as one line ("mfOpen", "mfSetMode", ...) with its

@@ -246,6 +246,12 @@ uint32_t welborTestRegisteredCount(void)
     return static_cast<uint32_t>(gMedia.size());
 }
 
+void welborTestForgetRegistered(void)
+{
+    std::lock_guard<std::mutex> guard(gMediaLock);
+    gMedia.clear();
+}
+
 int welborTestIsRegistered(const void *object)
 {
     return isRegistered(object);

@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         zivTestReset();
+        welborTestForgetRegistered();
         welborTestHideFFmpeg(0);
         welborTestSetPluginFolders(KVX_TEST_PLUGIN_DIR);
         clip = std::string(::testing::TempDir()) + "contract.vtst";
