@@ -16,20 +16,13 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "remote"))
 from panel_harness import Panel  # noqa: E402
+from threadcpu import thread_cpu  # noqa: E402
 
 
 def panel_thread_cpu(pid):
     """CPU seconds of the program's front-panel thread, or None."""
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        if stat[stat.index("(") + 1:stat.rindex(")")].startswith("fpanelScope"):
-            fields = stat.rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    return None
+    cpu = [seconds for name, seconds in thread_cpu(pid).items() if name.startswith("fpanelScope")]
+    return sum(cpu) if cpu else None
 
 
 def main():

@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 
+from threadcpu import thread_cpu
+
 CASES = [(1, 0, 30000 / 1001, "1920x1080 at 30000/1001"), (0, 2, 60000 / 1001, "1280x720 at 60000/1001")]
 # Targets: frames written of those due, and drops.
 WRITTEN_TARGET = 99.5
@@ -46,22 +48,6 @@ def main_window(pid):
         if tool("xdotool", "getwindowname", window).startswith("Viremo"):
             return window
     return None
-
-
-def thread_cpu(pid):
-    """CPU seconds per thread name (threads of one name added up)."""
-    ticks = os.sysconf("SC_CLK_TCK")
-    cpu = {}
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = "GUI" if tid == str(pid) else stat[stat.index("(") + 1:stat.rindex(")")]
-        fields = stat.rsplit(")", 1)[1].split()
-        cpu[name] = cpu.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / ticks
-    return cpu
 
 
 def recorded_frames(path):
