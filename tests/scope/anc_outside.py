@@ -4,9 +4,11 @@ layouts: caption distribution packets (ST 334-2: 0x9669 header, cc_data,
 footer with the packet checksum) and AFD packets (ST 2016-3), raw and in
 ST 436 records, with good and corrupted checksums. Then runs ancdump under
 valgrind on truncated, oversized and random inputs: it must exit 0 and
-valgrind must report no error.
+valgrind must report no error. A tool built with the address sanitizer
+checks its own memory and cannot run under valgrind: CHECKER "sanitizer"
+runs it alone.
 
-usage: anc_outside.py ANCDUMP WORKDIR"""
+usage: anc_outside.py ANCDUMP WORKDIR [valgrind|sanitizer]"""
 import os
 import random
 import shutil
@@ -77,6 +79,7 @@ def ancdump(tool, path, *args, valgrind=False):
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
+    under_valgrind = (sys.argv[3] if len(sys.argv) > 3 else "valgrind") == "valgrind"
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     failures = []
@@ -134,7 +137,7 @@ def main():
     for name, w, args in odd:
         path = os.path.join(work, name.replace(" ", "_") + ".anc")
         write(path, w)
-        code, _, err = ancdump(tool, path, *args, valgrind=True)
+        code, _, err = ancdump(tool, path, *args, valgrind=under_valgrind)
         if code != 0:
             failures.append(f"{name}: valgrind or ancdump exit {code}\n{err}")
 
