@@ -87,9 +87,13 @@ TEST_F(PanelLayout, SelectorButtonsStandInTwoColumnsAtTheRightEdge)
         {&CG::rcLipSync, CG::SelLipSync, w - 152, 280}, {&CG::rcStatus, CG::SelStatus, w - 152, 314},
         {&CG::rcAncMonitor, CG::SelAncMonitor, w - 152, 348}, {&CG::rcS2Timing, CG::SelS2Timing, w - 152, 382},
     };
+    // Called through a reference: GCC 12's undefined-behaviour checker
+    // reports a pointer-to-member call through the fixture's member as a
+    // null access.
+    QControlGroup &group = *panel;
     for (const auto &c : cases) {
         const QRect expected(c.x, c.y, 144, 30);
-        EXPECT_EQ((panel->*c.rect)(), expected) << c.x << "," << c.y;
+        EXPECT_EQ((group.*c.rect)(), expected) << c.x << "," << c.y;
         if (c.button != CG::SelectorCount) {
             EXPECT_EQ(panel->selector(c.button)->geometry(), expected) << c.button;
         }
