@@ -112,6 +112,7 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
     // Crafted files swapped in under the followed name while the viewer polls.
     const QByteArray header = "Date,Time,Code,SubCode,Name,Title,Detail,Extra\n";
     const QByteArray line = "2026-01-01,00:00:00.000,100,1,SingleColor,Black,x,y\n";
+    static const char oddBytes[] = "2026-01-01,\xff\xfe\0\0,100,1,\xc3,x,y,z\n";
     const struct {
         const char *name;
         QByteArray bytes;
@@ -120,7 +121,7 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
         {"long line", header + QByteArray(200000, 'a') + "\n" + line, -1},
         {"missing and extra fields", header + "2026-01-01,00:00\n" + line.trimmed() + ",1,2,3\n", -1},
         {"20000 columns", header + QByteArray(20000, ',') + "\n", -1},
-        {"non-UTF-8 and NUL", header + QByteArray("2026-01-01,\xff\xfe\0\0,100,1,\xc3,x,y,z\n", 34), -1},
+        {"non-UTF-8 and NUL", header + QByteArray(oddBytes, sizeof oddBytes - 1), -1},
         {"CR-only lines", QByteArray(header).replace('\n', '\r') + QByteArray(line).replace('\n', '\r'), -1},
         {"empty", QByteArray(), -1},
         {"header only", header, -1},
