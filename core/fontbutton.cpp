@@ -4,6 +4,7 @@
 #include "dim.h"
 #include "kvColor.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
