@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -105,20 +106,18 @@ void QUIStreamWorker::requestStop()
     m_wake.wakeAll();
 }
 
-void QUIStreamWorker::enqueueFrame(const QImage &image, qint64 frameNumber)
+void QUIStreamWorker::enqueueFrame(const QImage &image, qint64 frameNumber, qint64 count)
 {
-    bool dropped = false;
+    qint64 dropped = 0;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_queue.size() >= kMaxQueued) {
-            m_queue.removeFirst();
-            dropped = true;
-        }
-        m_queue.append({image, frameNumber});
+        if (m_queue.size() >= kMaxQueued)
+            dropped = m_queue.takeFirst().count;
+        m_queue.append({image, frameNumber, std::max<qint64>(count, 1)});
         m_wake.wakeOne();
     }
-    if (dropped)
-        emit frameDropped();
+    if (dropped > 0)
+        emit frameDropped(dropped);
 }
 
 QImage QUIStreamWorker::scaleWithLetterbox(const QImage &image) const
@@ -158,9 +157,12 @@ void QUIStreamWorker::run()
             frame = frame.convertToFormat(QImage::Format_ARGB32);
         if (!m_output)
             continue;
-        if (m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), entry.frameNumber)) {
-            emit frameWritten(entry.frameNumber);
-        } else {
+        // One scale serves every frame of the entry.
+        for (qint64 number = entry.frameNumber; number < entry.frameNumber + entry.count && !m_stop; ++number) {
+            if (m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), number)) {
+                emit frameWritten(number);
+                continue;
+            }
             const QString text = m_output->lastError();
             {
                 QMutexLocker lock(&m_mutex);
@@ -173,7 +175,15 @@ void QUIStreamWorker::run()
 
 // ---- capture ------------------------------------------------------------------------
 
-QUIStreamCapture::QUIStreamCapture(QObject *parent) : QObject(parent) {}
+QUIStreamCapture::QUIStreamCapture(QObject *parent)
+    : QObject(parent),
+      m_clock([] {
+          return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+      })
+{
+}
 
 QUIStreamCapture::~QUIStreamCapture()
 {
@@ -210,12 +220,12 @@ bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
     connect(m_timer, &QTimer::timeout, this, &QUIStreamCapture::onCaptureTimer);
     m_nextFrame = 0;
     m_nextDueNs = 0;
-    m_grabs = m_totalGrabNs = m_longestGrabNs = m_lastQueuedNs = 0;
+    m_grabs = m_totalGrabNs = m_longestGrabNs = m_lastQueuedNs = m_repeated = 0;
     m_firstGrabNs = -1;
     m_dropped = 0;
     m_dropLogged.invalidate();
     m_loggedError.clear();
-    m_clock.start();
+    m_openNs = m_clock();
     m_timer->start();
     m_open = true;
     emit opened();
@@ -260,9 +270,9 @@ void QUIStreamCapture::onWorkerError(const QString &text)
     emit error(text);
 }
 
-void QUIStreamCapture::onWorkerDropped()
+void QUIStreamCapture::onWorkerDropped(qint64 frames)
 {
-    ++m_dropped;
+    m_dropped += frames;
     if (logDue(m_dropLogged))
         ErrOut("UI stream: %lld frames dropped so far ", static_cast<long long>(m_dropped));
     emit frameDropped();
@@ -270,29 +280,30 @@ void QUIStreamCapture::onWorkerDropped()
 
 // What the stream cost the GUI thread and whether it kept the rate: the
 // span runs from the first grab to the last, so frames due in it are
-// span / period + 1.
+// span / period + 1. The frames are those queued, the repeats among them
+// are the picture of a late tick filling the frames it missed.
 void QUIStreamCapture::logSummary() const
 {
     if (m_grabs == 0)
         return;
     const double ms = 1e-6;
-    ErrOut("UI stream: %lld frames grabbed in %.3f s, GUI thread %.2f ms per grab (longest %.2f ms), "
-           "%lld dropped ",
+    ErrOut("UI stream: %lld frames grabbed in %.3f s, %lld of them repeats while the GUI thread was late, "
+           "GUI thread %.2f ms per grab (longest %.2f ms), %lld dropped ",
            static_cast<long long>(m_nextFrame), (m_lastQueuedNs - m_firstGrabNs) * 1e-9,
-           double(m_totalGrabNs) * ms / double(m_grabs), double(m_longestGrabNs) * ms,
-           static_cast<long long>(m_dropped));
+           static_cast<long long>(m_repeated), double(m_totalGrabNs) * ms / double(m_grabs),
+           double(m_longestGrabNs) * ms, static_cast<long long>(m_dropped));
 }
 
 void QUIStreamCapture::onCaptureTimer()
 {
     if (!m_widget || !m_worker)
         return;
-    if (m_clock.nsecsElapsed() < m_nextDueNs)
+    const qint64 startNs = elapsedNs();
+    if (startNs < m_nextDueNs)
         return;
-    const qint64 startNs = m_clock.nsecsElapsed();
     const QPixmap picture = m_widget->grab(m_widget->rect());
     const QImage image = picture.isNull() ? QImage() : picture.toImage();
-    m_lastGrabNs = m_clock.nsecsElapsed() - startNs;
+    m_lastGrabNs = elapsedNs() - startNs;
     ++m_grabs;
     m_totalGrabNs += m_lastGrabNs;
     m_longestGrabNs = std::max(m_longestGrabNs, m_lastGrabNs);
@@ -301,9 +312,15 @@ void QUIStreamCapture::onCaptureTimer()
     if (m_firstGrabNs < 0)
         m_firstGrabNs = startNs;
     m_lastQueuedNs = startNs;
-    m_worker->enqueueFrame(image, m_nextFrame);
-    ++m_nextFrame;
-    m_nextDueNs = m_nextFrame * uiStreamPeriodNs(m_frameRate);
+    // Every frame due by now gets this picture: those of the ticks the GUI
+    // thread missed repeat it, and the next frame is due on the schedule.
+    const qint64 period = uiStreamPeriodNs(m_frameRate);
+    const qint64 due = startNs / period;
+    const qint64 count = due - m_nextFrame + 1;
+    m_worker->enqueueFrame(image, m_nextFrame, count);
+    m_repeated += count - 1;
+    m_nextFrame = due + 1;
+    m_nextDueNs = m_nextFrame * period;
 }
 
 // ---- configuration values -------------------------------------------------------------
