@@ -29,6 +29,8 @@ SHOW_WAIT_S = 120
 END_WAIT_S = 180
 SUMMARY = re.compile(r"UI stream: (\d+) frames grabbed in ([\d.]+) s, (\d+) of them repeats while the GUI "
                      r"thread was late, GUI thread ([\d.]+) ms per grab \(longest ([\d.]+) ms\), (\d+) dropped")
+WORKER = re.compile(r"UI stream worker: (\d+) pictures scaled, ([\d.]+) ms CPU each; (\d+) frames written, "
+                    r"([\d.]+) ms CPU each")
 DROPS = re.compile(r"UI stream: (\d+) frames dropped so far")
 # Names the recording in the simulator's store value.
 STORE_WRITE = """
@@ -58,8 +60,8 @@ def recorded_frames(path):
 
 
 def read_log(home):
-    """The capture's closing summary and its largest logged drop count."""
-    summary, drops = None, 0
+    """The capture's closing summary, the worker's cost and the largest logged drop count."""
+    summary, worker, drops = None, None, 0
     for folder, _, names in os.walk(home):
         for name in names:
             if not name.endswith(".log"):
@@ -69,10 +71,13 @@ def read_log(home):
                     found = SUMMARY.search(line)
                     if found:
                         summary = found
+                    found = WORKER.search(line)
+                    if found:
+                        worker = found
                     found = DROPS.search(line)
                     if found:
                         drops = max(drops, int(found.group(1)))
-    return summary, drops
+    return summary, worker, drops
 
 
 def run_case(viremo, seconds, resolution, rate_index, rate, label):
@@ -112,7 +117,7 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
     print("  program ended %.1f s after the close (exit code %d)" % (time.monotonic() - closed, program.returncode))
 
     frames = recorded_frames(recording)
-    summary, drops = read_log(home)
+    summary, worker_cost, drops = read_log(home)
     if frames is None or not summary:
         print("  FAILED: %s" % ("ffprobe cannot read the recording" if frames is None else
                                 "the program logged no stream summary"))
@@ -134,11 +139,14 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
           % (per_grab, longest, period, 1000.0 / per_grab if per_grab > 0 else 0))
     gui = cpu.pop("GUI", 0.0)
     worker = cpu.get("QUIStreamWorker", 0.0)
-    fresh = grabbed - repeated
-    print("  CPU over the run: GUI thread %.1f s, stream worker %.1f s (%.1f ms per frame, %.1f ms per fresh "
-          "picture), simulator's encoder %.1f s, whole program %.1f s" %
-          (gui, worker, 1000.0 * worker / grabbed if grabbed else 0, 1000.0 * worker / fresh if fresh else 0,
-           cpu.get("felmarPlayback", 0.0), gui + sum(cpu.values())))
+    print("  CPU over the run: GUI thread %.1f s, stream worker %.1f s (%.1f ms per frame), simulator's encoder "
+          "%.1f s, whole program %.1f s" % (gui, worker, 1000.0 * worker / grabbed if grabbed else 0,
+                                            cpu.get("felmarPlayback", 0.0), gui + sum(cpu.values())))
+    if worker_cost:
+        scale_ms, write_ms = float(worker_cost.group(2)), float(worker_cost.group(4))
+        print("  stream worker CPU: %.2f ms per scale (%s pictures), %.2f ms per write (%s frames): at every "
+              "frame fresh, %.0f %% of one core" % (scale_ms, worker_cost.group(1), write_ms, worker_cost.group(3),
+                                                     (scale_ms + write_ms) * rate / 10.0))
     ok = written >= WRITTEN_TARGET and dropped == 0
     print("  %s" % ("PASS" if ok else "MISSED"))
     return ok

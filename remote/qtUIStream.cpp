@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -35,6 +36,14 @@ RateRow rateRow(UIStreamFrameRate rate)
     case UIStream50: return {20, 20000000};
     default: return {33, 33366667};
     }
+}
+
+// The calling thread's CPU time: what the worker costs, whatever the load.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace
@@ -152,14 +161,21 @@ void QUIStreamWorker::run()
                 continue;
             entry = m_queue.takeFirst();
         }
+        const qint64 scaleStartNs = threadCpuNs();
         QImage frame = scaleWithLetterbox(entry.image);
         if (frame.format() != QImage::Format_ARGB32)
             frame = frame.convertToFormat(QImage::Format_ARGB32);
+        ++m_scales;
+        m_scaleCpuNs += threadCpuNs() - scaleStartNs;
         if (!m_output)
             continue;
         // One scale serves every frame of the entry.
         for (qint64 number = entry.frameNumber; number < entry.frameNumber + entry.count && !m_stop; ++number) {
-            if (m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), number)) {
+            const qint64 writeStartNs = threadCpuNs();
+            const bool written = m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), number);
+            ++m_writes;
+            m_writeCpuNs += threadCpuNs() - writeStartNs;
+            if (written) {
                 emit frameWritten(number);
                 continue;
             }
@@ -171,6 +187,15 @@ void QUIStreamWorker::run()
             emit error(text);
         }
     }
+}
+
+void QUIStreamWorker::logCost() const
+{
+    if (m_scales == 0)
+        return;
+    ErrOut("UI stream worker: %lld pictures scaled, %.2f ms CPU each; %lld frames written, %.2f ms CPU each ",
+           static_cast<long long>(m_scales), double(m_scaleCpuNs) * 1e-6 / double(m_scales),
+           static_cast<long long>(m_writes), m_writes ? double(m_writeCpuNs) * 1e-6 / double(m_writes) : 0.0);
 }
 
 // ---- capture ------------------------------------------------------------------------
@@ -242,6 +267,7 @@ void QUIStreamCapture::close()
     logSummary();
     m_worker->requestStop();
     m_worker->wait();
+    m_worker->logCost();
     m_worker->closeOutput();
     m_worker.reset();
     m_open = false;

@@ -65,6 +65,8 @@ public:
     // queue drops its oldest entry with all its frames.
     void enqueueFrame(const QImage &image, qint64 frameNumber, qint64 count = 1);
     QImage scaleWithLetterbox(const QImage &image) const;
+    // Logs the thread's CPU per scale and per write; call after it has ended.
+    void logCost() const;
 
 signals:
     void frameWritten(qint64 frameNumber);
@@ -83,6 +85,11 @@ private:
     UIStreamFrameRate m_rate = UIStream2997;
     std::unique_ptr<QUIStreamOutput> m_output;
     QString m_lastError;
+    // Touched by the worker thread only, read once it has ended.
+    qint64 m_scales = 0;
+    qint64 m_scaleCpuNs = 0;
+    qint64 m_writes = 0;
+    qint64 m_writeCpuNs = 0;
 };
 
 class QUIStreamCapture : public QObject
