@@ -28,10 +28,10 @@ WRITTEN_TARGET = 99.5
 SHOW_WAIT_S = 120
 END_WAIT_S = 180
 SUMMARY = re.compile(r"UI stream: (\d+) frames grabbed in ([\d.]+) s, (\d+) of them repeats while the GUI "
-                     r"thread was late, GUI thread ([\d.]+) ms per grab \(longest ([\d.]+) ms\), (\d+) dropped")
+                     r"thread was late, GUI thread ([\d.]+) ms per grab \(longest ([\d.]+) ms\), (\d+) pictures dropped")
 WORKER = re.compile(r"UI stream worker: (\d+) pictures scaled, ([\d.]+) ms CPU each; (\d+) frames written, "
                     r"([\d.]+) ms CPU each")
-DROPS = re.compile(r"UI stream: (\d+) frames dropped so far")
+DROPS = re.compile(r"UI stream: (\d+) pictures dropped so far")
 # Names the recording in the simulator's store value.
 STORE_WRITE = """
 import ctypes, sys
@@ -133,8 +133,8 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
           "(target >= %.1f %%)" % (frames, due, span, written, WRITTEN_TARGET))
     print("  of the frames grabbed, %d (%.2f %%) repeat the previous grab because the GUI thread was late: "
           "%d fresh pictures" % (repeated, 100.0 * repeated / grabbed if grabbed else 0, grabbed - repeated))
-    print("  frames grabbed %d, dropped %d (target 0), lost between grab and file %d" %
-          (grabbed, dropped, grabbed - dropped - frames))
+    print("  frames grabbed %d, lost between grab and file %d; pictures dropped from the full queue %d "
+          "(target 0; their frames repeat the next picture)" % (grabbed, grabbed - frames, dropped))
     print("  GUI thread per grab: %.2f ms mean, %.2f ms longest (frame period %.2f ms): at most %.1f grabs/s"
           % (per_grab, longest, period, 1000.0 / per_grab if per_grab > 0 else 0))
     gui = cpu.pop("GUI", 0.0)

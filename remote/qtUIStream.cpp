@@ -117,16 +117,23 @@ void QUIStreamWorker::requestStop()
 
 void QUIStreamWorker::enqueueFrame(const QImage &image, qint64 frameNumber, qint64 count)
 {
-    qint64 dropped = 0;
+    bool dropped = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_queue.size() >= kMaxQueued)
-            dropped = m_queue.takeFirst().count;
         m_queue.append({image, frameNumber, std::max<qint64>(count, 1)});
+        if (m_queue.size() > kMaxQueued) {
+            // The oldest picture goes; its frames are filled by the next one,
+            // so the stream's timeline keeps no hole.
+            const FrameEntry oldest = m_queue.takeFirst();
+            FrameEntry &heir = m_queue.first();
+            heir.count += heir.frameNumber - oldest.frameNumber;
+            heir.frameNumber = oldest.frameNumber;
+            dropped = true;
+        }
         m_wake.wakeOne();
     }
-    if (dropped > 0)
-        emit frameDropped(dropped);
+    if (dropped)
+        emit frameDropped();
 }
 
 QImage QUIStreamWorker::scaleWithLetterbox(const QImage &image) const
@@ -296,11 +303,11 @@ void QUIStreamCapture::onWorkerError(const QString &text)
     emit error(text);
 }
 
-void QUIStreamCapture::onWorkerDropped(qint64 frames)
+void QUIStreamCapture::onWorkerDropped()
 {
-    m_dropped += frames;
+    ++m_dropped;
     if (logDue(m_dropLogged))
-        ErrOut("UI stream: %lld frames dropped so far ", static_cast<long long>(m_dropped));
+        ErrOut("UI stream: %lld pictures dropped so far ", static_cast<long long>(m_dropped));
     emit frameDropped();
 }
 
@@ -314,7 +321,7 @@ void QUIStreamCapture::logSummary() const
         return;
     const double ms = 1e-6;
     ErrOut("UI stream: %lld frames grabbed in %.3f s, %lld of them repeats while the GUI thread was late, "
-           "GUI thread %.2f ms per grab (longest %.2f ms), %lld dropped ",
+           "GUI thread %.2f ms per grab (longest %.2f ms), %lld pictures dropped ",
            static_cast<long long>(m_nextFrame), (m_lastQueuedNs - m_firstGrabNs) * 1e-9,
            static_cast<long long>(m_repeated), double(m_totalGrabNs) * ms / double(m_grabs),
            double(m_longestGrabNs) * ms, static_cast<long long>(m_dropped));

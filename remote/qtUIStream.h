@@ -62,7 +62,7 @@ public:
     QString lastError() const;
     void requestStop();
     // Queues a grab for frames frameNumber .. frameNumber + count - 1; a full
-    // queue drops its oldest entry with all its frames.
+    // queue drops its oldest picture and the next one fills its frames.
     void enqueueFrame(const QImage &image, qint64 frameNumber, qint64 count = 1);
     QImage scaleWithLetterbox(const QImage &image) const;
     // Logs the thread's CPU per scale and per write; call after it has ended.
@@ -70,7 +70,7 @@ public:
 
 signals:
     void frameWritten(qint64 frameNumber);
-    void frameDropped(qint64 frames);
+    void frameDropped();
     void error(QString message);
 
 protected:
@@ -127,7 +127,7 @@ signals:
 private slots:
     void onCaptureTimer();
     void onWorkerError(const QString &text);
-    void onWorkerDropped(qint64 frames);
+    void onWorkerDropped();
 
 private:
     void logSummary() const;

@@ -71,20 +71,33 @@ TEST(UIStreamWorker, LetterboxKeepsTheAspectOnBlack)
     }
 }
 
-TEST(UIStreamWorker, FullQueueDropsTheOldest)
+TEST(UIStreamWorker, FullQueueDropsTheOldestPictureAndTheNextFillsItsFrames)
 {
     QUIStreamWorker worker;
     worker.configure({64, 36}, UIStream25);
     QSignalSpy dropped(&worker, &QUIStreamWorker::frameDropped);
-    for (int i = 0; i < 4; ++i)
-        worker.enqueueFrame(solid(16, 9, Qt::white), i);
+    QSignalSpy written(&worker, &QUIStreamWorker::frameWritten);
+    worker.enqueueFrame(solid(16, 9, Qt::white), 0, 4);
+    worker.enqueueFrame(solid(16, 9, Qt::white), 4);
+    worker.enqueueFrame(solid(16, 9, Qt::white), 5);
+    EXPECT_EQ(dropped.count(), 0);
+    worker.enqueueFrame(solid(16, 9, Qt::white), 6, 2);
     EXPECT_EQ(dropped.count(), 1);
-    // An entry filling several frames drops them all.
-    worker.enqueueFrame(solid(16, 9, Qt::white), 4, 4);
-    for (int i = 8; i < 11; ++i)
-        worker.enqueueFrame(solid(16, 9, Qt::white), i);
-    ASSERT_EQ(dropped.count(), 5);
-    EXPECT_EQ(dropped.at(4).at(0).toLongLong(), 4);
+    // The frames 0..3 of the dropped picture are still written, with the
+    // picture of frame 4: the numbers run 0..7 without a hole.
+    const std::string path = tempPath("drop.mp4");
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr,
+                     1);
+    ASSERT_TRUE(worker.openOutput(config(0, 64, 36, 25, 1)));
+    worker.start();
+    while (written.count() < 8 && written.wait(5000)) {
+    }
+    worker.requestStop();
+    worker.wait();
+    worker.closeOutput();
+    ASSERT_EQ(written.count(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(written.at(i).at(0).toLongLong(), i);
 }
 
 TEST(UIStreamTables, RatesAndSizes)
