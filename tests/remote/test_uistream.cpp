@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QWidget>
@@ -76,7 +78,17 @@ TEST(UIStreamWorker, FullQueueDropsTheOldestPictureAndTheNextFillsItsFrames)
     QUIStreamWorker worker;
     worker.configure({64, 36}, UIStream25);
     QSignalSpy dropped(&worker, &QUIStreamWorker::frameDropped);
-    QSignalSpy written(&worker, &QUIStreamWorker::frameWritten);
+    // The worker signals from its own thread: collect there, under a lock.
+    QMutex mutex;
+    QList<qint64> written;
+    QObject::connect(&worker, &QUIStreamWorker::frameWritten, &worker, [&](qint64 number) {
+        QMutexLocker lock(&mutex);
+        written << number;
+    }, Qt::DirectConnection);
+    const auto writtenNow = [&] {
+        QMutexLocker lock(&mutex);
+        return written;
+    };
     worker.enqueueFrame(solid(16, 9, Qt::white), 0, 4);
     worker.enqueueFrame(solid(16, 9, Qt::white), 4);
     worker.enqueueFrame(solid(16, 9, Qt::white), 5);
@@ -90,14 +102,14 @@ TEST(UIStreamWorker, FullQueueDropsTheOldestPictureAndTheNextFillsItsFrames)
                      1);
     ASSERT_TRUE(worker.openOutput(config(0, 64, 36, 25, 1)));
     worker.start();
-    while (written.count() < 8 && written.wait(5000)) {
-    }
+    QElapsedTimer waited;
+    waited.start();
+    while (writtenNow().size() < 8 && waited.elapsed() < 10000)
+        QThread::msleep(10);
     worker.requestStop();
     worker.wait();
     worker.closeOutput();
-    ASSERT_EQ(written.count(), 8);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(written.at(i).at(0).toLongLong(), i);
+    EXPECT_EQ(writtenNow(), QList<qint64>({0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(UIStreamTables, RatesAndSizes)
