@@ -7,7 +7,8 @@ channel (kind 0) for the given time after its window shows, and is then
 closed as a user would (WM_DELETE_WINDOW), so that the recorder finishes
 its file. ffprobe counts the recorded frames; the frames due are those of
 the span from the first grab to the last, which the program logs on close
-with the GUI thread's time per grab and its drops. The CPU of the GUI
+with the GUI thread's time per grab, its drops and how many frames repeat
+a grab because their tick came late. The CPU of the GUI
 thread, the stream's worker thread and the simulator's encoder thread are
 read from /proc just before the close.
 """
@@ -26,9 +27,11 @@ WRITTEN_TARGET = 99.5
 # Waits for the window to show and for the program to end after the close.
 SHOW_WAIT_S = 120
 END_WAIT_S = 180
-SUMMARY = re.compile(r"UI stream: (\d+) frames grabbed in ([\d.]+) s, GUI thread ([\d.]+) ms per grab "
-                     r"\(longest ([\d.]+) ms\), (\d+) dropped")
-DROPS = re.compile(r"UI stream: (\d+) frames dropped so far")
+SUMMARY = re.compile(r"UI stream: (\d+) frames grabbed in ([\d.]+) s, (\d+) of them repeats while the GUI "
+                     r"thread was late, GUI thread ([\d.]+) ms per grab \(longest ([\d.]+) ms\), (\d+) pictures dropped")
+WORKER = re.compile(r"UI stream worker: (\d+) pictures scaled, ([\d.]+) ms CPU each; (\d+) frames written, "
+                    r"([\d.]+) ms CPU each")
+DROPS = re.compile(r"UI stream: (\d+) pictures dropped so far")
 # Names the recording in the simulator's store value.
 STORE_WRITE = """
 import ctypes, sys
@@ -57,8 +60,8 @@ def recorded_frames(path):
 
 
 def read_log(home):
-    """The capture's closing summary and its largest logged drop count."""
-    summary, drops = None, 0
+    """The capture's closing summary, the worker's cost and the largest logged drop count."""
+    summary, worker, drops = None, None, 0
     for folder, _, names in os.walk(home):
         for name in names:
             if not name.endswith(".log"):
@@ -68,10 +71,13 @@ def read_log(home):
                     found = SUMMARY.search(line)
                     if found:
                         summary = found
+                    found = WORKER.search(line)
+                    if found:
+                        worker = found
                     found = DROPS.search(line)
                     if found:
                         drops = max(drops, int(found.group(1)))
-    return summary, drops
+    return summary, worker, drops
 
 
 def run_case(viremo, seconds, resolution, rate_index, rate, label):
@@ -111,22 +117,24 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
     print("  program ended %.1f s after the close (exit code %d)" % (time.monotonic() - closed, program.returncode))
 
     frames = recorded_frames(recording)
-    summary, drops = read_log(home)
+    summary, worker_cost, drops = read_log(home)
     if frames is None or not summary:
         print("  FAILED: %s" % ("ffprobe cannot read the recording" if frames is None else
                                 "the program logged no stream summary"))
         return False
-    grabbed, span, per_grab, longest, dropped = (int(summary.group(1)), float(summary.group(2)),
-                                                 float(summary.group(3)), float(summary.group(4)),
-                                                 int(summary.group(5)))
+    grabbed, span, repeated, per_grab, longest, dropped = (
+        int(summary.group(1)), float(summary.group(2)), int(summary.group(3)), float(summary.group(4)),
+        float(summary.group(5)), int(summary.group(6)))
     dropped = max(dropped, drops)
     due = span * rate + 1
     written = 100.0 * frames / due
     period = 1000.0 / rate
     print("  frames recorded (ffprobe): %d of %.0f due in the %.1f s from the first grab to the last: %.2f %% "
           "(target >= %.1f %%)" % (frames, due, span, written, WRITTEN_TARGET))
-    print("  frames grabbed %d, dropped %d (target 0), lost between grab and file %d" %
-          (grabbed, dropped, grabbed - dropped - frames))
+    print("  of the frames grabbed, %d (%.2f %%) repeat the previous grab because the GUI thread was late: "
+          "%d fresh pictures" % (repeated, 100.0 * repeated / grabbed if grabbed else 0, grabbed - repeated))
+    print("  frames grabbed %d, lost between grab and file %d; pictures dropped from the full queue %d "
+          "(target 0; their frames repeat the next picture)" % (grabbed, grabbed - frames, dropped))
     print("  GUI thread per grab: %.2f ms mean, %.2f ms longest (frame period %.2f ms): at most %.1f grabs/s"
           % (per_grab, longest, period, 1000.0 / per_grab if per_grab > 0 else 0))
     gui = cpu.pop("GUI", 0.0)
@@ -134,6 +142,11 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
     print("  CPU over the run: GUI thread %.1f s, stream worker %.1f s (%.1f ms per frame), simulator's encoder "
           "%.1f s, whole program %.1f s" % (gui, worker, 1000.0 * worker / grabbed if grabbed else 0,
                                             cpu.get("felmarPlayback", 0.0), gui + sum(cpu.values())))
+    if worker_cost:
+        scale_ms, write_ms = float(worker_cost.group(2)), float(worker_cost.group(4))
+        print("  stream worker CPU: %.2f ms per scale (%s pictures), %.2f ms per write (%s frames): at every "
+              "frame fresh, %.0f %% of one core" % (scale_ms, worker_cost.group(1), write_ms, worker_cost.group(3),
+                                                     (scale_ms + write_ms) * rate / 10.0))
     ok = written >= WRITTEN_TARGET and dropped == 0
     print("  %s" % ("PASS" if ok else "MISSED"))
     return ok

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -34,6 +36,14 @@ RateRow rateRow(UIStreamFrameRate rate)
     case UIStream50: return {20, 20000000};
     default: return {33, 33366667};
     }
+}
+
+// The calling thread's CPU time: what the worker costs, whatever the load.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace
@@ -105,16 +115,21 @@ void QUIStreamWorker::requestStop()
     m_wake.wakeAll();
 }
 
-void QUIStreamWorker::enqueueFrame(const QImage &image, qint64 frameNumber)
+void QUIStreamWorker::enqueueFrame(const QImage &image, qint64 frameNumber, qint64 count)
 {
     bool dropped = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_queue.size() >= kMaxQueued) {
-            m_queue.removeFirst();
+        m_queue.append({image, frameNumber, std::max<qint64>(count, 1)});
+        if (m_queue.size() > kMaxQueued) {
+            // The oldest picture goes; its frames are filled by the next one,
+            // so the stream's timeline keeps no hole.
+            const FrameEntry oldest = m_queue.takeFirst();
+            FrameEntry &heir = m_queue.first();
+            heir.count += heir.frameNumber - oldest.frameNumber;
+            heir.frameNumber = oldest.frameNumber;
             dropped = true;
         }
-        m_queue.append({image, frameNumber});
         m_wake.wakeOne();
     }
     if (dropped)
@@ -153,14 +168,24 @@ void QUIStreamWorker::run()
                 continue;
             entry = m_queue.takeFirst();
         }
+        const qint64 scaleStartNs = threadCpuNs();
         QImage frame = scaleWithLetterbox(entry.image);
         if (frame.format() != QImage::Format_ARGB32)
             frame = frame.convertToFormat(QImage::Format_ARGB32);
+        ++m_scales;
+        m_scaleCpuNs += threadCpuNs() - scaleStartNs;
         if (!m_output)
             continue;
-        if (m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), entry.frameNumber)) {
-            emit frameWritten(entry.frameNumber);
-        } else {
+        // One scale serves every frame of the entry.
+        for (qint64 number = entry.frameNumber; number < entry.frameNumber + entry.count && !m_stop; ++number) {
+            const qint64 writeStartNs = threadCpuNs();
+            const bool written = m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), number);
+            ++m_writes;
+            m_writeCpuNs += threadCpuNs() - writeStartNs;
+            if (written) {
+                emit frameWritten(number);
+                continue;
+            }
             const QString text = m_output->lastError();
             {
                 QMutexLocker lock(&m_mutex);
@@ -171,9 +196,26 @@ void QUIStreamWorker::run()
     }
 }
 
+void QUIStreamWorker::logCost() const
+{
+    if (m_scales == 0)
+        return;
+    ErrOut("UI stream worker: %lld pictures scaled, %.2f ms CPU each; %lld frames written, %.2f ms CPU each ",
+           static_cast<long long>(m_scales), double(m_scaleCpuNs) * 1e-6 / double(m_scales),
+           static_cast<long long>(m_writes), m_writes ? double(m_writeCpuNs) * 1e-6 / double(m_writes) : 0.0);
+}
+
 // ---- capture ------------------------------------------------------------------------
 
-QUIStreamCapture::QUIStreamCapture(QObject *parent) : QObject(parent) {}
+QUIStreamCapture::QUIStreamCapture(QObject *parent)
+    : QObject(parent),
+      m_clock([] {
+          return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+      })
+{
+}
 
 QUIStreamCapture::~QUIStreamCapture()
 {
@@ -210,12 +252,12 @@ bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
     connect(m_timer, &QTimer::timeout, this, &QUIStreamCapture::onCaptureTimer);
     m_nextFrame = 0;
     m_nextDueNs = 0;
-    m_grabs = m_totalGrabNs = m_longestGrabNs = m_lastQueuedNs = 0;
+    m_grabs = m_totalGrabNs = m_longestGrabNs = m_lastQueuedNs = m_repeated = 0;
     m_firstGrabNs = -1;
     m_dropped = 0;
     m_dropLogged.invalidate();
     m_loggedError.clear();
-    m_clock.start();
+    m_openNs = m_clock();
     m_timer->start();
     m_open = true;
     emit opened();
@@ -232,6 +274,7 @@ void QUIStreamCapture::close()
     logSummary();
     m_worker->requestStop();
     m_worker->wait();
+    m_worker->logCost();
     m_worker->closeOutput();
     m_worker.reset();
     m_open = false;
@@ -264,35 +307,36 @@ void QUIStreamCapture::onWorkerDropped()
 {
     ++m_dropped;
     if (logDue(m_dropLogged))
-        ErrOut("UI stream: %lld frames dropped so far ", static_cast<long long>(m_dropped));
+        ErrOut("UI stream: %lld pictures dropped so far ", static_cast<long long>(m_dropped));
     emit frameDropped();
 }
 
 // What the stream cost the GUI thread and whether it kept the rate: the
 // span runs from the first grab to the last, so frames due in it are
-// span / period + 1.
+// span / period + 1. The frames are those queued, the repeats among them
+// are the picture of a late tick filling the frames it missed.
 void QUIStreamCapture::logSummary() const
 {
     if (m_grabs == 0)
         return;
     const double ms = 1e-6;
-    ErrOut("UI stream: %lld frames grabbed in %.3f s, GUI thread %.2f ms per grab (longest %.2f ms), "
-           "%lld dropped ",
+    ErrOut("UI stream: %lld frames grabbed in %.3f s, %lld of them repeats while the GUI thread was late, "
+           "GUI thread %.2f ms per grab (longest %.2f ms), %lld pictures dropped ",
            static_cast<long long>(m_nextFrame), (m_lastQueuedNs - m_firstGrabNs) * 1e-9,
-           double(m_totalGrabNs) * ms / double(m_grabs), double(m_longestGrabNs) * ms,
-           static_cast<long long>(m_dropped));
+           static_cast<long long>(m_repeated), double(m_totalGrabNs) * ms / double(m_grabs),
+           double(m_longestGrabNs) * ms, static_cast<long long>(m_dropped));
 }
 
 void QUIStreamCapture::onCaptureTimer()
 {
     if (!m_widget || !m_worker)
         return;
-    if (m_clock.nsecsElapsed() < m_nextDueNs)
+    const qint64 startNs = elapsedNs();
+    if (startNs < m_nextDueNs)
         return;
-    const qint64 startNs = m_clock.nsecsElapsed();
     const QPixmap picture = m_widget->grab(m_widget->rect());
     const QImage image = picture.isNull() ? QImage() : picture.toImage();
-    m_lastGrabNs = m_clock.nsecsElapsed() - startNs;
+    m_lastGrabNs = elapsedNs() - startNs;
     ++m_grabs;
     m_totalGrabNs += m_lastGrabNs;
     m_longestGrabNs = std::max(m_longestGrabNs, m_lastGrabNs);
@@ -301,9 +345,15 @@ void QUIStreamCapture::onCaptureTimer()
     if (m_firstGrabNs < 0)
         m_firstGrabNs = startNs;
     m_lastQueuedNs = startNs;
-    m_worker->enqueueFrame(image, m_nextFrame);
-    ++m_nextFrame;
-    m_nextDueNs = m_nextFrame * uiStreamPeriodNs(m_frameRate);
+    // Every frame due by now gets this picture: those of the ticks the GUI
+    // thread missed repeat it, and the next frame is due on the schedule.
+    const qint64 period = uiStreamPeriodNs(m_frameRate);
+    const qint64 due = startNs / period;
+    const qint64 count = due - m_nextFrame + 1;
+    m_worker->enqueueFrame(image, m_nextFrame, count);
+    m_repeated += count - 1;
+    m_nextFrame = due + 1;
+    m_nextDueNs = m_nextFrame * period;
 }
 
 // ---- configuration values -------------------------------------------------------------

@@ -5,6 +5,11 @@
 // each grab into the stream's frame with black borders and writes it to
 // one output (QUIStreamWorker, QUIStreamOutput).
 //
+// The stream keeps real time: frame n is due n periods after open, and a
+// frame's number is its timestamp. A tick that comes late (the GUI thread
+// was busy) grabs once and that picture fills every frame due since the
+// last grab, so the numbers stay contiguous and never fall behind the clock.
+//
 // Threads: the capture (open, close, the timer and its grabs) lives on the
 // GUI thread. The worker's queue is shared under its mutex; the worker
 // never holds the mutex while it scales or writes. The output is opened
@@ -24,6 +29,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -39,9 +45,11 @@ class QUIStreamWorker : public QThread
 {
     Q_OBJECT
 public:
+    // One grab and the run of frame numbers it fills.
     struct FrameEntry {
         QImage image;
         qint64 frameNumber;
+        qint64 count;
     };
     static constexpr int kMaxQueued = 3;
 
@@ -53,8 +61,12 @@ public:
     void closeOutput();
     QString lastError() const;
     void requestStop();
-    void enqueueFrame(const QImage &image, qint64 frameNumber);
+    // Queues a grab for frames frameNumber .. frameNumber + count - 1; a full
+    // queue drops its oldest picture and the next one fills its frames.
+    void enqueueFrame(const QImage &image, qint64 frameNumber, qint64 count = 1);
     QImage scaleWithLetterbox(const QImage &image) const;
+    // Logs the thread's CPU per scale and per write; call after it has ended.
+    void logCost() const;
 
 signals:
     void frameWritten(qint64 frameNumber);
@@ -73,15 +85,25 @@ private:
     UIStreamFrameRate m_rate = UIStream2997;
     std::unique_ptr<QUIStreamOutput> m_output;
     QString m_lastError;
+    // Touched by the worker thread only, read once it has ended.
+    qint64 m_scales = 0;
+    qint64 m_scaleCpuNs = 0;
+    qint64 m_writes = 0;
+    qint64 m_writeCpuNs = 0;
 };
 
 class QUIStreamCapture : public QObject
 {
     Q_OBJECT
 public:
+    // Monotonic nanoseconds from any origin.
+    using Clock = std::function<qint64()>;
+
     explicit QUIStreamCapture(QObject *parent);
     ~QUIStreamCapture() override;
 
+    // The clock the schedule runs on (tests inject their own); set before open.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
     void setWidget(QWidget *widget) { m_widget = widget; }
     void setResolution(UIStreamResolution resolution) { m_resolution = resolution; }
     void setFrameRate(UIStreamFrameRate rate) { m_frameRate = rate; }
@@ -92,6 +114,8 @@ public:
     UIStreamFrameRate frameRate() const { return m_frameRate; }
     // Nanoseconds the GUI thread spent in the last grab (for measurements).
     qint64 lastGrabNs() const { return m_lastGrabNs; }
+    // Frames since open that repeat a grab because their tick came late.
+    qint64 repeatedFrames() const { return m_repeated; }
 
 signals:
     void opened();
@@ -107,6 +131,7 @@ private slots:
 
 private:
     void logSummary() const;
+    qint64 elapsedNs() const { return m_clock() - m_openNs; }
     QWidget *m_widget = nullptr;
     UIStreamResolution m_resolution = UIStream1080p;
     UIStreamFrameRate m_frameRate = UIStream2997;
@@ -115,7 +140,8 @@ private:
     bool m_open = false;
     qint64 m_nextFrame = 0;
     qint64 m_nextDueNs = 0;
-    QElapsedTimer m_clock;
+    Clock m_clock;
+    qint64 m_openNs = 0;
     qint64 m_lastGrabNs = 0;
     // The GUI thread's time in grabs since open, for the closing log line.
     qint64 m_grabs = 0;
@@ -123,6 +149,7 @@ private:
     qint64 m_longestGrabNs = 0;
     qint64 m_firstGrabNs = -1;
     qint64 m_lastQueuedNs = 0;
+    qint64 m_repeated = 0;
     // What reached the log, so that a repeat does not flood it.
     static bool logDue(QElapsedTimer &last);
     qint64 m_dropped = 0;

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QWidget>
@@ -71,14 +73,43 @@ TEST(UIStreamWorker, LetterboxKeepsTheAspectOnBlack)
     }
 }
 
-TEST(UIStreamWorker, FullQueueDropsTheOldest)
+TEST(UIStreamWorker, FullQueueDropsTheOldestPictureAndTheNextFillsItsFrames)
 {
     QUIStreamWorker worker;
     worker.configure({64, 36}, UIStream25);
     QSignalSpy dropped(&worker, &QUIStreamWorker::frameDropped);
-    for (int i = 0; i < 4; ++i)
-        worker.enqueueFrame(solid(16, 9, Qt::white), i);
+    // The worker signals from its own thread: collect there, under a lock.
+    QMutex mutex;
+    QList<qint64> written;
+    QObject::connect(&worker, &QUIStreamWorker::frameWritten, &worker, [&](qint64 number) {
+        QMutexLocker lock(&mutex);
+        written << number;
+    }, Qt::DirectConnection);
+    const auto writtenNow = [&] {
+        QMutexLocker lock(&mutex);
+        return written;
+    };
+    worker.enqueueFrame(solid(16, 9, Qt::white), 0, 4);
+    worker.enqueueFrame(solid(16, 9, Qt::white), 4);
+    worker.enqueueFrame(solid(16, 9, Qt::white), 5);
+    EXPECT_EQ(dropped.count(), 0);
+    worker.enqueueFrame(solid(16, 9, Qt::white), 6, 2);
     EXPECT_EQ(dropped.count(), 1);
+    // The frames 0..3 of the dropped picture are still written, with the
+    // picture of frame 4: the numbers run 0..7 without a hole.
+    const std::string path = tempPath("drop.mp4");
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr,
+                     1);
+    ASSERT_TRUE(worker.openOutput(config(0, 64, 36, 25, 1)));
+    worker.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (writtenNow().size() < 8 && waited.elapsed() < 10000)
+        QThread::msleep(10);
+    worker.requestStop();
+    worker.wait();
+    worker.closeOutput();
+    EXPECT_EQ(writtenNow(), QList<qint64>({0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(UIStreamTables, RatesAndSizes)
@@ -399,7 +430,7 @@ TEST(QUIStreamCapture, CloseLogsTheGrabsTheRecordingHolds)
 
     ErrLogClose();
     const QString folder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/Korvane";
-    long long grabbed = -1, dropped = -1;
+    long long grabbed = -1, repeated = -1, dropped = -1;
     double span = 0, perGrab = -1, longest = -1;
     // A tool run by an earlier test may have moved this process's log aside.
     for (const QString &name : QDir(folder).entryList({"*.log", "*.log.1"}, QDir::Files)) {
@@ -409,17 +440,90 @@ TEST(QUIStreamCapture, CloseLogsTheGrabsTheRecordingHolds)
             const int at = line.indexOf("UI stream: ");
             if (at >= 0 && line.contains("frames grabbed"))
                 std::sscanf(line.constData() + at,
-                            "UI stream: %lld frames grabbed in %lf s, GUI thread %lf ms per grab "
-                            "(longest %lf ms), %lld dropped",
-                            &grabbed, &span, &perGrab, &longest, &dropped);
+                            "UI stream: %lld frames grabbed in %lf s, %lld of them repeats while the GUI "
+                            "thread was late, GUI thread %lf ms per grab (longest %lf ms), %lld dropped",
+                            &grabbed, &span, &repeated, &perGrab, &longest, &dropped);
         }
     }
     ASSERT_GE(grabbed, written.count());
     EXPECT_GT(span, 0.0);
+    EXPECT_EQ(repeated, capture.repeatedFrames());
     EXPECT_GE(perGrab, 0.0);
     EXPECT_GE(longest, perGrab);
     ASSERT_GE(dropped, 0);
     const Probe p = probe(path);
     EXPECT_LE(p.frames, grabbed - dropped);
     EXPECT_GE(p.frames, grabbed - dropped - QUIStreamWorker::kMaxQueued);
+}
+
+namespace {
+
+// Counts its paints: each grab of the capture paints it once.
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
+// The stream keeps real time on an injected clock: an on-time tick grabs
+// and writes one frame, a tick between two frames does nothing, and a tick
+// k periods late grabs once and writes the k frames it missed and its own
+// with that picture. The numbers stay contiguous, nothing drops, and the
+// recording's timestamps have no gap.
+TEST(QUIStreamCapture, LateTickFillsTheFramesItMissedWithOneGrab)
+{
+    const std::string path = tempPath("late.mp4");
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr,
+                     1);
+    PaintCounter widget;
+    widget.resize(320, 180);
+    // Any origin: the schedule counts from open.
+    constexpr qint64 kOriginNs = 5000000000, kMs = 1000000;
+    qint64 nowNs = kOriginNs;
+    QUIStreamCapture capture(nullptr);
+    capture.setClock([&nowNs] { return nowNs; });
+    capture.setWidget(&widget);
+    capture.setResolution(UIStream720p);
+    capture.setFrameRate(UIStream25);
+    QSignalSpy written(&capture, &QUIStreamCapture::frameWritten);
+    QSignalSpy dropped(&capture, &QUIStreamCapture::frameDropped);
+    ASSERT_TRUE(capture.open(config(0, 1280, 720, 25, 1)));
+
+    struct Tick {
+        qint64 atMs;    // after open; the period is 40 ms
+        int grabs;      // 0: nothing due yet
+        qint64 first, last;
+    } const ticks[] = {
+        {0, 1, 0, 0},   {40, 1, 1, 1},  {60, 0, 0, 0},   {80, 1, 2, 2},    // on time, early
+        {240, 1, 3, 6},                                                    // 3 periods late
+        {280, 1, 7, 7}, {330, 1, 8, 8}, {400, 1, 9, 10}, {401, 0, 0, 0},   // jitter, 1 late
+    };
+    qint64 next = 0;
+    for (const Tick &t : ticks) {
+        nowNs = kOriginNs + t.atMs * kMs;
+        const int paints = widget.paints;
+        ASSERT_TRUE(QMetaObject::invokeMethod(&capture, "onCaptureTimer", Qt::DirectConnection));
+        EXPECT_EQ(widget.paints - paints, t.grabs) << "tick at " << t.atMs << " ms";
+        if (t.grabs == 0)
+            continue;
+        // The worker writes on its thread; its signals arrive in the event loop.
+        const int expected = int(t.last + 1);
+        while (written.count() < expected && written.wait(5000)) {
+        }
+        ASSERT_EQ(written.count(), expected) << "tick at " << t.atMs << " ms";
+        for (; next <= t.last; ++next)
+            EXPECT_EQ(written.at(int(next)).at(0).toLongLong(), next) << "tick at " << t.atMs << " ms";
+    }
+    EXPECT_EQ(capture.repeatedFrames(), 4);
+    capture.close();
+    EXPECT_EQ(dropped.count(), 0);
+
+    const Probe p = probe(path);
+    EXPECT_EQ(p.frames, 11);
+    EXPECT_TRUE(p.gapless) << p.pts;
 }
