@@ -61,13 +61,32 @@ gui_bound() {
   echo "GUI thread busy: $(( (ticks1 - ticks0) * 1000000000 / $(getconf CLK_TCK) * 100 / (t1 - t0) )) % of the wall time"
 }
 
+# getscopenumber at 16 keep-alive clients, with the cores the program's
+# threads took meanwhile: on the default view the software-GL painting
+# competes with the server for the cores, the bound under its figure.
+status_load() {
+  python3 "$(dirname "$0")/http_threads.py" "$pid" \
+    wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors|cores"
+}
+
+# Setting commands at 16 clients, and how busy they kept the GUI thread
+# (beside its share under lone reads above: the difference is theirs).
+settings() {
+  local ticks0 t0 ticks1 t1 cpu
+  ticks0=$(gui_ticks) t0=$(date +%s%N)
+  check "$1" 16 setting | tail -2
+  ticks1=$(gui_ticks) t1=$(date +%s%N)
+  cpu=$(( (ticks1 - ticks0) * 1000000000 / $(getconf CLK_TCK) ))
+  echo "GUI thread busy: $(( cpu * 100 / (t1 - t0) )) % of the wall time, $(( cpu / 1000 / $1 )) us of its CPU per command"
+}
+
 echo "getscopenumber, 16 keep-alive clients (targets: p99 <= 5 ms, >= 10,000 requests/s):"
-wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors"
+status_load
 rss_now
 
 echo "default view: the GUI thread's bound, then setting commands at 16 clients:"
 gui_bound "${PROBES_DEFAULT:-30}"
-check "${SETTINGS_DEFAULT:-1000}" 16 setting | tail -2
+settings "${SETTINGS_DEFAULT:-1000}"
 rss_now
 
 # One picture panel: a view whose paint fits, so that the figure shows the
@@ -76,9 +95,9 @@ curl -sf -o /dev/null "$url/korvanecmd?setscopenumber=&key=1"
 curl -sf -o /dev/null "$url/korvanecmd?setscope=&x=0&y=0&key=picture"
 sleep 3
 echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients:"
-wrk -t4 -c16 -d10s --latency "$url/korvanecmd?getscopenumber" | grep -E "Requests/sec|50%|99%|Non-2xx|errors"
+status_load
 gui_bound "${PROBES_PICTURE:-300}"
-check "${SETTINGS_PICTURE:-3000}" 16 setting | tail -2
+settings "${SETTINGS_PICTURE:-3000}"
 rss_now
 
 echo "checking run on the one-picture view (target: no error, no lost or crossed reply):"

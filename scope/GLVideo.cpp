@@ -93,6 +93,10 @@ void GLVideo::init()
     m_refreshTimer->setSingleShot(m_useConstant == 0);
     m_refreshTimer->start(kStartRefreshMs);
 
+    m_graticuleSettle = new QTimer(this);
+    m_graticuleSettle->setSingleShot(true);
+    connect(m_graticuleSettle, &QTimer::timeout, this, &GLVideo::onGraticuleSettled);
+
     connect(this, &GLVideo::checkDrawFlags, this, &GLVideo::onCheckDrawFlags);
 
     KVHANDLE self = kvOSGetCurrentThread();

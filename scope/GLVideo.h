@@ -149,6 +149,10 @@ public:
     uint32_t lastShownFrameTime() const { return m_lastShownMs; }
     bool graticuleDirty() const { return m_graticuleDirty; }
     bool hasGraticulePixmap() const;
+    // A copy of the graticule pixmap (null when there is none).
+    QPixmap graticulePixmap() const;
+    // A change waits for its graticule rebuild.
+    bool graticuleSettling() const { return m_graticuleSettling; }
     bool linkedTransition() const { return m_linkedTransition; }
     int meshRows() const { return m_meshRows; }
     unsigned meshVertexCount(int plane) const { return m_meshCount[plane]; }
@@ -217,6 +221,12 @@ private:
     MEDIACMD drawStateRequest() const;
     void setDrawType(int type);
     uint32_t *structureBuffer(int graticuleClass, uint32_t *bytes);
+    enum class DrawStateChange { None, Brightness, Drawing };
+    DrawStateChange pollDrawState();
+    void settleGraticule();
+    bool graticuleDue() const;
+    void rebuildSettledGraticule();
+    void onGraticuleSettled();
 
     int m_index;
     void *m_channel = nullptr;
@@ -241,8 +251,14 @@ private:
     QPixmap *m_graticule = nullptr;
     bool m_graticuleDirty = true;
     bool m_drawStateBusy = false;
+    // A change the poll found waits out the board's settle time on this
+    // timer before the graticule is rebuilt, until vsyncGetCurMs() reaches
+    // m_graticuleDueMs.
+    bool m_graticuleSettling = false;
+    uint32_t m_graticuleDueMs = 0;
+    QTimer *m_graticuleSettle = nullptr;
     Structures *m_structures = nullptr;
-    QRecursiveMutex m_graticuleMutex;
+    mutable QRecursiveMutex m_graticuleMutex;
     uint32_t m_viewWidth = 0, m_viewHeight = 0;
     uint32_t m_videoWidth = 100, m_videoHeight = 75;
     uint32_t m_textureViewWidth = 0, m_textureViewHeight = 0;

@@ -21,9 +21,9 @@ bool GLVideo::PaintKey::operator==(const PaintKey &o) const
 {
     const auto fields = [](const PaintKey &k) {
         return std::tie(k.frameTime, k.size, k.pixelRatio, k.visible, k.channel, k.textureSets, k.graticule,
-                        k.drawType, k.graticuleClass, k.drawFlags, k.brightness, k.pixelType, k.videoWidth,
-                        k.videoHeight, k.meshCounts, k.zoomX, k.zoomY, k.pan, k.overlays, k.selectionStart,
-                        k.selectionEnd, k.activeRegion, k.dim, k.crosshairs);
+                        k.graticuleDue, k.drawType, k.graticuleClass, k.drawFlags, k.brightness, k.pixelType,
+                        k.videoWidth, k.videoHeight, k.meshCounts, k.zoomX, k.zoomY, k.pan, k.overlays,
+                        k.selectionStart, k.selectionEnd, k.activeRegion, k.dim, k.crosshairs);
     };
     return fields(*this) == fields(o);
 }
@@ -56,6 +56,7 @@ GLVideo::PaintKey GLVideo::paintKey()
         QMutexLocker lock(&m_graticuleMutex);
         k.graticule = m_graticule ? m_graticule->cacheKey() : 0;
     }
+    k.graticuleDue = graticuleDue();
     k.drawType = m_drawType;
     k.graticuleClass = m_graticuleClass;
     k.drawFlags = m_drawFlags;

@@ -7,6 +7,7 @@
 #include "overlayrules.h"
 #include "settingsvmo.h"
 
+#include <pontel.h>
 #include <zedarezadu.h>
 
 #include <QPainter>
@@ -14,14 +15,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 using namespace panel;
 
 namespace {
 
 constexpr uint32_t kMaxGraticuleSize = 117544;
-constexpr auto kGraticuleSettle = std::chrono::microseconds(150000);
+// How long the board may take to apply a new draw state before the
+// graticule's structure is fetched for it.
+constexpr uint32_t kGraticuleSettleMs = 150;
 
 } // namespace
 
@@ -139,47 +141,107 @@ bool GLVideo::hasGraticulePixmap() const
     return m_graticule != nullptr;
 }
 
+QPixmap GLVideo::graticulePixmap() const
+{
+    QMutexLocker lock(&m_graticuleMutex);
+    return m_graticule ? *m_graticule : QPixmap();
+}
+
 void GLVideo::forceUpdateGraticule()
 {
     m_graticuleDirty = true;
 }
 
+// The poll runs on every paint. A change of the drawing (type, flags, a
+// forced refresh) resets the textures at once; a new brightness concerns
+// only the graticule, whose painter applies it. The graticule is rebuilt
+// after the board's settle time, at the first paint that finds the time
+// over. The wait runs on a timer instead of blocking the GUI thread, so
+// commands queued for that thread meanwhile run, and further changes within
+// it ride on the same rebuild.
 void GLVideo::onCheckDrawFlags()
 {
     if (!hasTexture() || m_drawStateBusy)
         return;
     m_drawStateBusy = true;
+    const DrawStateChange change = pollDrawState();
+    if (change == DrawStateChange::Drawing)
+        resetTexture();
+    if (change != DrawStateChange::None)
+        settleGraticule();
+    rebuildSettledGraticule();
+    m_drawStateBusy = false;
+}
+
+// Takes in what the board reports of the panel.
+GLVideo::DrawStateChange GLVideo::pollDrawState()
+{
     MEDIACMD cmd = drawStateRequest();
-    if (SetMode(&cmd) == 0) {
-        m_drawStateBusy = false;
-        return;
-    }
-    bool changed = false;
+    if (SetMode(&cmd) == 0)
+        return DrawStateChange::None;
+    DrawStateChange change = DrawStateChange::None;
     if (m_graticuleDirty) {
         m_graticuleDirty = false;
         resetGraticule();
-        changed = true;
+        change = DrawStateChange::Drawing;
     }
     if (cmd.value != 0 && cmd.value != m_drawType) {
         resetTexture();
         m_drawType = cmd.value;
         resetGraticule();
+        // The old scope's graticule must not stand over the new scope
+        // while the new one settles.
+        clearGraticule(true);
         m_panX = m_panY = 0;
         m_zoomX = m_zoomY = 1.0f;
-        changed = true;
+        change = DrawStateChange::Drawing;
     }
     if (uint32_t(cmd.value2) != m_drawFlags) {
         resetGraticule();
         m_drawFlags = uint32_t(cmd.value2);
         m_gratBrightness = uint32_t(cmd.extra1);
+        change = DrawStateChange::Drawing;
     } else if (uint32_t(cmd.extra1) != m_gratBrightness) {
         m_gratBrightness = uint32_t(cmd.extra1);
-    } else if (!changed) {
-        m_drawStateBusy = false;
-        return;
+        if (change == DrawStateChange::None)
+            change = DrawStateChange::Brightness;
     }
-    resetTexture();
-    std::this_thread::sleep_for(kGraticuleSettle);
+    return change;
+}
+
+void GLVideo::settleGraticule()
+{
+    if (m_graticuleSettling)
+        return;
+    m_graticuleSettling = true;
+    m_graticuleDueMs = vsyncGetCurMs() + kGraticuleSettleMs;
+    m_graticuleSettle->start(int(kGraticuleSettleMs));
+}
+
+bool GLVideo::graticuleDue() const
+{
+    return m_graticuleSettling && int32_t(vsyncGetCurMs() - m_graticuleDueMs) >= 0;
+}
+
+void GLVideo::rebuildSettledGraticule()
+{
+    if (!graticuleDue())
+        return;
+    m_graticuleSettling = false;
+    m_graticuleSettle->stop();
     updateGraticule();
-    m_drawStateBusy = false;
+}
+
+// The settle time is over: a paint rebuilds the graticule, even on a panel
+// that no new frame repaints. The timer may run ahead of the clock the
+// due time is on: then it waits again for the rest.
+void GLVideo::onGraticuleSettled()
+{
+    if (!m_graticuleSettling)
+        return;
+    const int32_t left = int32_t(m_graticuleDueMs - vsyncGetCurMs());
+    if (left > 0)
+        m_graticuleSettle->start(left);
+    else
+        update();
 }

@@ -71,6 +71,7 @@ struct GLVideo::PaintKey {
     void *channel = nullptr;
     uint32_t textureSets = 0;
     qint64 graticule = 0;
+    bool graticuleDue = false;
     int drawType = 0, graticuleClass = 0;
     uint32_t drawFlags = 0, brightness = 0, pixelType = 0;
     uint32_t videoWidth = 0, videoHeight = 0;

@@ -1,7 +1,9 @@
 // A panel on the simulated board itself (no scripted answers), in a real GL
 // context: for each scope draw type the panel's framebuffer matches what
 // the board's own composition of its planes (scopedump's) shows, and the
-// textures the board filled have the sizes and formats the draw type needs.
+// textures the board filled have the sizes and formats the draw type needs;
+// a change of graticule brightness reaches the grabbed panel once the board
+// has settled, in one rebuild however many changes came meanwhile.
 #include "GLVideo.h"
 #include "boardgateway.h"
 #include "compose.h"
@@ -20,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -96,9 +100,9 @@ protected:
         pontelSimUseSystemClock();
     }
     // Panel 0 shows `type`: its draw record, then frames until it has painted.
-    // The graticule is off: this compares the board's images, which the
-    // board's own composition shows without one.
-    std::unique_ptr<GLVideo> showPanel(int type)
+    // By default the graticule is off: the board's own composition of its
+    // images shows none.
+    std::unique_ptr<GLVideo> showPanel(int type, uint32_t flags = 0x800000 | panel::DF_GRATICULE_OFF)
     {
         auto panel = std::make_unique<GLVideo>(0, nullptr);
         panel->resize(kWidth, kHeight);
@@ -107,7 +111,7 @@ protected:
         MEDIACMD record = blockOf(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
         record.index = 0;
         record.value = type;
-        record.value2 = int32_t(0x800000 | panel::DF_GRATICULE_OFF);
+        record.value2 = int32_t(flags);
         record.value3 = 50;
         record.extra1 = 500;
         record.extra3 = kWidth << 16 | kHeight;
@@ -145,6 +149,18 @@ protected:
             planes.push_back(std::move(plane));
         }
         return composePanel(type, 0, kWidth, kHeight, structure, planes);
+    }
+    // The graticule brightness of panel 0 in percent, as the panel's draw
+    // record sends it.
+    static void setBrightness(int percent)
+    {
+        MEDIACMD quality = blockOf(MCMD_SET_VALUE, MCV_PANEL_QUALITY, 0x10560);
+        quality.aux = -1;
+        quality.index = 0;
+        quality.value = 100;
+        quality.value2 = percent;
+        quality.value3 = 0x10001000;
+        avSetMode(&g_dChanInt, &quality);
     }
     static TexInfo textureInfo(GLVideo *panel, int i)
     {
@@ -193,6 +209,64 @@ TEST_F(PanelOnTheBoard, EachScopeShowsTheBoardsImageInItsFilledTextures)
             EXPECT_GT(litDifference(shot, other), 0.5) << "looks like another draw type";
         shots.push_back(shot);
     }
+}
+
+// Share of the graticule's pixels that the grab shows as the graticule's
+// white over black would look: its alpha as grey.
+double graticuleShown(const QImage &shot, const QImage &graticule)
+{
+    int inked = 0, shown = 0;
+    for (int y = 0; y < graticule.height(); ++y)
+        for (int x = 0; x < graticule.width(); ++x) {
+            const int alpha = qAlpha(graticule.pixel(x, y));
+            if (alpha == 0)
+                continue;
+            ++inked;
+            shown += std::abs(qGray(shot.pixel(x, y)) - alpha) <= 3;
+        }
+    return inked ? double(shown) / inked : 0;
+}
+
+TEST_F(PanelOnTheBoard, BrightnessChangesRebuildTheGraticuleOnceTheBoardHasSettled)
+{
+    uint32_t now = 2000000;
+    setBrightness(90);
+    auto panel = showPanel(panel::DT_VECTOR, 0x800000);
+    pontelSimSetTime(now += 1000);
+    panel->grabFramebuffer();
+    ASSERT_TRUE(panel->hasGraticulePixmap());
+    ASSERT_FALSE(panel->graticuleSettling());
+
+    // Two changes before the settle time is over: the poll of each paint
+    // takes them in, the graticule stays as it was meanwhile.
+    const qint64 before = panel->graticulePixmap().cacheKey();
+    setBrightness(20);
+    panel->grabFramebuffer();
+    pontelSimSetTime(now += 100);
+    setBrightness(60);
+    panel->grabFramebuffer();
+    EXPECT_TRUE(panel->graticuleSettling());
+    pontelSimSetTime(now += 49);
+    panel->grabFramebuffer();
+    EXPECT_EQ(panel->graticulePixmap().cacheKey(), before);
+
+    // 150 ms after the first change: the next grab shows the last level,
+    // from one rebuild, as a panel that had it from the start.
+    pontelSimSetTime(now += 1);
+    const QImage shot = panel->grabFramebuffer();
+    const QImage graticule = panel->graticulePixmap().toImage();
+    const qint64 rebuilt = panel->graticulePixmap().cacheKey();
+    EXPECT_NE(rebuilt, before);
+    EXPECT_FALSE(panel->graticuleSettling());
+    pontelSimSetTime(now += 1000);
+    panel->grabFramebuffer();
+    EXPECT_EQ(panel->graticulePixmap().cacheKey(), rebuilt);
+    EXPECT_GT(graticuleShown(shot, graticule), 0.9);
+
+    auto fresh = showPanel(panel::DT_VECTOR, 0x800000);
+    pontelSimSetTime(now += 1000);
+    fresh->grabFramebuffer();
+    EXPECT_TRUE(fresh->graticulePixmap().toImage() == graticule) << "not the graticule of 60 %";
 }
 
 } // namespace
