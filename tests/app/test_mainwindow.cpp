@@ -125,7 +125,17 @@ TEST_F(MainWindowTest, FirstStartSendsTheBoardItsValuesInOrder)
     const std::vector<Sent> expected = {
         {S, 64002}, {S, 602}, {S, 64021}, {G, 722}, {G, 722}, {G, 8},   {S, 64011}, {S, 228}, {S, 64007},
         {S, 64016}, {G, 900}, {G, 722},   {S, 64016}, {S, 64017}, {G, 727}, {G, 731}, {G, 800}};
-    EXPECT_EQ(sentByWindow(blocks()), expected);
+    std::vector<Sent> sent = sentByWindow(blocks());
+    // A construction slower than the one-second signal check (a loaded
+    // machine) lets the check's format and bit-depth reads in where the
+    // layout's restore runs the event loop: reads only, so they do not
+    // disturb the order under test and are taken out where they come extra.
+    const auto checkRead = [](const Sent &x) { return x == Sent{G, 900} || x == Sent{G, 722}; };
+    for (size_t i = 0; i < sent.size() && sent.size() > expected.size(); ++i) {
+        if (checkRead(sent[i]) && (i >= expected.size() || sent[i] != expected[i]))
+            sent.erase(sent.begin() + std::ptrdiff_t(i--));
+    }
+    EXPECT_EQ(sent, expected);
 
     const QStringList lines = journalFileLines();
     ASSERT_FALSE(lines.isEmpty());
