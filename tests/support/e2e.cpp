@@ -112,7 +112,7 @@ QString clickForWindow(qint64 pid, const QString &window, QPoint at, const QStri
     QString shown;
     for (int attempt = 0; attempt < 5 && shown.isEmpty(); ++attempt) {
         click(window, at);
-        shown = findWindow(pid, title);
+        shown = findWindow(pid, title, kToolTimeoutMs);
     }
     return shown;
 }

@@ -35,8 +35,9 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kToolTime
 // share the X server.
 QStringList visibleWindows(qint64 pid);
 // The process's visible window whose title starts with `title` (the main
-// window adds the signal to its name), or "" after the time.
-QString findWindow(qint64 pid, const QString &title, int timeoutMs = kToolTimeoutMs);
+// window adds the signal to its name), or "" after the time (long enough for
+// a start on a loaded machine or under the sanitizers).
+QString findWindow(qint64 pid, const QString &title, int timeoutMs = kCatchUpTimeoutMs);
 QSize windowSize(const QString &window);
 
 // Clicks (button "4"/"5": a wheel step) and gives the program a moment to act.
