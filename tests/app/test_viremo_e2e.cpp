@@ -57,8 +57,9 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         EXPECT_EQ(storedDword("HKX\\Advanced\\HKXUNC", "Dither8Bit"), 0u);
         EXPECT_EQ(storedDword("HKX\\Advanced\\AvHAL", "ShowVITCLines"), 1u);
 
-        // Let the start-up splash go, then photograph the window alone.
-        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 8000));
+        // Let the start-up splash go (its time runs from a start that is slow
+        // on a loaded machine), then photograph the window alone.
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
         const QImage shot = photograph(window, "viremo-main.png");
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.size(), QSize(1280, 850));
@@ -72,11 +73,11 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         QThread::msleep(500);
         photograph(window, "viremo-tall.png");
         click(window, kInfoButton);
-        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 2; }, 8000))
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 2; }, kCatchUpTimeoutMs))
             << "no About box";
         QElapsedTimer shown;
         shown.start();
-        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
         EXPECT_GT(shown.elapsed(), 3000);
 
         EXPECT_TRUE(viremo.closeBy(window));
@@ -117,7 +118,7 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         ASSERT_TRUE(viremo.started());
         const QString window = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(window.isEmpty());
-        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 8000));
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
         // A double-click on the scope area asks for full screen and shows the
         // view's menu button at its bottom right. Without a window manager
         // the window keeps its size, the side column its place.

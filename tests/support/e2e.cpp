@@ -9,7 +9,36 @@
 #include <QFileInfo>
 #include <QThread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 namespace e2e {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The software OpenGL driver is unloaded when the program closes its display;
+// the leak check at exit then finds the strings the driver keeps for the life
+// of the process, reported from an unknown module that no suppression can
+// name. Loaded before the program starts, the driver stays and its memory stays
+// reachable. The address checker's runtime must still come first.
+void keepGlDriverLoaded(QProcess &process)
+{
+    const QString driver = QStringLiteral("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
+    Dl_info runtime{};
+    void *init = dlsym(RTLD_DEFAULT, "__asan_init");
+    if (!QFile::exists(driver) || !init || !dladdr(init, &runtime) || !runtime.dli_fname)
+        return;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(runtime.dli_fname) + ':' + driver);
+    process.setProcessEnvironment(environment);
+}
+#else
+void keepGlDriverLoaded(QProcess &) {}
+#endif
+
+} // namespace
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode)
 {
@@ -83,7 +112,7 @@ QString clickForWindow(qint64 pid, const QString &window, QPoint at, const QStri
     QString shown;
     for (int attempt = 0; attempt < 5 && shown.isEmpty(); ++attempt) {
         click(window, at);
-        shown = findWindow(pid, title);
+        shown = findWindow(pid, title, kToolTimeoutMs);
     }
     return shown;
 }
@@ -195,6 +224,7 @@ QStringList eventFields(const QString &path, int field)
 Program::Program(const QString &name, const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    keepGlDriverLoaded(m_process);
     m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name, arguments);
 }
 

@@ -21,6 +21,9 @@ constexpr int kToolTimeoutMs = 20000;
 // A GUI thread busy building line meshes in software GL may be seconds
 // behind the input it was sent.
 constexpr int kCatchUpTimeoutMs = 60000;
+// A program ending frees everything it built; under the address checker that
+// and the leak check at exit take tens of seconds on a loaded machine.
+constexpr int kExitTimeoutMs = 90000;
 
 // Runs a tool to its end (killed after kToolTimeoutMs); its trimmed output.
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
@@ -32,8 +35,9 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kToolTime
 // share the X server.
 QStringList visibleWindows(qint64 pid);
 // The process's visible window whose title starts with `title` (the main
-// window adds the signal to its name), or "" after the time.
-QString findWindow(qint64 pid, const QString &title, int timeoutMs = kToolTimeoutMs);
+// window adds the signal to its name), or "" after the time (long enough for
+// a start on a loaded machine or under the sanitizers).
+QString findWindow(qint64 pid, const QString &title, int timeoutMs = kCatchUpTimeoutMs);
 QSize windowSize(const QString &window);
 
 // Clicks (button "4"/"5": a wheel step) and gives the program a moment to act.
@@ -96,10 +100,10 @@ public:
     qint64 pid() const;
     bool running() const;
     // Its exit code after a normal end, -1 if it crashed or did not end in time.
-    int exitCode(int timeoutMs = kToolTimeoutMs);
+    int exitCode(int timeoutMs = kExitTimeoutMs);
     // Asks the window system to close the window (WM_DELETE_WINDOW) and
     // waits for a clean end (longer for a program run under a tracer).
-    bool closeBy(const QString &window, int timeoutMs = kToolTimeoutMs);
+    bool closeBy(const QString &window, int timeoutMs = kExitTimeoutMs);
 
 private:
     QProcess m_process;

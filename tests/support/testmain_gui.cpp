@@ -20,6 +20,21 @@ extern "C" const char *__lsan_default_suppressions()
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__) && defined(VIREMO_TEST_GL)
+#include <dlfcn.h>
+
+// The software OpenGL driver is unloaded when the display closes; the leak
+// check at exit would then report what the driver keeps from an unknown module
+// that no suppression can name. Held loaded for the whole run, its memory
+// stays reachable.
+void keepGlDriverLoaded()
+{
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
+#else
+void keepGlDriverLoaded() {}
+#endif
+
 int main(int argc, char **argv)
 {
     // Listing the tests (CTest does it at build time) needs no display.
@@ -29,6 +44,7 @@ int main(int argc, char **argv)
             return RUN_ALL_TESTS();
         }
     setUpTestHome();
+    keepGlDriverLoaded();
 #ifndef VIREMO_TEST_GL
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #endif
