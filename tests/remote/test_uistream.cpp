@@ -36,6 +36,15 @@ UIStreamOutputConfig config(int type, int width, int height, int num, int den)
     return c;
 }
 
+// Points the simulator's board playback at a new file in the test's folder;
+// its path.
+std::string recordInto(const std::string &name)
+{
+    const std::string path = tempPath(name);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr, 1);
+    return path;
+}
+
 QImage solid(int width, int height, QColor colour)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -97,9 +106,7 @@ TEST(UIStreamWorker, FullQueueDropsTheOldestPictureAndTheNextFillsItsFrames)
     EXPECT_EQ(dropped.count(), 1);
     // The frames 0..3 of the dropped picture are still written, with the
     // picture of frame 4: the numbers run 0..7 without a hole.
-    const std::string path = tempPath("drop.mp4");
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr,
-                     1);
+    recordInto("drop.mp4");
     ASSERT_TRUE(worker.openOutput(config(0, 64, 36, 25, 1)));
     worker.start();
     QElapsedTimer waited;
@@ -305,9 +312,7 @@ TEST(UIStreamOutput, BoardPlaybackIsRecordedFrameForFrame)
                        {1920, 1080, 30000, 1001, "30000/1001"}};
     int n = 0;
     for (const Case &c : cases) {
-        const std::string path = tempPath("playback" + std::to_string(n++) + ".mp4");
-        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()),
-                         nullptr, 1);
+        const std::string path = recordInto("playback" + std::to_string(n++) + ".mp4");
         constexpr int kFrames = 12;
         QUIStreamOutput output;
         ASSERT_TRUE(output.open(config(0, c.width, c.height, c.num, c.den)))
@@ -411,9 +416,7 @@ TEST(QUIStreamCapture, OpenNeedsAWidgetAndReopenClosesFirst)
 // some) and at most the queue the close discards.
 TEST(QUIStreamCapture, CloseLogsTheGrabsTheRecordingHolds)
 {
-    const std::string path = tempPath("capture.mp4");
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr,
-                     1);
+    const std::string path = recordInto("capture.mp4");
     QWidget widget;
     widget.resize(320, 180);
     QUIStreamCapture capture(nullptr);
@@ -477,9 +480,7 @@ protected:
 // recording's timestamps have no gap.
 TEST(QUIStreamCapture, LateTickFillsTheFramesItMissedWithOneGrab)
 {
-    const std::string path = tempPath("late.mp4");
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "PlaybackFile", const_cast<char *>(path.c_str()), nullptr,
-                     1);
+    const std::string path = recordInto("late.mp4");
     PaintCounter widget;
     widget.resize(320, 180);
     // Any origin: the schedule counts from open.
