@@ -51,15 +51,21 @@ rss_now() { echo "  (RSS $(( $(rss) / 1024 )) MB)"; }
 
 # GUI thread time in clock ticks (the main thread's task id is the pid).
 gui_ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
+# Sends COUNT requests of the checking client's MODE from THREADS threads,
+# prints its last LINES lines and how busy the run kept the GUI thread, with
+# the GUI thread's CPU per request.
+# usage: gui_busy COUNT THREADS MODE LINES
+gui_busy() {
+  local ticks0 t0 ticks1 t1 cpu
+  ticks0=$(gui_ticks) t0=$(date +%s%N)
+  check "$1" "$2" "$3" | tail -"$4"
+  ticks1=$(gui_ticks) t1=$(date +%s%N)
+  cpu=$(( (ticks1 - ticks0) * 1000000000 / $(getconf CLK_TCK) ))
+  echo "GUI thread busy: $(( cpu * 100 / (t1 - t0) )) % of the wall time, $(( cpu / 1000 / $1 )) us of its CPU per command"
+}
 # The bound the GUI thread puts on any setting figure, measured over a lone
 # command at a time for a few seconds.
-gui_bound() {
-  local ticks0 t0 ticks1 t1
-  ticks0=$(gui_ticks) t0=$(date +%s%N)
-  check "$1" 1 probe | tail -1
-  ticks1=$(gui_ticks) t1=$(date +%s%N)
-  echo "GUI thread busy: $(( (ticks1 - ticks0) * 1000000000 / $(getconf CLK_TCK) * 100 / (t1 - t0) )) % of the wall time"
-}
+gui_bound() { gui_busy "$1" 1 probe 1; }
 
 # getscopenumber at 16 keep-alive clients, with the cores the program's
 # threads took meanwhile: on the default view the software-GL painting
@@ -71,14 +77,7 @@ status_load() {
 
 # Setting commands at 16 clients, and how busy they kept the GUI thread
 # (beside its share under lone reads above: the difference is theirs).
-settings() {
-  local ticks0 t0 ticks1 t1 cpu
-  ticks0=$(gui_ticks) t0=$(date +%s%N)
-  check "$1" 16 setting | tail -2
-  ticks1=$(gui_ticks) t1=$(date +%s%N)
-  cpu=$(( (ticks1 - ticks0) * 1000000000 / $(getconf CLK_TCK) ))
-  echo "GUI thread busy: $(( cpu * 100 / (t1 - t0) )) % of the wall time, $(( cpu / 1000 / $1 )) us of its CPU per command"
-}
+settings() { gui_busy "$1" 16 setting 2; }
 
 echo "getscopenumber, 16 keep-alive clients (targets: p99 <= 5 ms, >= 10,000 requests/s):"
 status_load
