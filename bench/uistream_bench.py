@@ -6,12 +6,14 @@ Usage: uistream_bench.py <viremo> <seconds>. For 1920x1080 at 30000/1001 and
 channel (kind 0) for the given time after its window shows, and is then
 closed as a user would (WM_DELETE_WINDOW), so that the recorder finishes
 its file. ffprobe counts the recorded frames; the frames due are those of
-the span from the first grab to the last, which the program logs on close
-with the GUI thread's time per grab, its drops and how many frames repeat
-a grab because their tick came late. The CPU of the GUI
-thread, the stream's worker thread and the simulator's encoder thread are
-read from /proc just before the close.
+the span from the stream's start to its close, which the program logs on
+close with the GUI thread's time per grab, its drops, how many frames
+repeat a grab because their tick came late and how often the window
+repainted (no picture can be newer than the window's last repaint). The
+CPU of the GUI thread, the stream's worker thread and the simulator's
+encoder thread are read from /proc just before the close.
 """
+import math
 import os
 import re
 import subprocess
@@ -28,7 +30,8 @@ WRITTEN_TARGET = 99.5
 SHOW_WAIT_S = 120
 END_WAIT_S = 180
 SUMMARY = re.compile(r"UI stream: (\d+) frames grabbed in ([\d.]+) s, (\d+) of them repeats while the GUI "
-                     r"thread was late, GUI thread ([\d.]+) ms per grab \(longest ([\d.]+) ms\), (\d+) pictures dropped")
+                     r"thread was late, GUI thread ([\d.]+) ms per grab \(longest ([\d.]+) ms\), (\d+) pictures "
+                     r"dropped, the window repainted (\d+) times, its busiest GL panel (\d+) times")
 WORKER = re.compile(r"UI stream worker: (\d+) pictures scaled, ([\d.]+) ms CPU each; (\d+) frames written, "
                     r"([\d.]+) ms CPU each")
 DROPS = re.compile(r"UI stream: (\d+) pictures dropped so far")
@@ -122,17 +125,21 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
         print("  FAILED: %s" % ("ffprobe cannot read the recording" if frames is None else
                                 "the program logged no stream summary"))
         return False
-    grabbed, span, repeated, per_grab, longest, dropped = (
+    grabbed, span, repeated, per_grab, longest, dropped, repaints, panel_paints = (
         int(summary.group(1)), float(summary.group(2)), int(summary.group(3)), float(summary.group(4)),
-        float(summary.group(5)), int(summary.group(6)))
+        float(summary.group(5)), int(summary.group(6)), int(summary.group(7)), int(summary.group(8)))
     dropped = max(dropped, drops)
-    due = span * rate + 1
+    due = math.floor(span * rate) + 1
     written = 100.0 * frames / due
     period = 1000.0 / rate
-    print("  frames recorded (ffprobe): %d of %.0f due in the %.1f s from the first grab to the last: %.2f %% "
+    fresh = grabbed - repeated
+    print("  frames recorded (ffprobe): %d of %d due in the %.1f s from the stream's start to its close: %.2f %% "
           "(target >= %.1f %%)" % (frames, due, span, written, WRITTEN_TARGET))
     print("  of the frames grabbed, %d (%.2f %%) repeat the previous grab because the GUI thread was late: "
-          "%d fresh pictures" % (repeated, 100.0 * repeated / grabbed if grabbed else 0, grabbed - repeated))
+          "%d fresh pictures" % (repeated, 100.0 * repeated / grabbed if grabbed else 0, fresh))
+    print("  fresh pictures %.1f/s; the window repainted %.1f/s (%d), its GL panels drew anew %.1f/s (%d, the "
+          "busiest panel): a picture is new only after the panels drew" % (
+              fresh / span, repaints / span, repaints, panel_paints / span, panel_paints))
     print("  frames grabbed %d, lost between grab and file %d; pictures dropped from the full queue %d "
           "(target 0; their frames repeat the next picture)" % (grabbed, grabbed - frames, dropped))
     print("  GUI thread per grab: %.2f ms mean, %.2f ms longest (frame period %.2f ms): at most %.1f grabs/s"

@@ -5,7 +5,9 @@
 #include <zivereraz.h>
 
 #include <QDebug>
+#include <QEvent>
 #include <QMutexLocker>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -155,17 +157,20 @@ QImage QUIStreamWorker::scaleWithLetterbox(const QImage &image) const
 
 void QUIStreamWorker::run()
 {
-    while (!m_stop) {
+    // A stop ends the thread once the queue is written: the frames grabbed
+    // before the close belong to the recording.
+    for (;;) {
         FrameEntry entry;
         {
             QMutexLocker lock(&m_mutex);
             while (m_queue.isEmpty() && !m_stop)
                 if (!m_wake.wait(&m_mutex, kWorkerWaitMs))
                     break;
-            if (m_stop)
-                return;
-            if (m_queue.isEmpty())
+            if (m_queue.isEmpty()) {
+                if (m_stop)
+                    return;
                 continue;
+            }
             entry = m_queue.takeFirst();
         }
         const qint64 scaleStartNs = threadCpuNs();
@@ -177,7 +182,7 @@ void QUIStreamWorker::run()
         if (!m_output)
             continue;
         // One scale serves every frame of the entry.
-        for (qint64 number = entry.frameNumber; number < entry.frameNumber + entry.count && !m_stop; ++number) {
+        for (qint64 number = entry.frameNumber; number < entry.frameNumber + entry.count; ++number) {
             const qint64 writeStartNs = threadCpuNs();
             const bool written = m_output->writeFrame(frame.constBits(), frame.width(), frame.height(), number);
             ++m_writes;
@@ -252,8 +257,9 @@ bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
     connect(m_timer, &QTimer::timeout, this, &QUIStreamCapture::onCaptureTimer);
     m_nextFrame = 0;
     m_nextDueNs = 0;
-    m_grabs = m_totalGrabNs = m_longestGrabNs = m_lastQueuedNs = m_repeated = 0;
-    m_firstGrabNs = -1;
+    m_grabs = m_totalGrabNs = m_longestGrabNs = m_repeated = m_windowRepaints = 0;
+    m_lastPicture = QImage();
+    watchRepaints();
     m_dropped = 0;
     m_dropLogged.invalidate();
     m_loggedError.clear();
@@ -271,7 +277,16 @@ void QUIStreamCapture::close()
     m_timer->stop();
     delete m_timer;
     m_timer = nullptr;
-    logSummary();
+    for (const QPointer<QObject> &watched : qAsConst(m_watched))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_watched.clear();
+    const qint64 closeNs = elapsedNs();
+    // The last picture stays on until the close: its frames are repeats.
+    if (!m_lastPicture.isNull())
+        m_repeated += queueDue(m_lastPicture, closeNs);
+    m_lastPicture = QImage();
+    logSummary(closeNs);
     m_worker->requestStop();
     m_worker->wait();
     m_worker->logCost();
@@ -311,20 +326,68 @@ void QUIStreamCapture::onWorkerDropped()
     emit frameDropped();
 }
 
+void QUIStreamCapture::watchRepaints()
+{
+    m_windowRepaints = 0;
+    m_panelPaints.clear();
+    m_watched = {m_widget->window()};
+    for (QOpenGLWidget *panel : m_widget->findChildren<QOpenGLWidget *>()) {
+        m_watched.append(panel);
+        m_panelPaints.insert(panel, 0);
+    }
+    for (const QPointer<QObject> &watched : qAsConst(m_watched))
+        watched->installEventFilter(this);
+}
+
+bool QUIStreamCapture::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every repaint of the window's widgets is one update request of the
+    // window; a GL panel draws anew only on a paint event (a grab reads it).
+    if (event->type() == QEvent::UpdateRequest && watched == m_watched.value(0)) {
+        ++m_windowRepaints;
+    } else if (event->type() == QEvent::Paint && !m_grabbing) {
+        const auto panel = m_panelPaints.find(watched);
+        if (panel != m_panelPaints.end())
+            ++*panel;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 // What the stream cost the GUI thread and whether it kept the rate: the
-// span runs from the first grab to the last, so frames due in it are
-// span / period + 1. The frames are those queued, the repeats among them
-// are the picture of a late tick filling the frames it missed.
-void QUIStreamCapture::logSummary() const
+// span runs from the open to the close, so frames due in it are
+// span / period + 1. The repeats among them are the picture of a late tick
+// filling the frames it missed; the window's repaints bound the pictures
+// that can be new.
+void QUIStreamCapture::logSummary(qint64 spanNs) const
 {
     if (m_grabs == 0)
         return;
     const double ms = 1e-6;
+    qint64 panelPaints = 0;
+    for (const qint64 paints : m_panelPaints)
+        panelPaints = std::max(panelPaints, paints);
     ErrOut("UI stream: %lld frames grabbed in %.3f s, %lld of them repeats while the GUI thread was late, "
-           "GUI thread %.2f ms per grab (longest %.2f ms), %lld pictures dropped ",
-           static_cast<long long>(m_nextFrame), (m_lastQueuedNs - m_firstGrabNs) * 1e-9,
-           static_cast<long long>(m_repeated), double(m_totalGrabNs) * ms / double(m_grabs),
-           double(m_longestGrabNs) * ms, static_cast<long long>(m_dropped));
+           "GUI thread %.2f ms per grab (longest %.2f ms), %lld pictures dropped, the window repainted %lld "
+           "times, its busiest GL panel %lld times ",
+           static_cast<long long>(m_nextFrame), double(spanNs) * 1e-9, static_cast<long long>(m_repeated),
+           double(m_totalGrabNs) * ms / double(m_grabs), double(m_longestGrabNs) * ms,
+           static_cast<long long>(m_dropped), static_cast<long long>(m_windowRepaints),
+           static_cast<long long>(panelPaints));
+}
+
+// Every frame due by nowNs gets the picture, and the next frame is due on
+// the schedule. Returns how many frames that was.
+qint64 QUIStreamCapture::queueDue(const QImage &picture, qint64 nowNs)
+{
+    const qint64 period = uiStreamPeriodNs(m_frameRate);
+    const qint64 due = nowNs / period;
+    if (due < m_nextFrame)
+        return 0;
+    const qint64 count = due - m_nextFrame + 1;
+    m_worker->enqueueFrame(picture, m_nextFrame, count);
+    m_nextFrame = due + 1;
+    m_nextDueNs = m_nextFrame * period;
+    return count;
 }
 
 void QUIStreamCapture::onCaptureTimer()
@@ -334,7 +397,9 @@ void QUIStreamCapture::onCaptureTimer()
     const qint64 startNs = elapsedNs();
     if (startNs < m_nextDueNs)
         return;
+    m_grabbing = true;
     const QPixmap picture = m_widget->grab(m_widget->rect());
+    m_grabbing = false;
     const QImage image = picture.isNull() ? QImage() : picture.toImage();
     m_lastGrabNs = elapsedNs() - startNs;
     ++m_grabs;
@@ -342,18 +407,9 @@ void QUIStreamCapture::onCaptureTimer()
     m_longestGrabNs = std::max(m_longestGrabNs, m_lastGrabNs);
     if (image.isNull())
         return;
-    if (m_firstGrabNs < 0)
-        m_firstGrabNs = startNs;
-    m_lastQueuedNs = startNs;
-    // Every frame due by now gets this picture: those of the ticks the GUI
-    // thread missed repeat it, and the next frame is due on the schedule.
-    const qint64 period = uiStreamPeriodNs(m_frameRate);
-    const qint64 due = startNs / period;
-    const qint64 count = due - m_nextFrame + 1;
-    m_worker->enqueueFrame(image, m_nextFrame, count);
-    m_repeated += count - 1;
-    m_nextFrame = due + 1;
-    m_nextDueNs = m_nextFrame * period;
+    m_lastPicture = image;
+    // The frames of the ticks the GUI thread missed repeat this picture.
+    m_repeated += queueDue(image, startNs) - 1;
 }
 
 // ---- configuration values -------------------------------------------------------------

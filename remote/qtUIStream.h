@@ -19,10 +19,13 @@
 #include "uistreamtypes.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QSize>
 #include <QString>
 #include <QThread>
@@ -33,7 +36,6 @@
 #include <memory>
 
 class QTimer;
-class QWidget;
 class QUIStreamOutput;
 
 // Timer interval and frame period of a rate.
@@ -124,15 +126,28 @@ signals:
     void frameDropped();
     void frameWritten(qint64 frameNumber);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void onCaptureTimer();
     void onWorkerError(const QString &text);
     void onWorkerDropped();
 
 private:
-    void logSummary() const;
+    void logSummary(qint64 spanNs) const;
+    qint64 queueDue(const QImage &picture, qint64 nowNs);
     qint64 elapsedNs() const { return m_clock() - m_openNs; }
-    QWidget *m_widget = nullptr;
+    void watchRepaints();
+    QPointer<QWidget> m_widget;
+    // The last picture fills the frames due up to the close.
+    QImage m_lastPicture;
+    // The window's own repaints, which bound the pictures that can be new:
+    // its update requests and the paints of each GL panel it held at open.
+    QList<QPointer<QObject>> m_watched;
+    QHash<const QObject *, qint64> m_panelPaints;
+    qint64 m_windowRepaints = 0;
+    bool m_grabbing = false;
     UIStreamResolution m_resolution = UIStream1080p;
     UIStreamFrameRate m_frameRate = UIStream2997;
     QTimer *m_timer = nullptr;
@@ -147,8 +162,6 @@ private:
     qint64 m_grabs = 0;
     qint64 m_totalGrabNs = 0;
     qint64 m_longestGrabNs = 0;
-    qint64 m_firstGrabNs = -1;
-    qint64 m_lastQueuedNs = 0;
     qint64 m_repeated = 0;
     // What reached the log, so that a repeat does not flood it.
     static bool logDue(QElapsedTimer &last);

@@ -412,8 +412,8 @@ TEST(QUIStreamCapture, OpenNeedsAWidgetAndReopenClosesFirst)
 
 // A capture of a widget into the simulator's recording: closing logs what
 // the stream grabbed and cost the GUI thread, and the finished recording
-// holds the frames grabbed less those dropped (a loaded machine may drop
-// some) and at most the queue the close discards.
+// holds every frame grabbed (a dropped picture's frames go to the next, and
+// the close writes out the queue).
 TEST(QUIStreamCapture, CloseLogsTheGrabsTheRecordingHolds)
 {
     const std::string path = recordInto("capture.mp4");
@@ -454,9 +454,7 @@ TEST(QUIStreamCapture, CloseLogsTheGrabsTheRecordingHolds)
     EXPECT_GE(perGrab, 0.0);
     EXPECT_GE(longest, perGrab);
     ASSERT_GE(dropped, 0);
-    const Probe p = probe(path);
-    EXPECT_LE(p.frames, grabbed - dropped);
-    EXPECT_GE(p.frames, grabbed - dropped - QUIStreamWorker::kMaxQueued);
+    EXPECT_EQ(probe(path).frames, grabbed);
 }
 
 namespace {
@@ -476,7 +474,8 @@ protected:
 // The stream keeps real time on an injected clock: an on-time tick grabs
 // and writes one frame, a tick between two frames does nothing, and a tick
 // k periods late grabs once and writes the k frames it missed and its own
-// with that picture. The numbers stay contiguous, nothing drops, and the
+// with that picture. The close fills the frames due since the last grab
+// with its picture. The numbers stay contiguous, nothing drops, and the
 // recording's timestamps have no gap.
 TEST(QUIStreamCapture, LateTickFillsTheFramesItMissedWithOneGrab)
 {
@@ -521,10 +520,15 @@ TEST(QUIStreamCapture, LateTickFillsTheFramesItMissedWithOneGrab)
             EXPECT_EQ(written.at(int(next)).at(0).toLongLong(), next) << "tick at " << t.atMs << " ms";
     }
     EXPECT_EQ(capture.repeatedFrames(), 4);
+    // Frames 11 (440 ms) and 12 (480 ms) are due by the close.
+    nowNs = kOriginNs + 500 * kMs;
+    const int paints = widget.paints;
     capture.close();
+    EXPECT_EQ(widget.paints, paints);
+    EXPECT_EQ(capture.repeatedFrames(), 6);
     EXPECT_EQ(dropped.count(), 0);
 
     const Probe p = probe(path);
-    EXPECT_EQ(p.frames, 11);
+    EXPECT_EQ(p.frames, 13);
     EXPECT_TRUE(p.gapless) << p.pts;
 }

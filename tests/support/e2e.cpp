@@ -34,8 +34,21 @@ void keepGlDriverLoaded(QProcess &process)
     environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(runtime.dli_fname) + ':' + driver);
     process.setProcessEnvironment(environment);
 }
+
+// The leak checker cannot work in a process under ptrace: it stops at exit
+// with a fatal error, and the program's end looks like a failure. A program
+// run by a tracer keeps the address and undefined-behaviour checks only.
+void leaveLeaksUnchecked(QProcess &process)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       options + (options.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+}
 #else
 void keepGlDriverLoaded(QProcess &) {}
+void leaveLeaksUnchecked(QProcess &) {}
 #endif
 
 } // namespace
@@ -232,6 +245,7 @@ Program::Program(const QStringList &launcher, const QString &name, const QString
     : m_launched(true)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    leaveLeaksUnchecked(m_process);
     m_process.start(launcher.value(0), launcher.mid(1) + QStringList(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name)
                                              + arguments);
 }
