@@ -25,11 +25,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QSize>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
+#include <QWidget>
 
 #include <atomic>
 #include <functional>
