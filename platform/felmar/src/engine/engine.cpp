@@ -2,6 +2,8 @@
 
 #include "engine/otherimages.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -163,6 +165,7 @@ std::shared_ptr<PanelImage> Engine::recycled(int slot)
 
 void Engine::run()
 {
+    pthread_setname_np(pthread_self(), "felmarScopes");
     uint64_t seenResets = 0;
     for (;;) {
         const Tick tick = m_clock();

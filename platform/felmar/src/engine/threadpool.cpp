@@ -1,5 +1,7 @@
 #include "threadpool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace felmar {
@@ -48,6 +50,9 @@ void ThreadPool::run(int count, unsigned parts, const std::function<void(unsigne
 
 void ThreadPool::work(unsigned worker)
 {
+    // Named like the engine's thread, so that a look at the process's
+    // threads tells the board's scope work from the program's own.
+    pthread_setname_np(pthread_self(), "felmarScopes");
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_start.wait(lock, [&] { return m_stop || (m_fn && m_next < m_parts); });
