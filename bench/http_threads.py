@@ -1,8 +1,9 @@
 """Runs a load command against the running program and prints, after its own
 output, how many cores the program's thread groups took meanwhile: the HTTP
 server's pool, the GUI thread, the software-GL threads that paint the views,
-the simulated board's scope engine (hardware on a real board) and the rest. The server's latency figure can only be as good as the cores
-the painting leaves it.
+the simulated board's scope engine (hardware on a real board) and the rest.
+The server's latency figure can only be as good as the cores the painting
+and the simulated board leave it.
 usage: http_threads.py PID COMMAND..."""
 import os
 import subprocess
@@ -12,7 +13,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from threadcpu import thread_cpu  # noqa: E402
 
-GROUPS = (("server", "MHD-"), ("GUI", "GUI"), ("software GL", "llvmpipe"), ("board's scope engine", "felmarScopes"))
+GROUPS = (("server", "MHD-"), ("GUI", "GUI"), ("software GL", "llvmpipe"),
+          ("board's scope engine", "felmarScopes"))
 
 
 def grouped(cpu):
