@@ -257,7 +257,7 @@ bool QUIStreamCapture::open(const UIStreamOutputConfig &config)
     connect(m_timer, &QTimer::timeout, this, &QUIStreamCapture::onCaptureTimer);
     m_nextFrame = 0;
     m_nextDueNs = 0;
-    m_grabs = m_totalGrabNs = m_longestGrabNs = m_repeated = m_windowRepaints = 0;
+    m_grabs = m_totalGrabNs = m_longestGrabNs = m_repeated = 0;
     m_lastPicture = QImage();
     watchRepaints();
     m_dropped = 0;

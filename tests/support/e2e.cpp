@@ -10,6 +10,8 @@
 #include <QThread>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include "gldriver.h"
+
 #include <dlfcn.h>
 #endif
 
@@ -25,7 +27,7 @@ namespace {
 // reachable. The address checker's runtime must still come first.
 void keepGlDriverLoaded(QProcess &process)
 {
-    const QString driver = QStringLiteral("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
+    const QString driver = QString::fromLatin1(kSoftwareGlDriver);
     Dl_info runtime{};
     void *init = dlsym(RTLD_DEFAULT, "__asan_init");
     if (!QFile::exists(driver) || !init || !dladdr(init, &runtime) || !runtime.dli_fname)

@@ -21,6 +21,8 @@ extern "C" const char *__lsan_default_suppressions()
 #endif
 
 #if defined(__SANITIZE_ADDRESS__) && defined(VIREMO_TEST_GL)
+#include "gldriver.h"
+
 #include <dlfcn.h>
 
 // The software OpenGL driver is unloaded when the display closes; the leak
@@ -29,7 +31,7 @@ extern "C" const char *__lsan_default_suppressions()
 // stays reachable.
 void keepGlDriverLoaded()
 {
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    dlopen(kSoftwareGlDriver, RTLD_NOW | RTLD_NODELETE);
 }
 #else
 void keepGlDriverLoaded() {}
