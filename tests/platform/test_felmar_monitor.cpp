@@ -5,6 +5,7 @@
 #include "engine/monitormodes.h"
 #include "felmar_frames.h"
 #include "input/stillfile.h"
+#include "mediacmdblock.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,7 @@ ThreadPool &pool()
 
 MEDIACMD defaultBlock()
 {
-    MEDIACMD cmd;
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-    cmd.extra1 = 0x7FFFFFFF;
-    return cmd;
+    return g_mediaCmdDefault;
 }
 
 // The settings after the dialog sends `mode` with `v` to a board in state `m`.
