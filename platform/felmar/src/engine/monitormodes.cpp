@@ -69,9 +69,11 @@ uint32_t maskOf(Word w)
     }
 }
 
-int32_t &wordOf(MEDIACMD &cmd, Word w)
+int32_t readWord(const MEDIACMD &cmd, Word w)
 {
     switch (w) {
+    case Word::Value2High: return int32_t(uint32_t(cmd.value2) >> 16);
+    case Word::Value2Low: return cmd.value2 & 0xFFFF;
     case Word::Value3: return cmd.value3;
     case Word::Extra1: return cmd.extra1;
     case Word::Extra2: return cmd.extra2;
@@ -79,16 +81,6 @@ int32_t &wordOf(MEDIACMD &cmd, Word w)
     case Word::Index: return cmd.index;
     default: return cmd.value2;
     }
-}
-
-int32_t readWord(const MEDIACMD &cmd, Word w)
-{
-    const int32_t v = wordOf(const_cast<MEDIACMD &>(cmd), w);
-    if (w == Word::Value2High)
-        return int32_t(uint32_t(v) >> 16);
-    if (w == Word::Value2Low)
-        return v & 0xFFFF;
-    return v;
 }
 
 // What each mode's words carry: a number in a range, or a colour.
