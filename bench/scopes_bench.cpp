@@ -180,9 +180,6 @@ void monitorModes(const std::string &path)
         int32_t mode;
     } modes[] = {{"luma key", 19}, {"chroma key", 22}, {"despill", 23}, {"focus assist", 10},
                  {"edge difference", 9}, {"flip flop", 16}};
-    std::vector<FramePtr> frames;
-    for (int i = 0; i < kFrames; ++i)
-        frames.push_back(source->frameAt(i / 60.0));
     std::printf("picture panel in monitor modes, %d frames of %dx%d on %u threads, median / p99 ms per frame:",
                 kFrames, kW, kH, pool.size());
     for (const auto &m : modes) {
@@ -191,7 +188,8 @@ void monitorModes(const std::string &path)
         settings.flipFlop = 3;
         Plane picture;
         std::vector<double> ms;
-        for (const FramePtr &f : frames) {
+        for (int i = 0; i < kFrames; ++i) {
+            const FramePtr f = source->frameAt(i / 60.0);
             ScopeSource src = ScopeSource::whole(*f);
             src.matrix = Matrix::Bt709;
             src.monitor = &settings;
