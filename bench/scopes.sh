@@ -26,4 +26,22 @@ six=$(ffmpeg -nostdin -benchmark -i "$clip" -filter_complex \
   -map "[o1]" -f null - -map "[o2]" -f null - -map "[o3]" -f null - -map "[o4]" -f null - \
   -map "[o5]" -f null - -map "[o6]" -f null - 2>&1 | rtime)
 awk -v d="$decode" -v s="$six" 'BEGIN { printf "ffmpeg six scopes (scale, waveform, parade, vectorscope, histogram, ciescope), all threads: %.2f ms per frame (decode %.2f ms excluded)\n", (s - d) * 1000 / 600, d * 1000 / 600 }'
+# FFmpeg's filters for the monitor modes the tool times, each to BGRA as the
+# picture panel shows it, on all threads.
+monitor_filters() {
+  local line="ffmpeg monitor-mode filters to BGRA, all threads, ms per frame (decode excluded):" name filter t
+  while IFS='|' read -r name filter; do
+    t=$(ffmpeg -nostdin -benchmark -i "$clip" -vf "$filter,format=bgra" -f null - 2>&1 | rtime)
+    line+=$(awk -v n="$name" -v t="$t" -v d="$decode" 'BEGIN { printf " %s %.2f,", n, (t - d) * 1000 / 600 }')
+  done <<'FILTERS'
+luma key|lumakey=threshold=0.45:tolerance=0.15
+chroma key|chromakey=color=0x00b140:similarity=0.1
+despill|format=rgb24,despill=type=green
+focus assist|format=gray,edgedetect
+edge difference|format=gray,sobel
+flip flop|hflip,vflip
+FILTERS
+  echo "${line%,}"
+}
+monitor_filters
 "$build/bin/scopes_bench_tool" "$clip" "$minutes"

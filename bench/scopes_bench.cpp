@@ -10,6 +10,7 @@
 // (default 10, 0 for none) of media time of the board looping the file
 // with those six panels.
 #include "engine/engine.h"
+#include "engine/monitormodes.h"
 #include "engine/otherimages.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
@@ -165,6 +166,43 @@ void speed(const std::string &path)
     std::fflush(stdout);
 }
 
+// The picture panel in monitor modes that FFmpeg has a filter for, each
+// over the file's first 600 frames on all cores (scopes.sh times the
+// filters on the same frames).
+void monitorModes(const std::string &path)
+{
+    auto source = FileSource::open(path, kW, kH);
+    if (!source)
+        return;
+    ThreadPool pool;
+    const struct {
+        const char *name;
+        int32_t mode;
+    } modes[] = {{"luma key", 19}, {"chroma key", 22}, {"despill", 23}, {"focus assist", 10},
+                 {"edge difference", 9}, {"flip flop", 16}};
+    std::printf("picture panel in monitor modes, %d frames of %dx%d on %u threads, median / p99 ms per frame:",
+                kFrames, kW, kH, pool.size());
+    for (const auto &m : modes) {
+        MonitorSettings settings;
+        settings.mode = m.mode;
+        settings.flipFlop = 3;
+        Plane picture;
+        std::vector<double> ms;
+        for (int i = 0; i < kFrames; ++i) {
+            const FramePtr f = source->frameAt(i / 60.0);
+            ScopeSource src = ScopeSource::whole(*f);
+            src.matrix = Matrix::Bt709;
+            src.monitor = &settings;
+            const auto t0 = std::chrono::steady_clock::now();
+            drawPicture(src, pool, &picture);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::printf("%s %s %.2f / %.2f", &m == modes ? "" : ",", m.name, percentile(ms, 0.5), percentile(ms, 0.99));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
 {
     MEDIACMD cmd;
@@ -224,6 +262,7 @@ int main(int argc, char **argv)
         return 2;
     }
     speed(argv[1]);
+    monitorModes(argv[1]);
     const int minutes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
     if (minutes > 0)
         memory(argv[1], minutes);

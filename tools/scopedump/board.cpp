@@ -58,6 +58,16 @@ bool Board::open(const std::string &source, std::string *error)
     return true;
 }
 
+MEDIACMD Board::defaultBlock()
+{
+    return block(MCMD_SET_VALUE, 0, 0);
+}
+
+bool Board::send(MEDIACMD *cmd)
+{
+    return avSetMode(&m_handle, cmd) >= 0;
+}
+
 Board::~Board()
 {
     if (m_handle)

@@ -24,6 +24,10 @@ public:
     // its image; the answered type and structure, and the planes.
     bool scope(int32_t type, uint32_t flags, int width, int height, int32_t *answeredType,
                std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes);
+    // The default command block, and sending one (a set such as the
+    // picture's monitor mode); false when the board refuses it.
+    static MEDIACMD defaultBlock();
+    bool send(MEDIACMD *cmd);
     // Writes the current frame (JPEG at the quality, or v210).
     bool grab(const std::string &path, int quality);
     // One row of the current frame as the line-data value answers it.

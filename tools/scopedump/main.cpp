@@ -1,5 +1,6 @@
 // scopedump: what the simulated board shows of a source.
 //   scopedump [--source S] [--type T] [--flags F] [--size WxH] --png OUT [--json OUT] [--structure OUT]
+//             [--monitor MODE [--param NAME=VALUE]...]
 //   scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]
 //   scopedump [--source S] --line-data ROW
 //   scopedump [--source S] --audio [--seconds S]
@@ -7,6 +8,7 @@
 #include "audiodump.h"
 #include "board.h"
 #include "compose.h"
+#include "monitoropts.h"
 #include "engine/structures.h"
 
 #include <QJsonArray>
@@ -30,11 +32,13 @@ struct Options {
     int lineRow = -1;
     bool audio = false;
     double seconds = 0;
+    MonitorOptions monitor;
 };
 
 int usage()
 {
     std::fprintf(stderr, "usage: scopedump [--source S] [--type T] [--flags F] [--size WxH] --png OUT [--json OUT]\n"
+                         "         [--monitor MODE [--param NAME=VALUE]...]\n"
                          "       scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]\n"
                          "       scopedump [--source S] --line-data ROW\n"
                          "       scopedump [--source S] --audio [--seconds S]\n");
@@ -60,6 +64,14 @@ bool parse(int argc, char **argv, Options *o)
             return false;
         const char *v = argv[++i];
         long long n = 0;
+        std::string error;
+        const int monitor = takeMonitorOption(a, v, &o->monitor, &error);
+        if (monitor < 0) {
+            std::fprintf(stderr, "scopedump: %s\n", error.c_str());
+            return false;
+        }
+        if (monitor > 0)
+            continue;
         if (a == "--source") {
             o->source = v;
         } else if (a == "--type" && number(v, &n)) {
@@ -203,5 +215,7 @@ int main(int argc, char **argv)
     }
     if (o.lineRow >= 0)
         return dumpLine(board, o.lineRow);
+    if (!sendMonitor(board, o.monitor))
+        return 1;
     return dumpScope(board, o);
 }

@@ -136,6 +136,10 @@ int64_t answerEngineValue(State &s, MEDIACMD *cmd, uint32_t capacity, bool *hand
         if (get)
             return answerLineData(s, cmd, capacity);
         break;
+    case MCV_MONITOR_MODE:
+        if (!get)
+            followMonitorCommand(*cmd, capacity); // and stored as any value
+        break;
     default:
         break;
     }

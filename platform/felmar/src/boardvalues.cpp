@@ -103,12 +103,16 @@ void engineFollowsSet(const MEDIACMD &cmd)
             s.colour.transfer = cmd.value2 == -1 ? kTransferSdr : cmd.value2;
         });
         break;
-    case MCV_MONITOR_MODE:
-        engine().change([&](EngineSettings &s) { s.monitorMode = cmd.value; });
-        break;
     default:
         break;
     }
+}
+
+void followMonitorCommand(const MEDIACMD &cmd, uint32_t capacity)
+{
+    MonitorSettings m = engine().settings().monitor;
+    takeMonitorCommand(cmd, capacity, &m);
+    engine().change([&](EngineSettings &s) { s.monitor = std::move(m); });
 }
 
 int64_t answerDrawType(State &s, MEDIACMD *cmd, uint32_t capacity)

@@ -128,6 +128,8 @@ int64_t answerBoardSelect(State &s, MEDIACMD *cmd, uint32_t capacity);
 int64_t answerFrameTime(MEDIACMD *cmd);
 // Passes a set of a value the engine follows on to it.
 void engineFollowsSet(const MEDIACMD &cmd);
+// The picture's monitor mode and its parameters (a set of MCV_MONITOR_MODE).
+void followMonitorCommand(const MEDIACMD &cmd, uint32_t capacity);
 
 constexpr uint32_t kLtcUserBits = 0x20240101;
 constexpr uint32_t kVitcUserBits = 0x00000001;

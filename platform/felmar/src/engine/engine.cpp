@@ -238,7 +238,7 @@ void Engine::compute(const InputFrame &frame, const EngineSettings &s, const Tic
     }
     src.matrix = matrixOf(s.colour.space, f.height);
     src.transfer = s.colour.transfer;
-    src.monitorMode = s.monitorMode;
+    src.monitor = &s.monitor;
 
     std::shared_ptr<PanelImage> results[kPanels + 1];
     PanelImagePtr picture;

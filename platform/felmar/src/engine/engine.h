@@ -4,6 +4,7 @@
 // published images; a fill only uploads them.
 #pragma once
 
+#include "engine/monitormodes.h"
 #include "engine/plane.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
@@ -54,7 +55,7 @@ struct EngineSettings {
     bool regionSet = false;
     int regionL = 0, regionR = 0, regionT = 0, regionB = 0;
     ColourSettings colour;
-    int32_t monitorMode = 0;
+    MonitorSettings monitor;
     int32_t freezeType = 0;
 };
 

@@ -14,13 +14,15 @@
 
 namespace felmar {
 
+struct MonitorSettings;
+
 // What a scope looks at: the frame's active region and how to read it.
 struct ScopeSource {
     const Frame *frame = nullptr;
     int left = 0, right = 0, top = 0, bottom = 0; // right and bottom one past
     Matrix matrix = Matrix::Bt709;
     int32_t transfer = kTransferSdr;
-    int32_t monitorMode = 0;
+    const MonitorSettings *monitor = nullptr; // the picture's display mode
     int intensity = 50; // percent
 
     static ScopeSource whole(const Frame &f);
@@ -48,6 +50,8 @@ private:
 
 // The picture in BGRA at the frame's raster, shown as the monitor mode says.
 void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out);
+// One row of the plain picture (monitor mode off) in BGRA.
+void pictureRow(const ScopeSource &src, int row, uint32_t *out);
 
 // Column x level density of one component into an intensity plane already
 // sized; code 1023 on the top row, code 0 on the bottom one.

@@ -1,5 +1,7 @@
 #include "scopes.h"
 
+#include "engine/monitormodes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,11 +110,6 @@ template <typename Tables> const Tables &tablesOf(Matrix m)
     return tables[std::clamp(int(m), 0, 2)];
 }
 
-inline uint8_t to8(int32_t v)
-{
-    return uint8_t(std::clamp((v * 255 + 2048) / 4096, 0, 255));
-}
-
 uint32_t bgra(int r, int g, int b)
 {
     return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
@@ -142,65 +139,32 @@ void columnRange(int a, int b, int srcWidth, int outWidth, int *first, int *last
 
 } // namespace
 
+void pictureRow(const ScopeSource &src, int r, uint32_t *o)
+{
+    const Frame &f = *src.frame;
+    const Rgb8Tables &t = tablesOf<Rgb8Tables>(src.matrix);
+    const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+    for (int c = 0; c < f.chromaWidth(); ++c) {
+        const int u = cb[c] & 1023, v = cr[c] & 1023;
+        const int32_t rc = t.rCr[v], gc = t.gCb[u] + t.gCr[v], bc = t.bCb[u];
+        for (int k = 0; k < 2; ++k) {
+            const int32_t yy = t.y[y[2 * c + k] & 1023];
+            o[2 * c + k] = 0xFF000000u | Rgb8Tables::clamp8(yy + rc) << 16 | Rgb8Tables::clamp8(yy + gc) << 8 |
+                           Rgb8Tables::clamp8(yy + bc);
+        }
+    }
+}
+
 void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
 {
     const Frame &f = *src.frame;
     if (out->width != f.width || out->height != f.height || out->r16)
         out->resize(f.width, f.height, false);
-    const int32_t mode = src.monitorMode;
-    if (mode == 0) {
-        const Rgb8Tables &t = tablesOf<Rgb8Tables>(src.matrix);
-        pool.run(f.height, [&](unsigned, int r0, int r1) {
-            for (int r = r0; r < r1; ++r) {
-                const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-                uint32_t *o = out->bgraData() + size_t(r) * f.width;
-                for (int c = 0; c < f.chromaWidth(); ++c) {
-                    const int u = cb[c] & 1023, v = cr[c] & 1023;
-                    const int32_t rc = t.rCr[v], gc = t.gCb[u] + t.gCr[v], bc = t.bCb[u];
-                    for (int k = 0; k < 2; ++k) {
-                        const int32_t yy = t.y[y[2 * c + k] & 1023];
-                        o[2 * c + k] = 0xFF000000u | Rgb8Tables::clamp8(yy + rc) << 16 |
-                                       Rgb8Tables::clamp8(yy + gc) << 8 | Rgb8Tables::clamp8(yy + bc);
-                    }
-                }
-            }
-        });
+    if (src.monitor && drawMonitorPicture(src, *src.monitor, pool, out))
         return;
-    }
-    const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
     pool.run(f.height, [&](unsigned, int r0, int r1) {
-        for (int r = r0; r < r1; ++r) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            uint32_t *o = out->bgraData() + size_t(r) * f.width;
-            for (int x = 0; x < f.width; ++x) {
-                int32_t R, G, B;
-                rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &R, &G, &B);
-                uint8_t r8 = to8(R), g8 = to8(G), b8 = to8(B);
-                switch (mode) {
-                case 1: r8 = g8 = b8 = to8(rd.t.y[clampCode(y[x])]); break; // luma
-                case 2: g8 = b8 = r8; break;                               // red
-                case 3: r8 = b8 = g8; break;                               // green
-                case 4: r8 = g8 = b8; break;                               // blue
-                case 5:                                                    // zebra above 100 %
-                    if (y[x] > 940 && ((x + r) / 4) % 2)
-                        r8 = g8 = b8 = 0;
-                    break;
-                case 7:                                                    // clip: out of range in red
-                    if (y[x] > 940 || y[x] < 64)
-                        r8 = 255, g8 = b8 = 0;
-                    break;
-                case 24: {                                                 // false colour by luma
-                    const int v = clampCode(y[x]);
-                    r8 = uint8_t(v > 700 ? 255 : v * 255 / 1023);
-                    g8 = uint8_t(v > 400 && v < 800 ? 200 : 40);
-                    b8 = uint8_t(v < 200 ? 255 : 0);
-                    break;
-                }
-                default: break;
-                }
-                o[x] = bgra(r8, g8, b8);
-            }
-        }
+        for (int r = r0; r < r1; ++r)
+            pictureRow(src, r, out->bgraData() + size_t(r) * f.width);
     });
 }
 

@@ -113,7 +113,7 @@ void jpegFail(j_common_ptr info)
     longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
 }
 
-bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, Frame *frame)
+bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool scale, Frame *frame)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -130,6 +130,8 @@ bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, Frame *f
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
+    if (!scale && (int(info.output_width) != width || int(info.output_height) != height))
+        longjmp(error.jump, 1);
     rgb = av_frame_alloc();
     rgb->width = int(info.output_width);
     rgb->height = int(info.output_height);
@@ -167,7 +169,7 @@ bool loadUyvy(const std::vector<uint8_t> &bytes, int width, int height, Frame *f
 
 } // namespace
 
-bool loadStill(const std::string &path, int width, int height, Frame *frame)
+bool loadStill(const std::string &path, int width, int height, Frame *frame, bool scale)
 {
     std::vector<uint8_t> bytes;
     bool ok = readFile(path, &bytes);
@@ -178,7 +180,7 @@ bool loadStill(const std::string &path, int width, int height, Frame *frame)
     } else if (ok && endsWith(path, ".yuv")) {
         ok = loadUyvy(bytes, width, height, frame);
     } else if (ok && (endsWith(path, ".jpg") || endsWith(path, ".jpeg"))) {
-        ok = loadJpeg(bytes, width, height, frame);
+        ok = loadJpeg(bytes, width, height, scale, frame);
     } else {
         ok = false;
     }

@@ -13,8 +13,9 @@ namespace felmar {
 size_t v210RowBytes(int width);
 
 // Loads a still for a raster of width x height; false (one log line naming
-// the file) when it cannot be read or has the wrong size.
-bool loadStill(const std::string &path, int width, int height, Frame *frame);
+// the file) when it cannot be read or has the wrong size. A JPEG of another
+// size is scaled to the raster unless `scale` is false.
+bool loadStill(const std::string &path, int width, int height, Frame *frame, bool scale = true);
 
 // Writes the frame; false (one log line) on failure.
 bool writeJpeg(const Frame &frame, const std::string &path, int quality);

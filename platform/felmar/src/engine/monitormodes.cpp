@@ -1,0 +1,753 @@
+#include "monitormodes.h"
+
+#include "input/stillfile.h"
+#include "video/colour.h"
+
+#include <zivereraz.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace felmar {
+
+FramePtr KeyFile::at(int width, int height) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_tried || m_width != width || m_height != height) {
+        m_tried = true;
+        m_width = width;
+        m_height = height;
+        auto frame = std::make_shared<Frame>();
+        // A key must line up with the picture pixel for pixel: no scaling.
+        m_frame = loadStill(m_path, width, height, frame.get(), false) ? std::move(frame) : nullptr;
+    }
+    return m_frame;
+}
+
+namespace {
+
+enum Mode : int32_t {
+    kLuma = 1,
+    kRed = 2,
+    kGreen = 3,
+    kBlue = 4,
+    kZebraLuma = 5,
+    kZebraChroma = 6,
+    kClip = 7,
+    kEdgeDifference = 9,
+    kFocus = 10,
+    kCalibrate = 13,
+    kHdrFalseColour = 14,
+    kFlipFlop = 16,
+    kAlpha = 17,
+    kOpacity = 18,
+    kKeyLuma = 19,
+    kKeyGreen = 20,
+    kKeyChroma = 22,
+    kKeyDespill = 23,
+    kFalseColour = 24,
+    kNeutral = 40
+};
+
+// ---- The command ----------------------------------------------------------
+
+enum class Word { Value2, Value2High, Value2Low, Value3, Extra1, Extra2, Extra3, Index };
+
+uint32_t maskOf(Word w)
+{
+    switch (w) {
+    case Word::Value2:
+    case Word::Value2High:
+    case Word::Value2Low: return MCMD_VALID_VALUE2;
+    case Word::Value3: return MCMD_VALID_VALUE3;
+    case Word::Extra1: return MCMD_VALID_EXTRA1;
+    case Word::Index: return MCMD_VALID_INDEX;
+    default: return 0; // extra2 and extra3 have no bit of their own
+    }
+}
+
+int32_t readWord(const MEDIACMD &cmd, Word w)
+{
+    switch (w) {
+    case Word::Value2High: return int32_t(uint32_t(cmd.value2) >> 16);
+    case Word::Value2Low: return cmd.value2 & 0xFFFF;
+    case Word::Value3: return cmd.value3;
+    case Word::Extra1: return cmd.extra1;
+    case Word::Extra2: return cmd.extra2;
+    case Word::Extra3: return cmd.extra3;
+    case Word::Index: return cmd.index;
+    default: return cmd.value2;
+    }
+}
+
+// What each mode's words carry: a number in a range, or a colour.
+struct NumberRule {
+    int32_t mode;
+    Word word;
+    int32_t MonitorSettings::*field;
+    int32_t lo, hi;
+};
+struct ColourRule {
+    int32_t mode;
+    Word word;
+    uint32_t MonitorSettings::*field;
+};
+
+using S = MonitorSettings;
+const NumberRule kNumbers[] = {
+    {kZebraLuma, Word::Value2, &S::zebraLuma, 0, 10000},
+    {kZebraChroma, Word::Value2, &S::zebraChroma, 0, 10000},
+    {kClip, Word::Value2High, &S::clipHigh, 0, 1000},
+    {kClip, Word::Value2Low, &S::clipLow, 0, 1000},
+    {kCalibrate, Word::Value2, &S::brightness, 0, 4000},
+    {kCalibrate, Word::Value3, &S::contrast, 0, 4000},
+    {kCalibrate, Word::Extra1, &S::saturation, 0, 4000},
+    {kCalibrate, Word::Extra2, &S::warmth, 0, 1000},
+    {kCalibrate, Word::Extra3, &S::gamma, 0, 1000},
+    {kCalibrate, Word::Index, &S::interlaced, 0, 1},
+    {kFlipFlop, Word::Value2, &S::flipFlop, 0, 3},
+    {kOpacity, Word::Value2, &S::opacity, 0, 1000},
+    {kKeyLuma, Word::Value2, &S::keyHigh, 0, 1000},
+    {kKeyLuma, Word::Value3, &S::keyLow, 0, 1000},
+    {kKeyLuma, Word::Extra1, &S::smoothing, 0, 1000},
+    {kKeyChroma, Word::Value3, &S::hueDiff, 0, 1000},
+    {kKeyChroma, Word::Extra1, &S::satDiff, 0, 1000},
+    {kKeyChroma, Word::Extra2, &S::lightness, 0, 1000},
+    {kKeyDespill, Word::Value3, &S::keyType, 0, 3},
+    {kNeutral, Word::Value2, &S::intensity, 0, 1000},
+};
+const ColourRule kColours[] = {
+    {kClip, Word::Extra1, &S::clipColour},        {kFocus, Word::Value2, &S::focusColour},
+    {kKeyChroma, Word::Value2, &S::keyColour},    {kKeyDespill, Word::Value2, &S::despillColour},
+    {kNeutral, Word::Extra1, &S::neutralColour},
+};
+
+bool carriesFile(int32_t mode)
+{
+    return mode == kOpacity || mode == kKeyLuma || mode == kKeyGreen || mode == kKeyChroma || mode == kKeyDespill;
+}
+
+} // namespace
+
+void takeMonitorCommand(const MEDIACMD &cmd, uint32_t textBytes, MonitorSettings *m)
+{
+    m->mode = cmd.value;
+    for (const NumberRule &r : kNumbers) {
+        const int32_t v = readWord(cmd, r.word);
+        const uint32_t bit = maskOf(r.word);
+        if (r.mode == cmd.value && (!bit || (cmd.validMask & bit)) && v >= r.lo && v <= r.hi)
+            m->*r.field = v;
+    }
+    for (const ColourRule &r : kColours)
+        if (r.mode == cmd.value && (cmd.validMask & maskOf(r.word)))
+            m->*r.field = 0xFF000000u | (uint32_t(readWord(cmd, r.word)) & 0xFFFFFF);
+    if (!carriesFile(cmd.value) || !(cmd.validMask & MCMD_VALID_TEXT))
+        return;
+    const size_t room = std::min<size_t>(textBytes, sizeof cmd.text);
+    if (!room || !std::memchr(cmd.text, '\0', room)) {
+        ErrOut("\nMonitor key file not taken: the path has no end within the block");
+        return;
+    }
+    const std::string path(cmd.text);
+    if (path.empty())
+        m->keyFile.reset();
+    else if (!m->keyFile || m->keyFile->path() != path)
+        m->keyFile = std::make_shared<const KeyFile>(path);
+}
+
+bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd)
+{
+    cmd->command = MCMD_SET_VALUE;
+    cmd->valueId = MCV_MONITOR_MODE;
+    cmd->validMask = 0x10040;
+    cmd->value = mode;
+    // Milli values are truncated in single precision, as the dialog's
+    // float sliders give them; percents travel as hundredths.
+    auto milli = [](double x) { return int32_t(std::trunc(float(x) * 1000.0f)); };
+    auto percent = [](double x) { return int32_t(std::lround(x * 10)) * 10; };
+    auto colour = [&](uint32_t start) {
+        return int32_t(0xFF000000u | (uint32_t(v.colour >= 0 ? v.colour : start) & 0xFFFFFF));
+    };
+    const S defaults;
+    switch (mode) {
+    case kZebraLuma: cmd->value2 = percent(v.luma), cmd->validMask |= 0x100; break;
+    case kZebraChroma: cmd->value2 = percent(v.chroma), cmd->validMask |= 0x100; break;
+    case kClip:
+        cmd->value2 = int32_t(uint32_t(milli(v.highLuma)) << 16 | (uint32_t(milli(v.lowLuma)) & 0xFFFF));
+        cmd->extra1 = colour(defaults.clipColour);
+        cmd->validMask |= 0x110;
+        break;
+    case kFocus: cmd->value2 = colour(defaults.focusColour), cmd->validMask |= 0x100; break;
+    case kCalibrate:
+        cmd->value2 = milli(v.brightness);
+        cmd->value3 = milli(v.contrast);
+        cmd->extra1 = milli(v.saturation);
+        cmd->extra2 = milli(v.warmth);
+        cmd->extra3 = milli(v.gamma);
+        cmd->index = v.interlaced ? 1 : 0;
+        cmd->validMask |= 0x530;
+        break;
+    case kHdrFalseColour: cmd->validMask |= 0x520; break;
+    case kFlipFlop: cmd->value2 = (v.flop ? 2 : 0) + (v.flip ? 1 : 0), cmd->validMask |= 0x100; break;
+    case kOpacity: cmd->value2 = milli(v.opacity), cmd->validMask |= 0x2100; break;
+    case kKeyLuma:
+        cmd->value2 = milli(v.highLuma);
+        cmd->value3 = milli(v.lowLuma);
+        cmd->extra1 = milli(v.smoothing);
+        cmd->validMask |= 0x2510;
+        break;
+    case kKeyGreen: cmd->validMask |= 0x2000; break;
+    case kKeyChroma:
+        cmd->value2 = colour(defaults.keyColour);
+        cmd->value3 = milli(v.hueDiff);
+        cmd->extra1 = milli(v.satDiff);
+        cmd->extra2 = milli(v.lightness);
+        cmd->validMask |= 0x2510;
+        break;
+    case kKeyDespill:
+        cmd->value2 = colour(defaults.despillColour);
+        cmd->value3 = v.keyType;
+        cmd->validMask |= 0x2500;
+        break;
+    case kNeutral:
+        cmd->value2 = milli(v.intensity);
+        cmd->extra1 = colour(defaults.neutralColour);
+        cmd->validMask |= 0x110;
+        break;
+    default: break;
+    }
+    if (cmd->validMask & MCMD_VALID_TEXT) {
+        if (v.file.size() + 1 > sizeof cmd->text)
+            return false;
+        std::memcpy(cmd->text, v.file.c_str(), v.file.size() + 1);
+    }
+    return true;
+}
+
+// ---- The pictures -----------------------------------------------------------
+
+namespace {
+
+inline int code(uint16_t v)
+{
+    return std::min<int>(v, 1023);
+}
+
+inline uint32_t pack(int r, int g, int b)
+{
+    return 0xFF000000u | uint32_t(std::clamp(r, 0, 255)) << 16 | uint32_t(std::clamp(g, 0, 255)) << 8 |
+           uint32_t(std::clamp(b, 0, 255));
+}
+inline int red(uint32_t p) { return int(p >> 16 & 255); }
+inline int green(uint32_t p) { return int(p >> 8 & 255); }
+inline int blue(uint32_t p) { return int(p & 255); }
+
+// `p` over `q` at weight a (0..256 of p).
+inline uint32_t mix(uint32_t p, uint32_t q, int a)
+{
+    auto m = [a](int x, int y) { return (x * a + y * (256 - a) + 128) >> 8; };
+    return pack(m(red(p), red(q)), m(green(p), green(q)), m(blue(p), blue(q)));
+}
+
+// 8-bit grey of a studio-range luma code.
+inline int grey(int y)
+{
+    return std::clamp(((y - 64) * 255 + 438) / 876, 0, 255);
+}
+
+std::vector<uint32_t> &rowBuffer(int which, size_t n)
+{
+    static thread_local std::vector<uint32_t> rows[2];
+    rows[which].resize(n);
+    return rows[which];
+}
+
+// The plain picture row by row, each pixel then passed through
+// fn(plain, y, cb, cr, x, row).
+template <typename F> void eachPixel(const ScopeSource &src, ThreadPool &pool, Plane *out, const F &fn)
+{
+    const Frame &f = *src.frame;
+    pool.run(f.height, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            uint32_t *o = out->bgraData() + size_t(r) * f.width;
+            pictureRow(src, r, o);
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            const int lastPair = f.chromaWidth() - 1; // an odd last column takes the pair before it
+            for (int x = 0; x < f.width; ++x) {
+                const int c = std::min(x / 2, lastPair);
+                o[x] = fn(o[x], code(y[x]), code(cb[c]), code(cr[c]), x, r);
+            }
+        }
+    });
+}
+
+// Modes 1-4: one channel as grey.
+void channelOnly(const ScopeSource &src, ThreadPool &pool, int32_t mode, Plane *out)
+{
+    eachPixel(src, pool, out, [mode](uint32_t p, int y, int, int, int, int) {
+        const int v = mode == kLuma ? grey(y) : mode == kRed ? red(p) : mode == kGreen ? green(p) : blue(p);
+        return pack(v, v, v);
+    });
+}
+
+// Zebra: diagonal black stripes over the pixels past the level, luma
+// stripes falling to the right and chroma ones to the left.
+inline bool stripe(int x, int r, bool luma)
+{
+    return luma ? ((x + r) / 4) % 2 != 0 : (((x - r) % 8 + 8) % 8) >= 4;
+}
+
+void zebra(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, bool luma, Plane *out)
+{
+    // Luma in percent of 64..940; chroma in percent of the full excursion.
+    const double lumaLevel = 64 + m.zebraLuma * 876.0 / 10000;
+    const double chromaLevel = m.zebraChroma * 448.0 / 10000;
+    const double chromaLevel2 = chromaLevel * chromaLevel;
+    eachPixel(src, pool, out, [&](uint32_t p, int y, int cb, int cr, int x, int r) {
+        const double u = cb - 512, v = cr - 512;
+        const bool past = luma ? y > lumaLevel : u * u + v * v > chromaLevel2;
+        return past && stripe(x, r, luma) ? 0xFF000000u : p;
+    });
+}
+
+// Clipping: luma above the high or below the low limit (fractions of the
+// code range, 0.0625 being black's 64 of 1024) in the clip colour.
+void clipping(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const int64_t high = int64_t(m.clipHigh) * 1024, low = int64_t(m.clipLow) * 1024;
+    const uint32_t colour = m.clipColour | 0xFF000000u;
+    eachPixel(src, pool, out, [&](uint32_t p, int y, int, int, int, int) {
+        const int64_t at = int64_t(y) * 1000;
+        return at > high || at < low ? colour : p;
+    });
+}
+
+// A per-code colour table, for the modes that colour by luma alone.
+using CodeColours = std::array<uint32_t, 1024>;
+
+void byCode(const ScopeSource &src, ThreadPool &pool, const CodeColours &table, Plane *out)
+{
+    eachPixel(src, pool, out, [&](uint32_t, int y, int, int, int, int) { return table[size_t(y)]; });
+}
+
+CodeColours falseColours()
+{
+    CodeColours t;
+    for (int v = 0; v < 1024; ++v)
+        t[size_t(v)] = pack(v > 700 ? 255 : v * 255 / 1023, v > 400 && v < 800 ? 200 : 40, v < 200 ? 255 : 0);
+    return t;
+}
+
+// HDR false colour: the light a pixel's luma makes on a display of the
+// input's transfer, in bands of cd/m2; the middle band keeps the grey.
+CodeColours hdrFalseColours(int32_t transfer)
+{
+    struct Band {
+        double below;
+        uint32_t colour; // 0: the picture's grey
+    };
+    static const Band kBands[] = {{0.1, 0xFF800080}, {1, 0xFF0000FF}, {10, 0xFF008080}, {100, 0},
+                                  {203, 0xFF00C000}, {1000, 0xFFFFFF00}, {4000, 0xFFFF8000}, {1e300, 0xFFFF0000}};
+    const double peak = transfer == kTransferHlg ? 1000 : 100;
+    CodeColours t;
+    for (int v = 0; v < 1024; ++v) {
+        const double nits = toLinear(transfer, (v - 64) / 876.0) * peak;
+        const Band *b = kBands;
+        while (nits >= b->below)
+            ++b;
+        const int g = grey(v);
+        t[size_t(v)] = b->colour ? b->colour : pack(g, g, g);
+    }
+    return t;
+}
+
+// Neutral: pixels whose chroma lies within intensity x 10 % of grey in the
+// mode's colour.
+void neutral(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const double limit = m.intensity / 1000.0 * 0.1 * 448;
+    const double limit2 = limit * limit;
+    const uint32_t colour = m.neutralColour | 0xFF000000u;
+    eachPixel(src, pool, out, [&](uint32_t p, int, int cb, int cr, int, int) {
+        const double u = cb - 512, v = cr - 512;
+        return u * u + v * v <= limit2 ? colour : p;
+    });
+}
+
+// Calibrate: contrast about mid grey, brightness as a gain, saturation
+// about the pixel's luma, warmth towards red, then a gamma (0.5 leaves the
+// picture, lower darkens, higher lightens). Interlaced shows the first
+// field's lines twice, as a field-at-a-time display does.
+void calibrate(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const float contrast = m.contrast / 1000.0f, brightness = m.brightness / 1000.0f;
+    const float saturation = m.saturation / 1000.0f, warmth = m.warmth / 1000.0f;
+    const double exponent = std::pow(2.0, 1.0 - 2.0 * m.gamma / 1000.0);
+    constexpr int kSteps = 4096;
+    std::vector<uint8_t> curve(kSteps + 1);
+    for (int i = 0; i <= kSteps; ++i)
+        curve[size_t(i)] = uint8_t(std::lround(255 * std::pow(double(i) / kSteps, exponent)));
+    const LumaWeights w = weightsOf(src.matrix);
+    const float kr = float(w.kr), kg = float(w.kg), kb = float(w.kb);
+    auto shape = [&](float v) { return curve[size_t(std::clamp(v, 0.0f, 1.0f) * kSteps + 0.5f)]; };
+    eachPixel(src, pool, out, [&](uint32_t p, int, int, int, int, int) {
+        float c[3] = {red(p) / 255.0f, green(p) / 255.0f, blue(p) / 255.0f};
+        for (float &v : c)
+            v = ((v - 0.5f) * contrast + 0.5f) * brightness;
+        const float y = kr * c[0] + kg * c[1] + kb * c[2];
+        for (float &v : c)
+            v = y + (v - y) * saturation;
+        c[0] *= 1 + 0.2f * warmth;
+        c[2] *= 1 - 0.2f * warmth;
+        return pack(shape(c[0]), shape(c[1]), shape(c[2]));
+    });
+    if (!m.interlaced)
+        return;
+    const Frame &f = *src.frame;
+    pool.run(f.height / 2, [&](unsigned, int h0, int h1) {
+        for (int h = h0; h < h1; ++h)
+            std::copy_n(out->bgraData() + size_t(2 * h) * f.width, f.width,
+                        out->bgraData() + size_t(2 * h + 1) * f.width);
+    });
+}
+
+// Flip turns the picture upside down, flop mirrors it left to right.
+void flipFlop(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    const bool flip = m.flipFlop & 1, flop = m.flipFlop & 2;
+    pool.run(f.height, [&](unsigned, int r0, int r1) {
+        std::vector<uint32_t> &row = rowBuffer(0, size_t(f.width));
+        for (int r = r0; r < r1; ++r) {
+            pictureRow(src, flip ? f.height - 1 - r : r, row.data());
+            uint32_t *o = out->bgraData() + size_t(r) * f.width;
+            if (flop)
+                std::reverse_copy(row.begin(), row.end(), o);
+            else
+                std::copy(row.begin(), row.end(), o);
+        }
+    });
+}
+
+// ---- Edges ---------------------------------------------------------------------
+
+// Gradients of an 8-bit luma plane (the 10-bit codes' upper bits).
+struct EdgePlanes {
+    int w = 0, h = 0;
+    std::vector<uint8_t> luma, smooth, thin, dir;
+    std::vector<uint16_t> magnitude;
+};
+
+void lumaPlane(const Frame &f, ThreadPool &pool, EdgePlanes *e)
+{
+    e->w = f.width;
+    e->h = f.height;
+    e->luma.resize(size_t(f.width) * f.height);
+    pool.run(f.height, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uint16_t *y = f.row(r);
+            uint8_t *o = e->luma.data() + size_t(r) * f.width;
+            for (int x = 0; x < f.width; ++x)
+                o[x] = uint8_t(code(y[x]) >> 2);
+        }
+    });
+}
+
+// The 5 x 5 Gaussian of sigma 1.4 that thin-edge detection smooths with;
+// the two outer rows and columns stay as they are.
+void gaussian(ThreadPool &pool, EdgePlanes *e)
+{
+    static const int k[5][5] = {
+        {2, 4, 5, 4, 2}, {4, 9, 12, 9, 4}, {5, 12, 15, 12, 5}, {4, 9, 12, 9, 4}, {2, 4, 5, 4, 2}};
+    const int w = e->w, h = e->h;
+    e->smooth = e->luma;
+    if (w < 5 || h < 5)
+        return;
+    pool.run(h - 4, [&](unsigned, int j0, int j1) {
+        for (int r = j0 + 2; r < j1 + 2; ++r)
+            for (int x = 2; x < w - 2; ++x) {
+                int sum = 0;
+                for (int dy = -2; dy <= 2; ++dy) {
+                    const uint8_t *s = e->luma.data() + size_t(r + dy) * w + x;
+                    for (int dx = -2; dx <= 2; ++dx)
+                        sum += k[dy + 2][dx + 2] * s[dx];
+                }
+                e->smooth[size_t(r) * w + x] = uint8_t(sum / 159);
+            }
+    });
+}
+
+enum Direction : uint8_t { kRising, kAcross, kFalling, kUpright };
+
+// The gradient's direction rounded to 45 degrees (tan(pi/8) and
+// tan(3pi/8) in 16-bit fixed point).
+Direction directionOf(int gx, int gy)
+{
+    if (gx) {
+        if (gx < 0)
+            gx = -gx, gy = -gy;
+        const int64_t y = int64_t(gy) * 65536, t1 = 27146LL * gx, t3 = 158218LL * gx;
+        if (y > -t3 && y < -t1)
+            return kRising;
+        if (y > -t1 && y < t1)
+            return kAcross;
+        if (y > t1 && y < t3)
+            return kFalling;
+    }
+    return kUpright;
+}
+
+// Canny's thin edges: Sobel on the smoothed luma, local maxima along the
+// gradient, then a double threshold (8-bit 20 and 50) whose weak pixels
+// stay only beside a strong one.
+void thinEdges(ThreadPool &pool, EdgePlanes *e)
+{
+    const int w = e->w, h = e->h;
+    e->magnitude.assign(size_t(w) * h, 0);
+    e->dir.assign(size_t(w) * h, kRising);
+    e->thin.assign(size_t(w) * h, 0);
+    if (w < 3 || h < 3)
+        return;
+    const uint8_t *s = e->smooth.data();
+    pool.run(h - 2, [&](unsigned, int j0, int j1) {
+        for (int r = j0 + 1; r < j1 + 1; ++r)
+            for (int x = 1; x < w - 1; ++x) {
+                const uint8_t *a = s + size_t(r - 1) * w + x, *b = s + size_t(r) * w + x, *c = s + size_t(r + 1) * w + x;
+                const int gx = -a[-1] + a[1] - 2 * b[-1] + 2 * b[1] - c[-1] + c[1];
+                const int gy = -a[-1] + c[-1] - 2 * a[0] + 2 * c[0] - a[1] + c[1];
+                e->magnitude[size_t(r) * w + x] = uint16_t(std::abs(gx) + std::abs(gy));
+                e->dir[size_t(r) * w + x] = directionOf(gx, gy);
+            }
+    });
+    pool.run(h - 2, [&](unsigned, int j0, int j1) {
+        for (int r = j0 + 1; r < j1 + 1; ++r)
+            for (int x = 1; x < w - 1; ++x) {
+                const size_t i = size_t(r) * w + x;
+                const int m = e->magnitude[i];
+                auto at = [&](int dy, int dx) { return int(e->magnitude[i + size_t(dy * w + dx)]); };
+                bool peak = false;
+                switch (e->dir[i]) {
+                case kRising: peak = m > at(1, -1) && m > at(-1, 1); break;
+                case kFalling: peak = m > at(-1, -1) && m > at(1, 1); break;
+                case kAcross: peak = m > at(0, -1) && m > at(0, 1); break;
+                default: peak = m > at(-1, 0) && m > at(1, 0); break;
+                }
+                if (peak)
+                    e->thin[i] = uint8_t(std::min(m, 255));
+            }
+    });
+    constexpr int kLow = 20, kHigh = 50;
+    std::vector<uint8_t> &kept = e->smooth; // no longer needed
+    pool.run(h, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(r) * w + x;
+                const int v = e->thin[i];
+                bool keep = v > kHigh;
+                if (!keep && v > kLow && x > 0 && x < w - 1 && r > 0 && r < h - 1)
+                    for (int dy = -1; dy <= 1 && !keep; ++dy)
+                        for (int dx = -1; dx <= 1 && !keep; ++dx)
+                            keep = (dy || dx) && e->thin[i + size_t(dy * w + dx)] > kHigh;
+                kept[i] = keep ? uint8_t(v) : 0;
+            }
+    });
+}
+
+EdgePlanes &edgePlanes()
+{
+    static thread_local EdgePlanes e;
+    return e;
+}
+
+// Focus assist: the thin edges of the luma in the focus colour.
+void focusAssist(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    EdgePlanes &e = edgePlanes();
+    lumaPlane(*src.frame, pool, &e);
+    gaussian(pool, &e);
+    thinEdges(pool, &e);
+    const uint32_t colour = m.focusColour | 0xFF000000u;
+    const int w = e.w;
+    eachPixel(src, pool, out, [&](uint32_t p, int, int, int, int x, int r) {
+        return e.smooth[size_t(r) * w + x] ? colour : p;
+    });
+}
+
+// Edge difference: the Sobel gradient's size of the luma as grey, the
+// frame's edges repeated outwards.
+void edgeDifference(const ScopeSource &src, ThreadPool &pool, Plane *out)
+{
+    EdgePlanes &e = edgePlanes();
+    lumaPlane(*src.frame, pool, &e);
+    const int w = e.w, h = e.h;
+    pool.run(h, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uint8_t *a = e.luma.data() + size_t(std::max(r - 1, 0)) * w, *b = e.luma.data() + size_t(r) * w,
+                          *c = e.luma.data() + size_t(std::min(r + 1, h - 1)) * w;
+            uint32_t *o = out->bgraData() + size_t(r) * w;
+            for (int x = 0; x < w; ++x) {
+                const int l = std::max(x - 1, 0), rr = std::min(x + 1, w - 1);
+                const int gx = -a[l] + a[rr] - 2 * b[l] + 2 * b[rr] - c[l] + c[rr];
+                const int gy = -a[l] + c[l] - 2 * a[x] + 2 * c[x] - a[rr] + c[rr];
+                const int v = int(std::min(255.0, std::sqrt(double(gx * gx + gy * gy))));
+                o[x] = pack(v, v, v);
+            }
+        }
+    });
+}
+
+// ---- Keys ------------------------------------------------------------------------
+
+struct Hsl {
+    float h, s, l; // degrees, 0..1, 0..1
+};
+
+Hsl hslOf(int r, int g, int b)
+{
+    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    Hsl o{0, 0, (mx + mn) / 510.0f};
+    const float d = float(mx - mn) / 255.0f;
+    if (mx == mn)
+        return o;
+    o.s = d / (1 - std::fabs(2 * o.l - 1));
+    float h;
+    if (mx == r)
+        h = float(g - b) / float(mx - mn);
+    else if (mx == g)
+        h = 2 + float(b - r) / float(mx - mn);
+    else
+        h = 4 + float(r - g) / float(mx - mn);
+    o.h = std::fmod(h * 60 + 360, 360.0f);
+    return o;
+}
+
+// The simple chroma key: a pixel is keyed when its hue lies within hue
+// diff x 36 degrees (a tenth of the hue circle) of the key colour's, and its saturation and lightness
+// within sat diff and lightness of the key colour's.
+struct ChromaKey {
+    Hsl key;
+    float hue, sat, light;
+    ChromaKey(uint32_t colour, int32_t hueDiff, int32_t satDiff, int32_t lightness)
+        : key(hslOf(red(colour), green(colour), blue(colour))), hue(hueDiff * 0.036f), sat(satDiff / 1000.0f),
+          light(lightness / 1000.0f) {}
+    bool keyed(uint32_t p) const
+    {
+        const Hsl c = hslOf(red(p), green(p), blue(p));
+        const float dh = std::fabs(c.h - key.h), around = std::min(dh, 360 - dh);
+        return around <= hue && std::fabs(c.s - key.s) <= sat && std::fabs(c.l - key.l) <= light;
+    }
+};
+
+// Despill: the spill channel (green or blue, the key colour's stronger)
+// limited by the other two: basic to their mean, primatte to the larger,
+// ultimatte to the smaller.
+uint32_t despill(uint32_t p, bool blueSpill, int keyType)
+{
+    int c[3] = {red(p), green(p), blue(p)};
+    const int s = blueSpill ? 2 : 1, a = 0, b = blueSpill ? 1 : 2;
+    const int limit = keyType == 1 ? std::max(c[a], c[b]) : keyType == 2 ? std::min(c[a], c[b]) : (c[a] + c[b]) / 2;
+    c[s] = std::min(c[s], limit);
+    return pack(c[0], c[1], c[2]);
+}
+
+// The key modes: the picture's weight per pixel (0..256), the key or
+// overlay still (or black when no file is named) behind.
+bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    FramePtr back;
+    if (m.keyFile && !(back = m.keyFile->at(f.width, f.height)))
+        return false;
+    ScopeSource backSrc = src;
+    backSrc.frame = back.get();
+    const ChromaKey chroma = m.mode == kKeyGreen ? ChromaKey(0xFF00B140, 500, 500, 500)
+                             : m.mode == kKeyDespill ? ChromaKey(m.despillColour, 500, 500, 500)
+                                                    : ChromaKey(m.keyColour, m.hueDiff, m.satDiff, m.lightness);
+    const bool blueSpill = blue(m.despillColour) > green(m.despillColour);
+    const double low = m.keyLow / 1000.0 * 1024, high = m.keyHigh / 1000.0 * 1024;
+    const double soft = m.smoothing / 1000.0 * 0.1 * 1024;
+    const int overlay = int(std::lround(m.opacity * 256 / 1000.0));
+    pool.run(f.height, [&](unsigned, int r0, int r1) {
+        std::vector<uint32_t> &behind = rowBuffer(1, size_t(f.width));
+        for (int r = r0; r < r1; ++r) {
+            uint32_t *o = out->bgraData() + size_t(r) * f.width;
+            pictureRow(src, r, o);
+            if (back)
+                pictureRow(backSrc, r, behind.data());
+            else
+                std::fill(behind.begin(), behind.end(), 0xFF000000u);
+            const uint16_t *y = f.row(r);
+            for (int x = 0; x < f.width; ++x) {
+                int a = 256;
+                switch (m.mode) {
+                case kOpacity: a = 256 - overlay; break;
+                case kKeyLuma: {
+                    const double v = code(y[x]);
+                    if (v >= low && v <= high)
+                        a = 0;
+                    else if (soft > 0 && v < low && v > low - soft)
+                        a = int((low - v) / soft * 256);
+                    else if (soft > 0 && v > high && v < high + soft)
+                        a = int((v - high) / soft * 256);
+                    break;
+                }
+                case kKeyDespill:
+                    a = chroma.keyed(o[x]) ? 0 : 256;
+                    if (m.keyType == 3) {
+                        o[x] = a ? 0xFFFFFFFFu : 0xFF000000u; // the key's mask
+                        continue;
+                    }
+                    o[x] = despill(o[x], blueSpill, m.keyType);
+                    break;
+                default: a = chroma.keyed(o[x]) ? 0 : 256; break;
+                }
+                o[x] = mix(o[x], behind[size_t(x)], a);
+            }
+        }
+    });
+    return true;
+}
+
+} // namespace
+
+bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    if (src.frame->width < 2 || src.frame->height < 1)
+        return false;
+    switch (m.mode) {
+    case kLuma:
+    case kRed:
+    case kGreen:
+    case kBlue: channelOnly(src, pool, m.mode, out); return true;
+    case kZebraLuma: zebra(src, m, pool, true, out); return true;
+    case kZebraChroma: zebra(src, m, pool, false, out); return true;
+    case kClip: clipping(src, m, pool, out); return true;
+    case kEdgeDifference: edgeDifference(src, pool, out); return true;
+    case kFocus: focusAssist(src, m, pool, out); return true;
+    case kCalibrate: calibrate(src, m, pool, out); return true;
+    case kHdrFalseColour: byCode(src, pool, hdrFalseColours(src.transfer), out); return true;
+    case kFlipFlop: flipFlop(src, m, pool, out); return true;
+    case kAlpha: {
+        // The input carries no key channel: every pixel is opaque.
+        std::fill_n(out->bgraData(), size_t(out->width) * out->height, 0xFFFFFFFFu);
+        return true;
+    }
+    case kOpacity:
+    case kKeyLuma:
+    case kKeyGreen:
+    case kKeyChroma:
+    case kKeyDespill: return keyed(src, m, pool, out);
+    case kFalseColour: {
+        static const CodeColours table = falseColours();
+        byCode(src, pool, table, out);
+        return true;
+    }
+    case kNeutral: neutral(src, m, pool, out); return true;
+    default: return false;
+    }
+}
+
+} // namespace felmar

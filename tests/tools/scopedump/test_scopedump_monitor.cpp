@@ -1,0 +1,111 @@
+// scopedump --monitor and --param: the board shows the picture in the mode
+// the options describe, bad values are refused with a message, and a key
+// file the board cannot use leaves the plain picture and one log line.
+#include "testfiles.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kTool = std::string(VIREMO_BINARY_DIR) + "/bin/scopedump";
+
+struct Dump {
+    int status = -1;
+    std::string err;
+    QImage image;
+};
+
+Dump scopedump(const std::string &options, const std::string &name)
+{
+    Dump r;
+    const std::string png = tempPath(name + ".png"), err = tempPath(name + ".err");
+    r.status = commandStatus(kTool + " --size 1920x1080 " + options + " --png " + png + " 2> " + err);
+    const std::vector<uint8_t> e = readFileBytes(err);
+    r.err.assign(e.begin(), e.end());
+    r.image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    return r;
+}
+
+size_t occurrences(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ScopedumpMonitor, FlipAndFlopTurnThePicture)
+{
+    // A test card FFmpeg makes: no symmetry a turn could hide behind.
+    const std::string card = tempPath("card.nut");
+    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080 -frames:v 1 "
+                            "-pix_fmt yuv422p10le -c:v rawvideo " + card),
+              0);
+    const Dump plain = scopedump("--source " + card, "plain");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_FALSE(plain.image.isNull());
+    const struct {
+        const char *params;
+        bool horizontal, vertical;
+    } cases[] = {{"--param flip=1", false, true}, {"--param flop=1", true, false},
+                 {"--param flip=1 --param flop=1", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.params);
+        const Dump turned = scopedump("--source " + card + " --monitor 16 " + std::string(c.params), "turned");
+        ASSERT_EQ(turned.status, 0) << turned.err;
+        const QImage want = plain.image.mirrored(c.horizontal, c.vertical);
+        EXPECT_EQ(turned.image, want);
+        EXPECT_NE(turned.image, plain.image);
+    }
+}
+
+TEST(ScopedumpMonitor, BadModesAndValuesAreRefusedWithAMessage)
+{
+    const struct {
+        const char *options, *message;
+    } cases[] = {
+        {"--monitor 8", "--monitor takes"},      {"--monitor x", "--monitor takes"},
+        {"--monitor 5 --param luma=101", "luma takes a number from 0 to 100"},
+        {"--monitor 13 --param brightness=-1", "brightness takes"},
+        {"--monitor 7 --param highluma=abc", "highluma takes"},
+        {"--monitor 16 --param flip=2", "flip takes 0 or 1"},
+        {"--monitor 7 --param colour=red", "colour takes #RRGGBB"},
+        {"--monitor 23 --param keytype=chroma", "keytype takes"},
+        {"--monitor 7 --param size=3", "unknown parameter size"},
+        {"--monitor 7 --param =3", "--param takes NAME=VALUE"},
+    };
+    for (const auto &c : cases) {
+        const Dump r = scopedump(c.options, "bad");
+        EXPECT_EQ(r.status, 2) << c.options;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.options << ": " << r.err;
+    }
+}
+
+TEST(ScopedumpMonitor, AKeyFileTheBoardCannotUseLeavesThePlainPictureAndOneLogLine)
+{
+    const Dump plain = scopedump("--source bars75", "plain");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string missing = tempPath("missing.v210");
+    const Dump keyed = scopedump("--source bars75 --monitor 19 --param file=" + missing, "keyed");
+    ASSERT_EQ(keyed.status, 0) << keyed.err;
+    EXPECT_EQ(keyed.image, plain.image);
+    EXPECT_EQ(occurrences(keyed.err, missing), 1u) << keyed.err;
+    // Without a file the keyed pixels show black.
+    const Dump black = scopedump("--source bars75 --monitor 19 --param lowluma=0 --param highluma=1", "black");
+    ASSERT_EQ(black.status, 0) << black.err;
+    EXPECT_EQ(black.image.pixel(960, 540), qRgb(0, 0, 0));
+    EXPECT_NE(plain.image.pixel(960, 540), qRgb(0, 0, 0));
+}
+
+TEST(ScopedumpMonitor, InvertAndFullRangeAreTakenButNotSent)
+{
+    const Dump r = scopedump("--source bars75 --monitor 22 --param invert=1 --param fullrange=0", "invert");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(occurrences(r.err, "carries no word"), 2u) << r.err;
+}
