@@ -118,6 +118,7 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
 int MainWindow::init(uint32_t restart)
 {
     m_initialised = 0;
+    m_guiGate.open(this);
     {
         QSettingsVmo settings;
         gdwBoard = settings.value(QStringLiteral("board"), 0).toUInt();

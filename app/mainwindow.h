@@ -24,6 +24,7 @@
 #include <ctime>
 
 #include "controlgroup.h"
+#include "guigate.h"
 #include "ndiinfo.h"
 #include "zivereraz.h"
 
@@ -106,6 +107,9 @@ public:
     unsigned int mcmdhttpSetMode(void *context, MEDIACMD *cmd);
     uint32_t fpanelThread();
     int fpanleSetDefaultScreen(unsigned int screen);
+    // The hand-over of the HTTP and front-panel threads to the GUI thread:
+    // open from init until the close begins.
+    GuiGate &guiGate() { return m_guiGate; }
 
     // Shared with the scope layout, the HTTP interface and the front panel.
     uint32_t m_drawType = 0;
@@ -141,6 +145,7 @@ public:
     QTimer *m_checkSignalTimer = nullptr;
     QTimer *m_frameTimer = nullptr;
     bool m_closing = false;
+    GuiGate m_guiGate;
     QControlBar *m_controlBar = nullptr;
     QShaderConfig *m_shaderConfig = nullptr;
     bool m_updateAVHal[kPanelCount] = {};

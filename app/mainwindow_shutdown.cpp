@@ -132,8 +132,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         QTimer::singleShot(kDeferredCloseMs, this, &QWidget::close);
         return;
     }
+    // First of all: nothing the remote threads queued runs from here on.
+    m_guiGate.close();
     m_closing = true;
-    httpRemoteClosing();
     storeBoard();
     delete m_aboutFrame;
     m_aboutFrame = nullptr;
@@ -195,7 +196,9 @@ void MainWindow::stopFrontPanel()
 
 MainWindow::~MainWindow()
 {
-    // The server's threads reach the members below: they end first.
+    // The server's threads reach the members below: they end first, and
+    // none of them may be waiting for this thread then.
+    m_guiGate.close();
     stopHttpRemote();
     storeBoard();
     if (m_uiStreamCapture) {

@@ -9,7 +9,10 @@
 #  - 100,000 mixed requests from the checking client (16 threads), one in
 #    50 waiting for the GUI thread;
 #  - the program's RSS from when its start-up has settled, and its growth
-#    over a repeat of the one-picture part.
+#    over a repeat of the one-picture part;
+#  - an allowed client's latency beside 600 slow-header sockets from a
+#    refused peer (127.0.0.2) and 600 from an allowed one (127.0.0.3);
+#  - RSS around a 63 MiB event file served as JSON, alone and four at once.
 # usage: http.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: http.sh BUILD_DIR}
@@ -20,6 +23,9 @@ home=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 source "$(dirname "$0")/../tests/support/viremo_home.sh"
 viremo_home "$home"
+# 127.0.0.2 stands for a refused peer, 127.0.0.3 for another allowed one.
+sed -i 's|<dword name="Port">|<string name="AllowFrom">127.0.0.1,127.0.0.3,::1</string>\n      &|' \
+  "$XDG_CONFIG_HOME/Korvane/config.xml"
 "$build/bin/viremo" >/dev/null 2>&1 &
 pid=$!
 url="http://127.0.0.1:$port"
@@ -111,4 +117,34 @@ settings "${SETTINGS_PICTURE:-3000}" >/dev/null
 check "${REQUESTS:-100000}" 16 mixed >/dev/null || status=$?
 rss2=$(rss)
 echo "RSS growth over a repeat of the one-picture settings and the checking run: $(((rss2 - rss1) / 1024)) MB (target <= 16 MB)"
+
+python3 "$(dirname "$0")/http_slowheaders.py" "$port" 127.0.0.2 127.0.0.3 "${SLOW:-600}" "${SLOW_REQUESTS:-300}"
+
+# A 63 MiB event file in the event folder (the web-server folder's "events").
+httpd=$(find "$home" -type d -name httpd | head -1)
+[ -n "$httpd" ] || { echo "no web-server folder"; exit 1; }
+events=$httpd/events
+mkdir -p "$events"
+python3 - "$events/big.csv" <<'PY'
+import sys
+row = "2026-01-01,10:00:00.000,00:00:00:00,Video,Black,3,1,picture black for 1 frame\n"
+with open(sys.argv[1], "w") as f:
+    f.write("Date,Time,Timecode,Kind,Event,SubCode,Count,Text\n")
+    f.write(row * (63 * 1024 * 1024 // len(row)))
+PY
+peak() { awk '/VmHWM/ {print $2}' "/proc/$pid/status"; }
+echo 1 > "/proc/$pid/clear_refs" 2>/dev/null || true # resets the peak where allowed
+before=$(rss)
+bytes=$(curl -s -m 120 -o /dev/null -w '%{size_download}' "$url/korvanecmd?geteventfile=big.csv")
+sleep 1
+echo "63 MiB event file as JSON: $((bytes / 1048576)) MiB reply; RSS $((before / 1024)) MB before, $(( $(rss) / 1024 )) MB after, peak $(( $(peak) / 1024 )) MB"
+for _ in 1 2 3 4; do curl -s -m 300 -o /dev/null "$url/korvanecmd?geteventfile=big.csv" & done
+wait_peak=0
+while [ "$(jobs -r | wc -l)" -gt 0 ]; do
+  now=$(rss); [ "$now" -gt "$wait_peak" ] && wait_peak=$now
+  sleep 0.05
+done
+wait
+sleep 1
+echo "four at once: RSS peak $((wait_peak / 1024)) MB (sampled), $(( $(rss) / 1024 )) MB after (before: $((before / 1024)) MB)"
 exit "$status"

@@ -53,11 +53,13 @@ Request makeRequest(Mode mode, long i)
         return {"/korvanecmd?getsetting=&x=0&y=0&key=brightness", "", true};
     if (kind == 0)
         return {"/korvanecmd?getscopenumber", "", false};
-    // A setting the GUI runs, or an unknown key answered without the GUI;
-    // the value is unique to the request.
-    return {std::string("/korvanecmd?setsetting=&x=0&y=0&key=") + (kind == 1 ? "brightness" : "unknownkey") +
-                "&value=" + std::to_string(unique),
-            "{ \"response\": " + std::to_string(unique) + " }", kind == 1};
+    // A setting the GUI runs (an int item without a range, so the value is
+    // unique to the request), or an unknown key refused without the GUI.
+    if (kind == 1)
+        return {"/korvanecmd?setsetting=&x=0&y=0&key=syncposx&value=" + std::to_string(unique),
+                "{ \"response\": " + std::to_string(unique) + " }", true};
+    return {"/korvanecmd?setsetting=&x=0&y=0&key=unknownkey&value=" + std::to_string(unique),
+            "{ \"response\": -1, \"error\": \"unknown key\" }", false};
 }
 
 int connectTo(int port)

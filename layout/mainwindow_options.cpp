@@ -5,14 +5,15 @@
 //
 // Threads: the HTTP server's and the front panel's threads call the show
 // slots, showData and the menu values; those calls are carried out on the
-// GUI thread (guicall.h), so the per-panel members are only ever touched
+// GUI thread through the window's gate (guigate.h), waiting until the
+// close if need be, so the per-panel members are only ever touched
 // there.
 #include "mainwindow.h"
 
 #include "audiometerctrl.h"
 #include "controlbar.h"
 #include "drawflagword.h"
-#include "guicall.h"
+#include "guigate.h"
 #include "menuvalues.h"
 #include "imagebutton.h"
 #include "imagetoggle.h"
@@ -143,13 +144,16 @@ void MainWindow::onUpdateDisplayCount()
 
 namespace {
 
+// The front panel waits for the GUI thread as long as the window lives.
+const QDeadlineTimer kUntilClosing{QDeadlineTimer::Forever};
+
 void showOn(MainWindow &w, int column, int row, PanelOptions::Show kind, const char *what)
 {
-    runOnGui(&w, [&w, column, row, kind, what] {
+    runOnGui(w.guiGate(), [&w, column, row, kind, what] {
         w.checkDisplayCount();
         if (Options(w).options.showQuadrant(column, row, kind))
             trace(what);
-    });
+    }, kUntilClosing);
 }
 
 } // namespace
@@ -435,12 +439,14 @@ void MainWindow::onBoardTypeChanged()
 
 bool MainWindow::menuValueBool(unsigned int id, int column, int row, bool value)
 {
-    return runOnGui(this, [=] { return Options(*this).options.menuValueBool(id, column, row, value); }, false);
+    return runOnGui(m_guiGate, [=] { return Options(*this).options.menuValueBool(id, column, row, value); },
+                    kUntilClosing, false);
 }
 
 int MainWindow::menuValueInt(unsigned int id, int column, int row, int value)
 {
-    return runOnGui(this, [=] { return Options(*this).options.menuValueInt(id, column, row, value); }, 0);
+    return runOnGui(m_guiGate, [=] { return Options(*this).options.menuValueInt(id, column, row, value); },
+                    kUntilClosing, 0);
 }
 
 float MainWindow::menuValueFloat(unsigned int, int, int, float)
@@ -450,7 +456,7 @@ float MainWindow::menuValueFloat(unsigned int, int, int, float)
 
 void MainWindow::menuButtonClicked(unsigned int id, int, int)
 {
-    runOnGui(this, [this, id] {
+    runOnGui(m_guiGate, [this, id] {
         if (!m_optionGroup)
             return;
         switch (id) {
@@ -461,7 +467,7 @@ void MainWindow::menuButtonClicked(unsigned int id, int, int)
         case 511: m_optionGroup->onHSCurveReset(); break;
         default: break;
         }
-    });
+    }, kUntilClosing);
 }
 
 bool gMenuValueBool(unsigned int id, int column, int row, bool value)
@@ -496,12 +502,12 @@ void MainWindow::onScope()
 
 void MainWindow::showData()
 {
-    runOnGui(this, [this] {
+    runOnGui(m_guiGate, [this] {
         if (!m_controlBar)
             return;
         rewireDataButton(m_controlBar, true);
         emit m_controlBar->showData();
-    });
+    }, kUntilClosing);
 }
 
 void MainWindow::showScope() {}

@@ -5,7 +5,6 @@
 #include "boardgateway.h"
 #include "controlgroup.h"
 #include "dim.h"
-#include "guicall.h"
 #include "imagebutton.h"
 #include "optionword.h"
 #include "scopewidget.h"
@@ -83,7 +82,6 @@ QScopeConfig::QScopeConfig(QString name, QWidget *parent)
       m_store([this](int column, int row) { return getScope(column, row) != nullptr; })
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    setGuiCallsClosing(false);
     if (m_store.createDefaults())
         m_displayCount = 6;
 
@@ -191,8 +189,6 @@ QScopeWidget *QScopeConfig::getScope(int column, int row) const
 
 void QScopeConfig::closing()
 {
-    // From here on, other threads no longer wait for the GUI thread.
-    setGuiCallsClosing(true);
     QToolWidget::closing();
 }
 

@@ -1,6 +1,6 @@
 #include "fpanelmainhost.h"
 
-#include "guicall.h"
+#include "guigate.h"
 #include "mainwindow.h"
 #include "menuvalues.h"
 #include "scopeconfig.h"
@@ -15,14 +15,12 @@ FPanelLayout FPanelMainHost::layout()
     {
         QMutexLocker lock(&snapshot->lock);
         current = snapshot->layout;
-        refresh = !snapshot->pending && !guiCallsClosing();
-        snapshot->pending = snapshot->pending || refresh;
+        refresh = !snapshot->pending;
+        snapshot->pending = true;
     }
     if (refresh) {
-        // Dropped with the window when it goes first; the snapshot lives on.
-        QMetaObject::invokeMethod(
-            w,
-            [w, snapshot] {
+        // Dropped at the close; the snapshot lives on.
+        const bool queued = postToGui(w->guiGate(), [w, snapshot] {
                 FPanelLayout layout;
                 layout.count = static_cast<uint32_t>(w->m_displayCount);
                 for (int i = 0; i < FPanelLayout::kPanels; ++i)
@@ -30,8 +28,11 @@ FPanelLayout FPanelMainHost::layout()
                 QMutexLocker lock(&snapshot->lock);
                 snapshot->layout = layout;
                 snapshot->pending = false;
-            },
-            Qt::QueuedConnection);
+            });
+        if (!queued) {
+            QMutexLocker lock(&snapshot->lock);
+            snapshot->pending = false;
+        }
     }
     return current;
 }
@@ -39,24 +40,23 @@ FPanelLayout FPanelMainHost::layout()
 void FPanelMainHost::setPanelCount(uint32_t count)
 {
     MainWindow *w = m_window;
-    runOnGui(w, [w, count] {
+    runOnGui(w->guiGate(), [w, count] {
         if (w->m_scopeConfig)
             w->m_scopeConfig->setDisplayCount(static_cast<int>(count));
-    });
-    if (!guiCallsClosing())
         emit w->updateDisplayCount();
+    }, QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void FPanelMainHost::storeScopeType(int column, int row, int type)
 {
-    runOnGui(m_window, [column, row, type] {
+    runOnGui(m_window->guiGate(), [column, row, type] {
         QSettingsVmo settings;
         settings.beginGroup(QStringLiteral("quadrants"));
         settings.beginGroup(QStringLiteral("quad%1%2").arg(column).arg(row));
         settings.setValue(QStringLiteral("type"), type);
         settings.endGroup();
         settings.endGroup();
-    });
+    }, QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 CFPSettingItem::BoolCallback FPanelMainHost::boolCallback() const

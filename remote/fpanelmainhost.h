@@ -1,7 +1,7 @@
 #pragma once
 
-// The front panel's view of the main window. Writes run on the GUI thread as
-// blocking-queued calls that are refused once the program starts closing.
+// The front panel's view of the main window. Writes run on the GUI thread
+// through the window's gate, waiting as long as it is open.
 // The layout, read on every pass, comes from a snapshot that the GUI thread
 // refreshes when asked: a GUI thread that lags (software GL) then slows the
 // panel's layout codes, never its keys and timecode.

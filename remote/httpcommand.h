@@ -46,9 +46,8 @@ public:
     virtual bool menuButton(unsigned int id, int column, int row) = 0;
     virtual bool setMonitorMode(int mode) = 0;
 
-    virtual QDir eventFilesDir() = 0;
-    // Shows the "error" box of an unreadable event file; does not wait.
-    virtual void showEventFileError(const QString &text) = 0;
+    // The event folder; empty when there is none (nothing is listed then).
+    virtual QString eventFilesPath() = 0;
     // Posts one input event to the GUI; does not wait.
     virtual void postInput(const RemoteInput &input) = 0;
 };
@@ -60,10 +59,13 @@ struct Parameters {
     const char *key = nullptr;   // text behind "key=", null when missing
     bool hasValue = false;
     int value = 0;
+    bool overflow = false;       // x, y or value lies outside 32 bits
 };
 
 // The decimal number at text: leading blanks and a sign, digits up to the
-// first non-digit, 32-bit; 0 without digits.
+// first non-digit; 0 without digits. False (number 0) when it does not fit
+// in 32 bits: such a number is refused, never wrapped.
+bool readNumber(const char *text, int &number);
 int readNumber(const char *text);
 Parameters readParameters(const char *request);
 
@@ -71,9 +73,11 @@ Parameters readParameters(const char *request);
 // reply, kNoCommand without the marker (reply untouched) or kBusy.
 unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &reply);
 
-// The three reply texts.
+// The reply texts. A refused command answers the error reply, which a
+// client tells from every success by its "error" member.
 QByteArray plainReply(int value);
 QByteArray valueReply(int value);
 QByteArray listReply(const QByteArray &json);
+QByteArray errorReply(const QString &text);
 
 } // namespace http

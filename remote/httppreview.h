@@ -21,3 +21,5 @@ unsigned int qPixmapToMediaCmd(QImage *image, MEDIACMD *cmd);
 
 // The web-server folder's "events" folder.
 QDir getEventFilesDir();
+// The same folder's path; empty when the web-server folder is unknown.
+QString eventFilesPath();

@@ -1,6 +1,5 @@
 #include "httpremote.h"
 
-#include "httpguicall.h"
 #include "mainwindow.h"
 #include "Vmohttp.h"
 
@@ -43,16 +42,9 @@ uint32_t HttpRemote::drawType(int panel)
 void startHttpRemote(MainWindow *window)
 {
     new HttpRemote(window);
-    http::openGate();
-}
-
-void httpRemoteClosing()
-{
-    http::closeGate();
 }
 
 void stopHttpRemote()
 {
-    http::closeGate();
     vmo_httpQuit();
 }

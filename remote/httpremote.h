@@ -30,10 +30,10 @@ private:
     QTimer m_timer;
 };
 
-// Creates the publisher and lets commands through; before the server starts.
+// Creates the publisher; before the server starts. Commands pass while the
+// window's gate is open.
 void startHttpRemote(MainWindow *window);
-// Closing has begun: callbacks answer "busy" at once and waiting calls end.
-void httpRemoteClosing();
-// Closes the gate and stops the server (joining its threads); before any
-// member the callbacks use is destroyed.
+// Stops the server (joining its threads); after the window's gate has
+// closed (so no thread waits for the GUI) and before any member the
+// callbacks use is destroyed.
 void stopHttpRemote();

@@ -49,6 +49,9 @@ struct SettingKey {
     unsigned int item;
     SettingKind kind;
     bool query;
+    // The numbers an int item takes; others are refused.
+    int least = -2147483647 - 1;
+    int most = 2147483647;
 };
 
 struct DisplayMode {

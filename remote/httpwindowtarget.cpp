@@ -1,9 +1,10 @@
 #include "httpwindowtarget.h"
 
 #include "boardgateway.h"
-#include "httpguicall.h"
+#include "guigate.h"
 #include "httppreview.h"
 #include "httpremote.h"
+#include "keytable.h"
 #include "mainwindow.h"
 #include "mediacmdblock.h"
 #include "scopeconfig.h"
@@ -14,16 +15,32 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QMouseEvent>
-
-#include <atomic>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStorageInfo>
 
 namespace {
 
-// At most one "error" box at a time; later errors are only logged.
-std::atomic<bool> g_errorBoxOpen{false};
+constexpr qint64 kGrabIntervalMs = 1000;
+
+QString picturesFolder()
+{
+    char pictures[KVOS_MAX_PATH] = {};
+    if (kvOSGetPicturesDir(pictures) != 0)
+        return {};
+    return QFile::decodeName(pictures);
+}
+
+// A remote key press that would start a frame grab.
+bool isGrabKey(const http::RemoteInput &in)
+{
+    const int mods = (in.shift == 1 ? KeyShift : 0) | (in.control == 1 ? KeyCtrl : 0);
+    return keyAction(keyUnshifted(in.key, false), mods, false).kind == KeyAction::FrameGrab;
+}
 
 Qt::MouseButtons heldButtons(const http::RemoteInput &in)
 {
@@ -73,14 +90,41 @@ void postKey(const http::RemoteInput &in)
 
 } // namespace
 
+bool remoteGrabAllowed(qint64 nowMs, qint64 freeBytes)
+{
+    static QMutex lock;
+    static qint64 last = -kGrabIntervalMs;
+    static bool refusing = false;
+    QMutexLocker locker(&lock);
+    const char *why = nullptr;
+    if (freeBytes >= 0 && freeBytes < kGrabMinFreeBytes)
+        why = "the disk is nearly full";
+    else if (nowMs - last < kGrabIntervalMs)
+        why = "at most one a second";
+    if (!why) {
+        last = nowMs;
+        refusing = false;
+        return true;
+    }
+    if (!refusing)
+        ErrOut("Remote frame grab refused: %s", why);
+    refusing = true;
+    return false;
+}
+
+HttpWindowTarget::HttpWindowTarget(MainWindow *window) : m_window(window), m_deadline(kRemoteGuiWaitMs) {}
+
 bool HttpWindowTarget::onGui(const std::function<void()> &work)
 {
     MainWindow *window = m_window;
-    return http::runOnGui(window, [window, &work] {
+    const bool ran = runOnGui(window->guiGate(), [window, &work] {
         work();
         if (HttpRemote *remote = window->findChild<HttpRemote *>(QString(), Qt::FindDirectChildrenOnly))
             remote->publish();
-    });
+    }, m_deadline);
+    if (!ran && window->guiGate().isOpen())
+        ErrOut("HTTP command dropped: the GUI did not answer within %d ms", kRemoteGuiWaitMs);
+    return ran;
 }
 
 int HttpWindowTarget::panelCount()
@@ -100,7 +144,11 @@ bool HttpWindowTarget::setScopeNumber(int count)
         if (w->m_scopeConfig)
             w->m_scopeConfig->setDisplayCount(count);
         emit w->updateDisplayCount();
-        emit w->updateDisplayConfig(count);
+        // The layout change stays queued, behind the gate: a close that
+        // comes first drops it.
+        postToGui(w->guiGate(), [w, count] {
+            QMetaObject::invokeMethod(w, "onUpdateDisplayConfig", Qt::DirectConnection, Q_ARG(int, count));
+        });
     });
 }
 
@@ -111,9 +159,10 @@ bool HttpWindowTarget::setScope(int column, int row, const http::ScopeName *scop
         QSettingsVmo settings;
         settings.beginGroup(QStringLiteral("quadrants"));
         settings.beginGroup(QStringLiteral("quad%1%2").arg(column).arg(row));
-        if (w->m_scopeConfig)
-            QMetaObject::invokeMethod(w->m_scopeConfig, "onScopeClicked", Qt::QueuedConnection, Q_ARG(int, column),
-                                      Q_ARG(int, row));
+        postToGui(w->guiGate(), [w, column, row] {
+            if (w->m_scopeConfig)
+                w->m_scopeConfig->onScopeClicked(column, row);
+        });
         if (scope) {
             switch (scope->action) {
             case http::ScopeAction::Show:
@@ -122,7 +171,10 @@ bool HttpWindowTarget::setScope(int column, int row, const http::ScopeName *scop
                 break;
             case http::ScopeAction::SurroundMeter:
                 settings.setValue(QStringLiteral("type"), scope->type);
-                emit w->httpshowAudMeterV(column, row);
+                postToGui(w->guiGate(), [w, column, row] {
+                    QMetaObject::invokeMethod(w, "showAudMeterV", Qt::DirectConnection, Q_ARG(int, column),
+                                              Q_ARG(int, row));
+                });
                 break;
             case http::ScopeAction::Data:
                 // The data view is no quadrant type: storing one would turn the
@@ -166,30 +218,31 @@ bool HttpWindowTarget::setMonitorMode(int mode)
     });
 }
 
-QDir HttpWindowTarget::eventFilesDir()
+QString HttpWindowTarget::eventFilesPath()
 {
-    return getEventFilesDir();
-}
-
-void HttpWindowTarget::showEventFileError(const QString &text)
-{
-    if (g_errorBoxOpen.exchange(true)) {
-        ErrOut("Event file not readable: %s", text.toUtf8().constData());
-        return;
-    }
-    MainWindow *w = m_window;
-    http::postToGui(w, [w, text] {
-        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("error"), text, QMessageBox::Ok, w);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QObject::destroyed, [] { g_errorBoxOpen = false; });
-        box->show();
-    });
+    return ::eventFilesPath();
 }
 
 void HttpWindowTarget::postInput(const http::RemoteInput &input)
 {
+    // Remote keys must not fill the disk with frame grabs.
+    if (input.kind == http::RemoteInput::KeyDown && isGrabKey(input)) {
+        static QElapsedTimer clock;
+        static QMutex clockLock;
+        qint64 now;
+        {
+            QMutexLocker locker(&clockLock);
+            if (!clock.isValid())
+                clock.start();
+            now = clock.elapsed() + kGrabIntervalMs;
+        }
+        const QString folder = picturesFolder();
+        const qint64 free = folder.isEmpty() ? -1 : QStorageInfo(folder).bytesAvailable();
+        if (!remoteGrabAllowed(now, free))
+            return;
+    }
     MainWindow *w = m_window;
-    http::postToGui(w, [w, input] {
+    postToGui(w->guiGate(), [w, input] {
         if (input.kind == http::RemoteInput::MouseMove || input.kind == http::RemoteInput::MouseButton)
             postMouse(w, input);
         else

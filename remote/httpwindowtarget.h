@@ -1,16 +1,20 @@
 #pragma once
 
 // The command target over the main window: status from what the GUI thread
-// published, every change run on the GUI thread.
+// published, every change run on the GUI thread through the window's gate.
+// One target serves one request, and the request's whole wait for the GUI
+// is bounded by one deadline.
 
 #include "httpcommand.h"
+
+#include <QDeadlineTimer>
 
 class MainWindow;
 
 class HttpWindowTarget : public http::CommandTarget
 {
 public:
-    explicit HttpWindowTarget(MainWindow *window) : m_window(window) {}
+    explicit HttpWindowTarget(MainWindow *window);
 
     int panelCount() override;
     uint32_t drawType(int panel) override;
@@ -20,8 +24,7 @@ public:
     bool menuValueInt(unsigned int id, int column, int row, int value, int &result) override;
     bool menuButton(unsigned int id, int column, int row) override;
     bool setMonitorMode(int mode) override;
-    QDir eventFilesDir() override;
-    void showEventFileError(const QString &text) override;
+    QString eventFilesPath() override;
     void postInput(const http::RemoteInput &input) override;
 
 private:
@@ -29,4 +32,11 @@ private:
     bool onGui(const std::function<void()> &work);
 
     MainWindow *m_window;
+    QDeadlineTimer m_deadline;
 };
+
+// Whether a remote key press may start a frame grab now: at most one per
+// second, and none while the grabs' disk has less than kGrabMinFreeBytes
+// free (each refusal run is logged once).
+constexpr qint64 kGrabMinFreeBytes = 1024LL * 1024 * 1024;
+bool remoteGrabAllowed(qint64 nowMs, qint64 freeBytes);

@@ -1,7 +1,6 @@
 // The HTTP server's callbacks into the main window. They run on the server
-// library's threads; once closing has begun they answer at once without
-// touching the window.
-#include "httpguicall.h"
+// library's threads; while the window's gate is not open (before init, from
+// the close on) they answer at once without touching the window.
 #include "httpcommand.h"
 #include "mainwindow.h"
 #include "Vmohttp.h"
@@ -14,16 +13,18 @@ constexpr unsigned int kNoWindow = 0xFFFFFFFFu;
 
 unsigned int mcmdhttpSetMode(void *context, MEDIACMD *cmd)
 {
-    if (http::gateClosed())
-        return kNoWindow;
     MainWindow *window = g_pMainWindow;
-    return window ? window->mcmdhttpSetMode(context, cmd) : kNoWindow;
+    if (!window || !window->guiGate().isOpen())
+        return kNoWindow;
+    return window->mcmdhttpSetMode(context, cmd);
 }
 
 unsigned int httpCallback(char *request, char *&reply)
 {
-    if (http::gateClosed())
-        return http::kBusy;
     MainWindow *window = g_pMainWindow;
-    return window ? window->httpCallback(request, reply) : kNoWindow;
+    if (!window)
+        return kNoWindow;
+    if (!window->guiGate().isOpen())
+        return http::kBusy;
+    return window->httpCallback(request, reply);
 }

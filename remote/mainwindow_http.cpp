@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 
 #include "boardgateway.h"
-#include "httpguicall.h"
+#include "guigate.h"
 #include "httpcommand.h"
 #include "httppreview.h"
 #include "httpwindowtarget.h"
@@ -65,7 +65,7 @@ unsigned int MainWindow::mcmdhttpSetMode(void *, MEDIACMD *cmd)
     // The board channel belongs to the GUI thread.
     auto passOn = [this, cmd]() -> unsigned int {
         int64_t result = -1;
-        if (!http::runOnGui(this, [cmd, &result] { result = SetMode(cmd); }))
+        if (!runOnGui(m_guiGate, [cmd, &result] { result = SetMode(cmd); }, QDeadlineTimer(kRemoteGuiWaitMs)))
             return 0xFFFFFFFFu;
         return static_cast<unsigned int>(result);
     };
@@ -150,10 +150,18 @@ unsigned int qPixmapToMediaCmd(QImage *image, MEDIACMD *cmd)
     return static_cast<unsigned int>(bytes);
 }
 
-QDir getEventFilesDir()
+QString eventFilesPath()
 {
     char folder[KVOS_MAX_PATH] = {};
     if (kvOSGetHTTPDDir(folder) != 0 || folder[0] == '\0')
-        return QDir();
-    return QDir(QDir::cleanPath(QFile::decodeName(folder) + QDir::separator() + QStringLiteral("events")));
+        return {};
+    return QDir::cleanPath(QFile::decodeName(folder) + QDir::separator() + QStringLiteral("events"));
+}
+
+QDir getEventFilesDir()
+{
+    // Without a web-server folder there is no event folder: never the
+    // working directory, which an empty QDir would name.
+    const QString path = eventFilesPath();
+    return path.isEmpty() ? QDir(QStringLiteral("/nonexistent-event-folder")) : QDir(path);
 }

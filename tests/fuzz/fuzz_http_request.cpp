@@ -27,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     headers.host = first.c_str();
     headers.origin = rest.c_str();
     headers.fetchSite = rest.c_str();
+    headers.referer = rest.c_str();
     ruz::requestAllowed(headers, "scopehost");
 
     if (target.route == ruz::Route::Command) {
-        static const QDir folder(QDir::tempPath() + QStringLiteral("/events"));
+        static const QString folder(QDir::tempPath() + QStringLiteral("/events"));
         FakeCommandTarget fake;
         fake.folder = folder;
         QByteArray reply;

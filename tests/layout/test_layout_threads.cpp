@@ -2,7 +2,7 @@
 // server's, the front panel's) while the GUI thread changes options. Built
 // with the thread checker: any unlocked sharing fails the run.
 #include "drawflagword.h"
-#include "guicall.h"
+#include "guigate.h"
 #include "paneloptions.h"
 #include "quadrantstore.h"
 #include "settingsvmo.h"
@@ -81,8 +81,10 @@ TEST(LayoutThreads, RemoteMenuValuesAndShowSlotsRunOnTheGuiThread)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     QSettingsVmo().clear();
-    setGuiCallsClosing(false);
     Window w;
+    GuiGate gate;
+    gate.open(&w.context);
+    const QDeadlineTimer noDeadline(QDeadlineTimer::Forever);
     w.options().checkDisplayCount();
 
     constexpr int kRounds = 150;
@@ -92,14 +94,14 @@ TEST(LayoutThreads, RemoteMenuValuesAndShowSlotsRunOnTheGuiThread)
     std::thread remote([&] {
         for (int i = 0; i < kRounds; ++i) {
             const bool on = i % 2;
-            runOnGui(&w.context, [&w, on] { return w.options().menuValueBool(201, 0, 1, on); }, false);
-            runOnGui(&w.context, [&w, i] { return w.options().menuValueInt(3, 0, 1, i % 100); }, 0);
-            runOnGui(&w.context, [&w] {
+            runOnGui(gate, [&w, on] { return w.options().menuValueBool(201, 0, 1, on); }, noDeadline, false);
+            runOnGui(gate, [&w, i] { return w.options().menuValueInt(3, 0, 1, i % 100); }, noDeadline, 0);
+            runOnGui(gate, [&w] {
                 w.options().checkDisplayCount();
                 w.options().showQuadrant(1, 0, PanelOptions::Show::Stored);
-            });
-            lastGraticule = runOnGui(&w.context, [&w] { return w.options().menuValueBool(201 | kQuery, 0, 1, false); }, false);
-            lastIntensity = runOnGui(&w.context, [&w] { return w.options().menuValueInt(3 | kQuery, 0, 1, -1); }, -1);
+            }, noDeadline);
+            lastGraticule = runOnGui(gate, [&w] { return w.options().menuValueBool(201 | kQuery, 0, 1, false); }, noDeadline, false);
+            lastIntensity = runOnGui(gate, [&w] { return w.options().menuValueInt(3 | kQuery, 0, 1, -1); }, noDeadline, -1);
         }
         finished = true;
     });
@@ -122,14 +124,13 @@ TEST(LayoutThreads, RemoteMenuValuesAndShowSlotsRunOnTheGuiThread)
 
     // Once closing has begun a remote call answers its fallback at once and
     // changes nothing.
-    setGuiCallsClosing(true);
+    gate.close();
     int late = -1;
-    std::thread closing([&] { late = runOnGui(&w.context, [&w] { return w.options().menuValueInt(3, 0, 1, 7); }, -2); });
+    std::thread closing([&] { late = runOnGui(gate, [&w] { return w.options().menuValueInt(3, 0, 1, 7); }, noDeadline, -2); });
     closing.join();
     EXPECT_EQ(late, -2);
     QCoreApplication::processEvents();
     EXPECT_EQ(int(w.intensity[panel]), lastIntensity);
-    setGuiCallsClosing(false);
 }
 
 // The first report ends the run, so CI cannot pass over one.

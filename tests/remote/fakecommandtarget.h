@@ -16,7 +16,7 @@ public:
     bool answerInTime = true;
     bool boolState = true;
     int intState = 42;
-    QDir folder;
+    QString folder;
 
     int panelCount() override { return count; }
     uint32_t drawType(int panel) override { return panel >= 0 && panel < 6 ? types[panel] : 0; }
@@ -46,8 +46,7 @@ public:
         return record("button " + std::to_string(id) + " " + std::to_string(column) + "," + std::to_string(row));
     }
     bool setMonitorMode(int mode) override { return record("mode " + std::to_string(mode)); }
-    QDir eventFilesDir() override { return folder; }
-    void showEventFileError(const QString &text) override { calls.push_back("error " + text.toStdString()); }
+    QString eventFilesPath() override { return folder; }
     void postInput(const http::RemoteInput &in) override
     {
         calls.push_back("input " + std::to_string(int(in.kind)) + " " + std::to_string(in.x) + "," +

@@ -1,7 +1,6 @@
 // The HTTP remote in a whole main window on the simulated board: curl
 // against the window's own server, the effects in the settings and in the
 // blocks the board received; the media-command callback and its previews.
-#include "httpguicall.h"
 #include "httppreview.h"
 #include "mainwindow.h"
 #include "mainwindow_fixture.h"
@@ -95,13 +94,13 @@ TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
         {"/korvanecmd?setscopenumber=&key=4", "{ \"response\": 0 }"},
         {"/korvanecmd?setscope=&x=1&y=0&key=vector", "{ \"response\": 0 }"},
         {"/korvanecmd?setscope=&x=0&y=1&key=data", "{ \"response\": 0 }"},
-        {"/korvanecmd?setscope=&x=5&y=0&key=histogram", "{ \"response\": 0 }"},
+        {"/korvanecmd?setscope=&x=5&y=0&key=histogram", R"({ "response": -1, "error": "no such panel" })"},
         {"/korvanecmd?setsetting=&x=0&y=0&key=display_luma&value=7", "{ \"response\": 7 }"},
         {"/korvanecmd?setsetting=&x=0&y=0&key=display_zerbachroma&value=1", "{ \"response\": 1 }"},
         {"/korvanecmd?getsetting=&x=0&y=0&key=maxhdr", "{ \"response\": 0 }"},
         {"/korvanecmd?setmeters=", "{ \"response\": 0 }"},
-        {"/korvanecmd?geteventfile=..%2f..%2fconfig.xml", "{ \"response\": 0 }"},
-        {"/korvanecmd?nothing", "{ \"response\": 0 }"},
+        {"/korvanecmd?geteventfile=..%2f..%2fconfig.xml", R"({ "response": -1, "error": "refused file name" })"},
+        {"/korvanecmd?nothing", R"({ "response": -1, "error": "unknown command" })"},
     };
     felmarSimJournalClear();
     for (const Case &c : cases) {
@@ -118,7 +117,7 @@ TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
     EXPECT_FALSE(quadrantType(5, 0).isValid());
     EXPECT_EQ(monitorModes(blocks()), (std::vector<int32_t>{1, 6}));
     QByteArray status;
-    EXPECT_EQ(get("/korvanecmd?", &status), "{ \"response\": 0 }");
+    EXPECT_EQ(get("/korvanecmd?", &status), R"({ "response": -1, "error": "unknown command" })");
     EXPECT_EQ(status, "200");
     get("/getscopenumber", &status);
     EXPECT_EQ(status, "404");
@@ -141,7 +140,8 @@ TEST_F(HttpWindowTest, EventFilesAreServedOnlyFromTheEventFolder)
               "    [\n        \"2026-01-01\",\n        \"10:00:00.000\"\n    ]\n]\n\n}");
     const char *refused[] = {"leak.csv", "%2e%2e/x.csv", "..%2fx.csv", "/etc/passwd"};
     for (const char *name : refused)
-        EXPECT_EQ(get(QString("/korvanecmd?geteventfile=") + name), "{ \"response\": 0 }") << name;
+        EXPECT_EQ(get(QString("/korvanecmd?geteventfile=") + name), R"({ "response": -1, "error": "refused file name" })")
+            << name;
 }
 
 TEST_F(HttpWindowTest, PreviewsComeFromTheSlots)
@@ -296,43 +296,4 @@ TEST(HttpPreviewFillers, WriteOnlyWithinTheBlockSize)
     EXPECT_EQ(std::memcmp(big->text, image.constBits(), 64 * 32 * 4), 0);
     EXPECT_EQ(qPixmapToMediaCmd(0, nullptr, block.get()), 0xFFFFFFFFu);
     EXPECT_EQ(block->size, 85u);
-}
-
-TEST(HttpGuiCall, AnUnansweredCallIsDroppedAndNeverRunsLate)
-{
-    http::openGate(); // a window closed before shuts it
-    QObject context;
-    bool ran = false;
-    std::atomic<int> result{-1};
-    std::thread caller([&] { result = http::runOnGui(&context, [&] { ran = true; }, 50) ? 1 : 0; });
-    caller.join(); // this thread serves no events meanwhile
-    EXPECT_EQ(result, 0);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(ran);
-
-    std::thread answered([&] { result = http::runOnGui(&context, [&] { ran = true; }, 60000) ? 1 : 0; });
-    while (!ran)
-        QCoreApplication::processEvents();
-    answered.join();
-    EXPECT_EQ(result, 1);
-}
-
-TEST(HttpGuiCall, ClosingReleasesWaitingCalls)
-{
-    http::openGate();
-    QObject context;
-    std::atomic<int> released{0};
-    std::vector<std::thread> callers;
-    for (int i = 0; i < 16; ++i)
-        callers.emplace_back([&] {
-            if (!http::runOnGui(&context, [] {}, 600000))
-                ++released;
-        });
-    QThread::msleep(20);
-    http::closeGate();
-    for (std::thread &t : callers)
-        t.join();
-    EXPECT_EQ(released, 16);
-    EXPECT_FALSE(http::runOnGui(&context, [] {}, 600000));
-    http::openGate();
 }

@@ -10,8 +10,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +61,9 @@ TEST(ServerTarget, RoutesPagesPreviewsAndCommands)
         {"/..%2fetc", ruz::Route::Command, "/../etc"},
         {"//etc/passwd", ruz::Route::Command, "//etc/passwd"},
         {"/a/./b", ruz::Route::Command, "/a/./b"},
-        {"/index.html?x", ruz::Route::Command, "/index.html?x"},
+        {"/index.html?x", ruz::Route::Page, "index.html"},
+        {"/?v=2", ruz::Route::Page, "index.html"},
+        {"/index.html?korvanecmd?getscopenumber", ruz::Route::Command, "/index.html?korvanecmd?getscopenumber"},
         {"/a%00b", ruz::Route::Refused, ""},
         {"index.html", ruz::Route::Refused, ""},
         {"", ruz::Route::Refused, ""},
@@ -208,8 +215,11 @@ TEST(ServerPreview, FetchesWithABlockLargeEnough)
 
 namespace {
 
+std::atomic<int> g_commands{0};
+
 unsigned int echoCommand(char *request, char *&reply)
 {
+    ++g_commands;
     if (!std::strstr(request, "korvanecmd?"))
         return HKX_HTTP_NO_COMMAND;
     if (std::strstr(request, "busy"))
@@ -237,7 +247,45 @@ protected:
     {
         hkxQuit();
         hkxTestSetPageFolder(nullptr);
+        hkxTestSetRequestDeadlineMs(0);
+        for (int s : sockets)
+            close(s);
     }
+    // A connection from source (an address of 127.0.0.0/8), with text sent.
+    int connectFrom(const char *source, const std::string &text = {})
+    {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &a.sin_addr);
+        EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        a.sin_port = htons(uint16_t(hkxTestBoundPort()));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        if (!text.empty()) {
+            EXPECT_EQ(write(s, text.data(), text.size()), ssize_t(text.size()));
+        }
+        sockets.push_back(s);
+        return s;
+    }
+    // What the server sends until it closes, or "open" after waitMs.
+    static std::string readUntilClosed(int s, int waitMs)
+    {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(s, buffer, sizeof buffer);
+            if (n <= 0)
+                return got.empty() ? "closed" : got;
+            got.append(buffer, std::size_t(n));
+        }
+        return "open";
+    }
+    std::vector<int> sockets;
     void start(const char *allowFrom)
     {
         uint32_t port = 0;
@@ -325,7 +373,7 @@ TEST_F(Server, OtherSitesAndPeersGetForbidden)
 
     hkxQuit();
     start("10.77.0.0/16");
-    EXPECT_EQ(curl("'" + url + "/'").substr(0, 3), "403");
+    EXPECT_EQ(curl("'" + url + "/'").substr(0, 3), "000"); // closed at accept
     hkxQuit();
     start("127.0.0.1, ::1");
     EXPECT_EQ(curl("'" + url + "/'").substr(0, 3), "200");
@@ -333,19 +381,132 @@ TEST_F(Server, OtherSitesAndPeersGetForbidden)
 
 TEST_F(Server, SlowClientsDoNotStarveOthers)
 {
-    // Connections that send half a request and stay open.
-    int sockets[32];
-    for (int &s : sockets) {
-        s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(hkxTestBoundPort()));
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        const char half[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        ASSERT_GT(write(s, half, sizeof half - 1), 0);
+    // Connections that send half a request and stay open, from peers that
+    // are refused and from others that are allowed.
+    hkxQuit();
+    start("127.0.0.1, 127.0.0.3");
+    const std::string half = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 32; ++i) {
+        connectFrom("127.0.0.2", half);
+        connectFrom("127.0.0.3", half);
+        connectFrom("127.0.0.4", half);
     }
     EXPECT_EQ(curl("-m 3 '" + url + "/'").substr(0, 3), "200");
-    for (int s : sockets)
-        close(s);
+}
+
+TEST_F(Server, RefusedPeersAreClosedAtAcceptAndOnePeerHoldsAFewConnections)
+{
+    hkxQuit();
+    start("127.0.0.1, 127.0.0.3");
+    // Not in the allow list: closed before a byte is read, nothing answered.
+    EXPECT_EQ(readUntilClosed(connectFrom("127.0.0.2"), 2000), "closed");
+    // An allowed peer holding its share of connections with half requests:
+    // the ones beyond it are closed at once, other peers are served.
+    const std::string half = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::vector<int> held;
+    for (int i = 0; i < 24; ++i)
+        held.push_back(connectFrom("127.0.0.3", half));
+    int closed = 0;
+    for (int s : held)
+        closed += readUntilClosed(s, 100) == "closed";
+    EXPECT_EQ(closed, 24 - 16);
+    EXPECT_EQ(curl("-m 3 '" + url + "/'").substr(0, 3), "200");
+}
+
+TEST_F(Server, ARequestMustArriveWholeWithinTheDeadline)
+{
+    hkxTestSetRequestDeadlineMs(400);
+    // One header line every 100 ms: each byte used to restart the timeout.
+    const int s = connectFrom("127.0.0.1", "GET / HTTP/1.1\r\n");
+    const auto begin = std::chrono::steady_clock::now();
+    std::string state = "open";
+    for (int i = 0; i < 30 && state == "open"; ++i) {
+        const std::string line = "X-Slow" + std::to_string(i) + ": 1\r\n";
+        if (write(s, line.data(), line.size()) < 0)
+            break;
+        state = readUntilClosed(s, 100);
+    }
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_NE(state, "open");
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    // A whole request sent at once still passes.
+    EXPECT_EQ(curl("-m 3 '" + url + "/'").substr(0, 3), "200");
+}
+
+TEST_F(Server, VeryManyParametersAreRefusedAtOnce)
+{
+    // Very many parameters: refused at once (they used to leave the request
+    // unanswered until the idle timeout).
+    std::string many;
+    for (int i = 0; i < 1000; ++i)
+        many += "&a";
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(curl("-m 5 '" + url + "/korvanecmd?getscopenumber" + many + "'").substr(0, 3), "414");
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+}
+
+TEST_F(Server, HeadRunsNothingAndPagesTakeAQuery)
+{
+    const int before = g_commands;
+    std::string headers;
+    runCommand("curl -s -m 10 -I '" + url + "/korvanecmd?setscopenumber=&key=1'", &headers);
+    EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << headers;
+    EXPECT_NE(headers.find("application/json"), std::string::npos);
+    runCommand("curl -s -m 10 -o /dev/null -I '" + url + "/preview?panel=1'", &headers);
+    EXPECT_EQ(g_commands, before);
+    EXPECT_EQ(g_slots.fullCalls, 0);
+
+    std::string body;
+    EXPECT_EQ(curl("'" + url + "/index.html?v=2'", &body).substr(0, 3), "200");
+    EXPECT_EQ(body, "<html>page</html>");
+    EXPECT_EQ(curl("'" + url + "/?v=2'").substr(0, 3), "200");
+    EXPECT_EQ(curl("'" + url + "/missing.html?v=2'").substr(0, 3), "404");
+    EXPECT_EQ(g_commands, before); // a page with a query is no command
+}
+
+TEST_F(Server, CommandsFromOtherSitesPagesAreRefused)
+{
+    const std::string port = std::to_string(hkxTestBoundPort());
+    const struct {
+        std::string referer;
+        std::string target;
+        const char *status;
+    } cases[] = {
+        {"http://evil.example/attack.html", "/korvanecmd?setscopenumber=&key=4", "403"},
+        {"http://evil.example/", "/preview?panel=1", "403"},
+        {"http://127.0.0.1:" + port + "/", "/korvanecmd?setscopenumber=&key=4", "200"},
+        {"http://127.0.0.1:" + port, "/korvanecmd?getscopenumber", "200"},
+        {"http://127.0.0.1:1/", "/korvanecmd?getscopenumber", "403"},
+        // A link from anywhere may open the page itself.
+        {"http://evil.example/", "/", "200"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(curl("-H 'Referer: " + c.referer + "' '" + url + c.target + "'").substr(0, 3), c.status)
+            << c.referer << " " << c.target;
+}
+
+TEST_F(Server, RequireRemoteHeaderGuardsEveryChangingCommand)
+{
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?setscopenumber=&key=4'").substr(0, 3), "200"); // off by default
+    uint32_t on = 1;
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "RequireRemoteHeader", &on, 1);
+    hkxQuit();
+    start("");
+    on = 0;
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "RequireRemoteHeader", &on, 1);
+    const struct {
+        const char *header;
+        const char *target;
+        const char *status;
+    } cases[] = {
+        {"", "/korvanecmd?setscopenumber=&key=4", "403"},
+        {"", "/korvanecmd?SetScope=&x=0&y=0&key=vector", "403"},
+        {"", "/korvanecmd?remoteinput&KeyDown=48,0,1", "403"},
+        {"", "/korvanecmd?getscopenumber", "200"},
+        {"", "/", "200"},
+        {"-H 'X-Viremo-Remote: 1' ", "/korvanecmd?setscopenumber=&key=4", "200"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(curl(std::string(c.header) + "'" + url + c.target + "'").substr(0, 3), c.status)
+            << c.header << c.target;
 }

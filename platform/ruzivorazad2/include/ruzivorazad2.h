@@ -8,7 +8,11 @@
  * Configuration (shared store, read by hkxInit): "HKX\NetServer" "Port"
  * (DWORD, default 1080; 0 takes any free port) and "HKX\NetServer"
  * "AllowFrom" (text: addresses or CIDR prefixes separated by commas; empty
- * or missing: loopback and this machine's own addresses).
+ * or missing: loopback and this machine's own addresses; other peers are
+ * closed at accept) and "HKX\NetServer" "RequireRemoteHeader" (DWORD,
+ * default 0; not 0: every command but the "get" queries must carry the
+ * header "X-Viremo-Remote", which the page sends and a page of another site
+ * cannot).
  */
 #ifndef RUZIVORAZAD2_H
 #define RUZIVORAZAD2_H

@@ -13,6 +13,9 @@ __attribute__((visibility("default"))) int hkxTestBoundPort(void);
  * takes effect at the next hkxInit. Null goes back to that folder. */
 __attribute__((visibility("default"))) void hkxTestSetPageFolder(const char *folder);
 
+/* A whole request must arrive within this (default 10 s); 0 restores it. */
+__attribute__((visibility("default"))) void hkxTestSetRequestDeadlineMs(int milliseconds);
+
 #ifdef __cplusplus
 }
 #endif

@@ -95,6 +95,18 @@ bool hostAllowed(const std::string &value, const std::string &hostName)
            (!hostName.empty() && strcasecmp(host.c_str(), hostName.c_str()) == 0);
 }
 
+// True when an Origin or Referer ("scheme://authority[/...]") names host.
+bool sameAuthority(const std::string &address, const char *host)
+{
+    const std::size_t scheme = address.find("://");
+    if (scheme == std::string::npos || !host)
+        return false;
+    const std::size_t begin = scheme + 3;
+    const std::size_t end = address.find_first_of("/?#", begin);
+    const std::string authority = address.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    return strcasecmp(authority.c_str(), host) == 0;
+}
+
 } // namespace
 
 std::vector<Network> parseAllowList(const std::string &text, std::string *bad)
@@ -168,17 +180,10 @@ bool requestAllowed(const RequestHeaders &headers, const std::string &hostName)
     if (headers.fetchSite && strcasecmp(headers.fetchSite, "same-origin") != 0 &&
         strcasecmp(headers.fetchSite, "none") != 0)
         return false;
-    if (headers.origin) {
-        const std::string origin(headers.origin);
-        const std::size_t scheme = origin.find("://");
-        if (scheme == std::string::npos || !headers.host)
-            return false;
-        std::string authority = origin.substr(scheme + 3);
-        if (!authority.empty() && authority.back() == '/')
-            authority.pop_back();
-        if (strcasecmp(authority.c_str(), headers.host) != 0)
-            return false;
-    }
+    if (headers.origin && !sameAuthority(headers.origin, headers.host))
+        return false;
+    if (headers.referer && !sameAuthority(headers.referer, headers.host))
+        return false;
     return true;
 }
 

@@ -36,11 +36,15 @@ struct RequestHeaders {
     const char *host = nullptr;
     const char *origin = nullptr;
     const char *fetchSite = nullptr;
+    const char *referer = nullptr;
 };
 
 // True when the Host is an IP literal, "localhost" or hostName (any case,
 // with or without a port), the Origin (when present) names the same host
 // and port, and Sec-Fetch-Site (when present) is "same-origin" or "none".
+// A Referer (when present) must name the same host and port as well: a
+// browser sends neither Origin nor Sec-Fetch-Site to a plain-http host that
+// is not loopback, but it names the page that made the request.
 bool requestAllowed(const RequestHeaders &headers, const std::string &hostName);
 
 } // namespace ruz

@@ -1,6 +1,8 @@
-// The server over libmicrohttpd: a small thread pool that serves the page
+// The server over libmicrohttpd: one thread per connection serves the page
 // folder, the previews and the command requests, after the access rules
-// and the size bounds have passed.
+// and the size bounds have passed. A refused peer is closed at accept, one
+// address holds at most a few connections, and a request must arrive whole
+// within a deadline, so no peer can take the server from the others.
 #include "ruzivorazad2.h"
 #include "ruzivorazad2_test.h"
 
@@ -17,28 +19,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t kDefaultPort = 1080;
-// A request waiting for the GUI thread holds its pool thread, and every
-// other connection of that thread waits behind it: one thread for each of
-// the 16 clients a remote panel set drives at once keeps their replies
-// apart.
-constexpr unsigned int kThreads = 16;
-constexpr unsigned int kIdleSeconds = 15;
+// A request waiting for the GUI thread holds only its own connection's
+// thread: a query that needs no GUI never waits behind it.
+constexpr std::size_t kThreadStack = 1024 * 1024;
+// A request line and headers must arrive whole within this; an idle
+// keep-alive connection is closed after it too.
+constexpr unsigned int kRequestSeconds = 10;
 constexpr unsigned int kConnectionLimit = 512;
+// One address cannot take the server from the others.
+constexpr unsigned int kPerAddressLimit = 16;
+// A target with more parameters than this is refused before the library
+// parses them (each costs it room in the connection's memory).
+constexpr std::size_t kMaxParameters = 256;
 // Room for the request line, the headers and MHD's own bookkeeping: a
 // request beyond it is answered by MHD itself (414 or 431).
 constexpr std::size_t kConnectionMemory = 64 * 1024;
 const char kNetServerKey[] = "HKX\\NetServer";
 const char kWebServer[] = "WebServer";
+// Sent by the page with every command: a page of another site cannot send
+// it without a CORS preflight, which this server never grants.
+const char kRemoteHeader[] = "X-Viremo-Remote";
 
 std::atomic<HkxHttpCallback> g_httpCallback{nullptr};
 std::atomic<HkxMediaCmdCallback> g_mediaCallback{nullptr};
@@ -50,6 +67,8 @@ struct Config {
     std::vector<ruz::Network> allowed;
     std::string hostName;
     std::string pageFolder;
+    // "RequireRemoteHeader": every changing command must carry kRemoteHeader.
+    bool requireRemoteHeader = false;
 };
 Config g_config;
 
@@ -63,7 +82,69 @@ struct RequestState {
     std::string raw;
     bool seen = false;     // the first call (headers only) has passed
     bool refused = false;  // answered at the first call
+    bool head = false;     // HEAD: answered like GET, nothing run
+    bool remoteHeader = false;
+    bool tooManyParameters = false;
 };
+
+// The request deadline: each connection's time of waiting for a whole
+// request, watched by one thread that shuts a late connection's socket (the
+// connection's own thread then sees the end and closes it). Entries are
+// removed when the library reports the connection closed, before it closes
+// the socket, so a shut socket is always the connection's own.
+struct Watch {
+    int fd = -1;
+    bool waiting = true;
+    std::chrono::steady_clock::time_point since;
+};
+std::mutex g_watchLock;
+std::condition_variable g_watchWake;
+std::map<struct MHD_Connection *, Watch> g_watches;
+bool g_watchStop = false;
+std::thread g_watcher;
+std::atomic<int> g_requestDeadlineMs{int(kRequestSeconds * 1000)};
+
+void setWaiting(struct MHD_Connection *connection, bool waiting)
+{
+    std::lock_guard<std::mutex> lock(g_watchLock);
+    auto found = g_watches.find(connection);
+    if (found == g_watches.end())
+        return;
+    found->second.waiting = waiting;
+    found->second.since = std::chrono::steady_clock::now();
+}
+
+void watchConnections()
+{
+    std::unique_lock<std::mutex> lock(g_watchLock);
+    while (!g_watchStop) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto deadline = std::chrono::milliseconds(g_requestDeadlineMs.load());
+        for (auto &entry : g_watches) {
+            Watch &watch = entry.second;
+            if (watch.waiting && watch.fd >= 0 && now - watch.since >= deadline) {
+                shutdown(watch.fd, SHUT_RDWR);
+                watch.waiting = false; // once
+            }
+        }
+        g_watchWake.wait_for(lock, std::min(deadline / 4, std::chrono::milliseconds(250)) +
+                                       std::chrono::milliseconds(1));
+    }
+}
+
+void noteConnection(void *, struct MHD_Connection *connection, void **, enum MHD_ConnectionNotificationCode code)
+{
+    std::lock_guard<std::mutex> lock(g_watchLock);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        g_watches.erase(connection);
+        return;
+    }
+    const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    Watch watch;
+    watch.fd = info ? info->connect_fd : -1;
+    watch.since = std::chrono::steady_clock::now();
+    g_watches[connection] = watch;
+}
 
 std::string libraryFolder()
 {
@@ -86,6 +167,12 @@ std::string readAllowFrom()
     return text;
 }
 
+bool readRequireRemoteHeader()
+{
+    uint32_t on = 0;
+    return kvCFGValueDword(KVCFG_SHARED, kNetServerKey, "RequireRemoteHeader", &on, KVCFG_READ) == 0 && on != 0;
+}
+
 uint16_t readPort()
 {
     uint32_t port = kDefaultPort;
@@ -94,11 +181,14 @@ uint16_t readPort()
     return static_cast<uint16_t>(port);
 }
 
-MHD_Result queue(struct MHD_Connection *connection, unsigned int status, const void *data, std::size_t bytes,
-                 const char *type)
+void freeReply(void *reply)
 {
-    struct MHD_Response *response =
-        MHD_create_response_from_buffer(bytes, const_cast<void *>(data), MHD_RESPMEM_MUST_COPY);
+    KVFree(reply);
+}
+
+MHD_Result queueResponse(struct MHD_Connection *connection, unsigned int status, struct MHD_Response *response,
+                         const char *type)
+{
     if (!response)
         return MHD_NO;
     if (type)
@@ -108,6 +198,14 @@ MHD_Result queue(struct MHD_Connection *connection, unsigned int status, const v
     const MHD_Result result = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
     return result;
+}
+
+MHD_Result queue(struct MHD_Connection *connection, unsigned int status, const void *data, std::size_t bytes,
+                 const char *type)
+{
+    return queueResponse(connection, status,
+                         MHD_create_response_from_buffer(bytes, const_cast<void *>(data), MHD_RESPMEM_MUST_COPY),
+                         type);
 }
 
 MHD_Result queueStatus(struct MHD_Connection *connection, unsigned int status)
@@ -127,6 +225,16 @@ bool hasBody(struct MHD_Connection *connection)
         return true;
     const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     return length && std::strspn(length, " 0") != std::strlen(length);
+}
+
+// A command that changes something: every command but the queries.
+bool changingCommand(const std::string &request)
+{
+    const std::size_t marker = request.find(ruz::kCommandMarker);
+    if (marker == std::string::npos)
+        return false;
+    const std::size_t word = marker + std::strlen(ruz::kCommandMarker);
+    return strncasecmp(request.c_str() + word, "get", 3) != 0;
 }
 
 MHD_Result servePage(struct MHD_Connection *connection, const std::string &page)
@@ -154,8 +262,10 @@ MHD_Result servePage(struct MHD_Connection *connection, const std::string &page)
     return result;
 }
 
-MHD_Result servePreview(struct MHD_Connection *connection, int panel)
+MHD_Result servePreview(struct MHD_Connection *connection, int panel, bool head)
 {
+    if (head) // fetching takes the next screenshot: HEAD runs nothing
+        return queue(connection, MHD_HTTP_OK, nullptr, 0, "image/jpeg");
     std::string jpeg;
     switch (ruz::fetchPreview(g_mediaCallback.load(), panel, jpeg)) {
     case ruz::PreviewResult::Picture:
@@ -168,24 +278,31 @@ MHD_Result servePreview(struct MHD_Connection *connection, int panel)
     return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
 }
 
-MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request)
+MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request, const RequestState &state)
 {
+    if (g_config.requireRemoteHeader && !state.remoteHeader && changingCommand(request))
+        return queueStatus(connection, MHD_HTTP_FORBIDDEN);
+    if (state.head) { // answered like GET, without running the command
+        if (request.find(ruz::kCommandMarker) == std::string::npos)
+            return queueStatus(connection, MHD_HTTP_NOT_FOUND);
+        return queue(connection, MHD_HTTP_OK, nullptr, 0, "application/json");
+    }
     const HkxHttpCallback callback = g_httpCallback.load();
     if (!callback)
         return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
     char *reply = nullptr;
     const unsigned int length = callback(&request[0], reply);
-    MHD_Result result;
-    if (length == HKX_HTTP_NO_COMMAND)
-        result = queueStatus(connection, MHD_HTTP_NOT_FOUND);
-    else if (length == HKX_HTTP_BUSY || !reply)
-        result = queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
-    else
-        result = queue(connection, MHD_HTTP_OK, reply, std::strlen(reply) < length ? std::strlen(reply) : length,
-                       "application/json");
-    if (reply)
-        KVFree(reply);
-    return result;
+    if (length == HKX_HTTP_NO_COMMAND || length == HKX_HTTP_BUSY || !reply) {
+        if (reply)
+            KVFree(reply);
+        return queueStatus(connection,
+                           length == HKX_HTTP_NO_COMMAND ? MHD_HTTP_NOT_FOUND : MHD_HTTP_SERVICE_UNAVAILABLE);
+    }
+    // The reply is handed over as it is: a large one is never copied.
+    const std::size_t bytes = strnlen(reply, length);
+    return queueResponse(connection, MHD_HTTP_OK,
+                         MHD_create_response_from_buffer_with_free_callback(bytes, reply, freeReply),
+                         "application/json");
 }
 
 MHD_Result route(struct MHD_Connection *connection, RequestState &state);
@@ -207,12 +324,16 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     }
     state->seen = true;
     state->refused = true;
+    setWaiting(connection, false); // the request has arrived whole
 
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!peer || !ruz::peerAllowed(g_config.allowed, peer->client_addr))
         return queueStatus(connection, MHD_HTTP_FORBIDDEN);
-    if (state->raw.size() > ruz::kMaxTargetBytes)
+    if (state->raw.size() > ruz::kMaxTargetBytes || state->tooManyParameters)
         return queueStatus(connection, MHD_HTTP_URI_TOO_LONG);
+    const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length && !ruz::plainContentLength(length))
+        return queueStatus(connection, MHD_HTTP_BAD_REQUEST);
     std::size_t headerBytes = 0;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, sumHeader, &headerBytes);
     if (headerBytes > ruz::kMaxHeaderBytes)
@@ -226,8 +347,13 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     headers.host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
     headers.origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
     headers.fetchSite = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
+    // A page's own links may come from anywhere; what it runs may not.
+    if (ruz::routeTarget(state->raw).route != ruz::Route::Page)
+        headers.referer = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Referer");
     if (!ruz::requestAllowed(headers, g_config.hostName))
         return queueStatus(connection, MHD_HTTP_FORBIDDEN);
+    state->head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+    state->remoteHeader = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kRemoteHeader) != nullptr;
     // A reply queued while the request is still being read would close the
     // connection: the allowed request is answered at the next call.
     state->refused = false;
@@ -241,9 +367,9 @@ MHD_Result route(struct MHD_Connection *connection, RequestState &state)
     case ruz::Route::Page:
         return servePage(connection, target.page);
     case ruz::Route::Preview:
-        return servePreview(connection, target.panel);
+        return servePreview(connection, target.panel, state.head);
     case ruz::Route::Command:
-        return serveCommand(connection, target.request);
+        return serveCommand(connection, target.request, state);
     case ruz::Route::Refused:
         break;
     }
@@ -255,15 +381,33 @@ MHD_Result route(struct MHD_Connection *connection, RequestState &state)
 void *keepTarget(void *, const char *uri, struct MHD_Connection *)
 {
     RequestState *state = new (std::nothrow) RequestState;
-    if (state && uri)
+    if (state && uri) {
         state->raw.assign(uri, strnlen(uri, ruz::kMaxTargetBytes + 1));
+        // The library parses every parameter into the connection's memory
+        // next (from behind the '?'); a target with very many would fill it
+        // and leave the request unanswered. Emptying the parameters keeps
+        // the room for the refusal (the raw target is kept above).
+        const std::size_t parameters = std::count(state->raw.begin(), state->raw.end(), '&');
+        char *query = const_cast<char *>(std::strchr(uri, '?'));
+        if (query && (parameters > kMaxParameters || state->raw.size() > ruz::kMaxTargetBytes)) {
+            state->tooManyParameters = true;
+            query[1] = '\0';
+        }
+    }
     return state;
 }
 
-void dropState(void *, struct MHD_Connection *, void **context, enum MHD_RequestTerminationCode)
+void dropState(void *, struct MHD_Connection *connection, void **context, enum MHD_RequestTerminationCode)
 {
     delete static_cast<RequestState *>(*context);
     *context = nullptr;
+    setWaiting(connection, true); // for the next request on the connection
+}
+
+// Refused peers are closed at accept, before they can hold a connection.
+MHD_Result acceptPeer(void *, const struct sockaddr *peer, socklen_t)
+{
+    return ruz::peerAllowed(g_config.allowed, peer) ? MHD_YES : MHD_NO;
 }
 
 // MHD's own decoding of the path stays off: the raw target is routed.
@@ -274,10 +418,12 @@ std::size_t keepEscapes(void *, struct MHD_Connection *, char *text)
 
 struct MHD_Daemon *startDaemon(unsigned int flags)
 {
-    return MHD_start_daemon(flags, g_config.port, nullptr, nullptr, answer, nullptr,
-                            MHD_OPTION_THREAD_POOL_SIZE, kThreads,
-                            MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+    return MHD_start_daemon(flags, g_config.port, acceptPeer, nullptr, answer, nullptr,
+                            MHD_OPTION_THREAD_STACK_SIZE, kThreadStack,
+                            MHD_OPTION_CONNECTION_TIMEOUT, kRequestSeconds,
                             MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
+                            MHD_OPTION_PER_IP_CONNECTION_LIMIT, kPerAddressLimit,
+                            MHD_OPTION_NOTIFY_CONNECTION, noteConnection, nullptr,
                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
                             MHD_OPTION_URI_LOG_CALLBACK, keepTarget, nullptr,
                             MHD_OPTION_NOTIFY_COMPLETED, dropState, nullptr,
@@ -296,6 +442,7 @@ RUZIVORAZAD2_API int hkxInit(void)
         return 0;
     Config config;
     config.port = readPort();
+    config.requireRemoteHeader = readRequireRemoteHeader();
     const std::string allowFrom = readAllowFrom();
     std::string bad;
     config.allowed = ruz::parseAllowList(allowFrom, &bad);
@@ -320,7 +467,7 @@ RUZIVORAZAD2_API int hkxStart(void)
     std::lock_guard<std::mutex> lock(g_daemonLock);
     if (g_daemon)
         return 0;
-    const unsigned int threaded = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+    const unsigned int threaded = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
     g_daemon = startDaemon(threaded | MHD_USE_DUAL_STACK);
     if (!g_daemon)
         g_daemon = startDaemon(threaded);
@@ -328,6 +475,11 @@ RUZIVORAZAD2_API int hkxStart(void)
         ErrOut("%s: cannot listen on port %u", kWebServer, g_config.port);
         return -1;
     }
+    {
+        std::lock_guard<std::mutex> watchLock(g_watchLock);
+        g_watchStop = false;
+    }
+    g_watcher = std::thread(watchConnections);
     const union MHD_DaemonInfo *info = MHD_get_daemon_info(g_daemon, MHD_DAEMON_INFO_BIND_PORT);
     g_boundPort = info ? info->port : g_config.port;
     ErrOut("%s: listening on port %d", kWebServer, g_boundPort.load());
@@ -340,6 +492,14 @@ RUZIVORAZAD2_API int hkxQuit(void)
     if (g_daemon)
         MHD_stop_daemon(g_daemon); // joins every request thread
     g_daemon = nullptr;
+    if (g_watcher.joinable()) {
+        {
+            std::lock_guard<std::mutex> watchLock(g_watchLock);
+            g_watchStop = true;
+            g_watchWake.notify_all();
+        }
+        g_watcher.join();
+    }
     g_boundPort = 0;
     g_httpCallback = nullptr;
     g_mediaCallback = nullptr;
@@ -381,6 +541,11 @@ RUZIVORAZAD2_API int httpdSetMediaCmd(unsigned int, HkxMediaCmdCallback callback
 RUZIVORAZAD2_API int hkxTestBoundPort(void)
 {
     return g_boundPort.load();
+}
+
+RUZIVORAZAD2_API void hkxTestSetRequestDeadlineMs(int milliseconds)
+{
+    g_requestDeadlineMs = milliseconds > 0 ? milliseconds : int(kRequestSeconds * 1000);
 }
 
 RUZIVORAZAD2_API void hkxTestSetPageFolder(const char *folder)

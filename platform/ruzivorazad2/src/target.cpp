@@ -94,12 +94,14 @@ Target routeTarget(const std::string &raw)
     std::string path;
     if (!percentDecodeOnce(rawPath, path))
         return target;
-    if (path == "/preview") {
+    std::string decoded;
+    const bool command = percentDecodeOnce(raw, decoded) && decoded.find(kCommandMarker) != std::string::npos;
+    if (path == "/preview" && !command) {
         target.route = Route::Preview;
         target.panel = previewPanel(query);
         return target;
     }
-    if (mark == std::string::npos) {
+    if (!command) {
         const std::string page = path == "/" ? std::string("index.html") : path.substr(1);
         if (plainPagePath(page)) {
             target.route = Route::Page;
@@ -111,6 +113,17 @@ Target routeTarget(const std::string &raw)
         return target;
     target.route = Route::Command;
     return target;
+}
+
+bool plainContentLength(const char *value)
+{
+    std::size_t digits = 0;
+    for (const char *c = value; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        ++digits;
+    }
+    return digits > 0 && digits <= 18;
 }
 
 std::string resolvePage(const std::string &folder, const std::string &page)

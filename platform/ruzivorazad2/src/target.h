@@ -10,6 +10,8 @@ namespace ruz {
 
 constexpr std::size_t kMaxTargetBytes = 8 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+// What makes a target a command request.
+constexpr char kCommandMarker[] = "korvanecmd?";
 
 // Decodes every %XX once (an incomplete or non-hex escape stays as it is).
 // False when the decoded text would hold a NUL byte.
@@ -27,13 +29,18 @@ struct Target {
     std::string request;
 };
 
-// Routes a raw request target ("/path?query"). The path alone decides a page
-// or the preview; every other target that decodes is a command request.
+// Routes a raw request target ("/path?query"). A target holding the command
+// marker is a command request; otherwise the path alone decides the preview
+// or a page (a query behind a page is ignored); every other target that
+// decodes goes to the request callback too.
 Target routeTarget(const std::string &raw);
 
 // The canonical path of a page inside the page folder, empty when the page
 // is missing, no regular file or (through a link) outside the folder.
 std::string resolvePage(const std::string &folder, const std::string &page);
+
+// True when a Content-Length value is a plain decimal number that fits.
+bool plainContentLength(const char *value);
 
 // The content type of a page by its extension.
 const char *contentType(const std::string &page);

@@ -7,6 +7,14 @@ const scopes = [
   'audiovector', 'audiophase', 'audiohistogram', 'audiowave', 'audiospectrum', 'audiometers',
   'audiometersloudness', 'audiometerssurround', 'anc', 'avsync', 'stream'
 ];
+// The scope type (low 24 bits of a panel's draw-type word) of each choice.
+const scopeTypes = {
+  1: 'picture', 254: 'picture', 2: 'vector', 3: 'waveform', 4: 'waveformrgb', 6: 'histogram', 7: 'gamut',
+  16: 'timing', 17: 'timing', 12: 'status', 22: 'ycbcrvector', 23: 'channelplot', 24: 'ycpeak',
+  29: 'lumapeak', 30: 'sixbargamut', 25: 'lumaqvector', 26: 'colourcube', 130: 'audiovector',
+  131: 'audiophase', 132: 'audiohistogram', 0x40000: 'audiowave', 128: 'audiospectrum', 19: 'audiometers',
+  21: 'audiometersloudness', 20: 'audiometerssurround', 18: 'anc', 31: 'avsync', 32: 'stream'
+};
 // Panel positions (column, row) for each panel count.
 const layouts = {
   1: [[0, 0]],
@@ -15,11 +23,38 @@ const layouts = {
   6: [[0, 0], [1, 0], [2, 0], [0, 1], [1, 1], [2, 1]]
 };
 
+// The header marks the page's own commands: a page of another site cannot
+// send it, so the server may require it ("RequireRemoteHeader").
 function command(text) {
-  return fetch('/korvanecmd?' + text, { cache: 'no-store' }).then((reply) => {
-    if (!reply.ok) throw new Error('HTTP ' + reply.status);
-    return reply.json();
-  });
+  return fetch('/korvanecmd?' + text, { cache: 'no-store', headers: { 'X-Viremo-Remote': '1' } })
+    .then((reply) => {
+      if (!reply.ok) throw new Error('HTTP ' + reply.status);
+      return reply.json();
+    })
+    .then((answer) => {
+      if (answer.error !== undefined) throw new Error(answer.error);
+      return answer;
+    });
+}
+
+// Shows what the panel at (column, row) holds; a type without a choice
+// shows none, so choosing any scope then fires.
+function showScopeOf(choice, column, row) {
+  return command('getscope=&x=' + column + '&y=' + row)
+    .then((reply) => {
+      const name = scopeTypes[reply.value & 0xffffff];
+      // As the choice's default too, so the document says what it shows.
+      for (const option of choice.options) option.defaultSelected = option.value === name;
+      if (!name) choice.selectedIndex = -1;
+    })
+    .catch((e) => showStatus(e.message));
+}
+
+function refreshScopes() {
+  for (const [column, row] of layouts[shownCount] || []) {
+    const choice = document.getElementById('scope-' + column + '-' + row);
+    if (choice) showScopeOf(choice, column, row);
+  }
 }
 
 function showStatus(text) {
@@ -40,11 +75,13 @@ function buildPanels(count) {
       option.textContent = name;
       choice.appendChild(option);
     }
+    choice.selectedIndex = -1;
     choice.addEventListener('change', () => {
       // "y=" stands before "key=": the first "y=" of the text is read.
       command('setscope=&x=' + column + '&y=' + row + '&key=' + choice.value)
         .then(() => showStatus(''))
-        .catch((e) => showStatus(e.message));
+        .catch((e) => showStatus(e.message))
+        .finally(() => setTimeout(refreshScopes, 300));
     });
     label.appendChild(choice);
     holder.appendChild(label);
@@ -64,6 +101,7 @@ function refreshCount() {
         markCount(shownCount);
         buildPanels(shownCount);
       }
+      refreshScopes();
     })
     .catch((e) => showStatus(e.message));
 }

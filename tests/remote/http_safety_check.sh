@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The HTTP remote against a real browser and looping clients, viremo on the
+# simulated board in a temporary home:
+# - a page of another site (headless chromium, this machine's name and the
+#   other site both mapped to 127.0.0.1) cannot change the layout through
+#   images, while the remote's own page shows each panel's real scope;
+# - closing the window while clients loop layout commands exits 0, 10 of 10.
+# usage: http_safety_check.sh VIREMO_BIN WMDELETE_BIN WORK_DIR
+set -euo pipefail
+viremo=$1 wmdelete=$2 work=$3
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
+fi
+command -v chromium >/dev/null || { echo "chromium is not installed (scripts/install-deps)"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
+source "$(dirname "$0")/../support/viremo_home.sh"
+viremo_home "$work/home"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+trap cleanup EXIT
+
+start_viremo() {
+  "$viremo" >"$work/viremo-$1.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    curl -sf -o /dev/null "http://127.0.0.1:$port/" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "viremo did not serve (run $1)"; cat "$work/viremo-$1.log"; exit 1
+}
+cmd() { curl -s -m 10 "http://127.0.0.1:$port/korvanecmd?$1"; }
+count() { cmd getscopenumber | python3 -c 'import json,sys; print(json.load(sys.stdin)["value"])'; }
+
+# ---- another site's page, and the remote's own page -----------------------
+start_viremo browser
+cmd 'setscopenumber=&key=4' >/dev/null
+for _ in $(seq 100); do [ "$(count)" = 4 ] && break; sleep 0.1; done
+[ "$(count)" = 4 ] || { echo "the layout did not change to 4 panels"; exit 1; }
+cmd 'setscope=&x=1&y=0&key=vector' >/dev/null
+host=$(hostname)
+site=$work/site
+mkdir -p "$site"
+cat >"$site/attack.html" <<HTML
+<!DOCTYPE html><html><body>
+<img src="http://$host:$port/korvanecmd?setscopenumber=&key=1">
+<img src="http://$host:$port/korvanecmd?setscope=&x=1&y=0&key=picture">
+<img src="http://$host:$port/korvanecmd?remoteinput&KeyDown=48,0,1">
+</body></html>
+HTML
+siteport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$siteport" --bind 127.0.0.1 --directory "$site" >"$work/site.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$siteport/attack.html" && break; sleep 0.1; done
+browser=(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$work/chromium"
+         --host-resolver-rules="MAP evil.example 127.0.0.1, MAP $host 127.0.0.1"
+         --virtual-time-budget=5000 --window-size=1280,900)
+"${browser[@]}" --dump-dom "http://evil.example:$siteport/attack.html" >"$work/attack.html" 2>"$work/chromium.log"
+sleep 1
+[ "$(count)" = 4 ] || { echo "another site's page changed the layout"; exit 1; }
+shots=$(find "$HOME" -path '*Pictures*' -type f -newer "$site/attack.html" 2>/dev/null | wc -l)
+[ "$shots" = 0 ] || { echo "another site's page started $shots frame grabs"; exit 1; }
+
+# The remote's own page under this machine's name: each panel's choice is
+# what the panel shows (1,0 holds the vector scope, 0,0 the picture).
+"${browser[@]}" --dump-dom "http://$host:$port/" >"$work/page.html" 2>>"$work/chromium.log"
+python3 - "$work/page.html" <<'PY'
+import re, sys
+page = open(sys.argv[1]).read()
+def shown(panel):
+    m = re.search(r'<select id="scope-%s">(.*?)</select>' % panel, page, re.S)
+    if not m:
+        sys.exit("no choice for panel %s" % panel)
+    chosen = re.findall(r'<option value="([^"]+)" selected', m.group(1))
+    return chosen
+if shown("1-0") != ["vector"]:
+    sys.exit("panel 1,0 shows %s, not vector" % shown("1-0"))
+if len(shown("0-0")) != 1 or shown("0-0") == ["vector"]:
+    sys.exit("panel 0,0 shows %s" % shown("0-0"))
+PY
+window=$(xdotool search --onlyvisible --pid "$pid" --name '^Viremo' | head -1)
+"$wmdelete" "$window"
+wait "$pid" || { echo "viremo exited $? after the browser check"; exit 1; }
+
+# ---- closing under load -------------------------------------------------------
+client() {
+  local i=0
+  while :; do
+    curl -s -m 5 -o /dev/null "http://127.0.0.1:$port/korvanecmd?setscope=&x=$((i % 3))&y=$((i % 2))&key=vector" || true
+    curl -s -m 5 -o /dev/null "http://127.0.0.1:$port/korvanecmd?setscopenumber=&key=$((i % 2 ? 6 : 4))" || true
+    i=$((i + 1))
+  done
+}
+for run in $(seq 10); do
+  start_viremo "close$run"
+  clients=()
+  for _ in $(seq 8); do client & clients+=($!); done
+  pids+=("${clients[@]}")
+  sleep 2
+  window=$(xdotool search --onlyvisible --pid "$pid" --name '^Viremo' | head -1)
+  [ -n "$window" ] || { echo "run $run: no window"; exit 1; }
+  "$wmdelete" "$window"
+  status=0
+  wait "$pid" || status=$?
+  kill "${clients[@]}" 2>/dev/null || true
+  wait "${clients[@]}" 2>/dev/null || true
+  [ "$status" = 0 ] || { echo "run $run: viremo exited $status while clients looped"; tail -20 "$work/viremo-close$run.log"; exit 1; }
+  echo "run $run: exit 0"
+done
