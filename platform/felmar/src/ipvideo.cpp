@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace felmar {
 
@@ -188,7 +189,8 @@ bool answerIpVideo(State &s, MEDIACMD *cmd, uint32_t capacity, int64_t *result)
                 putNumber(keys->channels, packed & 0xFFFF);
                 putNumber(keys->totalChannels, packed >> 16);
             }
-            if (!(cmd->validMask & kLiveBit))
+            s.ip.saveClock = !(cmd->validMask & kLiveBit);
+            if (s.ip.saveClock)
                 kvCFGSave(KVCFG_SHARED, nullptr, 0);
             return true;
         }
@@ -212,6 +214,8 @@ bool answerIpVideo(State &s, MEDIACMD *cmd, uint32_t capacity, int64_t *result)
         if (set) {
             putNumber("ClockType", uint32_t(cmd->value));
             putNumber("ClockDomain", uint32_t(cmd->value3));
+            if (std::exchange(s.ip.saveClock, false))
+                kvCFGSave(KVCFG_SHARED, nullptr, 0);
             return true;
         }
         cmd->value = int32_t(number("ClockType"));

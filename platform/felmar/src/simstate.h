@@ -52,6 +52,8 @@ struct Region {
 // clock and video type live in the store (ipvideo.cpp).
 struct IpBackEnd {
     std::string source;
+    // The last flow set was for good: the clock that follows it is saved too.
+    bool saveClock = false;
 };
 
 struct State {
