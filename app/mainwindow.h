@@ -10,6 +10,7 @@
 // forwarders, signalShot, the menu values and the show slots); those reach
 // the window through queued signals or the operations their own files lock.
 
+#include <functional>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
@@ -35,6 +36,7 @@ class QEventView;
 class QKeyEvent;
 class QScopeConfig;
 class QScopeView;
+class QSetupWindow;
 class QShaderConfig;
 class QSplashFrame;
 class QStatusView;
@@ -244,6 +246,9 @@ public slots:
     void showData();
     void showScope();
     void showSetup();
+    // Runs a set-up window through `run` with the connections and the
+    // follow-up (meters, caption decoding, proc-amp buttons) of "Setup".
+    void runSetupWindow(QSetupWindow &setup, const std::function<void()> &run);
     void toggleUpdateAVHal(int panel, bool on);
     void setScaled(bool scaled);
     void setAudioScale();

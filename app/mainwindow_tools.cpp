@@ -93,12 +93,17 @@ void MainWindow::showSetup()
         return;
     }
     QSetupWindow setup(true, this);
+    runSetupWindow(setup, [&setup] { setup.exec(); });
+}
+
+void MainWindow::runSetupWindow(QSetupWindow &setup, const std::function<void()> &run)
+{
     for (const SetupLink &link : kSetupLinks) {
         const QObject *receiver = link.toView ? static_cast<QObject *>(m_scopeView) : this;
         if (receiver)
             connectByName(&setup, link.signal, receiver, link.slot, Qt::UniqueConnection);
     }
-    setup.exec();
+    run();
 
     m_autoFollowInput = intViremo("AutoFollowInput", 1);
     if (m_audioMeter)

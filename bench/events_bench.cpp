@@ -80,9 +80,21 @@ int main(int argc, char **argv)
     const double buildCpu = threadMs();
     QEventView view(path, nullptr);
     view.show();
-    app.processEvents();
-    std::printf("build viewer on 100,000 lines: %.0f ms wall clock, %.0f ms GUI-thread CPU (target 1500 ms)\n",
-                double(build.nsecsElapsed()) / 1e6, threadMs() - buildCpu);
+    // The file is read off the GUI thread and fills the tables by batches:
+    // the longest turn of the event loop meanwhile is what the user feels.
+    qint64 longestTurn = 0;
+    {
+        QElapsedTimer turn;
+        turn.start();
+        while (view.isLoading()) {
+            app.processEvents(QEventLoop::AllEvents, 10);
+            longestTurn = std::max(longestTurn, turn.restart());
+        }
+        app.processEvents();
+    }
+    std::printf("build viewer on 100,000 lines: %.0f ms wall clock, %.0f ms GUI-thread CPU (target 1500 ms), "
+                "longest event-loop turn %lld ms\n",
+                double(build.nsecsElapsed()) / 1e6, threadMs() - buildCpu, static_cast<long long>(longestTurn));
     std::printf("resident after build: %+ld KiB\n", residentKiB() - before);
 
     // 40 polls of 20 new lines each, timed on the GUI thread, with a 1 ms

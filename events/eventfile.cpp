@@ -209,6 +209,21 @@ bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(u
     return true;
 }
 
+bool Follower::keep(Result &result, Fields &&event) const
+{
+    result.cells += event.size();
+    result.events.push_back(std::move(event));
+    bool dropping = false;
+    while (result.events.size() > m_limits.events ||
+           (result.cells > m_limits.cells && result.events.size() > 1)) {
+        result.cells -= result.events.front().size();
+        result.events.pop_front();
+        ++result.dropped;
+        dropping = true;
+    }
+    return dropping;
+}
+
 void Follower::forget()
 {
     m_read = false;
@@ -218,7 +233,9 @@ void Follower::forget()
 Follower::Result Follower::poll(const std::string &path)
 {
     Result result;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link put in place of the file is not followed, and a FIFO neither
+    // blocks the open nor passes for a file.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return result;
     struct stat info{};
@@ -232,8 +249,8 @@ Follower::Result Follower::poll(const std::string &path)
         m_read = false;
     }
     // An empty file had no first line at all, which must not pass for an
-    // empty first line.
-    if (!m_read || size < m_size || m_size == 0)
+    // empty first line; one that stays empty is not read again.
+    if (!m_read || size < m_size || (m_size == 0 && size != 0))
         result = readWhole(fd, size);
     else if (size != m_size)
         result = sameFirstLine(fd, size) ? readAppended(fd, size) : readWhole(fd, size);
@@ -256,18 +273,17 @@ Follower::Result Follower::readWhole(int fd, uint64_t size)
     bool first = true;
     uint64_t lastStart = 0;
     readLines(fd, 0, size, [&](uint64_t start, std::string &&line) {
-        lastStart = start;
         if (first) {
+            lastStart = start;
             first = false;
             m_firstLine = line;
             result.header = splitLine(line);
             return true;
         }
-        result.events.push_back(splitLine(line));
-        if (result.events.size() > kMaxEvents) {
-            result.events.pop_front();
-            ++result.dropped;
-        }
+        if (line.empty())
+            return true;
+        lastStart = start;
+        keep(result, splitLine(line));
         return true;
     });
     if (first)
@@ -286,19 +302,18 @@ Follower::Result Follower::readAppended(int fd, uint64_t size)
     bool first = true;
     uint64_t lastStart = m_lastLineStart;
     readLines(fd, m_lastLineStart, size, [&](uint64_t start, std::string &&line) {
-        lastStart = start;
         if (first) {
+            lastStart = start;
             first = false;
             if (!m_haveEvents)
                 return true; // the header, unchanged
             result.replacesLast = true;
+        } else if (line.empty()) {
+            return true;
         }
-        result.events.push_back(splitLine(line));
-        if (result.events.size() > kMaxEvents) {
-            result.events.pop_front();
-            ++result.dropped;
+        lastStart = start;
+        if (keep(result, splitLine(line)))
             result.replacesLast = false;
-        }
         return true;
     });
     m_size = size;

@@ -19,6 +19,9 @@ namespace eventfile {
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 constexpr std::size_t kMaxColumns = 256;
 constexpr std::size_t kMaxEvents = 1000000;
+// Fields kept over all events: a million events of the eight columns the
+// board writes. Wide lines keep fewer events.
+constexpr std::size_t kMaxCells = 8000000;
 
 using Fields = std::vector<std::string>;
 
@@ -46,7 +49,14 @@ bool isInformationSubCode(const std::string &text);
 // false when reading fails.
 bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(uint64_t, std::string &&)> &sink);
 
-// Follows one event file as the viewer does: the first read and every read
+// The bounds of what a follower's read keeps (smaller ones for tests).
+struct FollowerLimits {
+    std::size_t events = kMaxEvents;
+    std::size_t cells = kMaxCells;
+};
+
+// Follows one event file as the viewer does (empty lines after the first
+// hold no event and are skipped): the first read and every read
 // after forget() or a new path take the whole file; later reads happen only
 // when the size has changed; a file that shrinks or whose first line changed
 // is read whole again; a file that grew is read from the start of the last
@@ -66,9 +76,16 @@ public:
         // perhaps longer, and takes the place of the last event kept.
         std::deque<Fields> events;
         bool replacesLast = false;
-        // Events read but not kept, to stay within kMaxEvents.
+        // Events read but not kept, to stay within kMaxEvents and kMaxCells.
         uint64_t dropped = 0;
+        // Fields held in events.
+        uint64_t cells = 0;
+
     };
+
+    using Limits = FollowerLimits;
+
+    explicit Follower(Limits limits = Limits()) : m_limits(limits) {}
 
     Result poll(const std::string &path);
     // The next poll reads the whole file, whatever its size.
@@ -80,6 +97,11 @@ private:
     bool sameFirstLine(int fd, uint64_t size) const;
     Result readWhole(int fd, uint64_t size);
     Result readAppended(int fd, uint64_t size);
+    // Adds an event to the result, dropping the oldest beyond the bounds;
+    // true when an event was dropped.
+    bool keep(Result &result, Fields &&event) const;
+
+    Limits m_limits;
 
     std::string m_path;
     bool m_read = false;

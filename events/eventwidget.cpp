@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -16,11 +17,16 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QSignalBlocker>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
 constexpr int kPollMs = 250;
+// Rows added to the tables per turn of the event loop while a file fills them.
+constexpr int kBatchRows = 20000;
 
 QStringList toStrings(const eventfile::Fields &fields)
 {
@@ -79,13 +85,35 @@ private:
     QString m_text;
 };
 
-QList<QStandardItem *> rowItems(const QStringList &event, int columns)
+// A row's cells: one per field under a column name. A cell without a field
+// stays empty without an item, so short lines under a wide header cost
+// nothing.
+void setRow(QStandardItemModel *model, int row, const QStringList &event, int columns)
 {
-    QList<QStandardItem *> items;
-    items.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        items << new EventCell(c < event.size() ? event[c] : QString());
-    return items;
+        model->setItem(row, c, c < event.size() ? new EventCell(event[c]) : nullptr);
+}
+
+// Appends the events as rows: one insertion the views hear of, the cells
+// set quietly, then one change for the range.
+void appendRows(QStandardItemModel *model, const QList<QStringList> &events, int columns)
+{
+    if (events.isEmpty() || !model)
+        return;
+    const int at = model->rowCount();
+    model->insertRows(at, events.size());
+    {
+        const QSignalBlocker quiet(model);
+        for (int r = 0; r < events.size(); ++r)
+            setRow(model, at + r, events[r], columns);
+    }
+    if (columns > 0)
+        emit model->dataChanged(model->index(at, 0), model->index(at + events.size() - 1, columns - 1));
+}
+
+int cellsOf(const QStringList &event)
+{
+    return event.size();
 }
 
 void logDropped(const QString &path, uint64_t dropped)
@@ -126,16 +154,23 @@ QEventView::QEventView(QString logPath, QWidget *parent) : QWidget(parent)
     m_timer->setInterval(kPollMs);
     connect(m_timer, &QTimer::timeout, this, &QEventView::onUpdate);
 
+    m_batchTimer = new QTimer(this);
+    m_batchTimer->setSingleShot(true);
+    m_batchTimer->setInterval(0);
+    connect(m_batchTimer, &QTimer::timeout, this, &QEventView::fillBatch);
+
     m_startPath = logPath;
-    eventfile::Follower::Result result = m_follower.poll(logPath.toStdString());
-    if (result.change == eventfile::Follower::Change::Whole) {
-        logDropped(logPath, result.dropped);
-        emit popTable(toStrings(result.header), takeEvents(result.events), true);
-    }
+    m_reposition = true;
+    parseEvents(logPath);
 }
 
 QEventView::~QEventView()
 {
+    // The reader posts its result to this object: once it has ended, the
+    // post is dropped with the object.
+    if (m_read.valid())
+        m_read.wait();
+    m_batchTimer->stop();
     m_timer->stop();
     disconnect(m_timer, nullptr, this, nullptr);
     killObject(m_allModel);
@@ -183,23 +218,24 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
     killObject(m_allTable);
     killObject(m_infoTable);
     m_header = headers;
-    m_allRows = csvData;
     std::vector<std::string> header;
     for (const QString &name : headers)
         header.push_back(name.toStdString());
     m_subCodeColumn = eventfile::subCodeColumn(header);
-    parseInfoEvents(m_allRows, m_infoRows);
+    m_allRows.clear();
+    m_infoRows.clear();
+    m_cells = 0;
+    // The rows go in by batches from the event loop, so that a long file
+    // never holds the window up; the first batch goes in at once.
+    m_pending = std::move(csvData);
+    m_pendingFrom = 0;
 
-    // Filled before a view watches them: no change is reported per cell.
     const int columns = headers.size();
     m_allModel = new QStandardItemModel(0, columns);
     m_allModel->setHorizontalHeaderLabels(headers);
-    for (const QStringList &event : m_allRows)
-        m_allModel->appendRow(rowItems(event, columns));
     m_infoModel = new QStandardItemModel(0, columns);
     m_infoModel->setHorizontalHeaderLabels(headers);
-    for (const QStringList &event : m_infoRows)
-        m_infoModel->appendRow(rowItems(event, columns));
+    addRows(takePending(kBatchRows));
 
     m_allTable = buildTable(m_allModel, "allEvents");
     m_infoTable = buildTable(m_infoModel, "infoEvents");
@@ -215,50 +251,114 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
     // long file costs no more than a short one.
     for (QTableView *table : {m_allTable, m_infoTable})
         table->resizeColumnsToContents();
+    if (hasPending())
+        m_batchTimer->start();
 }
 
-void QEventView::appendEvents(const eventfile::Follower::Result &result)
+bool QEventView::isLoading() const
 {
-    const int columns = m_header.size();
-    bool first = true;
-    for (const eventfile::Fields &fields : result.events) {
-        const QStringList event = toStrings(fields);
-        if (first && result.replacesLast && !m_allRows.isEmpty()) {
-            // The line that was being written: the table keeps what it
-            // showed, the kept event takes the whole line.
-            first = false;
-            const bool wasInformation = isInformation(m_allRows.last());
-            m_allRows.last() = event;
-            if (wasInformation && !m_infoRows.isEmpty())
-                m_infoRows.last() = event;
-            else if (!wasInformation && isInformation(event)) {
-                m_infoRows << event;
-                m_infoModel->appendRow(rowItems(event, columns));
-            }
-            continue;
-        }
-        first = false;
-        m_allRows << event;
-        m_allModel->appendRow(rowItems(event, columns));
-        if (isInformation(event)) {
-            m_infoRows << event;
-            m_infoModel->appendRow(rowItems(event, columns));
-        }
+    return m_reading || hasPending();
+}
+
+QList<QStringList> QEventView::takePending(int count)
+{
+    const int end = std::min(m_pending.size(), m_pendingFrom + count);
+    QList<QStringList> out;
+    out.reserve(end - m_pendingFrom);
+    for (; m_pendingFrom < end; ++m_pendingFrom)
+        out << std::move(m_pending[m_pendingFrom]);
+    if (m_pendingFrom >= m_pending.size()) {
+        m_pending.clear();
+        m_pendingFrom = 0;
     }
+    return out;
+}
+
+void QEventView::fillBatch()
+{
+    if (!m_allModel || !hasPending())
+        return;
+    addRows(takePending(kBatchRows));
+    if (m_autoScroll->isChecked())
+        scrollTables();
+    if (hasPending())
+        m_batchTimer->start();
+}
+
+void QEventView::addRows(const QList<QStringList> &events)
+{
+    QList<QStringList> info;
+    for (const QStringList &event : events) {
+        m_cells += cellsOf(event);
+        if (isInformation(event))
+            info << event;
+    }
+    m_allRows << events;
+    m_infoRows << info;
+    appendRows(m_allModel, events, m_header.size());
+    appendRows(m_infoModel, info, m_header.size());
     keepNewestEvents();
+}
+
+void QEventView::replaceLastEvent(const QStringList &event)
+{
+    if (hasPending()) {
+        m_pending.last() = event;
+        return;
+    }
+    if (m_allRows.isEmpty())
+        return;
+    // The line that was being written, now perhaps longer: the row shows
+    // the whole line.
+    const int columns = m_header.size();
+    const bool wasInformation = isInformation(m_allRows.last());
+    const bool information = isInformation(event);
+    m_cells += cellsOf(event) - cellsOf(m_allRows.last());
+    m_allRows.last() = event;
+    setRow(m_allModel, m_allModel->rowCount() - 1, event, columns);
+    if (wasInformation && !m_infoRows.isEmpty()) {
+        if (information) {
+            m_infoRows.last() = event;
+            setRow(m_infoModel, m_infoModel->rowCount() - 1, event, columns);
+        } else {
+            m_infoRows.removeLast();
+            m_infoModel->removeRows(m_infoModel->rowCount() - 1, 1);
+        }
+    } else if (information) {
+        m_infoRows << event;
+        appendRows(m_infoModel, {event}, columns);
+    }
+}
+
+void QEventView::appendEvents(QList<QStringList> events, bool replacesLast)
+{
+    if (replacesLast && !events.isEmpty())
+        replaceLastEvent(events.takeFirst());
+    if (hasPending()) {
+        m_pending << events;
+        return;
+    }
+    addRows(events);
     if (m_autoScroll->isChecked())
         scrollTables();
 }
 
 void QEventView::keepNewestEvents()
 {
-    const int over = m_allRows.size() - int(eventfile::kMaxEvents);
+    int over = m_allRows.size() - int(eventfile::kMaxEvents);
+    over = std::max(over, 0);
+    uint64_t cells = m_cells;
+    for (int i = 0; i < over; ++i)
+        cells -= uint64_t(cellsOf(m_allRows[i]));
+    while (cells > eventfile::kMaxCells && over < m_allRows.size() - 1)
+        cells -= uint64_t(cellsOf(m_allRows[over++]));
     if (over <= 0)
         return;
     int infoOver = 0;
     for (int i = 0; i < over; ++i)
         if (isInformation(m_allRows[i]))
             ++infoOver;
+    m_cells = cells;
     m_allRows.erase(m_allRows.begin(), m_allRows.begin() + over);
     m_allModel->removeRows(0, over);
     m_infoRows.erase(m_infoRows.begin(), m_infoRows.begin() + infoOver);
@@ -268,21 +368,62 @@ void QEventView::keepNewestEvents()
 
 void QEventView::parseEvents(QString path)
 {
-    eventfile::Follower::Result result = m_follower.poll(path.toStdString());
-    logDropped(path, result.dropped);
-    if (result.change == eventfile::Follower::Change::Whole) {
-        // A new file, or one that shrank or got another header: shown anew.
-        emit popTable(toStrings(result.header), takeEvents(result.events), false);
-    } else if (result.change == eventfile::Follower::Change::Appended && m_allModel) {
-        appendEvents(result);
+    // One read at a time, off the GUI thread; a poll during a read asks
+    // for one more read after it.
+    if (m_reading) {
+        m_readAgain = true;
+        m_nextPath = path;
+        return;
     }
+    m_reading = true;
+    const bool forget = std::exchange(m_forgetNext, false);
+    const uint64_t generation = m_generation;
+    // Only the reader touches the follower while a read runs.
+    m_read = std::async(std::launch::async, [this, path, forget, generation] {
+        if (forget)
+            m_follower.forget();
+        eventfile::Follower::Result result = m_follower.poll(path.toStdString());
+        auto read = std::make_shared<Read>();
+        read->path = path;
+        read->generation = generation;
+        read->change = result.change;
+        read->replacesLast = result.replacesLast;
+        read->dropped = result.dropped;
+        read->header = toStrings(result.header);
+        read->events = takeEvents(result.events);
+        QMetaObject::invokeMethod(this, [this, read] { onReadDone(read); }, Qt::QueuedConnection);
+    });
+}
+
+void QEventView::onReadDone(std::shared_ptr<Read> read)
+{
+    m_read.wait();
+    m_reading = false;
+    // A read begun before the events were forgotten shows nothing: the next
+    // read takes the whole file again.
+    if (read->generation == m_generation) {
+        logDropped(read->path, read->dropped);
+        if (read->change == eventfile::Follower::Change::Whole) {
+            // A new file, or one that shrank or got another header: shown anew.
+            emit popTable(read->header, std::move(read->events), std::exchange(m_reposition, false));
+        } else if (read->change == eventfile::Follower::Change::Appended && m_allModel) {
+            appendEvents(std::move(read->events), read->replacesLast);
+        }
+    }
+    if (std::exchange(m_readAgain, false))
+        parseEvents(m_nextPath);
 }
 
 void QEventView::forgetEvents()
 {
     m_allRows.clear();
     m_infoRows.clear();
-    m_follower.forget();
+    m_cells = 0;
+    m_pending.clear();
+    m_pendingFrom = 0;
+    m_batchTimer->stop();
+    m_forgetNext = true;
+    ++m_generation;
 }
 
 void QEventView::showEventsPerLog(QString path)

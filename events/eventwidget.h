@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <future>
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -27,6 +30,8 @@ public:
     ~QEventView() override;
 
     QString path() const { return m_startPath; }
+    // A file is being read, or its rows are still going into the tables.
+    bool isLoading() const;
 
 signals:
     void popTable(QStringList headers, QList<QStringList> csvData, bool reposition);
@@ -55,7 +60,23 @@ private:
     void killObject(QObject *object);
 
     QTableView *buildTable(QStandardItemModel *model, const char *name);
-    void appendEvents(const eventfile::Follower::Result &result);
+    // What a read off the GUI thread hands over.
+    struct Read {
+        QString path;
+        uint64_t generation = 0;
+        eventfile::Follower::Change change = eventfile::Follower::Change::None;
+        bool replacesLast = false;
+        uint64_t dropped = 0;
+        QStringList header;
+        QList<QStringList> events;
+    };
+    void onReadDone(std::shared_ptr<Read> read);
+    void fillBatch();
+    bool hasPending() const { return !m_pending.isEmpty(); }
+    QList<QStringList> takePending(int count);
+    void addRows(const QList<QStringList> &events);
+    void replaceLastEvent(const QStringList &event);
+    void appendEvents(QList<QStringList> events, bool replacesLast);
     void keepNewestEvents();
     void forgetEvents();
     void scrollTables();
@@ -65,7 +86,23 @@ private:
     QList<QStringList> m_allRows;
     QList<QStringList> m_infoRows;
     QString m_startPath;
+    // Used by the reader thread alone while m_reading is set.
     eventfile::Follower m_follower;
+    std::future<void> m_read;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    QString m_nextPath;
+    bool m_forgetNext = false;
+    // Counts the times the events were forgotten; a read begun before
+    // the last of them is not shown.
+    uint64_t m_generation = 0;
+    bool m_reposition = false;
+    // Rows read and not yet in the tables (from m_pendingFrom on).
+    QList<QStringList> m_pending;
+    int m_pendingFrom = 0;
+    QTimer *m_batchTimer = nullptr;
+    // Fields held in m_allRows.
+    uint64_t m_cells = 0;
     int m_subCodeColumn = -1;
     QTableView *m_allTable = nullptr;
     QTableView *m_infoTable = nullptr;

@@ -35,6 +35,8 @@ constexpr uint32_t kReceiveBytes = 256;
 constexpr uint32_t kDropFrameText = 0x32100 | 4;
 constexpr int kTimecodeChars = 11;
 constexpr int kTimecodeRow = 3;
+constexpr int kLayoutWaitMs = 2000;
+constexpr int kLayoutSliceMs = 10;
 
 enum Key : uint8_t { Up = 0x01, Select = 0x02, Back = 0x04, Left = 0x08, Right = 0x10, Down = 0x20 };
 
@@ -110,6 +112,7 @@ uint32_t FPanelRunner::run(const FPanelPortConfig &config,
         fpanelShowScreen(0);
         if (!m_menu)
             m_menu = std::make_unique<CFPMenuScope>(&m_host);
+        waitForLayout();
         CFPMenuScope::clearLCD(m_image);
         std::fill(std::begin(dwLastLevel), std::end(dwLastLevel), kUnsent);
 
@@ -145,6 +148,16 @@ uint32_t FPanelRunner::run(const FPanelPortConfig &config,
             onPort(KVOS_INVALID_HANDLE);
     }
     return 0;
+}
+
+// The main window answers the layout on its own thread, the first ask
+// with nothing yet: the start screen stays until the answer is there (or
+// for at most kLayoutWaitMs), so the main screen never shows a count of 0.
+void FPanelRunner::waitForLayout()
+{
+    for (int waited = 0; m_running && m_host.layout().count == 0 && waited < kLayoutWaitMs;
+         waited += kLayoutSliceMs)
+        QThread::msleep(kLayoutSliceMs);
 }
 
 void FPanelRunner::drawPass()
@@ -214,7 +227,9 @@ void FPanelRunner::lcdThreadSetMeters()
         const FPLedBand band = fpLedBand(level);
         if (band.band == dwLastLevel[led])
             continue;
-        lcdSetLED(static_cast<uint32_t>(led), band.first, band.second);
-        dwLastLevel[led] = band.band;
+        // A record the line refused is sent again on the next pass, as a
+        // row is: the LED still shows the old band.
+        if (lcdSetLED(static_cast<uint32_t>(led), band.first, band.second) == 0)
+            dwLastLevel[led] = band.band;
     }
 }

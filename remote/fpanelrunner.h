@@ -69,6 +69,7 @@ private:
     bool readKeys(KVHANDLE port);
     void dispatchKey(uint8_t key);
     void drawPass();
+    void waitForLayout();
 
     FPanelHost &m_host;
     FPanelBoard m_board;

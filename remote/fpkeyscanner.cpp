@@ -10,6 +10,13 @@ constexpr size_t kKeyOffset = 3;
 constexpr size_t kFirstInnerHeader = 2;
 constexpr size_t kLastInnerHeader = 5;
 
+// One of the six key bits. A packet with one is whole, whatever its other
+// bytes hold.
+bool isKey(uint8_t key)
+{
+    return key != 0 && key <= 0x20 && (key & (key - 1)) == 0;
+}
+
 bool headerAt(const std::vector<uint8_t> &bytes, size_t at)
 {
     return at + 1 < bytes.size() && bytes[at] == kHeader0 && bytes[at + 1] == kHeader1;
@@ -53,18 +60,26 @@ void FPKeyScanner::scan(const uint8_t *data, size_t size, std::vector<uint8_t> &
             ++at;
             continue;
         }
+        // Decided only once all seven bytes are there: a packet's later
+        // bytes may hold a header pair of their own.
+        if (bytes.size() - at < kPacketSize)
+            break;
+        const uint8_t key = bytes[at + kKeyOffset];
         size_t inner = 0;
         for (size_t k = kFirstInnerHeader; k <= kLastInnerHeader && !inner; ++k)
             if (headerAt(bytes, at + k))
                 inner = k;
-        if (inner) {
+        if (!isKey(key) && inner) {
+            // No key, and a new header starts inside: this one was cut short.
             at += inner;
             continue;
         }
-        if (bytes.size() - at < kPacketSize)
-            break;
-        keys.push_back(bytes[at + kKeyOffset]);
-        at += kPacketSize;
+        keys.push_back(key);
+        // A header after the key may be the next packet behind a cut-short
+        // one: it is looked at too. Were it this packet's own bytes, the
+        // next packet's header lies where its key would be, and the scan
+        // goes on from there.
+        at += inner > kKeyOffset ? inner : kPacketSize;
     }
     if (at < bytes.size())
         m_pending.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());

@@ -6,8 +6,12 @@
 // - Bytes that do not start a packet are skipped one at a time.
 // - A packet acts only once all seven bytes are there; a packet split
 //   across reads is completed by the next read.
-// - A packet cut short is recognised when a new header starts inside it:
-//   the fragment is dropped and the new packet acts.
+// - A packet is decided once its seven bytes are there. One whose key byte
+//   is a key acts, whatever its other bytes hold (0x58 0x03 included); a
+//   header pair after its key is scanned too, in case the packet was cut
+//   short and a new one starts there. One without a key in which a new
+//   header starts was cut short: the fragment is dropped and the new
+//   packet acts.
 // - A fragment left at the end of a pass is kept for the next pass only;
 //   when that pass's first bytes start a new packet, or the fragment is
 //   still incomplete at its end, the fragment is dropped.

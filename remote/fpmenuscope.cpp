@@ -388,7 +388,8 @@ void CFPMenuScope::drawMain(char *image)
         clearLCD(image);
         m_navigationCount = m_shownCount = layout.count;
     }
-    image[18] = QString::number(m_shownCount).at(0).toLatin1();
+    // No count yet (the main window has not answered): no digit.
+    image[18] = m_shownCount ? QString::number(m_shownCount).at(0).toLatin1() : ' ';
     const uint32_t shown = std::min<uint32_t>(m_shownCount, FPanelLayout::kPanels);
     for (uint32_t i = 0; i < shown; ++i) {
         int at;

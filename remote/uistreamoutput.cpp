@@ -21,6 +21,9 @@ constexpr uint32_t kPlanesAndBits = 0x200001;
 constexpr uint32_t kBoardFrameFlags = 0x10020048;
 constexpr uint32_t kOwnFrameFlags = 0x10021048;
 constexpr int kStreamFileType = 222;
+// The WebP still stream reads an uncompressed picture as a bitmap does: a
+// positive height means bottom-up rows.
+constexpr int kWebPFileType = 235;
 constexpr uint32_t kAccessWrite = 0x40000000;
 constexpr uint32_t kCreateAlways = 2;
 constexpr uint32_t kNormalFile = 0x80;
@@ -283,17 +286,7 @@ bool QUIStreamOutput::openMediaFile()
                           static_cast<uint32_t>(m_config.fileType));
     if (!file)
         return fail(QStringLiteral("mfOpen failed for %1").arg(m_config.filePath));
-    HKXVIDEO info = m_video;
-    // The grabbed rows run top to bottom, which a file's format record says
-    // with a negative height (a positive one is a bitmap's bottom-up order).
-    info.height = -info.height;
-    if (m_config.fileType == kStreamFileType) {
-        info.compression = kStreamCompression;
-        info.handler = kStreamCompression;
-        putAt(&info, 1100, uint32_t(1));
-        putAt(&info, 1112, uint32_t(5000000));
-        putAt(&info, 1132, uint32_t(15));
-    }
+    HKXVIDEO info = fileVideoRecord(m_video, m_config.fileType);
     mfSetFileInfo(file, 0xFFFFFFFFu, &m_system, &info, nullptr, nullptr);
     const uint32_t result = mfSetSysInfo(file, 0xFFFFFFFFu, &m_system, &m_video, nullptr, nullptr);
     if (result != 0) {
@@ -306,6 +299,24 @@ bool QUIStreamOutput::openMediaFile()
     mfSetMode(file, &cmd);
     m_file = file;
     return true;
+}
+
+HKXVIDEO QUIStreamOutput::fileVideoRecord(const HKXVIDEO &video, int fileType)
+{
+    HKXVIDEO info = video;
+    // The grabbed rows run top to bottom. A file type that follows the
+    // bitmap convention is told so with a negative height; the others take
+    // the height as it is.
+    if (fileType == kWebPFileType)
+        info.height = -info.height;
+    if (fileType == kStreamFileType) {
+        info.compression = kStreamCompression;
+        info.handler = kStreamCompression;
+        putAt(&info, 1100, uint32_t(1));
+        putAt(&info, 1112, uint32_t(5000000));
+        putAt(&info, 1132, uint32_t(15));
+    }
+    return info;
 }
 
 bool QUIStreamOutput::writeMediaFile(const uint8_t *pixels, int width, int height, qint64 frameNumber)

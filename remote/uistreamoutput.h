@@ -37,6 +37,9 @@ public:
 
     // The board's signal format code of a frame size and rate.
     static uint32_t signalFormat(int height, int rateNum, int rateDen);
+    // The video record a media file of the type is given: the stream's
+    // record with the file type's row order and, for type 222, its codec.
+    static HKXVIDEO fileVideoRecord(const HKXVIDEO &video, int fileType);
     const HKXSYSTEM &systemRecord() const { return m_system; }
     const HKXVIDEO &videoRecord() const { return m_video; }
 

@@ -96,4 +96,74 @@ uint32_t parseNumber(const QString &text)
     return ok ? uint32_t(value & 0xFFFFFFFFu) : 0;
 }
 
+bool parseBounded(const QString &text, uint32_t max, uint32_t *value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !trimmed.at(0).isDigit())
+        return false;
+    bool ok = false;
+    const qulonglong number = trimmed.toULongLong(&ok, 10);
+    if (!ok || number > max)
+        return false;
+    *value = uint32_t(number);
+    return true;
+}
+
+uint32_t maxOfKey(const char *name)
+{
+    return QByteArray(name).contains("Port") ? 65535u : 0xFFFFFFFFu;
+}
+
+Snapshot takeSnapshot(int channel)
+{
+    Snapshot snapshot;
+    snapshot.channel = channel;
+    const QByteArray path = keyPath(channel);
+    char name[KVCFG_NAME_BYTES] = {};
+    char cursor[KVCFG_NAME_BYTES] = {};
+    int type = 0;
+    while (kvCFGGetNext(KVCFG_SHARED, path.constData(), name, cursor, &type) == 0) {
+        Snapshot::Value value;
+        value.name = name;
+        if (type == KVCFG_TYPE_STRING) {
+            value.text = true;
+            value.string = cfgValue(name, true, channel).toUtf8();
+        } else if (type == KVCFG_TYPE_DWORD) {
+            value.number = parseNumber(cfgValue(name, false, channel));
+        } else {
+            continue; // no sub-keys under a channel's path
+        }
+        snapshot.values.append(value);
+    }
+    return snapshot;
+}
+
+void restoreSnapshot(const Snapshot &snapshot)
+{
+    const QByteArray path = keyPath(snapshot.channel);
+    QList<QByteArray> now;
+    char name[KVCFG_NAME_BYTES] = {};
+    char cursor[KVCFG_NAME_BYTES] = {};
+    int type = 0;
+    while (kvCFGGetNext(KVCFG_SHARED, path.constData(), name, cursor, &type) == 0)
+        if (type != KVCFG_TYPE_KEY)
+            now.append(name);
+    for (const QByteArray &added : now) {
+        bool kept = false;
+        for (const Snapshot::Value &v : snapshot.values)
+            kept = kept || v.name == added;
+        if (!kept)
+            kvCFGDeleteValue(KVCFG_SHARED, path.constData(), added.constData());
+    }
+    for (const Snapshot::Value &v : snapshot.values) {
+        if (v.text) {
+            QByteArray bytes = v.string;
+            kvCFGValueString(KVCFG_SHARED, path.constData(), v.name.constData(), bytes.data(), nullptr, KVCFG_WRITE);
+        } else {
+            uint32_t number = v.number;
+            kvCFGValueDword(KVCFG_SHARED, path.constData(), v.name.constData(), &number, KVCFG_WRITE);
+        }
+    }
+}
+
 } // namespace ipkeys

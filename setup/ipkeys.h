@@ -3,6 +3,8 @@
 // The IP configuration keys of an I/O channel in the configuration store:
 // one key path per channel, read and written as numbers or texts.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -32,5 +34,27 @@ void saveStore();
 
 // Unsigned decimal text to its low 32 bits; 0 for anything else.
 uint32_t parseNumber(const QString &text);
+
+// Unsigned decimal text of at most `max`; false for anything else (no
+// number, a sign, a larger number).
+bool parseBounded(const QString &text, uint32_t max, uint32_t *value);
+
+// The largest value a number key takes: a port 65535, any other 2^32 - 1.
+uint32_t maxOfKey(const char *name);
+
+// Every value of a channel's key path as it is now, to put back later.
+struct Snapshot {
+    struct Value {
+        QByteArray name;
+        bool text = false;
+        QByteArray string;
+        uint32_t number = 0;
+    };
+    int channel = 0;
+    QList<Value> values;
+};
+Snapshot takeSnapshot(int channel);
+// Puts the snapshot's values back and removes the values added since.
+void restoreSnapshot(const Snapshot &snapshot);
 
 } // namespace ipkeys

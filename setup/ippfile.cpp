@@ -3,6 +3,7 @@
 #include "ipkeys.h"
 
 #include <QList>
+#include <zivereraz.h>
 
 #include <cstring>
 
@@ -163,7 +164,22 @@ int flowOfName(const QByteArray &name, const char *family)
     return last >= '0' && last <= '7' ? last - '0' : -1;
 }
 
-void applyValue(const QByteArray &name, const QByteArray &value, int channel)
+// A number within its key's range, or a line for the user and false.
+bool numberInRange(const QByteArray &name, const QString &text, QStringList *refused)
+{
+    uint32_t number = 0;
+    if (ipkeys::parseBounded(text, ipkeys::maxOfKey(name.constData()), &number))
+        return true;
+    const QString line = QString("IP settings: %1=%2 refused: not a number of 0 to %3")
+                             .arg(QString::fromUtf8(name.left(64)), text.left(64))
+                             .arg(ipkeys::maxOfKey(name.constData()));
+    ErrOut("%s\n", line.toUtf8().constData());
+    if (refused)
+        refused->append(line);
+    return false;
+}
+
+void applyValue(const QByteArray &name, const QByteArray &value, int channel, QStringList *refused)
 {
     if (name.compare("nmosoverride", Qt::CaseInsensitive) == 0) {
         ipkeys::setStoreDword(kOverridePathWrite, "nmosoverride", uint32_t(value.trimmed().toInt()));
@@ -174,13 +190,14 @@ void applyValue(const QByteArray &name, const QByteArray &value, int channel)
         if (!key.family) {
             if (name.compare(key.name, Qt::CaseInsensitive) != 0)
                 continue;
-            ipkeys::setCfgValue(key.name, text, key.kind == Kind::Text, channel);
+            if (key.kind == Kind::Text || numberInRange(key.name, text, refused))
+                ipkeys::setCfgValue(key.name, text, key.kind == Kind::Text, channel);
             return;
         }
         if (!containsNoCase(name, key.name))
             continue;
         const int flow = flowOfName(name, key.name);
-        if (flow >= 0)
+        if (flow >= 0 && (key.kind == Kind::Text || numberInRange(key.name, text, refused)))
             ipkeys::setCfgValue(ipkeys::flowKey(key.name, flow).constData(), text,
                                 key.kind == Kind::Text, channel);
         return;
@@ -213,7 +230,7 @@ bool isHeader(const QByteArray &line)
     return line.size() >= n && line.left(n).compare(kHeader, Qt::CaseInsensitive) == 0;
 }
 
-ReadEnd read(const QByteArray &afterHeader)
+ReadEnd read(const QByteArray &afterHeader, QStringList *refused)
 {
     int first = -1;
     int current = -1;
@@ -238,7 +255,7 @@ ReadEnd read(const QByteArray &afterHeader)
         }
         if (current < 0)
             continue;
-        applyValue(parts.at(0), parts.at(1), current - first);
+        applyValue(parts.at(0), parts.at(1), current - first, refused);
     }
     return ReadEnd::Complete;
 }

@@ -4,6 +4,7 @@
 // every I/O channel, written from and read into the configuration store.
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace ippfile {
 
@@ -25,6 +26,9 @@ enum class ReadEnd {
 
 // Applies the lines after the header to the store (not saved). Lines may end
 // in "\n" or "\r\n"; a line longer than 4095 bytes is skipped.
-ReadEnd read(const QByteArray &afterHeader);
+// A number out of its key's range (a port above 65535, anything beyond
+// 32 bits, no number at all) is refused, not stored: one line per value
+// goes to the log and to refused.
+ReadEnd read(const QByteArray &afterHeader, QStringList *refused = nullptr);
 
 } // namespace ippfile

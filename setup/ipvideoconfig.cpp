@@ -125,6 +125,7 @@ double desktopFactor()
 
 QIPVideoConfig::QIPVideoConfig(QWidget *parent) : QDialog(parent)
 {
+    m_openedKeys = ipkeys::takeSnapshot(0);
     init(false);
     applyStyleSheet(":/theme/default.qss");
 }
@@ -657,7 +658,14 @@ void QIPVideoConfig::cancel()
         return;
     }
     disconnectSignals();
+    // The board layer keeps its flows in the channel's keys, which the
+    // dialog's live sends have changed: the keys as they were when the
+    // dialog opened go back first, the spec's replay sends them to the
+    // board, and they are put back once more, as the replay stores the
+    // flags of audio flow 0 for every flow.
+    ipkeys::restoreSnapshot(m_openedKeys);
     sendAllFlowKinds();
+    ipkeys::restoreSnapshot(m_openedKeys);
     done(0);
 }
 

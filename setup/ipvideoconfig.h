@@ -21,6 +21,8 @@
 
 #include <mediacmd.h>
 
+#include "ipkeys.h"
+
 #include <cstdint>
 
 class QButtonGroup;
@@ -246,6 +248,11 @@ public:
     QMap<QString, bool> lockMap;
     bool nmosLogging = false;
     QString lastFolder;
+    // The channel's keys as they were when the dialog opened: what Cancel
+    // puts back (the board layer keeps its flows in these keys).
+    ipkeys::Snapshot m_openedKeys;
+    // Lines the last file load refused, shown to the user.
+    QStringList m_loadRefusals;
 
     // Largest SDP the intake takes in.
     static constexpr int kMaxSdpBytes = 1 << 20;
@@ -311,6 +318,7 @@ private:
     void sendAllFlowKinds();
     void updateFlowButtons(int flows);
     void showError(const QString &text);
+    void showRefusals();
     bool isHostIPv4(const QString &address) const;
     QByteArray readTextFile(const QString &path, bool *ok);
     void writeSdpPair(const QString &base, bool element);

@@ -54,8 +54,9 @@ int QIPVideoConfig::checkErrors()
                 {"ReceiveAncInterface", "Anc IP "},   {"TransmitAncInterface", "Anc IP "}};
     QString text;
     for (const auto &k : keys) {
+        // An interface never set names no adapter that could be missing.
         const QString value = cfgValue(k.key, true, channel);
-        if (!ipSeams().isHostAddress(value))
+        if (!value.isEmpty() && !ipSeams().isHostAddress(value))
             text += k.prefix + value + kNotOnHost;
     }
     if (!text.isEmpty()) {

@@ -218,6 +218,11 @@ void QIPVideoConfig::loadData()
     }
 
     selectFromData(audioChannelsCombo, ipkeys::parseNumber(cfgValue("ReceiveAudChannels", false, currentChannel())));
+    // The packet times travel in no board word: the dialog keeps them in
+    // the keys the SDP writer reads.
+    selectFromData(receivePacketCombo, ipkeys::parseNumber(cfgValue("ReceiveAudPacketLength", false, currentChannel())));
+    selectFromData(transmitPacketCombo,
+                   ipkeys::parseNumber(cfgValue("TransmitAudPacketLength", false, currentChannel())));
     checkPTP();
     connectSignals();
 }
@@ -264,6 +269,10 @@ void QIPVideoConfig::updateSettings(bool final)
     cmd.value2 = 0;
     cmd.value3 = int32_t(ipkeys::parseNumber(domainEdit->text()));
     ipSetMode(&cmd, 0);
+    setCfgValue("ReceiveAudPacketLength", QString::number(receivePacketCombo->currentData().toInt()), false,
+                currentChannel());
+    setCfgValue("TransmitAudPacketLength", QString::number(transmitPacketCombo->currentData().toInt()), false,
+                currentChannel());
     connectSignals();
 }
 

@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char *const kCaption = "Ini File";
@@ -101,6 +103,10 @@ void QIPVideoConfig::save()
     if (name.isEmpty())
         return;
     lastFolder = QFileInfo(name).absolutePath();
+    // The board layer keeps what the dialog shows in the keys the files
+    // are written from: the fields not yet sent go first.
+    if (!g_standAlone)
+        updateSettings(false);
     if (suffixOf(name) == "sdp") {
         writeSdpPair(name.left(name.size() - 4), false);
         return;
@@ -114,11 +120,19 @@ void QIPVideoConfig::load()
     const QString name = QDir::toNativeSeparators(ipSeams().openFileName(nullptr, tr(kCaption), start, tr(kFilter)));
     if (name.isEmpty() || !kvOSFileExists(name.toUtf8().constData()))
         return;
+    // Only a regular file: a FIFO or a device would hold the dialog.
+    struct stat info{};
+    if (stat(name.toUtf8().constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        ErrOut("IP settings: %s is no regular file and is not read\n", name.toUtf8().constData());
+        showError(tr("%1 is no regular file").arg(name));
+        return;
+    }
     setCfgValue("lastConfigPath", QFileInfo(name).absolutePath(), true, 0);
     bool ok = false;
     const QByteArray bytes = readTextFile(name, &ok);
     if (!ok)
         return;
+    m_loadRefusals.clear();
     if (!bytes.isEmpty()) {
         const int lineEnd = bytes.indexOf('\n');
         const QByteArray first = lineEnd < 0 ? bytes : bytes.left(lineEnd);
@@ -130,8 +144,9 @@ void QIPVideoConfig::load()
                 ErrOut("Not a valid config file\n");
                 showError(tr("Not a valid config file"));
             }
-        } else if (ippfile::read(rest) == ippfile::ReadEnd::SectionBelow) {
+        } else if (ippfile::read(rest, &m_loadRefusals) == ippfile::ReadEnd::SectionBelow) {
             loadData();
+            showRefusals();
             return;
         }
     }
@@ -144,6 +159,16 @@ void QIPVideoConfig::load()
     kind->setChecked(true);
     if (kind == audioRadio)
         flow->setChecked(true);
+    showRefusals();
+}
+
+void QIPVideoConfig::showRefusals()
+{
+    if (m_loadRefusals.isEmpty())
+        return;
+    const QString text = m_loadRefusals.join('\n');
+    m_loadRefusals.clear();
+    showError(text);
 }
 
 void QIPVideoConfig::showError(const QString &text)

@@ -85,6 +85,10 @@ void QIPVideoConfig::writeSdpPair(const QString &base, bool element)
         o.audio = !video && audioRadio->isChecked();
         o.anc = !video && !o.audio;
     }
+    // The board layer keeps what the dialog shows in the keys read below:
+    // the fields not yet sent go first.
+    if (!g_standAlone)
+        updateSettings(false);
     for (const bool send : {false, true}) {
         o.send = send;
         o.packetMicros = ipkeys::parseNumber(
@@ -96,7 +100,9 @@ void QIPVideoConfig::writeSdpPair(const QString &base, bool element)
             o, [send, channel](sdp::Kind kind, int n) { return flowFromKeys(kind, n, send, channel); }, &log);
         for (const QString &line : log)
             ErrOut("%s\n", line.toUtf8().constData());
-        writeFile(base + (send ? ".tx.sdp" : ".rx.sdp"), text);
+        // A description without a flow is refused by every reader: none is written.
+        if (!text.isEmpty())
+            writeFile(base + (send ? ".tx.sdp" : ".rx.sdp"), text);
     }
 }
 
@@ -138,6 +144,10 @@ void QIPVideoConfig::applySdp(const QByteArray &text)
     });
     for (const sdp::KeyWrite &w : applied.writes)
         setCfgValue(w.key.constData(), w.value, w.text, channel);
+    for (const QString &line : applied.refused)
+        ErrOut("%s\n", line.toUtf8().constData());
+    if (!applied.refused.isEmpty())
+        m_loadRefusals += applied.refused;
     // The boxes of the stored video values are checked without running
     // their change slots: the caller refills and sends the dialog.
     const bool linked = !m_links.isEmpty();

@@ -70,16 +70,17 @@ void useNetworkSource(MainWindow *window, const QString &text, const QStringList
         window->m_skipSetup = true;
         QSetupWindow setup(true, window);
         bool reopened = false;
-        if (window->m_scopeView)
-            QObject::connect(&setup, &QSetupWindow::resetChannelAndReopenSetup, window->m_scopeView,
-                             &QScopeView::reinitializeChannelAndReopenSetup);
         QObject::connect(&setup, &QSetupWindow::resetChannelAndReopenSetup, window, [&reopened] { reopened = true; });
         QByteArray name = backEnd.toUtf8();
-        setup.setBoard(name.data());
-        // A board change closes the window inside setBoard; running it then
-        // would show it again.
-        if (!reopened)
-            ipSeams().runModal(&setup);
+        // The window "Setup" opens, with its connections: a scale or
+        // channel-count change reaches the meter panel here too.
+        window->runSetupWindow(setup, [&setup, &name, &reopened] {
+            setup.setBoard(name.data());
+            // A board change closes the window inside setBoard; running it
+            // then would show it again.
+            if (!reopened)
+                ipSeams().runModal(&setup);
+        });
         QObject::disconnect(&setup, nullptr, nullptr, nullptr);
         // Without a board change nothing reopens the set-up window, so the
         // flag would swallow the user's next "Setup".

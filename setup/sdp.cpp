@@ -168,7 +168,16 @@ public:
     {
         const QByteArray pt = QByteArray::number(payloadType(Kind::Audio, m_o.send));
         line("a=rtpmap:" + pt + " L24/48000/" + QByteArray::number(m_o.audioChannels));
-        line("a=ptime:" + decimalText(m_o.packetMicros / 1000.0, 3).toLatin1());
+        line("a=ptime:" + decimalText(packetMicros() / 1000.0, 3).toLatin1());
+    }
+
+    // The stored packet time when ST 2110-30 has it, else the default.
+    uint32_t packetMicros() const
+    {
+        for (const uint32_t micros : kPacketTimes)
+            if (m_o.packetMicros == micros)
+                return micros;
+        return kDefaultPacketMicros;
     }
 
     void anc()
@@ -245,21 +254,35 @@ QByteArray write(const WriterOptions &o, const std::function<Flow(Kind, int)> &f
            (isIPv4(origin) ? origin : QByteArray("127.0.0.1")));
     w.line("s=Korvane IP Config");
     w.line("t=0 0");
+    int sections = 0;
     if (o.video && w.open(Kind::Video, 0, flowOf(Kind::Video, 0), log)) {
         w.video();
         w.close();
+        ++sections;
     }
     if (o.audio && o.audioChannels <= 0 && log)
         log->append("SDP: audio flows left out: no audio channels per flow");
+    bool packetTimeNoted = false;
     for (int n = 0; o.audio && o.audioChannels > 0 && n < o.audioFlows && n < ipflow::kAudioFlows; ++n) {
         if (!w.open(Kind::Audio, n, flowOf(Kind::Audio, n), log))
             continue;
         w.audio();
         w.close();
+        ++sections;
+        if (!packetTimeNoted && log && o.packetMicros != 0 && w.packetMicros() != o.packetMicros)
+            log->append(QString("SDP: audio packet time %1 us is not one of ST 2110-30; written as %2 us")
+                            .arg(o.packetMicros).arg(w.packetMicros()));
+        packetTimeNoted = true;
     }
     if (o.anc && w.open(Kind::Anc, 0, flowOf(Kind::Anc, 0), log)) {
         w.anc();
         w.close();
+        ++sections;
+    }
+    if (sections == 0) {
+        if (log)
+            log->append("SDP: no flow to describe: nothing written");
+        return {};
     }
     return out;
 }
@@ -309,14 +332,21 @@ QList<Section> parse(const QByteArray &text)
             next.port = token(t, 1);
             next.destination = session.destination;
             next.source = session.source;
+            next.refused = session.refused;
+            if (!next.port.isEmpty() && parsePort(next.port) == 0 && next.refused.isEmpty())
+                next.refused = QString("port \"%1\" is not 1-65535").arg(QString::fromLatin1(next.port.left(32)));
             sections.append(next);
             current = &sections.last();
             break;
         }
         case 'c': {
             const QByteArray address = t.last().split('/').first();
-            if (isIPv4(address))
+            if (isIPv4(address)) {
                 current->destination = address;
+                if (current != &session && current->refused == session.refused)
+                    current->refused.clear(); // its own IPv4 address replaces the session's
+            } else if (token(t, 1) == "IP6" || address.contains(':'))
+                current->refused = "IPv6 addresses are not supported";
             break;
         }
         case 'a': {
@@ -328,6 +358,8 @@ QList<Section> parse(const QByteArray &text)
                     current->destination = token(t, at);
                 if (isIPv4(token(t, at + 1)))
                     current->source = token(t, at + 1);
+                if (token(t, at - 1) == "IP6")
+                    current->refused = "IPv6 addresses are not supported";
             } else if (attribute == "recvonly") {
                 current->receive = true;
             } else if (attribute == "sendonly") {
@@ -388,6 +420,12 @@ Applied apply(const QList<Section> &sections, const std::function<bool(const cha
             kind = Anc;
         if (kind == None)
             continue;
+        if (!s.refused.isEmpty()) {
+            // Half a flow is no flow: a section is taken whole or not at all.
+            applied.refused.append(QString("SDP: %1 section not applied: %2")
+                                       .arg(QString::fromLatin1(s.kind.left(32)), s.refused));
+            continue;
+        }
         const bool both = !s.receive && !s.send;
         const int port = parsePort(s.port);
         for (int d = 0; d < 2; ++d) {

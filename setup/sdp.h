@@ -62,10 +62,15 @@ struct WriterOptions {
 
 // The description of one direction; every line ends in CRLF. A flow whose
 // destination is no IPv4 address or whose port is not 1-65535 is left out,
-// and a line saying so is appended to log.
+// and a line saying so is appended to log. A description without any flow
+// is no description: the result is then empty (and log says why). The
+// audio packet time is one of ST 2110-30's (kPacketTimes); any other,
+// 0 included, is written as the default kDefaultPacketMicros.
 QByteArray write(const WriterOptions &options, const std::function<Flow(Kind, int)> &flowOf,
                  QStringList *log);
 
+constexpr uint32_t kDefaultPacketMicros = 1000;
+constexpr uint32_t kPacketTimes[] = {125, 250, 333, 1000, 4000};
 // The reference clock attribute of the clock fields: the grandmaster with
 // its domain when the ID has the shape the source needs, else traceable.
 QByteArray refClock(const Clock &clock);
@@ -78,6 +83,9 @@ struct Section {
     QByteArray source;
     bool receive = false;
     bool send = false;
+    // What the section names that cannot be taken (an IPv6 address, a port
+    // out of range); the section is then not applied.
+    QString refused;
 };
 
 // Reads a description held in memory: lines end in LF or CRLF; lines longer
@@ -94,6 +102,8 @@ struct Applied {
     QList<KeyWrite> writes;
     uint32_t receiveBoxes = 0; // use flags of the receive boxes to check
     uint32_t sendBoxes = 0;
+    // One line per section refused, for the user.
+    QStringList refused;
 };
 
 // The key writes of the sections, skipping what `locked` (given a lock base

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace eventfile;
@@ -215,6 +216,8 @@ TEST_F(EventFile, FollowerReadsWholeAfterShrinkNewHeaderNewPathOrForget)
     result = follower.poll(other); // a new day's file, even an empty one
     EXPECT_EQ(result.change, Follower::Change::Whole);
     EXPECT_TRUE(result.header.empty());
+    // Still empty: nothing to read again.
+    EXPECT_EQ(follower.poll(other).change, Follower::Change::None);
     EXPECT_EQ(follower.poll(m_dir + "/missing.csv").change, Follower::Change::None);
     EXPECT_EQ(follower.poll(m_dir).change, Follower::Change::None); // a folder
 }
@@ -287,6 +290,64 @@ TEST_F(EventFile, OnlyTheNewestEventsAreKept)
     EXPECT_EQ(result.events.size(), kMaxEvents);
     EXPECT_EQ(result.dropped, 2u);
     EXPECT_EQ(result.events.front()[0], "2");
+}
+
+TEST_F(EventFile, EmptyLinesHoldNoEventAndTheCellsStayBounded)
+{
+    // A wide header over a million empty lines (about 1 MB) holds no event.
+    write(std::string(255, ',') + "\n" + std::string(1000000, '\n'));
+    Follower follower;
+    Follower::Result result = follower.poll(m_path);
+    EXPECT_EQ(result.change, Follower::Change::Whole);
+    EXPECT_EQ(result.header.size(), 256u);
+    EXPECT_TRUE(result.events.empty());
+    write("\r\n\r\na,1\n\n", std::ios::app);
+    result = follower.poll(m_path);
+    ASSERT_EQ(result.events.size(), 1u);
+    EXPECT_EQ(joined(result.events[0]), "a|1");
+    write("b,2\n", std::ios::app); // read again from the last event, not the blank line
+    result = follower.poll(m_path);
+    EXPECT_TRUE(result.replacesLast);
+    ASSERT_EQ(result.events.size(), 2u);
+    EXPECT_EQ(joined(result.events[1]), "b|2");
+
+    // The newest events within the cell bound: 4 of 4 fields hold 16 cells,
+    // 10 keep the newest two.
+    write("A,B,C,D\n1,,,\n2,,,\n\n3,,,\n4,,,\n");
+    Follower bounded(Follower::Limits{100, 10});
+    result = bounded.poll(m_path);
+    ASSERT_EQ(result.events.size(), 2u);
+    EXPECT_EQ(result.dropped, 2u);
+    EXPECT_EQ(result.cells, 8u);
+    EXPECT_EQ(result.events[0][0], "3");
+}
+
+TEST_F(EventFile, ALinkOrAFifoInPlaceOfTheFileIsNeitherReadNorWritten)
+{
+    const std::string target = m_dir + "/target.csv";
+    std::ofstream(target) << "H\nsecret,1\n";
+    ASSERT_EQ(symlink(target.c_str(), m_path.c_str()), 0);
+    Follower follower;
+    EXPECT_EQ(follower.poll(m_path).change, Follower::Change::None);
+    const std::string fifo = m_dir + "/fifo.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(follower.poll(fifo).change, Follower::Change::None); // returns, never blocks
+
+    // The writer refuses a link at today's file: its target stays as it was.
+    ASSERT_EQ(kvEventLog_Event(1, 1, "A", "B", "C", "D"), 0);
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestEventLogPath(path, sizeof path), 0);
+    ASSERT_EQ(unlink(path), 0);
+    ASSERT_EQ(symlink(target.c_str(), path), 0);
+    EXPECT_EQ(kvEventLog_Event(2, 1, "A", "B", "C", "D"), -1);
+    std::ifstream in(target);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "H\nsecret,1\n");
+    unlink(path);
+    ASSERT_EQ(mkfifo(path, 0600), 0);
+    EXPECT_EQ(kvEventLog_Event(3, 1, "A", "B", "C", "D"), -1); // returns, never blocks
+    unlink(path);
 }
 
 TEST_F(EventFile, TheEventLogWritesWhatTheReaderFindsInformationEventsIn)

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,7 +68,18 @@ protected:
     QEventView &open()
     {
         m_view = std::make_unique<QEventView>(m_path, nullptr);
+        settle();
         return *m_view;
+    }
+    // Files are read off the GUI thread and go into the tables by batches:
+    // runs the event loop until the viewer has shown what it read.
+    void settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_view->isLoading() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(m_view->isLoading());
     }
     QTableView *table(const char *name) const { return m_view->findChild<QTableView *>(name); }
     QStandardItemModel *model(const char *name) const
@@ -79,9 +91,10 @@ protected:
     {
         QStringList cells;
         for (int c = 0; c < model(name)->columnCount(); ++c)
-            cells << model(name)->item(r, c)->text();
+            cells << cell(name, r, c);
         return cells;
     }
+    QString cell(const char *name, int r, int c) const { return model(name)->index(r, c).data().toString(); }
     QCheckBox *check(const QString &text) const
     {
         for (QCheckBox *box : m_view->findChildren<QCheckBox *>())
@@ -100,7 +113,16 @@ protected:
         }
         return count;
     }
-    void poll() { QMetaObject::invokeMethod(m_view.get(), "onUpdate"); }
+    void poll()
+    {
+        QMetaObject::invokeMethod(m_view.get(), "onUpdate");
+        settle();
+    }
+    void choose(int entry)
+    {
+        QMetaObject::invokeMethod(m_view.get(), "onLogFileContentChanged", Q_ARG(int, entry));
+        settle();
+    }
 
     QTemporaryDir m_dir;
     QString m_path;
@@ -151,8 +173,8 @@ TEST_F(EventViewer, AMissingFileBuildsNoTablesAndWideOrEmptyFilesStayBounded)
     write(QByteArray(20000, ',') + "\n" + QByteArray("x\0y\xff", 4) + "\r\rz");
     open();
     EXPECT_EQ(model("allEvents")->columnCount(), 256);
-    ASSERT_EQ(model("allEvents")->rowCount(), 3);
-    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), QString::fromUtf8("x\xEF\xBF\xBDy\xEF\xBF\xBD"));
+    ASSERT_EQ(model("allEvents")->rowCount(), 2); // the empty line between the CRs holds no event
+    EXPECT_EQ(cell("allEvents", 0, 0), QString::fromUtf8("x\xEF\xBF\xBDy\xEF\xBF\xBD"));
 
     m_path = m_dir.filePath("empty.csv");
     write("");
@@ -197,7 +219,7 @@ TEST_F(EventViewer, PollRunsOnlyWhileShownWithAutoLoadAndAddsOnlyNewRows)
     // The same size with other bytes is not read again.
     write("Date,Code,SubCode\nX,1,1\nd,2,1\nd,3,1\nd,4,7\n");
     poll();
-    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), "d");
+    EXPECT_EQ(cell("allEvents", 0, 0), "d");
 
     // A new day's file: its own header and rows only.
     const QString next = m_dir.filePath("next.csv");
@@ -227,14 +249,14 @@ TEST_F(EventViewer, OlderFilesListAndShowEvenWhenTheSizeIsTheSame)
     open();
     QComboBox *files = m_view->findChild<QComboBox *>();
     check("Auto load")->click();
-    QMetaObject::invokeMethod(m_view.get(), "onLogFileContentChanged", Q_ARG(int, 0));
-    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), "xxxxxxxxxx"); // never listed: nothing
+    choose(0);
+    EXPECT_EQ(cell("allEvents", 0, 0), "xxxxxxxxxx"); // never listed: nothing
 
     QMetaObject::invokeMethod(m_view.get(), "onLogFilesPopulated");
     ASSERT_EQ(files->count(), 2);
-    QMetaObject::invokeMethod(m_view.get(), "onLogFileContentChanged", Q_ARG(int, 0));
+    choose(0);
     ASSERT_EQ(model("allEvents")->rowCount(), 1);
-    EXPECT_EQ(model("allEvents")->item(0, 0)->text(), "2024-01-01");
+    EXPECT_EQ(cell("allEvents", 0, 0), "2024-01-01");
 }
 
 TEST_F(EventViewer, LimitsAreRequestedOnceAfterOkAndNeverAfterCancel)
@@ -294,4 +316,57 @@ TEST_F(EventViewer, AutoScrollKeepsBothTablesAtTheNewestRowsAlsoTheHiddenOne)
     poll();
     check("Show info events")->click();
     EXPECT_EQ(table("allEvents")->verticalScrollBar()->value(), 0);
+}
+
+// The file of the day exists but is still empty: polls read nothing and the
+// tables (with their selection and scroll) stay as they are.
+TEST_F(EventViewer, AnEmptyFileThatStaysEmptyIsNotShownAnew)
+{
+    write("");
+    answerPath(m_path);
+    open().show();
+    const QTableView *before = table("allEvents");
+    ASSERT_NE(before, nullptr);
+    poll();
+    poll();
+    EXPECT_EQ(table("allEvents"), before);
+    write("A,B\na,1\n");
+    poll();
+    EXPECT_EQ(model("allEvents")->rowCount(), 1);
+}
+
+// A line caught while it was being written shows whole once it is complete,
+// and moves into the information table when its sub-code says so.
+TEST_F(EventViewer, ALineCaughtMidWriteShowsWholeOnceComplete)
+{
+    write("Date,Code,SubCode\nd,1,1\npart");
+    answerPath(m_path);
+    open().show();
+    ASSERT_EQ(model("allEvents")->rowCount(), 2);
+    EXPECT_EQ(row("allEvents", 1), QStringList({"part", "", ""}));
+    write("ial,2,5\nd,3,1\n", QIODevice::Append);
+    poll();
+    ASSERT_EQ(model("allEvents")->rowCount(), 3);
+    EXPECT_EQ(row("allEvents", 1), QStringList({"partial", "2", "5"}));
+    ASSERT_EQ(model("infoEvents")->rowCount(), 1);
+    EXPECT_EQ(row("infoEvents", 0), QStringList({"partial", "2", "5"}));
+}
+
+// A file far beyond the tables' bounds: read off the GUI thread (the
+// constructor returns before the rows are there), empty lines skipped,
+// the rows filled in by batches, and the cells bounded.
+TEST_F(EventViewer, AHugeFileLoadsByBatchesWithoutHoldingTheWindow)
+{
+    QByteArray text = QByteArray(255, ',') + "\n" + QByteArray(1000000, '\n');
+    for (int i = 0; i < 60000; ++i)
+        text += "d," + QByteArray::number(i) + "\n";
+    write(text);
+    m_view = std::make_unique<QEventView>(m_path, nullptr);
+    EXPECT_TRUE(m_view->isLoading());
+    EXPECT_EQ(table("allEvents"), nullptr);
+    settle();
+    ASSERT_EQ(model("allEvents")->rowCount(), 60000);
+    EXPECT_EQ(model("allEvents")->columnCount(), 256);
+    EXPECT_EQ(cell("allEvents", 59999, 1), "59999");
+    EXPECT_EQ(model("allEvents")->item(0, 2), nullptr); // no item for a field the line lacks
 }

@@ -54,6 +54,9 @@ Bytes run(const std::vector<Pass> &passes)
 TEST(FPKeyScanner, FindsPacketsAsTheyComplete)
 {
     const Bytes a = packet(0x01), b = packet(0x20);
+    // Valid packets whose free bytes hold 0x58 0x03.
+    const Bytes inner4 = {0x58, 0x03, 0x00, 0x04, 0x58, 0x03, 0x00};
+    const Bytes inner5 = {0x58, 0x03, 0x00, 0x02, 0x00, 0x58, 0x03};
     struct Case {
         const char *name;
         std::vector<Pass> passes;
@@ -67,7 +70,12 @@ TEST(FPKeyScanner, FindsPacketsAsTheyComplete)
         {"behind garbage", {{join({{0x00, 0x58, 0x7F, 0x03, 0x58}, a})}}, {0x01}},
         {"invalid key bytes pass through", {{join({packet(0x03), packet(0x00), packet(0x40), b})}},
          {0x03, 0x00, 0x40, 0x20}},
-        {"truncated then whole", {{join({head(a, 4), b})}}, {0x20}},
+        {"truncated after its key, then whole", {{join({head(a, 4), b})}}, {0x01, 0x20}},
+        {"truncated before its key, then whole", {{join({head(a, 3), b})}}, {0x20}},
+        {"a header pair in a key packet's last bytes", {{join({inner4, b})}}, {0x04, 0x20}},
+        {"the same packet alone", {{inner4}}, {0x04}},
+        {"the same packet split", {{head(inner4, 5), tail(inner4, 5)}}, {0x04}},
+        {"a header pair in the last two bytes", {{join({inner5, b})}}, {0x02, 0x20}},
         {"truncated at the end of a pass, new packet next pass", {{head(a, 6)}, {b}}, {0x20}},
         {"fragment kept one pass only", {{head(a, 3)}, {}, {tail(a, 3)}}, {}},
         {"lone header byte", {{{0x58}}}, {}},

@@ -173,6 +173,28 @@ TEST(UIStreamOutput, RecordsAndRefusals)
     EXPECT_FALSE(output.isOpen());
 }
 
+// A media file's record says top-to-bottom rows (negative height) only to a
+// file type that reads pictures as bitmaps; the streaming type 222 keeps the
+// height and gets its codec.
+TEST(UIStreamOutput, FileRecordRowOrderFollowsTheFileType)
+{
+    HKXVIDEO video{};
+    video.width = 1280;
+    video.height = 720;
+    video.compression = 0x41524742; // "BGRA"
+    struct Case {
+        int fileType;
+        int32_t height;
+        uint32_t compression;
+    } const cases[] = {{235, -720, 0x41524742}, {222, 720, 0x77727463}, {0, 720, 0x41524742}};
+    for (const Case &c : cases) {
+        const HKXVIDEO out = QUIStreamOutput::fileVideoRecord(video, c.fileType);
+        EXPECT_EQ(out.height, c.height) << c.fileType;
+        EXPECT_EQ(out.compression, c.compression) << c.fileType;
+        EXPECT_EQ(out.handler, c.fileType == 222 ? c.compression : 0u) << c.fileType;
+    }
+}
+
 TEST(UIStreamOutput, FrameTraceReleasesOnlyItsOwnRecords)
 {
     DFRAME foreign{};

@@ -127,3 +127,30 @@ TEST_F(IppFile, NumbersKeepTheirLow32Bits)
     uint32_t raw = 0;
     EXPECT_EQ(kvCFGValueDword(KVCFG_SHARED, "HKX\\Internal12\\IpConfig", "ReceiveSourcePort", &raw, KVCFG_READ), 0);
 }
+
+// A number beyond its key's range is refused with a line, never stored
+// wrapped (99999999999 once became 1215752191).
+TEST_F(IppFile, NumbersOutOfRangeAreRefusedWithALine)
+{
+    const QByteArray text = "[channel0]\n"
+                            "TransmitRemotePort=99999999999\n"
+                            "ReceiveDestinationPort=70000\n"
+                            "TransmitAudRemotePort3=65535\n"
+                            "ClockDomain=4294967296\n"
+                            "ClockType=-1\n"
+                            "ReceiveSourcePort= 5004\n"
+                            "ClockSettings=4294967295\n";
+    QStringList refused;
+    EXPECT_EQ(ippfile::read(text, &refused), ippfile::ReadEnd::Complete);
+    const struct {
+        const char *key;
+        const char *value;
+    } stored[] = {{"TransmitRemotePort", "0"},    {"ReceiveDestinationPort", "0"}, {"TransmitAudRemotePort3", "65535"},
+                  {"ClockDomain", "0"},           {"ClockType", "0"},              {"ReceiveSourcePort", "5004"},
+                  {"ClockSettings", "4294967295"}};
+    for (const auto &s : stored)
+        EXPECT_EQ(ipkeys::cfgValue(s.key, false, 0), s.value) << s.key;
+    ASSERT_EQ(refused.size(), 4) << refused.join('\n').toStdString();
+    EXPECT_TRUE(refused[0].contains("TransmitRemotePort=99999999999")) << refused[0].toStdString();
+    EXPECT_TRUE(refused[1].contains("65535")) << refused[1].toStdString();
+}

@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -566,4 +569,92 @@ TEST_F(IpVideoTest, SdpFilesFromTheStoreAreValid)
     d->load();
     EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationIp", true, 0), "239.20.0.1");
     EXPECT_EQ(ipkeys::cfgValue("ReceiveAncDestinationPort", false, 0), "20020");
+}
+
+// The board layer keeps the flows in the channel's keys: the dialog's edits
+// reach them at once, the files hold what the dialog shows, Cancel puts back
+// what was there before the dialog opened, Accept keeps the edits through a
+// restart, and the error check finds no unset interface missing.
+TEST_F(IpVideoTest, FlowsLiveInTheStoreThroughCancelAcceptAndARestart)
+{
+    ipkeys::setStoreDword("HKX\\Advanced\\AvHAL", "nmosoverride", 1); // "Check and display errors" applies
+    openIpBoard();
+    ipkeys::setCfgValue("ReceiveDestinationIp", "239.1.1.1", true, 0);
+    ipkeys::setCfgValue("ReceiveDestinationPort", "5000", false, 0);
+    ipkeys::setCfgValue("TransmitDestinationIp", "239.2.2.2", true, 0);
+    ipkeys::setCfgValue("TransmitRemotePort", "5002", false, 0);
+    const int port = 26000 + int(QCoreApplication::applicationPid() % 1000) * 4;
+
+    auto edit = [port](QIPVideoConfig &d) {
+        d.receiveDestinationAddress->setAddress("127.0.0.1");
+        emit d.receiveDestinationAddress->processReturn();
+        d.receiveDestinationPort->clear();
+        QTest::keyClicks(d.receiveDestinationPort, QString::number(port));
+        QTest::keyClick(d.receiveDestinationPort, Qt::Key_Return);
+    };
+    {
+        auto d = embedded();
+        EXPECT_EQ(d->receiveDestinationAddress->address(), "239.1.1.1");
+        EXPECT_EQ(d->receiveDestinationPort->text(), "5000");
+        edit(*d);
+        EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationIp", true, 0), "127.0.0.1");
+        EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationPort", false, 0), QString::number(port));
+
+        // "Save File" as SDP: what the dialog shows, and ffprobe takes it.
+        saveName = tempDir + "/shown.sdp";
+        d->save();
+        const QByteArray rx = readFile(tempDir + "/shown.rx.sdp");
+        EXPECT_TRUE(rx.contains("m=video " + QByteArray::number(port) + " RTP/AVP 100\r\nc=IN IP4 127.0.0.1\r\n"))
+            << rx.constData();
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-protocol_whitelist", "file,rtp,udp", "-nofind_stream_info",
+                                "-show_entries", "stream=codec_type", "-of", "compact=p=0",
+                                tempDir + "/shown.rx.sdp"});
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().constData();
+        EXPECT_TRUE(probe.readAllStandardOutput().contains("codec_type=video"));
+
+        d->cancel();
+    }
+    EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationIp", true, 0), "239.1.1.1");
+    EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationPort", false, 0), "5000");
+    EXPECT_EQ(ipkeys::cfgValue("TransmitDestinationIp", true, 0), "239.2.2.2");
+    EXPECT_EQ(ipkeys::cfgValue("TransmitAudFlags3", false, 0), "0"); // added by the dialog's replay, gone again
+    {
+        auto d = embedded();
+        EXPECT_EQ(d->receiveDestinationAddress->address(), "239.1.1.1"); // the board answers the same
+        edit(*d);
+        modalTexts.clear();
+        d->ok();
+        EXPECT_EQ(d->result(), 1);
+        EXPECT_TRUE(modalTexts.isEmpty()) << modalTexts.join('|').toStdString(); // no unset interface is "missing"
+    }
+    // A restart: the store forgets what it held and reads its file again.
+    zivTestReset();
+    EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationIp", true, 0), "127.0.0.1");
+    EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationPort", false, 0), QString::number(port));
+    auto d = embedded();
+    EXPECT_EQ(d->receiveDestinationAddress->address(), "127.0.0.1");
+}
+
+// Loading a FIFO named as a settings file neither blocks nor reads it; an
+// SDP with an IPv6 flow is refused with a message, not half applied.
+TEST_F(IpVideoTest, LoadTakesOnlyRegularFilesAndSaysWhatItRefused)
+{
+    auto d = standAlone();
+    const QString fifo = tempDir + "/flows.ipp";
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    openName = fifo;
+    d->load(); // returns: a FIFO's open would wait for a writer
+    ASSERT_FALSE(modalTexts.isEmpty());
+    EXPECT_TRUE(modalTexts.last().contains("no regular file")) << modalTexts.last().toStdString();
+
+    QFile sdp(tempDir + "/six.sdp");
+    ASSERT_TRUE(sdp.open(QIODevice::WriteOnly));
+    sdp.write("v=0\nm=video 5000 RTP/AVP 96\nc=IN IP6 ff15::1\na=recvonly\n");
+    sdp.close();
+    openName = sdp.fileName();
+    d->load();
+    EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationPort", false, 0), "0");
+    EXPECT_TRUE(modalTexts.last().contains("IPv6")) << modalTexts.last().toStdString();
 }

@@ -10,6 +10,7 @@
 #include "ndiinfo.h"
 #include "ndithread.h"
 
+#include <audiometerctrl.h>
 #include <boardchannel.h>
 #include <settingsvmo.h>
 
@@ -114,6 +115,31 @@ TEST_F(MainWindowIpTest, StreamUrlIsStoredSentAndKeepsSetupWorking)
     EXPECT_EQ(offered.value(0), "rtsp://10.0.0.5/live");
     EXPECT_EQ(QSettingsVmo().value("net_source").toStringList(),
               (QStringList{"srt://10.0.0.6:9000", "rtsp://10.0.0.5/live"}));
+}
+
+// A source on the back end already in use opens the set-up window as
+// "Setup" does: a channel-count change made in it reaches the meter panel.
+TEST_F(MainWindowIpTest, SetupWindowOfTheBackEndInUseReachesTheMeters)
+{
+    MainWindow &w = build();
+    choices = QStringList{"rtsp://10.0.0.5/live"};
+    w.onIpSetup(); // switches to the stream back end; the window reopens itself
+    ASSERT_EQ(gdwBoard, 19u);
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.m_skipSetup; }, 5000));
+    ASSERT_NE(w.m_audioMeter, nullptr);
+    ASSERT_NE(w.m_audioMeter->audioChannels(), 16);
+    ipSeams().runModal = [this](QDialog *dialog) {
+        titles << dialog->windowTitle();
+        if (auto *list = qobject_cast<QMultiInput *>(dialog))
+            return answerList(list);
+        setIntViremo("AudioChannels", 16); // as the window's channel list stores it
+        return 1;
+    };
+    titles.clear();
+    choices = QStringList{"rtsp://10.0.0.6/live"};
+    w.onIpSetup();
+    EXPECT_EQ(titles.size(), 2) << titles.join('|').toStdString(); // the list, then the set-up window
+    EXPECT_EQ(w.m_audioMeter->audioChannels(), 16);
 }
 
 TEST_F(MainWindowIpTest, NdiSourceIsNotARecent)

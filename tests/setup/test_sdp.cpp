@@ -148,6 +148,11 @@ TEST(SdpWriter, FlowsThatCannotBeDescribedAreLeftOut)
 
     o.audioChannels = 0; // no channels: no audio section can be described
     EXPECT_EQ(sdp::write(o, flowOf, &log).count("m=audio"), 0);
+    // An audio element without channels describes nothing: no file at all.
+    o.video = o.anc = false;
+    log.clear();
+    EXPECT_TRUE(sdp::write(o, flowOf, &log).isEmpty());
+    EXPECT_TRUE(log.contains("SDP: no flow to describe: nothing written")) << log.join('|').toStdString();
 
     sdp::WriterOptions unknown = options(false);
     unknown.formatKnown = false;
@@ -165,6 +170,28 @@ TEST(SdpWriter, SourceFilterNamesTheDestinationOnlyWhenItsBoxIsChecked)
     EXPECT_TRUE(lines.contains("a=source-filter: incl IN IP4 * 192.168.10.2"));
     o.filterDestination = true;
     EXPECT_TRUE(linesOf(sdp::write(o, flowOf, nullptr)).contains("a=source-filter: incl IN IP4 239.10.0.1 192.168.10.2"));
+}
+
+// The packet time is never 0 nor one that ST 2110-30 lacks: the default
+// 1 ms stands in, and the log says so for a stored one it replaced.
+TEST(SdpWriter, PacketTimeIsOneOfTheStandardsOrTheDefault)
+{
+    const struct {
+        uint32_t stored;
+        const char *line;
+        bool logged;
+    } cases[] = {{0, "a=ptime:1", false},        {125, "a=ptime:0.125", false}, {333, "a=ptime:0.333", false},
+                 {4000, "a=ptime:4", false},     {4000000, "a=ptime:1", true},  {999, "a=ptime:1", true}};
+    for (const auto &c : cases) {
+        sdp::WriterOptions o = options(false);
+        o.packetMicros = c.stored;
+        QStringList log;
+        const QByteArray text = sdp::write(o, flowOf, &log);
+        EXPECT_EQ(checkSdp(text), QStringList()) << c.stored;
+        EXPECT_TRUE(linesOf(text).contains(c.line)) << c.stored << text.constData();
+        EXPECT_EQ(text.count("a=ptime:"), 2) << c.stored;
+        EXPECT_EQ(log.size(), c.logged ? 1 : 0) << c.stored;
+    }
 }
 
 // ffprobe reads what we write: width, height, rate and field order of the
@@ -339,6 +366,39 @@ TEST(SdpReader, CraftedAndBadDescriptions)
     const sdp::Applied applied =
         sdp::apply(sdp::parse("m=audio 70000 RTP/AVP 96\nc=IN IP6 ff15::1\n"), [](const char *) { return false; });
     EXPECT_TRUE(applied.writes.isEmpty());
+    EXPECT_EQ(applied.refused.size(), 1);
+}
+
+// An IPv6 description is refused whole, with a line that says why, never
+// half applied (its port without its address); an IPv4 section beside it
+// is taken.
+TEST(SdpReader, IPv6SectionsAreRefusedWholeWithAMessage)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        int writes;
+        int refused;
+    } cases[] = {
+        {"IPv6 session address", "v=0\nc=IN IP6 ff15::1\nm=video 5000 RTP/AVP 96\na=recvonly\n", 0, 1},
+        {"IPv6 section address", "m=video 5000 RTP/AVP 96\nc=IN IP6 ff15::1\na=recvonly\n", 0, 1},
+        {"IPv6 source filter",
+         "m=video 5000 RTP/AVP 96\na=source-filter: incl IN IP6 ff15::1 fe80::2\na=recvonly\n", 0, 1},
+        {"IPv6 beside IPv4",
+         "m=video 5000 RTP/AVP 96\nc=IN IP6 ff15::1\na=recvonly\nm=audio 5004 RTP/AVP 96\nc=IN IP4 239.1.1.1\n"
+         "a=recvonly\n",
+         2, 1},
+        {"session IPv6, section IPv4", "c=IN IP6 ff15::1\nm=video 5000 RTP/AVP 96\nc=IN IP4 239.1.1.2\na=recvonly\n",
+         2, 0},
+    };
+    for (const auto &c : cases) {
+        const sdp::Applied a = sdp::apply(sdp::parse(c.text), [](const char *) { return false; });
+        EXPECT_EQ(a.writes.size(), c.writes) << c.name;
+        EXPECT_EQ(a.refused.size(), c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_TRUE(a.refused.value(0).contains("IPv6")) << c.name << a.refused.value(0).toStdString();
+        }
+    }
 }
 
 TEST(SdpReader, AudioFlowsCountAcrossDirectionsAndStopAtEight)

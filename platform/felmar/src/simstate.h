@@ -48,20 +48,12 @@ struct Region {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
-// The IP back end (board type 1): the source text last set and, per flow
-// (receive video, audio 0-7, anc, then the same for send), the words and the
-// three address texts of the last set.
-struct IpFlowWords {
-    bool set = false;
-    int32_t extra3 = 0, index = 0, value2 = 0, value3 = 0;
-    std::string destination, source, interface;
-};
-
+// The IP back end (board type 1): the source text last set. Its flows,
+// clock and video type live in the store (ipvideo.cpp).
 struct IpBackEnd {
     std::string source;
-    int32_t clockSource = 0;
-    int32_t clockDomain = 0;
-    IpFlowWords flows[20];
+    // The last flow set was for good: the clock that follows it is saved too.
+    bool saveClock = false;
 };
 
 struct State {
