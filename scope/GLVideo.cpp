@@ -19,7 +19,6 @@
 #include <cstring>
 
 namespace glvideo {
-float gfLineWidth = 0.125f;
 uint32_t gdwMs = 0;
 } // namespace glvideo
 

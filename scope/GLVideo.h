@@ -19,8 +19,7 @@
 // panel) draws again only when what a paint depends on (the size, the
 // drawing state; the board's frame while the window is off the screen)
 // changed since the last paint; else it reads the framebuffer as it is, the
-// picture on the screen. With software GL one paint of a line mesh costs
-// hundreds of milliseconds.
+// picture on the screen.
 
 #include "graticulestructs.h"
 #include "linemesh.h"
@@ -97,9 +96,9 @@ public:
     void forceUpdateGraticule();
     static unsigned getMaxGraticuleSize();
 
-    // Line-mesh vertex buffers.
-    unsigned CalcGeometry(unsigned width, unsigned height, unsigned *buffers, unsigned *counts,
-                          int **rowFirst, int **rowCount, unsigned planes, unsigned layout);
+    // Line-mesh planes: where each plane's quad goes; returns plane 0's
+    // sample count.
+    unsigned CalcGeometry(unsigned width, unsigned height, unsigned planes, unsigned layout);
     void clearMesh();
 
     // Overlay switches set by the scope view for all panels.
@@ -155,9 +154,8 @@ public:
     bool graticuleSettling() const { return m_graticuleSettling; }
     bool linkedTransition() const { return m_linkedTransition; }
     int meshRows() const { return m_meshRows; }
-    unsigned meshVertexCount(int plane) const { return m_meshCount[plane]; }
-    const int *meshRowFirst(int plane) const { return m_meshRowFirst[plane]; }
-    const int *meshRowCount(int plane) const { return m_meshRowCount[plane]; }
+    unsigned meshSampleCount(int plane) const { return m_meshCount[plane]; }
+    panel::PlaneQuad meshQuad(int plane) const { return m_meshQuad[plane]; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
     const QList<kvVector2 *> &crosshairs() const { return m_crosshairs; }
     bool selectionMode() const { return m_selectionMode; }
@@ -206,10 +204,11 @@ private:
     void rearm(int ms);
     void drawQuad(float L, float R, float T, float B);
     void drawBands(float L, float R, float T, float B);
-    void drawLineMesh(int textureHeight);
+    void drawLineMesh(int textureWidth, int textureHeight);
     void frameLineMesh();
     int meshPlanesToDraw();
-    void drawMeshPlane(int plane, int textureHeight);
+    void drawMeshPlane(int plane, int textureWidth, int textureHeight);
+    void drawTexelsAsShown(GLuint texture, float L, float R, float T, float B, float t0, float t1, float z);
     void drawLabels(QPainter &painter);
     void computeSafeAreas();
     void drawZones();
@@ -262,10 +261,8 @@ private:
     uint32_t m_viewWidth = 0, m_viewHeight = 0;
     uint32_t m_videoWidth = 100, m_videoHeight = 75;
     uint32_t m_textureViewWidth = 0, m_textureViewHeight = 0;
-    unsigned m_meshBuffer[kMeshPlanes] = {};
     unsigned m_meshCount[kMeshPlanes] = {};
-    int *m_meshRowFirst[kMeshPlanes] = {};
-    int *m_meshRowCount[kMeshPlanes] = {};
+    panel::PlaneQuad m_meshQuad[kMeshPlanes];
     int m_meshRows = 0;
     int m_panX = 0, m_panY = 0;
     uint32_t m_lastShownMs = 0;
@@ -293,4 +290,17 @@ private:
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;
     uint32_t m_textureSets = 0;
+    // What each texture was last filled with: the board's frame time, the
+    // texture set and the zoom the fill asked for.
+    struct FillStamp {
+        bool valid = false;
+        uint32_t frameTime = 0, textureSets = 0, texture = 0;
+        float zoomX = 1, zoomY = 1;
+        bool operator==(const FillStamp &o) const
+        {
+            return valid && o.valid && frameTime == o.frameTime && textureSets == o.textureSets &&
+                   texture == o.texture && zoomX == o.zoomX && zoomY == o.zoomY;
+        }
+    };
+    FillStamp m_filled[kTextures];
 };

@@ -32,7 +32,6 @@ constexpr int kLabelHeight = 36;
 constexpr int kZoomLabelWidth = 120;
 constexpr int kZoomPairLabelWidth = 160;
 constexpr int kMovedLabelWidth = 50;
-constexpr int kMaxTextureWidth = 1920;
 constexpr float kVectorArea = 0.9f;
 
 int32_t wordAt(const std::vector<uint32_t> &words, uint32_t byteOffset)
@@ -190,7 +189,14 @@ void GLVideo::drawGL()
                 else
                     drawBands(float(L), float(R), float(T), float(B));
             } else if (isScopeProjection(m_drawType)) {
-                drawLineMesh(th);
+                drawLineMesh(tw, th);
+            } else if (m_drawType == DT_CHROMATICITY) {
+                // The diagram's points are single texels of a large texture.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                drawTexelsAsShown(m_drawtexture[0], float(L), float(R), float(T), float(B), 0, 1, m_quadDepth);
+                glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glBindTexture(GL_TEXTURE_2D, 0);
             } else {
                 drawQuad(float(L), float(R), float(T), float(B));
             }
@@ -353,103 +359,105 @@ int GLVideo::meshPlanesToDraw()
     const bool missing = m_meshCount[c.missingPlane] == 0 ||
                          (c.missingPlane2 >= 0 && m_meshCount[c.missingPlane2] == 0);
     if (missing)
-        CalcGeometry(c.width, m_videoHeight, m_meshBuffer, m_meshCount, m_meshRowFirst, m_meshRowCount,
-                     c.planes, c.layout);
+        CalcGeometry(c.width, m_videoHeight, c.planes, c.layout);
     return c.drawn;
 }
 
-void GLVideo::drawLineMesh(int textureHeight)
+void GLVideo::drawLineMesh(int textureWidth, int textureHeight)
 {
     frameLineMesh();
     const int planes = meshPlanesToDraw();
     if (m_drawType != DT_CHANNEL_PLOT)
         ::glOrtho(-1, 1, -1, 1, 0, 1);
-    glEnable(GL_BLEND);
-    glEnable(GL_ALPHA_TEST);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glBlendColor(0, 0, 0, 1);
-    glEnable(GL_TEXTURE_2D);
     for (int i = 0; i < planes; ++i) {
-        ::glEnableClientState(GL_VERTEX_ARRAY);
-        ::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        ::glDisableClientState(GL_NORMAL_ARRAY);
         if (i > 0)
             fillTexture(unsigned(i));
-        if (m_meshCount[0] == 0) {
-            ::glDisableClientState(GL_VERTEX_ARRAY);
-            ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (m_meshCount[0] == 0)
             break;
-        }
-        glBindTexture(GL_TEXTURE_2D, m_drawtexture[i]);
-        glBindBuffer(GL_ARRAY_BUFFER, m_meshBuffer[i]);
-        ::glVertexPointer(2, GL_FLOAT, sizeof(MeshVertex), nullptr);
-        ::glTexCoordPointer(2, GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<void *>(2 * sizeof(float)));
-        glEnable(GL_LINE_SMOOTH);
-        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-        GLfloat range[2] = {0, 0};
-        glGetFloatv(GL_LINE_WIDTH_RANGE, range);
-        glvideo::gfLineWidth = std::min(range[0], 0.125f);
-        glLineWidth(glvideo::gfLineWidth);
-        drawMeshPlane(i, textureHeight);
-        ::glDisableClientState(GL_VERTEX_ARRAY);
-        ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDisable(GL_TEXTURE_2D);
+        drawMeshPlane(i, textureWidth, textureHeight);
     }
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
 }
 
-void GLVideo::drawMeshPlane(int i, int textureHeight)
+void GLVideo::drawMeshPlane(int i, int textureWidth, int textureHeight)
 {
-    const int *first = m_meshRowFirst[i], *count = m_meshRowCount[i];
+    const PlaneQuad &q = m_meshQuad[i];
+    if (m_meshRows <= 0 || q.samples == 0 || m_drawtexture[i] == kNoTexture)
+        return;
     const QRect region = meshRegion(g_activeRegion, m_videoWidth, m_videoHeight);
-    const int regionHeight = region.bottom() - region.top();
-    if (!m_meshRowCount[0] || (m_drawType != DT_VECTOR && uint32_t(regionHeight) == m_videoHeight)) {
-        glDrawArrays(GL_LINE_STRIP, first ? first[0] : 0, GLsizei(m_meshCount[i]));
-        return;
+    const float rows = float(m_meshRows), height = q.top - q.bottom;
+    for (const auto &span : meshRowSpans(m_drawType, m_meshRows, region, m_videoHeight, textureWidth, textureHeight)) {
+        const float t0 = float(span.first) / rows, t1 = float(span.second) / rows;
+        // The mesh's plane lies at depth 0, as the line meshes did.
+        drawTexelsAsShown(m_drawtexture[i], q.left, q.right, q.top - height * t0, q.top - height * t1, t0, t1, 0);
     }
-    if (!first || !count || m_videoHeight == 0)
-        return;
-    const int n = m_meshRows;
-    const float ratio = float(regionHeight) / float(m_videoHeight);
-    const int th = textureHeight != 0 ? textureHeight : 1;
-    const auto drawRow = [&](int row) {
-        if (row < 0 || row >= n)
-            return true;
-        if (m_drawType == DT_VECTOR) {
-            const int start = int(int64_t(n) * row / th);
-            if (start >= 0 && start < n)
-                glDrawArrays(GL_LINE_STRIP, first[start], count[0]);
-            return true;
-        }
-        if (count[row] == -1)
-            return false;
-        glDrawArrays(GL_LINE_STRIP, first[row], count[row]);
-        return true;
+}
+
+namespace {
+
+// Where a point of the current model-view and projection lands on the
+// window, in pixels.
+QPointF windowPoint(const GLfloat *mv, const GLfloat *pr, const GLint *vp, float x, float y)
+{
+    GLfloat eye[4], clip[4];
+    for (int r = 0; r < 4; ++r)
+        eye[r] = mv[r] * x + mv[4 + r] * y + mv[12 + r];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = pr[r] * eye[0] + pr[4 + r] * eye[1] + pr[8 + r] * eye[2] + pr[12 + r] * eye[3];
+    const float w = clip[3] != 0 ? clip[3] : 1;
+    return QPointF(vp[0] + (clip[0] / w + 1) * 0.5 * vp[2], vp[1] + (clip[1] / w + 1) * 0.5 * vp[3]);
+}
+
+constexpr int kMaxTexelsPerPixel = 8;
+
+} // namespace
+
+void GLVideo::drawTexelsAsShown(GLuint texture, float L, float R, float T, float B, float t0, float t1, float z)
+{
+    // One quad maps the texture onto the screen. Where the texture has more
+    // texels than the screen has pixels, a pixel shows the brightest of the
+    // texels it covers (as many offset quads, blended by maximum), so a
+    // lone trace sample never falls between two pixels.
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint tw = 0, th = 0;
+    ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+    ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+    GLfloat mv[16], pr[16];
+    GLint vp[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const QPointF a = windowPoint(mv, pr, vp, L, T), b = windowPoint(mv, pr, vp, R, B);
+    const double pixW = std::fabs(b.x() - a.x()), pixH = std::fabs(b.y() - a.y());
+    const auto steps = [](double texels, double pixels) {
+        if (!(pixels > 0) || texels <= pixels)
+            return 1;
+        return std::clamp(int(std::ceil(texels / pixels - 0.01)), 1, kMaxTexelsPerPixel);
     };
-    if (ratio >= 1.0f) {
-        for (int j = 0; j < n; ++j)
-            if (!drawRow(j))
-                break;
-        return;
+    const int nx = steps(tw, pixW), ny = steps(double(th) * double(t1 - t0), pixH);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_MAX);
+    ::glBegin(GL_QUADS);
+    for (int ky = 0; ky < ny; ++ky) {
+        const float dt = th > 0 ? (float(ky) - float(ny - 1) / 2) / float(th) : 0;
+        for (int kx = 0; kx < nx; ++kx) {
+            const float ds = tw > 0 ? (float(kx) - float(nx - 1) / 2) / float(tw) : 0;
+            ::glTexCoord2f(ds, t0 + dt);
+            ::glVertex3f(L, T, z);
+            ::glTexCoord2f(1 + ds, t0 + dt);
+            ::glVertex3f(R, T, z);
+            ::glTexCoord2f(1 + ds, t1 + dt);
+            ::glVertex3f(R, B, z);
+            ::glTexCoord2f(ds, t1 + dt);
+            ::glVertex3f(L, B, z);
+        }
     }
-    int top = region.top();
-    if (textureHeight > 0 && m_drawtexture[0] != kNoTexture) {
-        GLint tw = 0;
-        glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
-        ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
-        glBindTexture(GL_TEXTURE_2D, m_drawtexture[i]);
-        if (tw > kMaxTextureWidth)
-            top /= 2;
-    }
-    for (int j = 0; j < n; ++j) {
-        int row = int(float(top) + float(j) * ratio);
-        if (region.bottom() < j)
-            row = region.bottom() - 1;
-        if (!drawRow(row))
-            break;
-    }
+    ::glEnd();
+    GL_CHECK("drawGL", "glEnd(GL_QUADS)");
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
 }
 
 void GLVideo::drawLabels(QPainter &painter)

@@ -104,8 +104,6 @@ constexpr uint32_t kWaveformRefWidth = 32;
 constexpr uint32_t kWaveformRefHeight = 40;
 constexpr uint32_t kWaveformTraceHeight = 16536;
 
-// The line width of the line meshes, shared by all panels.
-extern float gfLineWidth;
 // Time of the last logged refresh (timing log only).
 extern uint32_t gdwMs;
 

@@ -118,6 +118,14 @@ int GLVideo::fillTexture(unsigned int plane)
 {
     if (plane >= kTextures)
         return 0;
+    // The texture already holds the board's image of this frame: uploading
+    // it again would change no pixel.
+    FillStamp stamp;
+    if (m_channel) {
+        stamp = {true, boardFrameTime(), m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
+        if (stamp == m_filled[plane])
+            return 1;
+    }
     MEDIACMD cmd = fillRequest(int(plane), m_drawtexture[plane], m_index, m_zoomX, m_zoomY);
     SetMode(&cmd);
     if (hasTexture() && fillNeedsNewSize(cmd.value2, cmd.value3, m_videoWidth, m_videoHeight)) {
@@ -128,8 +136,13 @@ int GLVideo::fillTexture(unsigned int plane)
         refillRequest(&cmd, m_drawtexture[plane], m_index);
         SetMode(&cmd);
     }
-    if (cmd.value == 0)
+    if (cmd.value == 0) {
+        m_filled[plane] = FillStamp{};
         return 0;
+    }
+    stamp.textureSets = m_textureSets;
+    stamp.texture = m_drawtexture[plane];
+    m_filled[plane] = stamp;
     glGetError();
     glGetError();
     return 1;

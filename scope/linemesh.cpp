@@ -1,29 +1,11 @@
 #include "linemesh.h"
 
-#include <algorithm>
-
 namespace panel {
 
 namespace {
 
 constexpr unsigned kMaxMeshWidth = 1920;
-
-struct PlaneLayout {
-    float bx, cy, hx, ly;
-};
-
-PlaneLayout layoutFor(unsigned planes, unsigned layout, float ex, float ey)
-{
-    if (planes == 1)
-        return {0, 0, ex, ey};
-    if (planes == 2)
-        return {0, 0.5f, ex, ey / 2};
-    if (layout == 1)
-        return {1.0f / 3, 0, ex / 3, ey};
-    if (layout == 3)
-        return {0, 0, ex, ey};
-    return {0, 1.0f / 3, ex, ey / 3};
-}
+constexpr int kVectorType = 2;
 
 bool isWaveformType(int type)
 {
@@ -44,52 +26,82 @@ LineMesh buildLineMesh(unsigned width, unsigned height, unsigned planes, unsigne
         width /= 2;
         height /= 2;
     }
-    const int W = int(width), H = int(height);
-    mesh.rows = H;
-    if (planes == 0 || W <= 0 || H <= 0)
+    mesh.rows = int(height);
+    if (planes == 0 || width == 0 || height == 0)
         return mesh;
-    const float ex = 1.0f / W, ey = 1.0f / H;
-    const PlaneLayout pl = layoutFor(planes, layout, ex, ey);
+    const bool sideBySide = planes == 3 && layout == 1;
+    const bool stacked = planes == 2 || (planes == 3 && layout != 1 && layout != 3);
+    const float partW = sideBySide ? 1.0f / 3 : 1.0f;
+    const float partH = stacked ? 1.0f / float(planes) : 1.0f;
     mesh.planes.resize(planes);
     for (unsigned p = 0; p < planes; ++p) {
-        const float k = float(planes - 1 - p);
+        // Side by side, the waveforms put plane 0 on the left, the others
+        // on the right; stacked, the last plane is on top.
+        const unsigned k = planes - 1 - p;
+        const unsigned column = startsFromPlane(type) ? p : k;
+        PlaneQuad &q = mesh.planes[p];
+        q.left = sideBySide ? partW * float(column) - 0.5f : -0.5f;
+        q.right = q.left + partW;
+        q.top = stacked ? 0.5f - partH * float(k) : 0.5f;
+        q.bottom = q.top - partH;
         const bool halfWidth = (type == 3 || type == 5) && (p == 1 || p == 2);
-        const int rowWidth = halfWidth ? W / 2 : W;
-        const float sampleStep = halfWidth ? 2.0f / W : ex;
-        const float hx = halfWidth ? (layout ? 2.0f / W / 3 : 2.0f / W) : pl.hx;
-        const float leftOf = pl.bx * float(p) + kMeshMargin - 0.5f;
-        const float leftOk = pl.bx * k + kMeshMargin - 0.5f;
-        const float leftStart = startsFromPlane(type) ? leftOf : leftOk;
-        const float rightStart = startsFromPlane(type) ? 0.5f - (pl.bx * k + kMeshMargin)
-                                                       : 0.5f - (pl.bx * float(p) + kMeshMargin);
-
-        MeshPlane &plane = mesh.planes[p];
-        plane.vertices.reserve(size_t(rowWidth) * H);
-        plane.rowFirst.assign(H + 1, -1);
-        plane.rowCount.assign(H + 1, -1);
-        float y = 0.5f - pl.cy * k - kMeshMargin, t = kMeshMargin, s = kMeshMargin;
-        float x = isWaveformType(type) ? leftOf : leftOk;
-        for (int j = 0; j < H; ++j) {
-            plane.rowFirst[j] = j * rowWidth;
-            plane.rowCount[j] = rowWidth;
-            const bool even = j % 2 == 0;
-            for (int i = 0; i < rowWidth; ++i) {
-                plane.vertices.push_back({x, y, s, t});
-                if (even) {
-                    x = std::min(x + hx, kMeshEdge);
-                    s = std::min(s + sampleStep, kMeshTexEnd);
-                } else {
-                    x = std::max(x - hx, -kMeshEdge);
-                    s = std::max(s - sampleStep, kMeshMargin);
-                }
-            }
-            x = even ? rightStart : leftStart;
-            s = even ? kMeshTexEnd : kMeshMargin;
-            y = std::max(y - pl.ly, -kMeshEdge);
-            t = std::min(t + ey, kMeshTexEnd);
-        }
+        q.samples = (halfWidth ? width / 2 : width) * height;
     }
     return mesh;
+}
+
+std::vector<std::pair<int, int>> meshRowSpans(int type, int rows, const QRect &region, uint32_t videoHeight,
+                                              int textureWidth, int textureHeight)
+{
+    std::vector<std::pair<int, int>> spans;
+    if (rows <= 0)
+        return spans;
+    const int regionHeight = region.bottom() - region.top();
+    if (type != kVectorType && uint32_t(regionHeight) == videoHeight) {
+        spans.emplace_back(0, rows);
+        return spans;
+    }
+    if (videoHeight == 0)
+        return spans;
+    std::vector<char> drawn(size_t(rows), 0);
+    const int th = textureHeight != 0 ? textureHeight : 1;
+    const auto pick = [&](int row) {
+        if (row < 0 || row >= rows)
+            return;
+        if (type == kVectorType) {
+            const int start = int(int64_t(rows) * row / th);
+            if (start >= 0 && start < rows)
+                drawn[size_t(start)] = 1;
+            return;
+        }
+        drawn[size_t(row)] = 1;
+    };
+    const float ratio = float(regionHeight) / float(videoHeight);
+    if (ratio >= 1.0f) {
+        for (int j = 0; j < rows; ++j)
+            pick(j);
+    } else {
+        int top = region.top();
+        if (textureHeight > 0 && textureWidth > int(kMaxMeshWidth))
+            top /= 2;
+        for (int j = 0; j < rows; ++j) {
+            int row = int(float(top) + float(j) * ratio);
+            if (region.bottom() < j)
+                row = region.bottom() - 1;
+            pick(row);
+        }
+    }
+    for (int j = 0; j < rows;) {
+        if (!drawn[size_t(j)]) {
+            ++j;
+            continue;
+        }
+        const int first = j;
+        while (j < rows && drawn[size_t(j)])
+            ++j;
+        spans.emplace_back(first, j);
+    }
+    return spans;
 }
 
 } // namespace panel

@@ -1,39 +1,44 @@
 #pragma once
 
-// The vertices of the line-mesh scopes: one vertex per video sample walking
-// the raster row by row, left to right and back again, each carrying its
-// panel position and the texture coordinate of its sample. Building is pure
-// (no GL); GLVideo uploads the planes into vertex buffers.
+// Where the planes of a line-mesh scope lie and which of their rows are
+// drawn. Each plane is shown as one textured quad, texel for texel the
+// board's image: the quad spans the plane's part of the trace area and its
+// texture coordinates select the rows the active region picks. Building
+// is pure (no GL).
 
+#include <QRect>
+
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace panel {
 
-struct MeshVertex {
-    float x, y, s, t;
-};
-
-struct MeshPlane {
-    std::vector<MeshVertex> vertices;
-    std::vector<int> rowFirst;  // rows + 1 entries, the last -1
-    std::vector<int> rowCount;  // rows + 1 entries, the last -1
+// A plane's place in the trace area: -0.5 .. 0.5 both ways, y upward. The
+// texture's top row is at `top`, its left column at `left`.
+struct PlaneQuad {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    unsigned samples = 0; // columns x rows the plane shows
 };
 
 struct LineMesh {
-    std::vector<MeshPlane> planes;
+    std::vector<PlaneQuad> planes;
     int rows = 0;
 };
 
-// Positions stay within +-kMeshEdge, texture coordinates within
-// kMeshMargin .. 1 - kMeshMargin.
-constexpr float kMeshMargin = 1.0f / 960.0f;
-constexpr float kMeshEdge = 0.4989583f;
-constexpr float kMeshTexEnd = 0.9989583f;
-
-// Meshes of `planes` planes for a raster of width x height samples, halved
-// both ways above 1920 samples wide; `layout` arranges the planes (1 side by
-// side, 3 on top of each other, else stacked) and drawType picks the
-// half-width chroma planes and the row direction of the waveform family.
+// The planes of `planes` planes for a raster of width x height samples,
+// halved both ways above 1920 samples wide; `layout` arranges the planes
+// (1 side by side, 3 on top of each other, else stacked, the last plane
+// on top) and drawType picks the half-width chroma planes and the order
+// of planes side by side.
 LineMesh buildLineMesh(unsigned width, unsigned height, unsigned planes, unsigned layout, int drawType);
+
+// The rows [first, last) of a mesh of `rows` rows that are drawn for the
+// active region (in video lines of a videoHeight-line picture): all of
+// them while the region holds every line (the vectorscope excepted);
+// otherwise the rows the region's lines pick, a vectorscope's through the
+// texture's height. A texture wider than 1920 halves the region's top.
+std::vector<std::pair<int, int>> meshRowSpans(int drawType, int rows, const QRect &region, uint32_t videoHeight,
+                                              int textureWidth, int textureHeight);
 
 } // namespace panel

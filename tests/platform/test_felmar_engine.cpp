@@ -1,11 +1,13 @@
 // The board's scope engine on synthetic frames, its structures and the
 // board values around it (still frames, board select, freeze, line data).
+#include "engine/beam.h"
 #include "engine/engine.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
 #include "felmar_frames.h"
 #include "input/stillfile.h"
 #include "input/testsignal.h"
+#include "simstate.h"
 
 #include <felmar_sim.h>
 #include <pontel_sim.h>
@@ -590,6 +592,61 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
     felmarSimAdvanceFrames(1);
     felmarSimSettle();
     EXPECT_GT(frameTime(), again) << "live again";
+}
+
+TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
+{
+    ASSERT_GT(setRecord(0, kDrawWave, 0), 0);
+    ASSERT_GT(setRecord(1, kDrawVector, 0), 0);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    const uint64_t before = engine().computedImages();
+    felmarSimAdvanceFrames(3);
+    felmarSimSettle();
+    EXPECT_EQ(engine().computedImages(), before) << "no panel asked";
+    FELMAR_SIM_PLANE info{};
+    for (int plane = 0; plane < 3; ++plane)
+        ASSERT_GT(felmarSimPanelPlane(0, plane, &info, nullptr, 0), 0);
+    EXPECT_EQ(engine().computedImages(), before + 1) << "one image for the frame, whatever its planes";
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    ASSERT_GT(felmarSimPanelPlane(1, 0, &info, nullptr, 0), 0);
+    ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+    EXPECT_EQ(engine().computedImages(), before + 3);
+}
+
+TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)
+{
+    Plane p;
+    p.resize(9, 9, true);
+    p.r16Data()[4 * 9 + 4] = 40000;
+    p.r16Data()[0] = 1000;
+    std::vector<uint16_t> scratch;
+    spreadBeam(&p, 3, 5, pool(), &scratch);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const bool spot = std::abs(x - 4) <= 1 && std::abs(y - 4) <= 2;
+            const bool corner = x <= 1 && y <= 2;
+            EXPECT_EQ(p.r16Data()[y * 9 + x], spot ? 40000 : corner ? 1000 : 0) << x << "," << y;
+        }
+    // A spot covers three screen pixels each way where the panel shows the plane.
+    const struct { int32_t type; uint32_t flags; int count, spotW, spotH; } cases[] = {
+        {kDrawVector, 0, 1, 3, 3},         // 324 samples on 324 pixels
+        {kDrawWave, 0, 3, 3, 9},           // 640 on 592 pixels, 360 rows on 119
+        {kDrawWave, kOnlyLuma, 1, 3, 3},   // 360 rows on 352
+        {kDrawWaveRgb, kParade, 3, 11, 3}, // a third of 592 pixels each
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " flags " << c.flags);
+        const Layout l = layoutFor(c.type, c.flags, 640, 360, 1920, 1080);
+        Plane plane;
+        plane.width = c.type == kDrawVector ? l.vectorSize : l.answerW;
+        plane.height = c.type == kDrawVector ? l.vectorSize : l.answerH;
+        int w = 0, h = 0;
+        beamSpot(l, c.count, plane, &w, &h);
+        EXPECT_EQ(w, c.spotW);
+        EXPECT_EQ(h, c.spotH);
+    }
 }
 
 TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)

@@ -33,8 +33,8 @@ namespace {
 using e2e::run;
 
 const int kStartTimeoutMs = 30000;
-// Line meshes of 1080-line video take a while to build in software GL.
-const int kSettleMs = 20000;
+// Between two photographs of a window that is settling.
+const int kSettleMs = 500;
 const int kPaintTimeoutMs = 60000;
 
 // The program's largest visible window.
@@ -154,10 +154,63 @@ QImage ffmpegBars(const QString &dir)
     return QImage(png);
 }
 
+struct Reference {
+    QImage image;  // the trace with the graticule over it
+    QImage trace;  // the trace alone
+    QImage covered; // where the graticule is drawn (and a pixel around)
+};
+
+// PSNR over the pixels the graticule leaves free: the trace as the board
+// computed it against the panel.
+double tracePsnr(const QImage &shot, const Reference &ref)
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < std::min(shot.height(), ref.trace.height()); ++y)
+        for (int x = 0; x < std::min(shot.width(), ref.trace.width()); ++x) {
+            if (qAlpha(ref.covered.pixel(x, y)))
+                continue;
+            const QRgb p = shot.pixel(x, y), q = ref.trace.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+            n += 3;
+        }
+    const double mse = n ? sum / double(n) : 0;
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+int brightest(QRgb p)
+{
+    return std::max({qRed(p), qGreen(p), qBlue(p)});
+}
+
+// The bright samples of the trace (at least half scale) that the panel
+// shows at 60 % of their value or more (within a pixel of their place),
+// and how many there are.
+std::pair<int, int> brightShown(const QImage &shot, const Reference &ref)
+{
+    int bright = 0, shown = 0;
+    const int w = std::min(shot.width(), ref.trace.width()), h = std::min(shot.height(), ref.trace.height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int want = brightest(ref.trace.pixel(x, y));
+            if (want < 128 || qAlpha(ref.covered.pixel(x, y)))
+                continue;
+            ++bright;
+            int got = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
+                        got = std::max(got, brightest(shot.pixel(x + dx, y + dy)));
+            shown += got * 10 >= want * 6;
+        }
+    return {bright, shown};
+}
+
 // What the board shows for a draw type in a panel of that size, drawn by
 // scopedump, with the graticule that panelshot paints from the board's
 // structure over it (at the board's default graticule brightness).
-QImage scopedumpImage(const QString &dir, int type, QSize size)
+Reference scopedumpReference(const QString &dir, int type, QSize size)
 {
     const QString base = QString("%1/scopedump-%2-%3x%4").arg(dir).arg(type).arg(size.width()).arg(size.height());
     const QString sz = QString("%1x%2").arg(size.width()).arg(size.height());
@@ -167,11 +220,25 @@ QImage scopedumpImage(const QString &dir, int type, QSize size)
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/panelshot"),
         {"graticule", "--type", QString::number(type), "--brightness", "50", "--size", sz, "--structure",
          base + ".bin", base + "-graticule.png"});
-    QImage image = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
-    const QImage graticule(base + "-graticule.png");
-    if (!graticule.isNull())
-        QPainter(&image).drawImage(0, 0, graticule);
-    return image;
+    Reference ref;
+    ref.trace = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    ref.image = ref.trace;
+    ref.covered = QImage(ref.trace.size(), QImage::Format_ARGB32);
+    ref.covered.fill(Qt::transparent);
+    const QImage graticule = QImage(base + "-graticule.png").convertToFormat(QImage::Format_ARGB32);
+    if (!graticule.isNull()) {
+        QPainter(&ref.image).drawImage(0, 0, graticule);
+        // The program draws the graticule's text in its own font: a pixel
+        // around each graticule pixel is left out of the trace comparison.
+        for (int y = 0; y < graticule.height(); ++y)
+            for (int x = 0; x < graticule.width(); ++x)
+                if (qAlpha(graticule.pixel(x, y)))
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (ref.covered.valid(x + dx, y + dy))
+                                ref.covered.setPixel(x + dx, y + dy, qRgba(255, 255, 255, 255));
+    }
+    return ref;
 }
 
 // Each panel shows what it should: the picture's eight 75 % bars as ffmpeg
@@ -203,15 +270,33 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
             }
             continue;
         }
-        const QImage ref = scopedumpImage(dir, type, r.size()).copy(QRect(QPoint(0, 0), seen.size()));
-        const double db = psnr(part, ref);
-        std::printf("%d panels: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump\n", count, i, type,
-                    r.width(), r.height(), db);
+        Reference ref = scopedumpReference(dir, type, r.size());
+        const QRect inside(QPoint(0, 0), seen.size());
+        ref.image = ref.image.copy(inside);
+        ref.trace = ref.trace.copy(inside);
+        ref.covered = ref.covered.copy(inside);
+        const double db = psnr(part, ref.image), traceDb = tracePsnr(part, ref);
+        const auto [bright, shown] = brightShown(part, ref);
+        std::printf("%d panels: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump, trace %.1f dB, "
+                    "%d of %d bright samples bright\n",
+                    count, i, type, r.width(), r.height(), db, traceDb, shown, bright);
         // The waveforms' graticule has the most text (scale numbers and
         // captions), which the program draws in its own application font
         // and panelshot in the default one: about 1 dB goes to that.
         const bool textHeavy = type == 3 || type == 4;
         EXPECT_GE(db, textHeavy ? 23.0 : 25.0);
+        EXPECT_GE(traceDb, 35.0);
+        // The board's bright samples are bright on the screen too: a panel
+        // that lost its trace would pass the PSNR on a mostly black scope.
+        if (type != 6 && type != 7) {
+            EXPECT_GE(bright, 9) << "the reference has no bright trace";
+        }
+        EXPECT_GE(shown, bright * 95 / 100) << "bright trace samples missing on the screen";
+        if (type == 2) {
+            // The 75 % bars: six colour dots and the white and black bars
+            // at the centre, each a 3 x 3 spot at full value.
+            EXPECT_GE(bright, 7 * 9);
+        }
     }
 }
 
@@ -243,16 +328,19 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
         const QString window = mainWindowOf(viremo.processId());
         ASSERT_FALSE(window.isEmpty());
         const QString path = QString("%1/layout%2.png").arg(shots).arg(count);
-        // Photograph the window until every panel has painted: a busy
-        // machine may take a while to build every panel.
-        QImage image;
+        // Photograph the window until every panel has painted and two
+        // photographs in a row agree (the still bars, the graticules rebuilt
+        // after the layout's sizes): a busy machine may take a while.
+        QImage image, previous;
         QElapsedTimer clock;
         clock.start();
         do {
+            previous = image;
             QThread::msleep(kSettleMs);
             run("import", {"-window", window, path});
-            image = QImage(path);
-        } while (!image.isNull() && !allPainted(image, count) && clock.elapsed() < kPaintTimeoutMs);
+            image = QImage(path).convertToFormat(QImage::Format_RGB32);
+        } while (!image.isNull() && (!allPainted(image, count) || image != previous) &&
+                 clock.elapsed() < kPaintTimeoutMs);
         viremo.terminate();
         if (!viremo.waitForFinished(10000))
             viremo.kill();

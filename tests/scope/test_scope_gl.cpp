@@ -1,6 +1,6 @@
 // The scope panels in a real GL context (Mesa under Xvfb): the texture set
 // of each draw type read back from GL, the fill request and its refill at a
-// new picture size, the mesh upload, and the refresh tick on an injected
+// new picture size, the mesh planes, and the refresh tick on an injected
 // clock.
 #include "scopetest.h"
 
@@ -189,36 +189,6 @@ TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)
     panel->doneCurrent();
 }
 
-TEST_F(ScopePanel, MeshPlanesUploadedWithTheirRowTables)
-{
-    boardDraws(3);
-    rebuildTextures();
-    unsigned buffers[4] = {}, counts[4] = {};
-    int *first[4] = {}, *count[4] = {};
-    panel->makeCurrent();
-    const unsigned firstBuffer = panel->CalcGeometry(64, 8, buffers, counts, first, count, 3, 0);
-    EXPECT_EQ(firstBuffer, buffers[0]);
-    const unsigned expected[3] = {64 * 8, 32 * 8, 32 * 8};
-    QOpenGLFunctions *f = panel->context()->functions();
-    for (int p = 0; p < 3; ++p) {
-        EXPECT_EQ(counts[p], expected[p]) << p;
-        GLint bytes = 0;
-        f->glBindBuffer(GL_ARRAY_BUFFER, buffers[p]);
-        f->glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-        EXPECT_EQ(bytes, GLint(expected[p] * 16)) << p;
-        EXPECT_EQ(first[p][8], -1);
-        EXPECT_EQ(count[p][7], p == 0 ? 64 : 32);
-    }
-    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (int p = 0; p < 3; ++p) {
-        GLuint b = buffers[p];
-        f->glDeleteBuffers(1, &b);
-        delete[] first[p];
-        delete[] count[p];
-    }
-    panel->doneCurrent();
-}
-
 TEST_F(ScopePanel, WaveformPaintBuildsThreePlanes)
 {
     boardDraws(3);
@@ -230,12 +200,12 @@ TEST_F(ScopePanel, WaveformPaintBuildsThreePlanes)
         QTest::qWait(20);
         panel->onCheckDrawFlags();
         panel->repaint();
-        if (panel->meshVertexCount(0) != 0)
+        if (panel->meshSampleCount(0) != 0)
             break;
     }
-    EXPECT_EQ(panel->meshVertexCount(0), 1920u * 1080u);
-    EXPECT_EQ(panel->meshVertexCount(1), 960u * 1080u);
-    EXPECT_EQ(panel->meshVertexCount(2), 960u * 1080u);
+    EXPECT_EQ(panel->meshSampleCount(0), 1920u * 1080u);
+    EXPECT_EQ(panel->meshSampleCount(1), 960u * 1080u);
+    EXPECT_EQ(panel->meshSampleCount(2), 960u * 1080u);
     const QImage shot = panel->grabFramebuffer();
     EXPECT_EQ(shot.size(), QSize(800, 600));
 }

@@ -2,6 +2,7 @@
 // of a panel, texture fills, frame grabs and stills, the board-select
 // list and the frame time. All run under the state's lock; none waits
 // for the engine's worker.
+#include "engine/beam.h"
 #include "engine/engine.h"
 #include "fill.h"
 #include "input/stillfile.h"
@@ -125,8 +126,8 @@ int64_t answerDrawType(State &s, MEDIACMD *cmd, uint32_t capacity)
     const Layout layout = layoutFor(rec.type, rec.flags, cmd->value2 > 0 ? cmd->value2 : rec.width,
                                     cmd->value3 > 0 ? cmd->value3 : rec.height, int(raster.width),
                                     int(raster.height));
-    const PanelImagePtr image = engine().image(panel);
-    const bool r16 = image && !image->planes.empty() ? image->planes[0].r16 : false;
+    // Known from the type alone: asking for the image would compute it.
+    const bool r16 = hasIntensityPlanes(rec.type);
     cmd->value = rec.type;
     cmd->value2 = int32_t(rec.flags | DF_SENT);
     cmd->extra1 = brightnessOf(s, panel);

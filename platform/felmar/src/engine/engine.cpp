@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "engine/beam.h"
 #include "engine/otherimages.h"
 
 #include <pthread.h>
@@ -90,7 +91,7 @@ InputFrame Engine::currentFrame()
     return m_current;
 }
 
-PanelImagePtr Engine::image(int panel)
+PanelImagePtr Engine::lastImage(int panel)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
@@ -98,11 +99,72 @@ PanelImagePtr Engine::image(int panel)
     return m_images[slotOf(panel)];
 }
 
+uint64_t Engine::computedImages()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_computed;
+}
+
+PanelImagePtr Engine::image(int panel)
+{
+    if (panel < kMainView || panel >= kPanels)
+        return nullptr;
+    const int slot = slotOf(panel);
+    std::lock_guard<std::mutex> computing(m_computeMutex);
+    InputFrame frame;
+    EngineSettings s;
+    Tick tick;
+    uint64_t published;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_haveFrame || !m_publishedFrame.picture || m_imageOf[slot] == m_published)
+            return m_images[slot];
+        if (panel != kMainView && m_publishedSettings.panels[panel].frozen)
+            return m_images[slot];
+        frame = m_publishedFrame;
+        s = m_publishedSettings;
+        tick = m_publishedTick;
+        published = m_published;
+    }
+    const ScopeSource src = sourceOf(*frame.picture, s);
+    PanelImagePtr result;
+    const bool picture = panel == kMainView || isPicture(s.panels[panel].type);
+    if (picture) {
+        result = pictureFor(src, published);
+    } else {
+        const PanelRecord &rec = s.panels[panel];
+        auto img = recycled(slot);
+        ScopeSource panelSrc = src;
+        panelSrc.intensity = std::clamp(rec.intensity, 1, 100);
+        computePanel(rec, panelSrc, tick, frame, img.get());
+        if (isTrace(img->layout.type)) {
+            for (Plane &plane : img->planes) {
+                int w, h;
+                beamSpot(img->layout, int(img->planes.size()), plane, &w, &h);
+                spreadBeam(&plane, w, h, m_pool, &m_beamScratch);
+            }
+        }
+        result = img;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The pictures keep their own spare (slot 0's).
+    if (m_images[slot] != result && !picture)
+        m_spare[slot] = m_images[slot];
+    m_images[slot] = result;
+    m_imageOf[slot] = published;
+    ++m_computed;
+    return result;
+}
+
 void Engine::reset()
 {
     m_input.reset();
     {
+        std::lock_guard<std::mutex> computing(m_computeMutex);
+        m_picture.reset();
         std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_published;
+        m_publishedFrame = InputFrame{};
         m_settings = EngineSettings{};
         ++m_version;
         ++m_resets;
@@ -202,15 +264,19 @@ void Engine::run()
         // A frozen, unchanged picture with unchanged settings: nothing new to show.
         const bool unchanged = frame.picture && frozenInput && frame.picture->contentId == m_lastContent &&
                                doneVersion == version && m_haveFrame;
-        if (frame.picture && !unchanged) {
-            compute(frame, s, tick);
+        if (frame.picture && !unchanged)
             m_lastContent = frame.picture->contentId;
-        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (frame.picture && !unchanged) {
+                // Published: the panels compute their images from it when
+                // they ask for them.
                 m_frameTimeMs = tick.frameTimeMs;
                 m_haveFrame = true;
+                ++m_published;
+                m_publishedFrame = frame;
+                m_publishedSettings = s;
+                m_publishedTick = tick;
             }
             m_current = std::move(frame);
             m_doneFrame = tick.frame;
@@ -221,9 +287,8 @@ void Engine::run()
     }
 }
 
-void Engine::compute(const InputFrame &frame, const EngineSettings &s, const Tick &tick)
+ScopeSource Engine::sourceOf(const Frame &f, const EngineSettings &s)
 {
-    const Frame &f = *frame.picture;
     ScopeSource src = ScopeSource::whole(f);
     if (s.regionSet) {
         src.left = std::clamp(s.regionL, 0, f.width);
@@ -239,43 +304,25 @@ void Engine::compute(const InputFrame &frame, const EngineSettings &s, const Tic
     src.matrix = matrixOf(s.colour.space, f.height);
     src.transfer = s.colour.transfer;
     src.monitor = &s.monitor;
+    return src;
+}
 
-    std::shared_ptr<PanelImage> results[kPanels + 1];
-    PanelImagePtr picture;
-    auto pictureImage = [&] {
-        if (!picture) {
-            auto img = recycled(0);
-            img->layout = layoutFor(DT_PICTURE_VIEW, 0, f.width, f.height, f.width, f.height);
-            img->planes.resize(1);
-            drawPicture(src, m_pool, &img->planes[0]);
-            picture = img;
-        }
-        return picture;
-    };
-    if (s.mainWanted)
-        results[0] = std::const_pointer_cast<PanelImage>(pictureImage());
-    for (int p = 0; p < kPanels; ++p) {
-        const PanelRecord &rec = s.panels[p];
-        if (!rec.used || rec.frozen)
-            continue;
-        if (isPicture(rec.type)) {
-            results[p + 1] = std::const_pointer_cast<PanelImage>(pictureImage());
-            continue;
-        }
-        auto img = recycled(p + 1);
-        ScopeSource panelSrc = src;
-        panelSrc.intensity = std::clamp(rec.intensity, 1, 100);
-        computePanel(rec, panelSrc, tick, frame, img.get());
-        results[p + 1] = img;
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (int slot = 0; slot <= kPanels; ++slot) {
-        if (!results[slot])
-            continue;
-        if (m_images[slot] != results[slot])
-            m_spare[slot] = m_images[slot];
-        m_images[slot] = results[slot];
-    }
+PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published)
+{
+    // One picture per published frame serves the single view and every
+    // picture panel.
+    if (m_picture && m_pictureOf == published)
+        return m_picture;
+    const Frame &f = *src.frame;
+    auto img = recycled(0);
+    img->layout = layoutFor(DT_PICTURE_VIEW, 0, f.width, f.height, f.width, f.height);
+    img->planes.resize(1);
+    drawPicture(src, m_pool, &img->planes[0]);
+    if (m_picture)
+        m_spare[0] = m_picture;
+    m_picture = img;
+    m_pictureOf = published;
+    return m_picture;
 }
 
 void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,

@@ -1,7 +1,8 @@
 // The board's scope engine: a worker thread that takes each new input
-// frame, applies the freeze, and computes every panel's images (and the
-// single view's picture) on a pool of threads. The answers read the
-// published images; a fill only uploads them.
+// frame (events, audio levels and loudness run there on every frame) and
+// applies the freeze. A panel's images (and the single view's picture) are
+// computed on a pool of threads when they are asked for, at most once per
+// published frame: a panel nobody draws costs nothing.
 #pragma once
 
 #include "engine/monitormodes.h"
@@ -79,10 +80,16 @@ public:
     Input &input() { return m_input; }
 
     // The last completed frame: its time (0 before the first), the frame
-    // and an image of a panel (kMainView: the single view's picture).
+    // and an image of a panel (kMainView: the single view's picture),
+    // computed for the last published frame on the caller's thread unless
+    // it already was; a frozen panel keeps the image it had.
     bool frameTime(uint32_t *ms);
     InputFrame currentFrame();
     PanelImagePtr image(int panel);
+    // The image last computed for the panel, without computing.
+    PanelImagePtr lastImage(int panel);
+    // How many panel images were computed since loading (tests).
+    uint64_t computedImages();
 
     // Back to the state after loading (the input to the store's choice).
     void reset();
@@ -94,7 +101,8 @@ public:
 private:
     void run();
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
-    void compute(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
+    ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
+    PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
     void computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
                       PanelImage *out);
     std::shared_ptr<PanelImage> recycled(int slot);
@@ -110,8 +118,15 @@ private:
     uint64_t m_version = 1;
     bool m_stop = false;
 
-    // Published results (under m_mutex).
+    // Published results (under m_mutex). A published frame is what the
+    // images are computed from; m_published counts them.
     bool m_haveFrame = false;
+    uint64_t m_published = 0;
+    InputFrame m_publishedFrame;
+    EngineSettings m_publishedSettings;
+    Tick m_publishedTick;
+    uint64_t m_imageOf[kPanels + 1] = {}; // the published frame of each image
+    uint64_t m_computed = 0;
     uint32_t m_frameTimeMs = 0;
     uint32_t m_doneFrame = 0;
     uint64_t m_doneVersion = 0;
@@ -119,8 +134,15 @@ private:
     InputFrame m_current;
     PanelImagePtr m_images[kPanels + 1]; // slot 0 is the single view
 
-    // Worker-only state.
+    // Computing (one at a time, under m_computeMutex): the pool, the
+    // scratch counters and the images kept for reuse.
+    std::mutex m_computeMutex;
     PanelImagePtr m_spare[kPanels + 1];
+    PanelImagePtr m_picture;
+    uint64_t m_pictureOf = 0;
+    std::vector<uint16_t> m_beamScratch;
+
+    // Worker-only state.
     FramePtr m_frozen;
     int32_t m_frozenType = 0;
     uint64_t m_lastContent = 0;

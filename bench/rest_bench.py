@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The program at rest and a key's way to the screen, under Xvfb.
+
+Usage: rest_bench.py <viremo> <seconds>. Starts the program on its default
+view (six panels) with the simulator's still bars and reads its CPU from
+/proc over the given time: shown, then minimised. Then, shown again, presses
+Alt+1 (the one-panel layout) and Alt+6 in turn and times each from the key
+to the first changed pixel of the scope view, read from the X server
+(XGetImage through ctypes).
+"""
+import ctypes
+import ctypes.util
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+from threadcpu import thread_cpu
+
+SHOW_WAIT_S = 120
+KEY_WAIT_S = 5.0
+KEY_TRIES = 5
+REST_TARGET = 1.0
+MINIMISED_TARGET = 0.2
+KEY_TARGET_MS = 100.0
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint8)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """Reads a window's pixels from the X server."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.display = self.x.XOpenDisplay(None)
+
+    def grab(self, window, w, h):
+        image = self.x.XGetImage(self.display, window, 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        im = image.contents
+        data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+        # XDestroyImage is a macro: free through the image's own function table is
+        # not reachable from here, so the data and the record go with free().
+        libc = ctypes.CDLL(None)
+        libc.free(im.data)
+        libc.free(image)
+        return data
+
+
+def tool(*args):
+    return subprocess.run(list(args), capture_output=True, text=True).stdout
+
+
+def main_window(pid):
+    for window in tool("xdotool", "search", "--onlyvisible", "--pid", str(pid), ".*").split():
+        if tool("xdotool", "getwindowname", window).startswith("Viremo"):
+            return window
+    return None
+
+
+def cpu_total(pid):
+    return sum(thread_cpu(pid).values())
+
+
+def cores_over(pid, seconds):
+    before, start = cpu_total(pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_total(pid) - before) / (time.monotonic() - start)
+
+
+def key_to_screen(screen, window, keys, w, h):
+    """Milliseconds from the key to the first changed pixel, or None."""
+    wid = int(window)
+    before = screen.grab(wid, w, h)
+    sent = time.monotonic()
+    subprocess.run(["xdotool", "key", "--window", window, keys])
+    while time.monotonic() - sent < KEY_WAIT_S:
+        now = screen.grab(wid, w, h)
+        if now is not None and now != before:
+            return 1000.0 * (time.monotonic() - sent)
+    return None
+
+
+def main():
+    viremo, seconds = sys.argv[1], float(sys.argv[2])
+    program = subprocess.Popen([viremo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window, start = None, time.monotonic()
+        while not window and time.monotonic() - start < SHOW_WAIT_S and program.poll() is None:
+            time.sleep(0.2)
+            window = main_window(program.pid)
+        if not window:
+            print("  FAILED: the main window did not show within %d s" % SHOW_WAIT_S)
+            return 0
+        time.sleep(8)  # the splash goes, the panels settle
+        rest = cores_over(program.pid, seconds)
+        print("  default view, still bars: %.2f cores (target <= %.1f)" % (rest, REST_TARGET))
+        subprocess.run(["xdotool", "windowminimize", "--sync", window])
+        time.sleep(2)
+        low = cores_over(program.pid, seconds)
+        print("  minimised: %.2f cores (target <= %.1f)" % (low, MINIMISED_TARGET))
+        subprocess.run(["xdotool", "windowmap", "--sync", window])
+        subprocess.run(["xdotool", "windowactivate", "--sync", window])
+        time.sleep(3)
+        geometry = dict(line.split("=") for line in tool("xdotool", "getwindowgeometry", "--shell",
+                                                         window).split())
+        w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        screen = Screen()
+        times = []
+        for _ in range(KEY_TRIES):
+            for keys in ("alt+1", "alt+6"):
+                ms = key_to_screen(screen, window, keys, w, h)
+                if ms is not None:
+                    times.append(ms)
+                time.sleep(1.5)
+        if times:
+            print("  Alt+1 / Alt+6 key to screen: median %.0f ms, longest %.0f ms over %d keys (target <= %.0f ms)"
+                  % (statistics.median(times), max(times), len(times), KEY_TARGET_MS))
+        else:
+            print("  FAILED: no key changed the screen")
+    finally:
+        program.terminate()
+        try:
+            program.wait(30)
+        except subprocess.TimeoutExpired:
+            program.kill()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,78 @@
+#include "engine/beam.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace felmar {
+namespace {
+
+constexpr uint32_t kOnlyLumaFlag = 0x2, kParadeFlag = 0x20000000, kOverlayFlag = 0x40000000;
+
+int spotFor(int samples, int pixels)
+{
+    if (samples <= 0 || pixels <= 0)
+        return kBeamPixels;
+    const int n = int(std::lround(double(kBeamPixels) * samples / pixels));
+    return std::clamp(n | 1, kBeamPixels, kMaxBeamSamples);
+}
+
+} // namespace
+
+bool isTrace(int32_t t)
+{
+    return t == kDrawVector || t == kDrawWave || t == kDrawWaveRgb || t == kDrawWave5 || t == kDrawYCbCrVector ||
+           t == kDrawChannelPlot || t == kDrawYcPeak || t == kDrawLumaQVector || t == kDrawColorCube ||
+           t == kDrawLumaPeak;
+}
+
+bool hasIntensityPlanes(int32_t t)
+{
+    return isTrace(t) || t == kDrawBarGamut;
+}
+
+void beamSpot(const Layout &l, int count, const Plane &plane, int *spotW, int *spotH)
+{
+    int screenW = l.rectR - l.rectL, screenH = l.rectB - l.rectT;
+    if (count == 3 && (l.flags & kParadeFlag) && !(l.flags & kOnlyLumaFlag))
+        screenW /= 3;
+    else if (count >= 2 && !(l.flags & kOverlayFlag))
+        screenH /= count;
+    *spotW = spotFor(plane.width, screenW);
+    *spotH = spotFor(plane.height, screenH);
+}
+
+void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch)
+{
+    if (!plane->r16 || plane->width <= 0 || plane->height <= 0)
+        return;
+    const int w = plane->width, h = plane->height, rx = spotW / 2, ry = spotH / 2;
+    uint16_t *data = plane->r16Data();
+    scratch->resize(size_t(w) * h);
+    uint16_t *across = scratch->data();
+    // Across the rows into the scratch, then down the columns back.
+    pool.run(h, [&](unsigned, int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            const uint16_t *in = data + size_t(y) * w;
+            uint16_t *out = across + size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                uint16_t m = 0;
+                for (int k = std::max(0, x - rx), e = std::min(w - 1, x + rx); k <= e; ++k)
+                    m = std::max(m, in[k]);
+                out[x] = m;
+            }
+        }
+    });
+    pool.run(h, [&](unsigned, int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            uint16_t *out = data + size_t(y) * w;
+            std::fill(out, out + w, uint16_t(0));
+            for (int k = std::max(0, y - ry), e = std::min(h - 1, y + ry); k <= e; ++k) {
+                const uint16_t *in = across + size_t(k) * w;
+                for (int x = 0; x < w; ++x)
+                    out[x] = std::max(out[x], in[x]);
+            }
+        }
+    });
+}
+
+} // namespace felmar

@@ -1,0 +1,31 @@
+// The trace's spot: a scope's beam lights a few pixels around each point it
+// hits, so a lone sample (one colour bar on the vectorscope, one level of
+// a flat field on a waveform) shows as a visible dot at its full value.
+#pragma once
+
+#include "engine/plane.h"
+#include "engine/structures.h"
+#include "engine/threadpool.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace felmar {
+
+// The draw types whose planes are traces (the panel's line-mesh scopes).
+bool isTrace(int32_t type);
+// The draw types whose images are 16-bit intensity planes.
+bool hasIntensityPlanes(int32_t type);
+
+// The spot's size in samples of a plane of `count` planes of a panel laid
+// out as `layout`: at least kBeamPixels screen pixels each way where the
+// panel shows the plane, odd, and within kMaxBeamSamples.
+constexpr int kBeamPixels = 3;
+constexpr int kMaxBeamSamples = 15;
+void beamSpot(const Layout &layout, int count, const Plane &plane, int *spotW, int *spotH);
+
+// Each sample of an intensity plane becomes the brightest sample within
+// the spot around it. `scratch` is reused between calls.
+void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch);
+
+} // namespace felmar
