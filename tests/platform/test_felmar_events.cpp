@@ -4,6 +4,8 @@
 #include "events/detector.h"
 #include "events/script.h"
 
+#include <felmar.h>
+#include <felmar_sim.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 #include <zivereraz_test.h>
@@ -170,6 +172,38 @@ TEST(SimulatorScript, TimelineCountsFromTheOpeningAndFollowsTheStore)
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>("0:black"), nullptr, KVCFG_WRITE);
     EXPECT_EQ(timeline.now(10400).picture, script::Picture::Pattern); // read again only after 100 ms
     EXPECT_EQ(timeline.now(10460).picture, script::Picture::Black);
+    zivTestReset();
+}
+
+// Following a scripted format change, the program closes and reopens the
+// main channel; the timeline keeps counting from the first opening, so the
+// change happens once instead of each reopen replaying it.
+TEST(SimulatorScript, ReopeningTheMainChannelKeepsTheTimeline)
+{
+    zivTestReset();
+    felmarSimReset();
+    pontelSimSetTime(20000);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>("1000:format=0x22109032"),
+                     nullptr, KVCFG_WRITE);
+    uint64_t main = avOpen(1, 0xFF, 0, nullptr, 0, 0, 0);
+    ASSERT_NE(main, 0u);
+    EXPECT_FALSE(script::timeline().now(20500).format);
+    EXPECT_TRUE(script::timeline().now(21100).format);
+    pontelSimSetTime(21200);
+    ASSERT_EQ(avClose(&main), 0);
+    main = avOpen(1, 0xFF, 0, nullptr, 0, 0, 0);
+    ASSERT_NE(main, 0u);
+    EXPECT_TRUE(script::timeline().now(21300).format) << "the reopen started the script again";
+    EXPECT_TRUE(script::timeline().now(25000).format);
+    avClose(&main);
+    // The simulator's reset starts a new timeline at the next opening.
+    felmarSimReset();
+    pontelSimSetTime(30000);
+    main = avOpen(1, 0xFF, 0, nullptr, 0, 0, 0);
+    EXPECT_FALSE(script::timeline().now(30500).format);
+    avClose(&main);
+    felmarSimReset();
+    pontelSimUseSystemClock();
     zivTestReset();
 }
 

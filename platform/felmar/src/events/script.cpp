@@ -168,6 +168,11 @@ Now at(const std::vector<Step> &steps, uint32_t msSinceOpen)
 void Timeline::markOpened(uint32_t nowMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Only the first opening starts the clock: the program reopens the
+    // main channel when it follows a change the script made (a new signal
+    // format), and starting over then would replay that change for ever.
+    if (m_opened)
+        return;
     m_opened = true;
     m_openedMs = nowMs;
 }

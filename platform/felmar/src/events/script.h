@@ -1,6 +1,6 @@
 // The simulator's script: the store value "Script" under "HKX\Simulator",
-// "ms:action;ms:action;...", times counted from the opening of the main
-// channel. It sets a timeline on which the input loses its signal, goes
+// "ms:action;ms:action;...", times counted from the first opening of the
+// main channel (a reopen does not start it again; the simulator's reset does). It sets a timeline on which the input loses its signal, goes
 // black or white, freezes, plays a pattern, shows a still file, falls
 // silent and comes back, carries another signal format, or answers the
 // ancillary data with the words of a file.
@@ -58,7 +58,8 @@ std::vector<Step> parse(const std::string &text, std::string *errors);
 Now at(const std::vector<Step> &steps, uint32_t msSinceOpen);
 
 // The script of the store as the board follows it: read again at most
-// every 100 ms of the board clock, timed from markOpened.
+// every 100 ms of the board clock, timed from the first markOpened since
+// construction or reset.
 class Timeline {
 public:
     void markOpened(uint32_t nowMs);
