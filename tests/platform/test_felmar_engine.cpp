@@ -596,8 +596,8 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
 
 TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
 {
-    ASSERT_GT(setRecord(0, kDrawWave, 0), 0);
-    ASSERT_GT(setRecord(1, kDrawVector, 0), 0);
+    ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
+    ASSERT_GT(setRecord(1, DT_VECTOR, 0), 0);
     felmarSimAdvanceFrames(1);
     felmarSimSettle();
     const uint64_t before = engine().computedImages();
@@ -631,17 +631,17 @@ TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)
         }
     // A spot covers three screen pixels each way where the panel shows the plane.
     const struct { int32_t type; uint32_t flags; int count, spotW, spotH; } cases[] = {
-        {kDrawVector, 0, 1, 3, 3},         // 324 samples on 324 pixels
-        {kDrawWave, 0, 3, 3, 9},           // 640 on 592 pixels, 360 rows on 119
-        {kDrawWave, kOnlyLuma, 1, 3, 3},   // 360 rows on 352
-        {kDrawWaveRgb, kParade, 3, 11, 3}, // a third of 592 pixels each
+        {DT_VECTOR, 0, 1, 3, 3},         // 324 samples on 324 pixels
+        {DT_WAVE, 0, 3, 3, 9},           // 640 on 592 pixels, 360 rows on 119
+        {DT_WAVE, DF_ONLY_LUMA, 1, 3, 3},   // 360 rows on 352
+        {DT_WAVE_RGB, DF_PARADE, 3, 11, 3}, // a third of 592 pixels each
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " flags " << c.flags);
         const Layout l = layoutFor(c.type, c.flags, 640, 360, 1920, 1080);
         Plane plane;
-        plane.width = c.type == kDrawVector ? l.vectorSize : l.answerW;
-        plane.height = c.type == kDrawVector ? l.vectorSize : l.answerH;
+        plane.width = c.type == DT_VECTOR ? l.vectorSize : l.answerW;
+        plane.height = c.type == DT_VECTOR ? l.vectorSize : l.answerH;
         int w = 0, h = 0;
         beamSpot(l, c.count, plane, &w, &h);
         EXPECT_EQ(w, c.spotW);

@@ -20,14 +20,14 @@ int spotFor(int samples, int pixels)
 
 bool isTrace(int32_t t)
 {
-    return t == kDrawVector || t == kDrawWave || t == kDrawWaveRgb || t == kDrawWave5 || t == kDrawYCbCrVector ||
-           t == kDrawChannelPlot || t == kDrawYcPeak || t == kDrawLumaQVector || t == kDrawColorCube ||
-           t == kDrawLumaPeak;
+    return t == DT_VECTOR || t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_YCBCR_VECTOR ||
+           t == DT_CHANNEL_PLOT || t == DT_YC_PEAK || t == DT_LUMA_Q_VECTOR || t == DT_COLOR_CUBE ||
+           t == DT_LUMA_PEAK;
 }
 
 bool hasIntensityPlanes(int32_t t)
 {
-    return isTrace(t) || t == kDrawBarGamut;
+    return isTrace(t) || t == DT_BAR_GAMUT;
 }
 
 void beamSpot(const Layout &l, int count, const Plane &plane, int *spotW, int *spotH)
