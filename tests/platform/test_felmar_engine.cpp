@@ -246,22 +246,32 @@ TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)
 
 TEST(FelmarStructures, WaveformLabelsSitAtTheirCodes)
 {
-    for (uint32_t flags : {uint32_t(DF_ONLY_LUMA), 0u}) {
-        const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);
-        const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
-        ASSERT_EQ(bytes.size(), kWaveformBytes);
-        const DecodedStructure d = decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size());
-        ASSERT_EQ(d.labels.size(), 11u);
-        EXPECT_EQ(d.labels.front().text, "0");
-        EXPECT_EQ(d.labels.back().text, "100");
-        const int passH = (flags & DF_ONLY_LUMA) ? l.rectB - l.rectT : l.passStep;
-        const double y0 = l.rectT + (1023.5 - 64) * passH / 1024, y100 = l.rectT + (1023.5 - 940) * passH / 1024;
-        EXPECT_NEAR((d.labels.front().box[1] + d.labels.front().box[3]) / 2.0, y0, 1.0);
-        EXPECT_NEAR((d.labels.back().box[1] + d.labels.back().box[3]) / 2.0, y100, 1.0);
-        int32_t step;
-        std::memcpy(&step, bytes.data() + 16536, 4);
-        EXPECT_EQ(step, l.passStep);
-    }
+    // Each scale type names black (64) and white (940) in its own unit.
+    struct Scale {
+        uint32_t field;
+        size_t count;
+        const char *black, *white;
+    };
+    const Scale scales[] = {{0, 11, "64", "940"}, {DF_SCALE_IRE, 11, "0", "100"}, {DF_SCALE_MV, 8, "0", "700"}};
+    for (const Scale &scale : scales)
+        for (uint32_t only : {uint32_t(DF_ONLY_LUMA), 0u}) {
+            const uint32_t flags = scale.field | only;
+            SCOPED_TRACE(testing::Message() << std::hex << flags);
+            const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);
+            const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
+            ASSERT_EQ(bytes.size(), kWaveformBytes);
+            const DecodedStructure d = decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size());
+            ASSERT_EQ(d.labels.size(), scale.count);
+            EXPECT_EQ(d.labels.front().text, scale.black);
+            EXPECT_EQ(d.labels.back().text, scale.white);
+            const int passH = only ? l.rectB - l.rectT : l.passStep;
+            const double y0 = l.rectT + (1023.5 - 64) * passH / 1024, y100 = l.rectT + (1023.5 - 940) * passH / 1024;
+            EXPECT_NEAR((d.labels.front().box[1] + d.labels.front().box[3]) / 2.0, y0, 1.0);
+            EXPECT_NEAR((d.labels.back().box[1] + d.labels.back().box[3]) / 2.0, y100, 1.0);
+            int32_t step;
+            std::memcpy(&step, bytes.data() + 16536, 4);
+            EXPECT_EQ(step, l.passStep);
+        }
 }
 
 TEST(FelmarStructures, SizesAndAnswersPerDrawType)

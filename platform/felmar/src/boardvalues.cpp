@@ -106,6 +106,16 @@ void engineFollowsSet(const MEDIACMD &cmd)
     case MCV_MONITOR_MODE:
         engine().change([&](EngineSettings &s) { s.monitorMode = cmd.value; });
         break;
+    case MCV_HS_FILE: {
+        // The H/S scope's files are read and written here, outside the
+        // engine's lock; only the resulting tables go into the settings.
+        const std::string path(cmd.text, strnlen(cmd.text, sizeof cmd.text));
+        HsTables tables = engine().settings().hs;
+        const InputFrame current = engine().currentFrame();
+        if (applyHsCommand(cmd.value, path, current.picture.get(), &tables))
+            engine().change([&](EngineSettings &s) { s.hs = tables; });
+        break;
+    }
     default:
         break;
     }

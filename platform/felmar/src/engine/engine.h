@@ -56,6 +56,7 @@ struct EngineSettings {
     ColourSettings colour;
     int32_t monitorMode = 0;
     int32_t freezeType = 0;
+    HsTables hs;
 };
 
 class Engine {
@@ -94,8 +95,8 @@ private:
     void run();
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
     void compute(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
-    void computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
-                      PanelImage *out);
+    void computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick,
+                      const InputFrame &frame, PanelImage *out);
     std::shared_ptr<PanelImage> recycled(int slot);
 
     std::function<Tick()> m_clock;
