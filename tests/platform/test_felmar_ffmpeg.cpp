@@ -616,6 +616,36 @@ TEST(FfmpegOptions, LowPassWaveformAgreesWithFfmpegsFilteredFrame)
     EXPECT_LT(agreement(ours, plain), 0.5) << "the filter changes the trace";
 }
 
+TEST(FfmpegOptions, ParadeAgreesWithFfmpegsParade)
+{
+    // FFmpeg's column parade puts Y, Cb and Cr side by side; ours are the
+    // parade's three planes.
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, "testsrc2", "testsrc2=s=1920x1080");
+    const Frame f = loadMade(m, true);
+    const std::string out = dir + "/parade.raw";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"scale=flags=neighbor+full_chroma_int,format=yuv444p10le,"
+                       "waveform=mode=column:display=parade:components=7:intensity=0.9,extractplanes=y\" "
+                       "-f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    const std::vector<uint16_t> img = readWords(out);
+    ASSERT_EQ(img.size(), size_t(3 * kW) * 1024);
+    Cells theirs[3];
+    forLit(img, [&](size_t i) {
+        const int x = int(i % (3 * kW)), row = int(i / (3 * kW));
+        theirs[x / kW].insert({x % kW * kColumnBins / kW, (1023 - row) * kLevelBins / 1024});
+    });
+    ScopeSource src = ScopeSource::whole(f);
+    src.type = DT_WAVE;
+    src.flags = DF_PARADE;
+    const Component parts[3] = {Component::Y, Component::Cb, Component::Cr};
+    for (int k = 0; k < 3; ++k) {
+        Plane p;
+        p.resize(k ? kW / 2 : kW, 1024, true);
+        drawWaveform(src, pool(), parts[k], &p);
+        expectAgree(ourWaveform(p), theirs[k], k == 0 ? "y" : k == 1 ? "cb" : "cr");
+    }
+}
+
 // Our vectorscope cells of a frame with options, on a 1024 plane.
 Cells ourVectorWith(const Frame &f, uint32_t flags, Plane *out = nullptr)
 {
