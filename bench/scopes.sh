@@ -44,4 +44,19 @@ FILTERS
   echo "${line%,}"
 }
 monitor_filters
+# The same with heavy options, as near as FFmpeg's filters come: a key on
+# the picture, the luma low-pass before an IRE waveform, the low-pass before
+# the parade, the chroma low-pass before a colour vectorscope, the
+# overlapped histogram and the diagram with every gamut it has.
+heavy=$(ffmpeg -nostdin -benchmark -i "$clip" -filter_complex \
+  "split=6[a][b][c][d][e][f];\
+   [a]lumakey=threshold=0.5:tolerance=0.1,scale=960:540,format=bgra[o1];\
+   [b]format=yuv422p10le,convolution=0m='1 4 6 4 1':0rdiv=0.0625:0mode=row,waveform=mode=column:display=stack:components=7:scale=ire[o2];\
+   [c]format=yuv422p10le,convolution=0m='1 4 6 4 1':0rdiv=0.0625:0mode=row,format=gbrp10le,waveform=mode=column:display=parade:components=7[o3];\
+   [d]format=yuv422p10le,convolution=1m='1 2 1':1rdiv=0.25:1mode=row:2m='1 2 1':2rdiv=0.25:2mode=row,vectorscope=mode=color4[o4];\
+   [e]format=yuv422p10le,histogram=display_mode=overlay[o5];\
+   [f]zscale=matrixin=709:transferin=709:primariesin=709:rangein=limited:transfer=linear:primaries=709:matrix=gbr:npl=100,format=gbrpf32le,format=rgb48le,ciescope=system=rec709:gamuts=ntsc+ebu+smpte+240m+apple+widergb+cie1931+rec709+uhdtv+rec2020+dcip3[o6]" \
+  -map "[o1]" -f null - -map "[o2]" -f null - -map "[o3]" -f null - -map "[o4]" -f null - \
+  -map "[o5]" -f null - -map "[o6]" -f null - 2>&1 | rtime)
+awk -v d="$decode" -v s="$heavy" 'BEGIN { printf "ffmpeg six scopes with heavy options (lumakey, low-pass waveform, low-pass parade, low-pass colour vectorscope, overlay histogram, ciescope with every gamut), all threads: %.2f ms per frame (decode %.2f ms excluded)\n", (s - d) * 1000 / 600, d * 1000 / 600 }'
 "$build/bin/scopes_bench_tool" "$clip" "$minutes"

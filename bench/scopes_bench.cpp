@@ -3,7 +3,11 @@
 //   scopes_bench_tool FILE [MINUTES]
 // Prints the median and 99th percentile per frame of the six images
 // (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
-// chromaticity) over the file's first 600 frames on all cores, each
+// chromaticity) over the file's first 600 frames on all cores, first with
+// every option off, then with heavy options (false colour picture; low-pass,
+// PQ scale and 8-bit waveform; low-pass parade showing illegal levels;
+// connected, low-passed colour vector; overlapped colour histogram; every
+// gamut triangle over the diagram's colours), each
 // scope's share, and the CPU time the pool's threads spent per frame (a
 // figure that other work on a shared machine disturbs far less than the
 // wall clock); then the resident size after one minute and after MINUTES
@@ -42,38 +46,79 @@ constexpr int kPanelW = 960, kPanelH = 540;
 enum Scope { kPicture, kWave, kParade, kVector, kHistogram, kCie, kScopes };
 const char *const kScopeNames[kScopes] = {"picture", "waveform", "parade", "vector", "histogram", "chromaticity"};
 
+// The heavy options of each panel: draw type, word, and the picture's mode.
+struct Heavy {
+    int32_t type;
+    uint32_t flags;
+};
+const Heavy kHeavy[kScopes] = {
+    {DT_PICTURE_VIEW, 0},
+    {DT_WAVE, DF_LOWPASS | DF_ST2084 | 0xA00 | DF_8BIT_PROCESSING},
+    {DT_WAVE_RGB, DF_PARADE | DF_LOWPASS | DF_SHOW_ILLEGAL},
+    {DT_VECTOR, DF_LINES | DF_LOWPASS | DF_COLOR},
+    {DT_HISTOGRAM, DF_OVERLAP | DF_COLOR | DF_8BIT_PROCESSING},
+    {DT_CHROMATICITY, 0x0F4FF300u | DF_CHROMA_NOT_BLACK},
+};
+constexpr int32_t kHeavyMonitorMode = MDM_FALSE_COLOR;
+
 struct SixPanels {
     Plane picture, wave[3], parade[3], vector, histogram, cie;
     ScopeScratch scratch;
+    bool heavy = false;
+    MonitorSettings heavyMonitor = [] {
+        MonitorSettings m;
+        m.mode = kHeavyMonitorMode;
+        return m;
+    }();
 
     // Times each scope into ms[scope].
     void compute(const Frame &f, ThreadPool &pool, double ms[kScopes])
     {
         ScopeSource src = ScopeSource::whole(f);
         src.matrix = Matrix::Bt709;
+        // The source as one panel sees it.
+        auto as = [&](Scope s) {
+            ScopeSource p = src;
+            if (heavy) {
+                p.type = kHeavy[s].type;
+                p.flags = kHeavy[s].flags;
+                if (s == kPicture)
+                    p.monitor = &heavyMonitor;
+            }
+            return p;
+        };
         auto t = std::chrono::steady_clock::now();
         auto lap = [&](Scope s) {
             const auto now = std::chrono::steady_clock::now();
             ms[s] = std::chrono::duration<double, std::milli>(now - t).count();
             t = now;
         };
-        drawPicture(src, pool, &picture);
+        drawPicture(as(kPicture), pool, &picture);
         lap(kPicture);
-        drawWaveform(src, pool, Component::Cr, &wave[0]);
-        drawWaveform(src, pool, Component::Cb, &wave[1]);
-        drawWaveform(src, pool, Component::Y, &wave[2]);
+        drawWaveform(as(kWave), pool, Component::Cr, &wave[0]);
+        drawWaveform(as(kWave), pool, Component::Cb, &wave[1]);
+        drawWaveform(as(kWave), pool, Component::Y, &wave[2]);
         lap(kWave);
         Plane *p[3] = {&parade[0], &parade[1], &parade[2]};
-        drawRgbWaveforms(src, pool, p);
+        drawRgbWaveforms(as(kParade), pool, p);
+        if (heavy)
+            for (Plane &plane : parade) {
+                markIllegal(as(kParade), false, &plane);
+                plane.resize(kPanelW, kPanelH, true); // as the next frame's engine would
+            }
         lap(kParade);
-        drawVector(src, pool, scratch, &vector);
+        drawVector(as(kVector), pool, scratch, &vector);
         lap(kVector);
         HistogramCounts counts;
-        histogramCounts(src, pool, scratch, 0, &counts);
-        const Layout l = layoutFor(DT_HISTOGRAM, 0, kPanelW, kPanelH, kW, kH);
-        drawHistogram(counts, 3, l.rectR - l.rectL, l.rectB - l.rectT, 0, &histogram);
+        histogramCounts(as(kHistogram), pool, scratch, 0, &counts);
+        const uint32_t hflags = heavy ? kHeavy[kHistogram].flags : 0;
+        const Layout l = layoutFor(DT_HISTOGRAM, hflags, kPanelW, kPanelH, kW, kH);
+        drawHistogram(counts, 3, l.rectR - l.rectL, l.rectB - l.rectT, 0, &histogram, hflags);
         lap(kHistogram);
-        drawChromaticity(src, pool, scratch, &cie);
+        drawChromaticity(as(kCie), pool, scratch, &cie);
+        // The triangles are the structure's, built with the graticule.
+        if (heavy)
+            buildStructure(layoutFor(DT_CHROMATICITY, kHeavy[kCie].flags, kPanelW, kPanelH, kW, kH), 0);
         lap(kCie);
     }
     SixPanels()
@@ -130,7 +175,7 @@ double cpuMs(const std::vector<clockid_t> &clocks)
     return sum;
 }
 
-void speed(const std::string &path)
+void speed(const std::string &path, bool heavy)
 {
     auto source = FileSource::open(path, kW, kH);
     if (!source) {
@@ -140,6 +185,7 @@ void speed(const std::string &path)
     ThreadPool pool;
     const std::vector<clockid_t> clocks = poolClocks(pool);
     SixPanels panels;
+    panels.heavy = heavy;
     std::vector<double> ms, cpu, scope[kScopes];
     for (int i = 0; i < kFrames; ++i) {
         const FramePtr frame = source->frameAt(i / 60.0);
@@ -152,8 +198,8 @@ void speed(const std::string &path)
         for (int s = 0; s < kScopes; ++s)
             scope[s].push_back(lap[s]);
     }
-    std::printf("six panel images of %d decoded %dx%d 10-bit 4:2:2 frames on %u threads:\n", kFrames, kW, kH,
-                pool.size());
+    std::printf("six panel images (%s) of %d decoded %dx%d 10-bit 4:2:2 frames on %u threads:\n",
+                heavy ? "heavy options" : "options off", kFrames, kW, kH, pool.size());
     std::printf("  median %.2f ms, p99 %.2f ms, max %.2f ms per frame (budget 16.68 ms)\n", percentile(ms, 0.5),
                 percentile(ms, 0.99), percentile(ms, 1.0));
     std::printf("  CPU time of the pool's threads: median %.2f ms, p99 %.2f ms per frame\n", percentile(cpu, 0.5),
@@ -261,7 +307,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES]\n");
         return 2;
     }
-    speed(argv[1]);
+    speed(argv[1], false);
+    speed(argv[1], true);
     monitorModes(argv[1]);
     const int minutes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
     if (minutes > 0)

@@ -248,22 +248,32 @@ TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)
 
 TEST(FelmarStructures, WaveformLabelsSitAtTheirCodes)
 {
-    for (uint32_t flags : {uint32_t(DF_ONLY_LUMA), 0u}) {
-        const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);
-        const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
-        ASSERT_EQ(bytes.size(), kWaveformBytes);
-        const DecodedStructure d = decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size());
-        ASSERT_EQ(d.labels.size(), 11u);
-        EXPECT_EQ(d.labels.front().text, "0");
-        EXPECT_EQ(d.labels.back().text, "100");
-        const int passH = (flags & DF_ONLY_LUMA) ? l.rectB - l.rectT : l.passStep;
-        const double y0 = l.rectT + (1023.5 - 64) * passH / 1024, y100 = l.rectT + (1023.5 - 940) * passH / 1024;
-        EXPECT_NEAR((d.labels.front().box[1] + d.labels.front().box[3]) / 2.0, y0, 1.0);
-        EXPECT_NEAR((d.labels.back().box[1] + d.labels.back().box[3]) / 2.0, y100, 1.0);
-        int32_t step;
-        std::memcpy(&step, bytes.data() + 16536, 4);
-        EXPECT_EQ(step, l.passStep);
-    }
+    // Each scale type names black (64) and white (940) in its own unit.
+    struct Scale {
+        uint32_t field;
+        size_t count;
+        const char *black, *white;
+    };
+    const Scale scales[] = {{0, 11, "64", "940"}, {DF_SCALE_IRE, 11, "0", "100"}, {DF_SCALE_MV, 8, "0", "700"}};
+    for (const Scale &scale : scales)
+        for (uint32_t only : {uint32_t(DF_ONLY_LUMA), 0u}) {
+            const uint32_t flags = scale.field | only;
+            SCOPED_TRACE(testing::Message() << std::hex << flags);
+            const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);
+            const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
+            ASSERT_EQ(bytes.size(), kWaveformBytes);
+            const DecodedStructure d = decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size());
+            ASSERT_EQ(d.labels.size(), scale.count);
+            EXPECT_EQ(d.labels.front().text, scale.black);
+            EXPECT_EQ(d.labels.back().text, scale.white);
+            const int passH = only ? l.rectB - l.rectT : l.passStep;
+            const double y0 = l.rectT + (1023.5 - 64) * passH / 1024, y100 = l.rectT + (1023.5 - 940) * passH / 1024;
+            EXPECT_NEAR((d.labels.front().box[1] + d.labels.front().box[3]) / 2.0, y0, 1.0);
+            EXPECT_NEAR((d.labels.back().box[1] + d.labels.back().box[3]) / 2.0, y100, 1.0);
+            int32_t step;
+            std::memcpy(&step, bytes.data() + 16536, 4);
+            EXPECT_EQ(step, l.passStep);
+        }
 }
 
 TEST(FelmarStructures, SizesAndAnswersPerDrawType)
@@ -349,7 +359,10 @@ TEST_F(FelmarBoard, DrawStateAnswersPixelTypeOfTheImage)
     const Case cases[] = {{DT_PICTURE_VIEW, 0, 0x1401, 1}, {DT_VECTOR, 0, 0x1403, 1}, {DT_WAVE, 0, 0x1403, 3},
                           {DT_WAVE, DF_ONLY_LUMA, 0x1403, 1}, {DT_WAVE, DF_OVERLAY, 0x1403, 1},
                           {DT_WAVE_RGB, DF_PARADE, 0x1403, 3}, {DT_HISTOGRAM, 0, 0x1401, 1},
-                          {DT_CHROMATICITY, 0, 0x1401, 1}, {DT_AUDIO_METERS, 0, 0x1401, 1}};
+                          {DT_CHROMATICITY, 0, 0x1401, 1}, {DT_AUDIO_METERS, 0, 0x1401, 1},
+                          // Options that colour a trace make BGRA planes.
+                          {DT_WAVE, DF_SHOW_ILLEGAL, 0x1401, 1}, {DT_WAVE_RGB, DF_SHOW_ILLEGAL, 0x1401, 3},
+                          {DT_VECTOR, DF_COLOR, 0x1401, 1}, {DT_HISTOGRAM, DF_OVERLAP, 0x1401, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " flags " << c.flags);
         ASSERT_GT(setRecord(0, c.type, c.flags), 0);
@@ -384,6 +397,37 @@ TEST_F(FelmarBoard, ScopeStructureStaysWithinTheBlock)
     EXPECT_EQ(cmd->size, MEDIACMD_HEAD_BYTES + kWaveformBytes);
     const DecodedStructure d = decodeStructure(DT_WAVE, 0, big.data() + MEDIACMD_HEAD_BYTES, kWaveformBytes);
     EXPECT_EQ(d.labels.size(), 11u);
+}
+
+TEST_F(FelmarBoard, ScopeWhiteAndHsFilesReachTheScopes)
+{
+    for (auto [flags, colour] : {std::pair{uint32_t(DF_ONLY_LUMA), 0x60FF60u},
+                                 std::pair{uint32_t(DF_ONLY_LUMA | DF_SCOPE_WHITE), 0xFFFFFFu}}) {
+        ASSERT_GT(setRecord(0, DT_WAVE, flags), 0);
+        felmarSimSettle();
+        FELMAR_SIM_PLANE info{};
+        ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+        EXPECT_EQ(info.colour, colour);
+    }
+    // "Save Last Light" writes the curve "Set" took; "Load" of a damaged file keeps it.
+    auto hs = [&](int32_t value, const std::string &path) {
+        MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_HS_FILE, 0);
+        cmd.value = value;
+        std::strncpy(cmd.text, path.c_str(), sizeof cmd.text - 1);
+        return avSetMode(&handle, &cmd);
+    };
+    const std::string saved = home() + "/curve.hssc", damaged = home() + "/damaged.hssc";
+    hs(0x40000001, "");
+    hs(0x40000003, saved);
+    std::ifstream in(saved);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("HSSC 1\ncurve\n", 0), 0u);
+    EXPECT_NE(text.find("1.000000"), std::string::npos) << "the bars' hues were measured";
+    std::ofstream(damaged) << "HSSC 1\ncurve\n0.5\n";
+    hs(0x40000002, damaged);
+    hs(0x40000003, saved + ".again");
+    std::ifstream again(saved + ".again");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), text);
 }
 
 TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)

@@ -1,16 +1,20 @@
 // The board's scopes, grabs and line data against FFmpeg on frames FFmpeg
 // makes here: scope images as distributions on coarse grids, grabs byte
 // for byte (v210) or by PSNR (JPEG), line data sample for sample.
+#include "engine/scopeoptions.h"
 #include "engine/scopes.h"
+#include "engine/structures.h"
 #include "felmar_frames.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -142,10 +146,10 @@ constexpr int kColumnBins = 60, kLevelBins = 64;
 // Column x level cells of FFmpeg's column waveform of one component;
 // RGB traces are full-range codes, taken to studio levels.
 Cells ffmpegWaveform(const std::string &dir, const Made &m, const std::string &format, int component,
-                     const char *plane, bool fullRange)
+                     const char *plane, bool fullRange, const std::string &before = "")
 {
     const std::string out = dir + "/wave.raw";
-    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"scale=in_color_matrix=bt709:in_range=tv:flags=neighbor+full_chroma_int," +
+    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"" + before + "scale=in_color_matrix=bt709:in_range=tv:flags=neighbor+full_chroma_int," +
                        "format=" + format + ",waveform=mode=column:display=overlay:intensity=0.9:components=" +
                        std::to_string(component) + ",extractplanes=" + plane +
                        "\" -f rawvideo -pix_fmt gray10le \"" + out + "\""));
@@ -531,6 +535,293 @@ TEST(FfmpegFileInput, DamagedFilePlaysToItsLastGoodFrameAndLoops)
         previous = f;
     }
     EXPECT_GE(repeats, 2) << "the clip starts again after its last good frame";
+}
+
+} // namespace
+
+namespace {
+
+// The options of the board's scopes against FFmpeg's filters doing the same.
+
+// The rows of FFmpeg's graticule lines of a 10-bit column waveform in a
+// scale (its "lowpass" filter is its plain waveform), top to bottom.
+std::vector<int> ffmpegGraticuleRows(const std::string &dir, const std::string &scale)
+{
+    const std::string out = dir + "/graticule.raw";
+    EXPECT_TRUE(ffmpeg("-f lavfi -i color=c=black:s=256x16 -frames:v 1 -vf \"format=yuv422p10le,waveform=mode=column:"
+                       "filter=lowpass:scale=" + scale + ":graticule=green:display=overlay:components=1\" "
+                       "-f rawvideo -pix_fmt yuv444p10le \"" + out + "\""));
+    const std::vector<uint16_t> img = readWords(out);
+    std::vector<int> rows;
+    for (int r = 0; r < 1024 && size_t(r + 1) * 256 <= img.size(); ++r) {
+        std::map<uint16_t, int> freq;
+        for (int x = 0; x < 256; ++x)
+            ++freq[img[size_t(r) * 256 + x]];
+        const auto most = std::max_element(freq.begin(), freq.end(),
+                                           [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (most->first != 0)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST(FfmpegOptions, IreAndMillivoltScalesPutTheirValuesWhereFfmpegDoes)
+{
+    const std::string dir = testFolder();
+    // FFmpeg draws five lines: 0, 25, 50, 75, 100 IRE and 0, 175, 350, 525, 700 mV.
+    struct Scale {
+        uint32_t field;
+        const char *name;
+        double step;
+    };
+    for (const Scale &sc : {Scale{DF_SCALE_IRE, "ire", 25}, Scale{DF_SCALE_MV, "millivolts", 175}}) {
+        SCOPED_TRACE(sc.name);
+        const std::vector<int> rows = ffmpegGraticuleRows(dir, sc.name);
+        ASSERT_EQ(rows.size(), 5u);
+        const uint32_t flags = sc.field | DF_ONLY_LUMA;
+        const Layout l = layoutFor(DT_WAVE, flags, 640, 1024, 1920, 1080);
+        const std::vector<uint8_t> bytes = buildStructure(l, 0);
+        const DecodedStructure d = decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size());
+        ASSERT_GE(d.labels.size(), 2u);
+        // Our scale: value -> share of the trace's height, from our first and last label.
+        const auto &lo = d.labels.front(), &hi = d.labels.back();
+        const double v0 = std::atof(lo.text.c_str()), v1 = std::atof(hi.text.c_str());
+        const double y0 = (lo.box[1] + lo.box[3]) / 2.0, y1 = (hi.box[1] + hi.box[3]) / 2.0;
+        const double passH = l.rectB - l.rectT;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double value = sc.step * double(rows.size() - 1 - i);
+            const double ours = (y0 + (value - v0) * (y1 - y0) / (v1 - v0) - l.rectT) / passH;
+            const double theirs = (rows[i] + 0.5) / 1024;
+            EXPECT_NEAR(ours, theirs, 1.0 / kLevelBins) << value;
+        }
+    }
+}
+
+TEST(FfmpegOptions, LowPassWaveformAgreesWithFfmpegsFilteredFrame)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, "stripes", "color=c=black:s=1920x1080,drawgrid=w=6:h=1080:t=2:c=white");
+    const Frame f = loadMade(m, true);
+    ScopeSource src = ScopeSource::whole(f);
+    src.type = DT_WAVE;
+    src.flags = DF_LOWPASS;
+    Plane p;
+    p.resize(kW, 1024, true);
+    drawWaveform(src, pool(), Component::Y, &p);
+    const Cells ours = ourWaveform(p);
+    const Cells filtered = ffmpegWaveform(dir, m, "yuv444p10le", 1, "y", false,
+                                          "convolution=0m='1 4 6 4 1':0rdiv=0.0625:0mode=row,");
+    const Cells plain = ffmpegWaveform(dir, m, "yuv444p10le", 1, "y", false);
+    expectAgree(ours, filtered, "low pass");
+    EXPECT_LT(agreement(ours, plain), 0.5) << "the filter changes the trace";
+}
+
+TEST(FfmpegOptions, ParadeAgreesWithFfmpegsParade)
+{
+    // FFmpeg's column parade puts Y, Cb and Cr side by side; ours are the
+    // parade's three planes.
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, "testsrc2", "testsrc2=s=1920x1080");
+    const Frame f = loadMade(m, true);
+    const std::string out = dir + "/parade.raw";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"scale=flags=neighbor+full_chroma_int,format=yuv444p10le,"
+                       "waveform=mode=column:display=parade:components=7:intensity=0.9,extractplanes=y\" "
+                       "-f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    const std::vector<uint16_t> img = readWords(out);
+    ASSERT_EQ(img.size(), size_t(3 * kW) * 1024);
+    Cells theirs[3];
+    forLit(img, [&](size_t i) {
+        const int x = int(i % (3 * kW)), row = int(i / (3 * kW));
+        theirs[x / kW].insert({x % kW * kColumnBins / kW, (1023 - row) * kLevelBins / 1024});
+    });
+    ScopeSource src = ScopeSource::whole(f);
+    src.type = DT_WAVE;
+    src.flags = DF_PARADE;
+    const Component parts[3] = {Component::Y, Component::Cb, Component::Cr};
+    for (int k = 0; k < 3; ++k) {
+        Plane p;
+        p.resize(k ? kW / 2 : kW, 1024, true);
+        drawWaveform(src, pool(), parts[k], &p);
+        expectAgree(ourWaveform(p), theirs[k], k == 0 ? "y" : k == 1 ? "cb" : "cr");
+    }
+}
+
+// Our vectorscope cells of a frame with options, on a 1024 plane.
+Cells ourVectorWith(const Frame &f, uint32_t flags, Plane *out = nullptr)
+{
+    ScopeSource src = ScopeSource::whole(f);
+    src.type = DT_VECTOR;
+    src.flags = flags;
+    ScopeScratch scratch;
+    Plane p;
+    p.resize(1024, 1024, true);
+    drawVector(src, pool(), scratch, &p);
+    Cells cells;
+    for (const Point &pt : litPoints(p))
+        cells.insert({pt.x / 16, pt.y / 16});
+    if (out)
+        *out = std::move(p);
+    return cells;
+}
+
+TEST(FfmpegOptions, VectorLowPassAgreesWithFfmpegsChromaFilter)
+{
+    const std::string dir = testFolder();
+    const Made m = makeFrame(dir, "testsrc2", "testsrc2=s=1920x1080");
+    const Frame f = loadMade(m, true);
+    const std::string out = dir + "/vector.raw";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"format=yuv422p10le,convolution=1m='1 2 1':1rdiv=0.25:1mode=row:"
+                       "2m='1 2 1':2rdiv=0.25:2mode=row,vectorscope=mode=gray,extractplanes=y\" "
+                       "-f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    Cells theirs;
+    forLit(readWords(out), [&](size_t i) { theirs.insert({int(i % 1024) / 16, int(i / 1024) / 16}); });
+    const Cells ours = ourVectorWith(f, DF_LOWPASS);
+    expectAgree(ours, theirs, "vector low pass");
+    EXPECT_GT(ours.size(), ourVectorWith(f, 0).size()) << "the edges' filtered chroma lies between the colours";
+}
+
+TEST(FfmpegOptions, ColourTraceHasFfmpegsColour)
+{
+    const std::string dir = testFolder();
+    for (const char *colour : {"red", "blue", "0x30C060", "yellow", "magenta"}) {
+        SCOPED_TRACE(colour);
+        const Made m = makeFrame(dir, std::string("solid_") + colour, std::string("color=c=") + colour, 192, 108);
+        const Frame f = loadMade(m, true, 192, 108);
+        Plane p;
+        const Cells ours = ourVectorWith(f, DF_COLOR, &p);
+        ASSERT_EQ(ours.size(), 1u);
+        const std::vector<Point> lit = litPoints(p);
+        const uint32_t px = p.bgraData()[size_t(lit[0].y) * p.width + lit[0].x];
+        // FFmpeg's color4 shows each point in the colour of its chroma, as
+        // ours does (color3 tints the same colours towards white).
+        const std::string out = dir + "/color4.raw";
+        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"format=yuv422p10le,vectorscope=mode=color4,format=rgb48le\" "
+                           "-f rawvideo \"" + out + "\""));
+        const std::vector<uint16_t> rgb = readWords(out);
+        size_t at = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            if (rgb[i] + rgb[i + 1] + rgb[i + 2] > rgb[at] + rgb[at + 1] + rgb[at + 2])
+                at = i;
+        EXPECT_LE(std::abs(int(at / 3 % 1024) / 16 - ours.begin()->first), 1);
+        EXPECT_LE(std::abs(int(at / 3 / 1024) / 16 - ours.begin()->second), 1);
+        auto hue = [](double r, double g, double b) {
+            return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / M_PI;
+        };
+        const double mine = hue(px >> 16 & 0xFF, px >> 8 & 0xFF, px & 0xFF),
+                     theirs = hue(rgb[at], rgb[at + 1], rgb[at + 2]);
+        EXPECT_LE(std::abs(std::remainder(mine - theirs, 360.0)), 20.0) << mine << " against " << theirs;
+    }
+}
+
+TEST(FfmpegOptions, GamutTrianglesLieOnFfmpegsAndThePublishedPrimaries)
+{
+    const std::string dir = testFolder();
+    const std::string black = dir + "/black.nut";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i color=c=black:s=64x64 -frames:v 1 -c:v rawvideo -pix_fmt rgb48le \"" + black + "\""));
+    const std::string scope = "ciescope=system=rec709:cie=xyy:size=1024:showwhite=0:corrgamma=0:contrast=0:gamuts=";
+    auto render = [&](const std::string &gamut) {
+        const std::string out = dir + "/cie_" + gamut + ".raw";
+        EXPECT_TRUE(ffmpeg("-i \"" + black + "\" -vf \"" + scope + gamut + ",format=rgba64le\" -f rawvideo \"" + out + "\""));
+        return readWords(out);
+    };
+    const std::vector<uint16_t> none = render("0");
+    // The triangles FFmpeg has: ebu and smpte are Rec. 601's 625 and 525 lines.
+    const std::map<std::string, std::string> theirs = {{"BT.601 625", "ebu"}, {"BT.601 525", "smpte"},
+                                                       {"BT.709", "rec709"}, {"BT.2020", "rec2020"},
+                                                       {"P3", "dcip3"}};
+    for (const Gamut &g : gamuts()) {
+        SCOPED_TRACE(g.name);
+        // Ours: the structure's edges end at the published vertices.
+        const Layout l = layoutFor(DT_CHROMATICITY, g.bit, 640, 640, 1920, 1080);
+        const std::vector<uint8_t> bytes = buildStructure(l, 0);
+        int32_t second;
+        std::memcpy(&second, bytes.data() + 3976, 4);
+        std::vector<std::pair<double, double>> ends;
+        for (int i = 0; i < second; ++i)
+            for (size_t off : {3272 + 32 * size_t(i), 3624 + 32 * size_t(i)})
+                for (size_t k : {size_t(0), size_t(16)}) {
+                    double x, y;
+                    std::memcpy(&x, bytes.data() + off + k, 8);
+                    std::memcpy(&y, bytes.data() + off + k + 8, 8);
+                    ends.push_back({(x - l.rectL) / (l.rectR - l.rectL) * kCieXRange,
+                                    (1 - (y - l.rectT) / (l.rectB - l.rectT)) * kCieYRange});
+                }
+        const auto it = theirs.find(g.name);
+        std::vector<uint16_t> lines;
+        if (it != theirs.end())
+            lines = render(it->second);
+        for (auto [vx, vy] : {std::pair{g.rx, g.ry}, std::pair{g.gx, g.gy}, std::pair{g.bx, g.by}}) {
+            double nearest = 1;
+            for (const auto &e : ends)
+                nearest = std::min(nearest, std::hypot(e.first - vx, e.second - vy));
+            EXPECT_LE(nearest, 0.002) << "published " << vx << ", " << vy;
+            if (lines.empty())
+                continue;
+            // FFmpeg's triangle passes within 0.002 (and half a pixel) of the same vertex.
+            double theirNearest = 1;
+            for (size_t i = 0; i + 3 < std::min(lines.size(), none.size()); i += 4)
+                if (lines[i] != none[i] || lines[i + 1] != none[i + 1] || lines[i + 2] != none[i + 2]) {
+                    const size_t px = i / 4;
+                    theirNearest = std::min(theirNearest, std::hypot(double(px % 1024) / 1023 - vx,
+                                                                     1 - double(px / 1024) / 1023 - vy));
+                }
+            EXPECT_LE(theirNearest, 0.0025) << "FFmpeg's " << it->second;
+        }
+    }
+}
+
+TEST(FfmpegOptions, PqScaleLinesMeetZscalesLight)
+{
+    const std::string dir = testFolder();
+    for (int nits : {100, 1000, 4000}) {
+        SCOPED_TRACE(nits);
+        // White of linear light 1.0 is `nits` cd/m2 for zscale's npl.
+        const Made m{dir + "/pq.nut", dir + "/pq.v210"};
+        ASSERT_TRUE(ffmpeg("-f lavfi -i color=c=white:s=192x108 -frames:v 1 -vf \"format=gbrpf32le,zscale="
+                           "transferin=linear:primariesin=709:matrixin=gbr:transfer=smpte2084:primaries=2020:"
+                           "matrix=2020_ncl:range=limited:npl=" + std::to_string(nits) +
+                           ",format=yuv422p10le\" -c:v rawvideo \"" + m.nut + "\""));
+        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -c:v v210 -f rawvideo \"" + m.v210 + "\""));
+        const Frame f = loadMade(m, true, 192, 108);
+        const uint32_t flags = DF_ST2084 | 0x600 | DF_ONLY_LUMA; // up to 4000 cd/m2
+        const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);
+        ScopeSource src = ScopeSource::whole(f);
+        src.type = DT_WAVE;
+        src.flags = flags;
+        Plane p;
+        p.resize(192, l.rectB - l.rectT, true);
+        drawWaveform(src, pool(), Component::Y, &p);
+        const std::vector<int> rows = litRows(p);
+        ASSERT_EQ(rows.size(), 1u);
+        const std::vector<uint8_t> bytes = buildStructure(l, 0);
+        const DecodedStructure d = decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size());
+        const auto line = std::find_if(d.labels.begin(), d.labels.end(),
+                                       [&](const StructureLabel &s) { return s.text == std::to_string(nits); });
+        ASSERT_NE(line, d.labels.end());
+        const double y = (line->box[1] + line->box[3]) / 2.0 - l.rectT;
+        // One cell: one of the scale's codes, in rows of this plane.
+        const LevelAxis axis = levelAxis(DT_WAVE, flags);
+        const double cell = double(p.height) / (axis.band[0].hi - axis.band[0].lo + 1);
+        EXPECT_NEAR(rows[0] + 0.5, y, std::max(1.0, cell) + 0.5);
+    }
+}
+
+// scopedump takes the whole word: the IRE scale is not the digital one.
+TEST(FfmpegOptions, ScopedumpTakesTheFlagsWord)
+{
+    const std::string dir = testFolder();
+    std::string texts[2];
+    int i = 0;
+    for (const char *flags : {"0", "0x08000000"}) {
+        const std::string json = dir + "/wave" + std::to_string(i) + ".json";
+        ASSERT_EQ(std::system(scopedump("--type 3 --flags " + std::string(flags) + " --png \"" + dir + "/w.png\" --json \"" +
+                                        json + "\"").c_str()), 0);
+        std::ifstream in(json);
+        texts[i++] = std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    EXPECT_NE(texts[0].find("\"940\""), std::string::npos);
+    EXPECT_NE(texts[1].find("\"100\""), std::string::npos);
+    EXPECT_EQ(texts[1].find("\"940\""), std::string::npos);
 }
 
 } // namespace

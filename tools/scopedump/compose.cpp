@@ -83,6 +83,20 @@ bool isWave(int32_t t)
     return t == 3 || t == 4 || t == 5 || t == 22 || t == 23 || t == 24 || t == 26 || t == 29;
 }
 
+// One trace fills the waveform's rectangle (only luma is not an option
+// of the RGB waveform, where its bit belongs to "show illegal").
+bool singleTrace(int32_t type, uint32_t flags)
+{
+    return ((flags & DF_ONLY_LUMA) && type != DT_WAVE_RGB) || (flags & DF_PARADE) || type == DT_YCBCR_VECTOR ||
+           type == DT_CHANNEL_PLOT || type == DT_YC_PEAK || type == DT_LUMA_PEAK;
+}
+
+// The histogram's image is one band: luma only, or the overlapped components.
+bool singleBand(uint32_t flags)
+{
+    return (flags & DF_ONLY_LUMA) || (flags & DF_OVERLAP);
+}
+
 } // namespace
 
 QImage composePanel(int32_t type, uint32_t flags, int width, int height, const std::vector<uint8_t> &structure,
@@ -115,8 +129,7 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 16536);
         Rect view = s;
-        const bool single = (flags & DF_ONLY_LUMA) || (flags & DF_PARADE) || type == DT_YCBCR_VECTOR || type == DT_CHANNEL_PLOT || type == DT_YC_PEAK ||
-                            type == DT_LUMA_PEAK;
+        const bool single = singleTrace(type, flags);
         if (!single) {
             view.t = s.t;
             view.b = 3.0 * step;
@@ -139,7 +152,7 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
     } else if (type == DT_HISTOGRAM) {
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 5312);
-        if (flags & DF_ONLY_LUMA) {
+        if (singleBand(flags)) {
             place(&out, first, s);
         } else {
             for (int k = 0; k < 3; ++k) {

@@ -104,6 +104,16 @@ void engineFollowsSet(const MEDIACMD &cmd)
             s.colour.transfer = cmd.value2 == -1 ? kTransferSdr : cmd.value2;
         });
         break;
+    case MCV_HS_FILE: {
+        // The H/S scope's files are read and written here, outside the
+        // engine's lock; only the resulting tables go into the settings.
+        const std::string path(cmd.text, strnlen(cmd.text, sizeof cmd.text));
+        HsTables tables = engine().settings().hs;
+        const InputFrame current = engine().currentFrame();
+        if (applyHsCommand(cmd.value, path, current.picture.get(), &tables))
+            engine().change([&](EngineSettings &s) { s.hs = tables; });
+        break;
+    }
     default:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/beam.h"
 #include "engine/otherimages.h"
+#include "engine/scopeoptions.h"
 
 #include <pthread.h>
 
@@ -304,6 +305,7 @@ ScopeSource Engine::sourceOf(const Frame &f, const EngineSettings &s)
     src.matrix = matrixOf(s.colour.space, f.height);
     src.transfer = s.colour.transfer;
     src.monitor = &s.monitor;
+    src.hs = &s.hs;
     return src;
 }
 
@@ -325,9 +327,13 @@ PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published)
     return m_picture;
 }
 
-void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
-                          PanelImage *out)
+void Engine::computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick,
+                          const InputFrame &frame, PanelImage *out)
 {
+    // The scopes read the panel's options from its type and word.
+    ScopeSource src = frameSrc;
+    src.type = rec.type;
+    src.flags = rec.flags;
     const int pw = rec.width > 0 ? rec.width : kDefaultPanelW, ph = rec.height > 0 ? rec.height : kDefaultPanelH;
     const Layout l = layoutFor(rec.type, rec.flags, pw, ph, src.frame->width, src.frame->height);
     out->layout = l;
@@ -348,7 +354,11 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
     case DT_YCBCR_VECTOR: {
         auto &ps = planes(l.type == DT_YCBCR_VECTOR ? 2 : 1);
         for (Plane &p : ps) {
-            intensity(p, l.vectorSize, l.vectorSize, kGreen);
+            // The colour trace makes a BGRA plane of its own.
+            if (!(f & DF_COLOR) || l.type == DT_LUMA_Q_VECTOR)
+                intensity(p, l.vectorSize, l.vectorSize, kGreen);
+            else if (p.width != l.vectorSize)
+                p.resize(l.vectorSize, l.vectorSize, false);
             drawVector(src, m_pool, m_scratch, &p);
         }
         break;
@@ -358,9 +368,12 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
     case DT_WAVE_RGB:
     case DT_COLOR_CUBE: {
         const bool rgb = l.type == DT_WAVE_RGB || l.type == DT_COLOR_CUBE;
-        if (f & DF_ONLY_LUMA) {
+        const uint32_t trace = isOptionWaveform(l.type) && (f & DF_SCOPE_WHITE) ? kWhite : kGreen;
+        // Only luma is the YCbCr waveform's; on the RGB waveform the bit is
+        // part of "show illegal".
+        if ((f & DF_ONLY_LUMA) && l.type != DT_WAVE_RGB) {
             auto &ps = planes(1);
-            intensity(ps[0], W, H, kGreen);
+            intensity(ps[0], W, H, trace);
             drawWaveform(src, m_pool, Component::Y, &ps[0]);
         } else if ((f & DF_OVERLAY) && rgb && l.type == DT_WAVE_RGB) {
             auto &ps = planes(3);
@@ -371,7 +384,7 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
             drawRgbWaveforms(src, m_pool, o);
         } else if ((f & DF_OVERLAY) || l.type == DT_COLOR_CUBE) {
             auto &ps = planes(1);
-            intensity(ps[0], W, rgb ? H : 2 * H, kGreen);
+            intensity(ps[0], W, rgb ? H : 2 * H, trace);
             static const Component kYcc[3] = {Component::Y, Component::Cb, Component::Cr};
             static const Component kRgb[3] = {Component::R, Component::G, Component::B};
             drawOverlayWaveform(src, m_pool, rgb ? kRgb : kYcc, 3, &ps[0]);
@@ -382,20 +395,26 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
             for (int i = 0; i < 3; ++i)
                 intensity(ps[size_t(i)], W, H, kWhite);
             Plane *o[3] = {&ps[parade ? 0 : 2], &ps[1], &ps[parade ? 2 : 0]};
-            o[0]->colour = kRed;
-            o[1]->colour = kGreen;
-            o[2]->colour = kBlue;
+            o[0]->colour = trace == kWhite ? kWhite : kRed;
+            o[1]->colour = trace == kWhite ? kWhite : kGreen;
+            o[2]->colour = trace == kWhite ? kWhite : kBlue;
             drawRgbWaveforms(src, m_pool, o);
         } else {
             // Planes 1 and 2 are half as wide. Parade: Y left; stacked: Y on top.
             auto &ps = planes(3);
             const bool parade = f & DF_PARADE;
-            intensity(ps[0], W, H, kGreen);
-            intensity(ps[1], W / 2, H, kGreen);
-            intensity(ps[2], W / 2, H, kGreen);
+            intensity(ps[0], W, H, trace);
+            intensity(ps[1], W / 2, H, trace);
+            intensity(ps[2], W / 2, H, trace);
             drawWaveform(src, m_pool, parade ? Component::Y : Component::Cr, &ps[0]);
             drawWaveform(src, m_pool, Component::Cb, &ps[1]);
             drawWaveform(src, m_pool, parade ? Component::Cr : Component::Y, &ps[2]);
+        }
+        if (isOptionWaveform(l.type) && showsIllegal(f)) {
+            // The YCbCr planes: parade Y, Cb, Cr; stacked Cr, Cb, Y.
+            const bool ycbcr = !rgb && out->planes.size() == 3, parade = f & DF_PARADE;
+            for (size_t i = 0; i < out->planes.size(); ++i)
+                markIllegal(src, ycbcr && (parade ? i != 0 : i != 2), &out->planes[i]);
         }
         break;
     }
@@ -419,7 +438,9 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
         const int mode = (f & DF_RGB_HISTOGRAM) ? 1 : (f & DF_HSV) ? 2 : 0;
         histogramCounts(src, m_pool, m_scratch, mode, &counts);
         auto &ps = planes(1);
-        drawHistogram(counts, (f & DF_ONLY_LUMA) ? 1 : 3, l.rectR - l.rectL, l.rectB - l.rectT, mode, &ps[0]);
+        const bool hsScope = (f & DF_HSV) && (f & DF_ONLY_LUMA);
+        drawHistogram(counts, (f & DF_ONLY_LUMA) ? 1 : 3, l.rectR - l.rectL, l.rectB - l.rectT, mode, &ps[0], f,
+                      hsScope ? src.hs : nullptr);
         break;
     }
     case DT_CHROMATICITY: {

@@ -58,6 +58,7 @@ struct EngineSettings {
     ColourSettings colour;
     MonitorSettings monitor;
     int32_t freezeType = 0;
+    HsTables hs;
 };
 
 class Engine {
@@ -103,7 +104,7 @@ private:
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
-    void computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
+    void computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
                       PanelImage *out);
     std::shared_ptr<PanelImage> recycled(int slot);
 

@@ -4,6 +4,7 @@
 // only into buffers it was given, so nothing is allocated per pixel.
 #pragma once
 
+#include "engine/hsfiles.h"
 #include "engine/plane.h"
 #include "engine/threadpool.h"
 #include "video/colour.h"
@@ -24,6 +25,11 @@ struct ScopeSource {
     int32_t transfer = kTransferSdr;
     const MonitorSettings *monitor = nullptr; // the picture's display mode
     int intensity = 50; // percent
+    // The panel's draw type and draw-flag word: the options the scopes
+    // honour (0: none, as a scope of its own without a panel).
+    int32_t type = 0;
+    uint32_t flags = 0;
+    const HsTables *hs = nullptr; // the H/S scope's tables
 
     static ScopeSource whole(const Frame &f);
 };
@@ -60,8 +66,14 @@ void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *
 void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3]);
 // Several components overlaid in one intensity plane.
 void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Component *c, int count, Plane *out);
+// "Show illegal": an intensity plane of a waveform becomes BGRA, its
+// levels outside the legal range (chroma: of the chroma range) in the
+// warning colour and the others in the plane's trace colour.
+void markIllegal(const ScopeSource &src, bool chroma, Plane *plane);
 
-// Chroma density into a square intensity plane: Cb to the right, Cr up.
+// Chroma density into a square plane: Cb to the right, Cr up. An
+// intensity plane, or with the colour trace a BGRA plane (resized here)
+// whose cells take the colour of their chroma.
 void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out);
 // Where a chroma pair lands in a vector plane of `size` pixels.
 void vectorPosition(double cb, double cr, int size, double *x, double *y);
@@ -70,8 +82,11 @@ void vectorPosition(double cb, double cr, int size, double *x, double *y);
 using HistogramCounts = std::array<std::array<uint32_t, 1024>, 3>;
 void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, int mode,
                      HistogramCounts *counts);
-// Bands of bandW x bandH, one per component, stacked (BGRA).
-void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out);
+// Bands of bandW x bandH, one per component, stacked (BGRA). The word's
+// options: overlap (the three components in one band), colour, light
+// spectra; the H/S scope's calibration and curve from `hs`.
+void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out,
+                   uint32_t flags = 0, const HsTables *hs = nullptr);
 
 // CIE 1931 xy of linear light into a 1024 x 1024 BGRA plane.
 constexpr int kCieSize = 1024;

@@ -1,5 +1,6 @@
 #include "structures.h"
 
+#include "engine/scopeoptions.h"
 #include "engine/scopes.h"
 #include "input/testsignal.h"
 
@@ -48,7 +49,9 @@ bool isWaveFamily(int32_t t)
 // fills it (luma only or parade).
 bool singleTrace(int32_t t, uint32_t f)
 {
-    return (f & DF_ONLY_LUMA) || (f & DF_PARADE) || t == DT_CHANNEL_PLOT || t == DT_YC_PEAK || t == DT_LUMA_PEAK;
+    // Only luma is not an option of the RGB waveform (its bit is part of "show illegal" there).
+    return ((f & DF_ONLY_LUMA) && t != DT_WAVE_RGB) || (f & DF_PARADE) || t == DT_CHANNEL_PLOT || t == DT_YC_PEAK ||
+           t == DT_LUMA_PEAK;
 }
 
 constexpr int kLabelMargin = 40;
@@ -110,10 +113,13 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         l.rectL = kLabelMargin;
         l.rectR = l.panelW - 8;
         l.rectT = 4;
-        const int bands = (flags & DF_ONLY_LUMA) ? 1 : 3;
+        // Overlap: the three components share one band, so the passes of
+        // the graticule fall on top of each other.
+        const bool overlap = (flags & DF_OVERLAP) && !(flags & DF_ONLY_LUMA);
+        const int bands = (flags & DF_ONLY_LUMA) || overlap ? 1 : 3;
         const int bandH = (l.panelH - 20 - (bands - 1) * kGap) / bands;
         l.rectB = l.rectT + bandH;
-        l.passStep = bandH + kGap;
+        l.passStep = overlap ? 0 : bandH + kGap;
     } else if (type == DT_CHROMATICITY) {
         const int m = std::min(l.panelW, l.panelH) - 8;
         l.rectL = (l.panelW - m) / 2;
@@ -208,6 +214,9 @@ std::vector<uint8_t> vectorStructure(const Layout &l)
     const double skin = 123 * M_PI / 180;
     w.intLine(720, cx, cy, cx + std::cos(skin) * m / 2, cy - std::sin(skin) * m / 2);
     for (int set = 0; set < 2; ++set) {
+        // The YCbCr vector shows one set: its marks choice hides the other.
+        if (l.type == DT_YCBCR_VECTOR && (l.flags & (set == 0 ? DF_MARKS100_OFF : DF_MARKS75_OFF)))
+            continue;
         const double level = set == 0 ? 1.0 : 0.75;
         const size_t colours = set == 0 ? 752 : 3536, boxes = set == 0 ? 3440 : 6224;
         const double half = set == 0 ? 7 : 5;
@@ -239,20 +248,6 @@ std::vector<uint8_t> vectorStructure(const Layout &l)
     return w.take();
 }
 
-struct ScaleMark {
-    int code;
-    const char *text;
-};
-const ScaleMark kLumaMarks[] = {{64, "0"}, {152, "10"}, {239, "20"}, {327, "30"}, {414, "40"}, {502, "50"},
-                                {590, "60"}, {677, "70"}, {765, "80"}, {852, "90"}, {940, "100"}};
-const ScaleMark kChromaMarks[] = {{64, "-50"}, {288, "-25"}, {512, "0"}, {736, "25"}, {960, "50"}};
-
-double levelY(const Layout &l, int code, int passTop, int passHeight)
-{
-    (void)l;
-    return passTop + (1023.5 - code) * passHeight / 1024.0;
-}
-
 std::vector<uint8_t> waveformStructure(const Layout &l)
 {
     Writer w(kWaveformBytes);
@@ -260,29 +255,38 @@ std::vector<uint8_t> waveformStructure(const Layout &l)
     w.f64(32, l.panelW);
     w.f64(40, l.panelH);
     const int passH = singleTrace(l.type, l.flags) ? l.rectB - l.rectT : l.passStep;
-    const bool rgb = l.type == DT_WAVE_RGB || l.type == DT_COLOR_CUBE || l.type == DT_CHANNEL_PLOT;
     w.realLine(48, l.rectL, l.rectT, l.rectL, l.rectT + passH);
     w.realLine(80, l.rectR, l.rectT, l.rectR, l.rectT + passH);
-    uint32_t n = 0;
-    for (const ScaleMark &m : kLumaMarks) {
-        const double y = levelY(l, m.code, l.rectT, passH);
-        w.realLine(112 + 32 * n, l.rectL, y, l.rectR, y);
-        w.text(10908 + 12 * n, m.text, 12);
-        w.box(12108 + 16 * n, 2, int(y) - 7, l.rectL - 4, int(y) + 7);
-        ++n;
-    }
+    // The marks of the scale type, where the level axis shows their codes.
+    const LevelAxis axis = levelAxis(l.type, l.flags);
+    std::vector<ScaleMark> luma, chroma;
+    waveformMarks(l.type, l.flags, &luma, &chroma);
+    constexpr uint32_t kMaxMarks = 50;
+    auto put = [&](const std::vector<ScaleMark> &marks, size_t lines, size_t texts, size_t boxes) {
+        uint32_t n = 0;
+        for (const ScaleMark &m : marks) {
+            double y;
+            if (n == kMaxMarks || !axis.y(m.code, l.rectT, passH, &y))
+                continue;
+            w.realLine(lines + 32 * n, l.rectL, y, l.rectR, y);
+            w.text(texts + 12 * n, m.text, 12);
+            w.box(boxes + 16 * n, 2, int(y) - 7, l.rectL - 4, int(y) + 7);
+            ++n;
+        }
+        return n;
+    };
+    const uint32_t n = put(luma, 112, 10908, 12108);
     w.u32(4912, n);
     w.u32(13708, n);
-    const ScaleMark *marks = rgb ? kLumaMarks : kChromaMarks;
-    const uint32_t count = rgb ? uint32_t(std::size(kLumaMarks)) : uint32_t(std::size(kChromaMarks));
-    for (uint32_t i = 0; i < count; ++i) {
-        const double y = levelY(l, marks[i].code, l.rectT, passH);
-        w.realLine(1712 + 32 * i, l.rectL, y, l.rectR, y);
-        w.text(11508 + 12 * i, marks[i].text, 12);
-        w.box(12908 + 16 * i, 2, int(y) - 7, l.rectL - 4, int(y) + 7);
-    }
+    const uint32_t count = put(chroma, 1712, 11508, 12908);
     w.u32(4916, count);
     w.u32(13712, count);
+    if (axis.bands == 2) {
+        // The seam between the high and the low band.
+        double y = l.rectT + axis.band[0].bottom * passH;
+        w.realLine(3312, l.rectL, y, l.rectR, y);
+        w.u32(4920, 1);
+    }
     w.byte(16524, 1); // draw the component captions
     w.i32(16536, l.passStep);
     return w.take();
@@ -308,15 +312,22 @@ std::vector<uint8_t> histogramStructure(const Layout &l)
     }
     w.u32(3312, i);
     w.u32(4496, i);
+    // The histogram target: black, white and mid grey lines by its bits.
+    const struct {
+        uint32_t bit;
+        int code;
+    } kTargets[] = {{0x10000, 64}, {0x20000, 940}, {0x40000, 502}};
+    uint32_t targets = 0;
+    for (const auto &t : kTargets)
+        if (l.flags & t.bit) {
+            const double x = l.rectL + (t.code + 0.5) * width / 1024;
+            w.realLine(3320 + 32 * targets, x, l.rectT, x, l.rectB);
+            ++targets;
+        }
+    w.u32(3640, targets);
     w.i32(5312, l.passStep);
     return w.take();
 }
-
-struct Primaries {
-    double rx, ry, gx, gy, bx, by;
-};
-const Primaries k709{0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
-const Primaries k2020{0.708, 0.292, 0.170, 0.797, 0.131, 0.046};
 
 std::vector<uint8_t> cieStructure(const Layout &l)
 {
@@ -340,14 +351,38 @@ std::vector<uint8_t> cieStructure(const Layout &l)
     }
     w.i32(3264, pairs);
     w.i32(4880, pairs);
-    const Primaries *p[2] = {&k709, &k2020};
-    for (int e = 0; e < 3; ++e)
-        for (int s = 0; s < 2; ++s) {
-            const double x[3] = {p[s]->rx, p[s]->gx, p[s]->bx}, y[3] = {p[s]->ry, p[s]->gy, p[s]->by};
-            const int a = e, b = (e + 1) % 3;
-            w.realLine((s == 0 ? 3272 : 3624) + 32 * size_t(e), px(x[a]), py(y[a]), px(x[b]), py(y[b]));
+    // The triangles of the word's bits. Their edges fill the second set of
+    // line pairs (11 pairs), then the pairs after the grid's; an odd last
+    // edge is paired with itself.
+    std::vector<std::array<double, 4>> edges;
+    for (const Gamut &g : gamutsOf(l.flags)) {
+        const double x[3] = {g.rx, g.gx, g.bx}, y[3] = {g.ry, g.gy, g.by};
+        for (int e = 0; e < 3; ++e)
+            edges.push_back({px(x[e]), py(y[e]), px(x[(e + 1) % 3]), py(y[(e + 1) % 3])});
+    }
+    if (edges.size() % 2)
+        edges.push_back(edges.back());
+    constexpr size_t kSecondPairs = 11, kGridPairs = 50;
+    size_t second = 0;
+    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+        const auto &a = edges[i], &b = edges[i + 1];
+        size_t first, other;
+        if (second < kSecondPairs) {
+            first = 3272 + 32 * second;
+            other = 3624 + 32 * second;
+            ++second;
+        } else if (size_t(pairs) < kGridPairs) {
+            first = 64 + 32 * size_t(pairs);
+            other = 1664 + 32 * size_t(pairs);
+            ++pairs;
+        } else {
+            break;
         }
-    w.i32(3976, 3);
+        w.realLine(first, a[0], a[1], a[2], a[3]);
+        w.realLine(other, b[0], b[1], b[2], b[3]);
+    }
+    w.i32(3264, pairs);
+    w.i32(3976, int32_t(second));
     return w.take();
 }
 
@@ -541,6 +576,8 @@ DecodedStructure decodeStructure(int32_t type, uint32_t flags, const uint8_t *da
                     t = std::min({t, y1, y2});
                     b = std::max({b, y1, y2});
                 }
+                if (l == 0 && t == 0 && rr == 0 && b == 0)
+                    continue; // a set the structure leaves out
                 label.box[0] = int(l);
                 label.box[1] = int(t);
                 label.box[2] = int(rr);

@@ -1,6 +1,7 @@
 #include "scopes.h"
 
 #include "engine/monitormodes.h"
+#include "engine/scopeoptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,10 +213,13 @@ void density(const ScopeSource &src, ThreadPool &pool, int sw, int planes, Plane
 {
     const int ow = out[0]->width, oh = out[0]->height;
     const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
-    const int width = std::clamp(int(kStripBytes / (sizeof(uint32_t) * size_t(planes) * size_t(oh))), 1, ow);
+    // Codes that the scale does not show are counted in a row past the plane.
+    const int rowsCounted = oh + 1;
+    const int width = std::clamp(int(kStripBytes / (sizeof(uint32_t) * size_t(planes) * size_t(rowsCounted))), 1, ow);
+    const std::vector<int> rows = levelRows(src.type, src.flags, oh, oh);
     std::vector<int> level(1024 + 2 * kLevelMargin);
     for (int i = 0; i < int(level.size()); ++i)
-        level[size_t(i)] = (1023 - clampCode(i - kLevelMargin)) * oh / 1024 * width;
+        level[size_t(i)] = rows[size_t(clampCode(i - kLevelMargin))] * width;
     std::vector<int> column(size_t(sw) + 1);
     for (int x = 0; x <= sw; ++x)
         column[size_t(x)] = int(int64_t(x) * ow / sw);
@@ -224,7 +228,7 @@ void density(const ScopeSource &src, ThreadPool &pool, int sw, int planes, Plane
         for (int s = s0; s < s1; ++s) {
             const int a = s * width, b = std::min(ow, a + width);
             Strip strip;
-            strip.cells = size_t(width) * oh;
+            strip.cells = size_t(width) * rowsCounted;
             strip.counters = stripCounters(strip.cells * size_t(planes));
             columnRange(a, b, sw, ow, &strip.first, &strip.last);
             strip.left = a;
@@ -257,14 +261,39 @@ inline void forPixels(const uint16_t *cb, const uint16_t *cr, int begin, int end
     }
 }
 
+// "Low Pass" of the waveforms: the luma through a [1 4 6 4 1] / 16
+// filter, as broadcast waveforms take the high frequencies out before
+// counting.
+bool lumaLowpass(const ScopeSource &src)
+{
+    return isOptionWaveform(src.type) && (src.flags & DF_LOWPASS);
+}
+
+// The filtered luma of pixels [a, b) of a row `width` long, indexed like
+// the row; edges repeat the outermost pixel.
+const uint16_t *lowpassLuma(const uint16_t *row, int width, int a, int b)
+{
+    static thread_local std::vector<uint16_t> filtered;
+    if (filtered.size() < size_t(width))
+        filtered.resize(size_t(width));
+    auto at = [&](int i) { return int(row[std::clamp(i, 0, width - 1)] & 1023); };
+    for (int x = std::max(a, 0); x < std::min(b, width); ++x)
+        filtered[size_t(x)] = uint16_t((at(x - 2) + 4 * at(x - 1) + 6 * at(x) + 4 * at(x + 1) + at(x + 2) + 8) >> 4);
+    return filtered.data();
+}
+
 // One component on its own sample grid (Y at full, Cb/Cr at half width).
 void waveformOf(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
 {
     const Frame &f = *src.frame;
     const bool chroma = c == Component::Cb || c == Component::Cr;
     const int x0 = chroma ? src.left / 2 : src.left, x1 = chroma ? (src.right + 1) / 2 : src.right;
+    const bool lowpass = c == Component::Y && lumaLowpass(src);
     density(src, pool, std::max(1, x1 - x0), 1, &out, [&](int r, const Strip &strip) {
-        const uint16_t *s = (c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r)) + x0;
+        const uint16_t *row = c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r);
+        if (lowpass)
+            row = lowpassLuma(row, f.width, x0 + strip.first, x0 + strip.last);
+        const uint16_t *s = row + x0;
         for (int x = strip.first; x < strip.last; ++x)
             strip.add(0, s[x] & 1023, x);
     });
@@ -275,8 +304,10 @@ void rgbWaveforms(const ScopeSource &src, ThreadPool &pool, int only, Plane *con
 {
     const Frame &f = *src.frame;
     const CodeTables &t = tablesOf<CodeTables>(src.matrix);
+    const bool lowpass = lumaLowpass(src);
     density(src, pool, std::max(1, src.right - src.left), only < 0 ? 3 : 1, out, [&](int r, const Strip &strip) {
-        const uint16_t *y = f.row(r);
+        const uint16_t *y = lowpass ? lowpassLuma(f.row(r), f.width, src.left + strip.first, src.left + strip.last)
+                                    : f.row(r);
         forPixels(f.cbRow(r), f.crRow(r), src.left + strip.first, src.left + strip.last, [&](int px, int u, int v) {
             const int yy = y[px] & 1023, x = px - src.left;
             const int rs = (t.rCr[v] + 8) >> 4, gs = (t.gCb[u] + t.gCr[v] + 8) >> 4, bs = (t.bCb[u] + 8) >> 4;
@@ -320,39 +351,148 @@ void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Compone
     }
 }
 
+void markIllegal(const ScopeSource &src, bool chroma, Plane *plane)
+{
+    if (!plane->r16)
+        return;
+    const int w = plane->width, h = plane->height;
+    const std::vector<int> rows = levelRows(src.type, src.flags, h, -1);
+    // A row is a warning when every code it shows lies outside the legal range.
+    std::vector<uint8_t> legal(size_t(h), 0), shown(size_t(h), 0);
+    const int lo = 64, hi = chroma ? 960 : 940;
+    for (int code = 0; code < 1024; ++code) {
+        const int r = rows[size_t(code)];
+        if (r < 0)
+            continue;
+        shown[size_t(r)] = 1;
+        legal[size_t(r)] |= code >= lo && code <= hi;
+    }
+    const std::vector<uint8_t> levels = std::move(plane->data);
+    plane->resize(w, h, false);
+    constexpr uint32_t kWarning = 0xFF4040;
+    for (int r = 0; r < h; ++r) {
+        const uint32_t c = shown[size_t(r)] && !legal[size_t(r)] ? kWarning : plane->colour;
+        const bool red = (c >> 16 & 0xFF) >= 0x80, green = (c >> 8 & 0xFF) >= 0x80, blue = (c & 0xFF) >= 0x80;
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(r) * w + x;
+            const int v = levels[2 * i + 1]; // the high byte of the little-endian level
+            if (v)
+                plane->bgraData()[i] = bgra(red ? v : 0, green ? v : 0, blue ? v : 0);
+        }
+    }
+}
+
 void vectorPosition(double cb, double cr, int size, double *x, double *y)
 {
     *x = cb * size / 1024.0;
     *y = (1023.0 - cr) * size / 1024.0;
 }
 
+namespace {
+
+// The chroma of a row after the vector's "Low Pass": [1 2 1] / 4 over the
+// chroma samples [a, b) of a row `width` samples long.
+const uint16_t *lowpassChroma(const uint16_t *row, int width, int a, int b, std::vector<uint16_t> *buf)
+{
+    if (buf->size() < size_t(width))
+        buf->resize(size_t(width));
+    auto at = [&](int i) { return int(row[std::clamp(i, 0, width - 1)] & 1023); };
+    for (int x = std::max(a, 0); x < std::min(b, width); ++x)
+        (*buf)[size_t(x)] = uint16_t((at(x - 1) + 2 * at(x) + at(x + 1) + 2) >> 2);
+    return buf->data();
+}
+
+// The colour of every cell of a vector plane: the chroma it stands for at
+// mid luma, at its brightest (the colour trace).
+const std::vector<uint32_t> &vectorColours(int size, Matrix m)
+{
+    static thread_local std::vector<uint32_t> colours;
+    static thread_local int madeSize = 0;
+    static thread_local Matrix madeMatrix = Matrix::Bt709;
+    if (madeSize == size && madeMatrix == m && !colours.empty())
+        return colours;
+    colours.assign(size_t(size) * size, 0);
+    for (int cy = 0; cy < size; ++cy)
+        for (int cx = 0; cx < size; ++cx) {
+            const int cb = std::clamp(int((cx + 0.5) * 1024 / size), 0, 1023);
+            const int cr = std::clamp(1023 - int((cy + 0.5) * 1024 / size), 0, 1023);
+            double rgb[3];
+            ycbcrToRgb(m, 502, cb, cr, rgb);
+            const double peak = std::max({rgb[0], rgb[1], rgb[2], 1e-6});
+            uint32_t c = 0;
+            for (int k = 0; k < 3; ++k)
+                c = c << 8 | uint32_t(std::lround(std::clamp(rgb[k] / peak, 0.0, 1.0) * 255));
+            colours[size_t(cy) * size + cx] = c;
+        }
+    madeSize = size;
+    madeMatrix = m;
+    return colours;
+}
+
+} // namespace
+
 void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
 {
     const Frame &f = *src.frame;
+    // The options are the vectorscopes' (2 and 22).
+    const uint32_t flags = src.type == DT_VECTOR || src.type == DT_YCBCR_VECTOR ? src.flags : 0;
+    const bool connect = flags & DF_LINES, lowpass = flags & DF_LOWPASS, eight = flags & DF_8BIT_PROCESSING,
+               colour = flags & DF_COLOR;
     const int size = out->width;
+    if (colour && (out->r16 || out->height != size))
+        out->resize(size, size, false);
     const size_t cells = size_t(size) * size;
     scratch.begin(pool.size(), cells);
     int posOf[1024];
     for (int code = 0; code < 1024; ++code)
-        posOf[code] = std::min(size - 1, code * size / 1024);
+        posOf[code] = std::min(size - 1, (eight ? eightBit(code) : code) * size / 1024);
     const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         uint32_t *acc = scratch.counters(worker);
+        std::vector<uint16_t> cbBuf, crBuf;
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int x = x0; x < x1; ++x)
-                ++acc[size_t(size - 1 - posOf[clampCode(cr[x])]) * size + posOf[clampCode(cb[x])]];
+            if (lowpass) {
+                cb = lowpassChroma(cb, f.chromaWidth(), x0, x1, &cbBuf);
+                crBuf.resize(cbBuf.size());
+                cr = lowpassChroma(cr, f.chromaWidth(), x0, x1, &crBuf);
+            }
+            if (!connect) {
+                for (int x = x0; x < x1; ++x)
+                    ++acc[size_t(size - 1 - posOf[clampCode(cr[x])]) * size + posOf[clampCode(cb[x])]];
+                continue;
+            }
+            // Each sample joined to the one before it on the line.
+            int px = posOf[clampCode(cb[x0])], py = size - 1 - posOf[clampCode(cr[x0])];
+            ++acc[size_t(py) * size + px];
+            for (int x = x0 + 1; x < x1; ++x) {
+                const int nx = posOf[clampCode(cb[x])], ny = size - 1 - posOf[clampCode(cr[x])];
+                const int steps = std::max(std::abs(nx - px), std::abs(ny - py));
+                for (int k = 1; k <= steps; ++k)
+                    ++acc[size_t(py + (ny - py) * k / steps) * size + size_t(px + (nx - px) * k / steps)];
+                if (!steps)
+                    ++acc[size_t(ny) * size + nx];
+                px = nx;
+                py = ny;
+            }
         }
     });
     const Gain gain(double(src.bottom - src.top) * (x1 - x0) / (size / 8.0), src.intensity);
-    uint16_t *dst = out->r16Data();
     const std::vector<const uint32_t *> counted = scratch.counted();
+    const uint32_t *tint = colour ? vectorColours(size, src.matrix).data() : nullptr;
     pool.run(int(cells), [&](unsigned, int a, int b) {
         for (int i = a; i < b; ++i) {
             uint32_t sum = 0;
             for (const uint32_t *c : counted)
                 sum += c[i];
-            dst[i] = gain(sum);
+            if (!tint) {
+                out->r16Data()[i] = gain(sum);
+                continue;
+            }
+            const uint32_t v = gain(sum) >> 8, c = tint[i];
+            out->bgraData()[i] = sum ? bgra(int((c >> 16 & 0xFF) * v / 255), int((c >> 8 & 0xFF) * v / 255),
+                                            int((c & 0xFF) * v / 255))
+                                     : 0xFF000000u;
         }
     });
 }
@@ -363,16 +503,25 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
     const Frame &f = *src.frame;
     scratch.begin(pool.size(), 3 * 1024);
     const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
+    // 8-bit processing rounds every counted code; the H/S scope's
+    // emulation moves each hue to where the emulated device shows it.
+    const bool options = src.type == DT_HISTOGRAM;
+    int codeOf[1024], hueOf[1024];
+    const bool emulate = options && mode == 2 && src.hs && src.hs->emulationSet;
+    for (int c = 0; c < 1024; ++c) {
+        codeOf[c] = options && (src.flags & DF_8BIT_PROCESSING) ? eightBit(c) : c;
+        hueOf[c] = emulate ? std::clamp(int(src.hs->emulation[size_t(c * kHsBins / 1024)] * 1023), 0, 1023) : c;
+    }
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             if (mode == 0) {
                 for (int x = src.left; x < src.right; ++x)
-                    ++acc[clampCode(y[x])];
+                    ++acc[codeOf[clampCode(y[x])]];
                 for (int x = src.left / 2; x < (src.right + 1) / 2; ++x) {
-                    ++acc[1024 + clampCode(cb[x])];
-                    ++acc[2048 + clampCode(cr[x])];
+                    ++acc[1024 + codeOf[clampCode(cb[x])]];
+                    ++acc[2048 + codeOf[clampCode(cr[x])]];
                 }
                 continue;
             }
@@ -391,13 +540,13 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
                             hh += 6;
                         h = int(hh / 6 * 1023);
                     }
-                    c0 = h;
+                    c0 = hueOf[std::clamp(h, 0, 1023)];
                     c1 = mx > 0 ? d * 1023 / mx : 0;
                     c2 = mx;
                 }
-                ++acc[c0];
-                ++acc[1024 + c1];
-                ++acc[2048 + c2];
+                ++acc[codeOf[std::clamp(c0, 0, 1023)]];
+                ++acc[1024 + codeOf[std::clamp(c1, 0, 1023)]];
+                ++acc[2048 + codeOf[std::clamp(c2, 0, 1023)]];
             }
         }
     });
@@ -411,15 +560,66 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
         }
 }
 
-void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out)
+namespace {
+
+// A hue 0..1 at full saturation, 0xRRGGBB.
+uint32_t hueColour(double hue)
 {
+    const double h = (hue - std::floor(hue)) * 6;
+    const int sector = std::min(5, int(h));
+    const double f = h - sector;
+    const int up = int(std::lround(255 * f)), down = 255 - up;
+    static const int kR[6] = {255, -1, 0, 0, -2, 255}, kG[6] = {-2, 255, 255, -1, 0, 0},
+                     kB[6] = {0, 0, -2, 255, 255, -1};
+    auto pick = [&](int v) { return uint32_t(v == -1 ? down : v == -2 ? up : v); };
+    return pick(kR[sector]) << 16 | pick(kG[sector]) << 8 | pick(kB[sector]);
+}
+
+// "Colour": a column in the colour of the value it counts.
+uint32_t valueColour(int mode, int band, int code)
+{
+    const uint32_t level = uint32_t(std::clamp((code - 64) * 255 / 876, 0, 255));
+    if (mode == 1)
+        return level << (16 - 8 * band);
+    if (mode == 2) {
+        if (band == 0)
+            return hueColour(code / 1024.0);
+        const uint32_t v = uint32_t(std::clamp(code * 255 / 1023, 0, 255));
+        return band == 1 ? 0xFF0000u | (255 - v) << 8 | (255 - v) : v << 16 | v << 8 | v;
+    }
+    if (band == 0)
+        return level << 16 | level << 8 | level;
+    double rgb[3];
+    ycbcrToRgb(Matrix::Bt709, 502, band == 1 ? code : 512, band == 2 ? code : 512, rgb);
+    uint32_t c = 0;
+    for (double v : rgb)
+        c = c << 8 | uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    return c;
+}
+
+uint32_t brighter(uint32_t a, uint32_t b)
+{
+    return std::max(a & 0xFF0000u, b & 0xFF0000u) | std::max(a & 0xFF00u, b & 0xFF00u) |
+           std::max(a & 0xFFu, b & 0xFFu) | ((a | b) & 0xFF000000u);
+}
+
+} // namespace
+
+void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out,
+                   uint32_t flags, const HsTables *hs)
+{
+    const bool overlap = (flags & DF_OVERLAP) && bands > 1;
+    const int height = overlap ? bandH : bandH * bands;
     // Every pixel is written below.
-    if (out->width != bandW || out->height != bandH * bands || out->r16)
-        out->resize(bandW, bandH * bands, false);
+    if (out->width != bandW || out->height != height || out->r16)
+        out->resize(bandW, height, false);
+    if (overlap)
+        std::fill(out->data.begin(), out->data.end(), 0);
     static const uint32_t kColours[3][3] = {{0xE0E0E0, 0x4060FF, 0xFF4040},  // Y Cb Cr
                                             {0xFF4040, 0x40FF40, 0x4060FF},  // R G B
                                             {0xFFC040, 0x40FFC0, 0xE0E0E0}}; // H S V
     std::vector<int> top(static_cast<size_t>(bandW));
+    std::vector<uint32_t> colour(static_cast<size_t>(bandW));
     for (int band = 0; band < bands; ++band) {
         // A column adds the counts of the codes it covers.
         std::vector<uint64_t> column(size_t(bandW), 0);
@@ -429,16 +629,75 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
                 column[size_t(x)] += counts[size_t(band)][size_t(code)];
             peak = std::max(peak, column[size_t(x)]);
         }
-        for (int x = 0; x < bandW; ++x)
+        for (int x = 0; x < bandW; ++x) {
             top[size_t(x)] = bandH - int((column[size_t(x)] * uint64_t(bandH) + peak - 1) / peak);
-        const uint32_t colour = 0xFF000000u | kColours[std::clamp(mode, 0, 2)][band];
+            // Light spectra: violet on the left to red on the right.
+            const uint32_t c = (flags & DF_SPECTRA) ? hueColour(0.8 * (1 - (x + 0.5) / bandW))
+                               : (flags & DF_COLOR) ? valueColour(std::clamp(mode, 0, 2), band, (2 * x + 1) * 512 / bandW)
+                                                    : kColours[std::clamp(mode, 0, 2)][band];
+            colour[size_t(x)] = 0xFF000000u | c;
+        }
+        const int base = overlap ? 0 : band * bandH;
         for (int r = 0; r < bandH; ++r) {
-            uint32_t *row = out->bgraData() + size_t(band * bandH + r) * bandW;
-            for (int x = 0; x < bandW; ++x)
-                row[x] = r >= top[size_t(x)] ? colour : 0;
+            uint32_t *row = out->bgraData() + size_t(base + r) * bandW;
+            for (int x = 0; x < bandW; ++x) {
+                const uint32_t px = r >= top[size_t(x)] ? colour[size_t(x)] : 0;
+                row[x] = overlap ? brighter(row[x], px) : px;
+            }
+        }
+    }
+    if (!hs || mode != 2 || bands != 1)
+        return;
+    // The H/S scope: the calibration's reference behind the live hues, the
+    // curve over them.
+    auto rowOf = [&](float v) { return std::clamp(bandH - 1 - int(std::lround(v * (bandH - 1))), 0, bandH - 1); };
+    auto binOf = [&](int x) { return size_t(std::min(kHsBins - 1, x * kHsBins / bandW)); };
+    if (hs->calibrationSet)
+        for (int x = 0; x < bandW; ++x)
+            for (int r = rowOf(hs->calibration[binOf(x)]); r < bandH; ++r) {
+                uint32_t &px = out->bgraData()[size_t(r) * bandW + x];
+                if (!px)
+                    px = 0xFF505050u;
+            }
+    if ((flags & DF_HS_CURVE) && hs->curveSet) {
+        int last = rowOf(hs->curve[0]);
+        for (int x = 0; x < bandW; ++x) {
+            const int r = rowOf(hs->curve[binOf(x)]);
+            for (int k = std::min(r, last); k <= std::max(r, last); ++k)
+                out->bgraData()[size_t(k) * bandW + x] = 0xFFFFFF00u;
+            last = r;
         }
     }
 }
+
+namespace {
+
+// "Black" off: the diagram's background shows, dimmed, the colour of each
+// chromaticity inside the spectral locus (BT.709 display colours).
+const std::vector<uint32_t> &locusColours(int grid)
+{
+    static const std::vector<uint32_t> colours = [grid] {
+        std::vector<uint32_t> c(size_t(grid) * grid, 0xFF000000u);
+        for (int gy = 0; gy < grid; ++gy)
+            for (int gx = 0; gx < grid; ++gx) {
+                const double x = (gx + 0.5) / grid * kCieXRange, y = (1 - (gy + 0.5) / grid) * kCieYRange;
+                if (!insideLocus(x, y) || y <= 0)
+                    continue;
+                const double X = x / y, Z = (1 - x - y) / y;
+                double rgb[3] = {3.2406 * X - 1.5372 - 0.4986 * Z, -0.9689 * X + 1.8758 + 0.0415 * Z,
+                                 0.0557 * X - 0.2040 + 1.0570 * Z};
+                const double peak = std::max({rgb[0], rgb[1], rgb[2], 1e-6});
+                int v[3];
+                for (int k = 0; k < 3; ++k)
+                    v[k] = int(std::lround(0.35 * 255 * std::pow(std::clamp(rgb[k] / peak, 0.0, 1.0), 1 / 2.2)));
+                c[size_t(gy) * grid + gx] = bgra(v[0], v[1], v[2]);
+            }
+        return c;
+    }();
+    return colours;
+}
+
+} // namespace
 
 void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
 {
@@ -518,6 +777,9 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / kGrid, src.intensity);
     uint32_t *dst = out->bgraData();
     const std::vector<const uint32_t *> counted = scratch.counted();
+    const bool options = src.type == DT_CHROMATICITY;
+    const uint32_t *background = options && (src.flags & DF_CHROMA_NOT_BLACK) ? locusColours(kGrid).data() : nullptr;
+    const uint32_t invert = options && (src.flags & DF_CHROMA_INVERT) ? 0xFFFFFFu : 0u;
     pool.run(kGrid, [&](unsigned, int a, int b) {
         for (int gy = a; gy < b; ++gy)
             for (int gx = 0; gx < kGrid; ++gx) {
@@ -525,7 +787,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                 for (const uint32_t *part : counted)
                     sum += part[size_t(gy) * kGrid + gx];
                 const int v = gain(sum) >> 8;
-                const uint32_t px = sum ? bgra(v, v, v) : 0xFF000000u;
+                const uint32_t px =
+                    (sum ? bgra(v, v, v) : background ? background[size_t(gy) * kGrid + gx] : 0xFF000000u) ^ invert;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
                         dst[size_t(2 * gy + dy) * kCieSize + 2 * gx + dx] = px;

@@ -51,16 +51,27 @@ void rgbToYcbcr(Matrix m, const double rgb[3], int *y, int *cb, int *cr)
     *cr = int(std::lround(512 + 896 * (rgb[0] - yn) / (2 * (1 - w.kr))));
 }
 
+double pqNits(double signal)
+{
+    constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
+    constexpr double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
+    const double p = std::pow(std::clamp(signal, 0.0, 1.0), 1 / m2);
+    return 10000 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
+}
+
+double pqSignal(double nits)
+{
+    constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
+    constexpr double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
+    const double l = std::pow(std::clamp(nits / 10000, 0.0, 1.0), m1);
+    return std::pow((c1 + c2 * l) / (1 + c3 * l), m2);
+}
+
 double toLinear(int32_t transfer, double v)
 {
     v = std::clamp(v, 0.0, 1.0);
-    if (transfer == kTransferPq) {
-        // ST 2084, relative to a 100 cd/m2 reference white.
-        constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
-        constexpr double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
-        const double p = std::pow(v, 1 / m2);
-        return 100 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
-    }
+    if (transfer == kTransferPq)
+        return pqNits(v) / 100; // relative to a 100 cd/m2 reference white
     if (transfer == kTransferHlg) {
         constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
         return v <= 0.5 ? v * v / 3 : (std::exp((v - c) / a) + b) / 12;

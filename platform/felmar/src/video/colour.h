@@ -43,6 +43,10 @@ void rgbToYcbcr(Matrix m, const double rgb[3], int *y, int *cb, int *cr);
 // OETF; the HLG system gamma scales the channels alike, so xy keep).
 double toLinear(int32_t transfer, double v);
 
+// SMPTE ST 2084 (PQ): absolute light in cd/m2 of a signal 0..1, and back.
+double pqNits(double signal);
+double pqSignal(double nits);
+
 // RGB (linear) to CIE XYZ for the primaries of a matrix.
 void linearToXyz(Matrix m, const double rgb[3], double xyz[3]);
 
