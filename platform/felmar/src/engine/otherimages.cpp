@@ -41,8 +41,8 @@ void drawAudioMeters(const Layout &l, Plane *out)
     const audio::Readings r = audio::readings();
     const double T = 8, B = l.panelH - 8.0, L = 40, R = l.panelW - 4.0;
     auto yOf = [&](double db) { return int(T + (B - T) * std::clamp(-db, 0.0, 60.0) / 60.0); };
-    const bool loudness = l.type == kDrawLoudness;
-    const int count = loudness ? int(audio::kLoudnessMeters) : l.type == kDrawSurround ? 8 : int(audio::kMaxChannels);
+    const bool loudness = l.type == DT_LOUDNESS_METERS;
+    const int count = loudness ? int(audio::kLoudnessMeters) : l.type == DT_SURROUND_METERS ? 8 : int(audio::kMaxChannels);
     const double slot = (R - L) / count;
     for (int i = 0; i < count; ++i) {
         const int x0 = int(L + i * slot + slot * 0.15), x1 = int(L + (i + 1) * slot - slot * 0.15);
@@ -77,7 +77,7 @@ void drawAudioScope(const Layout &l, Plane *out)
     audio::recentSamples(1, right.data(), kSamples);
     const uint32_t trace = 0x40FF60;
     switch (l.type) {
-    case kDrawAudioSpectrum: {
+    case DT_AUDIO_SPECTRUM: {
         // Log-spaced bins of a windowed transform of the left channel.
         for (int x = 0; x < W; x += 2) {
             const double f = 20 * std::pow(24000.0 / 20, double(x) / W);
@@ -93,14 +93,14 @@ void drawAudioScope(const Layout &l, Plane *out)
         }
         break;
     }
-    case kDrawAudioVector:
+    case DT_AUDIO_VECTOR:
         for (size_t n = 0; n < kSamples; ++n) {
             // Mid up, side across, as broadcast Lissajous displays are turned.
             const double m = (left[n] + right[n]) / 2, s = (right[n] - left[n]) / 2;
             plot(out, int(W / 2 + s * W / 2), int(H / 2 - m * H / 2), trace);
         }
         break;
-    case kDrawAudioPhase: {
+    case DT_AUDIO_PHASE: {
         double lr = 0, ll = 0, rr = 0;
         for (size_t n = 0; n < kSamples; ++n) {
             lr += left[n] * right[n];
@@ -112,7 +112,7 @@ void drawAudioScope(const Layout &l, Plane *out)
         fillRect(out, std::min(x, W / 2), H / 3, std::max(x, W / 2) + 1, 2 * H / 3, c < 0 ? 0xFF3030 : trace);
         break;
     }
-    case kDrawAudioHistogram: {
+    case DT_AUDIO_HISTOGRAM: {
         std::vector<int> bins(size_t(W), 0);
         int peak = 1;
         for (size_t n = 0; n < kSamples; ++n) {
@@ -140,12 +140,12 @@ void drawPage(const Layout &l, const PageFacts &facts, Plane *out)
     const int W = l.panelW, H = l.panelH;
     const uint32_t ok = facts.signal ? 0x30C040 : 0xC03030;
     switch (l.type) {
-    case kDrawAnc:
+    case DT_ANC:
         // One bar per packet the frame carries.
         for (size_t i = 0; i < facts.packets; ++i)
             fillRect(out, 8, 8 + int(i) * 20, W - 8, 8 + int(i) * 20 + 14, 0x30C040);
         break;
-    case kDrawAvSync:
+    case DT_AV_SYNC:
         // The measured offset: none on the board's own signals, a centred mark.
         fillRect(out, 8, H / 2 - 1, W - 8, H / 2 + 1, 0x808080);
         fillRect(out, W / 2 - 3, H / 2 - 12, W / 2 + 3, H / 2 + 12, ok);
