@@ -3,6 +3,7 @@
 #include "input/stillfile.h"
 #include "video/colour.h"
 
+#include <drawflags.h>
 #include <zivereraz.h>
 
 #include <algorithm>
@@ -28,29 +29,6 @@ FramePtr KeyFile::at(int width, int height) const
 }
 
 namespace {
-
-enum Mode : int32_t {
-    kLuma = 1,
-    kRed = 2,
-    kGreen = 3,
-    kBlue = 4,
-    kZebraLuma = 5,
-    kZebraChroma = 6,
-    kClip = 7,
-    kEdgeDifference = 9,
-    kFocus = 10,
-    kCalibrate = 13,
-    kHdrFalseColour = 14,
-    kFlipFlop = 16,
-    kAlpha = 17,
-    kOpacity = 18,
-    kKeyLuma = 19,
-    kKeyGreen = 20,
-    kKeyChroma = 22,
-    kKeyDespill = 23,
-    kFalseColour = 24,
-    kNeutral = 40
-};
 
 // ---- The command ----------------------------------------------------------
 
@@ -98,36 +76,36 @@ struct ColourRule {
 
 using S = MonitorSettings;
 const NumberRule kNumbers[] = {
-    {kZebraLuma, Word::Value2, &S::zebraLuma, 0, 10000},
-    {kZebraChroma, Word::Value2, &S::zebraChroma, 0, 10000},
-    {kClip, Word::Value2High, &S::clipHigh, 0, 1000},
-    {kClip, Word::Value2Low, &S::clipLow, 0, 1000},
-    {kCalibrate, Word::Value2, &S::brightness, 0, 4000},
-    {kCalibrate, Word::Value3, &S::contrast, 0, 4000},
-    {kCalibrate, Word::Extra1, &S::saturation, 0, 4000},
-    {kCalibrate, Word::Extra2, &S::warmth, 0, 1000},
-    {kCalibrate, Word::Extra3, &S::gamma, 0, 1000},
-    {kCalibrate, Word::Index, &S::interlaced, 0, 1},
-    {kFlipFlop, Word::Value2, &S::flipFlop, 0, 3},
-    {kOpacity, Word::Value2, &S::opacity, 0, 1000},
-    {kKeyLuma, Word::Value2, &S::keyHigh, 0, 1000},
-    {kKeyLuma, Word::Value3, &S::keyLow, 0, 1000},
-    {kKeyLuma, Word::Extra1, &S::smoothing, 0, 1000},
-    {kKeyChroma, Word::Value3, &S::hueDiff, 0, 1000},
-    {kKeyChroma, Word::Extra1, &S::satDiff, 0, 1000},
-    {kKeyChroma, Word::Extra2, &S::lightness, 0, 1000},
-    {kKeyDespill, Word::Value3, &S::keyType, 0, 3},
-    {kNeutral, Word::Value2, &S::intensity, 0, 1000},
+    {MDM_ZEBRA_LUMA, Word::Value2, &S::zebraLuma, 0, 10000},
+    {MDM_ZEBRA_CHROMA, Word::Value2, &S::zebraChroma, 0, 10000},
+    {MDM_CLIP, Word::Value2High, &S::clipHigh, 0, 1000},
+    {MDM_CLIP, Word::Value2Low, &S::clipLow, 0, 1000},
+    {MDM_CALIBRATE, Word::Value2, &S::brightness, 0, 4000},
+    {MDM_CALIBRATE, Word::Value3, &S::contrast, 0, 4000},
+    {MDM_CALIBRATE, Word::Extra1, &S::saturation, 0, 4000},
+    {MDM_CALIBRATE, Word::Extra2, &S::warmth, 0, 1000},
+    {MDM_CALIBRATE, Word::Extra3, &S::gamma, 0, 1000},
+    {MDM_CALIBRATE, Word::Index, &S::interlaced, 0, 1},
+    {MDM_FLIP_FLOP, Word::Value2, &S::flipFlop, 0, 3},
+    {MDM_OPACITY, Word::Value2, &S::opacity, 0, 1000},
+    {MDM_KEY_LUMA, Word::Value2, &S::keyHigh, 0, 1000},
+    {MDM_KEY_LUMA, Word::Value3, &S::keyLow, 0, 1000},
+    {MDM_KEY_LUMA, Word::Extra1, &S::smoothing, 0, 1000},
+    {MDM_KEY_CHROMA, Word::Value3, &S::hueDiff, 0, 1000},
+    {MDM_KEY_CHROMA, Word::Extra1, &S::satDiff, 0, 1000},
+    {MDM_KEY_CHROMA, Word::Extra2, &S::lightness, 0, 1000},
+    {MDM_KEY_DESPILL, Word::Value3, &S::keyType, 0, 3},
+    {MDM_NEUTRAL, Word::Value2, &S::intensity, 0, 1000},
 };
 const ColourRule kColours[] = {
-    {kClip, Word::Extra1, &S::clipColour},        {kFocus, Word::Value2, &S::focusColour},
-    {kKeyChroma, Word::Value2, &S::keyColour},    {kKeyDespill, Word::Value2, &S::despillColour},
-    {kNeutral, Word::Extra1, &S::neutralColour},
+    {MDM_CLIP, Word::Extra1, &S::clipColour},        {MDM_FOCUS, Word::Value2, &S::focusColour},
+    {MDM_KEY_CHROMA, Word::Value2, &S::keyColour},    {MDM_KEY_DESPILL, Word::Value2, &S::despillColour},
+    {MDM_NEUTRAL, Word::Extra1, &S::neutralColour},
 };
 
 bool carriesFile(int32_t mode)
 {
-    return mode == kOpacity || mode == kKeyLuma || mode == kKeyGreen || mode == kKeyChroma || mode == kKeyDespill;
+    return mode == MDM_OPACITY || mode == MDM_KEY_LUMA || mode == MDM_KEY_GREEN || mode == MDM_KEY_CHROMA || mode == MDM_KEY_DESPILL;
 }
 
 } // namespace
@@ -173,15 +151,15 @@ bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd)
     };
     const S defaults;
     switch (mode) {
-    case kZebraLuma: cmd->value2 = percent(v.luma), cmd->validMask |= 0x100; break;
-    case kZebraChroma: cmd->value2 = percent(v.chroma), cmd->validMask |= 0x100; break;
-    case kClip:
+    case MDM_ZEBRA_LUMA: cmd->value2 = percent(v.luma), cmd->validMask |= 0x100; break;
+    case MDM_ZEBRA_CHROMA: cmd->value2 = percent(v.chroma), cmd->validMask |= 0x100; break;
+    case MDM_CLIP:
         cmd->value2 = int32_t(uint32_t(milli(v.highLuma)) << 16 | (uint32_t(milli(v.lowLuma)) & 0xFFFF));
         cmd->extra1 = colour(defaults.clipColour);
         cmd->validMask |= 0x110;
         break;
-    case kFocus: cmd->value2 = colour(defaults.focusColour), cmd->validMask |= 0x100; break;
-    case kCalibrate:
+    case MDM_FOCUS: cmd->value2 = colour(defaults.focusColour), cmd->validMask |= 0x100; break;
+    case MDM_CALIBRATE:
         cmd->value2 = milli(v.brightness);
         cmd->value3 = milli(v.contrast);
         cmd->extra1 = milli(v.saturation);
@@ -190,29 +168,29 @@ bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd)
         cmd->index = v.interlaced ? 1 : 0;
         cmd->validMask |= 0x530;
         break;
-    case kHdrFalseColour: cmd->validMask |= 0x520; break;
-    case kFlipFlop: cmd->value2 = (v.flop ? 2 : 0) + (v.flip ? 1 : 0), cmd->validMask |= 0x100; break;
-    case kOpacity: cmd->value2 = milli(v.opacity), cmd->validMask |= 0x2100; break;
-    case kKeyLuma:
+    case MDM_HDR_FALSE_COLOR: cmd->validMask |= 0x520; break;
+    case MDM_FLIP_FLOP: cmd->value2 = (v.flop ? 2 : 0) + (v.flip ? 1 : 0), cmd->validMask |= 0x100; break;
+    case MDM_OPACITY: cmd->value2 = milli(v.opacity), cmd->validMask |= 0x2100; break;
+    case MDM_KEY_LUMA:
         cmd->value2 = milli(v.highLuma);
         cmd->value3 = milli(v.lowLuma);
         cmd->extra1 = milli(v.smoothing);
         cmd->validMask |= 0x2510;
         break;
-    case kKeyGreen: cmd->validMask |= 0x2000; break;
-    case kKeyChroma:
+    case MDM_KEY_GREEN: cmd->validMask |= 0x2000; break;
+    case MDM_KEY_CHROMA:
         cmd->value2 = colour(defaults.keyColour);
         cmd->value3 = milli(v.hueDiff);
         cmd->extra1 = milli(v.satDiff);
         cmd->extra2 = milli(v.lightness);
         cmd->validMask |= 0x2510;
         break;
-    case kKeyDespill:
+    case MDM_KEY_DESPILL:
         cmd->value2 = colour(defaults.despillColour);
         cmd->value3 = v.keyType;
         cmd->validMask |= 0x2500;
         break;
-    case kNeutral:
+    case MDM_NEUTRAL:
         cmd->value2 = milli(v.intensity);
         cmd->extra1 = colour(defaults.neutralColour);
         cmd->validMask |= 0x110;
@@ -288,7 +266,7 @@ template <typename F> void eachPixel(const ScopeSource &src, ThreadPool &pool, P
 void channelOnly(const ScopeSource &src, ThreadPool &pool, int32_t mode, Plane *out)
 {
     eachPixel(src, pool, out, [mode](uint32_t p, int y, int, int, int, int) {
-        const int v = mode == kLuma ? grey(y) : mode == kRed ? red(p) : mode == kGreen ? green(p) : blue(p);
+        const int v = mode == MDM_LUMA ? grey(y) : mode == MDM_RED ? red(p) : mode == MDM_GREEN ? green(p) : blue(p);
         return pack(v, v, v);
     });
 }
@@ -663,8 +641,8 @@ bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, P
         return false;
     ScopeSource backSrc = src;
     backSrc.frame = back.get();
-    const ChromaKey chroma = m.mode == kKeyGreen ? ChromaKey(0xFF00B140, 500, 500, 500)
-                             : m.mode == kKeyDespill ? ChromaKey(m.despillColour, 500, 500, 500)
+    const ChromaKey chroma = m.mode == MDM_KEY_GREEN ? ChromaKey(0xFF00B140, 500, 500, 500)
+                             : m.mode == MDM_KEY_DESPILL ? ChromaKey(m.despillColour, 500, 500, 500)
                                                     : ChromaKey(m.keyColour, m.hueDiff, m.satDiff, m.lightness);
     const bool blueSpill = blue(m.despillColour) > green(m.despillColour);
     const double low = m.keyLow / 1000.0 * 1024, high = m.keyHigh / 1000.0 * 1024;
@@ -683,8 +661,8 @@ bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, P
             for (int x = 0; x < f.width; ++x) {
                 int a = 256;
                 switch (m.mode) {
-                case kOpacity: a = 256 - overlay; break;
-                case kKeyLuma: {
+                case MDM_OPACITY: a = 256 - overlay; break;
+                case MDM_KEY_LUMA: {
                     const double v = code(y[x]);
                     if (v >= low && v <= high)
                         a = 0;
@@ -694,7 +672,7 @@ bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, P
                         a = int((v - high) / soft * 256);
                     break;
                 }
-                case kKeyDespill:
+                case MDM_KEY_DESPILL:
                     a = chroma.keyed(o[x]) ? 0 : 256;
                     if (m.keyType == 3) {
                         o[x] = a ? 0xFFFFFFFFu : 0xFF000000u; // the key's mask
@@ -718,34 +696,34 @@ bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, Thread
     if (src.frame->width < 2 || src.frame->height < 1)
         return false;
     switch (m.mode) {
-    case kLuma:
-    case kRed:
-    case kGreen:
-    case kBlue: channelOnly(src, pool, m.mode, out); return true;
-    case kZebraLuma: zebra(src, m, pool, true, out); return true;
-    case kZebraChroma: zebra(src, m, pool, false, out); return true;
-    case kClip: clipping(src, m, pool, out); return true;
-    case kEdgeDifference: edgeDifference(src, pool, out); return true;
-    case kFocus: focusAssist(src, m, pool, out); return true;
-    case kCalibrate: calibrate(src, m, pool, out); return true;
-    case kHdrFalseColour: byCode(src, pool, hdrFalseColours(src.transfer), out); return true;
-    case kFlipFlop: flipFlop(src, m, pool, out); return true;
-    case kAlpha: {
+    case MDM_LUMA:
+    case MDM_RED:
+    case MDM_GREEN:
+    case MDM_BLUE: channelOnly(src, pool, m.mode, out); return true;
+    case MDM_ZEBRA_LUMA: zebra(src, m, pool, true, out); return true;
+    case MDM_ZEBRA_CHROMA: zebra(src, m, pool, false, out); return true;
+    case MDM_CLIP: clipping(src, m, pool, out); return true;
+    case MDM_EDGE_DIFFERENCE: edgeDifference(src, pool, out); return true;
+    case MDM_FOCUS: focusAssist(src, m, pool, out); return true;
+    case MDM_CALIBRATE: calibrate(src, m, pool, out); return true;
+    case MDM_HDR_FALSE_COLOR: byCode(src, pool, hdrFalseColours(src.transfer), out); return true;
+    case MDM_FLIP_FLOP: flipFlop(src, m, pool, out); return true;
+    case MDM_ALPHA: {
         // The input carries no key channel: every pixel is opaque.
         std::fill_n(out->bgraData(), size_t(out->width) * out->height, 0xFFFFFFFFu);
         return true;
     }
-    case kOpacity:
-    case kKeyLuma:
-    case kKeyGreen:
-    case kKeyChroma:
-    case kKeyDespill: return keyed(src, m, pool, out);
-    case kFalseColour: {
+    case MDM_OPACITY:
+    case MDM_KEY_LUMA:
+    case MDM_KEY_GREEN:
+    case MDM_KEY_CHROMA:
+    case MDM_KEY_DESPILL: return keyed(src, m, pool, out);
+    case MDM_FALSE_COLOR: {
         static const CodeColours table = falseColours();
         byCode(src, pool, table, out);
         return true;
     }
-    case kNeutral: neutral(src, m, pool, out); return true;
+    case MDM_NEUTRAL: neutral(src, m, pool, out); return true;
     default: return false;
     }
 }
