@@ -438,23 +438,25 @@ void lumaPlane(const Frame &f, ThreadPool &pool, EdgePlanes *e)
 // the two outer rows and columns stay as they are.
 void gaussian(ThreadPool &pool, EdgePlanes *e)
 {
-    static const int k[5][5] = {
-        {2, 4, 5, 4, 2}, {4, 9, 12, 9, 4}, {5, 12, 15, 12, 5}, {4, 9, 12, 9, 4}, {2, 4, 5, 4, 2}};
+    // Weights by ring: corners 2; 4 beside them; 5 at the edge middles;
+    // 9 the inner corners; 12 beside the centre; 15 the centre (sum 159).
     const int w = e->w, h = e->h;
     e->smooth = e->luma;
     if (w < 5 || h < 5)
         return;
     pool.run(h - 4, [&](unsigned, int j0, int j1) {
-        for (int r = j0 + 2; r < j1 + 2; ++r)
+        for (int r = j0 + 2; r < j1 + 2; ++r) {
+            const uint8_t *a = e->luma.data() + size_t(r - 2) * w, *b = a + w, *c = b + w, *d = c + w, *f = d + w;
+            uint8_t *o = e->smooth.data() + size_t(r) * w;
             for (int x = 2; x < w - 2; ++x) {
-                int sum = 0;
-                for (int dy = -2; dy <= 2; ++dy) {
-                    const uint8_t *s = e->luma.data() + size_t(r + dy) * w + x;
-                    for (int dx = -2; dx <= 2; ++dx)
-                        sum += k[dy + 2][dx + 2] * s[dx];
-                }
-                e->smooth[size_t(r) * w + x] = uint8_t(sum / 159);
+                const int sum = 2 * (a[x - 2] + a[x + 2] + f[x - 2] + f[x + 2]) +
+                                4 * (a[x - 1] + a[x + 1] + f[x - 1] + f[x + 1] + b[x - 2] + b[x + 2] + d[x - 2] +
+                                     d[x + 2]) +
+                                5 * (a[x] + f[x] + c[x - 2] + c[x + 2]) + 9 * (b[x - 1] + b[x + 1] + d[x - 1] + d[x + 1]) +
+                                12 * (b[x] + d[x] + c[x - 1] + c[x + 1]) + 15 * c[x];
+                o[x] = uint8_t(sum / 159);
             }
+        }
     });
 }
 
@@ -586,25 +588,22 @@ struct Hsl {
 Hsl hslOf(int r, int g, int b)
 {
     const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    Hsl o{0, 0, (mx + mn) / 510.0f};
-    const float d = float(mx - mn) / 255.0f;
+    Hsl o{0, 0, float(mx + mn) / 510.0f};
     if (mx == mn)
         return o;
-    o.s = d / (1 - std::fabs(2 * o.l - 1));
-    float h;
-    if (mx == r)
-        h = float(g - b) / float(mx - mn);
-    else if (mx == g)
-        h = 2 + float(b - r) / float(mx - mn);
-    else
-        h = 4 + float(r - g) / float(mx - mn);
-    o.h = std::fmod(h * 60 + 360, 360.0f);
+    const float d = float(mx - mn);
+    o.s = d / float(255 - std::abs(mx + mn - 255));
+    float h = mx == r ? float(g - b) / d : mx == g ? 2 + float(b - r) / d : 4 + float(r - g) / d;
+    if (h < 0)
+        h += 6;
+    o.h = h * 60;
     return o;
 }
 
 // The simple chroma key: a pixel is keyed when its hue lies within hue
-// diff x 36 degrees (a tenth of the hue circle) of the key colour's, and its saturation and lightness
-// within sat diff and lightness of the key colour's.
+// diff x 36 degrees (a tenth of the hue circle) of the key colour's, and
+// its saturation and lightness within sat diff and lightness of the key
+// colour's.
 struct ChromaKey {
     Hsl key;
     float hue, sat, light;
@@ -614,8 +613,10 @@ struct ChromaKey {
     bool keyed(uint32_t p) const
     {
         const Hsl c = hslOf(red(p), green(p), blue(p));
-        const float dh = std::fabs(c.h - key.h), around = std::min(dh, 360 - dh);
-        return around <= hue && std::fabs(c.s - key.s) <= sat && std::fabs(c.l - key.l) <= light;
+        if (std::fabs(c.l - key.l) > light || std::fabs(c.s - key.s) > sat)
+            return false;
+        const float dh = std::fabs(c.h - key.h);
+        return std::min(dh, 360 - dh) <= hue;
     }
 };
 
@@ -631,23 +632,15 @@ uint32_t despill(uint32_t p, bool blueSpill, int keyType)
     return pack(c[0], c[1], c[2]);
 }
 
-// The key modes: the picture's weight per pixel (0..256), the key or
-// overlay still (or black when no file is named) behind.
-bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+// The picture over what lies behind it (the key or overlay still, or black
+// when no file is named) at the weight alpha(pixel, luma) gives (0..256 of
+// the picture), which may also change the pixel.
+template <typename Alpha>
+void overBehind(const ScopeSource &src, const Frame *back, ThreadPool &pool, Plane *out, const Alpha &alpha)
 {
     const Frame &f = *src.frame;
-    FramePtr back;
-    if (m.keyFile && !(back = m.keyFile->at(f.width, f.height)))
-        return false;
     ScopeSource backSrc = src;
-    backSrc.frame = back.get();
-    const ChromaKey chroma = m.mode == MDM_KEY_GREEN ? ChromaKey(0xFF00B140, 500, 500, 500)
-                             : m.mode == MDM_KEY_DESPILL ? ChromaKey(m.despillColour, 500, 500, 500)
-                                                    : ChromaKey(m.keyColour, m.hueDiff, m.satDiff, m.lightness);
-    const bool blueSpill = blue(m.despillColour) > green(m.despillColour);
-    const double low = m.keyLow / 1000.0 * 1024, high = m.keyHigh / 1000.0 * 1024;
-    const double soft = m.smoothing / 1000.0 * 0.1 * 1024;
-    const int overlay = int(std::lround(m.opacity * 256 / 1000.0));
+    backSrc.frame = back;
     pool.run(f.height, [&](unsigned, int r0, int r1) {
         std::vector<uint32_t> &behind = rowBuffer(1, size_t(f.width));
         for (int r = r0; r < r1; ++r) {
@@ -655,37 +648,77 @@ bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, P
             pictureRow(src, r, o);
             if (back)
                 pictureRow(backSrc, r, behind.data());
-            else
-                std::fill(behind.begin(), behind.end(), 0xFF000000u);
             const uint16_t *y = f.row(r);
             for (int x = 0; x < f.width; ++x) {
-                int a = 256;
-                switch (m.mode) {
-                case MDM_OPACITY: a = 256 - overlay; break;
-                case MDM_KEY_LUMA: {
-                    const double v = code(y[x]);
-                    if (v >= low && v <= high)
-                        a = 0;
-                    else if (soft > 0 && v < low && v > low - soft)
-                        a = int((low - v) / soft * 256);
-                    else if (soft > 0 && v > high && v < high + soft)
-                        a = int((v - high) / soft * 256);
-                    break;
-                }
-                case MDM_KEY_DESPILL:
-                    a = chroma.keyed(o[x]) ? 0 : 256;
-                    if (m.keyType == 3) {
-                        o[x] = a ? 0xFFFFFFFFu : 0xFF000000u; // the key's mask
-                        continue;
-                    }
-                    o[x] = despill(o[x], blueSpill, m.keyType);
-                    break;
-                default: a = chroma.keyed(o[x]) ? 0 : 256; break;
-                }
-                o[x] = mix(o[x], behind[size_t(x)], a);
+                const int a = alpha(o[x], code(y[x]));
+                if (a < 256)
+                    o[x] = mix(o[x], back ? behind[size_t(x)] : 0xFF000000u, a);
             }
         }
     });
+}
+
+// Luma key weights per code: keyed between the limits, a soft edge of
+// smoothing x 0.1 of the code range on both sides.
+std::array<int16_t, 1024> lumaKeyWeights(const MonitorSettings &m)
+{
+    const double low = m.keyLow / 1000.0 * 1024, high = m.keyHigh / 1000.0 * 1024;
+    const double soft = m.smoothing / 1000.0 * 0.1 * 1024;
+    std::array<int16_t, 1024> w;
+    for (int v = 0; v < 1024; ++v) {
+        int a = 256;
+        if (v >= low && v <= high)
+            a = 0;
+        else if (soft > 0 && v < low && v > low - soft)
+            a = int((low - v) / soft * 256);
+        else if (soft > 0 && v > high && v < high + soft)
+            a = int((v - high) / soft * 256);
+        w[size_t(v)] = int16_t(a);
+    }
+    return w;
+}
+
+// The key modes; false (plain picture) when the named file cannot be used.
+bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    FramePtr back;
+    if (m.keyFile && !(back = m.keyFile->at(f.width, f.height)))
+        return false;
+    const Frame *behind = back.get();
+    switch (m.mode) {
+    case MDM_OPACITY: {
+        const int a = 256 - int(std::lround(m.opacity * 256 / 1000.0));
+        overBehind(src, behind, pool, out, [a](uint32_t &, int) { return a; });
+        break;
+    }
+    case MDM_KEY_LUMA: {
+        const std::array<int16_t, 1024> w = lumaKeyWeights(m);
+        overBehind(src, behind, pool, out, [&w](uint32_t &, int y) { return int(w[size_t(y)]); });
+        break;
+    }
+    case MDM_KEY_DESPILL: {
+        const ChromaKey chroma(m.despillColour, 500, 500, 500);
+        const bool blueSpill = blue(m.despillColour) > green(m.despillColour);
+        const int type = m.keyType;
+        overBehind(src, behind, pool, out, [&](uint32_t &p, int) {
+            const bool k = chroma.keyed(p);
+            if (type == 3) {
+                p = k ? 0xFF000000u : 0xFFFFFFFFu; // the key's mask
+                return 256;
+            }
+            p = despill(p, blueSpill, type);
+            return k ? 0 : 256;
+        });
+        break;
+    }
+    default: {
+        const ChromaKey chroma = m.mode == MDM_KEY_GREEN ? ChromaKey(0xFF00B140, 500, 500, 500)
+                                                         : ChromaKey(m.keyColour, m.hueDiff, m.satDiff, m.lightness);
+        overBehind(src, behind, pool, out, [&chroma](uint32_t &p, int) { return chroma.keyed(p) ? 0 : 256; });
+        break;
+    }
+    }
     return true;
 }
 
