@@ -480,9 +480,8 @@ Direction directionOf(int gx, int gy)
     return kUpright;
 }
 
-// Canny's thin edges: Sobel on the smoothed luma, local maxima along the
-// gradient, then a double threshold (8-bit 20 and 50) whose weak pixels
-// stay only beside a strong one.
+// Canny's thin edges: Sobel on the smoothed luma, then the local maxima
+// along the gradient.
 void thinEdges(ThreadPool &pool, EdgePlanes *e)
 {
     const int w = e->w, h = e->h;
@@ -519,21 +518,24 @@ void thinEdges(ThreadPool &pool, EdgePlanes *e)
                     e->thin[i] = uint8_t(std::min(m, 255));
             }
     });
+}
+
+// The double threshold (8-bit 20 and 50) on the thin edges: a strong
+// pixel is an edge, a weak one only beside a strong one.
+inline bool isEdge(const EdgePlanes &e, int x, int r)
+{
     constexpr int kLow = 20, kHigh = 50;
-    std::vector<uint8_t> &kept = e->smooth; // no longer needed
-    pool.run(h, [&](unsigned, int r0, int r1) {
-        for (int r = r0; r < r1; ++r)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(r) * w + x;
-                const int v = e->thin[i];
-                bool keep = v > kHigh;
-                if (!keep && v > kLow && x > 0 && x < w - 1 && r > 0 && r < h - 1)
-                    for (int dy = -1; dy <= 1 && !keep; ++dy)
-                        for (int dx = -1; dx <= 1 && !keep; ++dx)
-                            keep = (dy || dx) && e->thin[i + size_t(dy * w + dx)] > kHigh;
-                kept[i] = keep ? uint8_t(v) : 0;
-            }
-    });
+    const size_t i = size_t(r) * e.w + x;
+    const int v = e.thin[i];
+    if (v > kHigh)
+        return true;
+    if (v <= kLow || x == 0 || x == e.w - 1 || r == 0 || r == e.h - 1)
+        return false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dy || dx) && e.thin[i + size_t(dy * e.w + dx)] > kHigh)
+                return true;
+    return false;
 }
 
 EdgePlanes &edgePlanes()
@@ -550,10 +552,7 @@ void focusAssist(const ScopeSource &src, const MonitorSettings &m, ThreadPool &p
     gaussian(pool, &e);
     thinEdges(pool, &e);
     const uint32_t colour = m.focusColour | 0xFF000000u;
-    const int w = e.w;
-    eachPixel(src, pool, out, [&](uint32_t p, int, int, int, int x, int r) {
-        return e.smooth[size_t(r) * w + x] ? colour : p;
-    });
+    eachPixel(src, pool, out, [&](uint32_t p, int, int, int, int x, int r) { return isEdge(e, x, r) ? colour : p; });
 }
 
 // Edge difference: the Sobel gradient's size of the luma as grey, the
