@@ -1,5 +1,7 @@
 #include "monitoropts.h"
 
+#include <drawflags.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,13 @@
 namespace {
 
 // The modes the settings dialog offers.
-constexpr int32_t kOffered[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 13, 14, 16, 17, 18, 19, 20, 22, 23, 24, 40};
+constexpr int32_t kOffered[] = {MDM_OFF,          MDM_LUMA,          MDM_RED,
+                                MDM_GREEN,        MDM_BLUE,          MDM_FOCUS,
+                                MDM_ZEBRA_LUMA,   MDM_ZEBRA_CHROMA,  MDM_CLIP,
+                                MDM_EDGE_DIFFERENCE, MDM_CALIBRATE,  MDM_FLIP_FLOP,
+                                MDM_ALPHA,        MDM_OPACITY,       MDM_KEY_LUMA,
+                                MDM_KEY_GREEN,    MDM_KEY_DESPILL,   MDM_KEY_CHROMA,
+                                MDM_FALSE_COLOR,  MDM_HDR_FALSE_COLOR, MDM_NEUTRAL};
 
 using Values = felmar::MonitorDialogValues;
 struct NumberParam {

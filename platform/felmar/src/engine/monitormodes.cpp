@@ -3,6 +3,7 @@
 #include "input/stillfile.h"
 #include "video/colour.h"
 
+#include <drawflags.h>
 #include <zivereraz.h>
 
 #include <algorithm>
@@ -28,29 +29,6 @@ FramePtr KeyFile::at(int width, int height) const
 }
 
 namespace {
-
-enum Mode : int32_t {
-    kLuma = 1,
-    kRed = 2,
-    kGreen = 3,
-    kBlue = 4,
-    kZebraLuma = 5,
-    kZebraChroma = 6,
-    kClip = 7,
-    kEdgeDifference = 9,
-    kFocus = 10,
-    kCalibrate = 13,
-    kHdrFalseColour = 14,
-    kFlipFlop = 16,
-    kAlpha = 17,
-    kOpacity = 18,
-    kKeyLuma = 19,
-    kKeyGreen = 20,
-    kKeyChroma = 22,
-    kKeyDespill = 23,
-    kFalseColour = 24,
-    kNeutral = 40
-};
 
 // ---- The command ----------------------------------------------------------
 
@@ -98,36 +76,36 @@ struct ColourRule {
 
 using S = MonitorSettings;
 const NumberRule kNumbers[] = {
-    {kZebraLuma, Word::Value2, &S::zebraLuma, 0, 10000},
-    {kZebraChroma, Word::Value2, &S::zebraChroma, 0, 10000},
-    {kClip, Word::Value2High, &S::clipHigh, 0, 1000},
-    {kClip, Word::Value2Low, &S::clipLow, 0, 1000},
-    {kCalibrate, Word::Value2, &S::brightness, 0, 4000},
-    {kCalibrate, Word::Value3, &S::contrast, 0, 4000},
-    {kCalibrate, Word::Extra1, &S::saturation, 0, 4000},
-    {kCalibrate, Word::Extra2, &S::warmth, 0, 1000},
-    {kCalibrate, Word::Extra3, &S::gamma, 0, 1000},
-    {kCalibrate, Word::Index, &S::interlaced, 0, 1},
-    {kFlipFlop, Word::Value2, &S::flipFlop, 0, 3},
-    {kOpacity, Word::Value2, &S::opacity, 0, 1000},
-    {kKeyLuma, Word::Value2, &S::keyHigh, 0, 1000},
-    {kKeyLuma, Word::Value3, &S::keyLow, 0, 1000},
-    {kKeyLuma, Word::Extra1, &S::smoothing, 0, 1000},
-    {kKeyChroma, Word::Value3, &S::hueDiff, 0, 1000},
-    {kKeyChroma, Word::Extra1, &S::satDiff, 0, 1000},
-    {kKeyChroma, Word::Extra2, &S::lightness, 0, 1000},
-    {kKeyDespill, Word::Value3, &S::keyType, 0, 3},
-    {kNeutral, Word::Value2, &S::intensity, 0, 1000},
+    {MDM_ZEBRA_LUMA, Word::Value2, &S::zebraLuma, 0, 10000},
+    {MDM_ZEBRA_CHROMA, Word::Value2, &S::zebraChroma, 0, 10000},
+    {MDM_CLIP, Word::Value2High, &S::clipHigh, 0, 1000},
+    {MDM_CLIP, Word::Value2Low, &S::clipLow, 0, 1000},
+    {MDM_CALIBRATE, Word::Value2, &S::brightness, 0, 4000},
+    {MDM_CALIBRATE, Word::Value3, &S::contrast, 0, 4000},
+    {MDM_CALIBRATE, Word::Extra1, &S::saturation, 0, 4000},
+    {MDM_CALIBRATE, Word::Extra2, &S::warmth, 0, 1000},
+    {MDM_CALIBRATE, Word::Extra3, &S::gamma, 0, 1000},
+    {MDM_CALIBRATE, Word::Index, &S::interlaced, 0, 1},
+    {MDM_FLIP_FLOP, Word::Value2, &S::flipFlop, 0, 3},
+    {MDM_OPACITY, Word::Value2, &S::opacity, 0, 1000},
+    {MDM_KEY_LUMA, Word::Value2, &S::keyHigh, 0, 1000},
+    {MDM_KEY_LUMA, Word::Value3, &S::keyLow, 0, 1000},
+    {MDM_KEY_LUMA, Word::Extra1, &S::smoothing, 0, 1000},
+    {MDM_KEY_CHROMA, Word::Value3, &S::hueDiff, 0, 1000},
+    {MDM_KEY_CHROMA, Word::Extra1, &S::satDiff, 0, 1000},
+    {MDM_KEY_CHROMA, Word::Extra2, &S::lightness, 0, 1000},
+    {MDM_KEY_DESPILL, Word::Value3, &S::keyType, 0, 3},
+    {MDM_NEUTRAL, Word::Value2, &S::intensity, 0, 1000},
 };
 const ColourRule kColours[] = {
-    {kClip, Word::Extra1, &S::clipColour},        {kFocus, Word::Value2, &S::focusColour},
-    {kKeyChroma, Word::Value2, &S::keyColour},    {kKeyDespill, Word::Value2, &S::despillColour},
-    {kNeutral, Word::Extra1, &S::neutralColour},
+    {MDM_CLIP, Word::Extra1, &S::clipColour},        {MDM_FOCUS, Word::Value2, &S::focusColour},
+    {MDM_KEY_CHROMA, Word::Value2, &S::keyColour},    {MDM_KEY_DESPILL, Word::Value2, &S::despillColour},
+    {MDM_NEUTRAL, Word::Extra1, &S::neutralColour},
 };
 
 bool carriesFile(int32_t mode)
 {
-    return mode == kOpacity || mode == kKeyLuma || mode == kKeyGreen || mode == kKeyChroma || mode == kKeyDespill;
+    return mode == MDM_OPACITY || mode == MDM_KEY_LUMA || mode == MDM_KEY_GREEN || mode == MDM_KEY_CHROMA || mode == MDM_KEY_DESPILL;
 }
 
 } // namespace
@@ -173,15 +151,15 @@ bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd)
     };
     const S defaults;
     switch (mode) {
-    case kZebraLuma: cmd->value2 = percent(v.luma), cmd->validMask |= 0x100; break;
-    case kZebraChroma: cmd->value2 = percent(v.chroma), cmd->validMask |= 0x100; break;
-    case kClip:
+    case MDM_ZEBRA_LUMA: cmd->value2 = percent(v.luma), cmd->validMask |= 0x100; break;
+    case MDM_ZEBRA_CHROMA: cmd->value2 = percent(v.chroma), cmd->validMask |= 0x100; break;
+    case MDM_CLIP:
         cmd->value2 = int32_t(uint32_t(milli(v.highLuma)) << 16 | (uint32_t(milli(v.lowLuma)) & 0xFFFF));
         cmd->extra1 = colour(defaults.clipColour);
         cmd->validMask |= 0x110;
         break;
-    case kFocus: cmd->value2 = colour(defaults.focusColour), cmd->validMask |= 0x100; break;
-    case kCalibrate:
+    case MDM_FOCUS: cmd->value2 = colour(defaults.focusColour), cmd->validMask |= 0x100; break;
+    case MDM_CALIBRATE:
         cmd->value2 = milli(v.brightness);
         cmd->value3 = milli(v.contrast);
         cmd->extra1 = milli(v.saturation);
@@ -190,29 +168,29 @@ bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd)
         cmd->index = v.interlaced ? 1 : 0;
         cmd->validMask |= 0x530;
         break;
-    case kHdrFalseColour: cmd->validMask |= 0x520; break;
-    case kFlipFlop: cmd->value2 = (v.flop ? 2 : 0) + (v.flip ? 1 : 0), cmd->validMask |= 0x100; break;
-    case kOpacity: cmd->value2 = milli(v.opacity), cmd->validMask |= 0x2100; break;
-    case kKeyLuma:
+    case MDM_HDR_FALSE_COLOR: cmd->validMask |= 0x520; break;
+    case MDM_FLIP_FLOP: cmd->value2 = (v.flop ? 2 : 0) + (v.flip ? 1 : 0), cmd->validMask |= 0x100; break;
+    case MDM_OPACITY: cmd->value2 = milli(v.opacity), cmd->validMask |= 0x2100; break;
+    case MDM_KEY_LUMA:
         cmd->value2 = milli(v.highLuma);
         cmd->value3 = milli(v.lowLuma);
         cmd->extra1 = milli(v.smoothing);
         cmd->validMask |= 0x2510;
         break;
-    case kKeyGreen: cmd->validMask |= 0x2000; break;
-    case kKeyChroma:
+    case MDM_KEY_GREEN: cmd->validMask |= 0x2000; break;
+    case MDM_KEY_CHROMA:
         cmd->value2 = colour(defaults.keyColour);
         cmd->value3 = milli(v.hueDiff);
         cmd->extra1 = milli(v.satDiff);
         cmd->extra2 = milli(v.lightness);
         cmd->validMask |= 0x2510;
         break;
-    case kKeyDespill:
+    case MDM_KEY_DESPILL:
         cmd->value2 = colour(defaults.despillColour);
         cmd->value3 = v.keyType;
         cmd->validMask |= 0x2500;
         break;
-    case kNeutral:
+    case MDM_NEUTRAL:
         cmd->value2 = milli(v.intensity);
         cmd->extra1 = colour(defaults.neutralColour);
         cmd->validMask |= 0x110;
@@ -288,7 +266,7 @@ template <typename F> void eachPixel(const ScopeSource &src, ThreadPool &pool, P
 void channelOnly(const ScopeSource &src, ThreadPool &pool, int32_t mode, Plane *out)
 {
     eachPixel(src, pool, out, [mode](uint32_t p, int y, int, int, int, int) {
-        const int v = mode == kLuma ? grey(y) : mode == kRed ? red(p) : mode == kGreen ? green(p) : blue(p);
+        const int v = mode == MDM_LUMA ? grey(y) : mode == MDM_RED ? red(p) : mode == MDM_GREEN ? green(p) : blue(p);
         return pack(v, v, v);
     });
 }
@@ -460,23 +438,25 @@ void lumaPlane(const Frame &f, ThreadPool &pool, EdgePlanes *e)
 // the two outer rows and columns stay as they are.
 void gaussian(ThreadPool &pool, EdgePlanes *e)
 {
-    static const int k[5][5] = {
-        {2, 4, 5, 4, 2}, {4, 9, 12, 9, 4}, {5, 12, 15, 12, 5}, {4, 9, 12, 9, 4}, {2, 4, 5, 4, 2}};
+    // Weights by ring: corners 2; 4 beside them; 5 at the edge middles;
+    // 9 the inner corners; 12 beside the centre; 15 the centre (sum 159).
     const int w = e->w, h = e->h;
     e->smooth = e->luma;
     if (w < 5 || h < 5)
         return;
     pool.run(h - 4, [&](unsigned, int j0, int j1) {
-        for (int r = j0 + 2; r < j1 + 2; ++r)
+        for (int r = j0 + 2; r < j1 + 2; ++r) {
+            const uint8_t *a = e->luma.data() + size_t(r - 2) * w, *b = a + w, *c = b + w, *d = c + w, *f = d + w;
+            uint8_t *o = e->smooth.data() + size_t(r) * w;
             for (int x = 2; x < w - 2; ++x) {
-                int sum = 0;
-                for (int dy = -2; dy <= 2; ++dy) {
-                    const uint8_t *s = e->luma.data() + size_t(r + dy) * w + x;
-                    for (int dx = -2; dx <= 2; ++dx)
-                        sum += k[dy + 2][dx + 2] * s[dx];
-                }
-                e->smooth[size_t(r) * w + x] = uint8_t(sum / 159);
+                const int sum = 2 * (a[x - 2] + a[x + 2] + f[x - 2] + f[x + 2]) +
+                                4 * (a[x - 1] + a[x + 1] + f[x - 1] + f[x + 1] + b[x - 2] + b[x + 2] + d[x - 2] +
+                                     d[x + 2]) +
+                                5 * (a[x] + f[x] + c[x - 2] + c[x + 2]) + 9 * (b[x - 1] + b[x + 1] + d[x - 1] + d[x + 1]) +
+                                12 * (b[x] + d[x] + c[x - 1] + c[x + 1]) + 15 * c[x];
+                o[x] = uint8_t(sum / 159);
             }
+        }
     });
 }
 
@@ -500,9 +480,8 @@ Direction directionOf(int gx, int gy)
     return kUpright;
 }
 
-// Canny's thin edges: Sobel on the smoothed luma, local maxima along the
-// gradient, then a double threshold (8-bit 20 and 50) whose weak pixels
-// stay only beside a strong one.
+// Canny's thin edges: Sobel on the smoothed luma, then the local maxima
+// along the gradient.
 void thinEdges(ThreadPool &pool, EdgePlanes *e)
 {
     const int w = e->w, h = e->h;
@@ -539,21 +518,24 @@ void thinEdges(ThreadPool &pool, EdgePlanes *e)
                     e->thin[i] = uint8_t(std::min(m, 255));
             }
     });
+}
+
+// The double threshold (8-bit 20 and 50) on the thin edges: a strong
+// pixel is an edge, a weak one only beside a strong one.
+inline bool isEdge(const EdgePlanes &e, int x, int r)
+{
     constexpr int kLow = 20, kHigh = 50;
-    std::vector<uint8_t> &kept = e->smooth; // no longer needed
-    pool.run(h, [&](unsigned, int r0, int r1) {
-        for (int r = r0; r < r1; ++r)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(r) * w + x;
-                const int v = e->thin[i];
-                bool keep = v > kHigh;
-                if (!keep && v > kLow && x > 0 && x < w - 1 && r > 0 && r < h - 1)
-                    for (int dy = -1; dy <= 1 && !keep; ++dy)
-                        for (int dx = -1; dx <= 1 && !keep; ++dx)
-                            keep = (dy || dx) && e->thin[i + size_t(dy * w + dx)] > kHigh;
-                kept[i] = keep ? uint8_t(v) : 0;
-            }
-    });
+    const size_t i = size_t(r) * e.w + x;
+    const int v = e.thin[i];
+    if (v > kHigh)
+        return true;
+    if (v <= kLow || x == 0 || x == e.w - 1 || r == 0 || r == e.h - 1)
+        return false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dy || dx) && e.thin[i + size_t(dy * e.w + dx)] > kHigh)
+                return true;
+    return false;
 }
 
 EdgePlanes &edgePlanes()
@@ -570,10 +552,7 @@ void focusAssist(const ScopeSource &src, const MonitorSettings &m, ThreadPool &p
     gaussian(pool, &e);
     thinEdges(pool, &e);
     const uint32_t colour = m.focusColour | 0xFF000000u;
-    const int w = e.w;
-    eachPixel(src, pool, out, [&](uint32_t p, int, int, int, int x, int r) {
-        return e.smooth[size_t(r) * w + x] ? colour : p;
-    });
+    eachPixel(src, pool, out, [&](uint32_t p, int, int, int, int x, int r) { return isEdge(e, x, r) ? colour : p; });
 }
 
 // Edge difference: the Sobel gradient's size of the luma as grey, the
@@ -608,25 +587,22 @@ struct Hsl {
 Hsl hslOf(int r, int g, int b)
 {
     const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    Hsl o{0, 0, (mx + mn) / 510.0f};
-    const float d = float(mx - mn) / 255.0f;
+    Hsl o{0, 0, float(mx + mn) / 510.0f};
     if (mx == mn)
         return o;
-    o.s = d / (1 - std::fabs(2 * o.l - 1));
-    float h;
-    if (mx == r)
-        h = float(g - b) / float(mx - mn);
-    else if (mx == g)
-        h = 2 + float(b - r) / float(mx - mn);
-    else
-        h = 4 + float(r - g) / float(mx - mn);
-    o.h = std::fmod(h * 60 + 360, 360.0f);
+    const float d = float(mx - mn);
+    o.s = d / float(255 - std::abs(mx + mn - 255));
+    float h = mx == r ? float(g - b) / d : mx == g ? 2 + float(b - r) / d : 4 + float(r - g) / d;
+    if (h < 0)
+        h += 6;
+    o.h = h * 60;
     return o;
 }
 
 // The simple chroma key: a pixel is keyed when its hue lies within hue
-// diff x 36 degrees (a tenth of the hue circle) of the key colour's, and its saturation and lightness
-// within sat diff and lightness of the key colour's.
+// diff x 36 degrees (a tenth of the hue circle) of the key colour's, and
+// its saturation and lightness within sat diff and lightness of the key
+// colour's.
 struct ChromaKey {
     Hsl key;
     float hue, sat, light;
@@ -636,8 +612,10 @@ struct ChromaKey {
     bool keyed(uint32_t p) const
     {
         const Hsl c = hslOf(red(p), green(p), blue(p));
-        const float dh = std::fabs(c.h - key.h), around = std::min(dh, 360 - dh);
-        return around <= hue && std::fabs(c.s - key.s) <= sat && std::fabs(c.l - key.l) <= light;
+        if (std::fabs(c.l - key.l) > light || std::fabs(c.s - key.s) > sat)
+            return false;
+        const float dh = std::fabs(c.h - key.h);
+        return std::min(dh, 360 - dh) <= hue;
     }
 };
 
@@ -653,23 +631,15 @@ uint32_t despill(uint32_t p, bool blueSpill, int keyType)
     return pack(c[0], c[1], c[2]);
 }
 
-// The key modes: the picture's weight per pixel (0..256), the key or
-// overlay still (or black when no file is named) behind.
-bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+// The picture over what lies behind it (the key or overlay still, or black
+// when no file is named) at the weight alpha(pixel, luma) gives (0..256 of
+// the picture), which may also change the pixel.
+template <typename Alpha>
+void overBehind(const ScopeSource &src, const Frame *back, ThreadPool &pool, Plane *out, const Alpha &alpha)
 {
     const Frame &f = *src.frame;
-    FramePtr back;
-    if (m.keyFile && !(back = m.keyFile->at(f.width, f.height)))
-        return false;
     ScopeSource backSrc = src;
-    backSrc.frame = back.get();
-    const ChromaKey chroma = m.mode == kKeyGreen ? ChromaKey(0xFF00B140, 500, 500, 500)
-                             : m.mode == kKeyDespill ? ChromaKey(m.despillColour, 500, 500, 500)
-                                                    : ChromaKey(m.keyColour, m.hueDiff, m.satDiff, m.lightness);
-    const bool blueSpill = blue(m.despillColour) > green(m.despillColour);
-    const double low = m.keyLow / 1000.0 * 1024, high = m.keyHigh / 1000.0 * 1024;
-    const double soft = m.smoothing / 1000.0 * 0.1 * 1024;
-    const int overlay = int(std::lround(m.opacity * 256 / 1000.0));
+    backSrc.frame = back;
     pool.run(f.height, [&](unsigned, int r0, int r1) {
         std::vector<uint32_t> &behind = rowBuffer(1, size_t(f.width));
         for (int r = r0; r < r1; ++r) {
@@ -677,37 +647,77 @@ bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, P
             pictureRow(src, r, o);
             if (back)
                 pictureRow(backSrc, r, behind.data());
-            else
-                std::fill(behind.begin(), behind.end(), 0xFF000000u);
             const uint16_t *y = f.row(r);
             for (int x = 0; x < f.width; ++x) {
-                int a = 256;
-                switch (m.mode) {
-                case kOpacity: a = 256 - overlay; break;
-                case kKeyLuma: {
-                    const double v = code(y[x]);
-                    if (v >= low && v <= high)
-                        a = 0;
-                    else if (soft > 0 && v < low && v > low - soft)
-                        a = int((low - v) / soft * 256);
-                    else if (soft > 0 && v > high && v < high + soft)
-                        a = int((v - high) / soft * 256);
-                    break;
-                }
-                case kKeyDespill:
-                    a = chroma.keyed(o[x]) ? 0 : 256;
-                    if (m.keyType == 3) {
-                        o[x] = a ? 0xFFFFFFFFu : 0xFF000000u; // the key's mask
-                        continue;
-                    }
-                    o[x] = despill(o[x], blueSpill, m.keyType);
-                    break;
-                default: a = chroma.keyed(o[x]) ? 0 : 256; break;
-                }
-                o[x] = mix(o[x], behind[size_t(x)], a);
+                const int a = alpha(o[x], code(y[x]));
+                if (a < 256)
+                    o[x] = mix(o[x], back ? behind[size_t(x)] : 0xFF000000u, a);
             }
         }
     });
+}
+
+// Luma key weights per code: keyed between the limits, a soft edge of
+// smoothing x 0.1 of the code range on both sides.
+std::array<int16_t, 1024> lumaKeyWeights(const MonitorSettings &m)
+{
+    const double low = m.keyLow / 1000.0 * 1024, high = m.keyHigh / 1000.0 * 1024;
+    const double soft = m.smoothing / 1000.0 * 0.1 * 1024;
+    std::array<int16_t, 1024> w;
+    for (int v = 0; v < 1024; ++v) {
+        int a = 256;
+        if (v >= low && v <= high)
+            a = 0;
+        else if (soft > 0 && v < low && v > low - soft)
+            a = int((low - v) / soft * 256);
+        else if (soft > 0 && v > high && v < high + soft)
+            a = int((v - high) / soft * 256);
+        w[size_t(v)] = int16_t(a);
+    }
+    return w;
+}
+
+// The key modes; false (plain picture) when the named file cannot be used.
+bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    FramePtr back;
+    if (m.keyFile && !(back = m.keyFile->at(f.width, f.height)))
+        return false;
+    const Frame *behind = back.get();
+    switch (m.mode) {
+    case MDM_OPACITY: {
+        const int a = 256 - int(std::lround(m.opacity * 256 / 1000.0));
+        overBehind(src, behind, pool, out, [a](uint32_t &, int) { return a; });
+        break;
+    }
+    case MDM_KEY_LUMA: {
+        const std::array<int16_t, 1024> w = lumaKeyWeights(m);
+        overBehind(src, behind, pool, out, [&w](uint32_t &, int y) { return int(w[size_t(y)]); });
+        break;
+    }
+    case MDM_KEY_DESPILL: {
+        const ChromaKey chroma(m.despillColour, 500, 500, 500);
+        const bool blueSpill = blue(m.despillColour) > green(m.despillColour);
+        const int type = m.keyType;
+        overBehind(src, behind, pool, out, [&](uint32_t &p, int) {
+            const bool k = chroma.keyed(p);
+            if (type == 3) {
+                p = k ? 0xFF000000u : 0xFFFFFFFFu; // the key's mask
+                return 256;
+            }
+            p = despill(p, blueSpill, type);
+            return k ? 0 : 256;
+        });
+        break;
+    }
+    default: {
+        const ChromaKey chroma = m.mode == MDM_KEY_GREEN ? ChromaKey(0xFF00B140, 500, 500, 500)
+                                                         : ChromaKey(m.keyColour, m.hueDiff, m.satDiff, m.lightness);
+        overBehind(src, behind, pool, out, [&chroma](uint32_t &p, int) { return chroma.keyed(p) ? 0 : 256; });
+        break;
+    }
+    }
     return true;
 }
 
@@ -718,34 +728,34 @@ bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, Thread
     if (src.frame->width < 2 || src.frame->height < 1)
         return false;
     switch (m.mode) {
-    case kLuma:
-    case kRed:
-    case kGreen:
-    case kBlue: channelOnly(src, pool, m.mode, out); return true;
-    case kZebraLuma: zebra(src, m, pool, true, out); return true;
-    case kZebraChroma: zebra(src, m, pool, false, out); return true;
-    case kClip: clipping(src, m, pool, out); return true;
-    case kEdgeDifference: edgeDifference(src, pool, out); return true;
-    case kFocus: focusAssist(src, m, pool, out); return true;
-    case kCalibrate: calibrate(src, m, pool, out); return true;
-    case kHdrFalseColour: byCode(src, pool, hdrFalseColours(src.transfer), out); return true;
-    case kFlipFlop: flipFlop(src, m, pool, out); return true;
-    case kAlpha: {
+    case MDM_LUMA:
+    case MDM_RED:
+    case MDM_GREEN:
+    case MDM_BLUE: channelOnly(src, pool, m.mode, out); return true;
+    case MDM_ZEBRA_LUMA: zebra(src, m, pool, true, out); return true;
+    case MDM_ZEBRA_CHROMA: zebra(src, m, pool, false, out); return true;
+    case MDM_CLIP: clipping(src, m, pool, out); return true;
+    case MDM_EDGE_DIFFERENCE: edgeDifference(src, pool, out); return true;
+    case MDM_FOCUS: focusAssist(src, m, pool, out); return true;
+    case MDM_CALIBRATE: calibrate(src, m, pool, out); return true;
+    case MDM_HDR_FALSE_COLOR: byCode(src, pool, hdrFalseColours(src.transfer), out); return true;
+    case MDM_FLIP_FLOP: flipFlop(src, m, pool, out); return true;
+    case MDM_ALPHA: {
         // The input carries no key channel: every pixel is opaque.
         std::fill_n(out->bgraData(), size_t(out->width) * out->height, 0xFFFFFFFFu);
         return true;
     }
-    case kOpacity:
-    case kKeyLuma:
-    case kKeyGreen:
-    case kKeyChroma:
-    case kKeyDespill: return keyed(src, m, pool, out);
-    case kFalseColour: {
+    case MDM_OPACITY:
+    case MDM_KEY_LUMA:
+    case MDM_KEY_GREEN:
+    case MDM_KEY_CHROMA:
+    case MDM_KEY_DESPILL: return keyed(src, m, pool, out);
+    case MDM_FALSE_COLOR: {
         static const CodeColours table = falseColours();
         byCode(src, pool, table, out);
         return true;
     }
-    case kNeutral: neutral(src, m, pool, out); return true;
+    case MDM_NEUTRAL: neutral(src, m, pool, out); return true;
     default: return false;
     }
 }
