@@ -125,15 +125,16 @@ void MainWindow::onClose()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Tearing the view down under a key command that is still using it
-    // (a preset load runs the events of a busy GUI) would crash on return.
-    if (keyCommandRunning()) {
+    // First of all: nothing the remote threads queued runs from here on.
+    m_guiGate.close();
+    // Tearing the view down under a key command or a remote call that is
+    // still using it (both may run the events of a busy GUI, where this
+    // close arrives) would crash on their return.
+    if (keyCommandRunning() || m_guiGate.callRunning()) {
         event->ignore();
         QTimer::singleShot(kDeferredCloseMs, this, &QWidget::close);
         return;
     }
-    // First of all: nothing the remote threads queued runs from here on.
-    m_guiGate.close();
     m_closing = true;
     storeBoard();
     delete m_aboutFrame;

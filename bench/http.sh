@@ -121,6 +121,7 @@ echo "RSS growth over a repeat of the one-picture settings and the checking run:
 python3 "$(dirname "$0")/http_slowheaders.py" "$port" 127.0.0.2 127.0.0.3 "${SLOW:-600}" "${SLOW_REQUESTS:-300}"
 
 # A 63 MiB event file in the event folder (the web-server folder's "events").
+curl -s -o /dev/null "$url/korvanecmd?geteventfiles" # makes the web-server folder
 httpd=$(find "$home" -type d -name httpd | head -1)
 [ -n "$httpd" ] || { echo "no web-server folder"; exit 1; }
 events=$httpd/events

@@ -14,6 +14,7 @@ struct GuiGate::State {
     std::condition_variable changed;
     Phase phase = NotOpened;
     QPointer<QObject> context;
+    int running = 0; // calls running on the GUI thread
 };
 
 namespace {
@@ -45,6 +46,27 @@ bool gateOpen(GuiGate::State &state)
     std::lock_guard<std::mutex> lock(state.lock);
     return state.phase == GuiGate::State::Open;
 }
+
+// Counts a call as running on the GUI thread for its life.
+class Running
+{
+public:
+    explicit Running(GuiGate::State &state) : m_state(state)
+    {
+        std::lock_guard<std::mutex> lock(m_state.lock);
+        ++m_state.running;
+    }
+    ~Running()
+    {
+        std::lock_guard<std::mutex> lock(m_state.lock);
+        --m_state.running;
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    GuiGate::State &m_state;
+};
 
 // The GUI thread: the context's, or before the gate opens the application's.
 bool onGuiThread(const GuiGate::State &state)
@@ -90,6 +112,12 @@ bool GuiGate::isClosed() const
     return m_state->phase == State::Closed;
 }
 
+bool GuiGate::callRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    return m_state->running > 0;
+}
+
 bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineTimer &deadline)
 {
     const std::shared_ptr<GuiGate::State> state = gate.m_state;
@@ -123,7 +151,10 @@ bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineT
                         return;
                     call->step = Call::Running;
                 }
-                work();
+                {
+                    Running running(*state);
+                    work();
+                }
                 std::lock_guard<std::mutex> guard(call->lock);
                 call->step = Call::Done;
                 call->changed.notify_all();
@@ -165,8 +196,10 @@ bool postToGui(GuiGate &gate, std::function<void()> work)
         [state, work = std::move(work)] {
             handover().lock();
             handover().unlock();
-            if (gateOpen(*state))
-                work();
+            if (!gateOpen(*state))
+                return;
+            Running running(*state);
+            work();
         },
         Qt::QueuedConnection);
     return true;

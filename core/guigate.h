@@ -44,6 +44,10 @@ public:
     bool isOpen() const;
     // Closed after having been open (a gate never opened is not closed).
     bool isClosed() const;
+    // A call that passed the gate is running on the GUI thread: it may be
+    // processing events (a close arriving there must not tear down what it
+    // is using), so the window defers its teardown until it has ended.
+    bool callRunning() const;
 
     struct State;
 

@@ -31,14 +31,40 @@ start_viremo() {
   echo "viremo did not serve (run $1)"; cat "$work/viremo-$1.log"; exit 1
 }
 cmd() { curl -s -m 10 "http://127.0.0.1:$port/korvanecmd?$1"; }
-count() { cmd getscopenumber | python3 -c 'import json,sys; print(json.load(sys.stdin)["value"])'; }
+# Asks the main window to close as a window manager does, again every 2 s
+# until the program has ended (a close that arrives while the window is
+# still starting is not seen); the program's exit status.
+close_viremo() {
+  local window status
+  for _ in $(seq 60); do
+    window=$(xdotool search --onlyvisible --pid "$pid" --name '^Viremo - ' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && "$wmdelete" "$window" >/dev/null 2>&1 || true
+    for _ in $(seq 20); do
+      kill -0 "$pid" 2>/dev/null || break 2
+      sleep 0.1
+    done
+  done
+  status=0
+  wait "$pid" || status=$?
+  return "$status"
+}
+count() { cmd getscopenumber | sed -n 's/.*"value": \([0-9]*\).*/\1/p'; }
+# A command sent until it is carried out (a GUI thread still starting may
+# let it pass its 2 s with a 503).
+retry() {
+  for _ in $(seq 30); do
+    [ "$(curl -s -m 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/korvanecmd?$1")" = 200 ] && return 0
+    sleep 0.5
+  done
+  echo "not carried out: $1"; exit 1
+}
 
 # ---- another site's page, and the remote's own page -----------------------
 start_viremo browser
-cmd 'setscopenumber=&key=4' >/dev/null
+retry 'setscopenumber=&key=4'
 for _ in $(seq 100); do [ "$(count)" = 4 ] && break; sleep 0.1; done
 [ "$(count)" = 4 ] || { echo "the layout did not change to 4 panels"; exit 1; }
-cmd 'setscope=&x=1&y=0&key=vector' >/dev/null
+retry 'setscope=&x=1&y=0&key=vector'
 host=$(hostname)
 site=$work/site
 mkdir -p "$site"
@@ -79,9 +105,9 @@ if shown("1-0") != ["vector"]:
 if len(shown("0-0")) != 1 or shown("0-0") == ["vector"]:
     sys.exit("panel 0,0 shows %s" % shown("0-0"))
 PY
-window=$(xdotool search --onlyvisible --pid "$pid" --name '^Viremo' | head -1)
-"$wmdelete" "$window"
-wait "$pid" || { echo "viremo exited $? after the browser check"; exit 1; }
+status=0
+close_viremo || status=$?
+[ "$status" = 0 ] || { echo "viremo exited $status after the browser check"; exit 1; }
 
 # ---- closing under load -------------------------------------------------------
 client() {
@@ -98,11 +124,8 @@ for run in $(seq 10); do
   for _ in $(seq 8); do client & clients+=($!); done
   pids+=("${clients[@]}")
   sleep 2
-  window=$(xdotool search --onlyvisible --pid "$pid" --name '^Viremo' | head -1)
-  [ -n "$window" ] || { echo "run $run: no window"; exit 1; }
-  "$wmdelete" "$window"
   status=0
-  wait "$pid" || status=$?
+  close_viremo || status=$?
   kill "${clients[@]}" 2>/dev/null || true
   wait "${clients[@]}" 2>/dev/null || true
   [ "$status" = 0 ] || { echo "run $run: viremo exited $status while clients looped"; tail -20 "$work/viremo-close$run.log"; exit 1; }

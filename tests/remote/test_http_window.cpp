@@ -2,6 +2,7 @@
 // against the window's own server, the effects in the settings and in the
 // blocks the board received; the media-command callback and its previews.
 #include "httppreview.h"
+#include "httpwindowtarget.h"
 #include "mainwindow.h"
 #include "mainwindow_fixture.h"
 #include "screenshotslots.h"
@@ -296,4 +297,19 @@ TEST(HttpPreviewFillers, WriteOnlyWithinTheBlockSize)
     EXPECT_EQ(std::memcmp(big->text, image.constBits(), 64 * 32 * 4), 0);
     EXPECT_EQ(qPixmapToMediaCmd(0, nullptr, block.get()), 0xFFFFFFFFu);
     EXPECT_EQ(block->size, 85u);
+}
+
+TEST(HttpRemoteGrabs, AtMostOneASecondAndNoneOnANearlyFullDisk)
+{
+    constexpr qint64 kPlenty = 100 * kGrabMinFreeBytes;
+    const struct {
+        qint64 nowMs, freeBytes;
+        bool allowed;
+    } cases[] = {
+        {10000, kPlenty, true},  {10100, kPlenty, false}, {10999, kPlenty, false},
+        {11000, kPlenty, true},  {13000, kGrabMinFreeBytes - 1, false}, {13001, kGrabMinFreeBytes, true},
+        {20000, -1, true}, // free space unknown: only the rate holds
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(remoteGrabAllowed(c.nowMs, c.freeBytes), c.allowed) << c.nowMs << " " << c.freeBytes;
 }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,8 @@ TEST(ServerPreview, FetchesWithABlockLargeEnough)
 namespace {
 
 std::atomic<int> g_commands{0};
+std::atomic<int> g_waiting{0};
+std::atomic<bool> g_release{false};
 
 unsigned int echoCommand(char *request, char *&reply)
 {
@@ -224,6 +227,11 @@ unsigned int echoCommand(char *request, char *&reply)
         return HKX_HTTP_NO_COMMAND;
     if (std::strstr(request, "busy"))
         return HKX_HTTP_BUSY;
+    if (std::strstr(request, "slow")) { // a command waiting for the GUI thread until released
+        ++g_waiting;
+        for (int i = 0; i < 1000 && !g_release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const std::string text = std::string("{\"request\":\"") + request + "\"}";
     reply = static_cast<char *>(KVAlloc(text.size() + 1));
     std::memcpy(reply, text.data(), text.size());
@@ -509,4 +517,27 @@ TEST_F(Server, RequireRemoteHeaderGuardsEveryChangingCommand)
     for (const auto &c : cases)
         EXPECT_EQ(curl(std::string(c.header) + "'" + url + c.target + "'").substr(0, 3), c.status)
             << c.header << c.target;
+}
+
+TEST_F(Server, AQueryNeverWaitsBehindCommandsThatWaitForTheGui)
+{
+    // More waiting commands than a pool has threads, each on a connection of
+    // its own from another address; they wait until the query has answered.
+    g_release = false;
+    g_waiting = 0;
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < 24; ++i)
+        waiting.emplace_back([this, i] {
+            runCommand("curl -s -m 20 -o /dev/null --interface 127.0.0." + std::to_string(10 + i) + " '" + url +
+                       "/korvanecmd?slow'");
+        });
+    for (int i = 0; i < 1000 && g_waiting < 24; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(g_waiting, 24);
+    std::string body;
+    EXPECT_EQ(curl("-m 5 '" + url + "/korvanecmd?getscopenumber'", &body).substr(0, 3), "200");
+    EXPECT_EQ(g_release, false); // answered while all of them still waited
+    g_release = true;
+    for (std::thread &t : waiting)
+        t.join();
 }
