@@ -7,6 +7,9 @@
 // test replaces by a small script so that no browser starts.
 #include "e2e.h"
 
+#include <zivereraz.h>
+#include <zivereraz_test.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -113,6 +116,13 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
     resetJournal();
     const QString opened = installOpener();
+    // A receive interface set to an address this host lacks, for the error
+    // check of Accept to find (unset interfaces are no error).
+    zivTestReset();
+    char missing[] = "10.254.254.254";
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Internal0\\IpConfig", "ReceiveInterface", missing, nullptr, KVCFG_WRITE);
+    ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
+    zivTestReset();
 
     Program viremo;
     ASSERT_TRUE(viremo.started());
@@ -197,7 +207,8 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
                                        [&](const QImage &shot) { return changedShare(multicast, shot) > 0.05; });
     EXPECT_GT(changedShare(multicast, all), 0.05) << "still on the multicast page";
 
-    // Accept checks the stored interfaces: none is an address of this host.
+    // Accept checks the stored interfaces: the receive one is no address of
+    // this host.
     const QString errors = clickFor(viremo, dialog, QPoint(size.width() / 2, size.height() - 16), "Error List");
     ASSERT_FALSE(errors.isEmpty()) << "no error list";
     QThread::msleep(300);
