@@ -195,7 +195,7 @@ bool FPanelRunner::keyPass(KVHANDLE port)
     for (int wait = 0; lineUp && m_scanner.hasPartial() && wait < kPartialWaits; ++wait)
         if (waitReadable(port, kPartialWaitMs))
             lineUp = readKeys(port);
-    m_scanner.endPass();
+    m_scanner.endPass([this](uint8_t key) { dispatchKey(key); });
     return lineUp;
 }
 

@@ -17,6 +17,12 @@ bool isKey(uint8_t key)
     return key != 0 && key <= 0x20 && (key & (key - 1)) == 0;
 }
 
+// A header starts at `at`, or its first byte ends the bytes held.
+bool startsHeader(const std::vector<uint8_t> &bytes, size_t at)
+{
+    return at < bytes.size() && bytes[at] == kHeader0 && (at + 1 == bytes.size() || bytes[at + 1] == kHeader1);
+}
+
 bool headerAt(const std::vector<uint8_t> &bytes, size_t at)
 {
     return at + 1 < bytes.size() && bytes[at] == kHeader0 && bytes[at + 1] == kHeader1;
@@ -30,8 +36,15 @@ void FPKeyScanner::beginPass()
     m_passStart = true;
 }
 
-void FPKeyScanner::endPass()
+void FPKeyScanner::finishPass(std::vector<uint8_t> &keys)
 {
+    // A whole packet still waiting to be told from a cut one acts: nothing
+    // came after it.
+    if (m_pending.size() >= kPacketSize && headerAt(m_pending, 0)) {
+        keys.push_back(m_pending[kKeyOffset]);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(kPacketSize));
+        m_carried = false;
+    }
     if (m_carried)
         m_pending.clear();
     m_carried = false;
@@ -60,7 +73,7 @@ void FPKeyScanner::scan(const uint8_t *data, size_t size, std::vector<uint8_t> &
             ++at;
             continue;
         }
-        // Decided only once all seven bytes are there: a packet's later
+        // Decided only once all seven bytes are there: a packet's free
         // bytes may hold a header pair of their own.
         if (bytes.size() - at < kPacketSize)
             break;
@@ -69,17 +82,21 @@ void FPKeyScanner::scan(const uint8_t *data, size_t size, std::vector<uint8_t> &
         for (size_t k = kFirstInnerHeader; k <= kLastInnerHeader && !inner; ++k)
             if (headerAt(bytes, at + k))
                 inner = k;
-        if (!isKey(key) && inner) {
-            // No key, and a new header starts inside: this one was cut short.
-            at += inner;
-            continue;
+        if (inner && !startsHeader(bytes, at + kPacketSize)) {
+            // Either this packet was cut short where the inner header
+            // starts, or its free bytes hold 0x58 0x03: the bytes after the
+            // inner packet tell which. Until they are there the packet
+            // waits (the end of the pass takes it whole).
+            const size_t next = at + inner + kPacketSize;
+            if (at + kPacketSize == bytes.size() || next > bytes.size())
+                break;
+            if (next == bytes.size() || startsHeader(bytes, next) || !isKey(key)) {
+                at += inner;
+                continue;
+            }
         }
         keys.push_back(key);
-        // A header after the key may be the next packet behind a cut-short
-        // one: it is looked at too. Were it this packet's own bytes, the
-        // next packet's header lies where its key would be, and the scan
-        // goes on from there.
-        at += inner > kKeyOffset ? inner : kPacketSize;
+        at += kPacketSize;
     }
     if (at < bytes.size())
         m_pending.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());

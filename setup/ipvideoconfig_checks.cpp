@@ -26,6 +26,8 @@
 
 namespace {
 
+// What an address entry left empty shows, and so sends: no interface set.
+const char *const kUnsetInterface = "1.0.0.0";
 const char *const kNotOnHost = " does not exist!  Please correct the adapter or setting\n";
 
 void uncheckQuietly(QCheckBox *box)
@@ -56,7 +58,7 @@ int QIPVideoConfig::checkErrors()
     for (const auto &k : keys) {
         // An interface never set names no adapter that could be missing.
         const QString value = cfgValue(k.key, true, channel);
-        if (!value.isEmpty() && !ipSeams().isHostAddress(value))
+        if (!value.isEmpty() && value != kUnsetInterface && !ipSeams().isHostAddress(value))
             text += k.prefix + value + kNotOnHost;
     }
     if (!text.isEmpty()) {

@@ -319,8 +319,15 @@ uint32_t CMFAdvAudio::openS302M()
     const uint32_t bits = params.bits == 16 ? 16 : 32;
     applyPcmLayout(m_aud, params.channels, 48000, bits);
     setExtensible(m_aud, (1u << params.channels) - 1);
-    if (params.channels > 2)
-        m_aud.codec.extensible.validBits = uint16_t(params.bits);
+    // The frames' depth, also for two channels: 20 and 24 bits arrive in
+    // 32-bit words, and a writer needs to know how many of them are valid.
+    if (params.channels <= 2) {
+        m_aud.formatTag = kWaveFormatExtensible;
+        m_aud.privateBytes = 22;
+        m_aud.codec.extensible.channelMask = (1u << params.channels) - 1;
+        std::memcpy(m_aud.codec.extensible.subFormat, kSubFormatGuid, sizeof kSubFormatGuid);
+    }
+    m_aud.codec.extensible.validBits = uint16_t(params.bits);
     m_aud.compression = m_aud.formatTag;
     m_fileFrameSize = m_aud.blockAlign; // the caches hold decoded samples
     m_storedBytes = params.deliveredBytes();

@@ -91,19 +91,26 @@ uint32_t CMFAdvAudio::ReadCacheS302M(int64_t first, KVAABUF &cache)
     return written ? 0 : MF_NOT_HANDLED;
 }
 
-// Writes the recorded PCM as 302M frames to framedPath. Layouts that 302M
-// cannot carry (odd or more than eight channels, depths other than 16, 20
-// and 24 bits, floats) stay PCM. Returns 0, or an error after which the
-// PCM file is kept.
+bool CMFAdvAudio::s302mCarries(uint32_t channels, uint32_t validBits, bool isFloat)
+{
+    return !isFloat && channels % 2 == 0 && channels >= 2 && channels <= 8 &&
+           (validBits == 16 || validBits == 20 || validBits == 24);
+}
+
+// Writes the recorded PCM as 302M frames to framedPath, at the depth of the
+// samples' valid bits (24 valid bits in a 32-bit word frame as 24). A layout
+// that 302M cannot carry (odd or more than eight channels, depths other than
+// 16, 20 and 24 bits, floats) is refused when the format is set; here it is
+// an error all the same. Returns 0, or an error after which the PCM file is
+// kept.
 uint32_t CMFAdvAudio::frameWrittenS302M(const char *framedPath)
 {
     const SampleLayout layout = storedLayout();
-    const uint32_t bits = m_aud.bitsPerSample;
-    if (layout.isFloat || layout.channels % 2 || layout.channels < 2 || layout.channels > 8 ||
-        (bits != 16 && bits != 20 && bits != 24)) {
-        kvxLog(KvxLevel::Caution, "%s: %u channels of %u bits cannot be framed as 302M; kept as PCM", m_szFileName,
+    const uint32_t bits = m_validBits ? m_validBits : m_aud.bitsPerSample;
+    if (!s302mCarries(layout.channels, bits, layout.isFloat)) {
+        kvxLog(KvxLevel::Warning, "%s: %u channels of %u bits cannot be framed as 302M", m_szFileName,
                unsigned(layout.channels), unsigned(bits));
-        return 0;
+        return kAdvUnsupportedLayout;
     }
     const int64_t size = kvOSGetFileSizeEx(m_readHandle);
     const uint32_t storedFrame = layout.storedFrameBytes();

@@ -232,6 +232,19 @@ uint32_t CMFAdvAudio::SetFileInfo(uint32_t mask, HKXSYSTEM *sys, HKXVIDEO *video
         if (m_dwAudChan & (1u << c))
             maskChannels = c + 1;
 
+    // The depth the samples really have: 20 or 24 valid bits travel in
+    // 32-bit words.
+    const uint32_t validBits = wanted.formatTag == advaudio::kWaveFormatExtensible &&
+                                       wanted.codec.extensible.validBits != 0 &&
+                                       wanted.codec.extensible.validBits <= bits
+                                   ? wanted.codec.extensible.validBits
+                                   : bits;
+    if (m_isS302M && !s302mCarries(maskChannels, validBits, wanted.formatTag == advaudio::kWaveFormatFloat)) {
+        kvxLog(KvxLevel::Warning, "%s: %u channels of %u bits cannot be framed as 302M", m_szFileName,
+               unsigned(maskChannels), unsigned(validBits));
+        return kAdvUnsupportedLayout;
+    }
+    m_validBits = validBits;
     m_aud = wanted;
     applyPcmLayout(m_aud, maskChannels, rate, bits);
     setExtensible(m_aud, m_dwAudChan);

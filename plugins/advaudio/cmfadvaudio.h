@@ -120,6 +120,8 @@ private:
     bool EnsureS302MRawCache(uint64_t firstFrame, uint32_t frames);
     uint32_t ReadCacheS302M(int64_t first, KVAABUF &cache);
     uint32_t frameWrittenS302M(const char *framedPath);
+    // Whether 302M carries channels of validBits (floats never).
+    static bool s302mCarries(uint32_t channels, uint32_t validBits, bool isFloat);
 
     // advaudio_aac.cpp
     uint32_t openAac();
@@ -186,6 +188,9 @@ private:
     bool m_created = false;
     bool m_isRawPcm = false;
     bool m_isS302M = false;
+    // Valid bits of the samples a recording was given (20 or 24 in a 32-bit
+    // word, say): the depth a ".302" is framed at.
+    uint32_t m_validBits = 0;
     bool m_isAac = false;
     bool m_isSegmentList = false;
     uint32_t m_floatBits = 0;

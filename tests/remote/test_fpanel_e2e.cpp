@@ -175,6 +175,8 @@ TEST(FrontPanelEndToEnd, PanelDrivesTheProgramOverAPtyPair)
         {"truncated, then whole", "58030010" + packet(Right), QString("^.{%1}<").arg(secondColumn)},
         {"truncated alone does nothing, then left", "580300", "^.{6}<"},
         {"left after the lone fragment", packet(Left), "^<"},
+        {"a key packet whose free bytes hold 0x58 0x03", "58030010580300", QString("^.{%1}<").arg(secondColumn)},
+        {"left after it", packet(Left), "^<"},
     };
     for (const Step &step : steps) {
         if (QString(step.name) == "split across reads") {

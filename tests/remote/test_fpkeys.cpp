@@ -44,7 +44,7 @@ Bytes run(const std::vector<Pass> &passes)
         scanner.beginPass();
         for (const Bytes &read : pass)
             scanner.feed(read.data(), read.size(), [&](uint8_t k) { keys.push_back(k); });
-        scanner.endPass();
+        scanner.endPass([&](uint8_t k) { keys.push_back(k); });
     }
     return keys;
 }
@@ -70,8 +70,10 @@ TEST(FPKeyScanner, FindsPacketsAsTheyComplete)
         {"behind garbage", {{join({{0x00, 0x58, 0x7F, 0x03, 0x58}, a})}}, {0x01}},
         {"invalid key bytes pass through", {{join({packet(0x03), packet(0x00), packet(0x40), b})}},
          {0x03, 0x00, 0x40, 0x20}},
-        {"truncated after its key, then whole", {{join({head(a, 4), b})}}, {0x01, 0x20}},
+        {"truncated after its key, then whole", {{join({head(a, 4), b})}}, {0x20}},
         {"truncated before its key, then whole", {{join({head(a, 3), b})}}, {0x20}},
+        {"truncated, then whole in two reads", {{join({head(a, 5), head(b, 3)}), tail(b, 3)}}, {0x20}},
+        {"truncated, then whole, cut after seven bytes", {{join({head(a, 4), head(b, 3)}), tail(b, 3)}}, {0x20}},
         {"a header pair in a key packet's last bytes", {{join({inner4, b})}}, {0x04, 0x20}},
         {"the same packet alone", {{inner4}}, {0x04}},
         {"the same packet split", {{head(inner4, 5), tail(inner4, 5)}}, {0x04}},
@@ -97,7 +99,7 @@ TEST(FPKeyScanner, EveryPacketOfALongBurstInSmallReads)
         const size_t n = std::min<size_t>(5, burst.size() - at);
         scanner.feed(burst.data() + at, n, [&](uint8_t) { ++count; });
     }
-    scanner.endPass();
+    scanner.endPass([&](uint8_t) { ++count; });
     EXPECT_EQ(count, 40u);
     EXPECT_FALSE(scanner.hasPartial());
 }

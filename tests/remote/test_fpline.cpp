@@ -56,25 +56,40 @@ std::string readFor(int fd, int ms)
     return got;
 }
 
+// The program's end of a new pty pair opened as the panel's line; the
+// panel's end, non-blocking, in *panel.
+void openLine(int *panel)
+{
+    int program = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(panel, &program, name, nullptr, nullptr), 0);
+    ASSERT_EQ(fcntl(*panel, F_SETFL, fcntl(*panel, F_GETFL) | O_NONBLOCK), 0);
+    ASSERT_GE(lcdOpenComString(name, 19200), 0);
+    close(program);
+}
+
+// Sends LED records into a line nobody reads until three are refused; the
+// number refused.
+int fillLine()
+{
+    int refused = 0;
+    for (int led = 0; led < 20000 && refused < 3; ++led)
+        refused += lcdSetLED(static_cast<uint32_t>(led % 4), 50, 50) != 0;
+    return refused;
+}
+
 } // namespace
 
 TEST(FPanelLine, StalledLineDropsRecordsAndRedrawsOnceDrained)
 {
-    int panel = -1, program = -1;
-    char name[128] = {};
-    ASSERT_EQ(openpty(&panel, &program, name, nullptr, nullptr), 0);
-    ASSERT_EQ(fcntl(panel, F_SETFL, fcntl(panel, F_GETFL) | O_NONBLOCK), 0);
-    ASSERT_GE(lcdOpenComString(name, 19200), 0);
-    close(program);
+    int panel = -1;
+    ASSERT_NO_FATAL_FAILURE(openLine(&panel));
 
     const std::string row(20, 'a');
     ASSERT_EQ(lcdSendText(0, 0, row.c_str(), 20), 0);
     const uint64_t dropped = lcdTestRecordsDropped();
     // A panel that never reads: the line fills and records are refused.
-    int refused = 0;
-    for (int led = 0; led < 20000 && refused < 3; ++led)
-        refused += lcdSetLED(static_cast<uint32_t>(led % 4), 50, 50) != 0;
-    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(fillLine(), 3);
     EXPECT_EQ(lcdTestRecordsDropped(), dropped + 3);
 
     // Reading again: the same row goes out again, the panel's copy being unknown.
@@ -91,12 +106,8 @@ TEST(FPanelLine, StalledLineDropsRecordsAndRedrawsOnceDrained)
 
 TEST(FPanelLine, LedsRefusedByAStalledLineAreSentOnceItDrains)
 {
-    int panel = -1, program = -1;
-    char name[128] = {};
-    ASSERT_EQ(openpty(&panel, &program, name, nullptr, nullptr), 0);
-    ASSERT_EQ(fcntl(panel, F_SETFL, fcntl(panel, F_GETFL) | O_NONBLOCK), 0);
-    ASSERT_GE(lcdOpenComString(name, 19200), 0);
-    close(program);
+    int panel = -1;
+    ASSERT_NO_FATAL_FAILURE(openLine(&panel));
 
     FakePanelHost host;
     const std::atomic<bool> running{true};
@@ -104,10 +115,7 @@ TEST(FPanelLine, LedsRefusedByAStalledLineAreSentOnceItDrains)
     board.pairLevel = [](int) { return 30000u; }; // the band lit at (0, 70)
     FPanelRunner runner(host, board, running);
     // The line fills: the meters' records are refused.
-    int refused = 0;
-    for (int led = 0; led < 20000 && refused < 3; ++led)
-        refused += lcdSetLED(static_cast<uint32_t>(led % 4), 50, 50) != 0;
-    ASSERT_EQ(refused, 3);
+    ASSERT_EQ(fillLine(), 3);
     const uint64_t dropped = lcdTestRecordsDropped();
     runner.lcdThreadSetMeters();
     EXPECT_GT(lcdTestRecordsDropped(), dropped);

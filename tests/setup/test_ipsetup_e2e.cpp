@@ -7,6 +7,9 @@
 // test replaces by a small script so that no browser starts.
 #include "e2e.h"
 
+#include <zivereraz.h>
+#include <zivereraz_test.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -113,6 +116,13 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
     resetJournal();
     const QString opened = installOpener();
+    // A receive interface set to an address this host lacks, for the error
+    // check of Accept to find (unset interfaces are no error).
+    zivTestReset();
+    char missing[] = "10.254.254.254";
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Internal0\\IpConfig", "ReceiveInterface", missing, nullptr, KVCFG_WRITE);
+    ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
+    zivTestReset();
 
     Program viremo;
     ASSERT_TRUE(viremo.started());
@@ -197,7 +207,8 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
                                        [&](const QImage &shot) { return changedShare(multicast, shot) > 0.05; });
     EXPECT_GT(changedShare(multicast, all), 0.05) << "still on the multicast page";
 
-    // Accept checks the stored interfaces: none is an address of this host.
+    // Accept checks the stored interfaces: the receive one is no address of
+    // this host.
     const QString errors = clickFor(viremo, dialog, QPoint(size.width() / 2, size.height() - 16), "Error List");
     ASSERT_FALSE(errors.isEmpty()) << "no error list";
     QThread::msleep(300);
@@ -225,4 +236,83 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     EXPECT_TRUE(own) << m.captured(1).toStdString() << " is no address of this host";
 
     EXPECT_TRUE(viremo.closeBy(main)) << "exit code " << viremo.exitCode(60000);
+}
+
+// The IP video dialog on the simulated IP board, driven as a user does: a
+// port typed into the receive flow reaches the board, which keeps it in the
+// channel's IP keys; Cancel leaves the stored flow as it was, Accept stores
+// the edit, and the program's next start shows it.
+TEST(IpSetupEndToEnd, DialogEditsReachTheStoreOnlyThroughAccept)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    resetJournal();
+    zivTestReset();
+    uint32_t port = 5000, on = 1;
+    char destination[] = "239.1.1.1";
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\Internal0\\IpConfig", "ReceiveDestinationPort", &port, KVCFG_WRITE);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Internal0\\IpConfig", "ReceiveDestinationIp", destination, nullptr,
+                     KVCFG_WRITE);
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\Advanced\\AvHAL", "nmosoverride", &on, KVCFG_WRITE); // every setting shows
+    ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
+    zivTestReset();
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue("board", 1); // the simulated board's IP back end
+    }
+
+    // In the 660 by 640 dialog (scaled by the desktop's density): the
+    // receive "Destination Port" field, Accept and Cancel.
+    static const QPoint kPortField(305, 253), kAccept(329, 625), kCancel(459, 625);
+    const auto edit = [](const Program &viremo, const QString &main, const QString &button, const char *text) {
+        const QString dialog = clickFor(viremo, main, kIpButton, "IP Video Setup");
+        if (dialog.isEmpty())
+            return false;
+        QThread::msleep(500);
+        const double f = windowSize(dialog).width() / 660.0;
+        auto at = [f](QPoint p) { return QPoint(int(p.x() * f), int(p.y() * f)); };
+        photograph(dialog, "ipsetup-flow-dialog.png");
+        // Keys typed before the field holds the focus are lost: typed again
+        // until the board gets the port.
+        const QString sent = QString("^set id=801 .* value2=%1 ").arg(text);
+        bool reached = false;
+        for (int attempt = 0; attempt < 4 && !reached; ++attempt) {
+            run("xdotool", {"windowfocus", "--sync", dialog});
+            click(dialog, at(kPortField));
+            QThread::msleep(300);
+            run("xdotool", {"key", "ctrl+a"});
+            run("xdotool", {"type", "--delay", "30", text});
+            run("xdotool", {"key", "Return"});
+            reached = waitForJournal(
+                [&](const QStringList &lines) { return !lines.filter(QRegularExpression(sent)).isEmpty(); }, 5000);
+        }
+        photograph(dialog, "ipsetup-flow-edited.png");
+        click(dialog, at(button == "Accept" ? kAccept : kCancel));
+        return waitUntil([&] { return !shows(viremo.pid(), "IP Video Setup"); }) && reached;
+    };
+
+    {
+        Program viremo;
+        ASSERT_TRUE(viremo.started());
+        const QString main = findWindow(viremo.pid(), "Viremo");
+        ASSERT_FALSE(main.isEmpty());
+        QThread::msleep(3000);
+        EXPECT_TRUE(edit(viremo, main, "Cancel", "5077")) << "the typed port did not reach the board, or no Cancel";
+        EXPECT_TRUE(viremo.closeBy(main));
+    }
+    EXPECT_EQ(storedDword("HKX\\Internal0\\IpConfig", "ReceiveDestinationPort"), std::optional<uint32_t>(5000));
+    {
+        Program viremo;
+        ASSERT_TRUE(viremo.started());
+        const QString main = findWindow(viremo.pid(), "Viremo");
+        ASSERT_FALSE(main.isEmpty());
+        QThread::msleep(3000);
+        EXPECT_TRUE(edit(viremo, main, "Accept", "5088")) << "the typed port did not reach the board, or no Accept";
+        // Stored for good at Accept, while the program still runs.
+        EXPECT_TRUE(waitUntil([] {
+            return storedDword("HKX\\Internal0\\IpConfig", "ReceiveDestinationPort") == std::optional<uint32_t>(5088);
+        }));
+        EXPECT_TRUE(viremo.closeBy(main));
+    }
+    EXPECT_EQ(storedDword("HKX\\Internal0\\IpConfig", "ReceiveDestinationPort"), std::optional<uint32_t>(5088));
 }

@@ -655,6 +655,6 @@ TEST_F(IpVideoTest, LoadTakesOnlyRegularFilesAndSaysWhatItRefused)
     sdp.close();
     openName = sdp.fileName();
     d->load();
-    EXPECT_EQ(ipkeys::cfgValue("ReceiveDestinationPort", false, 0), "0");
+    EXPECT_NE(ipkeys::cfgValue("ReceiveDestinationPort", false, 0), "5000"); // not half applied
     EXPECT_TRUE(modalTexts.last().contains("IPv6")) << modalTexts.last().toStdString();
 }

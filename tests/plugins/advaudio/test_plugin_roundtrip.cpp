@@ -166,3 +166,42 @@ TEST(AdvAudioPlugin, A302FileItWritesReadsBackAsTheSameSamples)
         EXPECT_TRUE(readFileBytes(target) == readFileBytes(reference)) << "frames differ from ffmpeg's";
     }
 }
+
+// A ".302" from 20- or 24-bit 302M frames (delivered in 32-bit words) is
+// framed at its valid depth: the same samples and layout back, and the
+// same bytes as ffmpeg's encoder gives at that depth. 32-bit PCM, which
+// 302M cannot carry, is refused and mfdump says so with status 1.
+TEST(AdvAudioPlugin, A302FromDeeperSamplesIsFramedAtTheirValidDepth)
+{
+    for (const auto &[channels, bits] : {std::pair<int, int>{6, 24}, {2, 24}, {6, 20}, {2, 20}}) {
+        const std::string name = std::to_string(channels) + "x" + std::to_string(bits);
+        SCOPED_TRACE(name);
+        const std::string wav = freshPath("deep" + name + ".wav");
+        run("sox -n -r 48000 -c " + std::to_string(channels) + " -b 24 '" + wav + "' synth 0.5 whitenoise");
+        const std::string depth = " -bits_per_raw_sample " + std::to_string(bits);
+        const std::string source = freshPath("deep" + name + ".302");
+        int status = -1;
+        run("ffmpeg -v error -i '" + wav + "' -map 0:a -c:a s302m -strict -2" + depth + " -f data '" + source + "' 2>&1",
+            &status);
+        ASSERT_EQ(status, 0);
+        const std::string target = freshPath("deepback" + name + ".302");
+        const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
+        ASSERT_EQ(status, 0) << log;
+        EXPECT_EQ(log.find("cannot be framed"), std::string::npos) << log;
+        EXPECT_EQ(dumpAudio(target), dumpAudio(source));
+        const std::string reference = freshPath("deepref" + name + ".302");
+        run("ffmpeg -v error -i '" + wav + "' -map 0:a -af asetnsamples=n=1920:p=0 -c:a s302m -strict -2" + depth +
+                " -f data '" + reference + "' 2>&1",
+            &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(readFileBytes(target) == readFileBytes(reference)) << "frames differ from ffmpeg's";
+    }
+
+    const std::string wide = freshPath("s32.wav");
+    run("sox -n -r 48000 -c 2 -b 32 '" + wide + "' synth 0.2 whitenoise");
+    const std::string refused = freshPath("s32.302");
+    int status = -1;
+    const std::string log = mfdump("convert '" + wide + "' '" + refused + "'", &status);
+    EXPECT_EQ(status, 1) << log;
+    EXPECT_NE(log.find("cannot be framed as 302M"), std::string::npos) << log;
+}
