@@ -107,12 +107,13 @@ def main():
         time.sleep(8)  # the splash goes, the panels settle
         rest = cores_over(program.pid, seconds)
         print("  default view, still bars: %.2f cores (target <= %.1f)" % (rest, REST_TARGET))
-        subprocess.run(["xdotool", "windowminimize", "--sync", window])
+        # Xvfb has no window manager to iconify a window: unmapping it is
+        # what a minimise does to the program.
+        subprocess.run(["xdotool", "windowunmap", "--sync", window])
         time.sleep(2)
         low = cores_over(program.pid, seconds)
         print("  minimised: %.2f cores (target <= %.1f)" % (low, MINIMISED_TARGET))
         subprocess.run(["xdotool", "windowmap", "--sync", window])
-        subprocess.run(["xdotool", "windowactivate", "--sync", window])
         time.sleep(3)
         geometry = dict(line.split("=") for line in tool("xdotool", "getwindowgeometry", "--shell",
                                                          window).split())

@@ -37,7 +37,8 @@ const int kStartTimeoutMs = 30000;
 const int kSettleMs = 500;
 const int kPaintTimeoutMs = 60000;
 
-// The program's largest visible window.
+// The program's main window: its largest visible window named after the
+// program (the start-up splash covers the screen under no such name).
 QString mainWindowOf(qint64 pid)
 {
     QString best;
@@ -45,6 +46,8 @@ QString mainWindowOf(qint64 pid)
         [&] {
             long bestArea = 0;
             for (const QString &id : e2e::visibleWindows(pid)) {
+                if (!run("xdotool", {"getwindowname", id}).startsWith("Viremo"))
+                    continue;
                 const QSize size = e2e::windowSize(id);
                 if (long(size.width()) * size.height() > bestArea) {
                     bestArea = long(size.width()) * size.height();
@@ -155,9 +158,10 @@ QImage ffmpegBars(const QString &dir)
 }
 
 struct Reference {
-    QImage image;  // the trace with the graticule over it
-    QImage trace;  // the trace alone
-    QImage covered; // where the graticule is drawn (and a pixel around)
+    QImage image;     // the trace with the graticule over it
+    QImage trace;     // the trace alone
+    QImage graticule; // the graticule alone
+    QImage covered;   // where the graticule is drawn (and a pixel around)
 };
 
 // PSNR over the pixels the graticule leaves free: the trace as the board
@@ -193,8 +197,10 @@ std::pair<int, int> brightShown(const QImage &shot, const Reference &ref)
     const int w = std::min(shot.width(), ref.trace.width()), h = std::min(shot.height(), ref.trace.height());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
+            // The graticule is drawn over the trace (the target boxes' marks
+            // cross the vectorscope's dots).
             const int want = brightest(ref.trace.pixel(x, y));
-            if (want < 128 || qAlpha(ref.covered.pixel(x, y)))
+            if (want < 128 || (ref.graticule.valid(x, y) && qAlpha(ref.graticule.pixel(x, y))))
                 continue;
             ++bright;
             int got = 0;
@@ -226,6 +232,7 @@ Reference scopedumpReference(const QString &dir, int type, QSize size)
     ref.covered = QImage(ref.trace.size(), QImage::Format_ARGB32);
     ref.covered.fill(Qt::transparent);
     const QImage graticule = QImage(base + "-graticule.png").convertToFormat(QImage::Format_ARGB32);
+    ref.graticule = graticule;
     if (!graticule.isNull()) {
         QPainter(&ref.image).drawImage(0, 0, graticule);
         // The program draws the graticule's text in its own font: a pixel
@@ -275,6 +282,7 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
         ref.image = ref.image.copy(inside);
         ref.trace = ref.trace.copy(inside);
         ref.covered = ref.covered.copy(inside);
+        ref.graticule = ref.graticule.copy(inside);
         const double db = psnr(part, ref.image), traceDb = tracePsnr(part, ref);
         const auto [bright, shown] = brightShown(part, ref);
         std::printf("%d panels: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump, trace %.1f dB, "
@@ -294,8 +302,9 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
         EXPECT_GE(shown, bright * 95 / 100) << "bright trace samples missing on the screen";
         if (type == 2) {
             // The 75 % bars: six colour dots and the white and black bars
-            // at the centre, each a 3 x 3 spot at full value.
-            EXPECT_GE(bright, 7 * 9);
+            // at the centre, each a 3 x 3 spot at full value, of which the
+            // target boxes' marks leave at least the corners.
+            EXPECT_GE(bright, 7 * 4);
         }
     }
 }

@@ -109,6 +109,35 @@ PanelImagePtr Engine::image(int panel)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_askedFor[slotOf(panel)] = m_published;
+    }
+    return computed(panel);
+}
+
+void Engine::prefetch()
+{
+    // The panels being drawn (they asked for one of the last frames) get
+    // their images before the frame is announced: their paints find them
+    // ready. A panel that stopped asking (hidden, its window minimised)
+    // costs nothing after that.
+    constexpr uint64_t kAskedFrames = 2;
+    std::vector<int> drawn;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int panel = kMainView; panel < kPanels; ++panel) {
+            const uint64_t asked = m_askedFor[slotOf(panel)];
+            if (asked != 0 && asked + kAskedFrames >= m_published)
+                drawn.push_back(panel);
+        }
+    }
+    for (int panel : drawn)
+        computed(panel);
+}
+
+PanelImagePtr Engine::computed(int panel)
+{
     const int slot = slotOf(panel);
     std::lock_guard<std::mutex> computing(m_computeMutex);
     InputFrame frame;
@@ -117,7 +146,7 @@ PanelImagePtr Engine::image(int panel)
     uint64_t published;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_haveFrame || !m_publishedFrame.picture || m_imageOf[slot] == m_published)
+        if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
             return m_images[slot];
         if (panel != kMainView && m_publishedSettings.panels[panel].frozen)
             return m_images[slot];
@@ -165,6 +194,7 @@ void Engine::reset()
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_published;
         m_publishedFrame = InputFrame{};
+        std::fill(std::begin(m_askedFor), std::end(m_askedFor), 0);
         m_settings = EngineSettings{};
         ++m_version;
         ++m_resets;
@@ -264,19 +294,25 @@ void Engine::run()
         // A frozen, unchanged picture with unchanged settings: nothing new to show.
         const bool unchanged = frame.picture && frozenInput && frame.picture->contentId == m_lastContent &&
                                doneVersion == version && m_haveFrame;
-        if (frame.picture && !unchanged)
+        const bool fresh = frame.picture && !unchanged;
+        if (fresh) {
             m_lastContent = frame.picture->contentId;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (frame.picture && !unchanged) {
-                // Published: the panels compute their images from it when
-                // they ask for them.
-                m_frameTimeMs = tick.frameTimeMs;
-                m_haveFrame = true;
+            {
+                // Published: the images are computed from it for the
+                // panels that ask for them.
+                std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_published;
                 m_publishedFrame = frame;
                 m_publishedSettings = s;
                 m_publishedTick = tick;
+            }
+            prefetch();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (fresh) {
+                m_frameTimeMs = tick.frameTimeMs;
+                m_haveFrame = true;
             }
             m_current = std::move(frame);
             m_doneFrame = tick.frame;

@@ -1,8 +1,10 @@
 // The board's scope engine: a worker thread that takes each new input
 // frame (events, audio levels and loudness run there on every frame) and
 // applies the freeze. A panel's images (and the single view's picture) are
-// computed on a pool of threads when they are asked for, at most once per
-// published frame: a panel nobody draws costs nothing.
+// computed on a pool of threads, at most once per published frame, for the
+// panels that ask for them: before a frame is announced for the panels
+// that asked for one of the last frames, else on the first request. A
+// panel nobody draws costs nothing.
 #pragma once
 
 #include "engine/plane.h"
@@ -100,6 +102,8 @@ public:
 private:
     void run();
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
+    PanelImagePtr computed(int panel);
+    void prefetch();
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
     void computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
@@ -124,7 +128,8 @@ private:
     InputFrame m_publishedFrame;
     EngineSettings m_publishedSettings;
     Tick m_publishedTick;
-    uint64_t m_imageOf[kPanels + 1] = {}; // the published frame of each image
+    uint64_t m_imageOf[kPanels + 1] = {};  // the published frame of each image
+    uint64_t m_askedFor[kPanels + 1] = {}; // the published frame of each slot's last request
     uint64_t m_computed = 0;
     uint32_t m_frameTimeMs = 0;
     uint32_t m_doneFrame = 0;
