@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -356,6 +357,61 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
         ASSERT_FALSE(image.isNull()) << path.toStdString();
         EXPECT_GE(image.width(), 1000);
         checkPanels(image.convertToFormat(QImage::Format_RGB32), count, shots, bars);
+    }
+}
+
+// Centres of the groups of lit pixels (a pixel within `reach` of a group's
+// first pixel joins it).
+std::vector<QPoint> litSpots(const QImage &image, int level, int reach)
+{
+    std::vector<QPoint> spots;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (brightest(image.pixel(x, y)) < level)
+                continue;
+            const bool near = std::any_of(spots.begin(), spots.end(), [&](const QPoint &p) {
+                return std::abs(p.x() - x) <= reach && std::abs(p.y() - y) <= reach;
+            });
+            if (!near)
+                spots.emplace_back(x, y);
+        }
+    return spots;
+}
+
+// FFmpeg's vectorscope of the board's own 75 % bars frame marks the points
+// the board's vectorscope lights: six colours and the centre.
+TEST(ScopeOutside, FfmpegVectorscopeMarksTheSamePoints)
+{
+    const QString dir = QDir::tempPath();
+    const QString v210 = dir + "/bars75.v210", ours = dir + "/vector.png", theirs = dir + "/ffmpeg-vector.gray";
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"), {"--source", "bars75", "--grab", v210});
+    // 10-bit input: a 1024 x 1024 scope, Cb to the right and Cr up.
+    run("ffmpeg", {"-v", "error", "-y", "-f", "v210", "-video_size", "1920x1080", "-i", v210, "-vf",
+                   "vectorscope=mode=gray:intensity=1,format=gray", "-frames:v", "1", "-f", "rawvideo", theirs});
+    QFile raw(theirs);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly)) << "ffmpeg drew no vectorscope";
+    const QByteArray bytes = raw.readAll();
+    ASSERT_EQ(bytes.size(), 1024 * 1024);
+    QImage ffmpeg(reinterpret_cast<const uchar *>(bytes.constData()), 1024, 1024, 1024, QImage::Format_Grayscale8);
+    const std::vector<QPoint> marked = litSpots(ffmpeg.convertToFormat(QImage::Format_RGB32), 1, 4);
+    // The board's vectorscope in a square panel whose trace area (90 %,
+    // 1080 pixels) shows the 1024-sample plane.
+    const int side = 1200, area = 1080;
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"),
+        {"--source", "bars75", "--type", "2", "--size", QString("%1x%1").arg(side), "--png", ours});
+    const QImage board = QImage(ours).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(board.isNull());
+    const std::vector<QPoint> lit = litSpots(board, 128, 6);
+    EXPECT_EQ(marked.size(), 7u);
+    EXPECT_EQ(lit.size(), marked.size());
+    for (const QPoint &m : marked) {
+        const QPointF want((side - area) / 2.0 + (m.x() + 0.5) * area / 1024.0,
+                           (side - area) / 2.0 + (m.y() + 0.5) * area / 1024.0);
+        const bool found = std::any_of(lit.begin(), lit.end(), [&](const QPoint &p) {
+            return std::abs(p.x() - want.x()) <= 5 && std::abs(p.y() - want.y()) <= 5;
+        });
+        EXPECT_TRUE(found) << "ffmpeg's point at Cb " << m.x() << ", Cr " << 1023 - m.y() << " (panel "
+                           << want.x() << ", " << want.y() << ") is dark on the board's vectorscope";
     }
 }
 
