@@ -109,31 +109,44 @@ PanelImagePtr Engine::image(int panel)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
+    const int slot = slotOf(panel);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_askedFor[slotOf(panel)] = m_published;
+        m_askedFor[slot] = m_published;
+        // The image computed ahead for this request: the next one is
+        // computed with the next frame.
+        if (m_ahead[slot]) {
+            m_ahead[slot] = false;
+            return m_images[slot];
+        }
     }
     return computed(panel);
 }
 
-void Engine::prefetch()
+void Engine::prefetch(bool newSettings)
 {
-    // The panels being drawn (they asked for one of the last frames) get
-    // their images before the frame is announced: their paints find them
-    // ready. A panel that stopped asking (hidden, its window minimised)
-    // costs nothing after that.
-    constexpr uint64_t kAskedFrames = 2;
+    // A panel being drawn that took its last image gets the next one
+    // before the frame is announced: its paint finds it ready, and a panel
+    // slower than the input costs one image per paint. A panel that stopped
+    // asking (hidden, its window minimised) costs nothing.
+    constexpr uint64_t kAskedFrames = 30;
     std::vector<int> drawn;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (int panel = kMainView; panel < kPanels; ++panel) {
-            const uint64_t asked = m_askedFor[slotOf(panel)];
-            if (asked != 0 && asked + kAskedFrames >= m_published)
+            const int slot = slotOf(panel);
+            if (newSettings)
+                m_ahead[slot] = false; // computed with the settings before
+            const uint64_t asked = m_askedFor[slot];
+            if (asked != 0 && asked + kAskedFrames >= m_published && !m_ahead[slot])
                 drawn.push_back(panel);
         }
     }
-    for (int panel : drawn)
+    for (int panel : drawn) {
         computed(panel);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ahead[slotOf(panel)] = m_imageOf[slotOf(panel)] == m_published;
+    }
 }
 
 PanelImagePtr Engine::computed(int panel)
@@ -195,6 +208,7 @@ void Engine::reset()
         ++m_published;
         m_publishedFrame = InputFrame{};
         std::fill(std::begin(m_askedFor), std::end(m_askedFor), 0);
+        std::fill(std::begin(m_ahead), std::end(m_ahead), false);
         m_settings = EngineSettings{};
         ++m_version;
         ++m_resets;
@@ -297,16 +311,19 @@ void Engine::run()
         const bool fresh = frame.picture && !unchanged;
         if (fresh) {
             m_lastContent = frame.picture->contentId;
+            bool newSettings;
             {
                 // Published: the images are computed from it for the
                 // panels that ask for them.
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_published;
                 m_publishedFrame = frame;
+                newSettings = version != m_publishedVersion;
+                m_publishedVersion = version;
                 m_publishedSettings = s;
                 m_publishedTick = tick;
             }
-            prefetch();
+            prefetch(newSettings);
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,10 +1,10 @@
 // The board's scope engine: a worker thread that takes each new input
 // frame (events, audio levels and loudness run there on every frame) and
 // applies the freeze. A panel's images (and the single view's picture) are
-// computed on a pool of threads, at most once per published frame, for the
-// panels that ask for them: before a frame is announced for the panels
-// that asked for one of the last frames, else on the first request. A
-// panel nobody draws costs nothing.
+// computed on a pool of threads, at most once per published frame and once
+// per request, for the panels that ask for them: a panel being drawn that
+// took its image gets the next one before the next frame is announced,
+// else the request computes it. A panel nobody draws costs nothing.
 #pragma once
 
 #include "engine/plane.h"
@@ -103,7 +103,7 @@ private:
     void run();
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
     PanelImagePtr computed(int panel);
-    void prefetch();
+    void prefetch(bool newSettings);
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
     void computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
@@ -130,6 +130,8 @@ private:
     Tick m_publishedTick;
     uint64_t m_imageOf[kPanels + 1] = {};  // the published frame of each image
     uint64_t m_askedFor[kPanels + 1] = {}; // the published frame of each slot's last request
+    bool m_ahead[kPanels + 1] = {};        // an image computed ahead, not yet taken
+    uint64_t m_publishedVersion = 0;
     uint64_t m_computed = 0;
     uint32_t m_frameTimeMs = 0;
     uint32_t m_doneFrame = 0;
