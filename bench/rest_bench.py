@@ -17,6 +17,7 @@ import sys
 import time
 
 from threadcpu import thread_cpu
+from uistream_bench import main_window, tool
 
 SHOW_WAIT_S = 120
 KEY_WAIT_S = 5.0
@@ -57,17 +58,6 @@ class Screen:
         libc.free(im.data)
         libc.free(image)
         return data
-
-
-def tool(*args):
-    return subprocess.run(list(args), capture_output=True, text=True).stdout
-
-
-def main_window(pid):
-    for window in tool("xdotool", "search", "--onlyvisible", "--pid", str(pid), ".*").split():
-        if tool("xdotool", "getwindowname", window).startswith("Viremo"):
-            return window
-    return None
 
 
 def cpu_total(pid):

@@ -91,14 +91,6 @@ InputFrame Engine::currentFrame()
     return m_current;
 }
 
-PanelImagePtr Engine::lastImage(int panel)
-{
-    if (panel < kMainView || panel >= kPanels)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_images[slotOf(panel)];
-}
-
 uint64_t Engine::computedImages()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -81,14 +81,13 @@ public:
     Input &input() { return m_input; }
 
     // The last completed frame: its time (0 before the first), the frame
-    // and an image of a panel (kMainView: the single view's picture),
-    // computed for the last published frame on the caller's thread unless
-    // it already was; a frozen panel keeps the image it had.
+    // and an image of a panel (kMainView: the single view's picture): the
+    // one computed ahead for this request, else the last published frame's,
+    // computed on the caller's thread unless it already was; a frozen panel
+    // keeps the image it had.
     bool frameTime(uint32_t *ms);
     InputFrame currentFrame();
     PanelImagePtr image(int panel);
-    // The image last computed for the panel, without computing.
-    PanelImagePtr lastImage(int panel);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
 
