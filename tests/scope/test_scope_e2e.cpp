@@ -33,7 +33,8 @@ namespace {
 
 using e2e::run;
 
-const int kStartTimeoutMs = 30000;
+// A start on a loaded machine (several programs side by side) is slow.
+const int kStartTimeoutMs = e2e::kCatchUpTimeoutMs;
 // Between two photographs of a window that is settling.
 const int kSettleMs = 500;
 const int kPaintTimeoutMs = 60000;
