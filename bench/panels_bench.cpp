@@ -2,7 +2,10 @@
 // against frames shown (repaints carrying a new frame time), paint time
 // median and p99, and the GUI thread's idle share. Line-mesh panels also
 // print the rate their paint time allows (a calibration of repeated paints
-// of the same mesh) beside the rate reached. Run under Xvfb:
+// of the same mesh) beside the rate reached. Layouts: one picture panel
+// full screen (beside the bound of a bare GL window of that size), six
+// quad-drawn panels, the line-mesh scopes, the program's default view and
+// its one- and two-panel layouts. Run under Xvfb:
 //   panels_bench [seconds]
 #include "GLVideo.h"
 #include "GLVideoContainer.h"
@@ -14,11 +17,14 @@
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QScreen>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -209,6 +215,64 @@ void run(const Layout &layout, int seconds)
     avClose(&g_dChanInt);
 }
 
+// The bound of a bare GL window of the screen's size: one 1920x1080 BGRA
+// texture uploaded and drawn as one quad per paint, as a picture panel
+// draws it, with nothing else.
+class BareWindow : public QOpenGLWidget, protected QOpenGLFunctions
+{
+public:
+    BareWindow() : m_pixels(size_t(1920) * 1080, 0xFF4080C0u) {}
+    void initializeGL() override
+    {
+        initializeOpenGLFunctions();
+        glGenTextures(1, &m_texture);
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1920, 1080, 0, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+    }
+    void paintGL() override
+    {
+        m_pixels[size_t(m_frame++ % m_pixels.size())] ^= 0xFFFFFFu;
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1920, 1080, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+        ::glEnable(GL_TEXTURE_2D);
+        ::glBegin(GL_QUADS);
+        ::glTexCoord2f(0, 1);
+        ::glVertex2f(-1, -1);
+        ::glTexCoord2f(1, 1);
+        ::glVertex2f(1, -1);
+        ::glTexCoord2f(1, 0);
+        ::glVertex2f(1, 1);
+        ::glTexCoord2f(0, 0);
+        ::glVertex2f(-1, 1);
+        ::glEnd();
+        glFinish();
+    }
+
+private:
+    std::vector<uint32_t> m_pixels;
+    GLuint m_texture = 0;
+    unsigned m_frame = 0;
+};
+
+void bareBound()
+{
+    BareWindow window;
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("window not exposed\n");
+    QTest::qWait(500);
+    constexpr int kPaints = 30;
+    QElapsedTimer t;
+    t.start();
+    for (int k = 0; k < kPaints; ++k)
+        window.repaint();
+    std::printf("bare GL window %dx%d, one picture texture uploaded and drawn per paint: %.1f paints/s\n",
+                window.width(), window.height(), kPaints * 1000.0 / double(t.elapsed()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,11 +283,18 @@ int main(int argc, char **argv)
         {"one picture panel, full screen", 1, true, {254}},
         {"six quad-drawn panels, 1280x850", 6, false, {254, 6, 7, 12, 19, 30}},
         {"line-mesh panels, 1280x850", 4, false, {2, 3, 4, 254}},
+        // The program's default view and its first two layouts.
+        {"default view, six panels, 1280x850", 6, false, {254, 7, 2, 19, 4, 6}},
+        {"one panel, 1280x850", 1, false, {254}},
+        {"two panels, 1280x850", 2, false, {254, 2}},
     };
-    // A second argument runs only that layout (0, 1 or 2).
+    // A second argument runs only that layout (0 to 5).
     const int only = argc > 2 ? std::atoi(argv[2]) : -1;
     for (int i = 0; i < int(std::size(layouts)); ++i)
-        if (only < 0 || only == i)
+        if (only < 0 || only == i) {
             run(layouts[i], seconds);
+            if (i == 0)
+                bareBound();
+        }
     return 0;
 }

@@ -17,6 +17,7 @@ import sys
 import time
 
 from threadcpu import thread_cpu
+from uistream_bench import main_window, tool
 
 SHOW_WAIT_S = 120
 KEY_WAIT_S = 5.0
@@ -59,17 +60,6 @@ class Screen:
         return data
 
 
-def tool(*args):
-    return subprocess.run(list(args), capture_output=True, text=True).stdout
-
-
-def main_window(pid):
-    for window in tool("xdotool", "search", "--onlyvisible", "--pid", str(pid), ".*").split():
-        if tool("xdotool", "getwindowname", window).startswith("Viremo"):
-            return window
-    return None
-
-
 def cpu_total(pid):
     return sum(thread_cpu(pid).values())
 
@@ -107,12 +97,13 @@ def main():
         time.sleep(8)  # the splash goes, the panels settle
         rest = cores_over(program.pid, seconds)
         print("  default view, still bars: %.2f cores (target <= %.1f)" % (rest, REST_TARGET))
-        subprocess.run(["xdotool", "windowminimize", "--sync", window])
+        # Xvfb has no window manager to iconify a window: unmapping it is
+        # what a minimise does to the program.
+        subprocess.run(["xdotool", "windowunmap", "--sync", window])
         time.sleep(2)
         low = cores_over(program.pid, seconds)
         print("  minimised: %.2f cores (target <= %.1f)" % (low, MINIMISED_TARGET))
         subprocess.run(["xdotool", "windowmap", "--sync", window])
-        subprocess.run(["xdotool", "windowactivate", "--sync", window])
         time.sleep(3)
         geometry = dict(line.split("=") for line in tool("xdotool", "getwindowgeometry", "--shell",
                                                          window).split())

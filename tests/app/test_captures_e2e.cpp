@@ -142,7 +142,7 @@ TEST(CapturesEndToEnd, KeyGrabsAndNumberedPresets)
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
 
     // Grabs: quality 100 and 25, then raw 10-bit.
@@ -224,7 +224,7 @@ TEST(CapturesEndToEnd, LoadedStillShowsARawGrabEqualsItAndTheDisplayIsCaptured)
 
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000)); // the splash went
 
@@ -288,7 +288,7 @@ TEST(CapturesEndToEnd, PresetCarryingTheSystemSwitchesTheFormat)
     resetJournal();
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000));
     key(window, "alt+ctrl+2");
@@ -327,7 +327,7 @@ QStringList updateRun(const QString &address, const QString &name)
                    "viremo");
     EXPECT_TRUE(viremo.started());
     EXPECT_TRUE(waitUntil([&] { return viremo.pid() > 0; }));
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     EXPECT_FALSE(window.isEmpty());
     const QString box = findWindow(viremo.pid(), "ZivorurEdiza", kCatchUpTimeoutMs);
     EXPECT_FALSE(box.isEmpty()) << "no update box";

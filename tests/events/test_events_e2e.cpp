@@ -82,7 +82,7 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
     ASSERT_TRUE(viremo.started());
     QElapsedTimer running;
     running.start();
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
 
     QString path;
@@ -228,7 +228,7 @@ TEST(EventsEndToEnd, LimitDialogUnderACommaLocaleStoresPointsAndExchangesPresets
 
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
     // Today's event file made before the click, so that the button opens the
     // viewer on it whenever the program gets to the click: without one it

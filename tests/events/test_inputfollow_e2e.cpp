@@ -80,7 +80,7 @@ TEST(InputFollowEndToEnd, ANewFormatIsTakenOverAndALostInputLoggedOnce)
     prepare("2000:format=0x1380B219;45000:none", 1);
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
 
     // Up to the second announcement of the lost input: a second loss in a
@@ -136,7 +136,7 @@ TEST(InputFollowEndToEnd, WithoutFollowingTheSystemFormatStays)
     prepare("1000:format=0x1380B219", 0);
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
 
     const QString differing = current(kInput, kDefault);

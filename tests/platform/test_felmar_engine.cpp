@@ -657,6 +657,15 @@ TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
     ASSERT_GT(felmarSimPanelPlane(1, 0, &info, nullptr, 0), 0);
     ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
     EXPECT_EQ(engine().computedImages(), before + 3);
+    // Panels that stopped asking (hidden) are computed no more.
+    for (int frame = 0; frame < 4; ++frame) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+    }
+    const uint64_t stopped = engine().computedImages();
+    felmarSimAdvanceFrames(3);
+    felmarSimSettle();
+    EXPECT_EQ(engine().computedImages(), stopped);
 }
 
 TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)

@@ -105,7 +105,7 @@ TEST(AncViewEndToEnd, ListsAFilesPacketsAndSurvivesGarbage)
 
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
     // The script's time began when the board opened, before the window showed.
     QElapsedTimer sinceOpen;

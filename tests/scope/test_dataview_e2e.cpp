@@ -93,7 +93,7 @@ TEST(DataViewEndToEnd, TheGridShowsTheStillsWords)
 
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    const QString window = findWindow(viremo.pid(), "Viremo", 30000);
+    const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
     run("xdotool", {"windowfocus", "--sync", window});
     run("xdotool", {"key", "ctrl+d"});

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -32,12 +33,14 @@ namespace {
 
 using e2e::run;
 
-const int kStartTimeoutMs = 30000;
+// A start on a loaded machine (several programs side by side) is slow.
+const int kStartTimeoutMs = e2e::kCatchUpTimeoutMs;
 // Between two photographs of a window that is settling.
 const int kSettleMs = 500;
 const int kPaintTimeoutMs = 60000;
 
-// The program's largest visible window.
+// The program's main window: its largest visible window named after the
+// program (the start-up splash covers the screen under no such name).
 QString mainWindowOf(qint64 pid)
 {
     QString best;
@@ -45,6 +48,8 @@ QString mainWindowOf(qint64 pid)
         [&] {
             long bestArea = 0;
             for (const QString &id : e2e::visibleWindows(pid)) {
+                if (!run("xdotool", {"getwindowname", id}).startsWith("Viremo"))
+                    continue;
                 const QSize size = e2e::windowSize(id);
                 if (long(size.width()) * size.height() > bestArea) {
                     bestArea = long(size.width()) * size.height();
@@ -54,6 +59,10 @@ QString mainWindowOf(qint64 pid)
             return bestArea >= 1000 * 700;
         },
         kStartTimeoutMs);
+    // The start-up splash lies over the main window until it goes (its
+    // time runs from a start that is slow on a loaded machine).
+    if (found)
+        e2e::waitUntil([&] { return e2e::visibleWindows(pid).size() == 1; }, e2e::kCatchUpTimeoutMs);
     return found ? best : QString();
 }
 
@@ -155,9 +164,10 @@ QImage ffmpegBars(const QString &dir)
 }
 
 struct Reference {
-    QImage image;  // the trace with the graticule over it
-    QImage trace;  // the trace alone
-    QImage covered; // where the graticule is drawn (and a pixel around)
+    QImage image;     // the trace with the graticule over it
+    QImage trace;     // the trace alone
+    QImage graticule; // the graticule alone
+    QImage covered;   // where the graticule is drawn (and a pixel around)
 };
 
 // PSNR over the pixels the graticule leaves free: the trace as the board
@@ -193,8 +203,10 @@ std::pair<int, int> brightShown(const QImage &shot, const Reference &ref)
     const int w = std::min(shot.width(), ref.trace.width()), h = std::min(shot.height(), ref.trace.height());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
+            // The graticule is drawn over the trace (the target boxes' marks
+            // cross the vectorscope's dots).
             const int want = brightest(ref.trace.pixel(x, y));
-            if (want < 128 || qAlpha(ref.covered.pixel(x, y)))
+            if (want < 128 || (ref.graticule.valid(x, y) && qAlpha(ref.graticule.pixel(x, y))))
                 continue;
             ++bright;
             int got = 0;
@@ -226,6 +238,7 @@ Reference scopedumpReference(const QString &dir, int type, QSize size)
     ref.covered = QImage(ref.trace.size(), QImage::Format_ARGB32);
     ref.covered.fill(Qt::transparent);
     const QImage graticule = QImage(base + "-graticule.png").convertToFormat(QImage::Format_ARGB32);
+    ref.graticule = graticule;
     if (!graticule.isNull()) {
         QPainter(&ref.image).drawImage(0, 0, graticule);
         // The program draws the graticule's text in its own font: a pixel
@@ -275,6 +288,7 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
         ref.image = ref.image.copy(inside);
         ref.trace = ref.trace.copy(inside);
         ref.covered = ref.covered.copy(inside);
+        ref.graticule = ref.graticule.copy(inside);
         const double db = psnr(part, ref.image), traceDb = tracePsnr(part, ref);
         const auto [bright, shown] = brightShown(part, ref);
         std::printf("%d panels: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump, trace %.1f dB, "
@@ -294,8 +308,9 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
         EXPECT_GE(shown, bright * 95 / 100) << "bright trace samples missing on the screen";
         if (type == 2) {
             // The 75 % bars: six colour dots and the white and black bars
-            // at the centre, each a 3 x 3 spot at full value.
-            EXPECT_GE(bright, 7 * 9);
+            // at the centre, each a 3 x 3 spot at full value, of which the
+            // target boxes' marks leave at least three pixels.
+            EXPECT_GE(bright, 7 * 3);
         }
     }
 }
@@ -347,6 +362,61 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
         ASSERT_FALSE(image.isNull()) << path.toStdString();
         EXPECT_GE(image.width(), 1000);
         checkPanels(image.convertToFormat(QImage::Format_RGB32), count, shots, bars);
+    }
+}
+
+// Centres of the groups of lit pixels (a pixel within `reach` of a group's
+// first pixel joins it).
+std::vector<QPoint> litSpots(const QImage &image, int level, int reach)
+{
+    std::vector<QPoint> spots;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (brightest(image.pixel(x, y)) < level)
+                continue;
+            const bool near = std::any_of(spots.begin(), spots.end(), [&](const QPoint &p) {
+                return std::abs(p.x() - x) <= reach && std::abs(p.y() - y) <= reach;
+            });
+            if (!near)
+                spots.emplace_back(x, y);
+        }
+    return spots;
+}
+
+// FFmpeg's vectorscope of the board's own 75 % bars frame marks the points
+// the board's vectorscope lights: six colours and the centre.
+TEST(ScopeOutside, FfmpegVectorscopeMarksTheSamePoints)
+{
+    const QString dir = QDir::tempPath();
+    const QString v210 = dir + "/bars75.v210", ours = dir + "/vector.png", theirs = dir + "/ffmpeg-vector.gray";
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"), {"--source", "bars75", "--grab", v210});
+    // 10-bit input: a 1024 x 1024 scope, Cb to the right and Cr up.
+    run("ffmpeg", {"-v", "error", "-y", "-f", "v210", "-video_size", "1920x1080", "-i", v210, "-vf",
+                   "vectorscope=mode=gray:intensity=1,format=gray", "-frames:v", "1", "-f", "rawvideo", theirs});
+    QFile raw(theirs);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly)) << "ffmpeg drew no vectorscope";
+    const QByteArray bytes = raw.readAll();
+    ASSERT_EQ(bytes.size(), 1024 * 1024);
+    QImage ffmpeg(reinterpret_cast<const uchar *>(bytes.constData()), 1024, 1024, 1024, QImage::Format_Grayscale8);
+    const std::vector<QPoint> marked = litSpots(ffmpeg.convertToFormat(QImage::Format_RGB32), 1, 4);
+    // The board's vectorscope in a square panel whose trace area (90 %,
+    // 1080 pixels) shows the 1024-sample plane.
+    const int side = 1200, area = 1080;
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"),
+        {"--source", "bars75", "--type", "2", "--size", QString("%1x%1").arg(side), "--png", ours});
+    const QImage board = QImage(ours).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(board.isNull());
+    const std::vector<QPoint> lit = litSpots(board, 128, 6);
+    EXPECT_EQ(marked.size(), 7u);
+    EXPECT_EQ(lit.size(), marked.size());
+    for (const QPoint &m : marked) {
+        const QPointF want((side - area) / 2.0 + (m.x() + 0.5) * area / 1024.0,
+                           (side - area) / 2.0 + (m.y() + 0.5) * area / 1024.0);
+        const bool found = std::any_of(lit.begin(), lit.end(), [&](const QPoint &p) {
+            return std::abs(p.x() - want.x()) <= 5 && std::abs(p.y() - want.y()) <= 5;
+        });
+        EXPECT_TRUE(found) << "ffmpeg's point at Cb " << m.x() << ", Cr " << 1023 - m.y() << " (panel "
+                           << want.x() << ", " << want.y() << ") is dark on the board's vectorscope";
     }
 }
 

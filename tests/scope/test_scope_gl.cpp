@@ -163,14 +163,43 @@ TEST_F(ScopePanel, FillAtANewSizeRecreatesTheSetAndFillsAgain)
     EXPECT_EQ(t.width, 3840);
     EXPECT_EQ(t.height, 2160);
 
-    // A small answer never resizes.
+    // A small answer never resizes (on the next frame: the texture holds
+    // this one's image already).
     a.value2 = 64;
     a.value3 = 64;
     felmarSimSetAnswer(MCV_FILL_TEXTURE, &a);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
     panel->makeCurrent();
     panel->fillTexture(0);
     panel->doneCurrent();
     EXPECT_EQ(panel->videoSize(), QSize(3840, 2160));
+}
+
+TEST_F(ScopePanel, APlaneIsUploadedOncePerBoardFrame)
+{
+    boardDraws(1);
+    rebuildTextures();
+    felmarSimSettle();
+    felmarSimJournalClear();
+    const auto fills = [] { return setsReceived(MCV_FILL_TEXTURE).size(); };
+    panel->makeCurrent();
+    EXPECT_EQ(panel->fillTexture(0), 1);
+    EXPECT_EQ(panel->fillTexture(0), 1);
+    EXPECT_EQ(fills(), 1u) << "the same frame again";
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    EXPECT_EQ(panel->fillTexture(0), 1);
+    EXPECT_EQ(fills(), 2u) << "a new frame";
+    panel->setZoomLevel(2.0);
+    panel->fillTexture(0);
+    EXPECT_EQ(fills(), 3u) << "a new zoom";
+    panel->doneCurrent();
+    rebuildTextures();
+    panel->makeCurrent();
+    panel->fillTexture(0);
+    EXPECT_EQ(fills(), 4u) << "a new texture set";
+    panel->doneCurrent();
 }
 
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)

@@ -18,8 +18,8 @@
 namespace e2e {
 
 constexpr int kToolTimeoutMs = 20000;
-// A GUI thread busy building line meshes in software GL may be seconds
-// behind the input it was sent.
+// A GUI thread on a loaded machine (programs of other tests beside it) may
+// be seconds behind the input it was sent, and a start as slow.
 constexpr int kCatchUpTimeoutMs = 60000;
 // A program ending frees everything it built; under the address checker that
 // and the leak check at exit take tens of seconds on a loaded machine.

@@ -1,7 +1,7 @@
 // The values the scope engine answers: the draw state and scope structure
 // of a panel, texture fills, frame grabs and stills, the board-select
-// list and the frame time. All run under the state's lock; none waits
-// for the engine's worker.
+// list and the frame time. All run under the state's lock; a fill may
+// compute its panel's image (or wait while the engine's worker computes it).
 #include "engine/beam.h"
 #include "engine/engine.h"
 #include "fill.h"

@@ -92,14 +92,6 @@ InputFrame Engine::currentFrame()
     return m_current;
 }
 
-PanelImagePtr Engine::lastImage(int panel)
-{
-    if (panel < kMainView || panel >= kPanels)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_images[slotOf(panel)];
-}
-
 uint64_t Engine::computedImages()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -111,6 +103,48 @@ PanelImagePtr Engine::image(int panel)
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
     const int slot = slotOf(panel);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_askedFor[slot] = m_published;
+        // The image computed ahead for this request: the next one is
+        // computed with the next frame.
+        if (m_ahead[slot]) {
+            m_ahead[slot] = false;
+            return m_images[slot];
+        }
+    }
+    return computed(panel);
+}
+
+void Engine::prefetch(bool newSettings)
+{
+    // A panel being drawn that took its last image gets the next one
+    // before the frame is announced: its paint finds it ready, and a panel
+    // slower than the input costs one image per paint. A panel that stopped
+    // asking (hidden, its window minimised) costs nothing.
+    constexpr uint64_t kAskedFrames = 30;
+    std::vector<int> drawn;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int panel = kMainView; panel < kPanels; ++panel) {
+            const int slot = slotOf(panel);
+            if (newSettings)
+                m_ahead[slot] = false; // computed with the settings before
+            const uint64_t asked = m_askedFor[slot];
+            if (asked != 0 && asked + kAskedFrames >= m_published && !m_ahead[slot])
+                drawn.push_back(panel);
+        }
+    }
+    for (int panel : drawn) {
+        computed(panel);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ahead[slotOf(panel)] = m_imageOf[slotOf(panel)] == m_published;
+    }
+}
+
+PanelImagePtr Engine::computed(int panel)
+{
+    const int slot = slotOf(panel);
     std::lock_guard<std::mutex> computing(m_computeMutex);
     InputFrame frame;
     EngineSettings s;
@@ -118,7 +152,7 @@ PanelImagePtr Engine::image(int panel)
     uint64_t published;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_haveFrame || !m_publishedFrame.picture || m_imageOf[slot] == m_published)
+        if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
             return m_images[slot];
         if (panel != kMainView && m_publishedSettings.panels[panel].frozen)
             return m_images[slot];
@@ -166,6 +200,8 @@ void Engine::reset()
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_published;
         m_publishedFrame = InputFrame{};
+        std::fill(std::begin(m_askedFor), std::end(m_askedFor), 0);
+        std::fill(std::begin(m_ahead), std::end(m_ahead), false);
         m_settings = EngineSettings{};
         ++m_version;
         ++m_resets;
@@ -265,19 +301,28 @@ void Engine::run()
         // A frozen, unchanged picture with unchanged settings: nothing new to show.
         const bool unchanged = frame.picture && frozenInput && frame.picture->contentId == m_lastContent &&
                                doneVersion == version && m_haveFrame;
-        if (frame.picture && !unchanged)
+        const bool fresh = frame.picture && !unchanged;
+        if (fresh) {
             m_lastContent = frame.picture->contentId;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (frame.picture && !unchanged) {
-                // Published: the panels compute their images from it when
-                // they ask for them.
-                m_frameTimeMs = tick.frameTimeMs;
-                m_haveFrame = true;
+            bool newSettings;
+            {
+                // Published: the images are computed from it for the
+                // panels that ask for them.
+                std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_published;
                 m_publishedFrame = frame;
+                newSettings = version != m_publishedVersion;
+                m_publishedVersion = version;
                 m_publishedSettings = s;
                 m_publishedTick = tick;
+            }
+            prefetch(newSettings);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (fresh) {
+                m_frameTimeMs = tick.frameTimeMs;
+                m_haveFrame = true;
             }
             m_current = std::move(frame);
             m_doneFrame = tick.frame;

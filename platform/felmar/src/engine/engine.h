@@ -1,8 +1,10 @@
 // The board's scope engine: a worker thread that takes each new input
 // frame (events, audio levels and loudness run there on every frame) and
 // applies the freeze. A panel's images (and the single view's picture) are
-// computed on a pool of threads when they are asked for, at most once per
-// published frame: a panel nobody draws costs nothing.
+// computed on a pool of threads, at most once per published frame and once
+// per request, for the panels that ask for them: a panel being drawn that
+// took its image gets the next one before the next frame is announced,
+// else the request computes it. A panel nobody draws costs nothing.
 #pragma once
 
 #include "engine/monitormodes.h"
@@ -81,14 +83,13 @@ public:
     Input &input() { return m_input; }
 
     // The last completed frame: its time (0 before the first), the frame
-    // and an image of a panel (kMainView: the single view's picture),
-    // computed for the last published frame on the caller's thread unless
-    // it already was; a frozen panel keeps the image it had.
+    // and an image of a panel (kMainView: the single view's picture): the
+    // one computed ahead for this request, else the last published frame's,
+    // computed on the caller's thread unless it already was; a frozen panel
+    // keeps the image it had.
     bool frameTime(uint32_t *ms);
     InputFrame currentFrame();
     PanelImagePtr image(int panel);
-    // The image last computed for the panel, without computing.
-    PanelImagePtr lastImage(int panel);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
 
@@ -102,6 +103,8 @@ public:
 private:
     void run();
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
+    PanelImagePtr computed(int panel);
+    void prefetch(bool newSettings);
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
     void computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
@@ -126,7 +129,10 @@ private:
     InputFrame m_publishedFrame;
     EngineSettings m_publishedSettings;
     Tick m_publishedTick;
-    uint64_t m_imageOf[kPanels + 1] = {}; // the published frame of each image
+    uint64_t m_imageOf[kPanels + 1] = {};  // the published frame of each image
+    uint64_t m_askedFor[kPanels + 1] = {}; // the published frame of each slot's last request
+    bool m_ahead[kPanels + 1] = {};        // an image computed ahead, not yet taken
+    uint64_t m_publishedVersion = 0;
     uint64_t m_computed = 0;
     uint32_t m_frameTimeMs = 0;
     uint32_t m_doneFrame = 0;
