@@ -121,8 +121,6 @@ void Engine::settle()
     std::unique_lock<std::mutex> lock(m_mutex);
     const uint64_t version = m_version, resets = m_resets;
     m_wake.notify_all();
-    if (!tick.signal)
-        return;
     m_done.wait(lock, [&] {
         return m_stop || (m_doneResets == resets && m_doneVersion >= version && m_doneFrame == tick.frame);
     });
@@ -179,7 +177,7 @@ void Engine::run()
             resets = m_resets;
             const bool same = m_haveFrame && m_doneFrame == tick.frame && m_doneVersion == version &&
                               m_doneResets == resets;
-            if (!tick.signal || same) {
+            if (same) {
                 m_wake.wait_for(lock, kPoll);
                 continue;
             }
@@ -190,10 +188,11 @@ void Engine::run()
             m_frozen.reset();
             m_lastContent = 0;
         }
-        InputFrame frame = m_input.produce(tick.frame, tick.raster, tick.timecode);
-        const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3;
+        // Without a signal the input serves a black picture and silence.
+        InputFrame frame = m_input.produce(tick.frame, tick.raster, tick.timecode, tick.signal);
+        const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3 || !tick.signal;
         if (frame.picture)
-            frame.picture = applyFreeze(frame.picture, s.freezeType);
+            frame.picture = applyFreeze(frame.picture, tick.signal ? s.freezeType : 0);
         uint64_t doneVersion;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -295,6 +294,9 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
         p.colour = colour;
     };
     const uint32_t f = l.flags;
+    // Without a signal a scope has nothing to trace: the black stand-in
+    // picture's traces would look like a signal at black.
+    bool traces = true;
     switch (l.type) {
     case kDrawVector:
     case kDrawLumaQVector:
@@ -389,6 +391,7 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
         break;
     }
     default: {
+        traces = false;
         auto &ps = planes(1);
         if (isAudioMeter(l.type)) {
             drawAudioMeters(l, &ps[0]);
@@ -405,6 +408,9 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
         break;
     }
     }
+    if (traces && !tick.signal)
+        for (Plane &p : out->planes)
+            std::fill(p.data.begin(), p.data.end(), uint8_t(0));
 }
 
 } // namespace felmar
