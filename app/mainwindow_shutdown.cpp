@@ -197,6 +197,7 @@ MainWindow::~MainWindow()
 {
     // The server's threads reach the members below: they end first.
     stopHttpRemote();
+    waitForStillLoad();
     storeBoard();
     if (m_uiStreamCapture) {
         m_uiStreamCapture->close();
