@@ -3,6 +3,7 @@
 // header claims a huge picture) must be refused at once under a memory limit
 // and a timeout, and unusual but valid ones (sound before the first
 // picture, cover art, SD pictures) must play as FFmpeg decodes them.
+#include "felmar_files.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
 
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace felmar;
+using namespace felmartest;
 
 namespace {
 
@@ -33,28 +35,6 @@ constexpr int kW = 1920, kH = 1080;
 // files claim (8 GiB, 60000x60000 pixels), well above what a refusal needs.
 constexpr rlim_t kChildAddressSpace = rlim_t(1536) << 20;
 constexpr unsigned kChildSeconds = 60;
-
-std::string testFolder()
-{
-    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    const std::string dir = std::string(std::getenv("HOME")) + "/" + name;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-bool ffmpeg(const std::string &args)
-{
-    const std::string cmd = "ffmpeg -nostdin -v error -y " + args;
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::vector<uint8_t> readBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::string logText()
 {
