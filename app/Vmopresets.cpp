@@ -103,11 +103,32 @@ QByteArray numberedPresetPath(const char *name)
 
 } // namespace
 
-void copySettings(QSettings &to, QSettings &from)
+void copySettings(QSettings &to, QSettings &from, bool (*carries)(const QString &key))
 {
     const QStringList keys = from.allKeys();
     for (const QString &key : keys)
-        to.setValue(key, from.value(key));
+        if (!carries || carries(key))
+            to.setValue(key, from.value(key));
+}
+
+bool presetCarriesKey(const QString &key)
+{
+    static const QStringList kGroups = {QStringLiteral("quadrants"),   QStringLiteral("Settings"),
+                                        QStringLiteral("System Config"), QStringLiteral("SafeGraphic"),
+                                        QStringLiteral("SafeAction"),  QStringLiteral("TitleAction"),
+                                        QStringLiteral("scenes")};
+    static const QStringList kRootKeys = {kIncludesSystem, QStringLiteral("audio_range"),
+                                          QStringLiteral("ShowTimes"), QStringLiteral("UseConstant"),
+                                          QStringLiteral("ShowAll")};
+    // Remembered folders are this machine's, not part of a scope set-up.
+    static const QStringList kFolderKeys = {QStringLiteral("Settings/csvpath"),
+                                            QStringLiteral("Settings/shaderpath")};
+    const int slash = key.indexOf('/');
+    if (slash < 0)
+        return kRootKeys.contains(key);
+    if (kFolderKeys.contains(key, Qt::CaseInsensitive))
+        return false;
+    return kGroups.contains(key.left(slash));
 }
 
 void MainWindow::SaveScopePreset(char *path)
@@ -117,7 +138,7 @@ void MainWindow::SaveScopePreset(char *path)
     // The snapshot goes first, so that the file carries the board as it is
     // now and the flag 0, not what the previous save or load left behind.
     snapshotSystem(settings);
-    copySettings(preset, settings);
+    copySettings(preset, settings, presetCarriesKey);
     preset.sync();
     if (preset.status() != QSettings::NoError)
         ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Preset %s could not be written", path);
@@ -130,7 +151,7 @@ int MainWindow::LoadScopePreset(char *path)
     const int countQuad = preset.value("quadrants/count_quad", 0).toInt();
     const int previousCount = m_displayCount;
 
-    copySettings(settings, preset);
+    copySettings(settings, preset, presetCarriesKey);
     if (settings.value(kIncludesSystem, 0).toInt() == 1)
         applySystem(settings);
     settings.sync();

@@ -119,6 +119,7 @@ int MainWindow::init(uint32_t restart)
 {
     m_initialised = 0;
     m_guiGate.open(this);
+    checkStoredPanelCount();
     {
         QSettingsVmo settings;
         gdwBoard = settings.value(QStringLiteral("board"), 0).toUInt();
@@ -166,7 +167,16 @@ int MainWindow::init(uint32_t restart)
     {
         QSettingsVmo settings;
         if (settings.contains(QStringLiteral("position"))) {
-            setGeometry(settings.value(QStringLiteral("position")).toRect());
+            // A hand-edited or foreign size or place never opens the window
+            // off screen or larger than the screens (huge sizes crash the
+            // window system's buffers).
+            const QRect stored = settings.value(QStringLiteral("position")).toRect();
+            const QRect fitted = fitToScreens(stored, availableScreenAreas(), kDefaultSize);
+            if (fitted != stored)
+                ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Stored window position %d,%d %dx%d fitted to the screens: %d,%d %dx%d",
+                          stored.x(), stored.y(), stored.width(), stored.height(), fitted.x(), fitted.y(),
+                          fitted.width(), fitted.height());
+            setGeometry(fitted);
         } else {
             resize(kDefaultSize);
             CenterOnScreen();

@@ -42,6 +42,7 @@ class QSplashFrame;
 class QStatusView;
 class QThreadNDI;
 class QThreadUIStream;
+class QThread;
 class QTimer;
 class QUIStreamCapture;
 
@@ -172,6 +173,8 @@ public:
     // Grab paths handed to the board this run: two grabs in one second
     // must not share a file.
     QSet<QByteArray> m_grabPaths;
+    // The board reading a still frame off the GUI thread; null while none is.
+    QThread *m_stillLoad = nullptr;
 
 signals:
     void resetChannel();
@@ -416,8 +419,14 @@ private:
     void stopFrontPanel();
     void leaveFullScreen();
     // Still frames from a chosen file (the path goes whole, or not at all).
+    // The board reads the file on a worker thread; the freeze follows only
+    // a still the board took, and a refused one is shown to the user.
     void loadStillFrame(const QString &path);
     void loadStillFrameJpg(const QString &path);
+    void askBoardForStill(const MEDIACMD &cmd, const QString &path, void (MainWindow::*loaded)());
+    void freezeOnRawStill();
+    void freezeOnJpegStill();
+    void waitForStillLoad();
 };
 
 // The current quadrant of the key commands: column 0..2, row 0..1.
@@ -429,3 +438,15 @@ extern QScopeView *g_pScopeView;
 
 // Brings a window that lies on no screen back to the centre of the last one.
 void CheckIsWithinDesktop(QWidget *widget);
+
+// A stored window geometry fitted to the screens' available areas (the
+// first is the primary): no larger than the screen it lies most on (the
+// primary when it lies on none) and moved onto it. An empty or invalid
+// rectangle becomes fallback's size centred on the primary screen.
+QRect fitToScreens(const QRect &stored, const QList<QRect> &available, const QSize &fallback);
+QList<QRect> availableScreenAreas();
+
+// The stored panel count ("quadrants/count_quad") when it is 1, 2, 4 or 6,
+// or none is stored; any other value is replaced by the default, with a
+// log line, before anything lays panels out by it.
+void checkStoredPanelCount();

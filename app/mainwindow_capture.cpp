@@ -17,6 +17,10 @@
 
 #include <QDebug>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -57,21 +61,56 @@ void MainWindow::onScreenShot()
         m_scopeView->onScreenShot();
 }
 
-void MainWindow::loadStillFrame(const QString &path)
+void MainWindow::askBoardForStill(const MEDIACMD &block, const QString &path, void (MainWindow::*loaded)())
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    if (!putStillPath(cmd, path))
+    // One still at a time: a second choice while the board still reads the
+    // first would race it for the picture shown.
+    if (m_stillLoad) {
+        ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Still frame %s not loaded: another one is being loaded",
+                  path.toUtf8().constData());
         return;
-    if (m_audioMeter) {
-        m_audioMeter->onFreezeFrame();
-        m_audioMeter->onFreezeFrame();
     }
+    MEDIACMD cmd = block;
     cmd.command = MCMD_SET_VALUE;
     cmd.validMask = 0x12040;
     cmd.valueId = MCV_FRAME_FILE;
     cmd.value = static_cast<int32_t>(g_dChanInt & 0xFFFFFFFFu);
-    SetMode(&cmd);
+    // The board reads and decodes the file: never on the GUI thread.
+    auto answer = std::make_shared<int64_t>(-1);
+    QThread *thread = QThread::create([cmd, answer]() mutable { *answer = SetMode(&cmd); });
+    m_stillLoad = thread;
+    connect(thread, &QThread::finished, this, [this, thread, answer, path, loaded] {
+        // The window's shutdown may have waited for the thread and ended it.
+        if (m_stillLoad != thread)
+            return;
+        thread->deleteLater();
+        m_stillLoad = nullptr;
+        // A board that took the still answers the block's size; without a
+        // channel nothing was sent and nothing is shown.
+        if (*answer > 0) {
+            (this->*loaded)();
+            return;
+        }
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "Still frame not loaded: %s", path.toUtf8().constData());
+        QMessageBox::warning(this, tr("Load Frame"),
+                             tr("The still frame could not be loaded:\n%1\n\nIt must be a regular file: raw "
+                                "video of exactly the input's picture size (.v210, .yuv) or a JPEG picture "
+                                "of at most 8192x8192 pixels. The live input goes on.")
+                                 .arg(path));
+    });
+    thread->start();
+}
+
+void MainWindow::freezeOnRawStill()
+{
+    if (m_audioMeter) {
+        m_audioMeter->onFreezeFrame();
+        m_audioMeter->selectFreeze();
+        m_audioMeter->onFreezeFrame();
+    }
     // The freeze goes to the board even while the gateway has no channel.
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
     cmd.validMask = 0x10140;
     cmd.valueId = MCV_FREEZE_MODE;
     cmd.value = 3;
@@ -79,22 +118,39 @@ void MainWindow::loadStillFrame(const QString &path)
     avSetMode(&g_dChanInt, &cmd);
 }
 
-void MainWindow::loadStillFrameJpg(const QString &path)
+void MainWindow::freezeOnJpegStill()
 {
     MEDIACMD cmd = g_mediaCmdDefault;
     cmd.command = MCMD_SET_VALUE;
     cmd.validMask = 0x12040;
     cmd.valueId = MCV_FREEZE_MODE;
     cmd.value2 = 3;
+    SetMode(&cmd);
+}
+
+void MainWindow::waitForStillLoad()
+{
+    // The board's read is bounded (regular files of a checked size only).
+    if (m_stillLoad) {
+        m_stillLoad->wait();
+        delete m_stillLoad;
+        m_stillLoad = nullptr;
+    }
+}
+
+void MainWindow::loadStillFrame(const QString &path)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    if (putStillPath(cmd, path))
+        askBoardForStill(cmd, path, &MainWindow::freezeOnRawStill);
+}
+
+void MainWindow::loadStillFrameJpg(const QString &path)
+{
     // Refused paths send nothing, not even the freeze.
-    MEDIACMD file = cmd;
-    if (!putStillPath(file, path))
-        return;
-    SetMode(&cmd);
-    std::memcpy(cmd.text, file.text, sizeof cmd.text);
-    cmd.valueId = MCV_FRAME_FILE;
-    cmd.value = static_cast<int32_t>(g_dChanInt & 0xFFFFFFFFu);
-    SetMode(&cmd);
+    MEDIACMD cmd = g_mediaCmdDefault;
+    if (putStillPath(cmd, path))
+        askBoardForStill(cmd, path, &MainWindow::freezeOnJpegStill);
 }
 
 void MainWindow::LoadFrame()

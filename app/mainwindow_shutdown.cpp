@@ -201,6 +201,7 @@ MainWindow::~MainWindow()
     // none of them may be waiting for this thread then.
     m_guiGate.close();
     stopHttpRemote();
+    waitForStillLoad();
     storeBoard();
     if (m_uiStreamCapture) {
         m_uiStreamCapture->close();

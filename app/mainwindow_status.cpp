@@ -173,8 +173,15 @@ void MainWindow::onUpdateFrame()
     pollQuery(cmd, MCV_REFERENCE_STATUS);
     view->setStatLabel(tr("REF:"), row);
     view->setStat(referenceText(cmd.value2), row, 0);
-    if (cmd.value != -1)
-        view->setStat(answerText(cmd), row, 1);
+    view->setStat(cmd.value != -1 ? answerText(cmd) : QString(), row, 1);
+    // The rows move up when AFD or VPID go away (a lost input): a row this
+    // poll did not write would keep what an earlier one showed there.
+    if (row == 0) {
+        view->setStatLabel(QString(), 1);
+        view->setStat(QString(), 1, 0);
+        view->setStat(QString(), 1, 1);
+        view->setStatToolTip(QString(), 1, 0);
+    }
 }
 
 void MainWindow::LogSignalChange(unsigned int oldFormat, unsigned int newFormat)

@@ -77,6 +77,8 @@ public:
     bool lineSelected() const;
     int freezeType() const { return m_freezeType; }
     void resetFreezeAndLineSel();
+    // Lights the freeze button without sending anything (a still was loaded).
+    void selectFreeze();
     void onFreeze(unsigned int type);
     QString editStyle() const;
     void ResetActiveArea();

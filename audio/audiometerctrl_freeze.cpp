@@ -164,6 +164,11 @@ void QAudioMeterCtrl::onFreezeFrame() { chooseFreezeType(kFrameEntry); }
 void QAudioMeterCtrl::onFreezeFrame50() { chooseFreezeType(3); }
 void QAudioMeterCtrl::onFreezeFrameLive() { chooseFreezeType(4); }
 
+void QAudioMeterCtrl::selectFreeze()
+{
+    m_freeze->setSelected(true);
+}
+
 void QAudioMeterCtrl::resetFreezeAndLineSel()
 {
     m_freeze->setSelected(false);

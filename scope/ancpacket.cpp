@@ -66,6 +66,7 @@ private:
         return false;
     }
     void describe(AncPacket &packet, Words didWord);
+    static void readSt291(AncPacket &packet, Words didWord, size_t available);
 
     Words m_w;
     uint32_t m_count;
@@ -87,13 +88,33 @@ void Reader::describe(AncPacket &p, Words didWord)
     kvS436CCDIDSDIDGetInfoW(infoDid, infoSdid, didWord.data, p.dataCount + 3, formatText,
                             infoText, kInfoTextSize);
     p.info = infoText;
+    // A packet whose ST 291 checksum word is wrong was damaged on its way:
+    // it never reads like a valid one, whatever its own contents say.
     if (caption) {
-        p.statusOk = (p.checksumWord + p.checksumSum) % 256 == 0;
+        p.statusOk = (p.checksumWord + p.checksumSum) % 256 == 0 && p.st291Ok();
         p.status = p.statusOk ? "Ok" : "Error";
+    } else if (!p.st291Ok()) {
+        p.status = "Error";
+        p.statusOk = false;
     } else {
         p.status = formatText;
         p.statusOk = true;
     }
+}
+
+// The checksum word after the user data, when the packet's words (available
+// of them from the DID on) reach it. The words hold one byte value each, so
+// the check is the low 8 bits of the sum of DID, SDID, DC and user data.
+void Reader::readSt291(AncPacket &p, Words d, size_t available)
+{
+    const size_t at = size_t(p.dataCount) + 3;
+    if (at >= available || !d.has(at))
+        return;
+    uint32_t sum = 0;
+    for (size_t k = 0; k < at; ++k)
+        sum += d[k];
+    p.st291Expected = int(sum & 0xFF);
+    p.st291Word = int(d[at]);
 }
 
 // Records of the ST 436 layout; b starts at the packet-count words.
@@ -136,6 +157,9 @@ void Reader::structured(Words b, uint32_t length)
         p.checksumWord = int(b[i + 18 + p.dataCount]);
         const size_t copy = std::min({size_t(16 + payloadSize), kAncPayloadWords, b.size - i});
         std::copy_n(b.data + i, copy, p.payload.begin());
+        // The payload holds DID, SDID, DC, the user data and, when it is one
+        // word longer, the checksum word.
+        readSt291(p, b.from(i + 16), payloadSize);
         describe(p, b.from(i + 16));
         m_out.packets.push_back(std::move(p));
         i += kRecordHeaderWords + ((payloadSize + 3) & ~3u);
@@ -163,6 +187,8 @@ void Reader::raw(Words r)
     p.checksumWord = int(r[size_t(p.dataCount) + 2]);
     const size_t copy = std::min({size_t(m_count), kAncPayloadWords, r.size});
     std::copy_n(r.data, copy, p.payload.begin());
+    // The board's word count covers the four leading words too.
+    readSt291(p, r, m_count > kRawHeaderAt ? size_t(m_count) - kRawHeaderAt : 0);
     describe(p, r);
     m_out.packets.push_back(std::move(p));
 }
@@ -252,7 +278,21 @@ std::string AncPacket::sampleText() const { return raw ? std::string() : std::to
 
 std::string AncPacket::checksumText() const
 {
-    return hex(-checksumSum & 0xFF) + "/" + hex(checksumWord);
+    if (isCaption())
+        return hex(-checksumSum & 0xFF) + "/" + hex(checksumWord);
+    if (st291Word < 0)
+        return "-";
+    return hex(st291Expected) + "/" + hex(st291Word);
+}
+
+bool AncPacket::isCaption() const
+{
+    return did == kCaptionDid && sdid == kCaptionSdid;
+}
+
+bool AncPacket::st291Ok() const
+{
+    return st291Word < 0 || st291Word == st291Expected;
 }
 
 bool AncPacket::isRdd18() const

@@ -35,6 +35,12 @@ struct AncPacket {
     std::string info;
     int checksumSum = 0;     // 8-bit sum of the user data words but the last
     int checksumWord = 0;    // the last user data word
+    // The ST 291 checksum word that follows the user data, -1 when the
+    // packet does not carry it (a record whose payload ends with the user
+    // data), and the value it should hold: the low 8 bits of the sum of
+    // DID, SDID, DC and the user data (the words carry one byte each).
+    int st291Word = -1;
+    int st291Expected = 0;
     std::array<uint16_t, kAncPayloadWords> payload{};
 
     // The texts the packet view shows.
@@ -42,7 +48,12 @@ struct AncPacket {
     std::string sdidText() const;
     std::string typeText() const;      // "2" for a DID of 0x80 or less, else "1"
     std::string sampleText() const;    // empty for a raw packet
-    std::string checksumText() const;  // "EXP/ACT" in hexadecimal
+    // "EXP/ACT" in hexadecimal: the caption packet's own checksum (the last
+    // user data word) for a caption packet, the ST 291 checksum word for any
+    // other packet that carries one, "-" for one that carries none.
+    std::string checksumText() const;
+    bool isCaption() const;
+    bool st291Ok() const;   // true when no ST 291 checksum word is carried
     bool isRdd18() const;
     bool samePacket(const AncPacket &other) const;
 };

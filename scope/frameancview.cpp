@@ -87,6 +87,7 @@ ANCData::ANCData(const AncEntry &entry)
     m_timecode = text(entry.timecode);
     m_checksumSum = p.checksumSum;
     m_checksumWord = p.checksumWord;
+    m_checksumText = text(p.checksumText());
     m_payload = p.payload;
     m_seen = entry.seen;
     m_stale = entry.stale;
@@ -310,9 +311,7 @@ void QFrameAncView::onRowClicked(int row, int)
     label("DID: ")->setText("DID: " + d.m_did);
     label("SDID: ")->setText("SDID: " + d.m_sdid);
     label("Format: ")->setText("Format: " + d.m_format);
-    label("Exp/Act Checksum: ")
-        ->setText("Exp/Act Checksum: " + QString::number((256 - d.m_checksumSum % 256) % 256, 16) + "/" +
-                  QString::number(d.m_checksumWord, 16));
+    label("Exp/Act Checksum: ")->setText("Exp/Act Checksum: " + d.m_checksumText);
     QLabel *status = label("status");
     status->setText(d.m_status);
     if (d.m_status == "Ok")

@@ -43,6 +43,9 @@ struct ANCData {
     QString m_timecode;
     int32_t m_checksumSum = 0;
     int32_t m_checksumWord = 0;
+    // "exp/act" of the checksum that applies to the packet (the caption
+    // packet's own, else the ST 291 checksum word), "-" without one.
+    QString m_checksumText;
     std::array<uint16_t, kAncPayloadWords> m_payload{};
     bool m_statusOk = true;
     bool m_seen = false;

@@ -2,6 +2,7 @@
 // frames and screenshot requests of the main window on the simulated board.
 #include "mainwindow_fixture.h"
 
+#include "audiometerctrl.h"
 #include "audiorouting.h"
 #include "boardgateway.h"
 #include "controlbar.h"
@@ -26,10 +27,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <thread>
 
@@ -62,6 +67,18 @@ void onNextModal(std::function<void(QWidget *)> action)
             action(modal);
         else
             onNextModal(action);
+    });
+}
+
+// Runs action on the next message box that opens (other modal windows,
+// such as a file dialog, are left to their own handlers).
+void onNextMessageBox(std::function<void(QMessageBox *)> action)
+{
+    QTimer::singleShot(5, [action] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            action(box);
+        else
+            onNextMessageBox(action);
     });
 }
 
@@ -190,11 +207,32 @@ TEST_F(CapturesTest, GrabsNameUniqueFilesAndTagTheFormat)
     EXPECT_TRUE(QString::fromUtf8(sent(MCV_FRAME_FILE)[0].text + 9).endsWith("_4.jpg"));
 }
 
+// Runs the event loop until done holds (the board reads stills off the GUI
+// thread) or a generous bound passes.
+bool settleUntil(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// A still of the board's raster made by ffmpeg: raw v210 or a JPEG.
+std::string madeStill(const std::string &name, const char *args)
+{
+    const std::string path = tempPath(name);
+    EXPECT_TRUE(runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i smptehdbars=s=1920x1080 "
+                                       "-frames:v 1 ") + args + " '" + path + "'"));
+    return path;
+}
+
 TEST_F(CapturesTest, StillFramesSendTheWholePathAndTheFreezeInOrder)
 {
     MainWindow &w = build();
+    // A non-ASCII name reaches the board whole.
     const QString path = QString::fromUtf8(tempPath("Bild_\xc3\xbc\xe2\x82\xac.v210").c_str());
-    QFile(path).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(madeStill("made.v210", "-c:v v210 -f rawvideo")), path));
 
     // Only the still-frame blocks: the window's own polls (the scope view
     // asks for the freeze state) may run meanwhile.
@@ -209,29 +247,81 @@ TEST_F(CapturesTest, StillFramesSendTheWholePathAndTheFreezeInOrder)
     felmarSimJournalClear();
     chooseFile(path);
     w.onLoadFrame();
+    ASSERT_TRUE(settleUntil([&] { return stillBlocks().size() >= 3; }));
     std::vector<FELMAR_SIM_BLOCK> got = stillBlocks();
-    ASSERT_EQ(got.size(), 2u);
+    // The still, then the meter panel's frame freeze (its button lit between
+    // its two frame-freeze calls), then the still's freeze mode.
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].received.valueId, uint32_t(MCV_FRAME_FILE));
     EXPECT_EQ(got[0].received.command, uint32_t(MCMD_SET_VALUE));
     EXPECT_EQ(uint32_t(got[0].received.value), uint32_t(g_dChanInt & 0xFFFFFFFFu));
     EXPECT_EQ(QString::fromUtf8(got[0].received.text), path);
+    EXPECT_GT(got[0].result, 0);
     EXPECT_EQ(got[1].received.valueId, uint32_t(MCV_FREEZE_MODE));
-    EXPECT_EQ(got[1].received.validMask, 0x10140u);
-    EXPECT_EQ(got[1].received.value, 3);
-    EXPECT_EQ(got[1].received.value2, 3);
+    EXPECT_EQ(got[2].received.valueId, uint32_t(MCV_FREEZE_MODE));
+    EXPECT_EQ(got[2].received.validMask, 0x10140u);
+    EXPECT_EQ(got[2].received.value, 3);
+    EXPECT_EQ(got[2].received.value2, 3);
+    // The meter panel's Freeze button lights, so one press releases the still.
+    EXPECT_TRUE(w.m_audioMeter->frozen());
+    EXPECT_EQ(w.m_audioMeter->freezeType(), 3); // "Frame"
 
     felmarSimJournalClear();
-    const QString jpeg = QString::fromUtf8(tempPath("still.jpg").c_str());
-    QFile(jpeg).open(QIODevice::WriteOnly);
+    const QString jpeg = QString::fromStdString(madeStill("still.jpg", "-q:v 3"));
     chooseFile(jpeg);
     w.onLoadFrameJpg();
+    ASSERT_TRUE(settleUntil([&] { return stillBlocks().size() >= 2; }));
     got = stillBlocks();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].received.valueId, uint32_t(MCV_FREEZE_MODE));
-    EXPECT_EQ(got[0].received.validMask, 0x12040u);
-    EXPECT_EQ(got[0].received.value2, 3);
-    EXPECT_EQ(got[1].received.valueId, uint32_t(MCV_FRAME_FILE));
-    EXPECT_EQ(QString::fromUtf8(got[1].received.text), jpeg);
+    EXPECT_EQ(got[0].received.valueId, uint32_t(MCV_FRAME_FILE));
+    EXPECT_EQ(QString::fromUtf8(got[0].received.text), jpeg);
+    EXPECT_EQ(got[1].received.valueId, uint32_t(MCV_FREEZE_MODE));
+    EXPECT_EQ(got[1].received.validMask, 0x12040u);
+    EXPECT_EQ(got[1].received.value2, 3);
+}
+
+// A still the board refuses (wrong size, a FIFO, a device, a JPEG over the
+// pixel cap) freezes nothing: the live input goes on and the user is told.
+TEST_F(CapturesTest, RefusedStillFreezesNothingAndSaysSo)
+{
+    MainWindow &w = build();
+    const std::string fifo = tempPath("pipe.v210");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string shortRaw = tempPath("short.v210");
+    writeFileBytes(shortRaw, std::vector<uint8_t>(4096, 0x40));
+    // No JPEG at all behind the name: the board's decoder refuses it
+    // (oversized ones are the board's own test).
+    const std::string cut = tempPath("text.jpg");
+    writeFileBytes(cut, std::vector<uint8_t>(300, 'x'));
+    struct Case {
+        std::string path;
+        bool jpeg;
+    };
+    const std::string zero = tempPath("zero.v210");
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const Case cases[] = {{shortRaw, false}, {fifo, false}, {zero, false}, {cut, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        felmarSimJournalClear();
+        QString shown;
+        onNextMessageBox([&shown](QMessageBox *box) {
+            shown = box->text();
+            box->accept();
+        });
+        chooseFile(QString::fromStdString(c.path));
+        if (c.jpeg)
+            w.onLoadFrameJpg();
+        else
+            w.onLoadFrame();
+        ASSERT_TRUE(settleUntil([&] { return !shown.isEmpty(); }));
+        EXPECT_TRUE(shown.contains(QString::fromStdString(c.path)));
+        const std::vector<FELMAR_SIM_BLOCK> seen = blocks();
+        EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const FELMAR_SIM_BLOCK &b) {
+            return b.received.valueId == MCV_FREEZE_MODE && b.received.command == MCMD_SET_VALUE;
+        }));
+        EXPECT_FALSE(w.m_audioMeter->frozen());
+    }
+    EXPECT_TRUE(logText().contains("not a regular file"));
 }
 
 TEST_F(CapturesTest, StillPathThatDoesNotFitIsRefusedNotCut)
@@ -329,6 +419,54 @@ TEST_F(CapturesTest, PresetWithSystemSendsItsValuesAndKeepsOtherKeys)
     EXPECT_EQ(system[15].first, 733u);
     EXPECT_EQ(system[15].second, 1);
     EXPECT_EQ(QSettingsVmo().value("KeepMe").toString(), "yes");
+}
+
+// A preset is a scope set-up: loaded or saved, it never carries the UI
+// stream, the network source, the update check or the window position.
+TEST_F(CapturesTest, PresetCarriesLayoutAndScopeKeysOnly)
+{
+    MainWindow &w = build();
+    const std::string path = tempPath("stream.lay");
+    writeFileBytes(path, [] {
+        const std::string text = "[General]\nUIStreamEnabled=true\nUIStreamType=1\n"
+                                 "UIStreamDestAddress=127.0.0.1\nUIStreamDestPort=5004\n"
+                                 "NetworkAddress=10.9.9.9\nCheckForUpdates=false\nboard=7\n"
+                                 "position=@Rect(0 0 640 480)\n"
+                                 "[Settings]\naudioScaleType=3\ncsvpath=/elsewhere\n"
+                                 "[SafeAction]\nleft=0.1\n"
+                                 "[quadrants]\ncount_quad=4\nquad10\\type=6\n";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }());
+    EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(path.c_str())), 0);
+    {
+        QSettingsVmo settings;
+        for (const char *key : {"UIStreamEnabled", "UIStreamType", "UIStreamDestAddress", "UIStreamDestPort"})
+            EXPECT_FALSE(settings.contains(key)) << key;
+        EXPECT_NE(settings.value("NetworkAddress").toString(), "10.9.9.9");
+        EXPECT_TRUE(settings.value("CheckForUpdates", true).toBool());
+        EXPECT_NE(settings.value("board").toInt(), 7);
+        EXPECT_NE(settings.value("position").toRect(), QRect(0, 0, 640, 480));
+        EXPECT_NE(settings.value("Settings/csvpath").toString(), "/elsewhere");
+        EXPECT_EQ(settings.value("quadrants/quad10/type").toInt(), 6);
+        EXPECT_EQ(settings.value("quadrants/count_quad").toInt(), 4);
+        EXPECT_EQ(settings.value("Settings/audioScaleType").toInt(), 3);
+        EXPECT_EQ(settings.value("SafeAction/left").toString(), "0.1");
+        // The live settings gain a stream destination; a saved preset leaves it out.
+        settings.setValue("UIStreamDestAddress", "192.0.2.1");
+    }
+    const std::string saved = tempPath("saved.lay");
+    w.SaveScopePreset(const_cast<char *>(saved.c_str()));
+    std::string out;
+    ASSERT_TRUE(runCommand("python3 -c 'import configparser,sys; c=configparser.ConfigParser(); "
+                           "c.optionxform=str; c.read(sys.argv[1]); "
+                           "print(sorted(s for s in c.sections()), "
+                           "[k for k in c[\"General\"]], c[\"quadrants\"][\"quad10\\\\type\"])' '" +
+                               saved + "'",
+                           &out));
+    EXPECT_EQ(out.find("UIStream"), std::string::npos) << out;
+    EXPECT_EQ(out.find("NetworkAddress"), std::string::npos) << out;
+    EXPECT_NE(out.find("ProfileIncludesSystem"), std::string::npos) << out;
+    EXPECT_NE(out.find("'quadrants'"), std::string::npos) << out;
 }
 
 TEST(UpdateRule, WeeklyStepsAndWebAddressesOnly)

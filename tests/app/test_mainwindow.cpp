@@ -14,6 +14,7 @@
 #include "scopeconfig.h"
 #include "scopeview.h"
 #include "settingsvmo.h"
+#include "statuslabel.h"
 #include "statusview.h"
 
 #include <zivereraz_test.h>
@@ -467,7 +468,91 @@ TEST_F(MainWindowTest, StoredPositionWinsOverTheDefaultSize)
         settings.setValue("position", QRect(20, 30, 1100, 820));
     }
     MainWindow &w = build();
-    EXPECT_EQ(w.geometry(), QRect(20, 30, 1100, 820));
+    // Within what the screen and the window's minimum size allow.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = QSize(1100, 820).boundedTo(screen.size()).expandedTo(w.minimumSize());
+    EXPECT_EQ(w.geometry().size(), size);
+    if (screen.width() >= 1120 && screen.height() >= 850) {
+        EXPECT_EQ(w.geometry().topLeft(), QPoint(20, 30));
+    }
+}
+
+// When the input goes, AFD and VPID go with it and the reference moves up to
+// the first row: the second row must not keep the reference it showed.
+TEST_F(MainWindowTest, LostInputLeavesOneReferenceRow)
+{
+    MainWindow &w = build();
+    using Cell = QStatusView::Cell;
+    auto text = [&](Cell c) { return w.m_statusView->cell(c)->text(); };
+    w.onUpdateFrame();
+    EXPECT_EQ(text(Cell::Stat0Label), "VPID:");
+    EXPECT_EQ(text(Cell::Stat1Label), "REF:");
+    EXPECT_EQ(text(Cell::Stat1Cell1), "Locked to input");
+
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    w.onUpdateFrame();
+    EXPECT_EQ(text(Cell::Stat0Label), "REF:");
+    EXPECT_EQ(text(Cell::Stat0Cell0), "NONE");
+    EXPECT_EQ(text(Cell::Stat0Cell1), "");
+    for (Cell c : {Cell::Stat1Label, Cell::Stat1Cell0, Cell::Stat1Cell1})
+        EXPECT_EQ(text(c), "") << int(c);
+}
+
+TEST(FitToScreens, StoredGeometryLandsOnAScreenAndFitsIt)
+{
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1050), QRect(1920, 0, 1280, 1024)};
+    const QSize fallback(1280, 850);
+    struct Case {
+        const char *name;
+        QRect stored, expected;
+    };
+    const Case cases[] = {
+        {"inside the first", QRect(20, 30, 1100, 820), QRect(20, 30, 1100, 820)},
+        {"inside the second", QRect(2000, 10, 1000, 700), QRect(2000, 10, 1000, 700)},
+        {"far off to the top left", QRect(-5000, -5000, 1280, 850), QRect(0, 0, 1280, 850)},
+        {"on no screen goes to the primary", QRect(90000, 400, 800, 600), QRect(1920 - 800, 400, 800, 600)},
+        {"larger than every screen", QRect(0, 0, 16384, 8192), QRect(0, 0, 1920, 1050)},
+        {"mostly on the second", QRect(1800, 100, 1000, 500), QRect(1920, 100, 1000, 500)},
+        {"empty", QRect(0, 0, 0, 0), QRect(320, 100, 1280, 850)},
+        {"negative size", QRect(10, 10, -400, -300), QRect(320, 100, 1280, 850)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fitToScreens(c.stored, screens, fallback), c.expected) << c.name;
+}
+
+// Values of a hand-edited Korvane.conf that stopped every start: a window
+// larger than any screen, one far off screen, a panel count far beyond 6.
+TEST_F(MainWindowTest, StoredGeometryAndPanelCountAreFittedAtStart)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QRect position;
+        QVariant count;
+        int expectedCount;
+    };
+    const Case cases[] = {{QRect(0, 0, 16384, 8192), QString("99999999999"), 6},
+                          {QRect(-5000, -5000, 1280, 850), 3, 6},
+                          {QRect(10, 10, 900, 700), 4, 4}};
+    for (const Case &c : cases) {
+        {
+            QSettingsVmo settings;
+            settings.setValue("position", c.position);
+            settings.setValue("quadrants/count_quad", c.count);
+        }
+        MainWindow &w = build();
+        // On a screen smaller than the window's minimum size the window
+        // keeps that size, placed at the screen's corner.
+        const QRect g = w.geometry();
+        EXPECT_TRUE(screen.contains(g.topLeft())) << g.x() << "," << g.y();
+        EXPECT_LE(g.width(), std::max(screen.width(), w.minimumWidth()));
+        EXPECT_LE(g.height(), std::max(screen.height(), w.minimumHeight()));
+        EXPECT_EQ(w.m_displayCount, c.expectedCount);
+        EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad").toInt(), c.expectedCount);
+        destroy();
+    }
+    const QString text = logText();
+    EXPECT_TRUE(text.contains("Stored panel count \"99999999999\" is not 1, 2, 4 or 6; using 6"));
+    EXPECT_TRUE(text.contains("Stored window position -5000,-5000 1280x850 fitted to the screens"));
 }
 
 TEST(CheckIsWithinDesktop, AWindowOnNoScreenGoesToTheLastScreensCentre)

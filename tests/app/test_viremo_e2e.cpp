@@ -9,10 +9,12 @@
 
 #include "e2e.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -150,4 +152,85 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
     QSettings settings(settingsPath(), QSettings::IniFormat);
     EXPECT_EQ(settings.value("fullscreen").toString(), "true");
     EXPECT_TRUE(settings.contains("position"));
+}
+
+// A lost input on the default six-panel view: the title says so within two
+// seconds of the loss and the scope area goes dark (a black picture, empty
+// scopes). The loss is timed by the script from the first opening of the
+// main channel, which the board's journal shows.
+TEST(ViremoEndToEnd, LostInputShowsInTheTitleAndTheScopesGoDark)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    constexpr int kLossMs = 20000;
+    zivTestReset();
+    const QByteArray script = QByteArray::number(kLossMs) + ":none";
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>(script.constData()), nullptr,
+                     KVCFG_WRITE);
+    ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
+    zivTestReset();
+    resetJournal();
+
+    QElapsedTimer clock;
+    clock.start();
+    Program viremo;
+    ASSERT_TRUE(viremo.started());
+    qint64 opened = -1;
+    for (int i = 0; i < 1500 && opened < 0; ++i) {
+        for (const QString &line : journal())
+            if (line.startsWith("open ")) {
+                opened = clock.elapsed();
+                break;
+            }
+        if (opened < 0)
+            QThread::msleep(20);
+    }
+    ASSERT_GE(opened, 0) << "the main channel never opened";
+    const QString window = findWindow(viremo.pid(), "Viremo", 60000);
+    ASSERT_FALSE(window.isEmpty());
+
+    // The share of vivid pixels in the scope area: the bars, the traces and
+    // the meter bars are vivid; the graticules are grey or dim, so a board
+    // without input leaves next to none.
+    auto brightShare = [](const QImage &shot) {
+        const QRect area(0, 0, std::max(1, shot.width() - kSideColumn), shot.height() - 60);
+        long bright = 0, all = 0;
+        for (int y = area.top(); y < area.bottom(); y += 4)
+            for (int x = area.left(); x < area.right(); x += 4, ++all) {
+                const QColor c = shot.pixelColor(x, y);
+                const int high = std::max({c.red(), c.green(), c.blue()});
+                const int low = std::min({c.red(), c.green(), c.blue()});
+                bright += high > 120 && high - low > 80;
+            }
+        return double(bright) / double(std::max(1L, all));
+    };
+    ASSERT_LT(clock.elapsed(), opened + kLossMs - 2000) << "the window came up too late to see the signal";
+    const QImage live = photographUntil(window, "lost-input-live.png",
+                                        [&](const QImage &shot) { return brightShare(shot) > 0.03; }, 20000);
+    EXPECT_GT(brightShare(live), 0.03) << "the bars before the loss";
+
+    // Polled from before the loss: no title read after two seconds past it
+    // (each read counted from when it was asked for, so a slow read never
+    // blames the program) may still name the input.
+    const qint64 loss = opened + kLossMs;
+    qint64 lateOld = -1;
+    bool lostShown = false;
+    QStringList seen;
+    while (!lostShown && clock.elapsed() < loss + 30000) {
+        const qint64 asked = clock.elapsed();
+        const QString title = run("xdotool", {"getwindowname", window});
+        seen << QString::number(asked - loss) + " ms: " + title;
+        lostShown = title.contains("Current Input: No Input Signal");
+        if (!lostShown && asked > loss + 2000 + 150 && lateOld < 0)
+            lateOld = asked - loss;
+        QThread::msleep(50);
+    }
+    SCOPED_TRACE(seen.mid(std::max(0, int(seen.size()) - 6)).join('\n').toStdString());
+    ASSERT_TRUE(lostShown) << "the title never said the input was lost";
+    // Two seconds, plus the journal's granularity.
+    EXPECT_LT(lateOld, 0) << "the title still named the input " << lateOld << " ms after the loss";
+    const QImage dark = photographUntil(window, "lost-input-dark.png",
+                                        [&](const QImage &shot) { return brightShare(shot) < 0.003; }, 20000);
+    EXPECT_LT(brightShare(dark), 0.003) << "picture and scopes keep the last input";
+    EXPECT_TRUE(viremo.closeBy(window));
 }

@@ -348,6 +348,63 @@ protected:
     uint64_t handle = 0;
 };
 
+// A board whose input goes away serves a black picture, empty scopes and
+// silence (the meters fall to their floor) until the signal returns.
+TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
+{
+    ASSERT_GT(setRecord(0, kDrawPictureSent, 0), 0);
+    ASSERT_GT(setRecord(1, kDrawWave, kOnlyLuma), 0);
+    auto planeBytes = [](int panel) {
+        FELMAR_SIM_PLANE info{};
+        std::vector<uint8_t> data(size_t(felmarSimPanelPlane(panel, 0, &info, nullptr, 0)));
+        felmarSimPanelPlane(panel, 0, &info, data.data(), data.size());
+        return data;
+    };
+    // Bright picture pixels (any colour byte above 128) and lit trace samples.
+    auto brightPixels = [&] {
+        const std::vector<uint8_t> d = planeBytes(0);
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < d.size(); i += 4)
+            n += d[i] > 128 || d[i + 1] > 128 || d[i + 2] > 128;
+        return n;
+    };
+    auto litTrace = [&] {
+        const std::vector<uint8_t> d = planeBytes(1);
+        return size_t(std::count_if(d.begin(), d.end(), [](uint8_t b) { return b != 0; }));
+    };
+    auto level = [&] {
+        MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, 0x10020);
+        cmd.extra2 = 0;
+        cmd.extra3 = 0x3;
+        cmd.index = 0;
+        avSetMode(&handle, &cmd);
+        return uint32_t(cmd.value2);
+    };
+    auto run = [&](uint32_t frames) {
+        for (uint32_t k = 0; k < frames; ++k) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+        }
+    };
+    run(30);
+    EXPECT_GT(brightPixels(), 1000u);
+    EXPECT_GT(litTrace(), 100u);
+    EXPECT_NE(level(), 0u);
+
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    run(90);
+    EXPECT_EQ(brightPixels(), 0u) << "a black picture";
+    EXPECT_EQ(litTrace(), 0u) << "an empty waveform";
+    // No reading at all (the meter panel's floor), never the last tone level.
+    EXPECT_EQ(level(), 0xFFFFFFFFu) << "meters at their floor";
+
+    felmarSimSetInputFormat(FELMAR_SIM_DEFAULT_FORMAT);
+    run(30);
+    EXPECT_GT(brightPixels(), 1000u);
+    EXPECT_GT(litTrace(), 100u);
+    EXPECT_NE(level(), 0u);
+}
+
 TEST_F(FelmarBoard, DrawStateAnswersPixelTypeOfTheImage)
 {
     struct Case {

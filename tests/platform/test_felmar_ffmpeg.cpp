@@ -4,6 +4,7 @@
 #include "engine/scopeoptions.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
+#include "felmar_files.h"
 #include "felmar_frames.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
@@ -33,30 +34,6 @@ ThreadPool &pool()
 {
     static ThreadPool p(4);
     return p;
-}
-
-std::string testFolder()
-{
-    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    const std::string dir = std::string(std::getenv("HOME")) + "/" + name;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-bool ffmpeg(const std::string &args)
-{
-    const std::string cmd = "ffmpeg -nostdin -v error -y " + args;
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::vector<uint8_t> readBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
 std::vector<uint16_t> readWords(const std::string &path)

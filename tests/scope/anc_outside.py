@@ -50,18 +50,27 @@ def structured(records):
     return [0, 0, 0, 0, length >> 8, length & 0xFF, len(records) >> 8, len(records) & 0xFF] + body
 
 
-def expected_row(did, sdid, udw, line, field, sample):
-    """One row as the view shows it, from the packet layouts alone."""
+def st291(did, sdid, udw):
+    """The ST 291 checksum word of 8-bit words: the low byte of the sum of
+    DID, SDID, DC and the user data."""
+    return (did + sdid + len(udw) + sum(udw)) & 0xFF
+
+
+def expected_row(did, sdid, udw, line, field, sample, cs=None):
+    """One row as the view shows it, from the packet layouts alone; cs is
+    the ST 291 checksum word the packet carries after its user data."""
     name, fmt = NAMES.get((did, sdid), ("Not SMPTE 436", "Not SMPTE 436"))
+    cs_ok = cs is None or cs == st291(did, sdid, udw)
     if (did, sdid) == (0x61, 0x01):
         # The CDP footer's checksum makes the byte sum of the packet 0.
-        status = "Ok" if sum(udw) % 256 == 0 else "Error"
+        status = "Ok" if sum(udw) % 256 == 0 and cs_ok else "Error"
+        checksum = f"{(-sum(udw[:-1])) % 256:x}/{udw[-1]:x}"
     else:
-        status = fmt if (did, sdid) in NAMES else "Unknown"
-    exp = (-sum(udw[:-1])) % 256
+        status = (fmt if (did, sdid) in NAMES else "Unknown") if cs_ok else "Error"
+        checksum = "-" if cs is None else f"{st291(did, sdid, udw):x}/{cs:x}"
     return (f"did={did:x} sdid={sdid:x} dc={len(udw)} type={'2' if did <= 0x80 else '1'} "
             f"field={field} line={line} sample={sample} status={status} "
-            f"checksum={exp:x}/{udw[-1]:x} name={name}")
+            f"checksum={checksum} name={name}")
 
 
 def write(path, words):
@@ -92,6 +101,12 @@ def main():
     u = afd(9)
     cases.append(("raw afd", raw(0x41, 0x05, u), ["--flags", "0x3000"],
                   [expected_row(0x41, 0x05, u, 9, 1, "")]))
+    # Packets that carry their ST 291 checksum word, right and damaged.
+    for did, sdid, u in ((0x41, 0x05, afd(9)), (0x61, 0x01, cdp(2))):
+        for damage in (0, 0x21):
+            cs = st291(did, sdid, u) ^ damage
+            cases.append((f"raw {did:x} checksum word {damage}", raw(did, sdid, u) + [cs],
+                          ["--flags", "0x3000"], [expected_row(did, sdid, u, 9, 1, "", cs)]))
     recs = [(9, 1, 4, 0x61, 0x01, cdp(3)), (9, 2, 4, 0x61, 0x01, cdp(2, False)),
             (10, 1, 5, 0x41, 0x05, afd(8)), (12, 2, 4, 0x7A, 0x11, [1, 2, 3, 4, 5])]
     words = structured(recs)

@@ -48,7 +48,17 @@ struct Record {
     int wrapping = 1;
     int coding = 4;
     bool padded = false;    // a padding word and a one-word line number
+    int checksum = -1;      // an ST 291 checksum word after the user data (payload one longer)
 };
+
+// The ST 291 checksum of DID, SDID, DC and the user data (8-bit words).
+inline uint16_t st291(int did, int sdid, const Words &udw)
+{
+    unsigned sum = unsigned(did + sdid) + unsigned(udw.size());
+    for (uint16_t v : udw)
+        sum += v;
+    return uint16_t(sum & 0xFF);
+}
 
 // ST 436 records: p[4..5] length, p[6..7] count, then per record line,
 // wrapping, coding, payload size, an 8-word array header, DID, SDID, DC and
@@ -62,12 +72,14 @@ inline Words structured(const std::vector<Record> &records)
             body.insert(body.end(), {0, 0, uint16_t(r.line)});
         else
             body.insert(body.end(), {uint16_t(r.line >> 8), uint16_t(r.line & 0xFF)});
-        const size_t payload = 3 + r.udw.size();
+        const size_t payload = 3 + r.udw.size() + (r.checksum >= 0 ? 1 : 0);
         body.insert(body.end(), {uint16_t(r.wrapping), uint16_t(r.coding),
                                  uint16_t(payload >> 8), uint16_t(payload & 0xFF)});
         body.insert(body.end(), 8, 0);
         body.insert(body.end(), {uint16_t(r.did), uint16_t(r.sdid), uint16_t(r.udw.size())});
         body.insert(body.end(), r.udw.begin(), r.udw.end());
+        if (r.checksum >= 0)
+            body.push_back(uint16_t(r.checksum));
         // The reader steps 14 words past a record's start (its index counts
         // from the packet-count words) plus the rounded payload.
         const size_t next = start + (r.padded ? 1 : 0) + 14 + ((payload + 3) & ~size_t(3));

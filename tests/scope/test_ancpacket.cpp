@@ -82,6 +82,55 @@ TEST(AncParse, TypeNameAndStatusOfOtherPackets)
     }
 }
 
+// A packet that carries its ST 291 checksum word is checked by it: a wrong
+// word makes any packet read "Error"; the checksum column shows the check
+// that applies (the caption packet's own, else ST 291, else none).
+TEST(AncParse, St291ChecksumWordIsCheckedAndShown)
+{
+    const Words afdWords = afd(8);
+    const uint16_t good = st291(0x41, 0x05, afdWords);
+    const Words captionWords = cdp(2);
+    const uint16_t captionGood = st291(0x61, 0x01, captionWords);
+    struct Case {
+        const char *name;
+        int did, sdid;
+        Words udw;
+        int checksum; // -1: none carried
+        const char *status;
+        std::string column;
+    };
+    auto hex = [](int v) { char t[8]; snprintf(t, sizeof t, "%x", v); return std::string(t); };
+    const Case cases[] = {
+        {"afd without checksum word", 0x41, 0x05, afdWords, -1, "SMPTE ST 2016-3", "-"},
+        {"afd with good word", 0x41, 0x05, afdWords, good, "SMPTE ST 2016-3", hex(good) + "/" + hex(good)},
+        {"afd with wrong word", 0x41, 0x05, afdWords, good ^ 0x10, "Error", hex(good) + "/" + hex(good ^ 0x10)},
+        {"caption with good word", 0x61, 0x01, captionWords, captionGood, "Ok",
+         hex(captionWords.back()) + "/" + hex(captionWords.back())},
+        {"caption with wrong word", 0x61, 0x01, captionWords, captionGood ^ 1, "Error",
+         hex(captionWords.back()) + "/" + hex(captionWords.back())},
+    };
+    for (const Case &c : cases) {
+        for (bool structuredLayout : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (structuredLayout ? " (ST 436)" : " (raw)"));
+            Words w;
+            if (structuredLayout) {
+                Record r{10, c.did, c.sdid, c.udw};
+                r.checksum = c.checksum;
+                w = structured({r});
+            } else {
+                w = raw(c.did, c.sdid, c.udw);
+                if (c.checksum >= 0)
+                    w.push_back(uint16_t(c.checksum));
+            }
+            const AncParseResult r = parse(w, structuredLayout ? kAncFlagStructured : kAncFlagRaw);
+            ASSERT_EQ(r.packets.size(), 1u);
+            EXPECT_EQ(r.packets[0].status, c.status);
+            EXPECT_EQ(r.packets[0].statusOk, std::string(c.status) != "Error");
+            EXPECT_EQ(r.packets[0].checksumText(), c.column);
+        }
+    }
+}
+
 TEST(AncParse, StructuredRecordsGiveLineFieldSampleAndPadding)
 {
     const Words w = structured({{9, 0x61, 0x01, cdp(3), 1, 4},

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -152,6 +154,41 @@ TEST(PanelShot, SelectionDragsGiveTheMappedRegion)
                        c.select, out}),
                   c.region);
     }
+}
+
+// A still the board refuses ends the tool with its message and exit code 2,
+// never with a crash at teardown: thirty runs, three at a time, each under a
+// memory limit and a timeout.
+TEST(PanelShot, RefusedStillEndsCleanlyEveryTime)
+{
+    const QString refused = QString::fromStdString(tempPath("short.v210"));
+    {
+        QFile file(refused);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, '\x40'));
+    }
+    constexpr int kRuns = 30, kAtOnce = 3;
+    int clean = 0;
+    for (int started = 0; started < kRuns; started += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> tools;
+        for (int k = 0; k < kAtOnce; ++k) {
+            auto tool = std::make_unique<QProcess>();
+            tool->start("sh", {"-c", "ulimit -v 8000000; exec timeout 120 \"$0\" panel --size 160x90 --still "
+                                     "\"$1\" \"$2\"",
+                               kTool, refused, QString::fromStdString(tempPath("refused.png"))});
+            tools.push_back(std::move(tool));
+        }
+        for (auto &tool : tools) {
+            EXPECT_TRUE(tool->waitForFinished(180000));
+            const QString err = QString::fromLocal8Bit(tool->readAllStandardError());
+            const bool ok = tool->exitStatus() == QProcess::NormalExit && tool->exitCode() == 2 &&
+                            err.contains("panelshot panel: the board did not load");
+            EXPECT_TRUE(ok) << "exit " << tool->exitCode() << " status " << tool->exitStatus() << ": "
+                            << err.toStdString();
+            clean += ok;
+        }
+    }
+    EXPECT_EQ(clean, kRuns);
 }
 
 TEST(PanelShot, GraticuleFromAStructureFile)

@@ -62,6 +62,19 @@ bool setBlock(MEDIACMD *cmd)
     return avSetMode(&g_dChanInt, cmd) > 0;
 }
 
+// Every way out once the board is open, success or failure: the channel
+// closes and the process leaves without running the static destructors,
+// since the simulated board's engine thread may still be computing while
+// they tear its state down (a crash at exit, seen now and then).
+[[noreturn]] void leave(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (g_dChanInt)
+        avClose(&g_dChanInt);
+    std::_Exit(code);
+}
+
 } // namespace
 
 int panelShot(const QStringList &args)
@@ -93,11 +106,11 @@ int panelShot(const QStringList &args)
 
     g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
     if (!g_dChanInt)
-        return fail("the board did not open");
+        leave(fail("the board did not open"));
     HKXVIDEO vid;
     std::memset(&vid, 0, sizeof vid);
     if (avGetInfo(&g_dChanInt, g_dwVidChan, AV_INFO_VIDEO, &vid) != 0)
-        return fail("the board reports no video");
+        leave(fail("the board reports no video"));
     const uint32_t vw = uint32_t(vid.width), vh = uint32_t(vid.height < 0 ? -vid.height : vid.height);
     g_activeRegion = QRect(0, 0, int(vw), int(vh));
 
@@ -137,8 +150,14 @@ int panelShot(const QStringList &args)
         panel.setActiveRegion(safe.contains("region"));
         panel.show();
         panel.setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+        // A failure stops the panel before the channel closes under it.
+        const auto failPanel = [&panel](const QString &message) {
+            const int code = fail(message);
+            panel.closing();
+            leave(code);
+        };
         if (!waitFrames(panel, 2))
-            return fail("the panel painted no frame");
+            failPanel("the panel painted no frame");
         // The board starts its input with the first frame, which drops a
         // still loaded before: load it once the panel shows pictures.
         if (o.has("still")) {
@@ -148,10 +167,10 @@ int panelShot(const QStringList &args)
             cmd.validMask = 0x10040 | MCMD_VALID_TEXT;
             const QByteArray path = o.text("still").toLocal8Bit();
             if (size_t(path.size()) >= sizeof cmd.text)
-                return fail("--still path too long");
+                failPanel("--still path too long");
             std::memcpy(cmd.text, path.constData(), size_t(path.size()));
             if (!setBlock(&cmd))
-                return fail("the board did not load " + o.text("still"));
+                failPanel("the board did not load " + o.text("still"));
         }
         if (!select.empty()) {
             panel.setModeSelection(true);
@@ -161,10 +180,10 @@ int panelShot(const QStringList &args)
             mouse(panel, QEvent::MouseButtonRelease, b, Qt::NoButton);
         }
         if (!waitFrames(panel, 2))
-            return fail("the panel painted no frame");
+            failPanel("the panel painted no frame");
         const QImage shot = panel.grabFramebuffer();
         if (shot.isNull() || !shot.save(o.positional().first(), "PNG"))
-            return fail("cannot write " + o.positional().first());
+            failPanel("cannot write " + o.positional().first());
         panel.closing();
     }
     MEDIACMD cmd = g_mediaCmdDefault;
@@ -173,10 +192,5 @@ int panelShot(const QStringList &args)
     cmd.validMask = kRegionMask;
     setBlock(&cmd);
     std::printf("region %d %d %d %d\n", cmd.extra2, cmd.extra3, cmd.value2, cmd.value3);
-    std::fflush(stdout);
-    avClose(&g_dChanInt);
-    // The simulated board's engine thread may still be computing while the
-    // process's statics go away (a crash at exit seen under load): the
-    // answer is out, so leave without running the static destructors.
-    std::_Exit(0);
+    leave(0);
 }

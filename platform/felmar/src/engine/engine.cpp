@@ -220,8 +220,6 @@ void Engine::settle()
     std::unique_lock<std::mutex> lock(m_mutex);
     const uint64_t version = m_version, resets = m_resets;
     m_wake.notify_all();
-    if (!tick.signal)
-        return;
     m_done.wait(lock, [&] {
         return m_stop || (m_doneResets == resets && m_doneVersion >= version && m_doneFrame == tick.frame);
     });
@@ -278,7 +276,7 @@ void Engine::run()
             resets = m_resets;
             const bool same = m_haveFrame && m_doneFrame == tick.frame && m_doneVersion == version &&
                               m_doneResets == resets;
-            if (!tick.signal || same) {
+            if (same) {
                 m_wake.wait_for(lock, kPoll);
                 continue;
             }
@@ -289,10 +287,11 @@ void Engine::run()
             m_frozen.reset();
             m_lastContent = 0;
         }
-        InputFrame frame = m_input.produce(tick.frame, tick.raster, tick.timecode);
-        const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3;
+        // Without a signal the input serves a black picture and silence.
+        InputFrame frame = m_input.produce(tick.frame, tick.raster, tick.timecode, tick.signal);
+        const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3 || !tick.signal;
         if (frame.picture)
-            frame.picture = applyFreeze(frame.picture, s.freezeType);
+            frame.picture = applyFreeze(frame.picture, tick.signal ? s.freezeType : 0);
         uint64_t doneVersion;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -393,6 +392,9 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, c
         p.colour = colour;
     };
     const uint32_t f = l.flags;
+    // Without a signal a scope has nothing to trace: the black stand-in
+    // picture's traces would look like a signal at black.
+    bool traces = true;
     switch (l.type) {
     case DT_VECTOR:
     case DT_LUMA_Q_VECTOR:
@@ -502,6 +504,7 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, c
         break;
     }
     default: {
+        traces = false;
         auto &ps = planes(1);
         if (isAudioMeter(l.type)) {
             drawAudioMeters(l, &ps[0]);
@@ -518,6 +521,9 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, c
         break;
     }
     }
+    if (traces && !tick.signal)
+        for (Plane &p : out->planes)
+            std::fill(p.data.begin(), p.data.end(), uint8_t(0));
 }
 
 } // namespace felmar

@@ -12,7 +12,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace felmar {
@@ -24,6 +27,28 @@ constexpr unsigned kRate = 48000;
 constexpr unsigned kMaxChannels = 16;
 // How long a reader waits for the decoder before it repeats the last picture.
 constexpr auto kDecoderWait = std::chrono::milliseconds(200);
+// How long opening a file may take (probing it, and decoding up to its first
+// picture, which may come after seconds of audio): a file that needs more
+// is refused rather than holding up the board.
+constexpr auto kOpenDeadline = std::chrono::seconds(10);
+constexpr auto kFirstPictureWait = std::chrono::seconds(10);
+
+using Clock = std::chrono::steady_clock;
+
+// FFmpeg asks this while it waits for input: a stop or a passed deadline
+// ends the wait.
+struct Interrupt {
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> deadlineNs{0}; // 0: none
+};
+
+int interrupted(void *opaque)
+{
+    const auto *i = static_cast<const Interrupt *>(opaque);
+    const int64_t deadline = i->deadlineNs.load();
+    return i->stop.load() ||
+           (deadline && Clock::now().time_since_epoch() > std::chrono::nanoseconds(deadline));
+}
 
 } // namespace
 
@@ -40,6 +65,8 @@ struct FileSource::Decoder {
     double loopOffset = 0; // media time of the current loop's start
     double lastSeconds = 0, frameDuration = 0;
     double firstPts = -1;
+    FramePtr cover; // a sound file's attached picture, shown as a still
+    Interrupt interrupt;
 
     ~Decoder()
     {
@@ -62,10 +89,31 @@ struct FileSource::Decoder {
 
     bool open()
     {
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
-            avformat_find_stream_info(format, nullptr) < 0)
+        // Only a regular local file: a FIFO or device would block the
+        // board, and any other protocol would reach out to the network.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            ErrOut("\nMedia file not usable as input (not a regular file): %s", path.c_str());
             return false;
-        videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        }
+        format = avformat_alloc_context();
+        if (!format)
+            return false;
+        format->interrupt_callback = {interrupted, &interrupt};
+        interrupt.deadlineNs = (Clock::now() + kOpenDeadline).time_since_epoch().count();
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const bool opened = avformat_open_input(&format, path.c_str(), nullptr, &options) >= 0 &&
+                            avformat_find_stream_info(format, nullptr) >= 0;
+        av_dict_free(&options);
+        if (!opened)
+            return false;
+        videoStream = pictureStream();
+        if (videoStream >= 0 && (format->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            // Cover art of a sound file: one picture, shown while the sound plays.
+            decodeCover(format->streams[videoStream]);
+            videoStream = -1;
+        }
         if (videoStream >= 0) {
             if (!(video = openCodec(format->streams[videoStream])))
                 return false;
@@ -82,8 +130,38 @@ struct FileSource::Decoder {
                 swr_free(&swr);
             av_channel_layout_uninit(&out);
         }
-        // A sound file plays over a black picture; a file needs one or the other.
+        // A sound file plays over a black picture (or its cover); a file
+        // needs one or the other.
         return video || swr;
+    }
+
+    // The moving picture's stream, else an attached picture's, else -1.
+    int pictureStream() const
+    {
+        const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best < 0 || !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return best;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVStream *st = format->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                return int(i);
+        }
+        return best;
+    }
+
+    void decodeCover(AVStream *stream)
+    {
+        AVCodecContext *ctx = openCodec(stream);
+        if (!ctx)
+            return;
+        if (avcodec_send_packet(ctx, &stream->attached_pic) == 0 && avcodec_send_packet(ctx, nullptr) >= 0 &&
+            avcodec_receive_frame(ctx, decoded) == 0) {
+            auto frame = std::make_shared<Frame>();
+            if (scaler.convert(decoded, width, height, frame.get()))
+                cover = std::move(frame);
+            av_frame_unref(decoded);
+        }
+        avcodec_free_context(&ctx);
     }
 
     bool audioOnly() const { return !video; }
@@ -130,22 +208,33 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
     source->m_channels = d.channels();
     source->m_audioOnly = d.audioOnly();
     if (source->m_audioOnly) {
-        auto black = std::make_shared<Frame>();
-        black->allocate(width, height);
-        black->contentId = newContentId();
-        source->m_current = std::move(black);
+        if (d.cover) {
+            source->m_current = d.cover;
+        } else {
+            auto black = std::make_shared<Frame>();
+            black->allocate(width, height);
+            black->contentId = newContentId();
+            source->m_current = std::move(black);
+        }
     }
+    // From now on only a stop interrupts FFmpeg.
+    d.interrupt.deadlineNs = 0;
     source->m_thread = std::thread([s = source.get()] { s->run(); });
-    // The first picture decides whether the file is usable at all.
+    // The first picture decides whether the file is usable at all (the
+    // first sound for a sound file). A file's sound may decode well before
+    // its first picture: it waits for the picture, for a bounded time.
     std::unique_lock<std::mutex> lock(source->m_mutex);
-    source->m_changed.wait(lock, [&] {
-        return !source->m_queue.empty() || !source->m_audio.empty() || source->m_failed;
+    const bool audioOnly = source->m_audioOnly;
+    const bool came = source->m_changed.wait_for(lock, kFirstPictureWait, [&] {
+        return (audioOnly ? !source->m_audio.empty() : !source->m_queue.empty()) || source->m_failed;
     });
     // Usable once it gave what it plays: a decoder that failed afterwards
     // (a single picture that cannot be rewound) still shows what it gave.
-    if (source->m_audioOnly ? source->m_audio.empty() : source->m_queue.empty()) {
+    if (audioOnly ? source->m_audio.empty() : source->m_queue.empty()) {
         lock.unlock();
-        ErrOut("\nMedia file not usable as input: %s", path.c_str());
+        ErrOut(came ? "\nMedia file not usable as input: %s"
+                    : "\nMedia file not usable as input (no picture within 10 s): %s",
+               path.c_str());
         return nullptr;
     }
     return source;
@@ -157,6 +246,9 @@ FileSource::~FileSource()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
+    // A read that waits for its file gives up at once.
+    if (m_decoder)
+        m_decoder->interrupt.stop = true;
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();

@@ -141,10 +141,12 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster)
     }
 }
 
-InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode)
+InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode, bool signal)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     followStore();
+    if (!signal)
+        return lostSignal(n, raster, timecode);
     if (m_wanted != m_current && m_wanted != m_refused) {
         if (!switchTo(m_wanted, raster))
             m_refused = m_wanted;
@@ -185,6 +187,34 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
     }
     out.picture = scriptPicture(out.picture, raster);
     events::detector().frame(out.picture, m_audioPeak, double(raster.rate) / double(raster.scale), periods);
+    return out;
+}
+
+InputFrame Input::lostSignal(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode)
+{
+    if (!m_noSignal || m_noSignal->width != int(raster.width) || m_noSignal->height != int(raster.height)) {
+        auto frame = std::make_shared<Frame>();
+        frame->allocate(int(raster.width), int(raster.height));
+        std::fill(frame->y.begin(), frame->y.end(), uint16_t(64));
+        frame->contentId = newContentId();
+        m_noSignal = frame;
+    }
+    // Silence for every frame since the last call, so the meters fall to
+    // their floor; the source is taken up again where it is when the
+    // signal returns.
+    const uint32_t first = m_haveLast && n - m_lastN <= kMaxCatchUp ? m_lastN + 1 : n;
+    for (uint32_t k = first; k <= n; ++k) {
+        const size_t count = size_t(sampleAt(k + 1, raster) - sampleAt(k, raster));
+        m_audio.assign(count * kToneChannels, 0);
+        audio::pushFrame(m_audio.data(), count, kToneChannels);
+    }
+    m_haveLast = true;
+    m_lastN = n;
+    m_audioPeak = 0;
+    InputFrame out;
+    out.number = n;
+    out.timecode = timecode;
+    out.picture = m_noSignal;
     return out;
 }
 

@@ -22,7 +22,9 @@ class Input {
 public:
     // The frame `n` of the input on a raster; pushes the audio of every
     // frame since the last call (a bounded catch-up) to the audio side.
-    InputFrame produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode);
+    // Without a signal the board has nothing to show: a black picture and
+    // silence, no ancillary data, and nothing for event detection.
+    InputFrame produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode, bool signal = true);
 
     // A still in place of the input until the next live freeze or input
     // change; false (input kept) when it cannot be loaded.
@@ -42,6 +44,7 @@ private:
     bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster);
     FramePtr patternPicture(uint32_t n, const VIDSIGNALRASTER &raster);
     FramePtr scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &raster);
+    InputFrame lostSignal(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode);
     void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster);
 
     std::mutex m_mutex;
@@ -63,6 +66,7 @@ private:
     script::Now m_script;
     FramePtr m_scriptFrozen;
     FramePtr m_solid;
+    FramePtr m_noSignal; // the black picture of a board without input
     int m_audioPeak = -1;
 };
 

@@ -9,6 +9,11 @@ extern "C" {
 #include <cstring>
 
 namespace felmar {
+namespace {
+
+constexpr int kSdLines = 576;
+
+} // namespace
 
 Scaler::~Scaler()
 {
@@ -32,8 +37,11 @@ bool Scaler::convert(const AVFrame *in, int width, int height, Frame *out)
                             : in->colorspace == AVCOL_SPC_BT2020_NCL ? SWS_CS_BT2020
                             : in->colorspace == AVCOL_SPC_UNSPECIFIED && in->height > 576 ? SWS_CS_ITU709
                                                                                           : SWS_CS_ITU601;
-    // Same matrix in and out for YCbCr (no colour change), BT.709 for RGB.
-    const int outSpace = rgb ? SWS_CS_ITU709 : inSpace;
+    // The raster's own matrix: BT.709 above 576 lines, BT.601 at and below,
+    // so SD pictures on an HD raster (and HD ones on an SD raster) land on
+    // the raster's colour targets. BT.2020 stays as it is.
+    const int rasterSpace = height > kSdLines ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    const int outSpace = inSpace == SWS_CS_BT2020 && !rgb ? inSpace : rasterSpace;
     sws_setColorspaceDetails(m_sws, sws_getCoefficients(inSpace), fullIn ? 1 : 0, sws_getCoefficients(outSpace), 0,
                              0, 1 << 16, 1 << 16);
     if (!m_out)

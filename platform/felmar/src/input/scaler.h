@@ -1,5 +1,6 @@
 // Scales and converts a decoded picture of any FFmpeg pixel format into a
-// frame of the board's raster (10-bit 4:2:2, BT.709 studio range).
+// frame of the board's raster (10-bit 4:2:2, studio range, the raster's
+// matrix: BT.709 above 576 lines, BT.601 at and below; BT.2020 kept).
 #pragma once
 
 #include "video/frame.h"

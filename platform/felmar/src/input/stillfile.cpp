@@ -11,12 +11,16 @@ extern "C" {
 
 #include <jpeglib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 
 namespace felmar {
 
@@ -85,13 +89,62 @@ void packV210(const Frame &frame, std::vector<uint8_t> *out)
 
 namespace {
 
-bool readFile(const std::string &path, std::vector<uint8_t> *bytes)
+// The largest JPEG still decoded (its pixels, from the header) and the
+// largest still file read at all: a raw still of the largest raster is far
+// below it.
+constexpr uint64_t kMaxJpegSide = 8192;
+constexpr uint64_t kMaxJpegPixels = kMaxJpegSide * kMaxJpegSide;
+constexpr uint64_t kMaxStillBytes = 256ull << 20;
+
+// Reads the whole of a regular file whose size is within maxBytes (and,
+// with exactBytes, exactly that). The file is looked at before it is
+// opened and opened without blocking, so that a FIFO, a device or a huge
+// file is refused at once instead of blocking or eating memory. False with
+// the reason in *why.
+bool readRegularFile(const std::string &path, uint64_t maxBytes, std::optional<uint64_t> exactBytes,
+                     std::vector<uint8_t> *bytes, std::string *why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        *why = "cannot be found";
         return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = "not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = "cannot be opened";
+        return false;
+    }
+    // Checked again on what was opened: the name may have been replaced.
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const uint64_t size = ok ? uint64_t(st.st_size) : 0;
+    if (!ok)
+        *why = "not a regular file";
+    else if (exactBytes && size != *exactBytes)
+        *why = "holds " + std::to_string(size) + " bytes, not the " + std::to_string(*exactBytes) +
+               " of the raster", ok = false;
+    else if (size > maxBytes)
+        *why = "is larger than " + std::to_string(maxBytes) + " bytes", ok = false;
+    if (ok) {
+        bytes->resize(size_t(size));
+        size_t got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        ok = got == bytes->size();
+        if (!ok)
+            *why = "could not be read whole";
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool endsWith(const std::string &s, const char *suffix)
@@ -113,7 +166,7 @@ void jpegFail(j_common_ptr info)
     longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
 }
 
-bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool scale, Frame *frame)
+bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool scale, Frame *frame, std::string *why)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -123,11 +176,20 @@ bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool sca
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         av_frame_free(&rgb);
+        *why = "is no JPEG picture that decodes";
         return false;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    // The picture's size is known from its header: one too large to decode
+    // in memory is refused before any pixel is decoded.
+    if (uint64_t(info.image_width) * info.image_height > kMaxJpegPixels) {
+        *why = "is a JPEG of " + std::to_string(info.image_width) + "x" + std::to_string(info.image_height) +
+               " pixels, more than " + std::to_string(kMaxJpegSide) + "x" + std::to_string(kMaxJpegSide);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     if (!scale && (int(info.output_width) != width || int(info.output_height) != height))
@@ -172,20 +234,26 @@ bool loadUyvy(const std::vector<uint8_t> &bytes, int width, int height, Frame *f
 bool loadStill(const std::string &path, int width, int height, Frame *frame, bool scale)
 {
     std::vector<uint8_t> bytes;
-    bool ok = readFile(path, &bytes);
-    if (ok && endsWith(path, ".v210")) {
-        ok = bytes.size() == v210RowBytes(width) * height;
+    std::string why;
+    bool ok = false;
+    if (width <= 0 || height <= 0) {
+        why = "there is no raster";
+    } else if (endsWith(path, ".v210")) {
+        ok = readRegularFile(path, kMaxStillBytes, uint64_t(v210RowBytes(width)) * uint64_t(height), &bytes, &why);
         if (ok)
             unpackV210(bytes.data(), width, height, frame);
-    } else if (ok && endsWith(path, ".yuv")) {
-        ok = loadUyvy(bytes, width, height, frame);
-    } else if (ok && (endsWith(path, ".jpg") || endsWith(path, ".jpeg"))) {
-        ok = loadJpeg(bytes, width, height, scale, frame);
+    } else if (endsWith(path, ".yuv")) {
+        ok = readRegularFile(path, kMaxStillBytes, uint64_t(width) * uint64_t(height) * 2, &bytes, &why) &&
+             loadUyvy(bytes, width, height, frame);
+    } else if (endsWith(path, ".jpg") || endsWith(path, ".jpeg")) {
+        ok = readRegularFile(path, kMaxStillBytes, std::nullopt, &bytes, &why) &&
+             loadJpeg(bytes, width, height, scale, frame, &why);
     } else {
-        ok = false;
+        why = "is none of .v210, .yuv, .jpg";
     }
     if (!ok)
-        ErrOut("\nStill frame not loaded (unreadable or not a %dx%d picture): %s", width, height, path.c_str());
+        ErrOut("\nStill frame not loaded (%s; a %dx%d picture is needed): %s", why.c_str(), width, height,
+               path.c_str());
     return ok;
 }
 

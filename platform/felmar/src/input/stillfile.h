@@ -12,9 +12,12 @@ namespace felmar {
 // Bytes of one v210 row of `width` pixels: groups of 48 pixels in 128 bytes.
 size_t v210RowBytes(int width);
 
-// Loads a still for a raster of width x height; false (one log line naming
-// the file) when it cannot be read or has the wrong size. A JPEG of another
-// size is scaled to the raster unless `scale` is false.
+// Loads a still for a raster of width x height: only a regular file, read
+// whole after its size was checked (raw v210 or UYVY of exactly the
+// raster's size, or a JPEG of at most 8192x8192 pixels by its header, any
+// of them at most 256 MiB). False (one log line naming the file and the
+// reason) otherwise; a FIFO or device is never opened for a blocking read.
+// A JPEG of another size is scaled to the raster unless `scale` is false.
 bool loadStill(const std::string &path, int width, int height, Frame *frame, bool scale = true);
 
 // Writes the frame; false (one log line) on failure.

@@ -1,0 +1,302 @@
+// The board's file input and still frames against files made here: hostile
+// ones (FIFOs, devices, sparse giants, network addresses, a JPEG whose
+// header claims a huge picture) must be refused at once under a memory limit
+// and a timeout, and unusual but valid ones (sound before the first
+// picture, cover art, SD pictures) must play as FFmpeg decodes them.
+#include "felmar_files.h"
+#include "input/filesource.h"
+#include "input/stillfile.h"
+
+#include <zivereraz_test.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace felmar;
+using namespace felmartest;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+// Address space of a child that reads hostile files: far below what the
+// files claim (8 GiB, 60000x60000 pixels), well above what a refusal needs.
+constexpr rlim_t kChildAddressSpace = rlim_t(1536) << 20;
+constexpr unsigned kChildSeconds = 60;
+
+std::string logText()
+{
+    char path[4096] = {};
+    zivTestLogPath(path, sizeof path);
+    const std::vector<uint8_t> b = readBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+// Runs body in a child process under a memory limit and an alarm; the
+// child's exit code is body's result (0 good). A hang ends in SIGALRM and a
+// blown allocation in an abort, both reported as failures here.
+void inLimitedChild(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{kChildAddressSpace, kChildAddressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+        alarm(kChildSeconds);
+        _exit(body());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a hostile file was taken";
+}
+
+// 10-bit 4:2:2 planes FFmpeg writes for a frame (yuv422p10le, rawvideo).
+struct Planes {
+    std::vector<uint16_t> y, cb, cr;
+};
+Planes readPlanes(const std::string &path, int w, int h)
+{
+    const std::vector<uint8_t> b = readBytes(path);
+    Planes p;
+    const size_t ny = size_t(w) * h, nc = size_t(w / 2) * h;
+    if (b.size() < 2 * (ny + 2 * nc))
+        return p;
+    auto words = [&](size_t from, size_t n) {
+        std::vector<uint16_t> v(n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = uint16_t(b[2 * (from + i)] | b[2 * (from + i) + 1] << 8);
+        return v;
+    };
+    p.y = words(0, ny);
+    p.cb = words(ny, nc);
+    p.cr = words(ny + nc, nc);
+    return p;
+}
+
+// FFmpeg's own decode of the first picture of a file, put on the raster as
+// the board does (the raster's BT.709 matrix, studio range).
+Planes ffmpegPicture(const std::string &dir, const std::string &file, const char *inMatrix, const char *map = "0:v:0")
+{
+    const std::string out = dir + "/reference.yuv";
+    EXPECT_TRUE(ffmpeg("-i \"" + file + "\" -map " + map + " -frames:v 1 -vf \"scale=" + std::to_string(kW) + ":" +
+                       std::to_string(kH) + ":in_color_matrix=" + inMatrix +
+                       ":out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_inp,"
+                       "format=yuv422p10le\" -f rawvideo \"" + out + "\""));
+    return readPlanes(out, kW, kH);
+}
+
+// The largest difference between the frame and FFmpeg's planes, and how
+// many of FFmpeg's bright luma samples (above 60 %) are bright in ours.
+struct Compared {
+    int maxDiff = 1 << 20;
+    double meanDiff = 1e9;
+    double brightKept = 0;
+};
+Compared compare(const Frame &f, const Planes &p)
+{
+    Compared c;
+    if (p.y.size() != f.y.size() || p.cb.size() != f.cb.size())
+        return c;
+    c.maxDiff = 0;
+    double sum = 0;
+    size_t bright = 0, kept = 0;
+    for (size_t i = 0; i < p.y.size(); ++i) {
+        const int d = std::abs(int(p.y[i]) - int(f.y[i]));
+        c.maxDiff = std::max(c.maxDiff, d);
+        sum += d;
+        if (p.y[i] > 64 + 876 * 6 / 10) {
+            ++bright;
+            kept += f.y[i] > 64 + 876 * 5 / 10;
+        }
+    }
+    for (size_t i = 0; i < p.cb.size(); ++i)
+        c.maxDiff = std::max({c.maxDiff, std::abs(int(p.cb[i]) - int(f.cb[i])), std::abs(int(p.cr[i]) - int(f.cr[i]))});
+    c.meanDiff = sum / double(p.y.size());
+    c.brightKept = bright ? double(kept) / double(bright) : 0;
+    return c;
+}
+
+// A JPEG whose frame header says width x height, made from a small one by
+// rewriting its SOF0 segment (the pixels never match: it must be refused
+// before they are decoded).
+void patchJpegSize(const std::string &from, const std::string &to, int width, int height)
+{
+    std::vector<uint8_t> b = readBytes(from);
+    for (size_t i = 0; i + 8 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+            b[i + 5] = uint8_t(height >> 8);
+            b[i + 6] = uint8_t(height);
+            b[i + 7] = uint8_t(width >> 8);
+            b[i + 8] = uint8_t(width);
+            break;
+        }
+    std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
+}
+
+TEST(HostileStills, DevicesFifosGiantsAndOversizedJpegsAreRefused)
+{
+    const std::string dir = testFolder();
+    const std::string zero = dir + "/zero.v210", fifo = dir + "/pipe.yuv", sparse = dir + "/giant.v210",
+                      sparseJpeg = dir + "/giant.jpg", small = dir + "/small.jpg", claims = dir + "/claims.jpg",
+                      wide = dir + "/wide.jpg", shortRaw = dir + "/short.v210";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &giant : {sparse, sparseJpeg}) {
+        std::ofstream{giant};
+        std::filesystem::resize_file(giant, 8ull << 30); // sparse: no disk used
+    }
+    std::ofstream(shortRaw) << std::string(v210RowBytes(kW) * kH - 1, '\x40');
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=64x64 -frames:v 1 \"" + small + "\""));
+    patchJpegSize(small, claims, 60000, 60000);
+    patchJpegSize(small, wide, 8200, 8200); // just over the cap
+
+    inLimitedChild([&] {
+        int taken = 0;
+        for (const std::string &path : {zero, fifo, sparse, sparseJpeg, claims, wide, shortRaw}) {
+            Frame f;
+            taken += loadStill(path, kW, kH, &f);
+        }
+        return taken;
+    });
+    const std::string log = logText();
+    EXPECT_NE(log.find("not a regular file"), std::string::npos) << log;
+    EXPECT_NE(log.find("more than 8192x8192"), std::string::npos) << log;
+    EXPECT_NE(log.find("not the " + std::to_string(v210RowBytes(kW) * kH)), std::string::npos) << log;
+
+    // What a still should be still loads.
+    Frame f;
+    EXPECT_TRUE(loadStill(small, kW, kH, &f));
+    EXPECT_EQ(f.width, kW);
+}
+
+TEST(HostileMediaInput, OnlyRegularLocalFilesAreOpened)
+{
+    const std::string dir = testFolder();
+    const std::string fifo = dir + "/pipe.ts", clip = dir + "/clip.nut";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=160x90:r=25 -frames:v 5 -c:v ffv1 \"" + clip + "\""));
+    // An address nobody answers (TEST-NET-1) and protocols that name other
+    // places than a local file: refused before FFmpeg tries them.
+    inLimitedChild([&] {
+        int taken = 0;
+        for (const std::string &path : {fifo, std::string("/dev/zero"), std::string("http://192.0.2.1/a.ts"),
+                                        "file:" + clip, "concat:" + clip + "|" + clip})
+            taken += FileSource::open(path, 320, 180) != nullptr;
+        return taken;
+    });
+    EXPECT_NE(logText().find("not a regular file"), std::string::npos);
+    // A plain local file plays, and ending it ends its decoder.
+    auto source = FileSource::open(clip, 320, 180);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->frameAt(0));
+    source.reset();
+}
+
+// Files whose sound decodes before the first picture: the board waits for
+// the picture and shows what FFmpeg decodes.
+struct AvFile {
+    const char *name;
+    const char *codecs;
+};
+class SoundFirst : public testing::TestWithParam<AvFile> {};
+
+TEST_P(SoundFirst, FirstPictureMatchesFfmpegs)
+{
+    const std::string dir = testFolder();
+    const std::string file = dir + "/" + GetParam().name;
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=640x360:r=25 -f lavfi -i sine=f=1000:r=48000 -t 2 " +
+                       std::string(GetParam().codecs) + " -colorspace bt709 \"" + file + "\""));
+    auto source = FileSource::open(file, kW, kH);
+    ASSERT_TRUE(source) << "refused: " << GetParam().name;
+    EXPECT_GT(source->channels(), 0u);
+    const FramePtr first = source->frameAt(0);
+    ASSERT_TRUE(first);
+    const Compared c = compare(*first, ffmpegPicture(dir, file, "bt709"));
+    EXPECT_LE(c.meanDiff, 2.0);
+    EXPECT_GE(c.brightKept, 0.98);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, SoundFirst,
+                         testing::Values(AvFile{"mp2.ts", "-c:v mpeg2video -q:v 4 -c:a mp2"},
+                                         AvFile{"mp2.mkv", "-c:v mpeg4 -q:v 4 -c:a mp2"},
+                                         AvFile{"opus.mkv", "-c:v mpeg4 -q:v 4 -c:a libopus"}),
+                         [](const testing::TestParamInfo<AvFile> &info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             return n;
+                         });
+
+// A sound file with cover art: the cover shows as a still and the sound
+// plays on, loop after loop, sample for sample as FFmpeg decodes it.
+TEST(CoverArt, ShowsAsAStillWhileTheSoundPlaysOn)
+{
+    const std::string dir = testFolder();
+    const std::string cover = dir + "/cover.png", music = dir + "/music.flac", pcm = dir + "/music.s32";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i smptehdbars=s=640x360 -frames:v 1 \"" + cover + "\""));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i sine=f=440:r=48000:d=1 -i \"" + cover +
+                       "\" -map 0 -map 1 -c:a flac -c:v png -disposition:v attached_pic \"" + music + "\""));
+    ASSERT_TRUE(ffmpeg("-i \"" + music + "\" -map 0:a -f s32le -ac 1 \"" + pcm + "\""));
+    const std::vector<uint8_t> raw = readBytes(pcm);
+    std::vector<int32_t> reference(raw.size() / 4);
+    for (size_t i = 0; i < reference.size(); ++i)
+        reference[i] = int32_t(uint32_t(raw[4 * i]) | uint32_t(raw[4 * i + 1]) << 8 | uint32_t(raw[4 * i + 2]) << 16 |
+                               uint32_t(raw[4 * i + 3]) << 24);
+    ASSERT_EQ(reference.size(), 48000u);
+
+    auto source = FileSource::open(music, kW, kH);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->channels(), 1u);
+    const Compared c = compare(*source->frameAt(0), ffmpegPicture(dir, music, "bt709", "0:v"));
+    EXPECT_LE(c.meanDiff, 2.0);
+    EXPECT_GE(c.brightKept, 0.98);
+
+    // Three and a half loops of a one-second file, one frame's sound at a time.
+    std::vector<int32_t> played, chunk;
+    while (played.size() < 168000) {
+        source->takeAudio(1920, &chunk);
+        played.insert(played.end(), chunk.begin(), chunk.end());
+    }
+    int mismatched = 0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        mismatched += played[i] != reference[i];
+    EXPECT_EQ(mismatched, 0) << "the first loop as FFmpeg decodes it";
+    // Every later 40 ms carries the tone: no silence after the first loop.
+    for (size_t at = 48000; at + 1920 <= played.size(); at += 1920) {
+        int32_t peak = 0;
+        for (size_t i = at; i < at + 1920; ++i)
+            peak = std::max(peak, std::abs(played[i] / 65536));
+        ASSERT_GT(peak, 1000) << "silent at sample " << at;
+    }
+    EXPECT_EQ(source->frameAt(3.0)->y, source->frameAt(0)->y) << "the cover stays";
+}
+
+// SD pictures (BT.601) on the HD raster take its BT.709 matrix: SMPTE bars
+// land where FFmpeg's 601-to-709 conversion puts them.
+TEST(SdPicture, TakesTheRastersMatrix)
+{
+    const std::string dir = testFolder();
+    const std::string file = dir + "/bars576.nut";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i smptebars=s=720x576 -frames:v 1 -vf format=yuv422p10le -colorspace bt470bg "
+                       "-c:v rawvideo \"" + file + "\""));
+    auto source = FileSource::open(file, kW, kH);
+    ASSERT_TRUE(source);
+    const Compared c = compare(*source->frameAt(0), ffmpegPicture(dir, file, "bt601"));
+    EXPECT_LE(c.maxDiff, 8) << "10-bit codes";
+    EXPECT_LE(c.meanDiff, 1.0);
+    EXPECT_GE(c.brightKept, 0.98);
+}
+
+} // namespace
