@@ -26,7 +26,10 @@
 
 #include <felmar.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QIcon>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
@@ -101,6 +104,17 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
     installEventFilter(this);
 
     init(0);
+
+    // The window's buttons act on a click only: a button holding the focus
+    // (the first one does when the window opens) would take Space, the
+    // freeze key, as a click of its own and the freeze would never come.
+    for (QWidget *part : {static_cast<QWidget *>(m_audioMeter), static_cast<QWidget *>(m_controlBar),
+                          static_cast<QWidget *>(m_scopeView)}) {
+        if (!part)
+            continue;
+        for (QAbstractButton *button : part->findChildren<QAbstractButton *>())
+            button->setFocusPolicy(Qt::NoFocus);
+    }
 
     QSettingsVmo settings;
     if (settings.value(QStringLiteral("CheckForUpdates"), true).toBool())
@@ -307,6 +321,14 @@ void MainWindow::connectScopeView()
     connectByName(this, SIGNAL(signalFormatSwitching()), view, SLOT(onSignalFormatSwitching()));
     connectByName(this, SIGNAL(signalFormatSwitched()), view, SLOT(onSignalFormatSwitched()));
     connectByName(this, SIGNAL(returnPressed()), view, SIGNAL(returnPressed()));
+    // The full-screen menu's Freeze freezes as Space does; its check mark is
+    // brought up to date whenever the menu opens.
+    if (QAction *freeze = view->freezeAction()) {
+        connect(freeze, &QAction::triggered, this, &MainWindow::pressFreeze);
+        for (QWidget *holder : freeze->associatedWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(holder))
+                connect(menu, &QMenu::aboutToShow, this, &MainWindow::showFreezeState);
+    }
 }
 
 void MainWindow::ctrlInit()
