@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QIcon>
 #include <QMenu>
 #include <QScreen>
@@ -105,15 +106,19 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
 
     init(0);
 
-    // The window's buttons act on a click only: a button holding the focus
-    // (the first one does when the window opens) would take Space, the
-    // freeze key, as a click of its own and the freeze would never come.
+    // The window's buttons and drop-downs act on the mouse only: one holding
+    // the focus (the first one does when the window opens, another when a
+    // layout hides the focused panel) would take the window's keys as its
+    // own, Space as a click and a digit as a search, and the freeze or the
+    // layout key would never come.
     for (QWidget *part : {static_cast<QWidget *>(m_audioMeter), static_cast<QWidget *>(m_controlBar),
                           static_cast<QWidget *>(m_scopeView)}) {
         if (!part)
             continue;
         for (QAbstractButton *button : part->findChildren<QAbstractButton *>())
             button->setFocusPolicy(Qt::NoFocus);
+        for (QComboBox *list : part->findChildren<QComboBox *>())
+            list->setFocusPolicy(Qt::NoFocus);
     }
 
     QSettingsVmo settings;

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -328,9 +329,9 @@ TEST_F(MainWindowTest, KeysTheWindowKeepsForItself)
     EXPECT_FALSE(w.m_audioMeter->frozen());
 }
 
-// No button of the window can hold the focus (the first one would when the
-// window opens) and take Space as a click of its own: Space from whatever
-// has the focus freezes.
+// No button or drop-down of the window can hold the focus (the first one
+// would when the window opens) and take the window's keys as its own: Space
+// from whatever has the focus freezes.
 TEST_F(MainWindowTest, SpaceFreezesWhateverOfTheWindowHasTheFocus)
 {
     MainWindow &w = build();
@@ -340,6 +341,13 @@ TEST_F(MainWindowTest, SpaceFreezesWhateverOfTheWindowHasTheFocus)
     for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
         if (b->isVisibleTo(&w)) {
             EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->text().toStdString() << b->toolTip().toStdString();
+        }
+    }
+    // Nor a drop-down, which took the layout keys' digits as a search once a
+    // layout change had hidden the focused panel.
+    for (QComboBox *list : w.findChildren<QComboBox *>()) {
+        if (list->isVisibleTo(&w)) {
+            EXPECT_EQ(list->focusPolicy(), Qt::NoFocus) << list->currentText().toStdString();
         }
     }
     QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
