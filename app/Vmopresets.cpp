@@ -2,6 +2,7 @@
 // with a snapshot of the board values that a preset may carry.
 #include "copysettings.h"
 #include "dialogfolder.h"
+#include "savesuffix.h"
 #include "mainwindow.h"
 
 #include "mediacmdblock.h"
@@ -202,6 +203,7 @@ void MainWindow::savePreset()
     QFileDialog dialog(this, tr("Save Preset"), folder, "*.lay");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    followFilterSuffix(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QByteArray path = dialog.selectedFiles().first().toUtf8();

@@ -13,7 +13,9 @@
 #include <zivereraz.h>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QUrl>
 
@@ -25,11 +27,23 @@ constexpr int kButton = 60;
 constexpr int kPitch = 67;
 constexpr int kBottomRowTop = 272;
 constexpr int kBottomSecondLeft = 68;
+// Height the whole grid needs; a shorter bar (the default 850-pixel window)
+// puts the last two rows' six buttons into one row of small ones under the
+// third row, so every button stays reachable.
+constexpr int kFullGridHeight = kBottomRowTop + kButton;
+constexpr int kSmallButton = 31;
+constexpr int kSmallPitch = 32;
+constexpr int kSmallRowTop = 3 * kPitch - 2;
 const QColor kAccent(35, 225, 215);
 
 QRect cell(int column, int row)
 {
     return QRect(column * kPitch, row * kPitch, kButton, kButton);
+}
+
+QRect smallCell(int slot)
+{
+    return QRect(slot * kSmallPitch, kSmallRowTop, kSmallButton, kSmallButton);
 }
 
 QImageButton *imageButton(const char *resource, const char *tip, QWidget *bar)
@@ -181,8 +195,15 @@ void QControlBar::onManual()
     const std::size_t used = std::strlen(path);
     const std::size_t room = sizeof path - 1 - used;
     std::strncat(path, manual.constData(), room);
-    if (kvOSFileExists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path)));
+    const QString file = QDir::cleanPath(QString::fromUtf8(path));
+    if (kvOSFileExists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        return;
+    // Without a manual (or a viewer for it) the button says where it looked.
+    auto *box = new QMessageBox(QMessageBox::Information, tr("Manual/Help"),
+                                tr("The manual could not be opened. It is expected at:\n%1").arg(file),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void QControlBar::resizeEvent(QResizeEvent *)
@@ -196,11 +217,24 @@ void QControlBar::resizeEvent(QResizeEvent *)
     dataButton->setGeometry(cell(0, 2));
     webButton->setGeometry(cell(1, 2));
     eventsButton->setGeometry(cell(2, 2));
-    areaButton->setGeometry(cell(0, 3));
-    routingButton->setGeometry(cell(2, 3));
-    infoButton->setGeometry(cell(2, 4));
-    videoProcButton->setGeometry(0, kBottomRowTop, kButton, kButton);
-    sidebarButton->setGeometry(kBottomSecondLeft, kBottomRowTop, kButton, kButton);
+    if (height() >= kFullGridHeight) {
+        areaButton->setGeometry(cell(0, 3));
+        // The one free cell of the grid: shown only on boards that offer the dialog.
+        audioProcButton->setGeometry(cell(1, 3));
+        routingButton->setGeometry(cell(2, 3));
+        infoButton->setGeometry(cell(2, 4));
+        videoProcButton->setGeometry(0, kBottomRowTop, kButton, kButton);
+        sidebarButton->setGeometry(kBottomSecondLeft, kBottomRowTop, kButton, kButton);
+    } else {
+        // Area Select stays under the first column and Audio Routing under
+        // the third, where a user of the full grid looks for them.
+        areaButton->setGeometry(smallCell(0));
+        videoProcButton->setGeometry(smallCell(1));
+        audioProcButton->setGeometry(smallCell(2));
+        sidebarButton->setGeometry(smallCell(3));
+        infoButton->setGeometry(smallCell(4));
+        routingButton->setGeometry(smallCell(5));
+    }
     checkDialogButtonsVisibility();
 }
 

@@ -108,8 +108,7 @@ int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *
         showData();
         break;
     case KeyAction::MeterFreeze:
-        if (m_audioMeter)
-            m_audioMeter->cmdPressFreeze();
+        pressFreeze();
         break;
     case KeyAction::MonitorMode:
         cmd.command = MCMD_SET_VALUE;

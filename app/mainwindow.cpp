@@ -26,7 +26,11 @@
 
 #include <felmar.h>
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
 #include <QIcon>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
@@ -101,6 +105,21 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
     installEventFilter(this);
 
     init(0);
+
+    // The window's buttons and drop-downs act on the mouse only: one holding
+    // the focus (the first one does when the window opens, another when a
+    // layout hides the focused panel) would take the window's keys as its
+    // own, Space as a click and a digit as a search, and the freeze or the
+    // layout key would never come.
+    for (QWidget *part : {static_cast<QWidget *>(m_audioMeter), static_cast<QWidget *>(m_controlBar),
+                          static_cast<QWidget *>(m_scopeView)}) {
+        if (!part)
+            continue;
+        for (QAbstractButton *button : part->findChildren<QAbstractButton *>())
+            button->setFocusPolicy(Qt::NoFocus);
+        for (QComboBox *list : part->findChildren<QComboBox *>())
+            list->setFocusPolicy(Qt::NoFocus);
+    }
 
     QSettingsVmo settings;
     if (settings.value(QStringLiteral("CheckForUpdates"), true).toBool())
@@ -318,6 +337,14 @@ void MainWindow::connectScopeView()
     connectByName(this, SIGNAL(signalFormatSwitching()), view, SLOT(onSignalFormatSwitching()));
     connectByName(this, SIGNAL(signalFormatSwitched()), view, SLOT(onSignalFormatSwitched()));
     connectByName(this, SIGNAL(returnPressed()), view, SIGNAL(returnPressed()));
+    // The full-screen menu's Freeze freezes as Space does; its check mark is
+    // brought up to date whenever the menu opens.
+    if (QAction *freeze = view->freezeAction()) {
+        connect(freeze, &QAction::triggered, this, &MainWindow::pressFreeze);
+        for (QWidget *holder : freeze->associatedWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(holder))
+                connect(menu, &QMenu::aboutToShow, this, &MainWindow::showFreezeState);
+    }
 }
 
 void MainWindow::ctrlInit()

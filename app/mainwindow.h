@@ -33,6 +33,7 @@ class QAudioChannelsWidget;
 class QAudioMeterCtrl;
 class QControlBar;
 class QEventView;
+class QImageButton;
 class QKeyEvent;
 class QScopeConfig;
 class QScopeView;
@@ -71,6 +72,8 @@ public:
     bool isEditType(QObject *object);
     void applyStyle(bool own, bool children);
     void savePosition();
+    // Remembers the window's place outside full screen and maximised state.
+    void keepNormalGeometry();
     void CenterOnScreen();
     void updateDimness();
     static int typeFlag(QControlGroup::Control type);
@@ -133,6 +136,8 @@ public:
     QTimer *m_repositionTimer = nullptr;
     int m_repositionCountdown = 0;
     QRect m_normalGeometry{0, 0, 320, 240};
+    bool m_normalGeometryKnown = false;  // m_normalGeometry was taken from the window
+    QImageButton *m_showSidebarButton = nullptr;  // shown while the column is hidden
     int m_videoEncodeFormat = 128;
     bool m_wasMaximized = false;
     bool m_fullScreen = false;
@@ -397,6 +402,10 @@ public slots:
     void onRepositionTimer();
     void reposition();
     void hideSidebar();
+    // The freeze of Space, the meter panel's Freeze button and the
+    // full-screen menu's Freeze, and that menu entry's check mark.
+    void pressFreeze();
+    void showFreezeState();
     void onLoudnessCfgAcpt();
     void sendAVSyncPos(unsigned int panel, unsigned int value, bool isX);
     void sendAVSyncCptDist(unsigned int panel, float distance);
@@ -418,6 +427,7 @@ private:
     void disconnectMeterPanel();
     void stopFrontPanel();
     void leaveFullScreen();
+    bool sidebarHidden() const;
     // Still frames from a chosen file (the path goes whole, or not at all).
     // The board reads the file on a worker thread; the freeze follows only
     // a still the board took, and a refused one is shown to the user.

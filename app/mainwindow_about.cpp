@@ -16,6 +16,9 @@ void MainWindow::onAbout()
     delete m_aboutFrame;
     m_aboutFrame = new QSplashFrame(QStringLiteral(":/image/Vmo.png"));
     m_aboutFrame->setPosition(QStringLiteral("ZivorurEdiza"));
+    // Over the program, wherever the stored place (often none) would put it.
+    if (isVisible())
+        m_aboutFrame->centerOnWidget(this);
     m_aboutFrame->begin(kPeriodMs);
     m_aboutFrame->msleep(kSleepMs);
     m_aboutFrame->end(kShownMs);

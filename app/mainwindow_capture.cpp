@@ -157,7 +157,7 @@ void MainWindow::LoadFrame()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Select Image File"), stillFolder(),
-        tr("Any Uncompressed (*.v210;*.yuv);;10 bit YUV (*.v210);;8 bit YUV (*.yuv);;All Files (*.*)"));
+        tr("Any Uncompressed (*.v210 *.yuv);;10 bit YUV (*.v210);;8 bit YUV (*.yuv);;All Files (*.*)"));
     if (!path.isEmpty())
         loadStillFrame(path);
 }

@@ -5,6 +5,7 @@
 #include "audiometerctrl.h"
 #include "controlbar.h"
 #include "dim.h"
+#include "imagebutton.h"
 #include "scopeconfig.h"
 #include "scopeview.h"
 #include "settingsvmo.h"
@@ -15,11 +16,14 @@
 
 #include <zivereraz.h>
 
+#include <QAction>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +42,8 @@ constexpr int kBarWidth = 194;
 constexpr int kRelayoutArm = 10;
 constexpr int kRelayoutIdle = -10;
 constexpr int kStatusTextSize = 11;
+constexpr int kShowSidebarSide = 40;
+constexpr int kShowSidebarMargin = 8;
 const QColor kBackground(55, 55, 55);
 
 } // namespace
@@ -94,8 +100,8 @@ void MainWindow::reposition()
 {
     m_windowWidth = width();
     m_windowHeight = height();
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        m_normalGeometry = geometry();
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !m_fullScreen)
+        keepNormalGeometry();
     if (m_fullScreen) {
         qDebug("Viremo tracking action: resizing (full screen)");
         hideSidebar();
@@ -113,11 +119,17 @@ void MainWindow::reposition()
             m_audioMeter->setGeometry(rcMeter());
         }
         if (m_controlBar) {
-            m_controlBar->setGeometry(rcControlBar());
+            // A window shorter than the whole grid gets the bar's compact
+            // form rather than buttons below its edge.
+            QRect bar = rcControlBar();
+            bar.setBottom(std::max(bar.top(), std::min(bar.bottom(), height() - 1)));
+            m_controlBar->setGeometry(bar);
             m_controlBar->show();
         }
         if (m_optionGroup)
             m_optionGroup->setGeometry(rcControls());
+        if (m_showSidebarButton)
+            m_showSidebarButton->hide();
     }
     if (m_statusView)
         m_statusView->setTextSize(kStatusTextSize);
@@ -137,6 +149,27 @@ void MainWindow::hideSidebar()
         m_optionGroup->hide();
     if (m_controlBar)
         m_controlBar->hide();
+    if (m_fullScreen) {
+        if (m_showSidebarButton)
+            m_showSidebarButton->hide();
+        return;
+    }
+    // Outside full screen a button in the top right corner (or Escape)
+    // brings the column back.
+    if (!m_showSidebarButton) {
+        m_showSidebarButton = new QImageButton(QStringLiteral(":/image/show_sidebar.png"), this);
+        m_showSidebarButton->setToolTip(tr("Show sidebar"));
+        connect(m_showSidebarButton, &QImageButton::clicked, this, &MainWindow::reposition);
+    }
+    m_showSidebarButton->setGeometry(width() - kShowSidebarSide - kShowSidebarMargin, kShowSidebarMargin,
+                                     kShowSidebarSide, kShowSidebarSide);
+    m_showSidebarButton->show();
+    m_showSidebarButton->raise();
+}
+
+bool MainWindow::sidebarHidden() const
+{
+    return !m_fullScreen && m_showSidebarButton && !m_showSidebarButton->isHidden();
 }
 
 void MainWindow::onRepositionTimer()
@@ -189,16 +222,30 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (isEditType(watched) && enter) {
         emit returnPressed();
     } else if (key->key() == Qt::Key_Space) {
-        if (m_audioMeter)
-            m_audioMeter->cmdPressFreeze();
+        pressFreeze();
         return true;
     } else if (key->key() == Qt::Key_Escape) {
         if (isFullScreen())
             leaveFullScreen();
+        else if (sidebarHidden())
+            reposition();
     } else {
         kvKeyCommand(key, this);
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::pressFreeze()
+{
+    if (m_audioMeter)
+        m_audioMeter->cmdPressFreeze();
+    showFreezeState();
+}
+
+void MainWindow::showFreezeState()
+{
+    if (m_scopeView && m_audioMeter && m_scopeView->freezeAction())
+        m_scopeView->freezeAction()->setChecked(m_audioMeter->frozen());
 }
 
 void MainWindow::leaveFullScreen()
@@ -212,12 +259,20 @@ void MainWindow::leaveFullScreen()
         showNormal();
 }
 
+void MainWindow::keepNormalGeometry()
+{
+    m_normalGeometry = geometry();
+    m_normalGeometryKnown = true;
+}
+
 void MainWindow::onDoubleClick()
 {
     if (isFullScreen()) {
         leaveFullScreen();
         return;
     }
+    if (!isMaximized())
+        keepNormalGeometry();
     m_fullScreen = true;
     m_wasMaximized = isMaximized();
     if (m_scopeView)
@@ -227,6 +282,8 @@ void MainWindow::onDoubleClick()
 
 void MainWindow::delayedFullScreen()
 {
+    if (!isMaximized() && !isFullScreen())
+        keepNormalGeometry();
     m_fullScreen = true;
     if (m_scopeView)
         m_scopeView->setFullScreen(true);
@@ -235,9 +292,13 @@ void MainWindow::delayedFullScreen()
 
 void MainWindow::savePosition()
 {
+    // Every way out (the window system's close, Quit from the full-screen
+    // menu) keeps where the window stood before it went full screen.
     QSettingsVmo settings;
-    if (!isMaximized() && !m_fullScreen)
+    if (!isMaximized() && !m_fullScreen && !isFullScreen())
         settings.setValue(QStringLiteral("position"), geometry());
+    else if (m_fullScreen && m_normalGeometryKnown)
+        settings.setValue(QStringLiteral("position"), m_normalGeometry);
     settings.setValue(QStringLiteral("fullscreen"), m_fullScreen);
 }
 

@@ -12,6 +12,8 @@ namespace {
 // The smallest size the search tries: a cell too small for any text still
 // ends it.
 constexpr int kMinTextSize = 1;
+// The text starts this far into the cell.
+constexpr qreal kTextLeft = 8.0;
 
 } // namespace
 
@@ -25,6 +27,8 @@ void QStatusLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    // A new text is measured again, so a longer one shrinks into the cell.
+    m_textSize = bestTextSize(int(m_askedSize));
     repaint();
 }
 
@@ -34,8 +38,10 @@ long QStatusLabel::bestTextSize(int pointSize)
     int size = pointSize;
     while (size > kMinTextSize) {
         font.setPointSize(size);
-        const QRect bounds = QFontMetrics(font).boundingRect(m_text);
-        if (bounds.width() - 4 <= width() && bounds.height() <= height())
+        // Whole text, descenders included, from where it is drawn.
+        const QFontMetrics metrics(font);
+        const QRect bounds = metrics.boundingRect(m_text);
+        if (int(kTextLeft) + bounds.right() + 1 <= width() && metrics.height() <= height())
             break;
         --size;
     }
@@ -44,6 +50,7 @@ long QStatusLabel::bestTextSize(int pointSize)
 
 void QStatusLabel::setTextSize(long size)
 {
+    m_askedSize = size;
     m_textSize = bestTextSize(int(size));
 }
 
@@ -56,7 +63,8 @@ QString QStatusLabel::shownText() const
 
 void QStatusLabel::resizeEvent(QResizeEvent *)
 {
-    setTextSize(m_textSize + 4);
+    // From the size asked for, so a cell grows back after it was shrunk.
+    m_textSize = bestTextSize(int(m_askedSize));
 }
 
 void QStatusLabel::paintEvent(QPaintEvent *)
@@ -77,6 +85,6 @@ void QStatusLabel::paintEvent(QPaintEvent *)
     font.setPointSize(int(m_textSize));
     const QString text = shownText();
     QPainterPath path;
-    path.addText(8.0, QFontMetrics(font).boundingRect(text).height(), font, text);
+    path.addText(kTextLeft, QFontMetrics(font).ascent(), font, text);
     painter.drawPath(path);
 }

@@ -31,5 +31,6 @@ protected:
 private:
     QString m_text;
     long m_textSize = 0;
+    long m_askedSize = 11;  // the size the search starts from
     bool m_masked = false;
 };

@@ -16,13 +16,15 @@ constexpr unsigned int kTextForm = 0x32100;   // HH:MM:SS:FF text of the row's r
 constexpr int kTimecodeChars = 11;
 
 // Left, top, right, bottom of each cell, both ends inclusive, in Cell order.
+// No cell lies over another or past the 192-pixel column, so a value (an
+// eight-digit payload identifier, a reference text) is never cut.
 const int kGeometry[QStatusView::kCellCount][4] = {
-    {0, 0, 27, 16}, {28, 0, 115, 16}, {108, 0, 187, 16},
-    {0, 17, 27, 33}, {28, 17, 115, 33}, {108, 17, 187, 33},
-    {0, 34, 27, 50}, {28, 34, 115, 50}, {108, 34, 187, 50},
-    {0, 51, 27, 67}, {28, 51, 115, 67}, {108, 51, 187, 67},
-    {0, 68, 51, 84}, {52, 68, 139, 84}, {108, 68, 195, 84},
-    {0, 85, 51, 101}, {52, 85, 91, 101}, {92, 85, 227, 101},
+    {0, 0, 27, 16}, {28, 0, 107, 16}, {108, 0, 191, 16},
+    {0, 17, 27, 33}, {28, 17, 107, 33}, {108, 17, 191, 33},
+    {0, 34, 27, 50}, {28, 34, 107, 50}, {108, 34, 191, 50},
+    {0, 51, 27, 67}, {28, 51, 107, 67}, {108, 51, 191, 67},
+    {0, 68, 39, 84}, {40, 68, 107, 84}, {108, 68, 191, 84},
+    {0, 85, 39, 101}, {40, 85, 107, 101}, {108, 85, 191, 101},
 };
 
 } // namespace

@@ -22,13 +22,33 @@ void MainWindow::onEvents()
     loadEvents();
 }
 
+namespace {
+
+const QString kCsvPath = QStringLiteral("csvpath");
+
+// The events folder lives at the settings' root; earlier builds kept it under
+// the recent-paths group, which is read once and moved.
+QString eventsFolder()
+{
+    QSettingsVmo settings;
+    if (!settings.contains(kCsvPath)) {
+        const QString earlier = recentPath(kCsvPath);
+        if (!earlier.isEmpty())
+            settings.setValue(kCsvPath, earlier);
+    }
+    settings.remove(QStringLiteral("Settings/") + kCsvPath);
+    return settings.value(kCsvPath).toString();
+}
+
+} // namespace
+
 void MainWindow::loadEvents()
 {
-    const QString file = QFileDialog::getOpenFileName(this, "Load Events...", recentPath("csvpath"),
+    const QString file = QFileDialog::getOpenFileName(this, "Load Events...", eventsFolder(),
                                                       "CSV Files (*.csv)");
     if (file.isEmpty())
         return;
-    recentPath("csvpath", QFileInfo(file).absolutePath());
+    QSettingsVmo().setValue(kCsvPath, QFileInfo(file).absolutePath());
     delete m_eventView;
     m_eventView = new QEventView(file, nullptr);
     m_eventView->show();

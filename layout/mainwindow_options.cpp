@@ -118,6 +118,9 @@ bool MainWindow::checkDisplayCount()
     if (m_controlBar)
         m_controlBar->setDisplayCount(m_scopeConfig->m_displayCount);
     Options(*this).options.checkDisplayCount();
+    // The front panel only sets the count: the open configuration window
+    // follows here, as it does for keys, presets and HTTP.
+    m_scopeConfig->showDisplayCount(m_scopeConfig->m_displayCount);
     return false;
 }
 

@@ -11,13 +11,14 @@
 
 #include <cstdint>
 
-// The stored value as its 32-bit word: invalid or unreadable values give 0,
-// "true"/"false" give 1/0, numbers of any width and number text keep their
-// low 32 bits, fractions are truncated.
-uint32_t optionWord(const QVariant &value);
-inline int optionInt(const QVariant &value)
+// The stored value as its 32-bit word: invalid or unreadable values give the
+// fallback, "true"/"false" give 1/0, numbers up to 64 bits and number text
+// keep their low 32 bits, fractions are truncated. A number beyond 64 bits
+// (a hand-edited file) gives the fallback and a log line.
+uint32_t optionWord(const QVariant &value, uint32_t fallback = 0);
+inline int optionInt(const QVariant &value, int fallback = 0)
 {
-    return int32_t(optionWord(value));
+    return int32_t(optionWord(value, uint32_t(fallback)));
 }
 // The form a coded option is stored in.
 inline QVariant storedWord(uint32_t word)

@@ -12,6 +12,8 @@
 
 #include <zivereraz.h>
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QPoint>
 
@@ -332,17 +334,23 @@ void PanelOptions::setViewSwitch(ViewSwitch which, bool on, const char *settings
 
 void PanelOptions::trackAll(int which, int value)
 {
+    // Every built panel, the three-panel layout's fourth included, keeps the
+    // grid cell its layout gives it.
     const int count = *m_state.displayCount;
+    const int built = std::min(builtPanels(count), int(PanelState::kPanels));
     const int v = *m_state.lineSelect ? value * kLineSelectGain : value;
-    for (int i = 0; i < count && i < PanelState::kPanels; ++i) {
+    for (int i = 0; i < built; ++i) {
         switch (which) {
         case 0: m_view.setIntensity(i, v); break;
         case 1: m_view.setQuality(i, v); break;
         default: m_view.setGratBrightness(i, v); break;
         }
     }
-    for (int i = 0; i < count && i < PanelState::kPanels; ++i)
-        m_view.setDrawType(i, 0, 0, m_state.type[i], false);
+    for (int i = 0; i < built; ++i) {
+        int column = 0, row = 0;
+        if (quadrantOfPanel(count, i, &column, &row))
+            m_view.setDrawType(i, column, row, m_state.type[i], false);
+    }
 }
 
 void PanelOptions::setLineSelect(bool on, int intensity)

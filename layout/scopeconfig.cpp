@@ -266,6 +266,14 @@ void QScopeConfig::showQuads(int count)
     updateVisible();
 }
 
+void QScopeConfig::showDisplayCount(int count)
+{
+    m_displayCount = count;
+    setLayoutButtons(count);
+    updateVisible();
+    updateSize();
+}
+
 void QScopeConfig::onDisplay1() { setLayoutButtons(1); showQuads(1); updateSize(); emit updateCount(); }
 void QScopeConfig::onDisplay2() { setLayoutButtons(2); showQuads(2); updateSize(); emit updateCount(); }
 void QScopeConfig::onDisplay31() { setLayoutButtons(3); showQuads(3); updateSize(); emit updateCount(); }
@@ -315,11 +323,11 @@ void QScopeConfig::pushValue(const QString &key, const QVariant &value)
                                            "histotype", "synctone", "syncclock", "synccaptureunit",
                                            "syncpattern"};
     if (key == QLatin1String("intensity")) {
-        panel->setIntesity(value.isValid() ? optionInt(value) : 50);
+        panel->setIntesity(optionInt(value, 50));
     } else if (key == QLatin1String("quality")) {
-        panel->setQuality(value.isValid() ? optionInt(value) : 100);
+        panel->setQuality(optionInt(value, 100));
     } else if (key == QLatin1String("gratBrightness")) {
-        panel->setGratBrightness(value.isValid() ? optionInt(value) : 50);
+        panel->setGratBrightness(optionInt(value, 50));
     } else if (key == QLatin1String("8bitprocessing")) {
         panel->setToggleValue(key, value.isValid() ? value.toBool() : true);
     } else if (kDropDowns.contains(key) || key.contains(QLatin1String("syncpos"))) {

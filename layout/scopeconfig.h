@@ -38,6 +38,9 @@ public:
     // front panel set it and then emit the main window's updateDisplayCount.
     int m_displayCount = 2;
     void setDisplayCount(int count) { m_displayCount = count; }
+    // Shows the layout the panels were built for (tiles, layout buttons,
+    // size), whichever road changed it; stores nothing.
+    void showDisplayCount(int count);
     int displayCount() const { return m_displayCount; }
 
     QControlGroup *optionGroup() const { return m_optionGroup; }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -29,9 +30,10 @@ constexpr uint32_t kFullRangeBit = 0x08000000;
 constexpr uint32_t kInvertBit = 0x10000000;
 constexpr int kRowHeight = 24;
 constexpr int kRowStep = 27;
-constexpr int kDialogWidth = 420;
+constexpr int kDialogWidth = 444;
 constexpr int kDialogHeight = 580;
 constexpr int kLabelWidth = 100;
+constexpr int kColumnGap = 4;
 // Room for a path in the block, its terminating zero excluded.
 constexpr size_t kMaxPath = sizeof(MEDIACMD::text) - 1;
 const QString kPathKey = QStringLiteral("shaderpath");
@@ -346,12 +348,22 @@ void QShaderConfig::updateShader()
 void QShaderConfig::resizeEvent(QResizeEvent *)
 {
     const int w = width();
-    const int l = g_cxWindow + kLabelWidth;
-    const int r3 = 3 * (l / 4);
+    // The label column is as wide as its longest label ("High Luma (0.85)"
+    // and its like are never cut); the ranges take what is left.
+    int labelWidth = kLabelWidth;
+    for (QLabel *label : m_labels)
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    const int l = g_cxWindow + labelWidth;
     auto top = [](int row) { return 4 + kRowStep * row; };
     // x ranges are inclusive pixel columns: width = last - first + 1.
     auto place = [&](QWidget *widget, int first, int last, int row) {
         widget->setGeometry(first, top(row), last - first + 1, kRowHeight);
+    };
+    // Equal columns with a 4-pixel gap between first and last.
+    auto column = [&](QWidget *widget, int first, int last, int count, int index, int row) {
+        const int each = (last - first + 1 - (count - 1) * kColumnGap) / count;
+        const int left = first + index * (each + kColumnGap);
+        place(widget, left, left + each - 1, row);
     };
     place(m_modes, 4, w - 5, 0);
     place(m_colour, 4, w - 5, 1);
@@ -361,11 +373,13 @@ void QShaderConfig::resizeEvent(QResizeEvent *)
         place(m_labels[i], 4, l + 3, 3 + i);
         m_ranges[i]->setGeometry(l + 7, top(3 + i) + 6, w - 6 - (l + 7) + 1, 16);
     }
-    place(m_checks[ChkInterlaced], l + 7, 2 * l + 6, 18);
-    place(m_checks[ChkFullRange], 2 * l + 10, 3 * l + 9, 18);
-    place(m_checks[ChkInvert], 3 * l + 13, 4 * l + 12, 18);
-    place(m_checks[ChkFlip], l + 7, 2 * l + 6, 19);
-    place(m_checks[ChkFlop], 2 * l + 10, 3 * l + 9, 19);
+    // The switches and key types across the whole width, so their texts
+    // ("Full Range", "Ultimatte") are never cut.
+    column(m_checks[ChkInterlaced], 4, w - 5, 3, 0, 18);
+    column(m_checks[ChkFullRange], 4, w - 5, 3, 1, 18);
+    column(m_checks[ChkInvert], 4, w - 5, 3, 2, 18);
+    column(m_checks[ChkFlip], 4, w - 5, 3, 0, 19);
+    column(m_checks[ChkFlop], 4, w - 5, 3, 1, 19);
     for (int i = 0; i < RadioCount; ++i)
-        place(m_radios[i], l + 7 + 3 * i + i * r3, l + 6 + 3 * i + (i + 1) * r3, 20);
+        column(m_radios[i], 4, w - 5, RadioCount, i, 20);
 }

@@ -3,6 +3,8 @@
 #include "settingsvmo.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QPainter>
 
 namespace {
@@ -30,6 +32,16 @@ bool QToolWidget::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
         emit postKeyEvent(watched, event);
     return QWidget::eventFilter(watched, event);
+}
+
+void QToolWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window, as it does the program's dialogs.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QToolWidget::closing()
@@ -63,6 +75,16 @@ void QToolWidget::paintEvent(QPaintEvent *)
 
 void QToolWidget::showEvent(QShowEvent *)
 {
+    // A window nobody placed opens over the window it belongs to (or in the
+    // middle of the screen), not at the screen's corner.
+    if (!testAttribute(Qt::WA_Moved)) {
+        QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QRect over = owner && owner->isVisible() ? owner->geometry() : QRect();
+        if (!over.isValid() && screen())
+            over = screen()->availableGeometry();
+        if (over.isValid())
+            move(over.center() - QPoint(width() / 2, height() / 2));
+    }
     emit trackVisible(m_name, true);
 }
 

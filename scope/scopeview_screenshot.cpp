@@ -5,6 +5,7 @@
 #include "GLVideo.h"
 #include "GLVideoContainer.h"
 #include "imagebutton.h"
+#include "savesuffix.h"
 #include "screenshotslots.h"
 #include "settingsvmo.h"
 
@@ -143,6 +144,7 @@ void QScopeView::onScreenShot()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    followFilterSuffix(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString file = dialog.selectedFiles().first();

@@ -152,8 +152,27 @@ void MainWindow::onIpSetup()
     }
 }
 
+namespace {
+
+// The port the web server was configured with: "HKX\NetServer" "Port", or
+// the server's own default where that is missing, out of range or 0 (any
+// free port, which no address here can name).
+uint32_t webPort()
+{
+    constexpr uint32_t kDefaultWebPort = 1080;
+    uint32_t port = kDefaultWebPort;
+    if (kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, KVCFG_READ) != 0 || port == 0 ||
+        port > 65535)
+        port = kDefaultWebPort;
+    return port;
+}
+
+} // namespace
+
 void MainWindow::onWebVmo()
 {
-    const QString url = QString("http://%1:1080").arg(localAddress(ipSeams().hostIPv4Addresses()).toString());
+    const QString url = QString("http://%1:%2")
+                            .arg(localAddress(ipSeams().hostIPv4Addresses()).toString())
+                            .arg(webPort());
     ipSeams().openUrl(QUrl(url, QUrl::TolerantMode));
 }

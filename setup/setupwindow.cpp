@@ -124,7 +124,8 @@ void QSetupWindow::setValue(uint32_t valueId, uint32_t value, bool reopen)
 void QSetupWindow::ctrlInit(QWidget *)
 {
     setWindowTitle(tr("%1 Settings").arg(appname()));
-    setFixedSize(480 + g_cxWindow, 790);
+    // Tall enough for the update switch below the audio pairs.
+    setFixedSize(480 + g_cxWindow, 814);
     CenterOnScreen();
     m_channelBusy = false;
     m_pairBusy = false;
@@ -351,7 +352,8 @@ QRect QSetupWindow::rcCheckForUpdates() const
 
 QRect QSetupWindow::rcCheckForUpdatesAutoToggle() const
 {
-    return QRect(8, height() - 68, 216, 30);
+    // The whole width: the switch's text is longer than the button above.
+    return QRect(8, height() - 68, width() - 16, 30);
 }
 
 QRect QSetupWindow::rcRegion(bool edit, int cell) const
@@ -406,8 +408,10 @@ void QSetupWindow::resizeEvent(QResizeEvent *event)
     }
 
     const QRect row = rcRegion(true, -1);
-    m_autoFollow->setGeometry(row.translated(0, 48));
-    m_scopeVBlank->setGeometry(row.left() + 210, row.top() + 48, 140, row.height());
+    // Two switches side by side, each in its half of the row.
+    const int half = row.width() / 2;
+    m_autoFollow->setGeometry(row.left(), row.top() + 48, half - 4, row.height());
+    m_scopeVBlank->setGeometry(row.left() + half, row.top() + 48, row.width() - half, row.height());
     m_computerSpeakers->setGeometry(row.translated(0, 72));
 
     m_audio8->setGeometry(row.left(), row.top() + 108, 72, 24);

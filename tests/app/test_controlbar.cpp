@@ -10,6 +10,7 @@
 #include "scopeview.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QTest>
@@ -46,6 +47,7 @@ TEST_F(MainWindowTest, ButtonsSitOnTheGrid)
         {bar.webButton, {67, 134, 60, 60}, "Web Page Access"},
         {bar.eventsButton, {134, 134, 60, 60}, "Event Log"},
         {bar.areaButton, {0, 201, 60, 60}, "Area Select"},
+        {bar.audioProcButton, {67, 201, 60, 60}, "Audio Proc Amp"},
         {bar.routingButton, {134, 201, 60, 60}, "Audio Routing"},
         {bar.infoButton, {134, 268, 60, 60}, "Info"},
         {bar.videoProcButton, {0, 272, 60, 60}, "Video Proc Amp"},
@@ -56,6 +58,12 @@ TEST_F(MainWindowTest, ButtonsSitOnTheGrid)
         EXPECT_EQ(c.button->geometry(), c.rect);
         EXPECT_EQ(c.button->toolTip(), QString::fromLatin1(c.tip));
         EXPECT_TRUE(bar.rect().contains(c.button->geometry()));
+        // No button lies over another, the ones a board may hide included.
+        for (const Case &other : cases) {
+            if (other.button != c.button) {
+                EXPECT_FALSE(c.button->geometry().intersects(other.button->geometry())) << other.tip;
+            }
+        }
     }
 }
 
@@ -148,7 +156,7 @@ TEST_F(MainWindowTest, AreaToggleFollowsWhetherTheViewCanSelect)
     EXPECT_FALSE(toggle->on);
 }
 
-// Opens nothing and says nothing when no manual lies beside the program.
+// Opens nothing when no manual lies beside the program, and says where it looked.
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -158,7 +166,7 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-TEST_F(MainWindowTest, ManualButtonWithoutAManualOpensNothing)
+TEST_F(MainWindowTest, ManualButtonWithoutAManualSaysWhereItIsExpected)
 {
     MainWindow &w = build();
     UrlCatcher catcher;
@@ -166,6 +174,12 @@ TEST_F(MainWindowTest, ManualButtonWithoutAManualOpensNothing)
     w.m_controlBar->helpButton->click();
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(catcher.urls.isEmpty());
+    const QList<QMessageBox *> boxes = w.findChildren<QMessageBox *>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first()->isVisible());
+    EXPECT_TRUE(boxes.first()->text().contains(QCoreApplication::applicationDirPath() + "/ZivorurEdiza_v8.pdf"))
+        << boxes.first()->text().toStdString();
+    boxes.first()->accept();
 }
 
 #include "test_controlbar.moc"

@@ -6,6 +6,7 @@
 #include "boardgateway.h"
 #include "connectbyname.h"
 #include "controlbar.h"
+#include "fontbutton.h"
 #include "imagebutton.h"
 #include "eventwidget.h"
 #include "mainwindow.h"
@@ -19,13 +20,20 @@
 
 #include <zivereraz_test.h>
 
+#include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <utility>
@@ -322,6 +330,40 @@ TEST_F(MainWindowTest, KeysTheWindowKeepsForItself)
     EXPECT_FALSE(w.m_audioMeter->frozen());
 }
 
+// No button or drop-down of the window can hold the focus (the first one
+// would when the window opens) and take the window's keys as its own: Space
+// from whatever has the focus freezes.
+TEST_F(MainWindowTest, SpaceFreezesWhateverOfTheWindowHasTheFocus)
+{
+    MainWindow &w = build();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.focusWidget();  // the window gives the focus to its first focusable widget on activation
+    for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+        if (b->isVisibleTo(&w)) {
+            EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->text().toStdString() << b->toolTip().toStdString();
+        }
+    }
+    // Nor a drop-down, which took the layout keys' digits as a search once a
+    // layout change had hidden the focused panel.
+    for (QComboBox *list : w.findChildren<QComboBox *>()) {
+        if (list->isVisibleTo(&w)) {
+            EXPECT_EQ(list->focusPolicy(), Qt::NoFocus) << list->currentText().toStdString();
+        }
+    }
+    QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+    const auto space = [](QWidget *to) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(to, &release);
+    };
+    space(focused);
+    EXPECT_TRUE(w.m_audioMeter->frozen()) << focused->metaObject()->className();
+    space(focused);
+    EXPECT_FALSE(w.m_audioMeter->frozen());
+}
+
 TEST_F(MainWindowTest, SpaceFreezesTheMetersAndSendsCaptionDecode)
 {
     MainWindow &w = build();
@@ -329,6 +371,30 @@ TEST_F(MainWindowTest, SpaceFreezesTheMetersAndSendsCaptionDecode)
     pressKey(w, Qt::Key_Space);
     const std::vector<FELMAR_SIM_BLOCK> sent = blocks();
     ASSERT_EQ(setValues(sent, MCV_CAPTION_DECODE), std::vector<int32_t>{1});
+}
+
+TEST_F(MainWindowTest, FullScreenMenuFreezeFreezesAsSpaceDoesAndShowsTheState)
+{
+    MainWindow &w = build();
+    QAction *freeze = w.m_scopeView->freezeAction();
+    ASSERT_NE(freeze, nullptr);
+    felmarSimJournalClear();
+    freeze->trigger();
+    EXPECT_TRUE(w.m_audioMeter->frozen());
+    EXPECT_TRUE(freeze->isChecked());
+    EXPECT_FALSE(setValues(blocks(), MCV_FREEZE_MODE).empty());
+    freeze->trigger();
+    EXPECT_FALSE(w.m_audioMeter->frozen());
+    EXPECT_FALSE(freeze->isChecked());
+
+    // A freeze from elsewhere (Space) shows when the menu opens.
+    pressKey(w, Qt::Key_Space);
+    ASSERT_TRUE(w.m_audioMeter->frozen());
+    freeze->setChecked(false);
+    for (QWidget *holder : freeze->associatedWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(holder))
+            emit menu->aboutToShow();
+    EXPECT_TRUE(freeze->isChecked());
 }
 
 TEST_F(MainWindowTest, WindowSystemCloseStoresTheWindowAndPausesWithoutGivingBackTheFormat)
@@ -362,6 +428,29 @@ TEST_F(MainWindowTest, QuitGivesBackTheFormatBeforeThePause)
     EXPECT_EQ(sent[0].received.value, 5);
     EXPECT_EQ(sent[1].received.command, uint32_t(MCMD_PAUSE));
     EXPECT_TRUE(w.m_closing);
+}
+
+TEST_F(MainWindowTest, BothWaysOutKeepThePlaceTheWindowHadBeforeFullScreen)
+{
+    const QRect place(60, 70, 1100, 800);
+    for (const bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "Quit from the full-screen menu" : "the window system's close");
+        QSettingsVmo().clear();
+        MainWindow &w = build();
+        w.show();
+        w.setGeometry(place);
+        w.reposition();
+        w.onDoubleClick();   // full screen
+        ASSERT_TRUE(w.m_fullScreen);
+        if (quit)
+            w.onClose();
+        else
+            w.close();
+        QSettingsVmo settings;
+        EXPECT_EQ(settings.value("position").toRect(), place);
+        EXPECT_TRUE(settings.value("fullscreen").toBool());
+        destroy();
+    }
 }
 
 TEST_F(MainWindowTest, DestructorClosesTheChannelAndSavesTheStoreBeforeTheLogs)

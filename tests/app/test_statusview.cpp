@@ -50,8 +50,8 @@ TEST(StatusView, StartsWithNotAvailableAndTheZeroTimecode)
     EXPECT_EQ(view.cell(QStatusView::Cell::LtcFrame)->text(), "00:00:00:00");
     EXPECT_EQ(view.cell(QStatusView::Cell::LtcUb)->text(), "0x00000000");
     EXPECT_EQ(view.cell(QStatusView::Cell::Stat0Label)->text(), "");
-    EXPECT_EQ(view.cell(QStatusView::Cell::LtcFrame)->geometry(), QRect(QPoint(28, 34), QPoint(115, 50)));
-    EXPECT_EQ(view.cell(QStatusView::Cell::Stat1Cell1)->geometry(), QRect(QPoint(92, 85), QPoint(227, 101)));
+    EXPECT_EQ(view.cell(QStatusView::Cell::LtcFrame)->geometry(), QRect(QPoint(28, 34), QPoint(107, 50)));
+    EXPECT_EQ(view.cell(QStatusView::Cell::Stat1Cell1)->geometry(), QRect(QPoint(108, 85), QPoint(191, 101)));
 }
 
 TEST(StatusView, FrameAndUserBitsTextsAndTheLtcSignal)
@@ -102,6 +102,60 @@ TEST(StatusView, StatusRowsAndTheirEmptyingBySize)
     EXPECT_EQ(view.cell(QStatusView::Cell::Stat0Label)->text(), "");
     EXPECT_EQ(view.cell(QStatusView::Cell::Stat1Cell1)->text(), "");
     EXPECT_EQ(view.cell(QStatusView::Cell::CcCaption)->text(), "CC:");
+}
+
+int litPixels(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGray(image.pixel(x, y)) > 96 ? 1 : 0;
+    return lit;
+}
+
+// Every value the polls write shows whole: no cell lies over another or
+// past the column, and each draws as many lit pixels as the same text at
+// the same size in a roomy cell (a cut digit or descender draws fewer).
+TEST(StatusView, EveryValueShowsWhole)
+{
+    QWidget parent;
+    parent.resize(192, 110);
+    QStatusView view(nullptr, &parent);
+    parent.show();
+    view.resize(192, 110);
+    view.setRP188LtcFrame(QStringLiteral("23:59:59:29"));
+    view.setRP188LtcUb(0x89CA0001u);
+    view.setCCType(QStringLiteral("CC Detected"));
+    view.setCCChan(captionChannelText(1, 0x1001));
+    view.setStatLabel(QStringLiteral("VPID:"), 0);
+    view.setStat(QStringLiteral("89CA0001"), 0, 0);
+    view.setStat(QStringLiteral("0"), 0, 1);
+    view.setStatLabel(QStringLiteral("REF:"), 1);
+    view.setStat(referenceText(4), 1, 0);
+    view.setStat(QStringLiteral("Locked to input"), 1, 1);
+    view.grab().toImage().save(QString::fromLocal8Bit(qgetenv("TMPDIR")) + "/statusview-whole.png");
+
+    const QList<QStatusLabel *> cells = view.findChildren<QStatusLabel *>();
+    ASSERT_EQ(cells.size(), QStatusView::kCellCount);
+    for (QStatusLabel *cell : cells) {
+        SCOPED_TRACE(cell->text().toStdString());
+        EXPECT_TRUE(view.rect().contains(cell->geometry()));
+        for (QStatusLabel *other : cells) {
+            if (other != cell) {
+                EXPECT_FALSE(cell->geometry().intersects(other->geometry())) << other->text().toStdString();
+            }
+        }
+        if (cell->text().isEmpty())
+            continue;
+        QStatusLabel roomy(&parent);
+        roomy.setGeometry(0, 0, 400, 60);
+        roomy.setTextSize(cell->textSize() + 1);
+        roomy.setMasked(cell->masked());
+        roomy.setText(cell->text());
+        ASSERT_EQ(roomy.textSize(), cell->textSize());
+        EXPECT_GT(litPixels(cell->grab().toImage()), 0);
+        EXPECT_EQ(litPixels(cell->grab().toImage()), litPixels(roomy.grab().toImage()));
+    }
 }
 
 TEST(StatusLabel, SizeSearchEndsForATinyCell)

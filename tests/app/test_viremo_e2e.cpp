@@ -26,7 +26,9 @@ const QColor kWindowBackground(55, 55, 55);
 const QPoint kStrip(1075, 300);
 const QPoint kScopeArea(500, 300);
 const QPoint kFirstBarButton(1080 + 30, 618 + 30);
-const QPoint kInfoButton(1080 + 134 + 30, 618 + 268 + 30);
+// At the default height the bar's last six buttons are one row of small
+// ones under the third row; Info is the fifth.
+const QPoint kInfoButton(1080 + 4 * 32 + 15, 618 + 199 + 15);
 const int kSideColumn = 209;     // the scope view ends this far from the right
 const int kMenuButtonHalf = 24;  // the view's 48-pixel menu button
 
@@ -69,11 +71,8 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         EXPECT_EQ(shot.pixelColor(kScopeArea), QColor(0, 0, 0));
         EXPECT_NE(shot.pixelColor(kFirstBarButton), kWindowBackground);
 
-        // In a taller window the Info button is reachable: the About box
+        // At the default size the Info button is reachable: the About box
         // shows and goes again about six seconds later.
-        run("xdotool", {"windowsize", window, "1280", "1000"});
-        QThread::msleep(500);
-        photograph(window, "viremo-tall.png");
         click(window, kInfoButton);
         ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 2; }, kCatchUpTimeoutMs))
             << "no About box";
@@ -90,7 +89,7 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
     {
         QSettings settings(settingsPath(), QSettings::IniFormat);
         EXPECT_TRUE(settings.contains("board"));
-        EXPECT_EQ(settings.value("position").toRect().size(), QSize(1280, 1000));
+        EXPECT_EQ(settings.value("position").toRect().size(), QSize(1280, 850));
         EXPECT_EQ(settings.value("fullscreen").toString(), "false");
     }
     // The option panel's first-start values, as an outside INI reader sees

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace DrawFlags;
 using OptionReplay::Effect;
 using OptionReplay::Push;
@@ -60,6 +62,33 @@ TEST(OptionWord, ReadsEveryFormTheSettingsAndPresetsCarry)
     };
     for (const auto &c : cases)
         EXPECT_EQ(optionWord(c.value), c.word) << c.value.toString().toStdString();
+}
+
+TEST(OptionWord, NumbersBeyondSixtyFourBitsReadAsTheDefault)
+{
+    constexpr uint32_t kDefault = 50;
+    const struct {
+        QVariant value;
+        uint32_t word;
+    } cases[] = {
+        // Within 64 bits (unsigned above 2^63): the low 32 bits.
+        {QVariant(1.5e19), 3470524416u},
+        {QVariant(QStringLiteral("15000000000000000000.5")), 3470524416u},
+        {QVariant(QStringLiteral("1e19")), 2313682944u},
+        {QVariant(-9.2e18), uint32_t(uint64_t(int64_t(-9.2e18)))},
+        // Beyond: the default.
+        {QVariant(QStringLiteral("99999999999999999999")), kDefault},
+        {QVariant(QStringLiteral("-99999999999999999999")), kDefault},
+        {QVariant(QStringLiteral("18446744073709551616")), kDefault},
+        {QVariant(1e300), kDefault},
+        {QVariant(-1e19), kDefault},
+        {QVariant(std::nan("")), kDefault},
+        {QVariant(QStringLiteral("inf")), kDefault},
+        {QVariant(), kDefault},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(optionWord(c.value, kDefault), c.word) << c.value.toString().toStdString();
+    EXPECT_EQ(optionInt(QVariant(QStringLiteral("1e40")), 100), 100);
 }
 
 TEST(DrawFlagWord, FieldsGroupsAndHistogramTypes)

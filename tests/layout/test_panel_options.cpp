@@ -340,3 +340,23 @@ TEST_F(PanelOptionsTest, DataViewSavesAndRestoresPanelZero)
     EXPECT_EQ(type[0], 2u);
     EXPECT_FALSE(options(6).leaveDataView());
 }
+
+TEST_F(PanelOptionsTest, LevelSlidersKeepEveryPanelInItsOwnCell)
+{
+    const struct {
+        int layout;
+        QStringList types;
+    } cases[] = {
+        {6, {"type 0 00 2", "type 1 10 3", "type 2 20 4", "type 3 01 5", "type 4 11 6", "type 5 21 7"}},
+        {3, {"type 0 00 2", "type 1 10 3", "type 2 20 4", "type 3 11 5"}},
+    };
+    for (const auto &c : cases) {
+        for (int i = 0; i < 6; ++i)
+            type[i] = uint32_t(2 + i);
+        count = c.layout;
+        view.calls.clear();
+        options(c.layout).trackAll(0, 40);
+        EXPECT_EQ(view.starting("type"), c.types) << c.layout;
+        EXPECT_EQ(view.starting("intensity").size(), c.types.size()) << c.layout;
+    }
+}

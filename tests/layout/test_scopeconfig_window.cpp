@@ -6,6 +6,7 @@
 #include "GLVideo.h"
 #include "controlgroup.h"
 #include "drawflagword.h"
+#include "fpanelmainhost.h"
 #include "imagebutton.h"
 #include "mainwindow.h"
 #include "menuvalues.h"
@@ -223,6 +224,28 @@ TEST_F(ScopeConfigTest, LayoutButtonRebuildsAndClearsThePanelsBeyondIt)
         ASSERT_EQ(sent.size(), 1u) << panel;
         EXPECT_EQ(sent[0].value2, 0);
         EXPECT_EQ(sent[0].validMask, 0x10570u);
+    }
+}
+
+// The front panel only sets the count and asks for the rebuild: the open
+// window shows the new layout as it does after keys and HTTP.
+TEST_F(ScopeConfigTest, FrontPanelLayoutChangeReachesTheOpenWindow)
+{
+    MainWindow &w = build();
+    w.onConfig();
+    QScopeConfig &config = *w.m_scopeConfig;
+    FPanelMainHost host(&w);
+    for (const int count : {4, 1, 2, 6}) {
+        SCOPED_TRACE(count);
+        host.setPanelCount(uint32_t(count));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.m_displayCount, count);
+        for (const int button : {1, 2, 4, 6})
+            EXPECT_EQ(config.layoutButton(button)->selected(), button == count) << button;
+        int shown = 0;
+        for (QScopeWidget *tile : config.tiles())
+            shown += tile->isVisibleTo(&config) ? 1 : 0;
+        EXPECT_EQ(shown, count);
     }
 }
 

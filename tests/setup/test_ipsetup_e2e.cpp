@@ -173,7 +173,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     const QString setup = clickFor(viremo, main, kSetupButton, "Network Video Streams");
     ASSERT_FALSE(setup.isEmpty()) << "\"Setup\" did not open after the stream was chosen";
     photograph(setup, "ipsetup-setup-window.png");
-    click(setup, QPoint(480 - 80 + 36, 790 - 38 + 15));
+    click(setup, QPoint(480 - 80 + 36, 814 - 38 + 15));
     EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "Network Video Streams"); }));
 
     // "2110 IP Config" from the list: the IP video dialog on its multicast page.

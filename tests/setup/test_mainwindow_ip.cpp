@@ -13,6 +13,7 @@
 #include <audiometerctrl.h>
 #include <boardchannel.h>
 #include <settingsvmo.h>
+#include <zivereraz.h>
 
 #include <QComboBox>
 #include <QPushButton>
@@ -176,6 +177,15 @@ TEST_F(MainWindowIpTest, WebPageAndDiscoveredSources)
     MainWindow &w = build();
     w.onWebVmo();
     EXPECT_EQ(opened, QStringList{"http://192.168.50.10:1080"});
+    // The configured port; one the server cannot listen on gives its default.
+    for (const auto &[stored, url] : {std::pair<uint32_t, const char *>{8088, "http://192.168.50.10:8088"},
+                                      {70000, "http://192.168.50.10:1080"}}) {
+        uint32_t port = stored;
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, KVCFG_WRITE);
+        opened.clear();
+        w.onWebVmo();
+        EXPECT_EQ(opened, QStringList{url});
+    }
     w.onNewNdiStrings({"A", "B"});
     w.onNewNdiStrings({"B", "C"});
     EXPECT_EQ(g_ndiStrings, (QStringList{"A", "B", "C"}));

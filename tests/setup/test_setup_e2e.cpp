@@ -74,7 +74,7 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     const QString setup = clickForWindow(viremo.pid(), main, kSetupButton, "Simulated Board (v8.0.216)");
     ASSERT_FALSE(setup.isEmpty()) << "no set-up window";
     const QImage shot = photographUntil(setup, "setup-window.png", showsLists);
-    ASSERT_EQ(shot.size(), QSize(480, 790));
+    ASSERT_EQ(shot.size(), QSize(480, 814));
     ASSERT_TRUE(showsLists(shot)) << "the set-up window never showed its lists";
     EXPECT_EQ(shot.pixelColor(142, 300), QColor(0, 0, 0)); // between the labels and the lists
 
@@ -113,11 +113,11 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     EXPECT_TRUE(waitUntil([] { return journal().filter(QRegExp("^open board=1 ")).size() > 0; }));
     EXPECT_TRUE(waitUntil([] { return setting("board").toInt() == 1; }));
     const QImage ipShot = photographUntil(ip, "setup-window-ip.png", showsLists);
-    ASSERT_EQ(ipShot.size(), QSize(480, 790));
+    ASSERT_EQ(ipShot.size(), QSize(480, 814));
     ASSERT_TRUE(showsLists(ipShot)) << "the reopened set-up window never showed its lists";
 
     // The update switch and the check with an answer file.
-    click(ip, QPoint(8 + 12, 790 - 68 + 15));
+    click(ip, QPoint(8 + 12, 814 - 68 + 15));
     EXPECT_TRUE(waitUntil([] { return setting("CheckForUpdates").toString() == "false"; }));
     QFile answer(configPath("update-answer.txt"));
     ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
@@ -126,7 +126,7 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     // The automatic check at start stored its day; an up-to-date answer
     // changes nothing.
     const QVariant lastCheck = setting("LastUpdateTime");
-    click(ip, QPoint(8 + 72, 790 - 38 + 15));
+    click(ip, QPoint(8 + 72, 814 - 38 + 15));
     const QString box = findWindow(viremo.pid(), "ZivorurEdiza");
     ASSERT_FALSE(box.isEmpty()) << "no update message";
     photograph(box, "setup-update.png");
@@ -139,6 +139,6 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     EXPECT_TRUE(closed);
     EXPECT_EQ(setting("LastUpdateTime"), lastCheck);
 
-    click(ip, QPoint(480 - 80 + 36, 790 - 38 + 15));
+    click(ip, QPoint(480 - 80 + 36, 814 - 38 + 15));
     EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "IP Video"); }));
 }
