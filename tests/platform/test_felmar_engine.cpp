@@ -352,8 +352,8 @@ protected:
 // silence (the meters fall to their floor) until the signal returns.
 TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
 {
-    ASSERT_GT(setRecord(0, kDrawPictureSent, 0), 0);
-    ASSERT_GT(setRecord(1, kDrawWave, kOnlyLuma), 0);
+    ASSERT_GT(setRecord(0, DT_PICTURE_VIEW, 0), 0);
+    ASSERT_GT(setRecord(1, DT_WAVE, DF_ONLY_LUMA), 0);
     auto planeBytes = [](int panel) {
         FELMAR_SIM_PLANE info{};
         std::vector<uint8_t> data(size_t(felmarSimPanelPlane(panel, 0, &info, nullptr, 0)));
