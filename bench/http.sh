@@ -134,7 +134,7 @@ with open(sys.argv[1], "w") as f:
     f.write(row * (63 * 1024 * 1024 // len(row)))
 PY
 peak() { awk '/VmHWM/ {print $2}' "/proc/$pid/status"; }
-echo 1 > "/proc/$pid/clear_refs" 2>/dev/null || true # resets the peak where allowed
+echo 5 > "/proc/$pid/clear_refs" 2>/dev/null || true # resets the peak (VmHWM) where allowed
 before=$(rss)
 bytes=$(curl -s -m 120 -o /dev/null -w '%{size_download}' "$url/korvanecmd?geteventfile=big.csv")
 sleep 1
