@@ -139,13 +139,14 @@ before=$(rss)
 bytes=$(curl -s -m 120 -o /dev/null -w '%{size_download}' "$url/korvanecmd?geteventfile=big.csv")
 sleep 1
 echo "63 MiB event file as JSON: $((bytes / 1048576)) MiB reply; RSS $((before / 1024)) MB before, $(( $(rss) / 1024 )) MB after, peak $(( $(peak) / 1024 )) MB"
-for _ in 1 2 3 4; do curl -s -m 300 -o /dev/null "$url/korvanecmd?geteventfile=big.csv" & done
+fetches=()
+for _ in 1 2 3 4; do curl -s -m 300 -o /dev/null "$url/korvanecmd?geteventfile=big.csv" & fetches+=($!); done
 wait_peak=0
-while [ "$(jobs -r | wc -l)" -gt 0 ]; do
+while kill -0 "${fetches[@]}" 2>/dev/null; do
   now=$(rss); [ "$now" -gt "$wait_peak" ] && wait_peak=$now
   sleep 0.05
 done
-wait
+wait "${fetches[@]}"
 sleep 1
 echo "four at once: RSS peak $((wait_peak / 1024)) MB (sampled), $(( $(rss) / 1024 )) MB after (before: $((before / 1024)) MB)"
 exit "$status"
