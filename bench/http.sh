@@ -142,7 +142,8 @@ echo "63 MiB event file as JSON: $((bytes / 1048576)) MiB reply; RSS $((before /
 fetches=()
 for _ in 1 2 3 4; do curl -s -m 300 -o /dev/null "$url/korvanecmd?geteventfile=big.csv" & fetches+=($!); done
 wait_peak=0
-while kill -0 "${fetches[@]}" 2>/dev/null; do
+alive() { for f in "${fetches[@]}"; do kill -0 "$f" 2>/dev/null && return 0; done; return 1; }
+while alive; do
   now=$(rss); [ "$now" -gt "$wait_peak" ] && wait_peak=$now
   sleep 0.05
 done
