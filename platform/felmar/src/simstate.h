@@ -127,7 +127,7 @@ int64_t answerFrameFile(State &s, MEDIACMD *cmd, uint32_t capacity);
 int64_t answerBoardSelect(State &s, MEDIACMD *cmd, uint32_t capacity);
 int64_t answerFrameTime(MEDIACMD *cmd);
 // Passes a set of a value the engine follows on to it.
-void engineFollowsSet(const MEDIACMD &cmd);
+void engineFollowsSet(const MEDIACMD &cmd, uint32_t textCapacity = 0);
 
 constexpr uint32_t kLtcUserBits = 0x20240101;
 constexpr uint32_t kVitcUserBits = 0x00000001;

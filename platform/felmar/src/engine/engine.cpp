@@ -191,6 +191,7 @@ void Engine::run()
             m_lastContent = 0;
         }
         InputFrame frame = m_input.produce(tick.frame, tick.raster, tick.timecode);
+        measureAvSync(frame, s, tick);
         const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3;
         if (frame.picture)
             frame.picture = applyFreeze(frame.picture, s.freezeType);
@@ -265,7 +266,7 @@ void Engine::compute(const InputFrame &frame, const EngineSettings &s, const Tic
         auto img = recycled(p + 1);
         ScopeSource panelSrc = src;
         panelSrc.intensity = std::clamp(rec.intensity, 1, 100);
-        computePanel(rec, panelSrc, tick, frame, img.get());
+        computePanel(p, rec, panelSrc, tick, frame, img.get());
         results[p + 1] = img;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -278,7 +279,15 @@ void Engine::compute(const InputFrame &frame, const EngineSettings &s, const Tic
     }
 }
 
-void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
+void Engine::measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick)
+{
+    AvSyncPanels::Panel panels[kPanels];
+    for (int p = 0; p < kPanels; ++p)
+        panels[p] = {s.panels[p].used && s.panels[p].type == kDrawAvSync, s.panels[p].flags, s.panels[p].sync};
+    m_avsync.frame(frame.picture.get(), tick.frame, tick.raster, panels);
+}
+
+void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
                           PanelImage *out)
 {
     const int pw = rec.width > 0 ? rec.width : kDefaultPanelW, ph = rec.height > 0 ? rec.height : kDefaultPanelH;
@@ -400,6 +409,8 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &src, const 
             facts.frameNumber = frame.number;
             facts.timecode = frame.timecode;
             facts.packets = frame.anc.size();
+            facts.picture = src.frame;
+            facts.sync = m_avsync.reading(panel);
             drawPage(l, facts, &ps[0]);
         }
         break;

@@ -4,6 +4,7 @@
 // published images; a fill only uploads them.
 #pragma once
 
+#include "engine/avsyncpanels.h"
 #include "engine/plane.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
@@ -22,6 +23,7 @@
 namespace felmar {
 
 constexpr int kPanels = 6;
+static_assert(kPanels == kSyncPanels);
 constexpr int kMainView = -1;
 
 struct PanelImage {
@@ -46,6 +48,7 @@ struct PanelRecord {
     int width = 0, height = 0;
     bool used = false;
     bool frozen = false;
+    AvSyncProbe sync; // the A/V sync display's probe, distance and clock
 };
 
 struct EngineSettings {
@@ -92,9 +95,10 @@ public:
 
 private:
     void run();
+    void measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
     void compute(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
-    void computePanel(const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
+    void computePanel(int panel, const PanelRecord &rec, const ScopeSource &src, const Tick &tick, const InputFrame &frame,
                       PanelImage *out);
     std::shared_ptr<PanelImage> recycled(int slot);
 
@@ -123,6 +127,7 @@ private:
     FramePtr m_frozen;
     int32_t m_frozenType = 0;
     uint64_t m_lastContent = 0;
+    AvSyncPanels m_avsync;
 
     std::thread m_thread;
 };
