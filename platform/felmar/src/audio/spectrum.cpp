@@ -12,20 +12,28 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Sum of cosines: a0 - a1 cos(x) + a2 cos(2x) - a3 cos(3x) + a4 cos(4x).
+// Sum of cosines with alternating signs: a0 - a1 cos(x) + a2 cos(2x) - ...
 struct Cosines {
-    double a[5];
+    double a[11];
 };
 constexpr Cosines kHann{{0.5, 0.5, 0, 0, 0}};
-constexpr Cosines kBlackman{{0.42, 0.5, 0.08, 0, 0}};
+// The exact Blackman window (zeros at 3.5 and 4.5 bins).
+constexpr Cosines kBlackman{{7938.0 / 18608, 9240.0 / 18608, 1430.0 / 18608, 0, 0}};
 constexpr Cosines kBlackmanHarris{{0.35875, 0.48829, 0.14128, 0.01168, 0}};
 constexpr Cosines kNuttall{{0.355768, 0.487396, 0.144232, 0.012604, 0}};
-constexpr Cosines kFlatTop{{1.0, 1.93, 1.29, 0.388, 0.028}};
+// The flat top of 248 dB side-lobe suppression (HFT248D, ten cosines):
+// within 0.4 dB over +-1.5 bins, so a tone reads its level between bins.
+constexpr Cosines kFlatTop{{1.0, 1.985844164102, 1.791176438506, 1.282075284005, 0.667777530266,
+                            0.240160796576, 0.056656381764, 0.008134974479, 0.000624544650, 0.000019808998,
+                            0.000000132974}};
+constexpr double kFlatTopPeak = 7.03247005632; // the sum of its coefficients, its centre value
 
 double cosines(const Cosines &c, double x)
 {
-    return c.a[0] - c.a[1] * std::cos(x) + c.a[2] * std::cos(2 * x) - c.a[3] * std::cos(3 * x) +
-           c.a[4] * std::cos(4 * x);
+    double v = 0, sign = 1;
+    for (int k = 0; k < 11; ++k, sign = -sign)
+        v += sign * c.a[k] * std::cos(k * x);
+    return v;
 }
 
 } // namespace
@@ -59,7 +67,7 @@ void windowCoefficients(Window w, size_t n, float *out)
         case Window::Gauss25: v = std::exp(-0.5 * (2.5 * u) * (2.5 * u)); break;
         case Window::Gauss35: v = std::exp(-0.5 * (3.5 * u) * (3.5 * u)); break;
         case Window::Gauss45: v = std::exp(-0.5 * (4.5 * u) * (4.5 * u)); break;
-        case Window::FlatTop: v = cosines(kFlatTop, x) / 4.636; break;
+        case Window::FlatTop: v = cosines(kFlatTop, x) / kFlatTopPeak; break;
         }
         out[i] = float(v);
     }

@@ -92,11 +92,7 @@ MeterOptions meterOptions(int32_t type, uint32_t flags)
 {
     MeterOptions o;
     if (type == kAudioMetersType) {
-        switch (flags & DF_METER_TSCALE) {
-        case 2: o.scale = MeterScaleKind::SmpteVu; break;
-        case 4: o.scale = MeterScaleKind::EbuVu; break;
-        default: break;
-        }
+        o.scale = audio::meterScaleOf(flags & DF_METER_TSCALE);
         o.transient = flags & DF_METER_TRANSIENT;
     } else if (type == kSurroundType) {
         switch (flags & DF_METER_VTYPE) {

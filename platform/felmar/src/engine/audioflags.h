@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/avsync.h"
+#include "audio/levels.h"
 #include "audio/spectrum.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ struct HistogramOptions {
 };
 HistogramOptions histogramOptions(uint32_t flags);
 
-enum class MeterScaleKind { Dbfs, SmpteVu, EbuVu };
+using audio::MeterScaleKind;
 struct MeterOptions {
     MeterScaleKind scale = MeterScaleKind::Dbfs; // audio meters: 0 or unknown: dBFS
     bool transient = false;                      // audio meters

@@ -19,6 +19,11 @@ constexpr double kLowestHz = 20;
 constexpr double kNyquist = audio::kSampleRate / 2.0;
 constexpr double kHistogramRangeDb = 120; // log amplitude axis
 constexpr size_t kScopeSamples = 2048;
+// The sample histogram counts the last 4096 samples of both channels.
+constexpr size_t kHistogramSamples = 4096;
+// The polar display's scale: side (L - R) across, mid (L + R) up, as
+// fractions of the image's width and height per unit.
+constexpr double kPolarSide = 0.35, kPolarMid = 0.7;
 constexpr uint32_t kTrace = 0x40FF60, kSecondTrace = 0xFF6060, kAlert = 0xFF3030;
 // A transient: a 1 ms block whose peak is at least 20 dB above the
 // loudest block of the 10 ms before it and reaches -30 dBFS.
@@ -132,24 +137,6 @@ double MeterGeometry::yExact(double db) const
 double MeterGeometry::dbAt(int row) const
 {
     return topDb - (row - T) * spanDb / (B - T);
-}
-
-double meterUnits(MeterScaleKind scale, double dbfs)
-{
-    switch (scale) {
-    case MeterScaleKind::SmpteVu: return dbfs + 20;
-    case MeterScaleKind::EbuVu: return dbfs + 18;
-    default: return dbfs;
-    }
-}
-
-const char *meterScaleName(MeterScaleKind scale)
-{
-    switch (scale) {
-    case MeterScaleKind::SmpteVu: return "SMPTE dBVU";
-    case MeterScaleKind::EbuVu: return "EBU dBVU";
-    default: return "dBFS";
-    }
 }
 
 MeterGeometry meterGeometry(const Layout &l)
@@ -325,7 +312,6 @@ void drawSpectrum(const Layout &l, int W, int H, const float *left, const float 
 void drawVectorScope(const Layout &l, int W, int H, const float *left, const float *right, Plane *out)
 {
     const VectorMode mode = vectorMode(l.flags);
-    const double k = 0.7 * std::min(W / 2.0, double(H));
     for (size_t n = 0; n < kScopeSamples; ++n) {
         const double L = left[n], R = right[n];
         double x, y;
@@ -342,8 +328,8 @@ void drawVectorScope(const Layout &l, int W, int H, const float *left, const flo
                 side = -side;
                 mid = -mid;
             }
-            x = W / 2.0 - side * k / 2;
-            y = H - 1 - mid * k;
+            x = W / 2.0 - side * kPolarSide * W;
+            y = H - 1 - mid * kPolarMid * H;
             break;
         }
         case VectorMode::Lissajous:
@@ -366,19 +352,20 @@ void drawHistogramScope(const Layout &l, int W, int H, const float *left, const 
     auto count = [&](float s) {
         const double a = std::fabs(double(s));
         double x;
+        // Full scale lands on the last column.
         if (o.logAmplitude) {
             if (a <= 0)
                 return;
-            x = W * (1 + 20 * std::log10(a) / kHistogramRangeDb);
+            x = (W - 1) * (1 + 20 * std::log10(a) / kHistogramRangeDb);
         } else {
-            x = a * W;
+            x = a * (W - 1);
         }
-        if (x < 0)
+        if (x < -0.5)
             return;
-        uint32_t &b = bins[size_t(std::min(int(x), W - 1))];
+        uint32_t &b = bins[size_t(std::min(int(std::lround(x)), W - 1))];
         peak = std::max(peak, ++b);
     };
-    for (size_t n = 0; n < kScopeSamples; ++n) {
+    for (size_t n = 0; n < kHistogramSamples; ++n) {
         count(left[n]);
         count(right[n]);
     }
@@ -408,14 +395,17 @@ void drawAudioScope(const Layout &l, Plane *out)
     const int W = std::max(1, l.rectR - l.rectL), H = std::max(1, l.rectB - l.rectT);
     out->resize(W, H, false);
     fillRect(out, 0, 0, W, H, 0);
-    static thread_local std::vector<float> left(kScopeSamples), right(kScopeSamples);
-    audio::recentPair(left.data(), right.data(), kScopeSamples);
+    static thread_local std::vector<float> longLeft(kHistogramSamples), longRight(kHistogramSamples);
+    audio::recentPair(longLeft.data(), longRight.data(), kHistogramSamples);
+    // The other scopes look at the last kScopeSamples.
+    const float *left = longLeft.data() + (kHistogramSamples - kScopeSamples);
+    const float *right = longRight.data() + (kHistogramSamples - kScopeSamples);
     switch (l.type) {
     case kDrawAudioSpectrum:
-        drawSpectrum(l, W, H, left.data(), right.data(), out);
+        drawSpectrum(l, W, H, left, right, out);
         break;
     case kDrawAudioVector:
-        drawVectorScope(l, W, H, left.data(), right.data(), out);
+        drawVectorScope(l, W, H, left, right, out);
         break;
     case kDrawAudioPhase: {
         double lr = 0, ll = 0, rr = 0;
@@ -430,7 +420,7 @@ void drawAudioScope(const Layout &l, Plane *out)
         break;
     }
     case kDrawAudioHistogram:
-        drawHistogramScope(l, W, H, left.data(), right.data(), out);
+        drawHistogramScope(l, W, H, longLeft.data(), longRight.data(), out);
         break;
     default:
         for (int x = 0; x < W; ++x) {
@@ -493,14 +483,15 @@ ScopeGrid audioScopeGrid(const Layout &l)
             g.labels.push_back({"R", {int(cx) + 4, int(T) + 2, int(cx) + 20, int(T) + 16}});
             break;
         case VectorMode::Polar: {
-            const double W = R - L, H = B - T, k = 0.7 * std::min(W / 2, H);
+            // Mono up, left only and right only at full scale.
+            const double W = R - L, H = B - T, top = B - 1 - kPolarMid * H, side = kPolarSide * W;
             g.lines.push_back({L, B - 1, R, B - 1});
-            g.lines.push_back({cx, B - 1, cx, B - 1 - k});
-            g.lines.push_back({cx, B - 1, cx - k / 2, B - 1 - k / 2});
-            g.lines.push_back({cx, B - 1, cx + k / 2, B - 1 - k / 2});
-            g.labels.push_back({"M", {int(cx) - 8, int(B - 1 - k) - 16, int(cx) + 8, int(B - 1 - k) - 2}});
-            g.labels.push_back({"L", {int(cx - k / 2) - 16, int(B - 1 - k / 2) - 16, int(cx - k / 2), int(B - 1 - k / 2)}});
-            g.labels.push_back({"R", {int(cx + k / 2), int(B - 1 - k / 2) - 16, int(cx + k / 2) + 16, int(B - 1 - k / 2)}});
+            g.lines.push_back({cx, B - 1, cx, top});
+            g.lines.push_back({cx, B - 1, cx - side, top});
+            g.lines.push_back({cx, B - 1, cx + side, top});
+            g.labels.push_back({"M", {int(cx) - 8, int(top) - 16, int(cx) + 8, int(top) - 2}});
+            g.labels.push_back({"L", {int(cx - side) - 16, int(top) - 16, int(cx - side), int(top)}});
+            g.labels.push_back({"R", {int(cx + side), int(top) - 16, int(cx + side) + 16, int(top)}});
             break;
         }
         case VectorMode::Lissajous:

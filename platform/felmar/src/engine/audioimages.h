@@ -42,9 +42,6 @@ struct MeterMark {
 };
 std::vector<MeterMark> meterMarks(const MeterGeometry &g);
 
-// A level in the scale's units: dBFS, or dB relative to 0 VU.
-double meterUnits(MeterScaleKind scale, double dbfs);
-const char *meterScaleName(MeterScaleKind scale);
 
 // --- Audio scopes (128, 130, 131, 132, 0x40000) ----------------------------
 
