@@ -14,6 +14,7 @@ constexpr uint64_t kToneBefore = kSampleRate / 10;  // 100 ms
 constexpr uint64_t kGap = kSampleRate / 200;        // 5 ms
 constexpr double kHigh = 0.6, kLow = 0.4;           // the 50 % crossing with hysteresis
 constexpr double kChange = 0.1;
+constexpr double kSteadyBefore = 0.1; // seconds
 
 } // namespace
 
@@ -76,6 +77,7 @@ void AvSyncDetector::video(double start, double luma, bool follows)
         m_haveLuma = true;
         m_lastLuma = luma;
         m_bright = luma >= 0.5;
+        m_steadySince = start;
         return;
     }
     bool event = false;
@@ -87,7 +89,10 @@ void AvSyncDetector::video(double start, double luma, bool follows)
         event = m_bright && luma <= kLow;
         break;
     case SyncPattern::Change:
-        event = std::fabs(luma - m_lastLuma) > kChange;
+        if (std::fabs(luma - m_lastLuma) > kChange) {
+            event = start - m_steadySince >= kSteadyBefore;
+            m_steadySince = start;
+        }
         break;
     case SyncPattern::NotRecognised:
         break;

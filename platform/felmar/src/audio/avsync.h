@@ -12,7 +12,8 @@
 //   "White"  the probe turns white (luma rises through 50 %) from dark;
 //   "Black"  the probe turns black (luma falls through 50 %) from bright;
 //   "Change" the probe's luma changes by more than 10 % from one frame to
-//            the next (a cut).
+//            the next (a cut) after holding still for at least 100 ms (so
+//            the end of a short flash is not a second event).
 // The other patterns of the list are proprietary sequences whose timing is
 // not published: they are "not recognised" and never give an offset.
 // Tones (the audio event of the monitored pair, either channel):
@@ -75,6 +76,7 @@ private:
     bool m_haveLuma = false;
     double m_lastLuma = 0;
     bool m_bright = false;
+    double m_steadySince = 0;
     // Sound.
     bool m_haveAudio = false;
     uint64_t m_next = 0;      // the sample expected next
