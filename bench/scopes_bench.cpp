@@ -69,7 +69,7 @@ struct SixPanels {
         lap(kVector);
         HistogramCounts counts;
         histogramCounts(src, pool, scratch, 0, &counts);
-        const Layout l = layoutFor(kDrawHistogram, 0, kPanelW, kPanelH, kW, kH);
+        const Layout l = layoutFor(DT_HISTOGRAM, 0, kPanelW, kPanelH, kW, kH);
         drawHistogram(counts, 3, l.rectR - l.rectL, l.rectB - l.rectT, 0, &histogram);
         lap(kHistogram);
         drawChromaticity(src, pool, scratch, &cie);
@@ -82,7 +82,7 @@ struct SixPanels {
         wave[2].resize(kPanelW / 2, kPanelH, true);
         for (Plane &p : parade)
             p.resize(kPanelW, kPanelH, true);
-        const Layout v = layoutFor(kDrawVector, 0, kPanelW, kPanelH, kW, kH);
+        const Layout v = layoutFor(DT_VECTOR, 0, kPanelW, kPanelH, kW, kH);
         vector.resize(v.vectorSize, v.vectorSize, true);
     }
 };

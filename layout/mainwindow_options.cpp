@@ -11,7 +11,7 @@
 
 #include "audiometerctrl.h"
 #include "controlbar.h"
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "guicall.h"
 #include "menuvalues.h"
 #include "imagebutton.h"

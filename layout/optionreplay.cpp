@@ -1,6 +1,6 @@
 #include "optionreplay.h"
 
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "optionword.h"
 
 #include <iterator>
@@ -198,7 +198,7 @@ Table tableOf(uint32_t type)
     case DT_SURROUND_METERS: return table(kSurroundMeters);
     case DT_LOUDNESS_METERS: return table(kLoudnessMeters);
     case DT_YCBCR_VECTOR: return table(kYCbCrVector);
-    case DT_AVSYNC: return table(kAvSync);
+    case DT_AV_SYNC: return table(kAvSync);
     case DT_AUDIO_SPECTRUM: return table(kAudioSpectrum);
     case DT_AUDIO_VECTOR: return table(kAudioVector);
     case DT_AUDIO_PHASE: return table(kAudioPhase);
@@ -265,7 +265,7 @@ bool replaySpecial(uint32_t type, const QString &key, const QVariant &value, uin
 
 Step replayOption(uint32_t typeWord, const QString &key, const QVariant &value, uint32_t &word)
 {
-    const uint32_t type = typeWord & kTypeMask;
+    const uint32_t type = typeWord & DT_TYPE_MASK;
     Step step;
     if (replaySpecial(type, key, value, word, step))
         return step;

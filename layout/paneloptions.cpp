@@ -3,7 +3,7 @@
 #include "paneloptions.h"
 
 #include "boardgateway.h"
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "mediacmdblock.h"
 #include "optionreplay.h"
 #include "optionword.h"
@@ -157,7 +157,7 @@ void PanelOptions::checkDisplayCount()
             m_state.flags[panel] = 0;
             const QVariant type = params.getValueOf(QStringLiteral("type"));
             if (type.isValid())
-                m_state.type[panel] = (m_state.type[panel] & kTypeTopByte) | (optionWord(type) & kTypeMask);
+                m_state.type[panel] = (m_state.type[panel] & DT_TYPE_TOP_BYTE) | (optionWord(type) & DT_TYPE_MASK);
             const QVariant intensity = params.getValueOf(QStringLiteral("intensity"));
             const QVariant quality = params.getValueOf(QStringLiteral("quality"));
             const QVariant brightness = params.getValueOf(QStringLiteral("gratBrightness"));
@@ -211,7 +211,7 @@ bool PanelOptions::showQuadrant(int column, int row, Show kind)
         return true;
     const uint32_t drawType = kind == Show::Picture ? uint32_t(DT_PICTURE_VIEW)
                                                     : uint32_t(m_typeFlag(optionInt(type)));
-    m_state.type[panel] = (m_state.type[panel] & kTypeTopByte) | (drawType & kTypeMask);
+    m_state.type[panel] = (m_state.type[panel] & DT_TYPE_TOP_BYTE) | (drawType & DT_TYPE_MASK);
     if (kind == Show::Wave)
         setFlag(column, row, DF_FULL_SCALE, false);
     setDisplayType(panel, column, row);
@@ -362,7 +362,7 @@ void PanelOptions::refreshLevelGraticules()
 
 void PanelOptions::showSingle(int, uint32_t drawType, int brightness)
 {
-    *m_state.singleType = (*m_state.singleType & kTypeTopByte) | drawType;
+    *m_state.singleType = (*m_state.singleType & DT_TYPE_TOP_BYTE) | drawType;
     m_view.setSingleDrawType(*m_state.singleType);
     m_view.setDataMode(false);
     sendPanelQuality(brightness);
@@ -373,7 +373,7 @@ void PanelOptions::enterDataView()
     uint32_t &word = m_state.type[0];
     if ((word & kLowByte) != DT_DATA)
         *m_state.savedDataType = word;
-    word = (word & kTypeTopByte) | DT_DATA;
+    word = (word & DT_TYPE_TOP_BYTE) | DT_DATA;
     m_view.setDrawType(0, 0, 0, word, true);
     qDebug().noquote() << "Viremo tracking action: switched to data";
     m_view.setDataMode(true);

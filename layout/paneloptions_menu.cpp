@@ -3,7 +3,7 @@
 #include "paneloptions.h"
 
 #include "boardgateway.h"
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "mediacmdblock.h"
 #include "optionword.h"
 #include "quadrantstore.h"
@@ -321,7 +321,7 @@ void PanelOptions::sendAVSyncSrcClock(unsigned panel, const QString &host)
 void PanelOptions::onBoardTypeChanged()
 {
     for (int panel = 0; panel < PanelState::kPanels; ++panel) {
-        if ((m_state.type[panel] & kTypeMask) != DT_AVSYNC)
+        if ((m_state.type[panel] & DT_TYPE_MASK) != DT_AV_SYNC)
             continue;
         int reported = -1;
         const QScopeParamList params = m_store ? paramsOfPanel(panel, &reported) : QScopeParamList();

@@ -6,6 +6,8 @@
 // MCV_MONITOR_MODE command whenever the mode or any parameter changes. No
 // accept or cancel: every change takes effect at once. GUI thread only.
 
+#include <drawflags.h>
+
 #include <QColor>
 #include <QDialog>
 #include <QVariant>
@@ -18,36 +20,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QShaderRange;
-
-// The value of MCV_MONITOR_MODE.
-enum MonitorDisplayMode {
-    MDM_OFF = 0,
-    MDM_LUMA = 1,
-    MDM_RED = 2,
-    MDM_GREEN = 3,
-    MDM_BLUE = 4,
-    MDM_ZEBRA_LUMA = 5,
-    MDM_ZEBRA_CHROMA = 6,
-    MDM_CLIP = 7,
-    MDM_EDGES = 8,
-    MDM_EDGE_DIFFERENCE = 9,
-    MDM_FOCUS = 10,
-    MDM_LUT1D = 11,
-    MDM_LUT3D = 12,
-    MDM_CALIBRATE = 13,
-    MDM_HDR_FALSE_COLOR = 14,
-    MDM_WEIGHTED = 15,
-    MDM_FLIP_FLOP = 16,
-    MDM_ALPHA = 17,
-    MDM_OPACITY = 18,
-    MDM_KEY_LUMA = 19,
-    MDM_KEY_GREEN = 20,
-    MDM_KEY_CHROMA = 22,
-    MDM_KEY_DESPILL = 23,
-    MDM_FALSE_COLOR = 24,
-    MDM_WEIGHTED_RGB = 25,
-    MDM_NEUTRAL = 40,
-};
 
 class QShaderConfig : public QDialog
 {

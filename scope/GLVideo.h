@@ -243,10 +243,10 @@ private:
     float m_zoomStep = 0.1f, m_zoomMin = 0.5f, m_zoomMax = 10.0f;
     QTimer *m_trackingTimer = nullptr;
     QTimer *m_refreshTimer = nullptr;
-    int m_drawType = panel::DT_PICTURE;
+    int m_drawType = DT_PICTURE;
     uint32_t m_drawFlags = 0;
     uint32_t m_gratBrightness = 100;
-    int m_lastFetchedType = panel::DT_PICTURE;
+    int m_lastFetchedType = DT_PICTURE;
     int m_graticuleClass = panel::GRAT_NONE;
     QPixmap *m_graticule = nullptr;
     bool m_graticuleDirty = true;

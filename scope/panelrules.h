@@ -5,6 +5,7 @@
 // fill request's words, the picture fit and the graticule class. The widgets
 // call these and the unit tests walk their tables.
 
+#include <drawflags.h>
 #include <mediacmd.h>
 
 #include <QRect>
@@ -15,35 +16,6 @@
 namespace panel {
 
 constexpr int kPanels = 6;
-
-// Draw types the board layer knows for a panel (same numbers as the scope
-// types); 254 is the picture as the scope view sends it.
-enum DrawType : int {
-    DT_PICTURE = 1, DT_VECTOR = 2, DT_WAVE = 3, DT_WAVE_RGB = 4, DT_WAVE_5 = 5,
-    DT_HISTOGRAM = 6, DT_CHROMATICITY = 7, DT_DATA = 8, DT_STATUS = 12,
-    DT_IP_TIMING = 16, DT_IP_TIMING_ALT = 17, DT_ANC = 18, DT_AUDIO_METERS = 19,
-    DT_SURROUND_METERS = 20, DT_LOUDNESS_METERS = 21, DT_YCBCR_VECTOR = 22,
-    DT_CHANNEL_PLOT = 23, DT_YC_PEAK = 24, DT_LUMA_Q_VECTOR = 25, DT_COLOR_CUBE = 26,
-    DT_LUMA_PEAK = 29, DT_BAR_GAMUT = 30, DT_AV_SYNC = 31, DT_STREAM_INFO = 32,
-    DT_AUDIO_SPECTRUM = 128, DT_AUDIO_VECTOR = 130, DT_AUDIO_PHASE = 131,
-    DT_AUDIO_HISTOGRAM = 132, DT_AUDIO_SCOPE_2 = 0x20000, DT_AUDIO_WAVE = 0x40000,
-    DT_VIEW_PICTURE = 254
-};
-
-// Draw-flag bits the panels read.
-constexpr uint32_t DF_ONLY_LUMA = 0x2;
-constexpr uint32_t DF_COLOR = 0x4;
-constexpr uint32_t DF_MARKS75_OFF = 0x01000000;
-constexpr uint32_t DF_MARKS100_OFF = 0x02000000;
-constexpr uint32_t DF_SKIN_TONE_OFF = 0x04000000;
-constexpr uint32_t DF_ANGLE_MARKER_OFF = 0x08000000;
-constexpr uint32_t DF_HSV = 0x10000000;
-constexpr uint32_t DF_RGB_HISTOGRAM = 0x40000000;
-constexpr uint32_t DF_LUMA_STICK_OFF = 0x10000000;
-constexpr uint32_t DF_PARADE = 0x20000000;
-constexpr uint32_t DF_OVERLAY = 0x40000000;
-constexpr uint32_t DF_GRATICULE_OFF = 0x80000000;
-constexpr uint32_t DF_SENT = 0x800000;
 
 enum GraticuleClass : int {
     GRAT_NONE = 0, GRAT_VECTOR, GRAT_WAVEFORM, GRAT_HISTOGRAM, GRAT_CHROMATICITY,

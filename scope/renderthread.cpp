@@ -9,6 +9,7 @@
 #include "settingsvmo.h"
 #include "vidsignal.h"
 
+#include <drawflags.h>
 #include <dudureziz.h>
 #include <felmar.h>
 #include <zivereraz.h>
@@ -20,10 +21,6 @@
 
 namespace {
 
-constexpr int kPictureType = 254;
-constexpr uint32_t kVectorType = 2;
-constexpr uint32_t kLumaStickOff = 0x10000000;
-constexpr int32_t kDrawSent = 0x800000;
 constexpr uint32_t kCanvasSlack = 8192;
 constexpr uint32_t kDrawObjectMask = 0x10550;
 constexpr uint32_t kDrawRecordMask = 0x12570;
@@ -60,7 +57,7 @@ RenderThread::RenderThread(QObject *parent)
     : QThread(parent)
 {
     exchangeDraw(&m_draw, nullptr);
-    m_records[0].type = kPictureType;
+    m_records[0].type = DT_PICTURE_VIEW;
     m_records[0].picture = 1;
 }
 
@@ -191,8 +188,8 @@ void RenderThread::setKVDraw(int panel, unsigned int type)
     m_busy = true;
     PanelDrawRecord &r = m_records[size_t(panel)];
     r.type = type;
-    if (type == kVectorType)
-        r.flags |= kLumaStickOff;
+    if (type == DT_VECTOR)
+        r.flags |= DF_LUMA_STICK_OFF;
     sendRecord(panel);
     m_busy = false;
 }
@@ -205,7 +202,7 @@ void RenderThread::sendRecord(int panel)
     m_cmd.valueId = MCV_DRAW_RECORD;
     m_cmd.index = panel;
     m_cmd.value = int32_t(r.type);
-    m_cmd.value2 = int32_t(r.flags | kDrawSent);
+    m_cmd.value2 = int32_t(r.flags | DF_SENT);
     m_cmd.value3 = int32_t(r.intensity);
     m_cmd.extra1 = kPanelExtra1;
     m_cmd.extra2 = int32_t(uint32_t(r.x) << 16 | (uint32_t(r.y) & 0xFFFF));
@@ -239,7 +236,7 @@ void RenderThread::setKVDraw(unsigned int type)
     m_cmd.valueId = MCV_DRAW_RECORD;
     m_cmd.index = -1;
     m_cmd.value = int32_t(type);
-    m_cmd.value2 = int32_t(m_singleFlags | kDrawSent);
+    m_cmd.value2 = int32_t(m_singleFlags | DF_SENT);
     m_cmd.value3 = int32_t(m_singleIntensity * 10);
     m_cmd.extra1 = 0x7FFFFFFF;
     m_cmd.extra2 = -1;

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr unsigned kDataView = 8;
-constexpr unsigned kCentredPicture = 1;
-constexpr unsigned kVector = 2;
-constexpr unsigned kViewPicture = 254;
 constexpr unsigned kNoFlags = 0xFFFFFFFFu;
 
 } // namespace
@@ -84,21 +80,21 @@ void QScopeView::sendRenderEnable(int value, bool withName)
 
 void QScopeView::setDrawType(int p, int column, int row, unsigned int type, bool reposition)
 {
-    if (type == kDataView && !m_frameData->isHidden())
+    if (type == DT_DATA && !m_frameData->isHidden())
         return;
     if (m_frozen)
         thaw();
     sendRenderEnable(0, true);
     const QRect r = quadRect(p);
     PanelDrawRecord &record = m_render->record(p);
-    record.picture = type == kViewPicture;
+    record.picture = type == DT_PICTURE_VIEW;
     record.type = type;
     record.column = column;
     record.row = row;
     m_render->setKVDrawRect(p, r.left(), r.top(), r.width(), r.height(), false);
     if (reposition)
         delayedReposition();
-    if (type == kCentredPicture) {
+    if (type == DT_PICTURE) {
         if (setCentered(true)) {
             if (m_container->isHidden())
                 m_container->show();
@@ -108,7 +104,7 @@ void QScopeView::setDrawType(int p, int column, int row, unsigned int type, bool
             }
             update();
         }
-    } else if (type == kDataView) {
+    } else if (type == DT_DATA) {
         setCentered(false);
         if (!m_frameData->isHidden())
             hideFrameData();
@@ -147,11 +143,11 @@ void QScopeView::setDrawInfo(int p, int column, int row, unsigned int type, unsi
 
 void QScopeView::setDrawType(unsigned int type)
 {
-    if (type == kDataView && !m_frameData->isHidden())
+    if (type == DT_DATA && !m_frameData->isHidden())
         return;
     if (m_frozen)
         thaw();
-    if (type == kVector) {
+    if (type == DT_VECTOR) {
         sendRenderEnable(0, true);
         setCentered(false);
         if (!m_frameData->isHidden()) {
@@ -160,7 +156,7 @@ void QScopeView::setDrawType(unsigned int type)
         }
         m_render->setKVDraw(type);
         sendRenderEnable(1, true);
-    } else if (type == kCentredPicture) {
+    } else if (type == DT_PICTURE) {
         sendRenderEnable(1, true);
         if (setCentered(true)) {
             if (m_container->isHidden())
@@ -172,7 +168,7 @@ void QScopeView::setDrawType(unsigned int type)
             update();
         }
         return;
-    } else if (type == kDataView) {
+    } else if (type == DT_DATA) {
         sendRenderEnable(1, true);
         setCentered(false);
         showFrameDataInPanel();

@@ -1,6 +1,6 @@
 // The draw-flag vocabulary, option words, the quadrant store and the option
 // replay, without widgets.
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "optionreplay.h"
 #include "optionword.h"
 #include "quadrantstore.h"

@@ -1,7 +1,7 @@
 // The menu values and show slots asked for from another thread (the HTTP
 // server's, the front panel's) while the GUI thread changes options. Built
 // with the thread checker: any unlocked sharing fails the run.
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "guicall.h"
 #include "paneloptions.h"
 #include "quadrantstore.h"

@@ -1,6 +1,6 @@
 // The main window's option side against a recording scope view: rebuilds,
 // show slots, handlers, menu values, without widgets or a board.
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "optionword.h"
 #include "paneloptions.h"
 #include "quadrantstore.h"

@@ -5,7 +5,7 @@
 
 #include "GLVideo.h"
 #include "controlgroup.h"
-#include "drawflags.h"
+#include "drawflagword.h"
 #include "imagebutton.h"
 #include "mainwindow.h"
 #include "menuvalues.h"

@@ -262,7 +262,7 @@ TEST_P(VectorAgainstAvectorscope, LitCellsAgree)
     ASSERT_EQ(frames.size(), size_t(3 * W * H));
     const std::vector<uint8_t> third(frames.begin() + 2 * W * H, frames.end());
     feedBoard(s, 3 * 2048);
-    const Plane ours = ourScope(kDrawAudioVector, c.flags, W, H);
+    const Plane ours = ourScope(DT_AUDIO_VECTOR, c.flags, W, H);
     expectAgree(ourCells(ours, 50, 50), theirCells(third, W, H, 50, 50, c.mirrorX, c.mirrorY));
 }
 
@@ -299,7 +299,7 @@ TEST_P(HistogramAgainstAhistogram, LitCellsAgree)
     ASSERT_EQ(frames.size(), size_t(6 * W * H));
     const std::vector<uint8_t> sixth(frames.begin() + 5 * W * H, frames.end());
     feedBoard(s, 6 * 2048);
-    const Plane ours = ourScope(kDrawAudioHistogram, c.flags, W, H);
+    const Plane ours = ourScope(DT_AUDIO_HISTOGRAM, c.flags, W, H);
     expectAgree(ourCells(ours, 50, 25), theirCells(sixth, W, H, 50, 25, false, false));
 }
 
@@ -335,7 +335,7 @@ std::vector<uint8_t> drawn(int32_t type, uint32_t flags)
 {
     const Layout l = layoutFor(type, flags, 640, 360, 1920, 1080);
     Plane p;
-    if (type == kDrawAudioMeters || type == kDrawSurround)
+    if (type == DT_AUDIO_METERS || type == DT_SURROUND_METERS)
         drawAudioMeters(l, &p);
     else
         drawAudioScope(l, &p);
@@ -410,7 +410,7 @@ TEST_F(BoardAudioScopes, MonitoredPairChoosesTheChannelsAndAnyOtherPairIsSilent)
         audio::recentPair(a, b, 64);
         EXPECT_FLOAT_EQ(a[63] * 128, c.first) << "pair " << c.pair;
         EXPECT_FLOAT_EQ(b[63] * 128, c.second) << "pair " << c.pair;
-        const Plane wave = ourScope(kDrawAudioWave, 0, 400, 200);
+        const Plane wave = ourScope(DT_AUDIO_WAVE, 0, 400, 200);
         size_t lit = 0;
         for (uint32_t px : std::vector<uint32_t>(wave.bgraData(), wave.bgraData() + 400 * 200))
             lit += (px & 0xFFFFFF) != 0;
@@ -443,7 +443,7 @@ TEST(BoardMeters, SurroundLayoutsPlaceTheChannelsByConfigurationAndOffset)
         {0x20000F66, {"L", "C", "R", "LSS", "RSS", "LSR", "RSR", "LFE"}, {10, 12, 11, 14, 15, -1, -1, 13}},
     };
     for (const auto &c : cases) {
-        const MeterGeometry g = meterGeometry(layoutFor(kDrawSurround, c.flags, 640, 360, 1920, 1080));
+        const MeterGeometry g = meterGeometry(layoutFor(DT_SURROUND_METERS, c.flags, 640, 360, 1920, 1080));
         ASSERT_EQ(g.bars.size(), c.names.size()) << std::hex << c.flags;
         for (size_t i = 0; i < g.bars.size(); ++i) {
             EXPECT_EQ(g.bars[i].name, c.names[i]) << std::hex << c.flags << " bar " << i;

@@ -71,9 +71,9 @@ TEST(FelmarScopes, BarsLandOnTheVectorTargets)
         Frame f;
         f.allocate(1920, 1080);
         drawPattern(pattern, 0, &f);
-        const Layout l = layoutFor(kDrawVector, 0, 800, 600, 1920, 1080);
+        const Layout l = layoutFor(DT_VECTOR, 0, 800, 600, 1920, 1080);
         const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
-        const DecodedStructure d = decodeStructure(kDrawVector, 0, bytes.data(), bytes.size());
+        const DecodedStructure d = decodeStructure(DT_VECTOR, 0, bytes.data(), bytes.size());
         ASSERT_EQ(d.targets100.size(), 6u);
         EXPECT_EQ(d.targets100[0].text, "R");
         EXPECT_EQ(d.targets75[5].text, "Yl");
@@ -246,15 +246,15 @@ TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)
 
 TEST(FelmarStructures, WaveformLabelsSitAtTheirCodes)
 {
-    for (uint32_t flags : {uint32_t(kOnlyLuma), 0u}) {
-        const Layout l = layoutFor(kDrawWave, flags, 640, 360, 1920, 1080);
+    for (uint32_t flags : {uint32_t(DF_ONLY_LUMA), 0u}) {
+        const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);
         const std::vector<uint8_t> bytes = buildStructure(l, kSpace709);
         ASSERT_EQ(bytes.size(), kWaveformBytes);
-        const DecodedStructure d = decodeStructure(kDrawWave, flags, bytes.data(), bytes.size());
+        const DecodedStructure d = decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size());
         ASSERT_EQ(d.labels.size(), 11u);
         EXPECT_EQ(d.labels.front().text, "0");
         EXPECT_EQ(d.labels.back().text, "100");
-        const int passH = (flags & kOnlyLuma) ? l.rectB - l.rectT : l.passStep;
+        const int passH = (flags & DF_ONLY_LUMA) ? l.rectB - l.rectT : l.passStep;
         const double y0 = l.rectT + (1023.5 - 64) * passH / 1024, y100 = l.rectT + (1023.5 - 940) * passH / 1024;
         EXPECT_NEAR((d.labels.front().box[1] + d.labels.front().box[3]) / 2.0, y0, 1.0);
         EXPECT_NEAR((d.labels.back().box[1] + d.labels.back().box[3]) / 2.0, y100, 1.0);
@@ -271,11 +271,11 @@ TEST(FelmarStructures, SizesAndAnswersPerDrawType)
         size_t bytes;
         int answerW, answerH;
     };
-    const Case cases[] = {{kDrawPictureSent, 0, 1920, 1080}, {kDrawVector, kVectorBytes, 2 * 324, 324},
-                          {kDrawWave, kWaveformBytes, 640, 360},  {kDrawHistogram, kHistogramBytes, 640, 360},
-                          {kDrawChromaticity, kCieBytes, 640, 360}, {kDrawBarGamut, kBarGamutBytes, 640, 360},
-                          {kDrawAudioMeters, kAudMeterBytes, 640, 360}, {kDrawAudioWave, kAudioScopeBytes, 640, 360},
-                          {kDrawIpTiming, kTimingBytes, 640, 360}, {kDrawStatus, 0, 640, 360}};
+    const Case cases[] = {{DT_PICTURE_VIEW, 0, 1920, 1080}, {DT_VECTOR, kVectorBytes, 2 * 324, 324},
+                          {DT_WAVE, kWaveformBytes, 640, 360},  {DT_HISTOGRAM, kHistogramBytes, 640, 360},
+                          {DT_CHROMATICITY, kCieBytes, 640, 360}, {DT_BAR_GAMUT, kBarGamutBytes, 640, 360},
+                          {DT_AUDIO_METERS, kAudMeterBytes, 640, 360}, {DT_AUDIO_WAVE, kAudioScopeBytes, 640, 360},
+                          {DT_IP_TIMING, kTimingBytes, 640, 360}, {DT_STATUS, 0, 640, 360}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         const Layout l = layoutFor(c.type, 0, 640, 360, 1920, 1080);
@@ -344,10 +344,10 @@ TEST_F(FelmarBoard, DrawStateAnswersPixelTypeOfTheImage)
         int32_t pixelType;
         int planes;
     };
-    const Case cases[] = {{kDrawPictureSent, 0, 0x1401, 1}, {kDrawVector, 0, 0x1403, 1}, {kDrawWave, 0, 0x1403, 3},
-                          {kDrawWave, kOnlyLuma, 0x1403, 1}, {kDrawWave, kOverlay, 0x1403, 1},
-                          {kDrawWaveRgb, kParade, 0x1403, 3}, {kDrawHistogram, 0, 0x1401, 1},
-                          {kDrawChromaticity, 0, 0x1401, 1}, {kDrawAudioMeters, 0, 0x1401, 1}};
+    const Case cases[] = {{DT_PICTURE_VIEW, 0, 0x1401, 1}, {DT_VECTOR, 0, 0x1403, 1}, {DT_WAVE, 0, 0x1403, 3},
+                          {DT_WAVE, DF_ONLY_LUMA, 0x1403, 1}, {DT_WAVE, DF_OVERLAY, 0x1403, 1},
+                          {DT_WAVE_RGB, DF_PARADE, 0x1403, 3}, {DT_HISTOGRAM, 0, 0x1401, 1},
+                          {DT_CHROMATICITY, 0, 0x1401, 1}, {DT_AUDIO_METERS, 0, 0x1401, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " flags " << c.flags);
         ASSERT_GT(setRecord(0, c.type, c.flags), 0);
@@ -368,7 +368,7 @@ TEST_F(FelmarBoard, DrawStateAnswersPixelTypeOfTheImage)
 
 TEST_F(FelmarBoard, ScopeStructureStaysWithinTheBlock)
 {
-    ASSERT_GT(setRecord(1, kDrawWave, 0), 0);
+    ASSERT_GT(setRecord(1, DT_WAVE, 0), 0);
     std::vector<uint8_t> big(MEDIACMD_HEAD_BYTES + 2 * 117544, 0);
     MEDIACMD head = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
     head.size = uint32_t(big.size());
@@ -378,9 +378,9 @@ TEST_F(FelmarBoard, ScopeStructureStaysWithinTheBlock)
     std::memcpy(big.data(), &head, MEDIACMD_HEAD_BYTES);
     auto *cmd = reinterpret_cast<MEDIACMD *>(big.data());
     ASSERT_GT(avSetMode(&handle, cmd), 0);
-    EXPECT_EQ(cmd->value, kDrawWave);
+    EXPECT_EQ(cmd->value, DT_WAVE);
     EXPECT_EQ(cmd->size, MEDIACMD_HEAD_BYTES + kWaveformBytes);
-    const DecodedStructure d = decodeStructure(kDrawWave, 0, big.data() + MEDIACMD_HEAD_BYTES, kWaveformBytes);
+    const DecodedStructure d = decodeStructure(DT_WAVE, 0, big.data() + MEDIACMD_HEAD_BYTES, kWaveformBytes);
     EXPECT_EQ(d.labels.size(), 11u);
 }
 
@@ -558,7 +558,7 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
 
 TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
 {
-    ASSERT_GT(setRecord(0, kDrawWave, 0), 0);
+    ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
     felmarSimSettle();
     const uint32_t live0 = frameTime();
     felmarSimAdvanceFrames(2);
@@ -577,7 +577,7 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
     felmarSimSettle();
     EXPECT_EQ(frameTime(), frozen) << "nothing new while frozen";
 
-    setRecord(0, kDrawVector, 0); // a change of what is drawn is new
+    setRecord(0, DT_VECTOR, 0); // a change of what is drawn is new
     felmarSimAdvanceFrames(1);
     felmarSimSettle();
     EXPECT_GT(frameTime(), frozen);
@@ -594,7 +594,7 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
 
 TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)
 {
-    setRecord(0, kDrawPictureSent, 0);
+    setRecord(0, DT_PICTURE_VIEW, 0);
     MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
     select.value = 3; // moving box
     avSetMode(&handle, &select);
@@ -668,7 +668,7 @@ TEST_F(FelmarBoard, BadStillsAndGrabPathsAreRefused)
 
 TEST_F(FelmarBoard, FillWithoutAContextAnswersTheSizesAndFillsNothing)
 {
-    setRecord(2, kDrawVector, 0);
+    setRecord(2, DT_VECTOR, 0);
     felmarSimSettle();
     MEDIACMD fill = block(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540);
     fill.extra1 = 1000;

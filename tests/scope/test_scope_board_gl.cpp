@@ -102,7 +102,7 @@ protected:
     // Panel 0 shows `type`: its draw record, then frames until it has painted.
     // By default the graticule is off: the board's own composition of its
     // images shows none.
-    std::unique_ptr<GLVideo> showPanel(int type, uint32_t flags = 0x800000 | panel::DF_GRATICULE_OFF)
+    std::unique_ptr<GLVideo> showPanel(int type, uint32_t flags = 0x800000 | DF_GRATICULE_OFF)
     {
         auto panel = std::make_unique<GLVideo>(0, nullptr);
         panel->resize(kWidth, kHeight);
@@ -231,7 +231,7 @@ TEST_F(PanelOnTheBoard, BrightnessChangesRebuildTheGraticuleOnceTheBoardHasSettl
 {
     uint32_t now = 2000000;
     setBrightness(90);
-    auto panel = showPanel(panel::DT_VECTOR, 0x800000);
+    auto panel = showPanel(DT_VECTOR, 0x800000);
     pontelSimSetTime(now += 1000);
     panel->grabFramebuffer();
     ASSERT_TRUE(panel->hasGraticulePixmap());
@@ -263,7 +263,7 @@ TEST_F(PanelOnTheBoard, BrightnessChangesRebuildTheGraticuleOnceTheBoardHasSettl
     EXPECT_EQ(panel->graticulePixmap().cacheKey(), rebuilt);
     EXPECT_GT(graticuleShown(shot, graticule), 0.9);
 
-    auto fresh = showPanel(panel::DT_VECTOR, 0x800000);
+    auto fresh = showPanel(DT_VECTOR, 0x800000);
     pontelSimSetTime(now += 1000);
     fresh->grabFramebuffer();
     EXPECT_TRUE(fresh->graticulePixmap().toImage() == graticule) << "not the graticule of 60 %";

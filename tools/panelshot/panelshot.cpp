@@ -10,6 +10,7 @@
 #include "mediacmdblock.h"
 #include "vidsignal.h"
 
+#include <drawflags.h>
 #include <felmar.h>
 
 #include <QApplication>
@@ -27,7 +28,6 @@ namespace {
 constexpr int kWaitMs = 20000;
 constexpr uint32_t kRegionMask = 0x10560;
 constexpr uint32_t kDrawRecordMask = 0x12570;
-constexpr uint32_t kDrawSent = 0x800000;
 
 int fail(const QString &message)
 {
@@ -119,7 +119,7 @@ int panelShot(const QStringList &args)
         cmd.validMask = kDrawRecordMask;
         cmd.index = 0;
         cmd.value = int32_t(type);
-        cmd.value2 = int32_t(kDrawSent);
+        cmd.value2 = int32_t(DF_SENT);
         cmd.value3 = 50;
         cmd.extra3 = int32_t(uint32_t(w) << 16 | uint32_t(h));
         setBlock(&cmd);

@@ -1,5 +1,6 @@
 #include "board.h"
 
+#include <drawflags.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 
@@ -69,7 +70,7 @@ bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *
     MEDIACMD record = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
     record.index = 0;
     record.value = type;
-    record.value2 = int32_t(flags | 0x800000);
+    record.value2 = int32_t(flags | DF_SENT);
     record.value3 = 50;
     record.extra1 = 500;
     record.extra3 = width << 16 | height;

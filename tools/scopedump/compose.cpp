@@ -1,12 +1,12 @@
 #include "compose.h"
 
+#include <drawflags.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t kOnlyLuma = 0x2, kParade = 0x20000000, kOverlay = 0x40000000;
 
 struct Rect {
     double l, t, r, b;
@@ -94,7 +94,7 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
         return out;
     const PanelPlane &first = planes.front();
     const Rect whole{0, 0, double(width), double(height)};
-    if (type == 1 || type == 254 || type <= 0) {
+    if (type == DT_PICTURE || type == DT_PICTURE_VIEW || type <= 0) {
         // Fitted into the panel, bars above and below or at the sides.
         const double rx = double(first.info.width) / width, ry = double(first.info.height) / height;
         Rect fit = whole;
@@ -108,15 +108,15 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
             fit.r = width / 2.0 + half;
         }
         place(&out, first, fit);
-    } else if (type == 2 || type == 25) {
+    } else if (type == DT_VECTOR || type == DT_LUMA_Q_VECTOR) {
         const double m = 0.9 * std::min(width, height);
         place(&out, first, {(width - m) / 2, (height - m) / 2, (width + m) / 2, (height + m) / 2});
     } else if (isWave(type)) {
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 16536);
         Rect view = s;
-        const bool single = (flags & kOnlyLuma) || (flags & kParade) || type == 22 || type == 23 || type == 24 ||
-                            type == 29;
+        const bool single = (flags & DF_ONLY_LUMA) || (flags & DF_PARADE) || type == DT_YCBCR_VECTOR || type == DT_CHANNEL_PLOT || type == DT_YC_PEAK ||
+                            type == DT_LUMA_PEAK;
         if (!single) {
             view.t = s.t;
             view.b = 3.0 * step;
@@ -124,11 +124,11 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
         const size_t n = planes.size();
         for (size_t p = 0; p < n; ++p) {
             Rect r = view;
-            if (n == 3 && (flags & kParade) && !(flags & kOverlay)) {
+            if (n == 3 && (flags & DF_PARADE) && !(flags & DF_OVERLAY)) {
                 const double third = (view.r - view.l) / 3;
                 r.l = view.l + third * double(p);
                 r.r = r.l + third;
-            } else if (n >= 2 && !((flags & kOverlay) && type == 4)) {
+            } else if (n >= 2 && !((flags & DF_OVERLAY) && type == DT_WAVE_RGB)) {
                 // Stacked, the last plane on top.
                 const double part = (view.b - view.t) / double(n);
                 r.t = view.t + part * double(n - 1 - p);
@@ -136,10 +136,10 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
             }
             place(&out, planes[p], r);
         }
-    } else if (type == 6) {
+    } else if (type == DT_HISTOGRAM) {
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 5312);
-        if (flags & kOnlyLuma) {
+        if (flags & DF_ONLY_LUMA) {
             place(&out, first, s);
         } else {
             for (int k = 0; k < 3; ++k) {
@@ -147,7 +147,7 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
                 place(&out, first, {s.l, s.t + k * step, s.r, s.b + k * step}, k * h / 3, (k + 1) * h / 3);
             }
         }
-    } else if (type == 7) {
+    } else if (type == DT_CHROMATICITY) {
         place(&out, first, {word<double>(structure, 0), word<double>(structure, 8), word<double>(structure, 16),
                             word<double>(structure, 24)});
     } else if (type == 16 || type == 31 || type == 128 || type == 130 || type == 131 || type == 132 ||

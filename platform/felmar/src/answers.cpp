@@ -37,7 +37,6 @@ constexpr int32_t kConversions = 0x1 | 0x2 | 0x8;                // direct, to S
 constexpr int32_t kAllAudioPairs = 0xFFFF;                        // two bits per pair
 constexpr int32_t kChannelCounts = 0xC0 | 0xC000;                 // 8 and 16 channels
 constexpr int32_t kSdiOutputOnly = 256;
-constexpr int32_t kPictureDrawType = 254;
 constexpr int32_t kDefaultBrightness = 50;
 constexpr int32_t kReferenceNone = 1;
 constexpr int32_t kReferenceInput = 4;
@@ -94,7 +93,7 @@ const ValueRow kValues[] = {
     {MCV_RENDER_ENABLE, 0, -1, -1, false, false},
     {MCV_VIDEO_DELAY, -1, 0, -1, false, false},
     {MCV_DRAW_OBJECT, 0, 0, 0, false, false},
-    {MCV_DRAW_RECORD, kPictureDrawType, 0x800000, 10, true, false},
+    {MCV_DRAW_RECORD, DT_PICTURE_VIEW, int32_t(DF_SENT), 10, true, false},
     {MCV_ACTIVE_REGION, -1, -1, -1, false, true},
     {MCV_FILL_TEXTURE, -1, -1, -1, true, true},
     {MCV_PANEL_QUALITY, 100, kDefaultBrightness, -1, true, false},

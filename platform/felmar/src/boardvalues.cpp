@@ -7,6 +7,7 @@
 #include "input/stillfile.h"
 #include "simstate.h"
 
+#include <drawflags.h>
 #include <zivereraz.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace felmar {
 namespace {
 
 constexpr int32_t kPixelR16 = 0x1403, kPixelBytes = 0x1401;
-constexpr uint32_t kDrawFlagsSent = 0x800000;
 constexpr size_t kGrabPathOffset = 9;
 
 bool validPanel(int32_t panel)
@@ -144,7 +144,7 @@ int64_t answerDrawType(State &s, MEDIACMD *cmd, uint32_t capacity)
     const PanelImagePtr image = engine().image(panel);
     const bool r16 = image && !image->planes.empty() ? image->planes[0].r16 : false;
     cmd->value = rec.type;
-    cmd->value2 = int32_t(rec.flags | kDrawFlagsSent);
+    cmd->value2 = int32_t(rec.flags | DF_SENT);
     cmd->extra1 = brightnessOf(s, panel);
     cmd->extra2 = r16 ? kPixelR16 : kPixelBytes;
     cmd->validMask |= MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_EXTRA1;

@@ -1,49 +1,10 @@
 #include "audioflags.h"
 
+#include <drawflags.h>
+
 #include <algorithm>
 
 namespace felmar {
-namespace {
-
-// Audio Meters (19) and Surround Meters (20).
-constexpr uint32_t DF_METER_VTYPE = 0x30000000u;
-constexpr uint32_t DF_METER_CONFIG = 0x000000FFu;
-constexpr uint32_t DF_METER_OFFSET = 0x00000F00u;
-constexpr uint32_t DF_METER_TSCALE = 0x00000007u;
-constexpr uint32_t DF_METER_TRANSIENT = 0x00000008u;
-// A/V Sync (31).
-constexpr uint32_t DF_SYNC_TONE = 0xC0000000u;
-constexpr uint32_t DF_SYNC_PATTERN = 0x3F000000u;
-constexpr uint32_t DF_SYNC_CAPTURE_UNIT = 0x00000060u;
-constexpr uint32_t DF_SYNC_CLOCK = 0x00000018u;
-constexpr uint32_t DF_SYNC_READ_QR = 0x00000004u;
-constexpr uint32_t DF_SYNC_HIDE_POS = 0x00000002u;
-constexpr uint32_t DF_SYNC_POS_ABSOLUTE = 0x00000001u;
-// Audio Spectrum (128).
-constexpr uint32_t DF_SPEC_AMP_LIN = 0x10000000u;
-constexpr uint32_t DF_SPEC_AMP_LOG = 0x20000000u;
-constexpr uint32_t DF_SPEC_WINDOW = 0x0F000000u;
-constexpr uint32_t DF_SPEC_MONO = 0x00100000u;
-constexpr uint32_t DF_SPEC_STEREO = 0x00200000u;
-constexpr uint32_t DF_SPEC_SHOW_RES = 0x00010000u;
-constexpr uint32_t DF_SPEC_SCALE = 0x00003000u;
-constexpr uint32_t DF_SPEC_FUNC = 0x00000F00u;
-// Audio Vector (130).
-constexpr uint32_t DF_LISSAJOUS_XY = 0x01000000u;
-constexpr uint32_t DF_LISSAJOUS = 0x02000000u;
-constexpr uint32_t DF_POLAR = 0x04000000u;
-// Audio Histogram (132).
-constexpr uint32_t DF_AMP_LINEAR = 0x10000000u;
-constexpr uint32_t DF_AMP_LOG = 0x20000000u;
-constexpr uint32_t DF_SCALE_SQRT = 0x01000000u;
-constexpr uint32_t DF_SCALE_CBRT = 0x02000000u;
-constexpr uint32_t DF_SCALE_LOG = 0x04000000u;
-constexpr uint32_t DF_SCALE_RLOG = 0x08000000u;
-
-constexpr int32_t kAudioMetersType = 19, kSurroundType = 20;
-
-} // namespace
-
 SpectrumOptions spectrumOptions(uint32_t flags)
 {
     SpectrumOptions o;
@@ -59,7 +20,7 @@ SpectrumOptions spectrumOptions(uint32_t flags)
         o.logAmplitude = false;
     if ((flags & (DF_SPEC_MONO | DF_SPEC_STEREO)) == DF_SPEC_STEREO)
         o.stereo = true;
-    if ((flags & DF_SPEC_SCALE) == 0x1000)
+    if ((flags & DF_SPEC_SCALE) == 0x1000u)
         o.octave = false;
     o.showResolution = flags & DF_SPEC_SHOW_RES;
     return o;
@@ -91,17 +52,17 @@ HistogramOptions histogramOptions(uint32_t flags)
 MeterOptions meterOptions(int32_t type, uint32_t flags)
 {
     MeterOptions o;
-    if (type == kAudioMetersType) {
+    if (type == DT_AUDIO_METERS) {
         o.scale = audio::meterScaleOf(flags & DF_METER_TSCALE);
         o.transient = flags & DF_METER_TRANSIENT;
-    } else if (type == kSurroundType) {
+    } else if (type == DT_SURROUND_METERS) {
         switch (flags & DF_METER_VTYPE) {
-        case 0x10000000: o.layoutChannels = 6; break;
-        case 0x20000000: o.layoutChannels = 8; break;
+        case 0x10000000u: o.layoutChannels = 6; break;
+        case 0x20000000u: o.layoutChannels = 8; break;
         default: break;
         }
         o.config = flags & DF_METER_CONFIG;
-        o.offset = std::min(10u, (flags & DF_METER_OFFSET) >> 8);
+        o.offset = std::min(10u, (flags & DF_METER_OFFSET) >> DF_METER_OFFSET_SHIFT);
     }
     return o;
 }
@@ -109,7 +70,7 @@ MeterOptions meterOptions(int32_t type, uint32_t flags)
 AvSyncOptions avSyncOptions(uint32_t flags)
 {
     AvSyncOptions o;
-    o.patternCode = (flags & DF_SYNC_PATTERN) >> 24;
+    o.patternCode = (flags & DF_SYNC_PATTERN) >> DF_SYNC_PATTERN_SHIFT;
     o.pattern = audio::syncPatternOf(o.patternCode);
     switch (flags & DF_SYNC_TONE) {
     case 0x80000000u: o.tone = audio::SyncTone::Silence; break;
@@ -117,13 +78,13 @@ AvSyncOptions avSyncOptions(uint32_t flags)
     default: o.tone = audio::SyncTone::Sine; break;
     }
     switch (flags & DF_SYNC_CLOCK) {
-    case 0x10: o.clock = SyncClock::Ntp; break;
-    case 0x08: o.clock = SyncClock::Ptp; break;
+    case 0x10u: o.clock = SyncClock::Ntp; break;
+    case 0x08u: o.clock = SyncClock::Ptp; break;
     default: o.clock = SyncClock::Local; break;
     }
     switch (flags & DF_SYNC_CAPTURE_UNIT) {
-    case 0x40: o.unit = CaptureUnit::Metres; break;
-    case 0x20: o.unit = CaptureUnit::Feet; break;
+    case 0x40u: o.unit = CaptureUnit::Metres; break;
+    case 0x20u: o.unit = CaptureUnit::Feet; break;
     default: o.unit = CaptureUnit::Direct; break;
     }
     o.readQr = flags & DF_SYNC_READ_QR;

@@ -143,7 +143,7 @@ MeterGeometry meterGeometry(const Layout &l)
 {
     MeterGeometry g;
     g.options = meterOptions(l.type, l.flags);
-    g.loudness = l.type == kDrawLoudness;
+    g.loudness = l.type == DT_LOUDNESS_METERS;
     const bool surround = g.options.layoutChannels > 0;
     g.T = 8;
     g.B = l.panelH - (surround ? 24.0 : 8.0);
@@ -156,7 +156,7 @@ MeterGeometry meterGeometry(const Layout &l)
         g.spanDb = 40;
         g.cautionDb = g.options.scale == MeterScaleKind::SmpteVu ? -20 : -18;
     }
-    int count = g.loudness ? int(audio::kLoudnessMeters) : l.type == kDrawSurround ? 8 : int(audio::kMaxChannels);
+    int count = g.loudness ? int(audio::kLoudnessMeters) : l.type == DT_SURROUND_METERS ? 8 : int(audio::kMaxChannels);
     if (surround)
         count = g.options.layoutChannels;
     const double slot = (g.R - g.L) / count;
@@ -401,13 +401,13 @@ void drawAudioScope(const Layout &l, Plane *out)
     const float *left = longLeft.data() + (kHistogramSamples - kScopeSamples);
     const float *right = longRight.data() + (kHistogramSamples - kScopeSamples);
     switch (l.type) {
-    case kDrawAudioSpectrum:
+    case DT_AUDIO_SPECTRUM:
         drawSpectrum(l, W, H, left, right, out);
         break;
-    case kDrawAudioVector:
+    case DT_AUDIO_VECTOR:
         drawVectorScope(l, W, H, left, right, out);
         break;
-    case kDrawAudioPhase: {
+    case DT_AUDIO_PHASE: {
         double lr = 0, ll = 0, rr = 0;
         for (size_t n = 0; n < kScopeSamples; ++n) {
             lr += left[n] * right[n];
@@ -419,7 +419,7 @@ void drawAudioScope(const Layout &l, Plane *out)
         fillRect(out, std::min(x, W / 2), H / 3, std::max(x, W / 2) + 1, 2 * H / 3, c < 0 ? 0xFF3030 : kTrace);
         break;
     }
-    case kDrawAudioHistogram:
+    case DT_AUDIO_HISTOGRAM:
         drawHistogramScope(l, W, H, longLeft.data(), longRight.data(), out);
         break;
     default:
@@ -441,7 +441,7 @@ ScopeGrid audioScopeGrid(const Layout &l)
         g.labels.push_back({text, {int(x) - 14, int(B) + 2, int(x) + 14, int(B) + 16}});
     };
     switch (l.type) {
-    case kDrawAudioSpectrum: {
+    case DT_AUDIO_SPECTRUM: {
         const SpectrumOptions o = spectrumOptions(l.flags);
         const int W = std::max(1, l.rectR - l.rectL);
         auto xOf = [&](double f) {
@@ -474,7 +474,7 @@ ScopeGrid audioScopeGrid(const Layout &l)
             g.labels.push_back({spectrumResolution(o), {int(R) - 60, int(B) + 2, int(R), int(B) + 16}});
         break;
     }
-    case kDrawAudioVector:
+    case DT_AUDIO_VECTOR:
         switch (vectorMode(l.flags)) {
         case VectorMode::LissajousXY:
             g.lines.push_back({cx, T, cx, B});
@@ -504,7 +504,7 @@ ScopeGrid audioScopeGrid(const Layout &l)
             break;
         }
         break;
-    case kDrawAudioHistogram: {
+    case DT_AUDIO_HISTOGRAM: {
         const HistogramOptions o = histogramOptions(l.flags);
         const double W = R - L;
         if (o.logAmplitude) {
@@ -522,7 +522,7 @@ ScopeGrid audioScopeGrid(const Layout &l)
         }
         break;
     }
-    case kDrawAudioPhase:
+    case DT_AUDIO_PHASE:
         g.lines.push_back({cx, T, cx, B});
         below("-1", L + 8);
         below("0", cx);

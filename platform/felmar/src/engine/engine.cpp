@@ -246,7 +246,7 @@ void Engine::compute(const InputFrame &frame, const EngineSettings &s, const Tic
     auto pictureImage = [&] {
         if (!picture) {
             auto img = recycled(0);
-            img->layout = layoutFor(kDrawPictureSent, 0, f.width, f.height, f.width, f.height);
+            img->layout = layoutFor(DT_PICTURE_VIEW, 0, f.width, f.height, f.width, f.height);
             img->planes.resize(1);
             drawPicture(src, m_pool, &img->planes[0]);
             picture = img;
@@ -283,7 +283,7 @@ void Engine::measureAvSync(const InputFrame &frame, const EngineSettings &s, con
 {
     AvSyncPanels::Panel panels[kPanels];
     for (int p = 0; p < kPanels; ++p)
-        panels[p] = {s.panels[p].used && s.panels[p].type == kDrawAvSync, s.panels[p].flags, s.panels[p].sync};
+        panels[p] = {s.panels[p].used && s.panels[p].type == DT_AV_SYNC, s.panels[p].flags, s.panels[p].sync};
     m_avsync.frame(frame.picture.get(), tick.frame, tick.raster, panels);
 }
 
@@ -305,33 +305,33 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
     };
     const uint32_t f = l.flags;
     switch (l.type) {
-    case kDrawVector:
-    case kDrawLumaQVector:
-    case kDrawYCbCrVector: {
-        auto &ps = planes(l.type == kDrawYCbCrVector ? 2 : 1);
+    case DT_VECTOR:
+    case DT_LUMA_Q_VECTOR:
+    case DT_YCBCR_VECTOR: {
+        auto &ps = planes(l.type == DT_YCBCR_VECTOR ? 2 : 1);
         for (Plane &p : ps) {
             intensity(p, l.vectorSize, l.vectorSize, kGreen);
             drawVector(src, m_pool, m_scratch, &p);
         }
         break;
     }
-    case kDrawWave:
-    case kDrawWave5:
-    case kDrawWaveRgb:
-    case kDrawColorCube: {
-        const bool rgb = l.type == kDrawWaveRgb || l.type == kDrawColorCube;
-        if (f & kOnlyLuma) {
+    case DT_WAVE:
+    case DT_WAVE_5:
+    case DT_WAVE_RGB:
+    case DT_COLOR_CUBE: {
+        const bool rgb = l.type == DT_WAVE_RGB || l.type == DT_COLOR_CUBE;
+        if (f & DF_ONLY_LUMA) {
             auto &ps = planes(1);
             intensity(ps[0], W, H, kGreen);
             drawWaveform(src, m_pool, Component::Y, &ps[0]);
-        } else if ((f & kOverlay) && rgb && l.type == kDrawWaveRgb) {
+        } else if ((f & DF_OVERLAY) && rgb && l.type == DT_WAVE_RGB) {
             auto &ps = planes(3);
             intensity(ps[0], W, H, kRed);
             intensity(ps[1], W, H, kGreen);
             intensity(ps[2], W, H, kBlue);
             Plane *o[3] = {&ps[0], &ps[1], &ps[2]};
             drawRgbWaveforms(src, m_pool, o);
-        } else if ((f & kOverlay) || l.type == kDrawColorCube) {
+        } else if ((f & DF_OVERLAY) || l.type == DT_COLOR_CUBE) {
             auto &ps = planes(1);
             intensity(ps[0], W, rgb ? H : 2 * H, kGreen);
             static const Component kYcc[3] = {Component::Y, Component::Cb, Component::Cr};
@@ -340,7 +340,7 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
         } else if (rgb) {
             // Parade: red on the left; stacked: red on top (the last plane).
             auto &ps = planes(3);
-            const bool parade = f & kParade;
+            const bool parade = f & DF_PARADE;
             for (int i = 0; i < 3; ++i)
                 intensity(ps[size_t(i)], W, H, kWhite);
             Plane *o[3] = {&ps[parade ? 0 : 2], &ps[1], &ps[parade ? 2 : 0]};
@@ -351,7 +351,7 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
         } else {
             // Planes 1 and 2 are half as wide. Parade: Y left; stacked: Y on top.
             auto &ps = planes(3);
-            const bool parade = f & kParade;
+            const bool parade = f & DF_PARADE;
             intensity(ps[0], W, H, kGreen);
             intensity(ps[1], W / 2, H, kGreen);
             intensity(ps[2], W / 2, H, kGreen);
@@ -361,12 +361,12 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
         }
         break;
     }
-    case kDrawChannelPlot:
-    case kDrawYcPeak:
-    case kDrawLumaPeak: {
-        const bool twoPlanes = l.type == kDrawChannelPlot && !(f & kOnlyLuma);
+    case DT_CHANNEL_PLOT:
+    case DT_YC_PEAK:
+    case DT_LUMA_PEAK: {
+        const bool twoPlanes = l.type == DT_CHANNEL_PLOT && !(f & DF_ONLY_LUMA);
         auto &ps = planes(twoPlanes ? 2 : 1);
-        const int h = l.type == kDrawYcPeak ? 2 * H : H;
+        const int h = l.type == DT_YC_PEAK ? 2 * H : H;
         intensity(ps[0], W, h, kGreen);
         drawWaveform(src, m_pool, Component::Y, &ps[0]);
         if (twoPlanes) {
@@ -376,20 +376,20 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
         }
         break;
     }
-    case kDrawHistogram: {
+    case DT_HISTOGRAM: {
         HistogramCounts counts;
-        const int mode = (f & kRgbHistogram) ? 1 : (f & kHsv) ? 2 : 0;
+        const int mode = (f & DF_RGB_HISTOGRAM) ? 1 : (f & DF_HSV) ? 2 : 0;
         histogramCounts(src, m_pool, m_scratch, mode, &counts);
         auto &ps = planes(1);
-        drawHistogram(counts, (f & kOnlyLuma) ? 1 : 3, l.rectR - l.rectL, l.rectB - l.rectT, mode, &ps[0]);
+        drawHistogram(counts, (f & DF_ONLY_LUMA) ? 1 : 3, l.rectR - l.rectL, l.rectB - l.rectT, mode, &ps[0]);
         break;
     }
-    case kDrawChromaticity: {
+    case DT_CHROMATICITY: {
         auto &ps = planes(1);
         drawChromaticity(src, m_pool, m_scratch, &ps[0]);
         break;
     }
-    case kDrawBarGamut: {
+    case DT_BAR_GAMUT: {
         double share[3];
         gamutShares(src, m_pool, m_scratch, share);
         auto &ps = planes(1);

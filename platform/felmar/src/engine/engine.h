@@ -42,8 +42,8 @@ struct Tick {
 };
 
 struct PanelRecord {
-    int32_t type = kDrawPictureSent;
-    uint32_t flags = 0x800000;
+    int32_t type = DT_PICTURE_VIEW;
+    uint32_t flags = DF_SENT;
     int32_t intensity = 50;
     int width = 0, height = 0;
     bool used = false;

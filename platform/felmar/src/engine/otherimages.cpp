@@ -128,12 +128,12 @@ void drawPage(const Layout &l, const PageFacts &facts, Plane *out)
     const int W = l.panelW, H = l.panelH;
     const uint32_t ok = facts.signal ? 0x30C040 : 0xC03030;
     switch (l.type) {
-    case kDrawAnc:
+    case DT_ANC:
         // One bar per packet the frame carries.
         for (size_t i = 0; i < facts.packets; ++i)
             fillRect(out, 8, 8 + int(i) * 20, W - 8, 8 + int(i) * 20 + 14, 0x30C040);
         break;
-    case kDrawAvSync:
+    case DT_AV_SYNC:
         drawAvSync(l, facts, out);
         break;
     default: {

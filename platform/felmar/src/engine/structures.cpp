@@ -12,44 +12,44 @@ namespace felmar {
 
 bool isPicture(int32_t type)
 {
-    return type == kDrawPicture || type == kDrawPictureSent || type <= 0;
+    return type == DT_PICTURE || type == DT_PICTURE_VIEW || type <= 0;
 }
 
 bool isAudioScope(int32_t type)
 {
-    return type == kDrawAudioSpectrum || type == kDrawAudioVector || type == kDrawAudioPhase ||
-           type == kDrawAudioHistogram || type == kDrawAudioWave;
+    return type == DT_AUDIO_SPECTRUM || type == DT_AUDIO_VECTOR || type == DT_AUDIO_PHASE ||
+           type == DT_AUDIO_HISTOGRAM || type == DT_AUDIO_WAVE;
 }
 
 bool isAudioMeter(int32_t type)
 {
-    return type == kDrawAudioMeters || type == kDrawSurround || type == kDrawLoudness;
+    return type == DT_AUDIO_METERS || type == DT_SURROUND_METERS || type == DT_LOUDNESS_METERS;
 }
 
 bool isPage(int32_t type)
 {
-    return type == kDrawStatus || type == kDrawIpTiming || type == kDrawIpTimingAlt || type == kDrawAnc ||
-           type == kDrawAvSync || type == kDrawStreamInfo || type == kDrawData;
+    return type == DT_STATUS || type == DT_IP_TIMING || type == DT_IP_TIMING_ALT || type == DT_ANC ||
+           type == DT_AV_SYNC || type == DT_STREAM_INFO || type == DT_DATA;
 }
 
 namespace {
 
 bool isVectorFamily(int32_t t)
 {
-    return t == kDrawVector || t == kDrawYCbCrVector || t == kDrawLumaQVector;
+    return t == DT_VECTOR || t == DT_YCBCR_VECTOR || t == DT_LUMA_Q_VECTOR;
 }
 
 bool isWaveFamily(int32_t t)
 {
-    return t == kDrawWave || t == kDrawWaveRgb || t == kDrawWave5 || t == kDrawChannelPlot || t == kDrawYcPeak ||
-           t == kDrawColorCube || t == kDrawLumaPeak;
+    return t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_CHANNEL_PLOT || t == DT_YC_PEAK ||
+           t == DT_COLOR_CUBE || t == DT_LUMA_PEAK;
 }
 
 // The waveform's trace sits below three stacked passes unless one trace
 // fills it (luma only or parade).
 bool singleTrace(int32_t t, uint32_t f)
 {
-    return (f & kOnlyLuma) || (f & kParade) || t == kDrawChannelPlot || t == kDrawYcPeak || t == kDrawLumaPeak;
+    return (f & DF_ONLY_LUMA) || (f & DF_PARADE) || t == DT_CHANNEL_PLOT || t == DT_YC_PEAK || t == DT_LUMA_PEAK;
 }
 
 constexpr int kLabelMargin = 40;
@@ -85,10 +85,10 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         // is half the answer wide and the answer high, and draws its row j
         // from texture row j * rows / texture height: answering the square's
         // side as the height gives one mesh row per row of the square plane.
-        if (type == kDrawVector) {
+        if (type == DT_VECTOR) {
             l.answerW = 2 * l.vectorSize;
             l.answerH = l.vectorSize;
-        } else if (type == kDrawYCbCrVector) {
+        } else if (type == DT_YCBCR_VECTOR) {
             l.answerW = l.vectorSize;
             l.answerH = l.vectorSize / 2;
         } else {
@@ -106,16 +106,16 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
             l.rectT = 0;
             l.rectB = 3 * l.passStep;
         }
-    } else if (type == kDrawHistogram) {
+    } else if (type == DT_HISTOGRAM) {
         constexpr int kGap = 6;
         l.rectL = kLabelMargin;
         l.rectR = l.panelW - 8;
         l.rectT = 4;
-        const int bands = (flags & kOnlyLuma) ? 1 : 3;
+        const int bands = (flags & DF_ONLY_LUMA) ? 1 : 3;
         const int bandH = (l.panelH - 20 - (bands - 1) * kGap) / bands;
         l.rectB = l.rectT + bandH;
         l.passStep = bandH + kGap;
-    } else if (type == kDrawChromaticity) {
+    } else if (type == DT_CHROMATICITY) {
         const int m = std::min(l.panelW, l.panelH) - 8;
         l.rectL = (l.panelW - m) / 2;
         l.rectT = (l.panelH - m) / 2;
@@ -261,7 +261,7 @@ std::vector<uint8_t> waveformStructure(const Layout &l)
     w.f64(32, l.panelW);
     w.f64(40, l.panelH);
     const int passH = singleTrace(l.type, l.flags) ? l.rectB - l.rectT : l.passStep;
-    const bool rgb = l.type == kDrawWaveRgb || l.type == kDrawColorCube || l.type == kDrawChannelPlot;
+    const bool rgb = l.type == DT_WAVE_RGB || l.type == DT_COLOR_CUBE || l.type == DT_CHANNEL_PLOT;
     w.realLine(48, l.rectL, l.rectT, l.rectL, l.rectT + passH);
     w.realLine(80, l.rectR, l.rectT, l.rectR, l.rectT + passH);
     uint32_t n = 0;
@@ -441,15 +441,15 @@ std::vector<uint8_t> buildStructure(const Layout &l, int32_t)
     if (isWaveFamily(l.type))
         return waveformStructure(l);
     switch (l.type) {
-    case kDrawHistogram:
+    case DT_HISTOGRAM:
         return histogramStructure(l);
-    case kDrawChromaticity:
+    case DT_CHROMATICITY:
         return cieStructure(l);
-    case kDrawBarGamut:
+    case DT_BAR_GAMUT:
         return gamutStructure(l);
-    case kDrawIpTiming:
-    case kDrawIpTimingAlt:
-    case kDrawAvSync:
+    case DT_IP_TIMING:
+    case DT_IP_TIMING_ALT:
+    case DT_AV_SYNC:
         return timingStructure(l);
     default:
         break;
@@ -540,19 +540,19 @@ DecodedStructure decodeStructure(int32_t type, uint32_t flags, const uint8_t *da
             r.box(12108 + 16 * i, box);
             add(r.text(10908 + 12 * i, 12), box);
         }
-    } else if (type == kDrawHistogram) {
+    } else if (type == DT_HISTOGRAM) {
         for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(4496)); ++i) {
             r.box(4504 + 16 * i, box);
             add(r.text(3844 + 9 * i, 9), box);
         }
-    } else if (type == kDrawChromaticity) {
+    } else if (type == DT_CHROMATICITY) {
         for (int32_t i = 0; i < std::min(50, r.at<int32_t>(4880)); ++i) {
             r.realBox(4888 + 32 * size_t(i), box);
             add(r.text(3980 + 9 * size_t(i), 9), box);
             r.realBox(6488 + 32 * size_t(i), box);
             add(r.text(4430 + 9 * size_t(i), 9), box);
         }
-    } else if (type == kDrawBarGamut) {
+    } else if (type == DT_BAR_GAMUT) {
         for (int32_t i = 0; i < std::min(60, r.at<int32_t>(3496)); ++i) {
             r.box(3860 + 16 * size_t(i), box);
             add(r.text(3500 + 6 * size_t(i), 6), box);

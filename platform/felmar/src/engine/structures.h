@@ -3,54 +3,13 @@
 // share with them, so that traces and graticules line up.
 #pragma once
 
+#include <drawflags.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace felmar {
-
-// Draw types.
-enum DrawType : int32_t {
-    kDrawPicture = 1,
-    kDrawVector = 2,
-    kDrawWave = 3,
-    kDrawWaveRgb = 4,
-    kDrawWave5 = 5,
-    kDrawHistogram = 6,
-    kDrawChromaticity = 7,
-    kDrawData = 8,
-    kDrawStatus = 12,
-    kDrawIpTiming = 16,
-    kDrawIpTimingAlt = 17,
-    kDrawAnc = 18,
-    kDrawAudioMeters = 19,
-    kDrawSurround = 20,
-    kDrawLoudness = 21,
-    kDrawYCbCrVector = 22,
-    kDrawChannelPlot = 23,
-    kDrawYcPeak = 24,
-    kDrawLumaQVector = 25,
-    kDrawColorCube = 26,
-    kDrawLumaPeak = 29,
-    kDrawBarGamut = 30,
-    kDrawAvSync = 31,
-    kDrawStreamInfo = 32,
-    kDrawAudioSpectrum = 128,
-    kDrawAudioVector = 130,
-    kDrawAudioPhase = 131,
-    kDrawAudioHistogram = 132,
-    kDrawAudioWave = 0x40000,
-    kDrawPictureSent = 254
-};
-
-// Draw flags the board reads.
-enum DrawFlag : uint32_t {
-    kOnlyLuma = 0x2,
-    kHsv = 0x10000000,
-    kParade = 0x20000000,
-    kOverlay = 0x40000000,
-    kRgbHistogram = 0x40000000
-};
 
 bool isPicture(int32_t type);
 bool isAudioScope(int32_t type);
@@ -59,7 +18,7 @@ bool isPage(int32_t type);
 
 // What one panel's image looks like for a draw type, flags and panel size.
 struct Layout {
-    int32_t type = kDrawPicture;
+    int32_t type = DT_PICTURE;
     uint32_t flags = 0;
     int panelW = 0, panelH = 0;
     int answerW = 0, answerH = 0; // the fill's picture size (the panel's texture base)

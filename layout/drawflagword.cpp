@@ -1,4 +1,4 @@
-#include "drawflags.h"
+#include "drawflagword.h"
 
 #include <iterator>
 
