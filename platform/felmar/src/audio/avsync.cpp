@@ -2,6 +2,8 @@
 
 #include "audiofeed.h"
 
+#include <drawflags.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,9 +23,9 @@ constexpr double kSteadyBefore = 0.1; // seconds
 SyncPattern syncPatternOf(uint32_t code)
 {
     switch (code) {
-    case 0x03: return SyncPattern::Black;
-    case 0x02: return SyncPattern::White;
-    case 0x05: return SyncPattern::Change;
+    case DF_SYNC_PATTERN_BLACK: return SyncPattern::Black;
+    case DF_SYNC_PATTERN_WHITE: return SyncPattern::White;
+    case DF_SYNC_PATTERN_CHANGE: return SyncPattern::Change;
     default: return SyncPattern::NotRecognised;
     }
 }
@@ -33,13 +35,25 @@ const char *syncPatternName(uint32_t code)
     static const struct {
         uint32_t code;
         const char *name;
-    } kNames[] = {{0x03, "Black"},          {0x02, "White"},           {0x05, "Change"},
-                  {0x01, "Korvane iPhone"}, {0x23, "BBC Seq 1"},       {0x24, "BBC Seq 2"},
-                  {0x10, "EBU 3305 Seq 1"}, {0x11, "EBU 3305 Seq 2"},  {0x13, "Hitomi iPhone"},
-                  {0x12, "Hitomi Matchbox"}, {0x15, "Lynx Testor AV"}, {0x20, "Quendrix"},
-                  {0x17, "Sarnoff Visualizer"}, {0x19, "Sync-It"},     {0x14, "Tektronix"},
-                  {0x22, "Twitch"},         {0x18, "Valid"},           {0x21, "VAL Check"},
-                  {0x16, "VB440"}};
+    } kNames[] = {{DF_SYNC_PATTERN_BLACK, "Black"},
+                  {DF_SYNC_PATTERN_WHITE, "White"},
+                  {DF_SYNC_PATTERN_CHANGE, "Change"},
+                  {DF_SYNC_PATTERN_KORVANE_IPHONE, "Korvane iPhone"},
+                  {DF_SYNC_PATTERN_BBC_1, "BBC Seq 1"},
+                  {DF_SYNC_PATTERN_BBC_2, "BBC Seq 2"},
+                  {DF_SYNC_PATTERN_EBU3305_1, "EBU 3305 Seq 1"},
+                  {DF_SYNC_PATTERN_EBU3305_2, "EBU 3305 Seq 2"},
+                  {DF_SYNC_PATTERN_HITOMI_IPHONE, "Hitomi iPhone"},
+                  {DF_SYNC_PATTERN_HITOMI_MATCHBOX, "Hitomi Matchbox"},
+                  {DF_SYNC_PATTERN_LYNX_TESTOR, "Lynx Testor AV"},
+                  {DF_SYNC_PATTERN_QUENDRIX, "Quendrix"},
+                  {DF_SYNC_PATTERN_SARNOFF, "Sarnoff Visualizer"},
+                  {DF_SYNC_PATTERN_SYNC_IT, "Sync-It"},
+                  {DF_SYNC_PATTERN_TEKTRONIX, "Tektronix"},
+                  {DF_SYNC_PATTERN_TWITCH, "Twitch"},
+                  {DF_SYNC_PATTERN_VALID, "Valid"},
+                  {DF_SYNC_PATTERN_VAL_CHECK, "VAL Check"},
+                  {DF_SYNC_PATTERN_VB440, "VB440"}};
     for (const auto &n : kNames)
         if (n.code == code)
             return n.name;

@@ -8,10 +8,10 @@ namespace felmar {
 SpectrumOptions spectrumOptions(uint32_t flags)
 {
     SpectrumOptions o;
-    const uint32_t window = (flags & DF_SPEC_WINDOW) >> 24;
+    const uint32_t window = (flags & DF_SPEC_WINDOW) >> DF_SPEC_WINDOW_SHIFT;
     if (window >= 1 && window <= 4)
         o.length = audio::kMinTransform << (window - 1);
-    const uint32_t function = (flags & DF_SPEC_FUNC) >> 8;
+    const uint32_t function = (flags & DF_SPEC_FUNC) >> DF_SPEC_FUNC_SHIFT;
     if (function < uint32_t(audio::kWindowCount))
         o.window = audio::Window(function);
     // A word with both amplitude bits (or both channel bits) has no valid
@@ -20,7 +20,7 @@ SpectrumOptions spectrumOptions(uint32_t flags)
         o.logAmplitude = false;
     if ((flags & (DF_SPEC_MONO | DF_SPEC_STEREO)) == DF_SPEC_STEREO)
         o.stereo = true;
-    if ((flags & DF_SPEC_SCALE) == 0x1000u)
+    if ((flags & DF_SPEC_SCALE) == DF_SPEC_SCALE_FREQUENCY)
         o.octave = false;
     o.showResolution = flags & DF_SPEC_SHOW_RES;
     return o;
@@ -57,8 +57,8 @@ MeterOptions meterOptions(int32_t type, uint32_t flags)
         o.transient = flags & DF_METER_TRANSIENT;
     } else if (type == DT_SURROUND_METERS) {
         switch (flags & DF_METER_VTYPE) {
-        case 0x10000000u: o.layoutChannels = 6; break;
-        case 0x20000000u: o.layoutChannels = 8; break;
+        case DF_METER_VTYPE_51: o.layoutChannels = 6; break;
+        case DF_METER_VTYPE_71: o.layoutChannels = 8; break;
         default: break;
         }
         o.config = flags & DF_METER_CONFIG;
@@ -73,18 +73,18 @@ AvSyncOptions avSyncOptions(uint32_t flags)
     o.patternCode = (flags & DF_SYNC_PATTERN) >> DF_SYNC_PATTERN_SHIFT;
     o.pattern = audio::syncPatternOf(o.patternCode);
     switch (flags & DF_SYNC_TONE) {
-    case 0x80000000u: o.tone = audio::SyncTone::Silence; break;
-    case 0x40000000u: o.tone = audio::SyncTone::Pulse; break;
+    case DF_SYNC_TONE_SILENCE: o.tone = audio::SyncTone::Silence; break;
+    case DF_SYNC_TONE_PULSE: o.tone = audio::SyncTone::Pulse; break;
     default: o.tone = audio::SyncTone::Sine; break;
     }
     switch (flags & DF_SYNC_CLOCK) {
-    case 0x10u: o.clock = SyncClock::Ntp; break;
-    case 0x08u: o.clock = SyncClock::Ptp; break;
+    case DF_SYNC_CLOCK_NTP: o.clock = SyncClock::Ntp; break;
+    case DF_SYNC_CLOCK_PTP: o.clock = SyncClock::Ptp; break;
     default: o.clock = SyncClock::Local; break;
     }
     switch (flags & DF_SYNC_CAPTURE_UNIT) {
-    case 0x40u: o.unit = CaptureUnit::Metres; break;
-    case 0x20u: o.unit = CaptureUnit::Feet; break;
+    case DF_SYNC_CAPTURE_METERS: o.unit = CaptureUnit::Metres; break;
+    case DF_SYNC_CAPTURE_FEET: o.unit = CaptureUnit::Feet; break;
     default: o.unit = CaptureUnit::Direct; break;
     }
     o.readQr = flags & DF_SYNC_READ_QR;
