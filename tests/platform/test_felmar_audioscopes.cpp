@@ -10,6 +10,7 @@
 #include "engine/avsyncpanels.h"
 #include "engine/otherimages.h"
 #include "engine/structures.h"
+#include "felmar_outside.h"
 #include "input/input.h"
 
 #include <felmar_sim.h>
@@ -28,32 +29,9 @@
 #include <vector>
 
 using namespace felmar;
+using namespace felmartest;
 
 namespace {
-
-std::string testFolder()
-{
-    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    const std::string dir = std::string(std::getenv("HOME")) + "/" + name;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-bool ffmpeg(const std::string &args)
-{
-    const std::string cmd = "ffmpeg -nostdin -v error -y " + args;
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::vector<uint8_t> readBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::vector<float> readFloats(const std::string &path)
 {
@@ -95,8 +73,6 @@ Plane ourScope(int32_t type, uint32_t flags, int W, int H)
     return p;
 }
 
-using Cells = std::set<std::pair<int, int>>;
-
 Cells ourCells(const Plane &p, int columns, int rows)
 {
     Cells c;
@@ -118,23 +94,6 @@ Cells theirCells(const std::vector<uint8_t> &gray, int W, int H, int columns, in
     return c;
 }
 
-// The share of one side's cells that have a lit neighbour (within one cell)
-// on the other side.
-double agreement(const Cells &a, const Cells &b)
-{
-    if (a.empty())
-        return b.empty() ? 1.0 : 0.0;
-    size_t near = 0;
-    for (const auto &c : a) {
-        bool found = false;
-        for (int dx = -1; dx <= 1 && !found; ++dx)
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                found = b.count({c.first + dx, c.second + dy}) > 0;
-        near += found;
-    }
-    return double(near) / a.size();
-}
-
 void expectAgree(const Cells &ours, const Cells &theirs)
 {
     EXPECT_GT(ours.size(), 10u);
@@ -142,11 +101,13 @@ void expectAgree(const Cells &ours, const Cells &theirs)
     EXPECT_GE(agreement(theirs, ours), 0.9) << ours.size() << " cells of ours, " << theirs.size() << " of FFmpeg's";
 }
 
-class BoardAudioScopes : public testing::Test {
+// Each test starts and ends with the board as after loading.
+template <typename Base> class OnFreshBoard : public Base {
 protected:
     void SetUp() override { felmarSimReset(); }
     void TearDown() override { felmarSimReset(); }
 };
+using BoardAudioScopes = OnFreshBoard<testing::Test>;
 
 // --- Spectrum ---------------------------------------------------------------
 
@@ -239,11 +200,7 @@ struct VectorCase {
     bool mirrorX, mirrorY; // FFmpeg's left to the right; its R axis down
 };
 
-class VectorAgainstAvectorscope : public testing::TestWithParam<VectorCase> {
-protected:
-    void SetUp() override { felmarSimReset(); }
-    void TearDown() override { felmarSimReset(); }
-};
+using VectorAgainstAvectorscope = OnFreshBoard<testing::TestWithParam<VectorCase>>;
 
 // The last 2048 samples of two tones of different frequency and level, as
 // FFmpeg draws the same 2048 samples as one frame.
@@ -278,11 +235,7 @@ struct HistogramCase {
     const char *ascale, *scale;
 };
 
-class HistogramAgainstAhistogram : public testing::TestWithParam<HistogramCase> {
-protected:
-    void SetUp() override { felmarSimReset(); }
-    void TearDown() override { felmarSimReset(); }
-};
+using HistogramAgainstAhistogram = OnFreshBoard<testing::TestWithParam<HistogramCase>>;
 
 TEST_P(HistogramAgainstAhistogram, LitCellsAgree)
 {

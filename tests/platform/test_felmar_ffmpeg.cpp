@@ -3,6 +3,7 @@
 // for byte (v210) or by PSNR (JPEG), line data sample for sample.
 #include "engine/scopes.h"
 #include "felmar_frames.h"
+#include "felmar_outside.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
 
@@ -29,30 +30,6 @@ ThreadPool &pool()
 {
     static ThreadPool p(4);
     return p;
-}
-
-std::string testFolder()
-{
-    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    const std::string dir = std::string(std::getenv("HOME")) + "/" + name;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-bool ffmpeg(const std::string &args)
-{
-    const std::string cmd = "ffmpeg -nostdin -v error -y " + args;
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::vector<uint8_t> readBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
 std::vector<uint16_t> readWords(const std::string &path)
@@ -93,24 +70,6 @@ Frame loadMade(const Made &m, bool raw, int w = kW, int h = kH)
     if (source)
         f = *source->frameAt(0);
     return f;
-}
-
-// Lit cells of a grid; agreement: the share of one side's cells that have
-// a lit neighbour (within one cell) on the other side.
-using Cells = std::set<std::pair<int, int>>;
-double agreement(const Cells &a, const Cells &b)
-{
-    if (a.empty())
-        return b.empty() ? 1.0 : 0.0;
-    size_t near = 0;
-    for (const auto &c : a) {
-        bool found = false;
-        for (int dx = -1; dx <= 1 && !found; ++dx)
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                found = b.count({c.first + dx, c.second + dy}) > 0;
-        near += found;
-    }
-    return double(near) / a.size();
 }
 
 void expectAgree(const Cells &ours, const Cells &theirs, const char *what)
