@@ -248,7 +248,7 @@ int audioSpeed(const std::string &path)
     }
     felmarSimReset();
     Plane spectrum, vector, histogram;
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, intake;
     const uint64_t rate = 60000, scale = 1001; // 59.94 frames per second
     uint32_t windowFunction = 0;
     for (uint64_t n = 0;; ++n) {
@@ -258,6 +258,7 @@ int audioSpeed(const std::string &path)
         const double c0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         felmarSimPushAudio(words.data() + first * kChannels, last - first, kChannels);
+        intake.push_back(threadCpuMs() - c0);
         // 2048 points, log amplitude, stereo, each window function in turn.
         const uint32_t spec = 0x04000000u | 0x20000000u | 0x00200000u | windowFunction << 8;
         windowFunction = (windowFunction + 1) % 11;
@@ -270,8 +271,9 @@ int audioSpeed(const std::string &path)
     std::printf("board audio, %u channels at 48 kHz, per video frame (59.94 fps, %zu frames): intake, 2048-point "
                 "spectrum (window functions in turn), audio vector, audio histogram at %dx%d:\n",
                 kChannels, cpu.size(), kPanelW, kPanelH);
-    std::printf("  CPU median %.3f ms, p99 %.3f ms (target < 1 ms); wall median %.3f ms\n", percentile(cpu, 0.5),
-                percentile(cpu, 0.99), percentile(wall, 0.5));
+    std::printf("  CPU median %.3f ms, p99 %.3f ms (target < 1 ms); wall median %.3f ms; of the CPU, the intake "
+                "(routing, level window, loudness) median %.3f ms\n",
+                percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(wall, 0.5), percentile(intake, 0.5));
     felmarSimReset();
     return 0;
 }

@@ -81,6 +81,15 @@ void vline(Plane *p, int x, int y0, int y1, uint32_t rgb)
     fillRect(p, x, y0, x + 1, y1 + 1, rgb);
 }
 
+// An opaque black BGRA image of w x h, reusing the plane's memory: the
+// images are redrawn every frame, so one pass over them is all they cost.
+void clearImage(Plane *out, int w, int h)
+{
+    if (out->width != w || out->height != h || out->r16)
+        out->resize(w, h, false);
+    std::fill(out->bgraData(), out->bgraData() + size_t(w) * h, 0xFF000000u);
+}
+
 double dbOf(uint16_t linear)
 {
     return linear ? 20 * std::log10(linear / 65535.0) : -100.0;
@@ -202,8 +211,7 @@ std::vector<MeterMark> meterMarks(const MeterGeometry &g)
 
 void drawAudioMeters(const Layout &l, Plane *out)
 {
-    out->resize(l.panelW, l.panelH, false);
-    fillRect(out, 0, 0, out->width, out->height, 0);
+    clearImage(out, l.panelW, l.panelH);
     const audio::Readings r = audio::readings();
     const MeterGeometry g = meterGeometry(l);
     const uint32_t alerts = g.options.transient ? transients(g) : 0;
@@ -393,8 +401,7 @@ void drawHistogramScope(const Layout &l, int W, int H, const float *left, const 
 void drawAudioScope(const Layout &l, Plane *out)
 {
     const int W = std::max(1, l.rectR - l.rectL), H = std::max(1, l.rectB - l.rectT);
-    out->resize(W, H, false);
-    fillRect(out, 0, 0, W, H, 0);
+    clearImage(out, W, H);
     static thread_local std::vector<float> longLeft(kHistogramSamples), longRight(kHistogramSamples);
     audio::recentPair(longLeft.data(), longRight.data(), kHistogramSamples);
     // The other scopes look at the last kScopeSamples.
