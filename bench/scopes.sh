@@ -12,6 +12,22 @@ ffmpeg -nostdin -v error -f lavfi -i "testsrc2=s=1920x1080:r=60000/1001" -frames
   -vf "format=yuv422p10le" -c:v prores_ks -profile:v 0 "$clip"
 
 echo "cores: $(nproc)"
+audio_scopes() {
+  # The audio scopes beside FFmpeg's showspectrum on the same 16 channels
+  # (4 s at 48 kHz, tones and noise, made here; showspectrum draws a
+  # column per transform, a frame per 2048 samples).
+  local audio=$work/audio16.f32 expr="" c
+  for c in $(seq 0 15); do
+    expr+="${expr:+|}0.3*sin(2*PI*(110+$c*97)*t)+0.1*sin(2*PI*(3000+$c*211)*t)+0.05*(random(0)-0.5)"
+  done
+  ffmpeg -nostdin -v error -f lavfi -i "aevalsrc=$expr:s=48000:d=4" -f f32le -c:a pcm_f32le "$audio"
+  ffmpeg -nostdin -benchmark -f f32le -ar 48000 -ac 16 -i "$audio" \
+    -lavfi "showspectrum=s=640x360:win_func=hann:slide=fullframe:mode=combined:overlap=0" -f null - 2>&1 |
+    grep -o 'utime=[0-9.]*s stime=[0-9.]*s' | tr -d 'utimes=' |
+    awk '{ printf "ffmpeg showspectrum (16 channels combined, hann, 640x360): %.3f ms CPU per 16.68 ms of audio\n", ($1 + $2) * 1000 / (4 * 60000 / 1001) }'
+  "$build/bin/scopes_bench_tool" --audio "$audio"
+}
+audio_scopes
 # FFmpeg: decode alone, then decode plus the six scopes on all threads.
 rtime() { grep -o 'rtime=[0-9.]*' | cut -d= -f2; }
 decode=$(ffmpeg -nostdin -benchmark -i "$clip" -f null - 2>&1 | rtime)

@@ -1,6 +1,7 @@
 // The scope engine's speed and memory: the six panel images of 1080p 10-bit
 // 4:2:2 frames, and the resident size of the board looping a file.
 //   scopes_bench_tool FILE [MINUTES]
+//   scopes_bench_tool --audio RAW
 // Prints the median and 99th percentile per frame of the six images
 // (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
 // chromaticity) over the file's first 600 frames on all cores, first with
@@ -13,6 +14,12 @@
 // wall clock); then the resident size after one minute and after MINUTES
 // (default 10, 0 for none) of media time of the board looping the file
 // with those six panels.
+// With --audio, RAW is 16 channels of 32-bit float at 48 kHz: the board
+// takes each video frame's samples (59.94 frames per second) and draws a
+// 2048-point spectrum (every window function in turn), the audio vector and
+// the audio histogram of the monitored pair; it prints the CPU time of that
+// thread per video frame (median and 99th percentile).
+#include "audio/audiofeed.h"
 #include "engine/engine.h"
 #include "engine/monitormodes.h"
 #include "engine/otherimages.h"
@@ -299,10 +306,68 @@ void memory(const std::string &path, int minutes)
     avClose(&handle);
 }
 
+double threadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The audio scopes' cost per video frame on the thread that computes them.
+int audioSpeed(const std::string &path)
+{
+    constexpr unsigned kChannels = 16;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t frames = bytes.size() / (4 * kChannels);
+    if (frames < 48000) {
+        std::printf("cannot read 16 channels of float audio from %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<int32_t> words(frames * kChannels);
+    for (size_t i = 0; i < words.size(); ++i) {
+        float f;
+        std::memcpy(&f, bytes.data() + 4 * i, 4);
+        words[i] = int32_t(std::clamp(double(f) * 2147483648.0, -2147483648.0, 2147483647.0));
+    }
+    felmarSimReset();
+    Plane spectrum, vector, histogram;
+    std::vector<double> cpu, wall, intake;
+    const uint64_t rate = 60000, scale = 1001; // 59.94 frames per second
+    uint32_t windowFunction = 0;
+    for (uint64_t n = 0;; ++n) {
+        const size_t first = size_t(n * 48000 * scale / rate), last = size_t((n + 1) * 48000 * scale / rate);
+        if (last > frames)
+            break;
+        const double c0 = threadCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        felmarSimPushAudio(words.data() + first * kChannels, last - first, kChannels);
+        intake.push_back(threadCpuMs() - c0);
+        // 2048 points, log amplitude, stereo, each window function in turn.
+        const uint32_t spec = 0x04000000u | 0x20000000u | 0x00200000u | windowFunction << 8;
+        windowFunction = (windowFunction + 1) % 11;
+        drawAudioScope(layoutFor(DT_AUDIO_SPECTRUM, spec, kPanelW, kPanelH, kW, kH), &spectrum);
+        drawAudioScope(layoutFor(DT_AUDIO_VECTOR, 0x02000000u, kPanelW, kPanelH, kW, kH), &vector);
+        drawAudioScope(layoutFor(DT_AUDIO_HISTOGRAM, 0x24000000u, kPanelW, kPanelH, kW, kH), &histogram);
+        cpu.push_back(threadCpuMs() - c0);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("board audio, %u channels at 48 kHz, per video frame (59.94 fps, %zu frames): intake, 2048-point "
+                "spectrum (window functions in turn), audio vector, audio histogram at %dx%d:\n",
+                kChannels, cpu.size(), kPanelW, kPanelH);
+    std::printf("  CPU median %.3f ms, p99 %.3f ms (target < 1 ms); wall median %.3f ms; of the CPU, the intake "
+                "(routing, level window, loudness) median %.3f ms\n",
+                percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(wall, 0.5), percentile(intake, 0.5));
+    felmarSimReset();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--audio")
+        return audioSpeed(argv[2]);
     if (argc < 2) {
         std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES]\n");
         return 2;

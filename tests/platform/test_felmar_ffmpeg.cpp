@@ -6,6 +6,7 @@
 #include "engine/structures.h"
 #include "felmar_files.h"
 #include "felmar_frames.h"
+#include "felmar_outside.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
 
@@ -74,24 +75,6 @@ Frame loadMade(const Made &m, bool raw, int w = kW, int h = kH)
     if (source)
         f = *source->frameAt(0);
     return f;
-}
-
-// Lit cells of a grid; agreement: the share of one side's cells that have
-// a lit neighbour (within one cell) on the other side.
-using Cells = std::set<std::pair<int, int>>;
-double agreement(const Cells &a, const Cells &b)
-{
-    if (a.empty())
-        return b.empty() ? 1.0 : 0.0;
-    size_t near = 0;
-    for (const auto &c : a) {
-        bool found = false;
-        for (int dx = -1; dx <= 1 && !found; ++dx)
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                found = b.count({c.first + dx, c.second + dy}) > 0;
-        near += found;
-    }
-    return double(near) / a.size();
 }
 
 void expectAgree(const Cells &ours, const Cells &theirs, const char *what)

@@ -2,6 +2,7 @@
 
 #include "audiofile.h"
 #include "boardaudio.h"
+#include "levels.h"
 #include "meterconfig.h"
 
 #include <cmath>
@@ -28,7 +29,8 @@ bool isTestSignal(const std::string &source)
 // Feeds the board and prints the readings at every 100 ms of media time.
 class Dump {
 public:
-    Dump(FILE *out, uint64_t limit) : m_out(out), m_limit(limit)
+    Dump(FILE *out, uint64_t limit, uint32_t meterFlags)
+        : m_out(out), m_limit(limit), m_scaled((meterFlags & 7) != 0), m_scale(meterScaleOf(meterFlags & 7))
     {
         m_board.configure(storedMeterSetups());
     }
@@ -58,6 +60,11 @@ private:
         printArray("rms", r.rms, kMaxChannels);
         printArray("peak", r.peak, kMaxChannels);
         printArray("loudness", r.loudness, kLoudnessMeters);
+        if (m_scaled) {
+            std::fprintf(m_out, ",\"scale\":\"%s\"", meterScaleName(m_scale));
+            printLevels("rms_db", r.rms);
+            printLevels("peak_db", r.peak);
+        }
         std::fputs("}\n", m_out);
     }
 
@@ -70,8 +77,18 @@ private:
         std::fputc(']', m_out);
     }
 
+    void printLevels(const char *name, const uint16_t *words)
+    {
+        std::fprintf(m_out, ",\"%s\":[", name);
+        for (unsigned i = 0; i < kMaxChannels; ++i)
+            std::fprintf(m_out, "%s%.1f", i ? "," : "", meterUnits(m_scale, readingDbfs(words[i])));
+        std::fputc(']', m_out);
+    }
+
     FILE *m_out;
     uint64_t m_limit;
+    bool m_scaled;
+    MeterScaleKind m_scale;
     uint64_t m_frames = 0;
     BoardAudio m_board;
 };
@@ -81,9 +98,9 @@ uint64_t framesOf(double seconds)
     return uint64_t(std::llround(seconds * kSampleRate));
 }
 
-int dumpTone(double seconds, FILE *out)
+int dumpTone(double seconds, FILE *out, uint32_t meterFlags)
 {
-    Dump dump(out, framesOf(seconds > 0 ? seconds : kToneSeconds));
+    Dump dump(out, framesOf(seconds > 0 ? seconds : kToneSeconds), meterFlags);
     std::vector<int32_t> block(kStepFrames * kMaxChannels);
     for (uint64_t start = 0; !dump.full(); start += kStepFrames) {
         testTone(block.data(), kStepFrames, kMaxChannels, start);
@@ -92,14 +109,14 @@ int dumpTone(double seconds, FILE *out)
     return 0;
 }
 
-int dumpFile(const std::string &path, double seconds, FILE *out)
+int dumpFile(const std::string &path, double seconds, FILE *out, uint32_t meterFlags)
 {
     AudioFile file;
     if (!file.open(path)) {
         std::fprintf(stderr, "scopedump: %s\n", file.error().c_str());
         return 1;
     }
-    Dump dump(out, seconds > 0 ? framesOf(seconds) : UINT64_MAX);
+    Dump dump(out, seconds > 0 ? framesOf(seconds) : UINT64_MAX, meterFlags);
     std::vector<int32_t> block;
     while (!dump.full() && file.read(block))
         dump.feed(block.data(), block.size() / file.channels(), file.channels());
@@ -108,15 +125,15 @@ int dumpFile(const std::string &path, double seconds, FILE *out)
 
 } // namespace
 
-int runAudioDump(const char *source, double seconds, FILE *out)
+int runAudioDump(const char *source, double seconds, FILE *out, uint32_t meterFlags)
 {
     const std::string s = source ? source : "bars75";
     if (isTestSignal(s))
-        return dumpTone(seconds, out);
+        return dumpTone(seconds, out, meterFlags);
     const std::string path = s.rfind("file:", 0) == 0 ? s.substr(5) : s;
     if (path.empty()) {
         std::fprintf(stderr, "scopedump: no file named in \"%s\"\n", s.c_str());
         return 1;
     }
-    return dumpFile(path, seconds, out);
+    return dumpFile(path, seconds, out, meterFlags);
 }

@@ -28,7 +28,7 @@ MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
 
 bool isPattern(const std::string &s)
 {
-    return s == "bars75" || s == "bars100" || s == "ramp" || s == "moving";
+    return s == "bars75" || s == "bars100" || s == "ramp" || s == "moving" || s.rfind("avsync:", 0) == 0;
 }
 
 } // namespace
@@ -75,7 +75,7 @@ Board::~Board()
 }
 
 bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *answeredType,
-                  std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes)
+                  std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes, int frames)
 {
     MEDIACMD record = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
     record.index = 0;
@@ -86,8 +86,10 @@ bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *
     record.extra3 = width << 16 | height;
     if (avSetMode(&m_handle, &record) < 0)
         return false;
-    felmarSimAdvanceFrames(1);
-    felmarSimSettle();
+    for (int i = 0; i < std::max(1, frames); ++i) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+    }
 
     std::vector<uint8_t> request(MEDIACMD_HEAD_BYTES + 2 * kStructureRoom, 0);
     MEDIACMD head = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
@@ -113,6 +115,13 @@ bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *
         planes->push_back(std::move(plane));
     }
     return !planes->empty();
+}
+
+bool Board::monitorPair(int32_t pair)
+{
+    MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_AUDIO_MONITOR_PAIR, 0x10040);
+    cmd.value = pair;
+    return avSetMode(&m_handle, &cmd) > 0;
 }
 
 bool Board::grab(const std::string &path, int quality)

@@ -20,14 +20,17 @@ public:
     bool open(const std::string &source, std::string *error);
     ~Board();
 
-    // Shows draw type/flags on panel 0 of the given size and waits for
-    // its image; the answered type and structure, and the planes.
+    // Shows draw type/flags on panel 0 of the given size, lets `frames`
+    // input frames pass and waits for its image; the answered type and
+    // structure, and the planes.
     bool scope(int32_t type, uint32_t flags, int width, int height, int32_t *answeredType,
-               std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes);
+               std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes, int frames = 1);
     // The default command block, and sending one (a set such as the
     // picture's monitor mode); false when the board refuses it.
     static MEDIACMD defaultBlock();
     bool send(MEDIACMD *cmd);
+    // The audio pair the audio scopes and the A/V sync display look at.
+    bool monitorPair(int32_t pair);
     // Writes the current frame (JPEG at the quality, or v210).
     bool grab(const std::string &path, int quality);
     // One row of the current frame as the line-data value answers it.

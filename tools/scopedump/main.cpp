@@ -1,10 +1,15 @@
 // scopedump: what the simulated board shows of a source.
-//   scopedump [--source S] [--type T] [--flags F] [--size WxH] --png OUT [--json OUT] [--structure OUT]
-//             [--monitor MODE [--param NAME=VALUE]...]
+//   scopedump [--source S] [--type T] [--flags F] [--pair N] [--frames N] [--size WxH] --png OUT [--json OUT]
+//             [--structure OUT] [--monitor MODE [--param NAME=VALUE]...]
 //   scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]
 //   scopedump [--source S] --line-data ROW
-//   scopedump [--source S] --audio [--seconds S]
-// S: bars75, bars100, ramp, moving or a media-file path; F in hex (0x...) or decimal.
+//   scopedump [--source S] --audio [--seconds S] [--flags F]
+// S: bars75, bars100, ramp, moving, avsync:<ms>[,...] or a media-file path;
+// F in hex (0x...) or decimal. --pair: the monitored audio pair (channels 2N
+// and 2N+1; a pair the input does not carry shows silence). --frames: input
+// frames to let pass before the image (default 1; audio scopes 4, the A/V
+// sync display 150). --audio with an audio-meter scale in F (1 dBFS, 2 SMPTE
+// dBVU, 4 EBU dBVU) also prints the levels in that scale.
 #include "audiodump.h"
 #include "board.h"
 #include "compose.h"
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -33,6 +39,9 @@ struct Options {
     bool audio = false;
     double seconds = 0;
     MonitorOptions monitor;
+    bool pairSet = false;
+    int32_t pair = 0;
+    int frames = 0; // 0: the type's default
 };
 
 int usage()
@@ -41,7 +50,8 @@ int usage()
                          "         [--monitor MODE [--param NAME=VALUE]...]\n"
                          "       scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]\n"
                          "       scopedump [--source S] --line-data ROW\n"
-                         "       scopedump [--source S] --audio [--seconds S]\n");
+                         "       scopedump [--source S] --audio [--seconds S] [--flags F]\n"
+                         "       (images also take --pair N and --frames N)\n");
     return 2;
 }
 
@@ -78,6 +88,11 @@ bool parse(int argc, char **argv, Options *o)
             o->type = int32_t(n);
         } else if (a == "--flags" && number(v, &n)) {
             o->flags = uint32_t(n);
+        } else if (a == "--pair" && number(v, &n) && n >= INT32_MIN && n <= INT32_MAX) {
+            o->pair = int32_t(n);
+            o->pairSet = true;
+        } else if (a == "--frames" && number(v, &n) && n >= 1 && n <= 100000) {
+            o->frames = int(n);
         } else if (a == "--size") {
             if (std::sscanf(v, "%dx%d", &o->width, &o->height) != 2 || o->width < 16 || o->height < 16 ||
                 o->width > 8192 || o->height > 8192)
@@ -134,7 +149,15 @@ int dumpScope(Board &board, const Options &o)
     int32_t answered = 0;
     std::vector<uint8_t> structure;
     std::vector<PanelPlane> planes;
-    if (!board.scope(o.type, o.flags, o.width, o.height, &answered, &structure, &planes)) {
+    if (o.pairSet && !board.monitorPair(o.pair)) {
+        std::fprintf(stderr, "scopedump: the board refused pair %d\n", o.pair);
+        return 1;
+    }
+    // Audio scopes look at the last 2048 samples; the A/V sync display needs
+    // a flash and its sound (the first comes after a second).
+    const bool audioScope = o.type == 128 || o.type == 130 || o.type == 131 || o.type == 132 || o.type == 0x40000;
+    const int frames = o.frames ? o.frames : o.type == 31 ? 150 : audioScope ? 4 : 1;
+    if (!board.scope(o.type, o.flags, o.width, o.height, &answered, &structure, &planes, frames)) {
         std::fprintf(stderr, "scopedump: no image for draw type %d\n", o.type);
         return 1;
     }
@@ -199,7 +222,7 @@ int main(int argc, char **argv)
     if (!parse(argc, argv, &o))
         return usage();
     if (o.audio)
-        return runAudioDump(o.source.c_str(), o.seconds, stdout);
+        return runAudioDump(o.source.c_str(), o.seconds, stdout, o.flags);
     Board board;
     std::string error;
     if (!board.open(o.source, &error)) {

@@ -108,6 +108,9 @@ const ValueRow kValues[] = {
     {MCV_MODE_WORD, 3, -1, -1, false, false},
     {MCV_FRAME_TIME, -1, -1, -1, false, true},
     {MCV_BOARD_SELECT, -1, -1, -1, false, true},
+    {MCV_AVSYNC_POS, -1, 50, 50, true, false},
+    {MCV_AVSYNC_DISTANCE, -1, 0, 0, true, false},
+    {MCV_AVSYNC_CLOCK, -1, -1, -1, true, false},
 };
 
 // Values the engine answers in both directions.
@@ -382,7 +385,7 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
     return cmd->size;
 }
 
-int64_t setValue(State &s, const ValueRow &row, MEDIACMD *cmd)
+int64_t setValue(State &s, const ValueRow &row, MEDIACMD *cmd, uint32_t capacity)
 {
     switch (row.id) {
     case MCV_SIGNAL_FORMAT: {
@@ -419,7 +422,7 @@ int64_t setValue(State &s, const ValueRow &row, MEDIACMD *cmd)
             s.stored[{row.id, panelKey(row, cmd)}] = {cmd->value, row.value2, row.value3};
         else
             s.stored[{row.id, panelKey(row, cmd)}] = {cmd->value, cmd->value2, cmd->value3};
-        engineFollowsSet(*cmd);
+        engineFollowsSet(*cmd, capacity);
         break;
     }
     return cmd->size;
@@ -481,7 +484,7 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity)
         cmd->value = -1;
         return -1;
     }
-    return cmd->command == MCMD_SET_VALUE ? setValue(s, *row, cmd)
+    return cmd->command == MCMD_SET_VALUE ? setValue(s, *row, cmd, capacity)
                                           : getValue(s, *row, cmd, capacity);
 }
 

@@ -69,9 +69,29 @@ int32_t brightnessOf(State &s, int32_t panel)
 
 } // namespace
 
-void engineFollowsSet(const MEDIACMD &cmd)
+void engineFollowsSet(const MEDIACMD &cmd, uint32_t textCapacity)
 {
     switch (cmd.valueId) {
+    case MCV_AVSYNC_POS:
+        if (validPanel(cmd.index))
+            engine().change([&](EngineSettings &s) {
+                s.panels[cmd.index].sync.x = cmd.value2;
+                s.panels[cmd.index].sync.y = cmd.value3;
+            });
+        break;
+    case MCV_AVSYNC_DISTANCE:
+        if (validPanel(cmd.index))
+            engine().change([&](EngineSettings &s) {
+                s.panels[cmd.index].sync.distanceWhole = uint32_t(cmd.value2);
+                s.panels[cmd.index].sync.distanceHundredths = uint32_t(cmd.value3);
+            });
+        break;
+    case MCV_AVSYNC_CLOCK: {
+        std::string host;
+        if (validPanel(cmd.index) && textAt(&cmd, textCapacity, 0, &host))
+            engine().change([&](EngineSettings &s) { s.panels[cmd.index].sync.clockHost = host; });
+        break;
+    }
     case MCV_DRAW_RECORD:
         if (!validPanel(cmd.index))
             return;

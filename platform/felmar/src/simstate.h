@@ -119,7 +119,7 @@ int64_t answerFrameFile(State &s, MEDIACMD *cmd, uint32_t capacity);
 int64_t answerBoardSelect(State &s, MEDIACMD *cmd, uint32_t capacity);
 int64_t answerFrameTime(MEDIACMD *cmd);
 // Passes a set of a value the engine follows on to it.
-void engineFollowsSet(const MEDIACMD &cmd);
+void engineFollowsSet(const MEDIACMD &cmd, uint32_t textCapacity = 0);
 // The picture's monitor mode and its parameters (a set of MCV_MONITOR_MODE).
 void followMonitorCommand(const MEDIACMD &cmd, uint32_t capacity);
 

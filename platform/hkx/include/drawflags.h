@@ -124,6 +124,11 @@
 #define DF_METER_OFFSET_SHIFT 8
 #define DF_METER_TSCALE 0x00000007u
 #define DF_METER_TRANSIENT 0x00000008u
+#define DF_METER_VTYPE_51 0x10000000u /* "Tessavox 5.1" */
+#define DF_METER_VTYPE_71 0x20000000u /* "Tessavox 7.1" */
+#define DF_METER_TSCALE_DBFS 1u       /* "dbFS DIGITAL" */
+#define DF_METER_TSCALE_SMPTE 2u      /* "SMPTE dbVU": 0 VU = -20 dBFS */
+#define DF_METER_TSCALE_EBU 4u        /* "EBU dbVU": 0 VU = -18 dBFS */
 
 /* A/V Sync (31). */
 #define DF_SYNC_TONE 0xC0000000u
@@ -134,6 +139,35 @@
 #define DF_SYNC_HIDE_POS 0x00000002u
 #define DF_SYNC_POS_ABSOLUTE 0x00000001u
 #define DF_SYNC_PATTERN_SHIFT 24
+#define DF_SYNC_TONE_SINE 0x00000000u    /* "Sine (simple)" */
+#define DF_SYNC_TONE_SILENCE 0x80000000u /* "Silence" */
+#define DF_SYNC_TONE_PULSE 0x40000000u   /* "Pulse(Sample accurate)" */
+#define DF_SYNC_CLOCK_LOCAL 0x00u
+#define DF_SYNC_CLOCK_NTP 0x10u
+#define DF_SYNC_CLOCK_PTP 0x08u
+#define DF_SYNC_CAPTURE_DIRECT 0x00u     /* "Direct Sync Pattern" */
+#define DF_SYNC_CAPTURE_METERS 0x40u
+#define DF_SYNC_CAPTURE_FEET 0x20u
+/* Pattern codes (the field's value shifted right by DF_SYNC_PATTERN_SHIFT). */
+#define DF_SYNC_PATTERN_KORVANE_IPHONE 0x01u
+#define DF_SYNC_PATTERN_WHITE 0x02u
+#define DF_SYNC_PATTERN_BLACK 0x03u
+#define DF_SYNC_PATTERN_CHANGE 0x05u
+#define DF_SYNC_PATTERN_EBU3305_1 0x10u
+#define DF_SYNC_PATTERN_EBU3305_2 0x11u
+#define DF_SYNC_PATTERN_HITOMI_MATCHBOX 0x12u
+#define DF_SYNC_PATTERN_HITOMI_IPHONE 0x13u
+#define DF_SYNC_PATTERN_TEKTRONIX 0x14u
+#define DF_SYNC_PATTERN_LYNX_TESTOR 0x15u
+#define DF_SYNC_PATTERN_VB440 0x16u
+#define DF_SYNC_PATTERN_SARNOFF 0x17u
+#define DF_SYNC_PATTERN_VALID 0x18u
+#define DF_SYNC_PATTERN_SYNC_IT 0x19u
+#define DF_SYNC_PATTERN_QUENDRIX 0x20u
+#define DF_SYNC_PATTERN_VAL_CHECK 0x21u
+#define DF_SYNC_PATTERN_TWITCH 0x22u
+#define DF_SYNC_PATTERN_BBC_1 0x23u
+#define DF_SYNC_PATTERN_BBC_2 0x24u
 
 /* Audio Spectrum (128). */
 #define DF_SPEC_AMP 0x30000000u
@@ -146,6 +180,10 @@
 #define DF_SPEC_SHOW_RES 0x00010000u
 #define DF_SPEC_SCALE 0x00003000u
 #define DF_SPEC_FUNC 0x00000F00u
+#define DF_SPEC_WINDOW_SHIFT 24         /* 1 256, 2 512, 3 1024, 4 2048 points */
+#define DF_SPEC_FUNC_SHIFT 8            /* 0 None, 1 Hann ... 0xA Flat Top */
+#define DF_SPEC_SCALE_FREQUENCY 0x1000u /* "Frequency" */
+#define DF_SPEC_SCALE_OCTAVE 0x2000u    /* "Octave" */
 
 /* Audio Vector (130). */
 #define DF_VECTOR_MODE 0x07000000u

@@ -107,6 +107,11 @@ bool answer(MEDIACMD *cmd, uint32_t, uint32_t channelAudioMask, int64_t *result)
     case MCV_LOUDNESS_HOLD:
         *result = answerHold(side.board(lock), cmd);
         return true;
+    case MCV_AUDIO_MONITOR_PAIR:
+        // The scopes follow the pair; its words are the caller's to keep.
+        if (set)
+            side.monitorPair = cmd->value;
+        return false;
     case MCV_AUDIO_SCALE:
         // An accepted loudness set-up takes effect with the scale it comes
         // with; the scale's words themselves are the caller's to keep.

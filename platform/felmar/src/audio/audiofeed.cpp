@@ -6,6 +6,8 @@
 
 #include <felmar_sim.h>
 
+#include <algorithm>
+
 namespace felmar::audio {
 
 AudioSide &audioSide()
@@ -36,6 +38,7 @@ void AudioSide::restoreDefaults(const std::lock_guard<std::mutex> &)
     fedByTest = false;
     m_board.routing().restoreIdentity();
     m_configured = false;
+    monitorPair = 0;
 }
 
 void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels)
@@ -51,6 +54,27 @@ void recentSamples(unsigned channel, float *out, size_t frames)
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
     side.board(lock).recent(channel, out, frames);
+}
+
+int32_t monitorPair()
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    return side.monitorPair;
+}
+
+void recentPair(float *first, float *second, size_t frames)
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    const int64_t pair = side.monitorPair;
+    if (pair < 0 || 2 * pair + 1 >= int64_t(kMaxChannels)) {
+        std::fill(first, first + frames, 0.0f);
+        std::fill(second, second + frames, 0.0f);
+        return;
+    }
+    side.board(lock).recent(unsigned(2 * pair), first, frames);
+    side.board(lock).recent(unsigned(2 * pair + 1), second, frames);
 }
 
 Readings readings()

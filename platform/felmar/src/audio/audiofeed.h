@@ -30,6 +30,13 @@ void testTone(int32_t *interleaved, size_t frames, unsigned channels, uint64_t s
 // where no audio has arrived yet.
 void recentSamples(unsigned channel, float *out, size_t frames);
 
+// The monitored pair: channels 2p and 2p + 1. A pair beyond the board's
+// channels is kept as set and reads as silence.
+int32_t monitorPair();
+// The last `frames` samples of the monitored pair's two channels, oldest
+// first; zeros for a pair the board does not carry.
+void recentPair(float *first, float *second, size_t frames);
+
 // The latest readings, as the level and loudness values answer them.
 struct Readings {
     uint16_t rms[kMaxChannels];  // 16-bit linear, 65535 = full scale

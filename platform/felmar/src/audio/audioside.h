@@ -26,6 +26,9 @@ public:
     // are restored the board's own source neither feeds nor clears it, so
     // the engine thread cannot slip its tone between a test's samples.
     bool fedByTest = false;
+    // The monitored pair (MCV_AUDIO_MONITOR_PAIR) as last set: the audio
+    // scopes and the A/V sync measurement look at its two channels.
+    int32_t monitorPair = 0;
 
 private:
     BoardAudio m_board;

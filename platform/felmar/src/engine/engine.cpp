@@ -171,7 +171,7 @@ PanelImagePtr Engine::computed(int panel)
         auto img = recycled(slot);
         ScopeSource panelSrc = src;
         panelSrc.intensity = std::clamp(rec.intensity, 1, 100);
-        computePanel(rec, panelSrc, tick, frame, img.get());
+        computePanel(panel, rec, panelSrc, tick, frame, img.get());
         if (isTrace(img->layout.type)) {
             for (Plane &plane : img->planes) {
                 int w, h;
@@ -289,6 +289,7 @@ void Engine::run()
         }
         // Without a signal the input serves a black picture and silence.
         InputFrame frame = m_input.produce(tick.frame, tick.raster, tick.timecode, tick.signal);
+        measureAvSync(frame, s, tick);
         const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3 || !tick.signal;
         if (frame.picture)
             frame.picture = applyFreeze(frame.picture, tick.signal ? s.freezeType : 0);
@@ -371,7 +372,15 @@ PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published)
     return m_picture;
 }
 
-void Engine::computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick,
+void Engine::measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick)
+{
+    AvSyncPanels::Panel panels[kPanels];
+    for (int p = 0; p < kPanels; ++p)
+        panels[p] = {s.panels[p].used && s.panels[p].type == DT_AV_SYNC, s.panels[p].flags, s.panels[p].sync};
+    m_avsync.frame(frame.picture.get(), tick.frame, tick.raster, panels);
+}
+
+void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick,
                           const InputFrame &frame, PanelImage *out)
 {
     // The scopes read the panel's options from its type and word.
@@ -516,6 +525,8 @@ void Engine::computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, c
             facts.frameNumber = frame.number;
             facts.timecode = frame.timecode;
             facts.packets = frame.anc.size();
+            facts.picture = src.frame;
+            facts.sync = m_avsync.reading(panel);
             drawPage(l, facts, &ps[0]);
         }
         break;

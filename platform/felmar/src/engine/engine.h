@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/monitormodes.h"
+#include "engine/avsyncpanels.h"
 #include "engine/plane.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
@@ -26,6 +27,7 @@
 namespace felmar {
 
 constexpr int kPanels = 6;
+static_assert(kPanels == kSyncPanels);
 constexpr int kMainView = -1;
 
 struct PanelImage {
@@ -50,6 +52,7 @@ struct PanelRecord {
     int width = 0, height = 0;
     bool used = false;
     bool frozen = false;
+    AvSyncProbe sync; // the A/V sync display's probe, distance and clock
 };
 
 struct EngineSettings {
@@ -102,12 +105,13 @@ public:
 
 private:
     void run();
+    void measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
     PanelImagePtr computed(int panel);
     void prefetch(bool newSettings);
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
-    void computePanel(const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
+    void computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
                       PanelImage *out);
     std::shared_ptr<PanelImage> recycled(int slot);
 
@@ -153,6 +157,7 @@ private:
     FramePtr m_frozen;
     int32_t m_frozenType = 0;
     uint64_t m_lastContent = 0;
+    AvSyncPanels m_avsync;
 
     std::thread m_thread;
 };

@@ -1,10 +1,11 @@
 #include "otherimages.h"
 
-#include "audio/audiofeed.h"
+#include "engine/glyphs.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
+#include <cstdio>
+#include <string>
 
 namespace felmar {
 
@@ -21,115 +22,102 @@ void fillRect(Plane *p, int l, int t, int r, int b, uint32_t rgb)
 
 namespace {
 
-void plot(Plane *p, int x, int y, uint32_t rgb)
+constexpr uint32_t kText = 0xE0E0E0, kDim = 0x808080, kProbe = 0xFF4040, kGood = 0x30C040, kBad = 0xFFB020;
+constexpr double kOffsetRangeMs = 500; // the offset bar spans +-500 ms
+// Within these the sound is taken as in sync (the usual detectability
+// limits: 45 ms early, 125 ms late).
+constexpr double kEarlyLimitMs = 45, kLateLimitMs = -125;
+
+std::string printed(const char *f, double v)
 {
-    if (x >= 0 && y >= 0 && x < p->width && y < p->height)
-        p->bgraData()[size_t(y) * p->width + x] = 0xFF000000u | rgb;
+    char text[64];
+    std::snprintf(text, sizeof text, f, v);
+    return text;
 }
 
-double dbOf(uint16_t linear)
+// The picture small, in grey, with the probe marked.
+void drawThumbnail(const Frame &f, const AvSyncReading &r, int left, int top, int w, int h, Plane *out)
 {
-    return linear ? 20 * std::log10(linear / 65535.0) : -100.0;
+    if (f.width <= 0 || f.height <= 0 || w <= 0 || h <= 0)
+        return;
+    for (int y = 0; y < h; ++y) {
+        const uint16_t *row = f.row(int(int64_t(y) * f.height / h));
+        for (int x = 0; x < w; ++x) {
+            const int code = std::clamp(int(row[int64_t(x) * f.width / w]), 64, 940);
+            const uint32_t g = uint32_t((code - 64) * 255 / 876);
+            fillRect(out, left + x, top + y, left + x + 1, top + y + 1, g << 16 | g << 8 | g);
+        }
+    }
+    if (!r.options.showPosition)
+        return;
+    const int px = left + int(int64_t(r.probeX) * w / f.width), py = top + int(int64_t(r.probeY) * h / f.height);
+    fillRect(out, px - 6, py, px + 7, py + 1, kProbe);
+    fillRect(out, px, py - 6, px + 1, py + 7, kProbe);
 }
 
 } // namespace
 
-void drawAudioMeters(const Layout &l, Plane *out)
+void drawAvSync(const Layout &l, const PageFacts &facts, Plane *out)
 {
-    out->resize(l.panelW, l.panelH, false);
-    fillRect(out, 0, 0, out->width, out->height, 0);
-    const audio::Readings r = audio::readings();
-    const double T = 8, B = l.panelH - 8.0, L = 40, R = l.panelW - 4.0;
-    auto yOf = [&](double db) { return int(T + (B - T) * std::clamp(-db, 0.0, 60.0) / 60.0); };
-    const bool loudness = l.type == DT_LOUDNESS_METERS;
-    const int count = loudness ? int(audio::kLoudnessMeters) : l.type == DT_SURROUND_METERS ? 8 : int(audio::kMaxChannels);
-    const double slot = (R - L) / count;
-    for (int i = 0; i < count; ++i) {
-        const int x0 = int(L + i * slot + slot * 0.15), x1 = int(L + (i + 1) * slot - slot * 0.15);
-        double level;
-        if (loudness) {
-            const int32_t v = r.loudness[i];
-            if (v == 0xFFFF)
-                continue;
-            level = -v / 100.0;
-        } else {
-            level = dbOf(r.rms[i]);
-        }
-        const double caution = loudness ? -23 : -18;
-        for (int y = yOf(level); y < int(B); ++y) {
-            const double db = -(y - T) * 60.0 / (B - T);
-            const uint32_t colour = db > -1 ? 0xFF3030 : db > caution ? 0xFFD020 : 0x30D040;
-            fillRect(out, x0, y, x1, y + 1, colour);
-        }
-        if (!loudness)
-            fillRect(out, x0, yOf(dbOf(r.peak[i])), x1, yOf(dbOf(r.peak[i])) + 2, 0xFFFFFF);
+    const int W = l.panelW, H = l.panelH;
+    const AvSyncReading &r = facts.sync;
+    const AvSyncOptions &o = r.options;
+    const int scale = W >= 560 && H >= 300 ? 2 : 1;
+    const int line = (kGlyphH + 4) * scale;
+    int thumbW = 0;
+    if (facts.picture && facts.picture->width > 0) {
+        thumbW = W * 2 / 5;
+        const int thumbH = std::min(H - 16, thumbW * facts.picture->height / facts.picture->width);
+        thumbW = thumbH * facts.picture->width / facts.picture->height;
+        drawThumbnail(*facts.picture, r, 8, 8, thumbW, thumbH, out);
     }
-}
-
-void drawAudioScope(const Layout &l, Plane *out)
-{
-    const int W = std::max(1, l.rectR - l.rectL), H = std::max(1, l.rectB - l.rectT);
-    out->resize(W, H, false);
-    fillRect(out, 0, 0, W, H, 0);
-    constexpr size_t kSamples = 2048;
-    static thread_local std::vector<float> left(kSamples), right(kSamples);
-    audio::recentSamples(0, left.data(), kSamples);
-    audio::recentSamples(1, right.data(), kSamples);
-    const uint32_t trace = 0x40FF60;
-    switch (l.type) {
-    case DT_AUDIO_SPECTRUM: {
-        // Log-spaced bins of a windowed transform of the left channel.
-        for (int x = 0; x < W; x += 2) {
-            const double f = 20 * std::pow(24000.0 / 20, double(x) / W);
-            std::complex<double> acc = 0;
-            const double w = 2 * M_PI * f / audio::kSampleRate;
-            for (size_t n = 0; n < kSamples; n += 2) {
-                const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * n / (kSamples - 1));
-                acc += double(left[n]) * hann * std::polar(1.0, -w * double(n));
-            }
-            const double db = 20 * std::log10(std::abs(acc) / (kSamples / 8.0) + 1e-9);
-            const int top = int(H * std::clamp(-db, 0.0, 90.0) / 90.0);
-            fillRect(out, x, top, x + 2, H, trace);
-        }
-        break;
+    const int x = 8 + thumbW + 12;
+    int y = 8;
+    auto say = [&](const std::string &text, uint32_t colour) {
+        drawText(out, x, y, text, colour, scale);
+        y += line;
+    };
+    const char *name = audio::syncPatternName(o.patternCode);
+    say(std::string("PATTERN: ") + (name ? name : printed("CODE %.0f", o.patternCode)), kText);
+    static const char *const kTones[] = {"SINE", "SILENCE", "PULSE"};
+    say(std::string("TONE: ") + kTones[int(o.tone)], kText);
+    if (o.pattern == audio::SyncPattern::NotRecognised) {
+        say("NOT RECOGNISED", kBad);
+    } else if (!r.measured) {
+        say("OFFSET: WAITING", kDim);
+    } else {
+        const bool inSync = r.offsetMs <= kEarlyLimitMs && r.offsetMs >= kLateLimitMs;
+        say(printed("OFFSET: %+.1f MS", r.offsetMs), inSync ? kGood : kBad);
+        say(r.offsetMs > 0 ? "SOUND EARLY" : r.offsetMs < 0 ? "SOUND LATE" : "IN SYNC", kDim);
     }
-    case DT_AUDIO_VECTOR:
-        for (size_t n = 0; n < kSamples; ++n) {
-            // Mid up, side across, as broadcast Lissajous displays are turned.
-            const double m = (left[n] + right[n]) / 2, s = (right[n] - left[n]) / 2;
-            plot(out, int(W / 2 + s * W / 2), int(H / 2 - m * H / 2), trace);
-        }
-        break;
-    case DT_AUDIO_PHASE: {
-        double lr = 0, ll = 0, rr = 0;
-        for (size_t n = 0; n < kSamples; ++n) {
-            lr += left[n] * right[n];
-            ll += left[n] * left[n];
-            rr += right[n] * right[n];
-        }
-        const double c = ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 0;
-        const int x = int((c + 1) / 2 * (W - 1));
-        fillRect(out, std::min(x, W / 2), H / 3, std::max(x, W / 2) + 1, 2 * H / 3, c < 0 ? 0xFF3030 : trace);
-        break;
+    if (o.unit != CaptureUnit::Direct) {
+        const double shown = o.unit == CaptureUnit::Feet ? r.distanceMetres / audio::kMetresPerFoot : r.distanceMetres;
+        say(printed("DISTANCE: %.2f", shown) + (o.unit == CaptureUnit::Feet ? " FT" : " M") +
+                printed(" (%+.1f MS)", 1000.0 * r.distanceMetres / audio::kSpeedOfSound),
+            kText);
     }
-    case DT_AUDIO_HISTOGRAM: {
-        std::vector<int> bins(size_t(W), 0);
-        int peak = 1;
-        for (size_t n = 0; n < kSamples; ++n) {
-            int &b = bins[size_t(std::clamp(int((left[n] + 1) / 2 * W), 0, W - 1))];
-            peak = std::max(peak, ++b);
+    static const char *const kClocks[] = {"LOCAL", "NTP", "PTP"};
+    std::string clock = std::string("CLOCK: ") + kClocks[int(o.clock)];
+    if (o.clock != SyncClock::Local && !r.probe.clockHost.empty())
+        clock += " " + r.probe.clockHost.substr(0, 40);
+    say(clock, kText);
+    if (o.showPosition)
+        say(o.absolute ? printed("PROBE: %.0f", r.probe.x) + printed(", %.0f PX", r.probe.y)
+                       : printed("PROBE: %.0f%%", r.probe.x) + printed(", %.0f%%", r.probe.y),
+            kText);
+    if (o.readQr)
+        say("QR CODE: NOT READ", kDim);
+    // The offset on a bar of +-500 ms, sound early to the right.
+    const int barY = H - 16, left = x, right = W - 8;
+    if (right - left > 20) {
+        fillRect(out, left, barY, right, barY + 2, kDim);
+        const int mid = (left + right) / 2;
+        fillRect(out, mid, barY - 6, mid + 1, barY + 8, kDim);
+        if (r.measured) {
+            const double u = std::clamp(r.offsetMs / kOffsetRangeMs, -1.0, 1.0);
+            const int mx = mid + int(u * (right - left) / 2);
+            fillRect(out, mx - 3, barY - 10, mx + 3, barY + 12, kGood);
         }
-        for (int x = 0; x < W; ++x)
-            fillRect(out, x, H - bins[size_t(x)] * H / peak, x + 1, H, trace);
-        break;
-    }
-    default:
-        for (int x = 0; x < W; ++x) {
-            const size_t n = size_t(x) * kSamples / size_t(W);
-            plot(out, x, int(H / 2 - left[n] * H / 2), trace);
-            plot(out, x, int(H / 2 - right[n] * H / 2), 0xFF6060);
-        }
-        break;
     }
 }
 
@@ -146,9 +134,7 @@ void drawPage(const Layout &l, const PageFacts &facts, Plane *out)
             fillRect(out, 8, 8 + int(i) * 20, W - 8, 8 + int(i) * 20 + 14, 0x30C040);
         break;
     case DT_AV_SYNC:
-        // The measured offset: none on the board's own signals, a centred mark.
-        fillRect(out, 8, H / 2 - 1, W - 8, H / 2 + 1, 0x808080);
-        fillRect(out, W / 2 - 3, H / 2 - 12, W / 2 + 3, H / 2 + 12, ok);
+        drawAvSync(l, facts, out);
         break;
     default: {
         // Signal lamp, then a ticker that steps with every frame.

@@ -3,15 +3,18 @@
 // status pages of the signal.
 #pragma once
 
+#include "engine/avsyncpanels.h"
 #include "engine/plane.h"
 #include "engine/structures.h"
 #include "video/frame.h"
 
 namespace felmar {
 
-// Level, surround and loudness bars at the layout's panel size.
+// Level, surround and loudness bars at the layout's panel size
+// (audioimages.cpp).
 void drawAudioMeters(const Layout &layout, Plane *out);
-// Spectrum, Lissajous, phase, sample histogram and wave of the first pair.
+// Spectrum, audio vector, phase, sample histogram and wave of the monitored
+// pair (audioimages.cpp).
 void drawAudioScope(const Layout &layout, Plane *out);
 
 // What the pages show of the input.
@@ -20,8 +23,13 @@ struct PageFacts {
     uint32_t frameNumber = 0;
     int32_t timecode = -1;
     size_t packets = 0;
+    const Frame *picture = nullptr; // the A/V sync display's thumbnail
+    AvSyncReading sync;
 };
 void drawPage(const Layout &layout, const PageFacts &facts, Plane *out);
+// The A/V sync display: the picture with the probe, the pattern, tone,
+// measured offset, capture distance and clock.
+void drawAvSync(const Layout &layout, const PageFacts &facts, Plane *out);
 
 // Fills a rectangle of a BGRA plane, clipped to it.
 void fillRect(Plane *p, int l, int t, int r, int b, uint32_t rgb);

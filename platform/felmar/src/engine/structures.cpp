@@ -1,6 +1,7 @@
 #include "structures.h"
 
 #include "engine/scopeoptions.h"
+#include "engine/audioimages.h"
 #include "engine/scopes.h"
 #include "input/testsignal.h"
 
@@ -413,40 +414,17 @@ std::vector<uint8_t> audioScopeStructure(const Layout &l)
 {
     Writer w(kAudioScopeBytes);
     w.box(0, l.rectL, l.rectT, l.rectR, l.rectB);
-    const double L = l.rectL, T = l.rectT, R = l.rectR, B = l.rectB, cx = (L + R) / 2, cy = (T + B) / 2;
-    std::vector<std::array<double, 4>> lines = {{L, T, R, T}, {R, T, R, B}, {R, B, L, B}, {L, B, L, T}};
-    std::vector<std::pair<const char *, double>> labels; // text, x
-    switch (l.type) {
-    case DT_AUDIO_SPECTRUM:
-        for (double f : {100.0, 1000.0, 10000.0}) {
-            const double x = L + std::log10(f / 20) / std::log10(24000.0 / 20) * (R - L);
-            lines.push_back({x, T, x, B});
-            labels.push_back({f == 100 ? "100" : f == 1000 ? "1k" : "10k", x});
-        }
-        break;
-    case DT_AUDIO_VECTOR:
-        lines.push_back({cx, T, cx, B});
-        lines.push_back({L, cy, R, cy});
-        labels = {{"L", L + 6}, {"R", R - 6}};
-        break;
-    case DT_AUDIO_PHASE:
-    case DT_AUDIO_HISTOGRAM:
-        lines.push_back({cx, T, cx, B});
-        labels = {{"-1", L + 8}, {"0", cx}, {"+1", R - 8}};
-        break;
-    default:
-        lines.push_back({L, cy, R, cy});
-        labels = {{"0", L + 8}};
-        break;
-    }
-    w.i32(56, int32_t(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i)
-        w.intLine(64 + 32 * i, lines[i][0], lines[i][1], lines[i][2], lines[i][3]);
-    w.i32(2304, int32_t(labels.size()));
-    for (size_t i = 0; i < labels.size(); ++i) {
-        const int x = int(labels[i].second);
-        w.box(2308 + 16 * i, x - 14, int(B) + 2, x + 14, int(B) + 16);
-        w.text(2564 + 9 * i, labels[i].first, 9);
+    const ScopeGrid g = audioScopeGrid(l);
+    constexpr size_t kLines = 70, kLabels = 16;
+    const size_t lines = std::min(g.lines.size(), kLines), labels = std::min(g.labels.size(), kLabels);
+    w.i32(56, int32_t(lines));
+    for (size_t i = 0; i < lines; ++i)
+        w.intLine(64 + 32 * i, g.lines[i][0], g.lines[i][1], g.lines[i][2], g.lines[i][3]);
+    w.i32(2304, int32_t(labels));
+    for (size_t i = 0; i < labels; ++i) {
+        const int *b = g.labels[i].box;
+        w.box(2308 + 16 * i, b[0], b[1], b[2], b[3]);
+        w.text(2564 + 9 * i, g.labels[i].text, 9);
     }
     return w.take();
 }
@@ -454,27 +432,30 @@ std::vector<uint8_t> audioScopeStructure(const Layout &l)
 std::vector<uint8_t> audMeterStructure(const Layout &l)
 {
     Writer w(kAudMeterBytes);
-    const double T = 8, B = l.panelH - 8.0, L = kLabelMargin, R = l.panelW - 4.0;
-    const bool loudness = l.type == DT_LOUDNESS_METERS;
-    // dBFS marks for levels, LU below zero for loudness (same 60-step scale).
-    const int marks[] = {0, -6, -12, -18, -20, -30, -40, -50, -60};
-    auto yOf = [&](int db) { return T + (B - T) * (-db) / 60.0; };
+    const MeterGeometry g = meterGeometry(l);
+    // Level marks in the scale's units; LU below zero for loudness.
     int32_t n = 0, labels = 0;
-    for (int db : marks) {
-        const double y = yOf(db);
-        w.realLine(24 + 32 * size_t(n), L - 6, y, R, y);
-        char text[13];
-        std::snprintf(text, sizeof text, "%d", db);
-        w.text(49204 + 13 * size_t(labels), text, 13);
-        w.realBox(68344 + 32 * size_t(labels), 2, y - 7, L - 8, y + 7);
+    for (const MeterMark &m : meterMarks(g)) {
+        const double y = g.yExact(m.db);
+        w.realLine(24 + 32 * size_t(n), g.L - 6, y, g.R, y);
+        w.text(49204 + 13 * size_t(labels), m.text, 13);
+        w.realBox(68344 + 32 * size_t(labels), 2, y - 7, g.L - 8, y + 7);
         ++n;
+        ++labels;
+    }
+    // Surround layouts name each bar's speaker below it.
+    for (const MeterBar &bar : g.bars) {
+        if (bar.name.empty())
+            continue;
+        w.text(49204 + 13 * size_t(labels), bar.name, 13);
+        w.realBox(68344 + 32 * size_t(labels), bar.x0 - 6, g.B + 2, bar.x1 + 6, g.B + 16);
         ++labels;
     }
     w.i32(16, n);
     w.i32(49200, labels);
-    w.realLine(48168, L, yOf(loudness ? -23 : -18), R, yOf(loudness ? -23 : -18));
+    w.realLine(48168, g.L, g.yExact(g.cautionDb), g.R, g.yExact(g.cautionDb));
     w.i32(48160, 1);
-    w.realLine(48688, L, yOf(0), R, yOf(0));
+    w.realLine(48688, g.L, g.yExact(0), g.R, g.yExact(0));
     w.i32(48680, 1);
     return w.take();
 }

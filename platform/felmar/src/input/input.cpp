@@ -81,14 +81,20 @@ FramePtr Input::scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &rast
 bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
 {
     Pattern pattern;
+    AvSyncSignal avsync;
     if (patternOf(name, &pattern)) {
         m_file.reset();
+        m_avsync.reset();
         m_pattern = pattern;
+    } else if (AvSyncSignal::parse(name, &avsync)) {
+        m_file.reset();
+        m_avsync = std::make_unique<AvSyncSignal>(avsync);
     } else if (name.rfind(kFilePrefix, 0) == 0) {
         auto file = FileSource::open(name.substr(5), int(raster.width), int(raster.height));
         if (!file)
             return false;
         m_file = std::move(file);
+        m_avsync.reset();
         m_fileSeconds = 0;
     } else {
         ErrOut("\nUnknown simulator input: %s", name.c_str());
@@ -117,6 +123,10 @@ FramePtr Input::patternPicture(uint32_t n, const VIDSIGNALRASTER &raster)
 
 void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster)
 {
+    // The same frame again (a settings change within a frame): its sound
+    // has been pushed already, and pushing it again would double it.
+    if (m_haveLast && n == m_lastN)
+        return;
     uint32_t first = m_haveLast ? m_lastN + 1 : n;
     if (n - first > kMaxCatchUp || first > n)
         first = n - std::min(n, kMaxCatchUp);
@@ -132,6 +142,11 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster)
             if (m_file->channels())
                 audio::pushFrame(m_audio.data(), count, m_file->channels());
             m_audioPeak = m_file->channels() ? events::audioPeak16(m_audio.data(), m_audio.size()) : -1;
+        } else if (m_avsync) {
+            m_audio.resize(count * kToneChannels);
+            m_avsync->sound(m_audio.data(), count, kToneChannels, start, raster);
+            audio::pushFrame(m_audio.data(), count, kToneChannels);
+            m_audioPeak = events::audioPeak16(m_audio.data(), m_audio.size());
         } else {
             m_audio.resize(count * kToneChannels);
             audio::testTone(m_audio.data(), count, kToneChannels, start);
@@ -164,6 +179,8 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
         const uint32_t frames = m_haveLast ? n - m_lastN : 0;
         m_fileSeconds += frames * period;
         out.picture = m_file->frameAt(m_fileSeconds);
+    } else if (m_avsync) {
+        out.picture = m_avsync->picture(n, raster);
     } else {
         out.picture = patternPicture(n, raster);
         out.anc = testPackets(raster, n, timecode);
@@ -268,6 +285,7 @@ void Input::reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_file.reset();
+    m_avsync.reset();
     m_still.reset();
     m_scriptStill.reset();
     m_scriptStillPath.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "events/script.h"
+#include "input/avsyncsignal.h"
 #include "input/filesource.h"
 #include "input/testsignal.h"
 #include "video/frame.h"
@@ -53,6 +54,7 @@ private:
     std::string m_refused;  // a name that failed, not tried again until it changes
     Pattern m_pattern = Pattern::Bars75;
     std::unique_ptr<FileSource> m_file;
+    std::unique_ptr<AvSyncSignal> m_avsync; // the A/V sync test signal plays
     FramePtr m_still;
     FramePtr m_scriptStill;          // the script's still, loaded once per path
     std::string m_scriptStillPath;

@@ -1,0 +1,546 @@
+// The audio meters' and scopes' images: bars of the level window's RMS and
+// peak per channel, the spectrum, the audio vector, the phase correlation,
+// the sample histogram and the wave of the monitored pair.
+#include "audioimages.h"
+
+#include "audio/audiofeed.h"
+#include "engine/otherimages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace felmar {
+namespace {
+
+constexpr double kLabelMargin = 40;
+constexpr double kSpectrumRangeDb = 100; // log amplitude: 0 to -100 dBFS
+constexpr double kLowestHz = 20;
+constexpr double kNyquist = audio::kSampleRate / 2.0;
+constexpr double kHistogramRangeDb = 120; // log amplitude axis
+constexpr size_t kScopeSamples = 2048;
+// The sample histogram counts the last 4096 samples of both channels.
+constexpr size_t kHistogramSamples = 4096;
+// The polar display's scale: side (L - R) across, mid (L + R) up, as
+// fractions of the image's width and height per unit.
+constexpr double kPolarSide = 0.35, kPolarMid = 0.7;
+constexpr uint32_t kTrace = 0x40FF60, kSecondTrace = 0xFF6060, kAlert = 0xFF3030;
+// A transient: a 1 ms block whose peak is at least 20 dB above the
+// loudest block of the 10 ms before it and reaches -30 dBFS.
+constexpr size_t kTransientBlock = audio::kSampleRate / 1000;
+constexpr size_t kTransientLookBack = 10;
+constexpr double kTransientRise = 10.0; // 20 dB
+constexpr float kTransientFloor = 0.0316f;
+constexpr size_t kTransientWindow = audio::kSampleRate / 2; // marked for 500 ms
+
+struct SurroundLayout {
+    int channels;
+    uint32_t code;
+    const char *stream[8]; // the speaker of each input channel, in order
+};
+const SurroundLayout kSurroundLayouts[] = {
+    {6, 3, {"L", "R", "C", "LFE", "LS", "RS"}},
+    {6, 4, {"L", "C", "R", "LS", "RS", "LFE"}},
+    {6, 5, {"C", "L", "R", "LS", "RS", "LFE"}},
+    {6, 6, {"L", "R", "LS", "RS", "C", "LFE"}},
+    {8, 102, {"L", "R", "C", "LFE", "LSS", "RSS", "LSR", "RSR"}},
+    {8, 100, {"L", "C", "R", "LSS", "RSS", "LSR", "RSR", "LFE"}},
+    {8, 101, {"L", "R", "C", "LFE", "LSR", "RSR", "LSS", "RSS"}},
+    {8, 103, {"L", "C", "R", "LS", "RS", "LFE", "BSL", "BSR"}},
+};
+// Display order: front, surround, back, low frequency last. Each slot takes
+// the first of its names the layout carries.
+const char *const kSlots51[6][2] = {{"L", ""}, {"C", ""}, {"R", ""}, {"LS", ""}, {"RS", ""}, {"LFE", ""}};
+const char *const kSlots71[8][2] = {{"L", ""},    {"C", ""},    {"R", ""},    {"LSS", "LS"},
+                                    {"RSS", "RS"}, {"LSR", "BSL"}, {"RSR", "BSR"}, {"LFE", ""}};
+
+const SurroundLayout &surroundLayout(int channels, uint32_t code)
+{
+    const SurroundLayout *fallback = nullptr;
+    for (const SurroundLayout &s : kSurroundLayouts) {
+        if (s.channels != channels)
+            continue;
+        if (!fallback)
+            fallback = &s; // the SMPTE order leads each group
+        if (s.code == code)
+            return s;
+    }
+    return *fallback;
+}
+
+void plot(Plane *p, int x, int y, uint32_t rgb)
+{
+    if (x >= 0 && y >= 0 && x < p->width && y < p->height)
+        p->bgraData()[size_t(y) * p->width + x] = 0xFF000000u | rgb;
+}
+
+void vline(Plane *p, int x, int y0, int y1, uint32_t rgb)
+{
+    if (y0 > y1)
+        std::swap(y0, y1);
+    fillRect(p, x, y0, x + 1, y1 + 1, rgb);
+}
+
+// An opaque black BGRA image of w x h, reusing the plane's memory: the
+// images are redrawn every frame, so one pass over them is all they cost.
+void clearImage(Plane *out, int w, int h)
+{
+    if (out->width != w || out->height != h || out->r16)
+        out->resize(w, h, false);
+    std::fill(out->bgraData(), out->bgraData() + size_t(w) * h, 0xFF000000u);
+}
+
+double dbOf(uint16_t linear)
+{
+    return linear ? 20 * std::log10(linear / 65535.0) : -100.0;
+}
+
+std::string format(const char *f, double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, f, v);
+    return text;
+}
+
+// Channels with a transient in the last half second.
+uint32_t transients(const MeterGeometry &g)
+{
+    static thread_local std::vector<float> s(kTransientWindow);
+    uint32_t marked = 0;
+    for (const MeterBar &bar : g.bars) {
+        if (bar.channel < 0)
+            continue;
+        audio::recentSamples(unsigned(bar.channel), s.data(), s.size());
+        float history[kTransientLookBack] = {};
+        for (size_t b = 0; b + kTransientBlock <= s.size(); b += kTransientBlock) {
+            float peak = 0;
+            for (size_t i = b; i < b + kTransientBlock; ++i)
+                peak = std::max(peak, std::fabs(s[i]));
+            const float before = *std::max_element(std::begin(history), std::end(history));
+            if (b >= kTransientLookBack * kTransientBlock && peak >= kTransientFloor &&
+                peak >= before * kTransientRise) {
+                marked |= 1u << bar.channel;
+                break;
+            }
+            std::move(std::begin(history) + 1, std::end(history), std::begin(history));
+            history[kTransientLookBack - 1] = peak;
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+// --- Meters ----------------------------------------------------------------
+
+int MeterGeometry::y(double db) const
+{
+    return int(T + (B - T) * std::clamp(topDb - db, 0.0, spanDb) / spanDb);
+}
+
+double MeterGeometry::yExact(double db) const
+{
+    return T + (B - T) * (topDb - db) / spanDb;
+}
+
+double MeterGeometry::dbAt(int row) const
+{
+    return topDb - (row - T) * spanDb / (B - T);
+}
+
+MeterGeometry meterGeometry(const Layout &l)
+{
+    MeterGeometry g;
+    g.options = meterOptions(l.type, l.flags);
+    g.loudness = l.type == DT_LOUDNESS_METERS;
+    const bool surround = g.options.layoutChannels > 0;
+    g.T = 8;
+    g.B = l.panelH - (surround ? 24.0 : 8.0);
+    g.L = kLabelMargin;
+    g.R = l.panelW - 4.0;
+    if (g.loudness) {
+        g.cautionDb = -23;
+    } else if (g.options.scale != MeterScaleKind::Dbfs) {
+        // The VU scales show 40 dB below full scale, yellow from 0 VU.
+        g.spanDb = 40;
+        g.cautionDb = g.options.scale == MeterScaleKind::SmpteVu ? -20 : -18;
+    }
+    int count = g.loudness ? int(audio::kLoudnessMeters) : l.type == DT_SURROUND_METERS ? 8 : int(audio::kMaxChannels);
+    if (surround)
+        count = g.options.layoutChannels;
+    const double slot = (g.R - g.L) / count;
+    for (int i = 0; i < count; ++i) {
+        MeterBar bar;
+        bar.x0 = int(g.L + i * slot + slot * 0.15);
+        bar.x1 = int(g.L + (i + 1) * slot - slot * 0.15);
+        bar.channel = i;
+        if (surround) {
+            const SurroundLayout &s = surroundLayout(count, g.options.config);
+            const char *const(*slots)[2] = count == 6 ? kSlots51 : kSlots71;
+            for (int k = 0; k < count; ++k)
+                for (const char *name : slots[i])
+                    if (*name && bar.name.empty() && std::string(s.stream[k]) == name) {
+                        bar.name = name;
+                        const int channel = int(g.options.offset) + k;
+                        bar.channel = channel < int(audio::kMaxChannels) ? channel : -1;
+                    }
+        }
+        g.bars.push_back(bar);
+    }
+    return g;
+}
+
+std::vector<MeterMark> meterMarks(const MeterGeometry &g)
+{
+    if (g.loudness || g.options.scale == MeterScaleKind::Dbfs) {
+        std::vector<MeterMark> marks;
+        for (int db : {0, -6, -12, -18, -20, -30, -40, -50, -60})
+            marks.push_back({double(db), std::to_string(db)});
+        return marks;
+    }
+    const double reference = g.cautionDb;
+    std::vector<MeterMark> marks;
+    const int top = int(-reference);
+    for (int vu : {top, 10, 6, 3, 0, -3, -6, -10, -20}) {
+        if (vu > top || (vu == 10 && top < 12))
+            continue;
+        marks.push_back({reference + vu, vu > 0 ? "+" + std::to_string(vu) : std::to_string(vu)});
+    }
+    return marks;
+}
+
+void drawAudioMeters(const Layout &l, Plane *out)
+{
+    clearImage(out, l.panelW, l.panelH);
+    const audio::Readings r = audio::readings();
+    const MeterGeometry g = meterGeometry(l);
+    const uint32_t alerts = g.options.transient ? transients(g) : 0;
+    for (size_t i = 0; i < g.bars.size(); ++i) {
+        const MeterBar &bar = g.bars[i];
+        double level;
+        if (g.loudness) {
+            const int32_t v = r.loudness[i];
+            if (v == 0xFFFF)
+                continue;
+            level = -v / 100.0;
+        } else {
+            level = bar.channel >= 0 ? dbOf(r.rms[bar.channel]) : -100.0;
+        }
+        for (int y = g.y(level); y < int(g.B); ++y) {
+            const double db = g.dbAt(y);
+            const uint32_t colour = db > -1 ? 0xFF3030 : db > g.cautionDb ? 0xFFD020 : 0x30D040;
+            fillRect(out, bar.x0, y, bar.x1, y + 1, colour);
+        }
+        if (!g.loudness) {
+            const double peak = bar.channel >= 0 ? dbOf(r.peak[bar.channel]) : -100.0;
+            fillRect(out, bar.x0, g.y(peak), bar.x1, g.y(peak) + 2, 0xFFFFFF);
+        }
+        if (bar.channel >= 0 && (alerts >> bar.channel & 1))
+            fillRect(out, bar.x0, 1, bar.x1, int(g.T) - 1, kAlert);
+    }
+}
+
+// --- Audio scopes ----------------------------------------------------------
+
+void spectrumColumn(const SpectrumOptions &o, int x, int W, double *f0, double *f1)
+{
+    auto at = [&](int c) {
+        const double u = double(c) / std::max(1, W);
+        return o.octave ? kLowestHz * std::pow(kNyquist / kLowestHz, u) : u * kNyquist;
+    };
+    *f0 = at(x);
+    *f1 = at(x + 1);
+}
+
+std::string spectrumResolution(const SpectrumOptions &o)
+{
+    const double hz = double(audio::kSampleRate) / double(o.length);
+    return format(hz >= 100 ? "%.1fHz" : "%.2fHz", hz);
+}
+
+namespace {
+
+// The level of a magnitude as a fraction of the height from the top.
+double spectrumTop(const SpectrumOptions &o, double magnitude)
+{
+    if (!o.logAmplitude)
+        return 1.0 - std::clamp(magnitude, 0.0, 1.0);
+    const double db = magnitude > 0 ? 20 * std::log10(magnitude) : -kSpectrumRangeDb;
+    return std::clamp(-db / kSpectrumRangeDb, 0.0, 1.0);
+}
+
+// The largest magnitude of the bins in a column (the nearest bin when the
+// column is narrower than a bin).
+double columnMagnitude(const std::vector<float> &m, double f0, double f1, double binHz)
+{
+    const size_t last = m.size() - 1;
+    size_t k0 = size_t(std::clamp(std::ceil(f0 / binHz), 0.0, double(last)));
+    const size_t k1 = size_t(std::clamp(std::ceil(f1 / binHz) - 1, 0.0, double(last)));
+    if (k1 < k0)
+        k0 = size_t(std::clamp(std::lround((f0 + f1) / 2 / binHz), 0L, long(last)));
+    float v = 0;
+    for (size_t k = k0; k <= std::max(k0, k1); ++k)
+        v = std::max(v, m[k]);
+    return v;
+}
+
+void drawSpectrum(const Layout &l, int W, int H, const float *left, const float *right, Plane *out)
+{
+    const SpectrumOptions o = spectrumOptions(l.flags);
+    static thread_local audio::Spectrum spectrum;
+    static thread_local std::vector<float> mono, magnitudes[2];
+    const size_t n = o.length;
+    const float *first = left + (kScopeSamples - n), *second = right + (kScopeSamples - n);
+    const int traces = o.stereo ? 2 : 1;
+    if (o.stereo) {
+        spectrum.compute(first, n, o.window, &magnitudes[0]);
+        spectrum.compute(second, n, o.window, &magnitudes[1]);
+    } else {
+        mono.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            mono[i] = (first[i] + second[i]) / 2;
+        spectrum.compute(mono.data(), n, o.window, &magnitudes[0]);
+    }
+    const double binHz = double(audio::kSampleRate) / double(n);
+    for (int t = 0; t < traces; ++t) {
+        int lastTop = -1;
+        for (int x = 0; x < W; ++x) {
+            double f0, f1;
+            spectrumColumn(o, x, W, &f0, &f1);
+            const int top = int(spectrumTop(o, columnMagnitude(magnitudes[t], f0, f1, binHz)) * (H - 1));
+            if (!o.stereo)
+                fillRect(out, x, top, x + 1, H, kTrace);
+            else
+                vline(out, x, lastTop < 0 ? top : lastTop, top, t == 0 ? kTrace : kSecondTrace);
+            lastTop = top;
+        }
+    }
+}
+
+void drawVectorScope(const Layout &l, int W, int H, const float *left, const float *right, Plane *out)
+{
+    const VectorMode mode = vectorMode(l.flags);
+    for (size_t n = 0; n < kScopeSamples; ++n) {
+        const double L = left[n], R = right[n];
+        double x, y;
+        switch (mode) {
+        case VectorMode::LissajousXY:
+            x = W / 2.0 + L * W / 2;
+            y = H / 2.0 - R * H / 2;
+            break;
+        case VectorMode::Polar: {
+            // A half circle from the bottom centre: mono straight up,
+            // out-of-phase sound flat to the sides.
+            double side = L - R, mid = L + R;
+            if (mid < 0) {
+                side = -side;
+                mid = -mid;
+            }
+            x = W / 2.0 - side * kPolarSide * W;
+            y = H - 1 - mid * kPolarMid * H;
+            break;
+        }
+        case VectorMode::Lissajous:
+        default:
+            // Mid up, side across, left channel to the upper left.
+            x = W / 2.0 + (R - L) * W / 4;
+            y = H / 2.0 - (L + R) * H / 4;
+            break;
+        }
+        plot(out, int(x), int(y), kTrace);
+    }
+}
+
+void drawHistogramScope(const Layout &l, int W, int H, const float *left, const float *right, Plane *out)
+{
+    const HistogramOptions o = histogramOptions(l.flags);
+    static thread_local std::vector<uint32_t> bins;
+    bins.assign(size_t(W), 0);
+    uint32_t peak = 0;
+    auto count = [&](float s) {
+        const double a = std::fabs(double(s));
+        double x;
+        // Full scale lands on the last column.
+        if (o.logAmplitude) {
+            if (a <= 0)
+                return;
+            x = (W - 1) * (1 + 20 * std::log10(a) / kHistogramRangeDb);
+        } else {
+            x = a * (W - 1);
+        }
+        if (x < -0.5)
+            return;
+        uint32_t &b = bins[size_t(std::min(int(std::lround(x)), W - 1))];
+        peak = std::max(peak, ++b);
+    };
+    for (size_t n = 0; n < kHistogramSamples; ++n) {
+        count(left[n]);
+        count(right[n]);
+    }
+    if (peak == 0)
+        return;
+    const double logPeak = std::log(double(peak));
+    for (int x = 0; x < W; ++x) {
+        const double c = bins[size_t(x)];
+        if (c <= 0)
+            continue;
+        double h = c / peak;
+        switch (o.scale) {
+        case HistogramScale::Sqrt: h = std::sqrt(h); break;
+        case HistogramScale::Cbrt: h = std::cbrt(h); break;
+        case HistogramScale::Log: h = logPeak > 0 ? std::log(c) / logPeak : 1.0; break;
+        case HistogramScale::RLog: h = logPeak > 0 ? 1.0 - std::log(c) / logPeak : 0.0; break;
+        case HistogramScale::Linear: break;
+        }
+        fillRect(out, x, H - int(std::lround(h * H)), x + 1, H, kTrace);
+    }
+}
+
+} // namespace
+
+void drawAudioScope(const Layout &l, Plane *out)
+{
+    const int W = std::max(1, l.rectR - l.rectL), H = std::max(1, l.rectB - l.rectT);
+    clearImage(out, W, H);
+    static thread_local std::vector<float> longLeft(kHistogramSamples), longRight(kHistogramSamples);
+    audio::recentPair(longLeft.data(), longRight.data(), kHistogramSamples);
+    // The other scopes look at the last kScopeSamples.
+    const float *left = longLeft.data() + (kHistogramSamples - kScopeSamples);
+    const float *right = longRight.data() + (kHistogramSamples - kScopeSamples);
+    switch (l.type) {
+    case DT_AUDIO_SPECTRUM:
+        drawSpectrum(l, W, H, left, right, out);
+        break;
+    case DT_AUDIO_VECTOR:
+        drawVectorScope(l, W, H, left, right, out);
+        break;
+    case DT_AUDIO_PHASE: {
+        double lr = 0, ll = 0, rr = 0;
+        for (size_t n = 0; n < kScopeSamples; ++n) {
+            lr += left[n] * right[n];
+            ll += left[n] * left[n];
+            rr += right[n] * right[n];
+        }
+        const double c = ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 0;
+        const int x = int((c + 1) / 2 * (W - 1));
+        fillRect(out, std::min(x, W / 2), H / 3, std::max(x, W / 2) + 1, 2 * H / 3, c < 0 ? 0xFF3030 : kTrace);
+        break;
+    }
+    case DT_AUDIO_HISTOGRAM:
+        drawHistogramScope(l, W, H, longLeft.data(), longRight.data(), out);
+        break;
+    default:
+        for (int x = 0; x < W; ++x) {
+            const size_t n = size_t(x) * kScopeSamples / size_t(W);
+            plot(out, x, int(H / 2 - left[n] * H / 2), kTrace);
+            plot(out, x, int(H / 2 - right[n] * H / 2), kSecondTrace);
+        }
+        break;
+    }
+}
+
+ScopeGrid audioScopeGrid(const Layout &l)
+{
+    ScopeGrid g;
+    const double L = l.rectL, T = l.rectT, R = l.rectR, B = l.rectB, cx = (L + R) / 2, cy = (T + B) / 2;
+    g.lines = {{L, T, R, T}, {R, T, R, B}, {R, B, L, B}, {L, B, L, T}};
+    auto below = [&](const std::string &text, double x) {
+        g.labels.push_back({text, {int(x) - 14, int(B) + 2, int(x) + 14, int(B) + 16}});
+    };
+    switch (l.type) {
+    case DT_AUDIO_SPECTRUM: {
+        const SpectrumOptions o = spectrumOptions(l.flags);
+        const int W = std::max(1, l.rectR - l.rectL);
+        auto xOf = [&](double f) {
+            const double u = o.octave ? std::log(f / kLowestHz) / std::log(kNyquist / kLowestHz) : f / kNyquist;
+            return L + u * W;
+        };
+        static const std::pair<double, const char *> kOctaves[] = {
+            {31.5, "31"}, {63, "63"},  {125, "125"}, {250, "250"}, {500, "500"},
+            {1000, "1k"}, {2000, "2k"}, {4000, "4k"}, {8000, "8k"},  {16000, "16k"}};
+        static const std::pair<double, const char *> kLinear[] = {
+            {0, "0"}, {4000, "4k"}, {8000, "8k"}, {12000, "12k"}, {16000, "16k"}, {20000, "20k"}};
+        for (const auto &[f, text] : o.octave ? std::vector<std::pair<double, const char *>>(std::begin(kOctaves),
+                                                                                              std::end(kOctaves))
+                                              : std::vector<std::pair<double, const char *>>(std::begin(kLinear),
+                                                                                              std::end(kLinear))) {
+            const double x = xOf(f);
+            g.lines.push_back({x, T, x, B});
+            below(text, x);
+        }
+        const int H = std::max(1, l.rectB - l.rectT);
+        for (int i = 1; i <= 4; ++i) {
+            const double frac = i / 5.0;
+            const double y = T + frac * (H - 1);
+            g.lines.push_back({L, y, R, y});
+            const std::string text =
+                o.logAmplitude ? std::to_string(-int(frac * kSpectrumRangeDb)) : format("%.1f", 1.0 - frac);
+            g.labels.push_back({text, {int(L) + 2, int(y) - 14, int(L) + 30, int(y)}});
+        }
+        if (o.showResolution)
+            g.labels.push_back({spectrumResolution(o), {int(R) - 60, int(B) + 2, int(R), int(B) + 16}});
+        break;
+    }
+    case DT_AUDIO_VECTOR:
+        switch (vectorMode(l.flags)) {
+        case VectorMode::LissajousXY:
+            g.lines.push_back({cx, T, cx, B});
+            g.lines.push_back({L, cy, R, cy});
+            g.labels.push_back({"L", {int(R) - 20, int(cy) + 2, int(R) - 4, int(cy) + 16}});
+            g.labels.push_back({"R", {int(cx) + 4, int(T) + 2, int(cx) + 20, int(T) + 16}});
+            break;
+        case VectorMode::Polar: {
+            // Mono up, left only and right only at full scale.
+            const double W = R - L, H = B - T, top = B - 1 - kPolarMid * H, side = kPolarSide * W;
+            g.lines.push_back({L, B - 1, R, B - 1});
+            g.lines.push_back({cx, B - 1, cx, top});
+            g.lines.push_back({cx, B - 1, cx - side, top});
+            g.lines.push_back({cx, B - 1, cx + side, top});
+            g.labels.push_back({"M", {int(cx) - 8, int(top) - 16, int(cx) + 8, int(top) - 2}});
+            g.labels.push_back({"L", {int(cx - side) - 16, int(top) - 16, int(cx - side), int(top)}});
+            g.labels.push_back({"R", {int(cx + side), int(top) - 16, int(cx + side) + 16, int(top)}});
+            break;
+        }
+        case VectorMode::Lissajous:
+            g.lines.push_back({cx, T, cx, B});
+            g.lines.push_back({L, cy, R, cy});
+            g.lines.push_back({cx - (B - T) / 2, T, cx + (B - T) / 2, B});
+            g.lines.push_back({cx + (B - T) / 2, T, cx - (B - T) / 2, B});
+            g.labels = {{"L", {int(L) + 2, int(T) + 2, int(L) + 18, int(T) + 16}},
+                        {"R", {int(R) - 18, int(T) + 2, int(R) - 2, int(T) + 16}}};
+            break;
+        }
+        break;
+    case DT_AUDIO_HISTOGRAM: {
+        const HistogramOptions o = histogramOptions(l.flags);
+        const double W = R - L;
+        if (o.logAmplitude) {
+            for (int db : {-90, -60, -30, 0}) {
+                const double x = L + W * (1 + db / kHistogramRangeDb);
+                g.lines.push_back({x, T, x, B});
+                below(std::to_string(db), x);
+            }
+        } else {
+            for (double a : {0.0, 0.5, 1.0}) {
+                const double x = L + a * W;
+                g.lines.push_back({x, T, x, B});
+                below(a == 0 ? "0" : a == 1 ? "1" : "0.5", x);
+            }
+        }
+        break;
+    }
+    case DT_AUDIO_PHASE:
+        g.lines.push_back({cx, T, cx, B});
+        below("-1", L + 8);
+        below("0", cx);
+        below("+1", R - 8);
+        break;
+    default:
+        g.lines.push_back({L, cy, R, cy});
+        below("0", L + 8);
+        break;
+    }
+    return g;
+}
+
+} // namespace felmar

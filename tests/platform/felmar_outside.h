@@ -1,0 +1,63 @@
+// Helpers of the board's comparisons with outside tools: a folder of the
+// test's own, running ffmpeg, reading its output, and the agreement of two
+// sets of lit grid cells.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace felmartest {
+
+// A folder of the running test under the test's HOME.
+inline std::string testFolder()
+{
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    const std::string dir = std::string(std::getenv("HOME")) + "/" + name;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline bool ffmpeg(const std::string &args)
+{
+    const std::string cmd = "ffmpeg -nostdin -v error -y " + args;
+    return std::system(cmd.c_str()) == 0;
+}
+
+inline std::vector<uint8_t> readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Lit cells of a grid; agreement: the share of one side's cells that have
+// a lit neighbour (within one cell) on the other side.
+using Cells = std::set<std::pair<int, int>>;
+inline double agreement(const Cells &a, const Cells &b)
+{
+    if (a.empty())
+        return b.empty() ? 1.0 : 0.0;
+    size_t near = 0;
+    for (const auto &c : a) {
+        bool found = false;
+        for (int dx = -1; dx <= 1 && !found; ++dx)
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                found = b.count({c.first + dx, c.second + dy}) > 0;
+        near += found;
+    }
+    return double(near) / a.size();
+}
+
+} // namespace felmartest
