@@ -1,5 +1,6 @@
 // Files of the board tests: each test's own folder in its home, fixtures
-// made by ffmpeg, and whole files read back.
+// made by ffmpeg, whole files read back, and the agreement of two sets of
+// lit grid cells (comparisons with outside tools).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace felmartest {
@@ -38,6 +41,24 @@ inline std::vector<uint8_t> readBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Lit cells of a grid; agreement: the share of one side's cells that have
+// a lit neighbour (within one cell) on the other side.
+using Cells = std::set<std::pair<int, int>>;
+inline double agreement(const Cells &a, const Cells &b)
+{
+    if (a.empty())
+        return b.empty() ? 1.0 : 0.0;
+    size_t near = 0;
+    for (const auto &c : a) {
+        bool found = false;
+        for (int dx = -1; dx <= 1 && !found; ++dx)
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                found = b.count({c.first + dx, c.second + dy}) > 0;
+        near += found;
+    }
+    return double(near) / a.size();
 }
 
 } // namespace felmartest

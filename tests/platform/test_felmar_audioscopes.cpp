@@ -10,7 +10,7 @@
 #include "engine/avsyncpanels.h"
 #include "engine/otherimages.h"
 #include "engine/structures.h"
-#include "felmar_outside.h"
+#include "felmar_files.h"
 #include "input/input.h"
 
 #include <felmar_sim.h>

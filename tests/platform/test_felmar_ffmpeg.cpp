@@ -6,7 +6,6 @@
 #include "engine/structures.h"
 #include "felmar_files.h"
 #include "felmar_frames.h"
-#include "felmar_outside.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
 
