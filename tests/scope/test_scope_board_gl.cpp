@@ -188,7 +188,9 @@ TEST_F(PanelOnTheBoard, EachScopeShowsTheBoardsImageInItsFilledTextures)
         {2, 1, {320, 320, GL_R16}, {}},
         {3, 3, {kWidth, kHeight, GL_R16}, {kWidth / 2, kHeight, GL_R16}},
         {4, 3, {kWidth, kHeight, GL_R16}, {kWidth, kHeight, GL_R16}},
-        {6, 1, {kWidth - 48, 3 * 131, GL_RGBA8}, {}}, // the board sizes it: three bands of the trace width
+        // The board sizes it to the trace width; bit 31 (graticule off) is
+        // also the histogram's overlap, so its three bands share one.
+        {6, 1, {kWidth - 48, kHeight - 20, GL_RGBA8}, {}},
         {7, 1, {1024, 1024, GL_RGBA8}, {}},
     };
     std::vector<QImage> shots;

@@ -10,6 +10,7 @@
 #include "e2e.h"
 #include "settingsvmo.h"
 
+#include <drawflags.h>
 #include <zivereraz.h>
 #include <zivereraz_test.h>
 
@@ -88,8 +89,12 @@ void storeLayout(int count)
     QSettingsVmo settings;
     settings.clear();
     settings.setValue("quadrants/count_quad", count);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         settings.setValue(QString("quadrants/%1/type").arg(kQuads[i]), kScopeTypes[i]);
+        // The diagram on black, as the option panel stores it by default
+        // (an absent key reads as "black off", which the board now honours).
+        settings.setValue(QString("quadrants/%1/blackchromacity").arg(kQuads[i]), true);
+    }
     settings.setValue("position", QRect(0, 0, 1280, 850));
     settings.sync();
 }
@@ -222,16 +227,17 @@ std::pair<int, int> brightShown(const QImage &shot, const Reference &ref)
 // What the board shows for a draw type in a panel of that size, drawn by
 // scopedump, with the graticule that panelshot paints from the board's
 // structure over it (at the board's default graticule brightness).
-Reference scopedumpReference(const QString &dir, int type, QSize size)
+Reference scopedumpReference(const QString &dir, int type, QSize size, uint32_t flags)
 {
     const QString base = QString("%1/scopedump-%2-%3x%4").arg(dir).arg(type).arg(size.width()).arg(size.height());
     const QString sz = QString("%1x%2").arg(size.width()).arg(size.height());
+    const QString word = QString::number(flags);
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"),
-        {"--source", "bars75", "--type", QString::number(type), "--size", sz, "--png", base + ".png",
-         "--structure", base + ".bin"});
+        {"--source", "bars75", "--type", QString::number(type), "--flags", word, "--size", sz, "--png",
+         base + ".png", "--structure", base + ".bin"});
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/panelshot"),
-        {"graticule", "--type", QString::number(type), "--brightness", "50", "--size", sz, "--structure",
-         base + ".bin", base + "-graticule.png"});
+        {"graticule", "--type", QString::number(type), "--flags", word, "--brightness", "50", "--size", sz,
+         "--structure", base + ".bin", base + "-graticule.png"});
     Reference ref;
     ref.trace = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
     ref.image = ref.trace;
@@ -252,6 +258,18 @@ Reference scopedumpReference(const QString &dir, int type, QSize size)
                                 ref.covered.setPixel(x + dx, y + dy, qRgba(255, 255, 255, 255));
     }
     return ref;
+}
+
+QString lastRecord(const QStringList &lines, int index);
+
+// The draw-flag word panel `index` was last drawn with, as the board's
+// journal has it (without the scope view's DF_SENT): the board honours the
+// options, so the reference is drawn with the same word.
+uint32_t panelWord(int index)
+{
+    const QString record = lastRecord(e2e::journal(), index);
+    const int at = record.indexOf(" value2=");
+    return at < 0 ? 0u : uint32_t(record.mid(at + 8).section(' ', 0, 0).toLongLong()) & ~uint32_t(DF_SENT);
 }
 
 // Each panel shows what it should: the picture's eight 75 % bars as ffmpeg
@@ -283,7 +301,7 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
             }
             continue;
         }
-        Reference ref = scopedumpReference(dir, type, r.size());
+        Reference ref = scopedumpReference(dir, type, r.size(), panelWord(i));
         const QRect inside(QPoint(0, 0), seen.size());
         ref.image = ref.image.copy(inside);
         ref.trace = ref.trace.copy(inside);
@@ -336,6 +354,7 @@ TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
     for (int count : {1, 2, 4, 6}) {
         SCOPED_TRACE(testing::Message() << count << " panels");
         storeLayout(count);
+        e2e::resetJournal(); // the panels' words, for the references
         QProcess viremo;
         viremo.setProcessChannelMode(QProcess::ForwardedChannels);
         viremo.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());

@@ -468,10 +468,20 @@ void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch,
             for (int x = x0 + 1; x < x1; ++x) {
                 const int nx = posOf[clampCode(cb[x])], ny = size - 1 - posOf[clampCode(cr[x])];
                 const int steps = std::max(std::abs(nx - px), std::abs(ny - py));
-                for (int k = 1; k <= steps; ++k)
-                    ++acc[size_t(py + (ny - py) * k / steps) * size + size_t(px + (nx - px) * k / steps)];
-                if (!steps)
+                if (!steps) {
                     ++acc[size_t(ny) * size + nx];
+                } else {
+                    // 16.16 fixed-point steps: no division per cell; the
+                    // half added keeps the cells those of a rounded line.
+                    const int32_t dx = ((nx - px) * 65536) / steps, dy = ((ny - py) * 65536) / steps;
+                    int32_t fx = px * 65536 + 32768, fy = py * 65536 + 32768;
+                    for (int k = 1; k <= steps; ++k) {
+                        fx += dx;
+                        fy += dy;
+                        const int cx = std::clamp(fx >> 16, 0, size - 1), cy = std::clamp(fy >> 16, 0, size - 1);
+                        ++acc[size_t(cy) * size + cx];
+                    }
+                }
                 px = nx;
                 py = ny;
             }
