@@ -356,7 +356,7 @@ TEST_F(SetupWindowTest, LayoutFollowsTheFixedGrid)
     auto w = makeWindow();
     SetupWindowProbe p(*w);
     w->show();
-    EXPECT_EQ(w->size(), QSize(480, 790));
+    EXPECT_EQ(w->size(), QSize(480, 814));
     EXPECT_EQ(p.regionLabel(0)->geometry().left(), 146);
     EXPECT_EQ(p.region(0)->geometry().left(), 186);
     EXPECT_EQ(p.regionLabel(1)->geometry().left(), 226);

@@ -157,7 +157,7 @@ int64_t answerDrawType(State &s, MEDIACMD *cmd, uint32_t capacity)
                                     cmd->value3 > 0 ? cmd->value3 : rec.height, int(raster.width),
                                     int(raster.height));
     // Known from the type alone: asking for the image would compute it.
-    const bool r16 = hasIntensityPlanes(rec.type);
+    const bool r16 = hasIntensityPlanes(rec.type, rec.flags);
     cmd->value = rec.type;
     cmd->value2 = int32_t(rec.flags | DF_SENT);
     cmd->extra1 = brightnessOf(s, panel);

@@ -1,5 +1,7 @@
 #include "engine/beam.h"
 
+#include "engine/scopeoptions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,8 +27,12 @@ bool isTrace(int32_t t)
            t == DT_LUMA_PEAK;
 }
 
-bool hasIntensityPlanes(int32_t t)
+bool hasIntensityPlanes(int32_t t, uint32_t flags)
 {
+    if ((t == DT_VECTOR || t == DT_YCBCR_VECTOR) && (flags & DF_COLOR))
+        return false;
+    if (isOptionWaveform(t) && showsIllegal(flags))
+        return false;
     return isTrace(t) || t == DT_BAR_GAMUT;
 }
 

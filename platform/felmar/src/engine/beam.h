@@ -14,8 +14,10 @@ namespace felmar {
 
 // The draw types whose planes are traces (the panel's line-mesh scopes).
 bool isTrace(int32_t type);
-// The draw types whose images are 16-bit intensity planes.
-bool hasIntensityPlanes(int32_t type);
+// Whether a panel of the draw type and flags gets 16-bit intensity planes;
+// the options that colour a trace (show illegal, the vector's colour trace)
+// make BGRA planes instead.
+bool hasIntensityPlanes(int32_t type, uint32_t flags);
 
 // The spot's size in samples of a plane of `count` planes of a panel laid
 // out as `layout`: at least kBeamPixels screen pixels each way where the
