@@ -25,6 +25,9 @@ const QColor kWindowBackground(55, 55, 55);
 // Window coordinates of the side column at the default width of 1280.
 const QPoint kStrip(1075, 300);
 const QPoint kScopeArea(500, 300);
+// Above the picture panel's letterboxed bars: black in the scope area (the
+// default chromaticity panel is the light display).
+const QPoint kScopeBlack(20, 20);
 const QPoint kFirstBarButton(1080 + 30, 618 + 30);
 // At the default height the bar's last six buttons are one row of small
 // ones under the third row; Info is the fifth.
@@ -68,7 +71,7 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.size(), QSize(1280, 850));
         EXPECT_EQ(shot.pixelColor(kStrip), kWindowBackground);
-        EXPECT_EQ(shot.pixelColor(kScopeArea), QColor(0, 0, 0));
+        EXPECT_EQ(shot.pixelColor(kScopeBlack), QColor(0, 0, 0));
         EXPECT_NE(shot.pixelColor(kFirstBarButton), kWindowBackground);
 
         // At the default size the Info button is reachable: the About box

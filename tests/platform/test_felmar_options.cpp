@@ -304,6 +304,11 @@ TEST(ChromaticityOptions, InvertAndBlackChangeTheBackground)
     EXPECT_NE(corner(DF_CHROMA_NOT_BLACK, 0.3, 0.3), 0u) << "the diagram's colours behind the trace";
     EXPECT_EQ(corner(DF_CHROMA_NOT_BLACK, 0.75, 0.8), 0u) << "outside the spectral locus";
     EXPECT_EQ(corner(DF_CHROMA_INVERT, 0.75, 0.8), 0xFFFFFFu);
+    // The light display keeps the diagram's hues: green stays green.
+    const uint32_t green = corner(DF_CHROMA_INVERT | DF_CHROMA_NOT_BLACK, 0.2, 0.7);
+    EXPECT_GT((green >> 8) & 0xFF, green & 0xFF);
+    EXPECT_GT((green >> 8) & 0xFF, (green >> 16) & 0xFF);
+    EXPECT_GT(green & 0xFF, 0x80u) << "lightened";
 }
 
 std::string home()

@@ -639,7 +639,7 @@ TEST(ScopeLive, PanelsComeBackAfterAnIpSetup)
     run("xdotool", {"key", "--delay", "100", "Down", "Return"});
     const QString ip = e2e::findWindow(viremo.pid(), "IP Video (ST 2110)", e2e::kCatchUpTimeoutMs);
     ASSERT_FALSE(ip.isEmpty()) << "the set-up window did not reopen on the IP back end";
-    e2e::click(ip, QPoint(480 - 80 + 36, 790 - 38 + 15));
+    e2e::click(ip, QPoint(480 - 80 + 36, 814 - 38 + 15));
     EXPECT_TRUE(e2e::waitUntil([&] { return e2e::findWindow(viremo.pid(), "IP Video", 0).isEmpty(); }));
 
     EXPECT_TRUE(e2e::waitForJournal([](const QStringList &lines) { return panelsDrawnAfterOpen(lines, 1, count); }));

@@ -789,7 +789,9 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const std::vector<const uint32_t *> counted = scratch.counted();
     const bool options = src.type == DT_CHROMATICITY;
     const uint32_t *background = options && (src.flags & DF_CHROMA_NOT_BLACK) ? locusColours(kGrid).data() : nullptr;
-    const uint32_t invert = options && (src.flags & DF_CHROMA_INVERT) ? 0xFFFFFFu : 0u;
+    // "Invert" is the light display: a dark trace on white, the diagram's
+    // colours (Black off) lightened but keeping their hues.
+    const bool invert = options && (src.flags & DF_CHROMA_INVERT);
     pool.run(kGrid, [&](unsigned, int a, int b) {
         for (int gy = a; gy < b; ++gy)
             for (int gx = 0; gx < kGrid; ++gx) {
@@ -797,8 +799,16 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                 for (const uint32_t *part : counted)
                     sum += part[size_t(gy) * kGrid + gx];
                 const int v = gain(sum) >> 8;
-                const uint32_t px =
-                    (sum ? bgra(v, v, v) : background ? background[size_t(gy) * kGrid + gx] : 0xFF000000u) ^ invert;
+                const uint32_t behind = background ? background[size_t(gy) * kGrid + gx] : 0xFF000000u;
+                uint32_t px;
+                if (sum)
+                    px = invert ? bgra(255 - v, 255 - v, 255 - v) : bgra(v, v, v);
+                else if (!invert)
+                    px = behind;
+                else if ((behind & 0xFFFFFFu) == 0)
+                    px = 0xFFFFFFFFu;
+                else
+                    px = behind + 0x00A6A6A6u; // each channel of a locus colour is at most 0x59
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
                         dst[size_t(2 * gy + dy) * kCieSize + 2 * gx + dx] = px;
