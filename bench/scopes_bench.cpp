@@ -344,9 +344,9 @@ int audioSpeed(const std::string &path)
         felmarSimPushAudio(words.data() + first * kChannels, last - first, kChannels);
         intake.push_back(threadCpuMs() - c0);
         // 2048 points, log amplitude, stereo, each window function in turn.
-        const uint32_t spec = 0x04000000u | 0x20000000u | 0x00200000u | windowFunction << 8;
+        const uint32_t spectrumWord = 0x04000000u | 0x20000000u | 0x00200000u | windowFunction << 8;
         windowFunction = (windowFunction + 1) % 11;
-        drawAudioScope(layoutFor(DT_AUDIO_SPECTRUM, spec, kPanelW, kPanelH, kW, kH), &spectrum);
+        drawAudioScope(layoutFor(DT_AUDIO_SPECTRUM, spectrumWord, kPanelW, kPanelH, kW, kH), &spectrum);
         drawAudioScope(layoutFor(DT_AUDIO_VECTOR, 0x02000000u, kPanelW, kPanelH, kW, kH), &vector);
         drawAudioScope(layoutFor(DT_AUDIO_HISTOGRAM, 0x24000000u, kPanelW, kPanelH, kW, kH), &histogram);
         cpu.push_back(threadCpuMs() - c0);

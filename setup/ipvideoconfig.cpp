@@ -660,7 +660,7 @@ void QIPVideoConfig::cancel()
     disconnectSignals();
     // The board layer keeps its flows in the channel's keys, which the
     // dialog's live sends have changed: the keys as they were when the
-    // dialog opened go back first, the spec's replay sends them to the
+    // dialog opened go back first, the usual replay sends them to the
     // board, and they are put back once more, as the replay stores the
     // flags of audio flow 0 for every flow.
     ipkeys::restoreSnapshot(m_openedKeys);
