@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/plane.h"
+#include "engine/threadpool.h"
 #include "video/frame.h"
 
 #include <algorithm>
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace felmartest {
+
+// The pool the engine tests compute on (a few threads, whatever the machine).
+inline felmar::ThreadPool &pool()
+{
+    static felmar::ThreadPool p(4);
+    return p;
+}
 
 inline felmar::Frame solidFrame(int w, int h, uint16_t y, uint16_t cb, uint16_t cr)
 {

@@ -28,12 +28,6 @@ using namespace felmartest;
 
 namespace {
 
-ThreadPool &pool()
-{
-    static ThreadPool p(4);
-    return p;
-}
-
 TEST(FelmarScopes, SolidColourLightsOneLevelAndOneChromaPoint)
 {
     struct Case {

@@ -30,12 +30,6 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-ThreadPool &pool()
-{
-    static ThreadPool p(4);
-    return p;
-}
-
 std::vector<uint16_t> readWords(const std::string &path)
 {
     const std::vector<uint8_t> b = readBytes(path);

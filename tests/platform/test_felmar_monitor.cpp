@@ -21,12 +21,6 @@ using namespace felmartest;
 
 namespace {
 
-ThreadPool &pool()
-{
-    static ThreadPool p(4);
-    return p;
-}
-
 MEDIACMD defaultBlock()
 {
     return g_mediaCmdDefault;

@@ -20,12 +20,6 @@ using namespace felmartest;
 
 namespace {
 
-ThreadPool &pool()
-{
-    static ThreadPool p(3);
-    return p;
-}
-
 std::vector<std::string> labelTexts(int32_t type, uint32_t flags)
 {
     const Layout l = layoutFor(type, flags, 640, 360, 1920, 1080);
