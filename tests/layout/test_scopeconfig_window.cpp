@@ -339,8 +339,9 @@ TEST_F(ScopeConfigTest, MenuValuesFromAnotherThreadRunOnTheGuiThread)
     remote.join();
     EXPECT_EQ(w.m_panelFlags[3] & DF_GRATICULE_OFF, DF_GRATICULE_OFF);
     EXPECT_EQ(answer, int(w.m_panelIntensity[3]));
-    // During shutdown a remote call returns instead of waiting.
-    w.m_scopeConfig->closing();
+    // During shutdown (the window's gate closed first) a remote call
+    // returns instead of waiting.
+    w.guiGate().close();
     std::thread late([&] { answer = gMenuValueInt(0x40000000 | 3, 0, 1, -1); });
     late.join();
     EXPECT_EQ(answer, 0);
