@@ -17,9 +17,8 @@ import sys
 import time
 
 from threadcpu import thread_cpu
-from uistream_bench import main_window, tool
+from uistream_bench import SHOW_WAIT_S, main_window, tool, wait_for_main_window
 
-SHOW_WAIT_S = 120
 KEY_WAIT_S = 5.0
 KEY_TRIES = 5
 REST_TARGET = 1.0
@@ -87,10 +86,7 @@ def main():
     viremo, seconds = sys.argv[1], float(sys.argv[2])
     program = subprocess.Popen([viremo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        window, start = None, time.monotonic()
-        while not window and time.monotonic() - start < SHOW_WAIT_S and program.poll() is None:
-            time.sleep(0.2)
-            window = main_window(program.pid)
+        window = wait_for_main_window(program)
         if not window:
             print("  FAILED: the main window did not show within %d s" % SHOW_WAIT_S)
             return 0

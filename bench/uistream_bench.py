@@ -48,6 +48,15 @@ def tool(*args):
     return subprocess.run(list(args), capture_output=True, text=True).stdout
 
 
+def wait_for_main_window(program):
+    """The program's main window once it shows (None after SHOW_WAIT_S or if the program ends)."""
+    window, start = None, time.monotonic()
+    while not window and time.monotonic() - start < SHOW_WAIT_S and program.poll() is None:
+        time.sleep(0.2)
+        window = main_window(program.pid)
+    return window
+
+
 def main_window(pid):
     """The program's visible window whose title starts with the product's name."""
     for window in tool("xdotool", "search", "--onlyvisible", "--pid", str(pid), ".*").split():
@@ -97,10 +106,7 @@ def run_case(viremo, seconds, resolution, rate_index, rate, label):
                 "UIStreamFrameRate=%d\n" % (resolution, rate_index))
     print("%s, %.0f s:" % (label, seconds))
     program = subprocess.Popen([viremo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window, start = None, time.monotonic()
-    while not window and time.monotonic() - start < SHOW_WAIT_S and program.poll() is None:
-        time.sleep(0.2)
-        window = main_window(program.pid)
+    window = wait_for_main_window(program)
     if not window:
         print("  FAILED: the main window did not show within %d s" % SHOW_WAIT_S)
         program.kill()
