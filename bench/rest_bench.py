@@ -17,7 +17,7 @@ import sys
 import time
 
 from threadcpu import thread_cpu
-from uistream_bench import SHOW_WAIT_S, main_window, tool, wait_for_main_window
+from uistream_bench import SHOW_WAIT_S, tool, wait_for_main_window
 
 KEY_WAIT_S = 5.0
 KEY_TRIES = 5
