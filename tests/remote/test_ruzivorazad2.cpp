@@ -455,6 +455,7 @@ TEST_F(Server, VeryManyParametersAreRefusedAtOnce)
 
 TEST_F(Server, HeadRunsNothingAndPagesTakeAQuery)
 {
+    g_slots = {"JPEGDATA", "", 0, 0}; // the fetches of the tests before do not count
     const int before = g_commands;
     std::string headers;
     runCommand("curl -s -m 10 -I '" + url + "/korvanecmd?setscopenumber=&key=1'", &headers);
@@ -540,4 +541,85 @@ TEST_F(Server, AQueryNeverWaitsBehindCommandsThatWaitForTheGui)
     g_release = true;
     for (std::thread &t : waiting)
         t.join();
+}
+
+namespace {
+
+// Python's own HTTP parser reads every reply the server sends for the raw
+// bytes of each further argument, each on a connection of its own: a line
+// "status connection-header body-bytes" for each reply (with "+head" when a
+// body holds a header block), then "closed", or "open" when the server keeps
+// the connection.
+const char kReplyReader[] = R"(
+import http.client, socket, sys
+for request in sys.argv[2:]:
+    sock = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+    sock.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
+    sock.settimeout(1.0)
+    source = sock.makefile("rb")
+    class Stream:  # one reader for every reply, which no reply closes
+        def makefile(self, *args, **kwargs):
+            return self
+        def __getattr__(self, name):
+            return getattr(source, name)
+        def close(self):
+            pass
+    try:
+        while True:
+            reply = http.client.HTTPResponse(Stream())
+            reply.begin()
+            body = reply.read()
+            print(reply.status, reply.getheader("Connection", "-"), len(body), "+head" if b"HTTP/1." in body else "")
+            if reply.will_close:
+                break
+        print("closed" if source.read() == b"" else "more")
+    except socket.timeout:
+        print("open")
+    except http.client.RemoteDisconnected:
+        print("closed")
+    sock.close()
+)";
+
+} // namespace
+
+TEST_F(Server, MalformedContentLengthGetsOneWellFormedRefusal)
+{
+    const std::string script = base + "/replies.py";
+    std::ofstream(script) << kReplyReader;
+    const std::string get = "GET /korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n";
+    const std::string ok = "200 - 27 \n"; // {"request":"/korvanecmd?x"}
+    const struct {
+        std::string request;
+        std::string replies;
+        int commands;
+    } cases[] = {
+        {get + "Content-Length: -1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "Content-Length: 99999999999999999999\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "Content-Length: 12ab\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "Content-Length: 0\\r\\nContent-Length: 5\\r\\n\\r\\nhello", "400 close 0 \nclosed\n", 0},
+        // A body is refused, and never read as the next request.
+        {get + "Content-Length: 30\\r\\n\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n", "413 close 0 \nclosed\n", 0},
+        // Behind a good request on the same connection.
+        {get + "\\r\\n" + get + "Content-Length: -1\\r\\n\\r\\n", ok + "400 close 0 \nclosed\n", 1},
+        // Well-formed lengths of no body keep the connection.
+        {get + "Content-Length: 0\\r\\n\\r\\n" + get + "Content-Length: 0\\r\\nContent-Length: 0\\r\\n\\r\\n",
+         ok + ok + "open\n", 2},
+    };
+    std::string requests, expected;
+    int commands = 0;
+    for (const auto &c : cases) {
+        requests += " '" + c.request + "'";
+        expected += c.replies;
+        commands += c.commands;
+    }
+    const int before = g_commands;
+    std::string replies;
+    runCommand("python3 '" + script + "' " + std::to_string(hkxTestBoundPort()) + requests, &replies);
+    EXPECT_EQ(replies, expected);
+    EXPECT_EQ(g_commands - before, commands);
+    // curl sees one status line and one header block.
+    std::string reply;
+    runCommand("curl -s -i -m 5 -H 'Content-Length: -1' '" + url + "/korvanecmd?x'", &reply);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << reply;
+    EXPECT_EQ(reply.find("HTTP/", 1), std::string::npos) << reply;
 }

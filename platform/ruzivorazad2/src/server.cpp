@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,6 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,61 +89,80 @@ struct RequestState {
 
 // The request deadline: each connection's time of waiting for a whole
 // request, watched by one thread that shuts a late connection's socket (the
-// connection's own thread then sees the end and closes it). Entries are
-// removed when the library reports the connection closed, before it closes
-// the socket, so a shut socket is always the connection's own.
+// connection's own thread then sees the end and closes it). A connection's
+// watch is its socket context: the request path marks it without a shared
+// lock. Watches are removed when the library reports the connection closed,
+// before it closes the socket, so a shut socket is always the connection's
+// own.
+constexpr int64_t kNotWaiting = -1;
 struct Watch {
     int fd = -1;
-    bool waiting = true;
-    std::chrono::steady_clock::time_point since;
+    // Steady-clock nanoseconds since the connection began to wait for a
+    // request, kNotWaiting while one is served or once it has been shut.
+    std::atomic<int64_t> waitingSince{kNotWaiting};
 };
 std::mutex g_watchLock;
 std::condition_variable g_watchWake;
-std::map<struct MHD_Connection *, Watch> g_watches;
+std::vector<Watch *> g_watches;
 bool g_watchStop = false;
 std::thread g_watcher;
 std::atomic<int> g_requestDeadlineMs{int(kRequestSeconds * 1000)};
 
+int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void setWaiting(struct MHD_Connection *connection, bool waiting)
 {
-    std::lock_guard<std::mutex> lock(g_watchLock);
-    auto found = g_watches.find(connection);
-    if (found == g_watches.end())
-        return;
-    found->second.waiting = waiting;
-    found->second.since = std::chrono::steady_clock::now();
+    const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    Watch *watch = info ? static_cast<Watch *>(info->socket_context) : nullptr;
+    if (watch)
+        watch->waitingSince = waiting ? steadyNow() : kNotWaiting;
 }
 
 void watchConnections()
 {
+    pthread_setname_np(pthread_self(), "http-deadline");
     std::unique_lock<std::mutex> lock(g_watchLock);
     while (!g_watchStop) {
-        const auto now = std::chrono::steady_clock::now();
+        const int64_t now = steadyNow();
         const auto deadline = std::chrono::milliseconds(g_requestDeadlineMs.load());
-        for (auto &entry : g_watches) {
-            Watch &watch = entry.second;
-            if (watch.waiting && watch.fd >= 0 && now - watch.since >= deadline) {
-                shutdown(watch.fd, SHUT_RDWR);
-                watch.waiting = false; // once
-            }
+        const int64_t deadlineNs = std::chrono::nanoseconds(deadline).count();
+        for (Watch *watch : g_watches) {
+            int64_t since = watch->waitingSince.load();
+            // Once: a request that arrives meanwhile keeps its connection.
+            if (since != kNotWaiting && watch->fd >= 0 && now - since >= deadlineNs &&
+                watch->waitingSince.compare_exchange_strong(since, kNotWaiting))
+                shutdown(watch->fd, SHUT_RDWR);
         }
         g_watchWake.wait_for(lock, std::min(deadline / 4, std::chrono::milliseconds(250)) +
                                        std::chrono::milliseconds(1));
     }
 }
 
-void noteConnection(void *, struct MHD_Connection *connection, void **, enum MHD_ConnectionNotificationCode code)
+void noteConnection(void *, struct MHD_Connection *connection, void **socketContext,
+                    enum MHD_ConnectionNotificationCode code)
 {
     std::lock_guard<std::mutex> lock(g_watchLock);
+    Watch *watch = static_cast<Watch *>(*socketContext);
     if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-        g_watches.erase(connection);
+        const auto found = std::find(g_watches.begin(), g_watches.end(), watch);
+        if (found != g_watches.end())
+            g_watches.erase(found);
+        delete watch;
+        *socketContext = nullptr;
         return;
     }
+    watch = new (std::nothrow) Watch;
+    if (!watch)
+        return;
     const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    Watch watch;
-    watch.fd = info ? info->connect_fd : -1;
-    watch.since = std::chrono::steady_clock::now();
-    g_watches[connection] = watch;
+    watch->fd = info ? info->connect_fd : -1;
+    watch->waitingSince = steadyNow();
+    g_watches.push_back(watch);
+    *socketContext = watch;
 }
 
 std::string libraryFolder()
@@ -208,23 +227,51 @@ MHD_Result queue(struct MHD_Connection *connection, unsigned int status, const v
                          type);
 }
 
-MHD_Result queueStatus(struct MHD_Connection *connection, unsigned int status)
+// A reply without a body; closing drops what the client sends after the
+// request's head.
+MHD_Result queueStatus(struct MHD_Connection *connection, unsigned int status, bool closing = false)
 {
-    return queue(connection, status, nullptr, 0, nullptr);
+    struct MHD_Response *response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    if (response && closing)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    return queueResponse(connection, status, response, nullptr);
 }
 
-MHD_Result sumHeader(void *context, enum MHD_ValueKind, const char *key, const char *value)
+// MHD answers a malformed Content-Length (a sign, 20 digits, text) itself,
+// with a reply whose body holds a second header block. So a zero length is
+// entered ahead of the client's headers as each request line arrives: MHD
+// frames the request by the first Content-Length it finds, and the client's
+// own values are judged here. A request that declares a body is refused
+// and its connection closed, so a body is never read as the next request.
+const char kLengthKey[] = "Content-Length";
+const char kNoLength[] = "0";
+
+// The client's headers as far as the framing and the size bound go.
+struct HeadBounds {
+    std::size_t bytes = 0;
+    const char *length = nullptr; // the client's Content-Length
+    bool malformed = false;       // not a plain number, or two that differ
+    bool chunked = false;         // a Transfer-Encoding
+    bool declaresBody() const
+    {
+        return malformed || chunked || (length && std::strspn(length, "0") != std::strlen(length));
+    }
+};
+
+MHD_Result collectHeadBounds(void *context, enum MHD_ValueKind, const char *key, const char *value)
 {
-    *static_cast<std::size_t *>(context) += (key ? std::strlen(key) : 0) + (value ? std::strlen(value) : 0) + 4;
+    HeadBounds &head = *static_cast<HeadBounds *>(context);
+    if (!key || value == kNoLength)
+        return MHD_YES;
+    head.bytes += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+    if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
+        head.chunked = true;
+    } else if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+        if (!value || !ruz::plainContentLength(value) || (head.length && std::strcmp(head.length, value) != 0))
+            head.malformed = true;
+        head.length = value;
+    }
     return MHD_YES;
-}
-
-bool hasBody(struct MHD_Connection *connection)
-{
-    if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
-        return true;
-    const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    return length && std::strspn(length, " 0") != std::strlen(length);
 }
 
 // A command that changes something: every command but the queries.
@@ -326,22 +373,22 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     state->refused = true;
     setWaiting(connection, false); // the request has arrived whole
 
+    HeadBounds head;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeadBounds, &head);
+    const bool closing = head.declaresBody() || *uploadSize > 0;
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!peer || !ruz::peerAllowed(g_config.allowed, peer->client_addr))
-        return queueStatus(connection, MHD_HTTP_FORBIDDEN);
+        return queueStatus(connection, MHD_HTTP_FORBIDDEN, closing);
     if (state->raw.size() > ruz::kMaxTargetBytes || state->tooManyParameters)
-        return queueStatus(connection, MHD_HTTP_URI_TOO_LONG);
-    const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    if (length && !ruz::plainContentLength(length))
-        return queueStatus(connection, MHD_HTTP_BAD_REQUEST);
-    std::size_t headerBytes = 0;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, sumHeader, &headerBytes);
-    if (headerBytes > ruz::kMaxHeaderBytes)
-        return queueStatus(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
-    if (hasBody(connection) || *uploadSize > 0)
-        return queueStatus(connection, MHD_HTTP_CONTENT_TOO_LARGE);
+        return queueStatus(connection, MHD_HTTP_URI_TOO_LONG, closing);
+    if (head.malformed)
+        return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
+    if (head.bytes > ruz::kMaxHeaderBytes)
+        return queueStatus(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, closing);
+    if (closing)
+        return queueStatus(connection, MHD_HTTP_CONTENT_TOO_LARGE, true);
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
-        return queueStatus(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
+        return queueStatus(connection, MHD_HTTP_METHOD_NOT_ALLOWED, false);
 
     ruz::RequestHeaders headers;
     headers.host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
@@ -378,8 +425,10 @@ MHD_Result route(struct MHD_Connection *connection, RequestState &state)
 
 // Called with the raw request target before MHD parses it: the callbacks
 // get the target decoded exactly once, not MHD's own decoding.
-void *keepTarget(void *, const char *uri, struct MHD_Connection *)
+void *keepTarget(void *, const char *uri, struct MHD_Connection *connection)
 {
+    // Ahead of the client's own headers (see kNoLength).
+    MHD_set_connection_value(connection, MHD_HEADER_KIND, kLengthKey, kNoLength);
     RequestState *state = new (std::nothrow) RequestState;
     if (state && uri) {
         state->raw.assign(uri, strnlen(uri, ruz::kMaxTargetBytes + 1));
