@@ -13,15 +13,38 @@
 #  - an allowed client's latency beside 600 slow-header sockets from a
 #    refused peer (127.0.0.2) and 600 from an allowed one (127.0.0.3);
 #  - RSS around a 63 MiB event file served as JSON, alone and four at once.
-# usage: http.sh BUILD_DIR
+# With a baseline build folder (another version of the program, e.g. built
+# in a worktree of its own: git worktree add --detach DIR COMMIT), the
+# getscopenumber figure is taken on both programs in turn, ROUNDS times on
+# each view, the one not measured stopped meanwhile so that its painting
+# leaves the cores to the other: a comparison in one sitting, on a machine
+# whose load comes and goes.
+# usage: http.sh BUILD_DIR [BASELINE_BUILD_DIR]
 set -euo pipefail
-build=${1:?usage: http.sh BUILD_DIR}
+build=${1:?usage: http.sh BUILD_DIR [BASELINE_BUILD_DIR]}
+baseline=${2:-}
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
 home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+base_home=$(mktemp -d)
+pid='' base_pid=''
+stop() { [ -n "$1" ] && { kill -CONT "$1"; kill "$1"; wait "$1"; } 2>/dev/null || true; }
+trap 'stop "$pid"; stop "$base_pid"; rm -rf "$home" "$base_home"' EXIT
 source "$(dirname "$0")/../tests/support/viremo_home.sh"
+ready() {
+  for _ in $(seq 600); do
+    curl -sf -o /dev/null "$1/korvanecmd?getscopenumber" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+if [ -n "$baseline" ]; then
+  viremo_home "$base_home"
+  "$baseline/bin/viremo" >/dev/null 2>&1 &
+  base_pid=$!
+  base_url="http://127.0.0.1:$port"
+fi
 viremo_home "$home"
 # 127.0.0.2 stands for a refused peer, 127.0.0.3 for another allowed one.
 sed -i 's|<dword name="Port">|<string name="AllowFrom">127.0.0.1,127.0.0.3,::1</string>\n      &|' \
@@ -30,10 +53,8 @@ sed -i 's|<dword name="Port">|<string name="AllowFrom">127.0.0.1,127.0.0.3,::1</
 pid=$!
 url="http://127.0.0.1:$port"
 check() { "$build/bin/http_check" "$port" "$@"; }
-for _ in $(seq 600); do
-  curl -sf -o /dev/null "$url/korvanecmd?getscopenumber" && break
-  sleep 0.1
-done
+ready "$url" || true
+[ -z "$baseline" ] || ready "$base_url" || { echo "the baseline program does not answer"; exit 1; }
 
 rss() { awk '/VmRSS/ {print $2}' "/proc/$pid/status"; }
 # The program's RSS climbs by some 300 MB over its first 15 s or so (the
@@ -51,6 +72,10 @@ echo "start-up RSS: $((last / 1024)) MB after ${second} s"
 # The first requests give each server thread its malloc arena: a warm-up
 # before the baseline.
 wrk -t4 -c16 -d2s "$url/korvanecmd?getscopenumber" >/dev/null
+if [ -n "$baseline" ]; then
+  wrk -t4 -c16 -d2s "$base_url/korvanecmd?getscopenumber" >/dev/null
+  kill -STOP "$base_pid" # runs only for its own rounds
+fi
 check 2000 16 mixed >/dev/null || true
 rss0=$(rss)
 # RSS after each part, so that a growth can be placed.
@@ -86,8 +111,41 @@ status_load() {
 # (beside its share under lone reads above: the difference is theirs).
 settings() { gui_busy "$1" 16 setting 2; }
 
+# "requests/s p99 CPU" of getscopenumber at 16 keep-alive clients on URL,
+# CPU the program's microseconds of CPU per request (all its threads, ended
+# ones included): steadier than the rates on a loaded machine.
+# usage: rate URL PID
+rate() {
+  local ticks0 ticks1
+  ticks0=$(awk '{print $14 + $15}' "/proc/$2/stat")
+  wrk -t4 -c16 -d"${AB_SECONDS:-5}"s --latency "$1/korvanecmd?getscopenumber" >"$home/wrk.txt"
+  ticks1=$(awk '{print $14 + $15}' "/proc/$2/stat")
+  awk -v ticks=$((ticks1 - ticks0)) -v hz="$(getconf CLK_TCK)" '
+    /Requests\/sec/ {rate = $2} $1 == "99%" {p99 = $2} / requests in / {count = $1}
+    END {printf "%s %s %.1f\n", rate, p99, (count > 0 ? 1e6 * ticks / hz / count : 0)}' "$home/wrk.txt"
+}
+# This build and the baseline in turn, each measured while the other is
+# stopped; the ratio is the median of the rounds'.
+# usage: versus VIEW
+versus() {
+  [ -n "$baseline" ] || return 0
+  echo "$1: getscopenumber at 16 keep-alive clients, this build and the baseline in turn (targets: p99 <= 5 ms, >= 90 % of the baseline's requests/s):"
+  local ratios='' ours theirs
+  for round in $(seq "${ROUNDS:-5}"); do
+    ours=($(rate "$url" "$pid"))
+    kill -STOP "$pid"; kill -CONT "$base_pid"
+    theirs=($(rate "$base_url" "$base_pid"))
+    kill -STOP "$base_pid"; kill -CONT "$pid"
+    echo "  round $round: this build ${ours[0]} requests/s, p99 ${ours[1]}, ${ours[2]} us CPU a request;" \
+         "baseline ${theirs[0]} requests/s, p99 ${theirs[1]}, ${theirs[2]} us CPU a request"
+    ratios+="$(awk -v a="${ours[0]}" -v b="${theirs[0]}" 'BEGIN {printf "%.1f", (b > 0 ? 100 * a / b : 0)}') "
+  done
+  echo "  this build's requests/s in % of the baseline's, per round: $ratios(median $(tr ' ' '\n' <<<"$ratios" | grep . | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}') %)"
+}
+
 echo "getscopenumber, 16 keep-alive clients (targets: p99 <= 5 ms, >= 10,000 requests/s):"
 status_load
+versus "default view"
 rss_now
 
 echo "default view: the GUI thread's bound, then setting commands at 16 clients:"
@@ -97,9 +155,18 @@ rss_now
 
 # One picture panel: a view whose paint fits, so that the figure shows the
 # remote's own cost apart from software GL.
-curl -sf -o /dev/null "$url/korvanecmd?setscopenumber=&key=1"
-curl -sf -o /dev/null "$url/korvanecmd?setscope=&x=0&y=0&key=picture"
+one_picture() {
+  curl -sf -o /dev/null "$1/korvanecmd?setscopenumber=&key=1"
+  curl -sf -o /dev/null "$1/korvanecmd?setscope=&x=0&y=0&key=picture"
+}
+one_picture "$url"
+if [ -n "$baseline" ]; then
+  kill -CONT "$base_pid"; one_picture "$base_url"; sleep 3; kill -STOP "$base_pid"
+fi
 sleep 3
+versus "one picture panel"
+stop "$base_pid"
+base_pid=''
 echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients:"
 status_load
 gui_bound "${PROBES_PICTURE:-300}"

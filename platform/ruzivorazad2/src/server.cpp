@@ -80,6 +80,7 @@ std::atomic<int> g_boundPort{0};
 
 struct RequestState {
     std::string raw;
+    ruz::Target target; // routed once the request has arrived
     bool seen = false;     // the first call (headers only) has passed
     bool refused = false;  // answered at the first call
     bool head = false;     // HEAD: answered like GET, nothing run
@@ -395,7 +396,8 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     headers.origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
     headers.fetchSite = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
     // A page's own links may come from anywhere; what it runs may not.
-    if (ruz::routeTarget(state->raw).route != ruz::Route::Page)
+    state->target = ruz::routeTarget(state->raw);
+    if (state->target.route != ruz::Route::Page)
         headers.referer = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Referer");
     if (!ruz::requestAllowed(headers, g_config.hostName))
         return queueStatus(connection, MHD_HTTP_FORBIDDEN);
@@ -409,7 +411,7 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
 
 MHD_Result route(struct MHD_Connection *connection, RequestState &state)
 {
-    ruz::Target target = ruz::routeTarget(state.raw);
+    ruz::Target &target = state.target;
     switch (target.route) {
     case ruz::Route::Page:
         return servePage(connection, target.page);
