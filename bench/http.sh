@@ -20,9 +20,10 @@
 # leaves the cores to the other: a comparison in one sitting, on a machine
 # whose load comes and goes.
 # usage: http.sh BUILD_DIR [BASELINE_BUILD_DIR]
+# (scripts/bench http passes $HTTP_BASELINE as the baseline.)
 set -euo pipefail
 build=${1:?usage: http.sh BUILD_DIR [BASELINE_BUILD_DIR]}
-baseline=${2:-}
+baseline=${2:-${HTTP_BASELINE:-}}
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
