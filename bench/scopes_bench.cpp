@@ -332,7 +332,7 @@ int audioSpeed(const std::string &path)
     }
     felmarSimReset();
     Plane spectrum, vector, histogram;
-    std::vector<double> cpu, wall, intake;
+    std::vector<double> cpu, wall, intake, spectrumCpu, vectorCpu, histogramCpu;
     const uint64_t rate = 60000, scale = 1001; // 59.94 frames per second
     uint32_t windowFunction = 0;
     for (uint64_t n = 0;; ++n) {
@@ -342,14 +342,21 @@ int audioSpeed(const std::string &path)
         const double c0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         felmarSimPushAudio(words.data() + first * kChannels, last - first, kChannels);
-        intake.push_back(threadCpuMs() - c0);
+        const double c1 = threadCpuMs();
+        intake.push_back(c1 - c0);
         // 2048 points, log amplitude, stereo, each window function in turn.
         const uint32_t spectrumWord = 0x04000000u | 0x20000000u | 0x00200000u | windowFunction << 8;
         windowFunction = (windowFunction + 1) % 11;
         drawAudioScope(layoutFor(DT_AUDIO_SPECTRUM, spectrumWord, kPanelW, kPanelH, kW, kH), &spectrum);
+        const double c2 = threadCpuMs();
         drawAudioScope(layoutFor(DT_AUDIO_VECTOR, 0x02000000u, kPanelW, kPanelH, kW, kH), &vector);
+        const double c3 = threadCpuMs();
         drawAudioScope(layoutFor(DT_AUDIO_HISTOGRAM, 0x24000000u, kPanelW, kPanelH, kW, kH), &histogram);
-        cpu.push_back(threadCpuMs() - c0);
+        const double c4 = threadCpuMs();
+        spectrumCpu.push_back(c2 - c1);
+        vectorCpu.push_back(c3 - c2);
+        histogramCpu.push_back(c4 - c3);
+        cpu.push_back(c4 - c0);
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::printf("board audio, %u channels at 48 kHz, per video frame (59.94 fps, %zu frames): intake, 2048-point "
@@ -358,6 +365,8 @@ int audioSpeed(const std::string &path)
     std::printf("  CPU median %.3f ms, p99 %.3f ms (target < 1 ms); wall median %.3f ms; of the CPU, the intake "
                 "(routing, level window, loudness) median %.3f ms\n",
                 percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(wall, 0.5), percentile(intake, 0.5));
+    std::printf("  CPU medians per scope: spectrum %.3f ms, audio vector %.3f ms, audio histogram %.3f ms\n",
+                percentile(spectrumCpu, 0.5), percentile(vectorCpu, 0.5), percentile(histogramCpu, 0.5));
     felmarSimReset();
     return 0;
 }

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace felmar::audio {
 namespace {
@@ -73,21 +74,57 @@ void windowCoefficients(Window w, size_t n, float *out)
     }
 }
 
+namespace {
+
+// A window's coefficients and their sum, made once per length and function
+// on first use and then shared by every thread: the scopes cycle through
+// the functions frame by frame, and making a table costs thousands of
+// cosines.
+struct WindowTable {
+    std::vector<float> coefficients;
+    double gain = 0; // sum of the coefficients
+};
+
+constexpr size_t kLengths = 4; // kMinTransform .. kMaxTransform
+
+size_t lengthIndex(size_t n)
+{
+    size_t i = 0;
+    while ((kMinTransform << i) < n && i + 1 < kLengths)
+        ++i;
+    return i;
+}
+
+const WindowTable &windowTable(Window w, size_t n)
+{
+    static WindowTable tables[kWindowCount][kLengths];
+    static std::once_flag made[kWindowCount][kLengths];
+    const size_t f = std::min(size_t(w), size_t(kWindowCount - 1)), i = lengthIndex(n);
+    WindowTable &t = tables[f][i];
+    std::call_once(made[f][i], [&] {
+        const size_t length = kMinTransform << i;
+        t.coefficients.resize(length);
+        windowCoefficients(Window(f), length, t.coefficients.data());
+        for (float c : t.coefficients)
+            t.gain += c;
+    });
+    return t;
+}
+
+} // namespace
+
 struct Spectrum::Plan {
     size_t length = 0;
-    Window window = Window::None;
+    const WindowTable *window = nullptr;
     AVTXContext *tx = nullptr;
     av_tx_fn run = nullptr;
-    std::vector<float> coefficients, in;
+    std::vector<float> in;
     std::vector<AVComplexFloat> out;
-    double gain = 1.0; // sum of the coefficients
 
     ~Plan() { av_tx_uninit(&tx); }
 
     bool prepare(size_t n, Window w)
     {
-        if (tx && length == n && window == w)
-            return true;
         if (!tx || length != n) {
             av_tx_uninit(&tx);
             const float scale = 1.0f;
@@ -100,12 +137,7 @@ struct Spectrum::Plan {
             out.assign(n / 2 + 1, AVComplexFloat{0, 0});
         }
         length = n;
-        window = w;
-        coefficients.resize(n);
-        windowCoefficients(w, n, coefficients.data());
-        gain = 0;
-        for (float c : coefficients)
-            gain += c;
+        window = &windowTable(w, n);
         return true;
     }
 };
@@ -120,11 +152,12 @@ bool Spectrum::compute(const float *samples, size_t n, Window w, std::vector<flo
     Plan &p = *m_plan;
     if (!samples || !p.prepare(n, w))
         return false;
+    const float *coefficients = p.window->coefficients.data();
     for (size_t i = 0; i < n; ++i)
-        p.in[i] = samples[i] * p.coefficients[i];
+        p.in[i] = samples[i] * coefficients[i];
     p.run(p.tx, p.out.data(), p.in.data(), sizeof(float));
     // A sine of amplitude A centred on a bin gives |X| = A * gain / 2.
-    const double toAmplitude = p.gain > 0 ? 2.0 / p.gain : 0.0;
+    const double toAmplitude = p.window->gain > 0 ? 2.0 / p.window->gain : 0.0;
     for (size_t k = 0; k <= n / 2; ++k) {
         const double re = p.out[k].re, im = p.out[k].im;
         (*magnitudes)[k] = float(std::sqrt(re * re + im * im) * toAmplitude);

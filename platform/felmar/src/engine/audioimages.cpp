@@ -78,7 +78,28 @@ void vline(Plane *p, int x, int y0, int y1, uint32_t rgb)
 {
     if (y0 > y1)
         std::swap(y0, y1);
-    fillRect(p, x, y0, x + 1, y1 + 1, rgb);
+    if (x < 0 || x >= p->width)
+        return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, p->height - 1);
+    uint32_t *d = p->bgraData() + size_t(x);
+    for (int y = y0; y <= y1; ++y)
+        d[size_t(y) * size_t(p->width)] = 0xFF000000u | rgb;
+}
+
+// Bars standing on the bottom edge: column x lit from row top[x] down (a
+// top at or past the height: none), the rest black. Row by row, so that
+// the image is written once and in order, however tall the bars.
+void drawBars(Plane *p, const std::vector<int> &top, uint32_t rgb)
+{
+    const int W = p->width, H = p->height;
+    const uint32_t lit = 0xFF000000u | rgb, black = 0xFF000000u;
+    const int highest = std::max(0, *std::min_element(top.begin(), top.end()));
+    for (int y = highest; y < H; ++y) {
+        uint32_t *row = p->bgraData() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x)
+            row[x] = y >= top[size_t(x)] ? lit : black;
+    }
 }
 
 // An opaque black BGRA image of w x h, reusing the plane's memory: the
@@ -87,7 +108,7 @@ void clearImage(Plane *out, int w, int h)
 {
     if (out->width != w || out->height != h || out->r16)
         out->resize(w, h, false);
-    std::fill(out->bgraData(), out->bgraData() + size_t(w) * h, 0xFF000000u);
+    fillPixels(out->bgraData(), size_t(w) * h, 0xFF000000u);
 }
 
 double dbOf(uint16_t linear)
@@ -269,19 +290,38 @@ double spectrumTop(const SpectrumOptions &o, double magnitude)
     return std::clamp(-db / kSpectrumRangeDb, 0.0, 1.0);
 }
 
-// The largest magnitude of the bins in a column (the nearest bin when the
-// column is narrower than a bin).
-double columnMagnitude(const std::vector<float> &m, double f0, double f1, double binHz)
+// The bins each image column of the spectrum shows: all whose centres lie
+// in the column's range, or the nearest one when the column is narrower
+// than a bin. They depend only on the width, the length and the axis, so
+// each drawing thread keeps those of its last spectrum.
+struct ColumnBins {
+    int width = 0;
+    size_t length = 0;
+    bool octave = false;
+    std::vector<std::pair<size_t, size_t>> bins; // first and last bin per column
+};
+
+const ColumnBins &columnBins(const SpectrumOptions &o, int W)
 {
-    const size_t last = m.size() - 1;
-    size_t k0 = size_t(std::clamp(std::ceil(f0 / binHz), 0.0, double(last)));
-    const size_t k1 = size_t(std::clamp(std::ceil(f1 / binHz) - 1, 0.0, double(last)));
-    if (k1 < k0)
-        k0 = size_t(std::clamp(std::lround((f0 + f1) / 2 / binHz), 0L, long(last)));
-    float v = 0;
-    for (size_t k = k0; k <= std::max(k0, k1); ++k)
-        v = std::max(v, m[k]);
-    return v;
+    static thread_local ColumnBins c;
+    if (c.width == W && c.length == o.length && c.octave == o.octave && !c.bins.empty())
+        return c;
+    c.width = W;
+    c.length = o.length;
+    c.octave = o.octave;
+    c.bins.resize(size_t(W));
+    const double binHz = double(audio::kSampleRate) / double(o.length);
+    const size_t last = o.length / 2;
+    for (int x = 0; x < W; ++x) {
+        double f0, f1;
+        spectrumColumn(o, x, W, &f0, &f1);
+        size_t k0 = size_t(std::clamp(std::ceil(f0 / binHz), 0.0, double(last)));
+        const size_t k1 = size_t(std::clamp(std::ceil(f1 / binHz) - 1, 0.0, double(last)));
+        if (k1 < k0)
+            k0 = size_t(std::clamp(std::lround((f0 + f1) / 2 / binHz), 0L, long(last)));
+        c.bins[size_t(x)] = {k0, std::max(k0, k1)};
+    }
+    return c;
 }
 
 void drawSpectrum(const Layout &l, int W, int H, const float *left, const float *right, Plane *out)
@@ -289,6 +329,7 @@ void drawSpectrum(const Layout &l, int W, int H, const float *left, const float 
     const SpectrumOptions o = spectrumOptions(l.flags);
     static thread_local audio::Spectrum spectrum;
     static thread_local std::vector<float> mono, magnitudes[2];
+    static thread_local std::vector<int> tops;
     const size_t n = o.length;
     const float *first = left + (kScopeSamples - n), *second = right + (kScopeSamples - n);
     const int traces = o.stereo ? 2 : 1;
@@ -301,20 +342,26 @@ void drawSpectrum(const Layout &l, int W, int H, const float *left, const float 
             mono[i] = (first[i] + second[i]) / 2;
         spectrum.compute(mono.data(), n, o.window, &magnitudes[0]);
     }
-    const double binHz = double(audio::kSampleRate) / double(n);
+    const ColumnBins &columns = columnBins(o, W);
+    tops.resize(size_t(W));
     for (int t = 0; t < traces; ++t) {
+        const std::vector<float> &m = magnitudes[t];
         int lastTop = -1;
         for (int x = 0; x < W; ++x) {
-            double f0, f1;
-            spectrumColumn(o, x, W, &f0, &f1);
-            const int top = int(spectrumTop(o, columnMagnitude(magnitudes[t], f0, f1, binHz)) * (H - 1));
+            const auto [k0, k1] = columns.bins[size_t(x)];
+            float v = 0;
+            for (size_t k = k0; k <= k1; ++k)
+                v = std::max(v, m[k]);
+            const int top = int(spectrumTop(o, v) * (H - 1));
             if (!o.stereo)
-                fillRect(out, x, top, x + 1, H, kTrace);
+                tops[size_t(x)] = top;
             else
                 vline(out, x, lastTop < 0 ? top : lastTop, top, t == 0 ? kTrace : kSecondTrace);
             lastTop = top;
         }
     }
+    if (!o.stereo)
+        drawBars(out, tops, kTrace);
 }
 
 void drawVectorScope(const Layout &l, int W, int H, const float *left, const float *right, Plane *out)
@@ -379,6 +426,8 @@ void drawHistogramScope(const Layout &l, int W, int H, const float *left, const 
     }
     if (peak == 0)
         return;
+    static thread_local std::vector<int> tops;
+    tops.assign(size_t(W), H);
     const double logPeak = std::log(double(peak));
     for (int x = 0; x < W; ++x) {
         const double c = bins[size_t(x)];
@@ -392,8 +441,9 @@ void drawHistogramScope(const Layout &l, int W, int H, const float *left, const 
         case HistogramScale::RLog: h = logPeak > 0 ? 1.0 - std::log(c) / logPeak : 0.0; break;
         case HistogramScale::Linear: break;
         }
-        fillRect(out, x, H - int(std::lround(h * H)), x + 1, H, kTrace);
+        tops[size_t(x)] = H - int(std::lround(h * H));
     }
+    drawBars(out, tops, kTrace);
 }
 
 } // namespace

@@ -5,9 +5,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace felmar {
+
+void fillPixels(uint32_t *p, size_t n, uint32_t value)
+{
+    // A filling loop of 32-bit values stores one pixel at a time at -O2;
+    // copying one filled block (small enough to stay in the first-level
+    // cache) runs at memcpy's speed, which is what whole images need.
+    constexpr size_t kBlock = 1024;
+    const size_t block = std::min(n, kBlock);
+    std::fill(p, p + block, value);
+    for (size_t done = block; done < n;) {
+        const size_t k = std::min(block, n - done);
+        std::memcpy(p + done, p, k * sizeof *p);
+        done += k;
+    }
+}
 
 void fillRect(Plane *p, int l, int t, int r, int b, uint32_t rgb)
 {
@@ -15,9 +31,15 @@ void fillRect(Plane *p, int l, int t, int r, int b, uint32_t rgb)
     t = std::max(t, 0);
     r = std::min(r, p->width);
     b = std::min(b, p->height);
+    if (r <= l)
+        return;
+    if (l == 0 && r == p->width) {
+        if (b > t)
+            fillPixels(p->bgraData() + size_t(t) * p->width, size_t(b - t) * size_t(p->width), 0xFF000000u | rgb);
+        return;
+    }
     for (int y = t; y < b; ++y)
-        std::fill(p->bgraData() + size_t(y) * p->width + l, p->bgraData() + size_t(y) * p->width + std::max(l, r),
-                  0xFF000000u | rgb);
+        fillPixels(p->bgraData() + size_t(y) * p->width + l, size_t(r - l), 0xFF000000u | rgb);
 }
 
 namespace {

@@ -33,5 +33,7 @@ void drawAvSync(const Layout &layout, const PageFacts &facts, Plane *out);
 
 // Fills a rectangle of a BGRA plane, clipped to it.
 void fillRect(Plane *p, int l, int t, int r, int b, uint32_t rgb);
+// Sets n BGRA pixels to `value` at memory speed (whole images, long rows).
+void fillPixels(uint32_t *p, size_t n, uint32_t value);
 
 } // namespace felmar
