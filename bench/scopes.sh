@@ -41,6 +41,7 @@ six=$(ffmpeg -nostdin -benchmark -i "$clip" -filter_complex \
    [f]zscale=matrixin=709:transferin=709:primariesin=709:rangein=limited:transfer=linear:primaries=709:matrix=gbr:npl=100,format=gbrpf32le,format=rgb48le,ciescope=system=rec709[o6]" \
   -map "[o1]" -f null - -map "[o2]" -f null - -map "[o3]" -f null - -map "[o4]" -f null - \
   -map "[o5]" -f null - -map "[o6]" -f null - 2>&1 | rtime)
+six_ms=$(awk -v d="$decode" -v s="$six" 'BEGIN { printf "%.2f", (s - d) * 1000 / 600 }')
 awk -v d="$decode" -v s="$six" 'BEGIN { printf "ffmpeg six scopes (scale, waveform, parade, vectorscope, histogram, ciescope), all threads: %.2f ms per frame (decode %.2f ms excluded)\n", (s - d) * 1000 / 600, d * 1000 / 600 }'
 # FFmpeg's filters for the monitor modes the tool times, each to BGRA as the
 # picture panel shows it, on all threads.
@@ -74,5 +75,7 @@ heavy=$(ffmpeg -nostdin -benchmark -i "$clip" -filter_complex \
    [f]zscale=matrixin=709:transferin=709:primariesin=709:rangein=limited:transfer=linear:primaries=709:matrix=gbr:npl=100,format=gbrpf32le,format=rgb48le,ciescope=system=rec709:gamuts=ntsc+ebu+smpte+240m+apple+widergb+cie1931+rec709+uhdtv+rec2020+dcip3[o6]" \
   -map "[o1]" -f null - -map "[o2]" -f null - -map "[o3]" -f null - -map "[o4]" -f null - \
   -map "[o5]" -f null - -map "[o6]" -f null - 2>&1 | rtime)
+heavy_ms=$(awk -v d="$decode" -v s="$heavy" 'BEGIN { printf "%.2f", (s - d) * 1000 / 600 }')
 awk -v d="$decode" -v s="$heavy" 'BEGIN { printf "ffmpeg six scopes with heavy options (lumakey, low-pass waveform, low-pass parade, low-pass colour vectorscope, overlay histogram, ciescope with every gamut), all threads: %.2f ms per frame (decode %.2f ms excluded)\n", (s - d) * 1000 / 600, d * 1000 / 600 }'
-"$build/bin/scopes_bench_tool" "$clip" "$minutes"
+# The tool prints FFmpeg's figures beside its own.
+VIREMO_FFMPEG_SIX_MS=$six_ms VIREMO_FFMPEG_HEAVY_MS=$heavy_ms "$build/bin/scopes_bench_tool" "$clip" "$minutes"

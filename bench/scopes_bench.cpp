@@ -1,6 +1,6 @@
 // The scope engine's speed and memory: the six panel images of 1080p 10-bit
 // 4:2:2 frames, and the resident size of the board looping a file.
-//   scopes_bench_tool FILE [MINUTES]
+//   scopes_bench_tool FILE [MINUTES [FRAMES]]
 //   scopes_bench_tool --audio RAW
 // Prints the median and 99th percentile per frame of the six images
 // (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
@@ -13,7 +13,8 @@
 // figure that other work on a shared machine disturbs far less than the
 // wall clock); then the resident size after one minute and after MINUTES
 // (default 10, 0 for none) of media time of the board looping the file
-// with those six panels.
+// with those six panels. FRAMES (at most 600) shortens the timed runs for a
+// quick comparison of two builds.
 // With --audio, RAW is 16 channels of 32-bit float at 48 kHz: the board
 // takes each video frame's samples (59.94 frames per second) and draws a
 // 2048-point spectrum (every window function in turn), the audio vector and
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -47,7 +49,7 @@ using namespace felmar;
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kFrames = 600;
+constexpr int kW = 1920, kH = 1080, kFrames = 600; // frames unless the command line says fewer
 constexpr int kPanelW = 960, kPanelH = 540;
 
 enum Scope { kPicture, kWave, kParade, kVector, kHistogram, kCie, kScopes };
@@ -68,6 +70,32 @@ const Heavy kHeavy[kScopes] = {
 };
 constexpr int32_t kHeavyMonitorMode = MDM_FALSE_COLOR;
 
+// The CPU clocks of the pool's threads: every part waits until all have
+// registered, so each thread takes exactly one.
+std::vector<clockid_t> poolClocks(ThreadPool &pool)
+{
+    std::vector<clockid_t> clocks(pool.size());
+    std::atomic<unsigned> registered{0};
+    pool.run(int(pool.size()), pool.size(), [&](unsigned part, int, int) {
+        pthread_getcpuclockid(pthread_self(), &clocks[part]);
+        ++registered;
+        while (registered < pool.size())
+            std::this_thread::yield();
+    });
+    return clocks;
+}
+
+double cpuMs(const std::vector<clockid_t> &clocks)
+{
+    double sum = 0;
+    for (clockid_t c : clocks) {
+        timespec ts;
+        clock_gettime(c, &ts);
+        sum += ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    return sum;
+}
+
 struct SixPanels {
     Plane picture, wave[3], parade[3], vector, histogram, cie;
     ScopeScratch scratch;
@@ -78,8 +106,10 @@ struct SixPanels {
         return m;
     }();
 
-    // Times each scope into ms[scope].
-    void compute(const Frame &f, ThreadPool &pool, double ms[kScopes])
+    // Times each scope into ms[scope], and the CPU time the pool's threads
+    // (`clocks`) spent on it into cpu[scope].
+    void compute(const Frame &f, ThreadPool &pool, const std::vector<clockid_t> &clocks, double ms[kScopes],
+                 double cpu[kScopes])
     {
         ScopeSource src = ScopeSource::whole(f);
         src.matrix = Matrix::Bt709;
@@ -95,22 +125,26 @@ struct SixPanels {
             return p;
         };
         auto t = std::chrono::steady_clock::now();
+        double c = cpuMs(clocks);
         auto lap = [&](Scope s) {
             const auto now = std::chrono::steady_clock::now();
+            const double cNow = cpuMs(clocks);
             ms[s] = std::chrono::duration<double, std::milli>(now - t).count();
+            cpu[s] = cNow - c;
             t = now;
+            c = cNow;
         };
         drawPicture(as(kPicture), pool, &picture);
         lap(kPicture);
-        drawWaveform(as(kWave), pool, Component::Cr, &wave[0]);
-        drawWaveform(as(kWave), pool, Component::Cb, &wave[1]);
-        drawWaveform(as(kWave), pool, Component::Y, &wave[2]);
+        const Component ycbcr[3] = {Component::Cr, Component::Cb, Component::Y};
+        Plane *w[3] = {&wave[0], &wave[1], &wave[2]};
+        drawWaveforms(as(kWave), pool, ycbcr, w, 3);
         lap(kWave);
         Plane *p[3] = {&parade[0], &parade[1], &parade[2]};
         drawRgbWaveforms(as(kParade), pool, p);
         if (heavy)
             for (Plane &plane : parade) {
-                markIllegal(as(kParade), false, &plane);
+                markIllegal(as(kParade), false, &plane, &pool);
                 plane.resize(kPanelW, kPanelH, true); // as the next frame's engine would
             }
         lap(kParade);
@@ -156,33 +190,7 @@ long residentKiB()
     return -1;
 }
 
-// The CPU clocks of the pool's threads: every part waits until all have
-// registered, so each thread takes exactly one.
-std::vector<clockid_t> poolClocks(ThreadPool &pool)
-{
-    std::vector<clockid_t> clocks(pool.size());
-    std::atomic<unsigned> registered{0};
-    pool.run(int(pool.size()), pool.size(), [&](unsigned part, int, int) {
-        pthread_getcpuclockid(pthread_self(), &clocks[part]);
-        ++registered;
-        while (registered < pool.size())
-            std::this_thread::yield();
-    });
-    return clocks;
-}
-
-double cpuMs(const std::vector<clockid_t> &clocks)
-{
-    double sum = 0;
-    for (clockid_t c : clocks) {
-        timespec ts;
-        clock_gettime(c, &ts);
-        sum += ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-    }
-    return sum;
-}
-
-void speed(const std::string &path, bool heavy)
+void speed(const std::string &path, bool heavy, int frames)
 {
     auto source = FileSource::open(path, kW, kH);
     if (!source) {
@@ -193,28 +201,36 @@ void speed(const std::string &path, bool heavy)
     const std::vector<clockid_t> clocks = poolClocks(pool);
     SixPanels panels;
     panels.heavy = heavy;
-    std::vector<double> ms, cpu, scope[kScopes];
-    for (int i = 0; i < kFrames; ++i) {
+    std::vector<double> ms, cpu, scope[kScopes], scopeCpu[kScopes];
+    for (int i = 0; i < frames; ++i) {
         const FramePtr frame = source->frameAt(i / 60.0);
-        double lap[kScopes];
+        double lap[kScopes], lapCpu[kScopes];
         const double c0 = cpuMs(clocks);
         const auto t0 = std::chrono::steady_clock::now();
-        panels.compute(*frame, pool, lap);
+        panels.compute(*frame, pool, clocks, lap, lapCpu);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpu.push_back(cpuMs(clocks) - c0);
-        for (int s = 0; s < kScopes; ++s)
+        for (int s = 0; s < kScopes; ++s) {
             scope[s].push_back(lap[s]);
+            scopeCpu[s].push_back(lapCpu[s]);
+        }
     }
     std::printf("six panel images (%s) of %d decoded %dx%d 10-bit 4:2:2 frames on %u threads:\n",
-                heavy ? "heavy options" : "options off", kFrames, kW, kH, pool.size());
-    std::printf("  median %.2f ms, p99 %.2f ms, max %.2f ms per frame (budget 16.68 ms)\n", percentile(ms, 0.5),
-                percentile(ms, 0.99), percentile(ms, 1.0));
+                heavy ? "heavy options" : "options off", frames, kW, kH, pool.size());
+    // scopes.sh passes FFmpeg's time for the same work, measured in the same run.
+    const char *ffmpeg = std::getenv(heavy ? "VIREMO_FFMPEG_HEAVY_MS" : "VIREMO_FFMPEG_SIX_MS");
+    std::printf("  median %.2f ms, p99 %.2f ms, max %.2f ms per frame (budget 16.68 ms; FFmpeg's filters, all "
+                "threads: %s ms)\n",
+                percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0), ffmpeg ? ffmpeg : "not measured");
     std::printf("  CPU time of the pool's threads: median %.2f ms, p99 %.2f ms per frame\n", percentile(cpu, 0.5),
                 percentile(cpu, 0.99));
     std::printf("  per scope, median / p99 ms:");
     for (int s = 0; s < kScopes; ++s)
         std::printf("%s %s %.2f / %.2f", s ? "," : "", kScopeNames[s], percentile(scope[s], 0.5),
                     percentile(scope[s], 0.99));
+    std::printf("\n  per scope, CPU time of the pool's threads, median ms:");
+    for (int s = 0; s < kScopes; ++s)
+        std::printf("%s %s %.2f", s ? "," : "", kScopeNames[s], percentile(scopeCpu[s], 0.5));
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -222,7 +238,7 @@ void speed(const std::string &path, bool heavy)
 // The picture panel in monitor modes that FFmpeg has a filter for, each
 // over the file's first 600 frames on all cores (scopes.sh times the
 // filters on the same frames).
-void monitorModes(const std::string &path)
+void monitorModes(const std::string &path, int frames)
 {
     auto source = FileSource::open(path, kW, kH);
     if (!source)
@@ -234,14 +250,14 @@ void monitorModes(const std::string &path)
     } modes[] = {{"luma key", 19}, {"chroma key", 22}, {"despill", 23}, {"focus assist", 10},
                  {"edge difference", 9}, {"flip flop", 16}};
     std::printf("picture panel in monitor modes, %d frames of %dx%d on %u threads, median / p99 ms per frame:",
-                kFrames, kW, kH, pool.size());
+                frames, kW, kH, pool.size());
     for (const auto &m : modes) {
         MonitorSettings settings;
         settings.mode = m.mode;
         settings.flipFlop = 3;
         Plane picture;
         std::vector<double> ms;
-        for (int i = 0; i < kFrames; ++i) {
+        for (int i = 0; i < frames; ++i) {
             const FramePtr f = source->frameAt(i / 60.0);
             ScopeSource src = ScopeSource::whole(*f);
             src.matrix = Matrix::Bt709;
@@ -378,13 +394,14 @@ int main(int argc, char **argv)
     if (argc == 3 && std::string(argv[1]) == "--audio")
         return audioSpeed(argv[2]);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES]\n");
+        std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES [FRAMES]]\n");
         return 2;
     }
-    speed(argv[1], false);
-    speed(argv[1], true);
-    monitorModes(argv[1]);
     const int minutes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
+    const int frames = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, kFrames) : kFrames;
+    speed(argv[1], false, frames);
+    speed(argv[1], true, frames);
+    monitorModes(argv[1], frames);
     if (minutes > 0)
         memory(argv[1], minutes);
     return 0;

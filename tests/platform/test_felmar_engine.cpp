@@ -210,6 +210,14 @@ TEST(FelmarScopes, ImagesDoNotDependOnHowManyThreadsShareTheWork)
         drawRgbWaveforms(src, pool, rgb);
         for (const Plane &plane : p)
             out.push_back(plane.data);
+        // Y, Cb and Cr counted in one run of the pool.
+        p[0].resize(101, 300, true);
+        p[1].resize(50, 300, true);
+        p[2].resize(50, 300, true);
+        const Component ycbcr[3] = {Component::Y, Component::Cb, Component::Cr};
+        drawWaveforms(src, pool, ycbcr, rgb, 3);
+        for (const Plane &plane : p)
+            out.push_back(plane.data);
         p[0].resize(300, 300, true);
         drawVector(src, pool, scratch, &p[0]);
         out.push_back(p[0].data);
@@ -227,6 +235,55 @@ TEST(FelmarScopes, ImagesDoNotDependOnHowManyThreadsShareTheWork)
     const auto single = images(one);
     EXPECT_EQ(images(five), single);
     EXPECT_EQ(images(pool()), single);
+}
+
+TEST(FelmarScopes, WaveformsDrawnTogetherEqualWaveformsDrawnAlone)
+{
+    Frame f;
+    f.allocate(200, 50);
+    uint32_t seed = 777;
+    for (std::vector<uint16_t> *plane : {&f.y, &f.cb, &f.cr})
+        for (uint16_t &v : *plane)
+            v = uint16_t((seed = seed * 1664525u + 1013904223u) >> 22);
+    ScopeSource src = ScopeSource::whole(f);
+    src.type = DT_WAVE;
+    src.flags = DF_LOWPASS;
+    const Component c[4] = {Component::Cr, Component::Y, Component::G, Component::Cb};
+    Plane together[4], alone[4];
+    Plane *out[4];
+    for (int i = 0; i < 4; ++i) {
+        together[i].resize(i == 1 ? 100 : 61, 120, true);
+        alone[i].resize(together[i].width, 120, true);
+        out[i] = &together[i];
+        drawWaveform(src, pool(), c[i], &alone[i]);
+    }
+    drawWaveforms(src, pool(), c, out, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(litRows(alone[i]).empty());
+        EXPECT_EQ(together[i].data, alone[i].data);
+    }
+}
+
+TEST(FelmarScopes, AColumnOfMoreSamplesThanSixteenBitsHoldStaysAtItsIntensity)
+{
+    // A flat frame puts every sample of a column in one cell: on a plane
+    // this narrow that is 120 x 1080 samples, past what a 16-bit counter
+    // holds. The cell's intensity is its share of the column, so it must
+    // match a wide plane's, where each cell gets 2 x 1080.
+    const Frame f = solidFrame(1920, 1080, 502, 512, 512);
+    ScopeSource src = ScopeSource::whole(f);
+    src.intensity = 1; // below saturation, so a wrapped count shows
+    Plane narrow, wide;
+    narrow.resize(16, 1024, true);
+    wide.resize(960, 1024, true);
+    drawWaveform(src, pool(), Component::Y, &narrow);
+    drawWaveform(src, pool(), Component::Y, &wide);
+    ASSERT_EQ(litRows(narrow), std::vector<int>{1023 - 502});
+    const int row = 1023 - 502;
+    EXPECT_LT(wide.r16Data()[size_t(row) * 960], 65535);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(narrow.r16Data()[size_t(row) * 16 + x], wide.r16Data()[size_t(row) * 960]) << x;
 }
 
 TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)

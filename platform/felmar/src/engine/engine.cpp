@@ -462,15 +462,16 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
             intensity(ps[0], W, H, trace);
             intensity(ps[1], W / 2, H, trace);
             intensity(ps[2], W / 2, H, trace);
-            drawWaveform(src, m_pool, parade ? Component::Y : Component::Cr, &ps[0]);
-            drawWaveform(src, m_pool, Component::Cb, &ps[1]);
-            drawWaveform(src, m_pool, parade ? Component::Cr : Component::Y, &ps[2]);
+            const Component c[3] = {parade ? Component::Y : Component::Cr, Component::Cb,
+                                    parade ? Component::Cr : Component::Y};
+            Plane *o[3] = {&ps[0], &ps[1], &ps[2]};
+            drawWaveforms(src, m_pool, c, o, 3);
         }
         if (isOptionWaveform(l.type) && showsIllegal(f)) {
             // The YCbCr planes: parade Y, Cb, Cr; stacked Cr, Cb, Y.
             const bool ycbcr = !rgb && out->planes.size() == 3, parade = f & DF_PARADE;
             for (size_t i = 0; i < out->planes.size(); ++i)
-                markIllegal(src, ycbcr && (parade ? i != 0 : i != 2), &out->planes[i]);
+                markIllegal(src, ycbcr && (parade ? i != 0 : i != 2), &out->planes[i], &m_pool);
         }
         break;
     }

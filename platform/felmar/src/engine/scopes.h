@@ -62,6 +62,8 @@ void pictureRow(const ScopeSource &src, int row, uint32_t *out);
 // Column x level density of one component into an intensity plane already
 // sized; code 1023 on the top row, code 0 on the bottom one.
 void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out);
+// Several components, each into its own plane, in one run of the pool.
+void drawWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, Plane *const *out, int count);
 // R, G and B at once into three planes of one width.
 void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3]);
 // Several components overlaid in one intensity plane.
@@ -69,7 +71,8 @@ void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Compone
 // "Show illegal": an intensity plane of a waveform becomes BGRA, its
 // levels outside the legal range (chroma: of the chroma range) in the
 // warning colour and the others in the plane's trace colour.
-void markIllegal(const ScopeSource &src, bool chroma, Plane *plane);
+// The rows are shared out over `pool` when one is given.
+void markIllegal(const ScopeSource &src, bool chroma, Plane *plane, ThreadPool *pool = nullptr);
 
 // Chroma density into a square plane: Cb to the right, Cr up. An
 // intensity plane, or with the colour trace a BGRA plane (resized here)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace felmar {
 
@@ -171,17 +173,20 @@ void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
 
 namespace {
 
-// The counters of one strip of output columns per thread: small enough to
-// stay in the first-level cache while the strip's samples are counted.
-constexpr size_t kStripBytes = 48 * 1024;
+// The counters of one strip of output columns: small enough to stay in a
+// core's second-level cache while the strip's samples are counted, and
+// wide enough that the strip reads whole cache lines of each source row.
+constexpr size_t kStripBytes = 256 * 1024;
 // A code plus an R'G'B' component's chroma part stays this far inside
 // 0..1023 for every matrix, so the level map takes it unclamped.
 constexpr int kLevelMargin = 1024;
 
-uint32_t *stripCounters(size_t cells)
+template <typename T> T *stripCounters(size_t cells)
 {
-    static thread_local std::vector<uint32_t> counters;
-    counters.assign(cells, 0);
+    static thread_local std::vector<T> counters;
+    if (counters.size() < cells)
+        counters.resize(cells);
+    std::fill_n(counters.data(), cells, T(0));
     return counters.data();
 }
 
@@ -189,8 +194,8 @@ uint32_t *stripCounters(size_t cells)
 // row; level[code] is the offset of the code's row (codes
 // below 0 and above 1023 are those ends) and column[x] the output column of
 // source column x.
-struct Strip {
-    uint32_t *counters;
+template <typename T> struct Strip {
+    T *counters;
     size_t cells;
     int first, last; // source columns
     int left;        // output column of the strip's counter column 0
@@ -203,49 +208,119 @@ struct Strip {
     }
 };
 
-// Column x level density of one or more planes of one size, from `sw`
-// source columns. countRow(r, strip) adds frame row r's samples of the
-// strip's source columns. The output columns go in strips whose counters
-// stay in the cache, and the pool shares out the strips.
-template <typename CountRow>
-void density(const ScopeSource &src, ThreadPool &pool, int sw, int planes, Plane *const *out,
-             const CountRow &countRow)
+// A piece of work split into strips that the pool shares out; several
+// pieces go in one run, so that the threads finishing one piece's strips
+// take the next piece's instead of waiting for the slowest.
+struct StripWork {
+    int strips = 0;
+    std::function<void(int)> strip;
+};
+
+void runStrips(ThreadPool &pool, const StripWork *work, int count)
 {
-    const int ow = out[0]->width, oh = out[0]->height;
-    const Gain gain(double(src.bottom - src.top) * sw / ow, src.intensity);
-    // Codes that the scale does not show are counted in a row past the plane.
-    const int rowsCounted = oh + 1;
-    const int width = std::clamp(int(kStripBytes / (sizeof(uint32_t) * size_t(planes) * size_t(rowsCounted))), 1, ow);
-    const std::vector<int> rows = levelRows(src.type, src.flags, oh, oh);
-    std::vector<int> level(1024 + 2 * kLevelMargin);
-    for (int i = 0; i < int(level.size()); ++i)
-        level[size_t(i)] = rows[size_t(clampCode(i - kLevelMargin))] * width;
-    std::vector<int> column(size_t(sw) + 1);
-    for (int x = 0; x <= sw; ++x)
-        column[size_t(x)] = int(int64_t(x) * ow / sw);
-    const int strips = (ow + width - 1) / width;
-    pool.run(strips, unsigned(strips), [&](unsigned, int s0, int s1) {
+    int total = 0;
+    for (int i = 0; i < count; ++i)
+        total += work[i].strips;
+    pool.run(total, unsigned(std::max(total, 1)), [&](unsigned, int s0, int s1) {
         for (int s = s0; s < s1; ++s) {
-            const int a = s * width, b = std::min(ow, a + width);
-            Strip strip;
-            strip.cells = size_t(width) * rowsCounted;
-            strip.counters = stripCounters(strip.cells * size_t(planes));
-            columnRange(a, b, sw, ow, &strip.first, &strip.last);
-            strip.left = a;
-            strip.level = level.data() + kLevelMargin;
-            strip.column = column.data();
-            for (int r = src.top; r < src.bottom; ++r)
-                countRow(r, strip);
-            for (int p = 0; p < planes; ++p) {
-                uint16_t *dst = out[p]->r16Data();
-                const uint32_t *c = strip.counters + size_t(p) * strip.cells;
-                for (int r = 0; r < oh; ++r)
-                    for (int x = a; x < b; ++x)
-                        dst[size_t(r) * ow + x] = gain(c[size_t(r) * width + (x - a)]);
-            }
+            int i = 0, first = 0;
+            while (s - first >= work[i].strips)
+                first += work[i++].strips;
+            work[i].strip(s - first);
         }
     });
 }
+
+// Column x level density of one or more planes of one size, from `sw`
+// source columns. countRow(r, strip) adds frame row r's samples of the
+// strip's source columns. The output columns go in strips whose counters
+// stay in the cache; the counters are 16-bit where no cell can count more
+// (twice the columns per strip).
+template <typename CountRow> class Density {
+public:
+    // `threads`: the pool's, each of which should find a few strips to take.
+    Density(const ScopeSource &src, int sw, int planes, Plane *const *out, CountRow countRow, unsigned threads)
+        : m_src(src), m_sw(sw), m_planes(planes), m_out(out), m_countRow(std::move(countRow)),
+          m_gain(double(src.bottom - src.top) * sw / out[0]->width, src.intensity)
+    {
+        const int ow = out[0]->width, oh = out[0]->height;
+        if (ow <= 0 || oh <= 0 || sw <= 0)
+            return; // no strips
+        // The most samples one cell can get: every row's source columns of one output column.
+        const int64_t most = int64_t(src.bottom - src.top) * ((sw + ow - 1) / ow);
+        m_narrow = most <= 65535;
+        const size_t cellBytes = m_narrow ? sizeof(uint16_t) : sizeof(uint32_t);
+        // Codes that the scale does not show are counted in a row past the plane.
+        const int rowsCounted = oh + 1;
+        const int widest = std::clamp(int(kStripBytes / (cellBytes * size_t(planes) * size_t(rowsCounted))), 1, ow);
+        m_strips = std::max((ow + widest - 1) / widest, std::min(ow, 2 * int(threads)));
+        m_width = (ow + m_strips - 1) / m_strips;
+        m_strips = (ow + m_width - 1) / m_width;
+        const std::vector<int> rows = levelRows(src.type, src.flags, oh, oh);
+        m_level.resize(1024 + 2 * kLevelMargin);
+        for (int i = 0; i < int(m_level.size()); ++i)
+            m_level[size_t(i)] = rows[size_t(clampCode(i - kLevelMargin))] * m_width;
+        m_column.resize(size_t(sw) + 1);
+        for (int x = 0; x <= sw; ++x)
+            m_column[size_t(x)] = int(int64_t(x) * ow / sw);
+        // The intensity of every count a 16-bit cell can hold, looked up.
+        if (m_narrow) {
+            m_intensity.resize(size_t(most) + 1);
+            for (size_t n = 0; n < m_intensity.size(); ++n)
+                m_intensity[n] = m_gain(uint32_t(n));
+        }
+    }
+
+    StripWork work() const
+    {
+        return {m_strips, [this](int s) {
+                    if (m_narrow)
+                        count<uint16_t>(s);
+                    else
+                        count<uint32_t>(s);
+                }};
+    }
+
+private:
+    template <typename T> void count(int s) const
+    {
+        const int ow = m_out[0]->width, oh = m_out[0]->height, width = m_width;
+        const int a = s * width, b = std::min(ow, a + width);
+        Strip<T> strip;
+        strip.cells = size_t(width) * size_t(oh + 1);
+        strip.counters = stripCounters<T>(strip.cells * size_t(m_planes));
+        columnRange(a, b, m_sw, ow, &strip.first, &strip.last);
+        strip.left = a;
+        strip.level = m_level.data() + kLevelMargin;
+        strip.column = m_column.data();
+        for (int r = m_src.top; r < m_src.bottom; ++r)
+            m_countRow(r, strip);
+        for (int p = 0; p < m_planes; ++p) {
+            uint16_t *dst = m_out[p]->r16Data();
+            const T *c = strip.counters + size_t(p) * strip.cells;
+            for (int r = 0; r < oh; ++r) {
+                uint16_t *d = dst + size_t(r) * ow + a;
+                const T *n = c + size_t(r) * width;
+                if (m_narrow)
+                    for (int x = 0; x < b - a; ++x)
+                        d[x] = m_intensity[n[x]];
+                else
+                    for (int x = 0; x < b - a; ++x)
+                        d[x] = m_gain(n[x]);
+            }
+        }
+    }
+
+    const ScopeSource &m_src;
+    int m_sw, m_planes;
+    Plane *const *m_out;
+    CountRow m_countRow;
+    Gain m_gain;
+    bool m_narrow = false;
+    int m_strips = 0, m_width = 1;
+    std::vector<int> m_level, m_column;
+    std::vector<uint16_t> m_intensity;
+};
 
 // Calls fn(px, u, v) for the pixels [begin, end) of a row with the chroma
 // codes each shares with its pair, looking these up once per pair.
@@ -269,47 +344,90 @@ bool lumaLowpass(const ScopeSource &src)
     return isOptionWaveform(src.type) && (src.flags & DF_LOWPASS);
 }
 
+// A binomial low-pass ([1 2 1] / 4 for radius 1, [1 4 6 4 1] / 16 for
+// radius 2) of samples [a, b) of a row `width` long into `out`, indexed
+// like the row; edges repeat the outermost sample.
+template <int Radius> void binomialRow(const uint16_t *row, int width, int a, int b, uint16_t *out)
+{
+    static_assert(Radius == 1 || Radius == 2);
+    auto filter = [&](int x, auto at) {
+        if constexpr (Radius == 1)
+            return uint16_t((at(x - 1) + 2 * at(x) + at(x + 1) + 2) >> 2);
+        else
+            return uint16_t((at(x - 2) + 4 * at(x - 1) + 6 * at(x) + 4 * at(x + 1) + at(x + 2) + 8) >> 4);
+    };
+    auto clamped = [&](int i) { return int(row[std::clamp(i, 0, width - 1)] & 1023); };
+    auto inside = [&](int i) { return int(row[i] & 1023); };
+    a = std::max(a, 0);
+    b = std::min(b, width);
+    if (a >= b)
+        return;
+    const int inA = std::clamp(Radius, a, b), inB = std::clamp(width - Radius, inA, b);
+    for (int x = a; x < inA; ++x)
+        out[x] = filter(x, clamped);
+    // Inside the row no tap needs the edge rule: a plain loop the compiler vectorises.
+    for (int x = inA; x < inB; ++x)
+        out[x] = filter(x, inside);
+    for (int x = inB; x < b; ++x)
+        out[x] = filter(x, clamped);
+}
+
 // The filtered luma of pixels [a, b) of a row `width` long, indexed like
-// the row; edges repeat the outermost pixel.
+// the row.
 const uint16_t *lowpassLuma(const uint16_t *row, int width, int a, int b)
 {
     static thread_local std::vector<uint16_t> filtered;
     if (filtered.size() < size_t(width))
         filtered.resize(size_t(width));
-    auto at = [&](int i) { return int(row[std::clamp(i, 0, width - 1)] & 1023); };
-    for (int x = std::max(a, 0); x < std::min(b, width); ++x)
-        filtered[size_t(x)] = uint16_t((at(x - 2) + 4 * at(x - 1) + 6 * at(x) + 4 * at(x + 1) + at(x + 2) + 8) >> 4);
+    binomialRow<2>(row, width, a, b, filtered.data());
     return filtered.data();
 }
 
-// One component on its own sample grid (Y at full, Cb/Cr at half width).
-void waveformOf(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
-{
-    const Frame &f = *src.frame;
-    const bool chroma = c == Component::Cb || c == Component::Cr;
-    const int x0 = chroma ? src.left / 2 : src.left, x1 = chroma ? (src.right + 1) / 2 : src.right;
-    const bool lowpass = c == Component::Y && lumaLowpass(src);
-    density(src, pool, std::max(1, x1 - x0), 1, &out, [&](int r, const Strip &strip) {
+// The samples of one component on its own grid (Y at full, Cb/Cr at half
+// width), from source column x0 on.
+struct ComponentRows {
+    const Frame *frame;
+    Component c;
+    int x0;
+    bool lowpass;
+
+    template <typename T> void operator()(int r, const Strip<T> &strip) const
+    {
+        const Frame &f = *frame;
         const uint16_t *row = c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r);
         if (lowpass)
             row = lowpassLuma(row, f.width, x0 + strip.first, x0 + strip.last);
         const uint16_t *s = row + x0;
         for (int x = strip.first; x < strip.last; ++x)
             strip.add(0, s[x] & 1023, x);
-    });
+    }
+};
+
+Density<ComponentRows> componentDensity(const ScopeSource &src, Component c, Plane *const *out, unsigned threads)
+{
+    const bool chroma = c == Component::Cb || c == Component::Cr;
+    const int x0 = chroma ? src.left / 2 : src.left, x1 = chroma ? (src.right + 1) / 2 : src.right;
+    const bool lowpass = c == Component::Y && lumaLowpass(src);
+    return Density<ComponentRows>(src, std::max(1, x1 - x0), 1, out, ComponentRows{src.frame, c, x0, lowpass},
+                                  threads);
 }
 
 // R, G and B (planes 0, 1, 2), or only component `only` into plane 0.
-void rgbWaveforms(const ScopeSource &src, ThreadPool &pool, int only, Plane *const *out)
-{
-    const Frame &f = *src.frame;
-    const CodeTables &t = tablesOf<CodeTables>(src.matrix);
-    const bool lowpass = lumaLowpass(src);
-    density(src, pool, std::max(1, src.right - src.left), only < 0 ? 3 : 1, out, [&](int r, const Strip &strip) {
-        const uint16_t *y = lowpass ? lowpassLuma(f.row(r), f.width, src.left + strip.first, src.left + strip.last)
+struct RgbRows {
+    const ScopeSource *src;
+    const CodeTables *tables;
+    int only;
+    bool lowpass;
+
+    template <typename T> void operator()(int r, const Strip<T> &strip) const
+    {
+        const Frame &f = *src->frame;
+        const CodeTables &t = *tables;
+        const int left = src->left;
+        const uint16_t *y = lowpass ? lowpassLuma(f.row(r), f.width, left + strip.first, left + strip.last)
                                     : f.row(r);
-        forPixels(f.cbRow(r), f.crRow(r), src.left + strip.first, src.left + strip.last, [&](int px, int u, int v) {
-            const int yy = y[px] & 1023, x = px - src.left;
+        forPixels(f.cbRow(r), f.crRow(r), left + strip.first, left + strip.last, [&](int px, int u, int v) {
+            const int yy = y[px] & 1023, x = px - left;
             const int rs = (t.rCr[v] + 8) >> 4, gs = (t.gCb[u] + t.gCr[v] + 8) >> 4, bs = (t.bCb[u] + 8) >> 4;
             if (only < 0) {
                 strip.add(0, yy + rs, x);
@@ -319,17 +437,44 @@ void rgbWaveforms(const ScopeSource &src, ThreadPool &pool, int only, Plane *con
                 strip.add(0, yy + (only == 0 ? rs : only == 1 ? gs : bs), x);
             }
         });
-    });
+    }
+};
+
+void rgbWaveforms(const ScopeSource &src, ThreadPool &pool, int only, Plane *const *out)
+{
+    const Density<RgbRows> d(src, std::max(1, src.right - src.left), only < 0 ? 3 : 1, out,
+                             RgbRows{&src, &tablesOf<CodeTables>(src.matrix), only, lumaLowpass(src)}, pool.size());
+    const StripWork work = d.work();
+    runStrips(pool, &work, 1);
+}
+
+bool isYcbcr(Component c)
+{
+    return c == Component::Y || c == Component::Cb || c == Component::Cr;
 }
 
 } // namespace
 
 void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
 {
-    if (c == Component::Y || c == Component::Cb || c == Component::Cr)
-        waveformOf(src, pool, c, out);
-    else
-        rgbWaveforms(src, pool, int(c) - int(Component::R), &out);
+    drawWaveforms(src, pool, &c, &out, 1);
+}
+
+void drawWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, Plane *const *out, int count)
+{
+    // The Y, Cb and Cr planes in one run of the pool.
+    std::vector<Density<ComponentRows>> ycbcr;
+    ycbcr.reserve(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        if (isYcbcr(c[i]))
+            ycbcr.push_back(componentDensity(src, c[i], &out[i], pool.size()));
+    std::vector<StripWork> work;
+    for (const auto &d : ycbcr)
+        work.push_back(d.work());
+    runStrips(pool, work.data(), int(work.size()));
+    for (int i = 0; i < count; ++i)
+        if (!isYcbcr(c[i]))
+            rgbWaveforms(src, pool, int(c[i]) - int(Component::R), &out[i]);
 }
 
 void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3])
@@ -351,7 +496,7 @@ void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Compone
     }
 }
 
-void markIllegal(const ScopeSource &src, bool chroma, Plane *plane)
+void markIllegal(const ScopeSource &src, bool chroma, Plane *plane, ThreadPool *pool)
 {
     if (!plane->r16)
         return;
@@ -367,19 +512,35 @@ void markIllegal(const ScopeSource &src, bool chroma, Plane *plane)
         shown[size_t(r)] = 1;
         legal[size_t(r)] |= code >= lo && code <= hi;
     }
-    const std::vector<uint8_t> levels = std::move(plane->data);
-    plane->resize(w, h, false);
+    // The levels move aside into a buffer kept for the next frame, and the
+    // plane grows in place: no allocation once the plane has been BGRA.
+    static thread_local std::vector<uint16_t> kept;
+    const size_t n = size_t(w) * size_t(h);
+    kept.resize(n);
+    std::memcpy(kept.data(), plane->data.data(), n * sizeof(uint16_t));
+    plane->data.resize(n * 4);
+    plane->r16 = false;
+    const uint16_t *levels = kept.data();
+    uint32_t *dst = plane->bgraData();
     constexpr uint32_t kWarning = 0xFF4040;
-    for (int r = 0; r < h; ++r) {
-        const uint32_t c = shown[size_t(r)] && !legal[size_t(r)] ? kWarning : plane->colour;
-        const bool red = (c >> 16 & 0xFF) >= 0x80, green = (c >> 8 & 0xFF) >= 0x80, blue = (c & 0xFF) >= 0x80;
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(r) * w + x;
-            const int v = levels[2 * i + 1]; // the high byte of the little-endian level
-            if (v)
-                plane->bgraData()[i] = bgra(red ? v : 0, green ? v : 0, blue ? v : 0);
+    auto markRows = [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uint32_t c = shown[size_t(r)] && !legal[size_t(r)] ? kWarning : plane->colour;
+            // The channels of the colour that are lit take the level's high byte.
+            const uint32_t mask = ((c >> 16 & 0xFF) >= 0x80 ? 0xFF0000u : 0) | ((c >> 8 & 0xFF) >= 0x80 ? 0xFF00u : 0) |
+                                  ((c & 0xFF) >= 0x80 ? 0xFFu : 0);
+            const uint16_t *in = levels + size_t(r) * w;
+            uint32_t *out = dst + size_t(r) * w;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = in[x] >> 8;
+                out[x] = v ? 0xFF000000u | ((v * 0x010101u) & mask) : 0;
+            }
         }
-    }
+    };
+    if (pool)
+        pool->run(h, [&](unsigned, int r0, int r1) { markRows(r0, r1); });
+    else
+        markRows(0, h);
 }
 
 void vectorPosition(double cb, double cr, int size, double *x, double *y)
@@ -396,9 +557,7 @@ const uint16_t *lowpassChroma(const uint16_t *row, int width, int a, int b, std:
 {
     if (buf->size() < size_t(width))
         buf->resize(size_t(width));
-    auto at = [&](int i) { return int(row[std::clamp(i, 0, width - 1)] & 1023); };
-    for (int x = std::max(a, 0); x < std::min(b, width); ++x)
-        (*buf)[size_t(x)] = uint16_t((at(x - 1) + 2 * at(x) + at(x + 1) + 2) >> 2);
+    binomialRow<1>(row, width, a, b, buf->data());
     return buf->data();
 }
 
@@ -511,7 +670,12 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
                      HistogramCounts *counts)
 {
     const Frame &f = *src.frame;
-    scratch.begin(pool.size(), 3 * 1024);
+    // Neighbouring samples go to different copies of the counters: a run
+    // of one code then adds to several counters, not each time to the one
+    // just written (which waits for that write).
+    constexpr int kCopies = 4;
+    constexpr size_t kCells = 3 * 1024;
+    scratch.begin(pool.size(), kCopies * kCells);
     const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
     // 8-bit processing rounds every counted code; the H/S scope's
     // emulation moves each hue to where the emulated device shows it.
@@ -524,12 +688,24 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
     }
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         uint32_t *acc = scratch.counters(worker);
+        uint32_t *const a[kCopies] = {acc, acc + kCells, acc + 2 * kCells, acc + 3 * kCells};
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             if (mode == 0) {
-                for (int x = src.left; x < src.right; ++x)
+                int x = src.left;
+                for (; x + kCopies <= src.right; x += kCopies)
+                    for (int k = 0; k < kCopies; ++k)
+                        ++a[k][codeOf[clampCode(y[x + k])]];
+                for (; x < src.right; ++x)
                     ++acc[codeOf[clampCode(y[x])]];
-                for (int x = src.left / 2; x < (src.right + 1) / 2; ++x) {
+                const int c1 = (src.right + 1) / 2;
+                x = src.left / 2;
+                for (; x + 2 <= c1; x += 2)
+                    for (int k = 0; k < 2; ++k) {
+                        ++a[k][1024 + codeOf[clampCode(cb[x + k])]];
+                        ++a[k][2048 + codeOf[clampCode(cr[x + k])]];
+                    }
+                for (; x < c1; ++x) {
                     ++acc[1024 + codeOf[clampCode(cb[x])]];
                     ++acc[2048 + codeOf[clampCode(cr[x])]];
                 }
@@ -565,7 +741,8 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
         for (int code = 0; code < 1024; ++code) {
             uint32_t sum = 0;
             for (const uint32_t *part : counted)
-                sum += part[size_t(c) * 1024 + code];
+                for (int k = 0; k < kCopies; ++k)
+                    sum += part[k * kCells + size_t(c) * 1024 + code];
             (*counts)[c][code] = sum;
         }
 }
@@ -623,14 +800,15 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
     // Every pixel is written below.
     if (out->width != bandW || out->height != height || out->r16)
         out->resize(bandW, height, false);
-    if (overlap)
-        std::fill(out->data.begin(), out->data.end(), 0);
     static const uint32_t kColours[3][3] = {{0xE0E0E0, 0x4060FF, 0xFF4040},  // Y Cb Cr
                                             {0xFF4040, 0x40FF40, 0x4060FF},  // R G B
                                             {0xFFC040, 0x40FFC0, 0xE0E0E0}}; // H S V
-    std::vector<int> top(static_cast<size_t>(bandW));
-    std::vector<uint32_t> colour(static_cast<size_t>(bandW));
+    // Per band and column: the first lit row and the colour.
+    std::vector<int> tops(size_t(bands) * size_t(bandW));
+    std::vector<uint32_t> colours(size_t(bands) * size_t(bandW));
     for (int band = 0; band < bands; ++band) {
+        int *top = tops.data() + size_t(band) * bandW;
+        uint32_t *colour = colours.data() + size_t(band) * bandW;
         // A column adds the counts of the codes it covers.
         std::vector<uint64_t> column(size_t(bandW), 0);
         uint64_t peak = 1;
@@ -647,15 +825,27 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
                                                     : kColours[std::clamp(mode, 0, 2)][band];
             colour[size_t(x)] = 0xFF000000u | c;
         }
-        const int base = overlap ? 0 : band * bandH;
+    }
+    // Every pixel written once; overlapped, a pixel is the brightest of the
+    // bands lit there.
+    for (int band = 0; band < (overlap ? 1 : bands); ++band)
         for (int r = 0; r < bandH; ++r) {
-            uint32_t *row = out->bgraData() + size_t(base + r) * bandW;
+            uint32_t *row = out->bgraData() + size_t(band * bandH + r) * bandW;
+            const int *top = tops.data() + size_t(band) * bandW;
+            const uint32_t *colour = colours.data() + size_t(band) * bandW;
+            if (!overlap) {
+                for (int x = 0; x < bandW; ++x)
+                    row[x] = r >= top[x] ? colour[x] : 0;
+                continue;
+            }
             for (int x = 0; x < bandW; ++x) {
-                const uint32_t px = r >= top[size_t(x)] ? colour[size_t(x)] : 0;
-                row[x] = overlap ? brighter(row[x], px) : px;
+                uint32_t px = 0;
+                for (int b = 0; b < bands; ++b)
+                    if (r >= top[size_t(b) * bandW + x])
+                        px = brighter(px, colour[size_t(b) * bandW + x]);
+                row[x] = px;
             }
         }
-    }
     if (!hs || mode != 2 || bands != 1)
         return;
     // The H/S scope: the calibration's reference behind the live hues, the
