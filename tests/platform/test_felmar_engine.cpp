@@ -776,6 +776,46 @@ TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
     EXPECT_EQ(engine().computedImages(), stopped);
 }
 
+// A setting within a frame computes again only the images it alters: a
+// panel whose record and source stay as they were keeps its image (a probe
+// moved on a panel that is no A/V sync display alters none).
+TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
+{
+    for (int32_t input : {0, 3}) { // the still bars, the moving box
+        SCOPED_TRACE(input);
+        MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        select.value = input;
+        ASSERT_GT(avSetMode(&handle, &select), 0);
+        ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
+        ASSERT_GT(setRecord(1, DT_VECTOR, 0), 0);
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        // The first request may take an image computed ahead for an
+        // earlier frame; the second has the current frame's.
+        FELMAR_SIM_PLANE info{};
+        for (int ask = 0; ask < 2; ++ask) {
+            ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+            ASSERT_GT(felmarSimPanelPlane(1, 0, &info, nullptr, 0), 0);
+        }
+        const uint64_t before = engine().computedImages();
+
+        MEDIACMD probe = block(MCMD_SET_VALUE, MCV_AVSYNC_POS, 0x10540);
+        probe.index = 0;
+        probe.value2 = 10;
+        probe.value3 = 20;
+        ASSERT_GT(avSetMode(&handle, &probe), 0);
+        felmarSimSettle();
+        ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+        EXPECT_EQ(engine().computedImages(), before) << "a probe on a waveform";
+
+        ASSERT_GT(setRecord(1, DT_VECTOR, DF_COLOR), 0);
+        felmarSimSettle();
+        ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+        ASSERT_GT(felmarSimPanelPlane(1, 0, &info, nullptr, 0), 0);
+        EXPECT_EQ(engine().computedImages(), before + 1) << "the vectorscope's new word, the waveform kept";
+    }
+}
+
 TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)
 {
     Plane p;

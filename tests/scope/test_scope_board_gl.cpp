@@ -3,7 +3,8 @@
 // the board's own composition of its planes (scopedump's) shows, and the
 // textures the board filled have the sizes and formats the draw type needs;
 // a change of graticule brightness reaches the grabbed panel once the board
-// has settled, in one rebuild however many changes came meanwhile.
+// has settled, in one rebuild however many changes came meanwhile; the draw
+// record's intensity brightens the trace on the screen.
 #include "GLVideo.h"
 #include "boardgateway.h"
 #include "compose.h"
@@ -13,6 +14,7 @@
 
 #include <felmar_sim.h>
 #include <pontel_sim.h>
+#include <zivereraz.h>
 
 #include <QOpenGLContext>
 #include <QTest>
@@ -24,9 +26,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -102,7 +106,7 @@ protected:
     // Panel 0 shows `type`: its draw record, then frames until it has painted.
     // By default the graticule is off: the board's own composition of its
     // images shows none.
-    std::unique_ptr<GLVideo> showPanel(int type, uint32_t flags = 0x800000 | DF_GRATICULE_OFF)
+    std::unique_ptr<GLVideo> showPanel(int type, uint32_t flags = 0x800000 | DF_GRATICULE_OFF, int intensity = 50)
     {
         auto panel = std::make_unique<GLVideo>(0, nullptr);
         panel->resize(kWidth, kHeight);
@@ -112,7 +116,7 @@ protected:
         record.index = 0;
         record.value = type;
         record.value2 = int32_t(flags);
-        record.value3 = 50;
+        record.value3 = intensity;
         record.extra1 = 500;
         record.extra3 = kWidth << 16 | kHeight;
         avSetMode(&g_dChanInt, &record);
@@ -210,6 +214,54 @@ TEST_F(PanelOnTheBoard, EachScopeShowsTheBoardsImageInItsFilledTextures)
         for (const QImage &other : shots)
             EXPECT_GT(litDifference(shot, other), 0.5) << "looks like another draw type";
         shots.push_back(shot);
+    }
+}
+
+int brightest(QRgb p)
+{
+    return std::max({qRed(p), qGreen(p), qBlue(p)});
+}
+
+// The draw record's intensity reaches the screen: at 84 % the trace is
+// brighter than at 30 % where it is, and it is there at both. The input is
+// a picture of smooth colour gradients (ffmpeg's), whose samples spread
+// over many levels: the bars' would be at full brightness at both.
+TEST_F(PanelOnTheBoard, IntensityBrightensTheTraceOnScreen)
+{
+    const std::string picture = std::string(std::getenv("TMPDIR")) + "/gradients.png";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i gradients=s=1920x1080:n=8:seed=7 -frames:v 1 " + picture;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string input = "file:" + picture;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    struct PutBack {
+        ~PutBack() { kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, 1); }
+    } putBack;
+    for (int type : {DT_VECTOR, DT_WAVE, DT_WAVE_RGB}) {
+        SCOPED_TRACE(testing::Message() << "draw type " << type);
+        const QImage dim = showPanel(type, 0x800000 | DF_GRATICULE_OFF, 30)->grabFramebuffer();
+        const QImage bright = showPanel(type, 0x800000 | DF_GRATICULE_OFF, 84)->grabFramebuffer();
+        ASSERT_EQ(dim.size(), bright.size());
+        // Where the dim trace is lit below full scale, the bright one has
+        // room to show more.
+        long litDim = 0, litBright = 0, sumDim = 0, sumBright = 0, darker = 0;
+        for (int y = 0; y < dim.height(); ++y)
+            for (int x = 0; x < dim.width(); ++x) {
+                const int a = brightest(dim.pixel(x, y)), b = brightest(bright.pixel(x, y));
+                litDim += a > 16;
+                litBright += b > 16;
+                darker += b + 2 < a;
+                if (a <= 16 || a >= 200)
+                    continue;
+                sumDim += a;
+                sumBright += b;
+            }
+        std::printf("draw type %d: %ld pixels lit at 30 %%, %ld at 84 %%; brightness below full scale %ld at 30 %%, "
+                    "%ld there at 84 %%\n",
+                    type, litDim, litBright, sumDim, sumBright);
+        EXPECT_GE(litDim, 200) << "no trace at 30 %";
+        EXPECT_GE(litBright, litDim);
+        EXPECT_GE(double(sumBright), 1.5 * double(sumDim)) << "the trace is not brighter at 84 %";
+        EXPECT_LE(darker, litBright / 100) << "trace pixels darker at 84 %";
     }
 }
 

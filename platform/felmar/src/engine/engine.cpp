@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace felmar {
 namespace {
@@ -70,7 +71,58 @@ Engine::~Engine()
     }
     m_wake.notify_all();
     m_done.notify_all();
+    m_requestsDone.notify_all();
     m_thread.join();
+}
+
+namespace {
+
+bool sameMonitor(const MonitorSettings &a, const MonitorSettings &b)
+{
+    // Every member, so that one added later is not forgotten here.
+    static_assert(sizeof(MonitorSettings) == 26 * sizeof(int32_t) + sizeof(std::shared_ptr<const KeyFile>),
+                  "compare the new monitor setting too");
+    const auto tie = [](const MonitorSettings &m) {
+        return std::tie(m.mode, m.zebraLuma, m.zebraChroma, m.clipHigh, m.clipLow, m.clipColour, m.focusColour,
+                        m.brightness, m.contrast, m.saturation, m.warmth, m.gamma, m.interlaced, m.flipFlop,
+                        m.opacity, m.keyHigh, m.keyLow, m.smoothing, m.keyColour, m.hueDiff, m.satDiff,
+                        m.lightness, m.despillColour, m.keyType, m.intensity, m.neutralColour, m.keyFile);
+    };
+    return tie(a) == tie(b);
+}
+
+// What every image is computed with, beside its panel's record.
+bool sameSource(const EngineSettings &a, const EngineSettings &b)
+{
+    return a.regionSet == b.regionSet && a.regionL == b.regionL && a.regionR == b.regionR &&
+           a.regionT == b.regionT && a.regionB == b.regionB && a.colour.space == b.colour.space &&
+           a.colour.transfer == b.colour.transfer && a.freezeType == b.freezeType && sameMonitor(a.monitor, b.monitor) &&
+           a.hs.calibrationSet == b.hs.calibrationSet && a.hs.curveSet == b.hs.curveSet &&
+           a.hs.emulationSet == b.hs.emulationSet && a.hs.calibration == b.hs.calibration &&
+           a.hs.curve == b.hs.curve && a.hs.emulation == b.hs.emulation;
+}
+
+// A panel's image is the same under both records.
+bool samePanelImage(const PanelRecord &a, const PanelRecord &b)
+{
+    const bool sync = a.type == DT_AV_SYNC || b.type == DT_AV_SYNC;
+    return a.type == b.type && a.flags == b.flags && a.intensity == b.intensity && a.width == b.width &&
+           a.height == b.height && a.used == b.used && a.frozen == b.frozen &&
+           (!sync || (a.sync.x == b.sync.x && a.sync.y == b.sync.y && a.sync.distanceWhole == b.sync.distanceWhole &&
+                      a.sync.distanceHundredths == b.sync.distanceHundredths && a.sync.clockHost == b.sync.clockHost));
+}
+
+} // namespace
+
+void Engine::noteChange(const EngineSettings &before)
+{
+    ++m_version;
+    const bool source = sameSource(before, m_settings);
+    if (!source) // the single view shows the picture only
+        ++m_slotVersion[slotOf(kMainView)];
+    for (int panel = 0; panel < kPanels; ++panel)
+        if (!source || !samePanelImage(before.panels[panel], m_settings.panels[panel]))
+            ++m_slotVersion[slotOf(panel)];
 }
 
 EngineSettings Engine::settings()
@@ -105,18 +157,25 @@ PanelImagePtr Engine::image(int panel)
     const int slot = slotOf(panel);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_askedFor[slot] = m_published;
+        m_askedFor[slot] = m_frames;
         // The image computed ahead for this request: the next one is
         // computed with the next frame.
         if (m_ahead[slot]) {
             m_ahead[slot] = false;
             return m_images[slot];
         }
+        ++m_requests;
     }
-    return computed(panel);
+    PanelImagePtr result = computed(panel);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_requests;
+    }
+    m_requestsDone.notify_all();
+    return result;
 }
 
-void Engine::prefetch(bool newSettings)
+void Engine::prefetch()
 {
     // A panel being drawn that took its last image gets the next one
     // before the frame is announced: its paint finds it ready, and a panel
@@ -128,14 +187,20 @@ void Engine::prefetch(bool newSettings)
         std::lock_guard<std::mutex> lock(m_mutex);
         for (int panel = kMainView; panel < kPanels; ++panel) {
             const int slot = slotOf(panel);
-            if (newSettings)
-                m_ahead[slot] = false; // computed with the settings before
             const uint64_t asked = m_askedFor[slot];
-            if (asked != 0 && asked + kAskedFrames >= m_published && !m_ahead[slot])
+            if (asked != 0 && asked + kAskedFrames >= m_frames && !m_ahead[slot] && m_imageOf[slot] != m_published)
                 drawn.push_back(panel);
         }
     }
     for (int panel : drawn) {
+        {
+            // A request (a paint, a grab) goes first: it computes what it
+            // needs, and this panel's image may be among it.
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_requestsDone.wait(lock, [this] { return m_requests == 0 || m_stop; });
+            if (m_stop)
+                return;
+        }
         computed(panel);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ahead[slotOf(panel)] = m_imageOf[slotOf(panel)] == m_published;
@@ -204,6 +269,8 @@ void Engine::reset()
         std::fill(std::begin(m_ahead), std::end(m_ahead), false);
         m_settings = EngineSettings{};
         ++m_version;
+        for (uint64_t &v : m_slotVersion)
+            ++v;
         ++m_resets;
         m_haveFrame = false;
         m_frameTimeMs = 0;
@@ -268,6 +335,7 @@ void Engine::run()
         const Tick tick = m_clock();
         EngineSettings s;
         uint64_t version, resets;
+        uint64_t slotVersion[kPanels + 1];
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_stop)
@@ -281,6 +349,7 @@ void Engine::run()
                 continue;
             }
             s = m_settings;
+            std::copy(std::begin(m_slotVersion), std::end(m_slotVersion), slotVersion);
         }
         if (resets != seenResets) {
             seenResets = resets;
@@ -304,19 +373,29 @@ void Engine::run()
         const bool fresh = frame.picture && !unchanged;
         if (fresh) {
             m_lastContent = frame.picture->contentId;
-            bool newSettings;
             {
                 // Published: the images are computed from it for the
-                // panels that ask for them.
+                // panels that ask for them. The same picture of the same
+                // frame again (a settings change within the frame) keeps
+                // the images the change does not alter.
                 std::lock_guard<std::mutex> lock(m_mutex);
-                ++m_published;
+                const bool samePicture = m_publishedFrame.picture == frame.picture &&
+                                         m_publishedTick.frame == tick.frame && m_publishedTick.signal == tick.signal;
+                const uint64_t previous = m_published++;
+                if (!samePicture)
+                    ++m_frames;
+                for (int slot = 0; slot <= kPanels; ++slot) {
+                    if (slotVersion[slot] != m_publishedSlotVersion[slot])
+                        m_ahead[slot] = false; // computed with the settings before
+                    else if (samePicture && m_imageOf[slot] == previous)
+                        m_imageOf[slot] = m_published;
+                    m_publishedSlotVersion[slot] = slotVersion[slot];
+                }
                 m_publishedFrame = frame;
-                newSettings = version != m_publishedVersion;
-                m_publishedVersion = version;
                 m_publishedSettings = s;
                 m_publishedTick = tick;
             }
-            prefetch(newSettings);
+            prefetch();
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -71,13 +71,16 @@ public:
     explicit Engine(std::function<Tick()> clock, unsigned threads = 0);
     ~Engine();
 
-    // Settings: each change is picked up with the next frame.
+    // Settings: each change is picked up with the next frame. Only the
+    // panels whose image it alters are computed again for the current
+    // frame; the others keep theirs.
     template <typename F> void change(F &&f)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            const EngineSettings before = m_settings;
             f(m_settings);
-            ++m_version;
+            noteChange(before);
         }
         m_wake.notify_all();
     }
@@ -104,11 +107,12 @@ public:
     void wake() { m_wake.notify_all(); }
 
 private:
+    void noteChange(const EngineSettings &before);
     void run();
     void measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
     PanelImagePtr computed(int panel);
-    void prefetch(bool newSettings);
+    void prefetch();
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
     void computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
@@ -122,6 +126,11 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
+    // Requests (image) waiting for or computing an image come before the
+    // images computed ahead: the worker waits while any is pending, so a
+    // request waits behind one panel's compute at most.
+    int m_requests = 0;
+    std::condition_variable m_requestsDone;
     EngineSettings m_settings;
     uint64_t m_version = 1;
     bool m_stop = false;
@@ -134,9 +143,13 @@ private:
     EngineSettings m_publishedSettings;
     Tick m_publishedTick;
     uint64_t m_imageOf[kPanels + 1] = {};  // the published frame of each image
-    uint64_t m_askedFor[kPanels + 1] = {}; // the published frame of each slot's last request
+    uint64_t m_frames = 1;                 // published frames of a new picture
+    uint64_t m_askedFor[kPanels + 1] = {}; // the new-picture frame of each slot's last request
     bool m_ahead[kPanels + 1] = {};        // an image computed ahead, not yet taken
-    uint64_t m_publishedVersion = 0;
+    // Per slot: bumped by a change that alters the slot's image, and its
+    // value when the published frame was taken.
+    uint64_t m_slotVersion[kPanels + 1] = {};
+    uint64_t m_publishedSlotVersion[kPanels + 1] = {};
     uint64_t m_computed = 0;
     uint32_t m_frameTimeMs = 0;
     uint32_t m_doneFrame = 0;

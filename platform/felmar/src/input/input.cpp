@@ -109,15 +109,19 @@ bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
 
 FramePtr Input::patternPicture(uint32_t n, const VIDSIGNALRASTER &raster)
 {
+    // A still pattern is drawn once; the moving one once per frame, so a
+    // settings change within a frame finds the same picture (and the
+    // panels' images of it stay current).
     const bool still = m_pattern != Pattern::Moving;
-    if (still && m_cached && m_cached->width == int(raster.width) && m_cached->height == int(raster.height))
+    if (m_cached && (still || m_cachedFrame == n) && m_cached->width == int(raster.width) &&
+        m_cached->height == int(raster.height))
         return m_cached;
     auto frame = std::make_shared<Frame>();
     frame->allocate(int(raster.width), int(raster.height));
     drawPattern(m_pattern, n, frame.get());
     frame->contentId = newContentId();
-    if (still)
-        m_cached = frame;
+    m_cached = frame;
+    m_cachedFrame = n;
     return frame;
 }
 

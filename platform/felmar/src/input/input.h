@@ -58,7 +58,8 @@ private:
     FramePtr m_still;
     FramePtr m_scriptStill;          // the script's still, loaded once per path
     std::string m_scriptStillPath;
-    FramePtr m_cached; // the static pattern's picture
+    FramePtr m_cached; // the pattern's last picture (a still pattern's only one)
+    uint32_t m_cachedFrame = 0; // the frame the moving pattern's picture is of
     bool m_haveLast = false;
     uint32_t m_lastN = 0;
     double m_fileSeconds = 0;
