@@ -137,9 +137,9 @@ TEST_F(ScopeConfigTest, FourPanelLayoutHidesTheThirdColumnAndSizesTheTiles)
     EXPECT_EQ(config->size(), QSize(1256, 480));
     EXPECT_FALSE(config->getScope(2, 0)->isVisible());
     EXPECT_FALSE(config->getScope(2, 1)->isVisible());
-    EXPECT_EQ(config->getScope(0, 0)->geometry(), QRect(8, 48, 320, 212));
-    EXPECT_EQ(config->getScope(1, 1)->geometry(), QRect(328, 260, 320, 212));
-    EXPECT_EQ(config->optionGroup()->geometry(), QRect(656, 50, 584, 424));
+    EXPECT_EQ(config->getScope(0, 0)->geometry(), QRect(8, 48, 296, 212));
+    EXPECT_EQ(config->getScope(1, 1)->geometry(), QRect(304, 260, 296, 212));
+    EXPECT_EQ(config->optionGroup()->geometry(), QRect(608, 50, 632, 424));
 }
 
 TEST_F(ScopeConfigTest, ClickingATileLoadsItsQuadrantWithoutForwardingTheLoad)
