@@ -129,6 +129,7 @@ public:
     int m_autoFollowInput = 0;
     int m_followCountdown = 0;
     uint32_t m_lastSystemFormat = 0;
+    bool m_inputPresent = true; // as the last frame poll saw it
     int m_lastBitDepth = 0;
     bool m_formatSwitchPending = false;
     int m_scopeVBlank = 1;

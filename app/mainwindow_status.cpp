@@ -15,6 +15,8 @@
 #include <zedarezadu.h>
 #include <zivereraz.h>
 
+#include <QTimer>
+
 #include <cstring>
 
 namespace {
@@ -73,6 +75,17 @@ void MainWindow::onUpdateFrame()
 {
     if (!g_dChanInt || !m_statusView)
         return;
+    // An input lost or back reaches the title with this poll, not up to a
+    // whole signal-check period later; the check's period starts again
+    // so its follow countdown keeps its pace.
+    const bool inputPresent = askFormat(MCV_INPUT_SIGNAL) != -1;
+    if (inputPresent != m_inputPresent) {
+        m_inputPresent = inputPresent;
+        if (m_checkSignalTimer) {
+            onCheckSignal();
+            m_checkSignalTimer->start();
+        }
+    }
     QStatusView *view = m_statusView;
     const QString na = tr("N/A");
     MEDIACMD cmd = g_mediaCmdDefault;

@@ -33,6 +33,15 @@ const int kControlLeft = 8;
 const int kControlWidth = 144;
 const int kControlHeight = 18;
 const int kLoudnessConfigWidth = 144;
+// Everything left of the selector columns ends by x = 324 of the group's
+// 632 pixels: the second column of check boxes, the chromaticity page's
+// narrow first column and its gamut column, and the rows that take the
+// whole width.
+const int kColumn2Width = 160;
+const int kNarrowColumnWidth = 122;
+const int kGamutColumnLeft = 132;
+const int kGamutColumnWidth = 190;
+const int kWideControlWidth = 268;
 
 
 using CG = QControlGroup;
@@ -67,13 +76,13 @@ const std::vector<Placement> &placements()
 {
     static const std::vector<Placement> table = {
         {Kind::Check, CG::ChkActionSafe, box(8, 8), Shown::ForTypes, kPictureTypes},
-        {Kind::Check, CG::ChkTitleSafe, box(157, 8), Shown::ForTypes, kPictureTypes},
+        {Kind::Check, CG::ChkTitleSafe, box(157, 8, kColumn2Width), Shown::ForTypes, kPictureTypes},
         {Kind::Check, CG::ChkGraphicSafe, box(8, 33), Shown::ForTypes, kPictureTypes},
         {Kind::Check, CG::ChkPictureFrame, box(8, 58), Shown::ForTypes, kPictureTypes},
         {Kind::Check, CG::ChkActiveRegion, box(8, 83), Shown::ForTypes, kPictureTypes},
         {Kind::Check, CG::ChkLockPanZoom, box(8, 108), Shown::ForTypes, kPictureTypes},
-        {Kind::Check, CG::ChkGraticule, box(8, 8), Shown::ForTypes, kGraticuleTypes},
-        {Kind::Check, CG::ChkLowPass, box(157, 8), Shown::ForTypes, {CG::Vector, CG::Wave, CG::WaveRGB}},
+        {Kind::Check, CG::ChkGraticule, box(8, 8, kNarrowColumnWidth), Shown::ForTypes, kGraticuleTypes},
+        {Kind::Check, CG::ChkLowPass, box(157, 8, kColumn2Width), Shown::ForTypes, {CG::Vector, CG::Wave, CG::WaveRGB}},
         {Kind::Check, CG::ChkMarks100, box(8, 33), Shown::ForTypes, {CG::Vector}},
         {Kind::Check, CG::ChkMarks75, box(8, 58), Shown::ForTypes, {CG::Vector}},
         {Kind::Check, CG::ChkAngleMarker, box(8, 83), Shown::ForTypes, {CG::Vector}},
@@ -82,7 +91,7 @@ const std::vector<Placement> &placements()
         {Kind::Caption, CG::CapIntensity, box(8, 183), Shown::ForTypes, kIntensityTypes},
         {Kind::Slider, CG::SldIntensity, box(24, 208, 170), Shown::ForTypes, kIntensityTypes},
         {Kind::Check, CG::ChkShowParade, box(8, 33), Shown::ForTypes, kWaveTypes},
-        {Kind::Check, CG::ChkOverlay, box(157, 33), Shown::ForTypes, kWaveTypes},
+        {Kind::Check, CG::ChkOverlay, box(157, 33, kColumn2Width), Shown::ForTypes, kWaveTypes},
         {Kind::Check, CG::ChkScopeWhite, box(8, 83), Shown::ForTypes, kWaveTypes},
         {Kind::Check, CG::ChkOnlyLuma, box(8, 58), Shown::ForTypes, {CG::Wave, CG::Histogram}},
         {Kind::Check, CG::ChkFullScale, box(8, 58), Shown::ForTypes, {CG::WaveRGB}},
@@ -108,23 +117,23 @@ const std::vector<Placement> &placements()
         {Kind::Button, CG::BtnCurveClr, box(67, 243, 59, 29), Shown::HSScope, {}},
         {Kind::Button, CG::BtnCurveLoad, box(126, 243, 59, 29), Shown::HSScope, {}},
         {Kind::Button, CG::BtnCurveSave, box(185, 243, 59, 29), Shown::HSScope, {}},
-        {Kind::Check, CG::ChkTri601, box(8, 33), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkTri709, box(8, 58), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkTri2020, box(8, 83), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkTriP3, box(8, 108), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkInvert, box(8, 133, 104), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkBlack, box(8, 158, 104), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkAcesAp0, box(112, 8, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkAcesAp1, box(112, 33, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkArriWideGamut3, box(112, 58, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkBmdWideGamut5, box(112, 83, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkDavinciWideGamut, box(112, 108, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkCanonCinemaGamut, box(112, 133, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkVGamut, box(112, 158, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkRedWideGamutRgb, box(112, 183, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkSGamut, box(112, 208, 174), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkProPhotoRgb, box(112, 233, 132), Shown::ForTypes, {CG::Chromaticity}},
-        {Kind::Check, CG::ChkAdobeRgb, box(112, 258, 174), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkTri601, box(8, 33, kNarrowColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkTri709, box(8, 58, kNarrowColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkTri2020, box(8, 83, kNarrowColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkTriP3, box(8, 108, kNarrowColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkInvert, box(8, 133, kNarrowColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkBlack, box(8, 158, kNarrowColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkAcesAp0, box(kGamutColumnLeft, 8, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkAcesAp1, box(kGamutColumnLeft, 33, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkArriWideGamut3, box(kGamutColumnLeft, 58, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkBmdWideGamut5, box(kGamutColumnLeft, 83, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkDavinciWideGamut, box(kGamutColumnLeft, 108, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkCanonCinemaGamut, box(kGamutColumnLeft, 133, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkVGamut, box(kGamutColumnLeft, 158, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkRedWideGamutRgb, box(kGamutColumnLeft, 183, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkSGamut, box(kGamutColumnLeft, 208, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkProPhotoRgb, box(kGamutColumnLeft, 233, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
+        {Kind::Check, CG::ChkAdobeRgb, box(kGamutColumnLeft, 258, kGamutColumnWidth), Shown::ForTypes, {CG::Chromaticity}},
         {Kind::Caption, CG::CapMarks, box(8, 33), Shown::ForTypes, {CG::YCbCrVector}},
         {Kind::DropDown, CG::DdMarks, box(8, 56, 144, 22), Shown::ForTypes, {CG::YCbCrVector}},
         {Kind::Caption, CG::CapMeterScale, box(8, 8), Shown::ForTypes, {CG::AudioMeters}},
@@ -140,7 +149,7 @@ const std::vector<Placement> &placements()
          {CG::LoudnessMeters}},
         {Kind::Caption, CG::CapSpecChannel, box(8, 33), Shown::ForTypes, {CG::AudioSpectrum}},
         {Kind::DropDown, CG::DdSpecChannel, box(80, 33), Shown::ForTypes, {CG::AudioSpectrum}},
-        {Kind::Group, CG::GrpSpecChannels, box(8, 58), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Group, CG::GrpSpecChannels, box(8, 58, 180), Shown::ForTypes, {CG::AudioSpectrum}},
         {Kind::Caption, CG::CapSpecWindow, box(8, 83), Shown::ForTypes, {CG::AudioSpectrum}},
         {Kind::DropDown, CG::DdSpecWindow, box(80, 83), Shown::ForTypes, {CG::AudioSpectrum}},
         {Kind::Caption, CG::CapSpecFunction, box(8, 108), Shown::ForTypes, {CG::AudioSpectrum}},
@@ -149,12 +158,12 @@ const std::vector<Placement> &placements()
         {Kind::Caption, CG::CapSpecScale, box(8, 158), Shown::ForTypes, {CG::AudioSpectrum}},
         {Kind::DropDown, CG::DdSpecScale, box(80, 158), Shown::ForTypes, {CG::AudioSpectrum}},
         {Kind::Radio, CG::RadSpecAmpLin, box(8, 183), Shown::ForTypes, {CG::AudioSpectrum}},
-        {Kind::Radio, CG::RadSpecAmpLog, box(152, 183), Shown::ForTypes, {CG::AudioSpectrum}},
+        {Kind::Radio, CG::RadSpecAmpLog, box(157, 183, kColumn2Width), Shown::ForTypes, {CG::AudioSpectrum}},
         {Kind::Radio, CG::RadLissajousxy, box(8, 33), Shown::ForTypes, {CG::AudioVector}},
         {Kind::Radio, CG::RadLissajous, box(8, 58), Shown::ForTypes, {CG::AudioVector}},
         {Kind::Radio, CG::RadPolar, box(8, 83), Shown::ForTypes, {CG::AudioVector}},
-        {Kind::Group, CG::GrpAmplitude, box(8, 33, 184, 43), Shown::ForTypes, {CG::AudioHistogram}},
-        {Kind::Group, CG::GrpScale, box(8, 97, 194, 143), Shown::ForTypes, {CG::AudioHistogram}},
+        {Kind::Group, CG::GrpAmplitude, box(8, 33, 250, 43), Shown::ForTypes, {CG::AudioHistogram}},
+        {Kind::Group, CG::GrpScale, box(8, 97, 260, 143), Shown::ForTypes, {CG::AudioHistogram}},
         {Kind::Caption, CG::CapSyncPattern, box(8, 33), Shown::ForTypes, {CG::AVSync}},
         {Kind::DropDown, CG::DdSyncPattern, box(87, 33), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapSyncTone, box(8, 58), Shown::ForTypes, {CG::AVSync}},
@@ -167,7 +176,7 @@ const std::vector<Placement> &placements()
         {Kind::Edit, CG::EdCaptureDistance, box(8, 258, 61), Shown::ForTypes, {CG::AVSync}},
         {Kind::DropDown, CG::DdCaptureUnit, box(74, 258), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapPixelPosition, box(8, 133), Shown::PositionPattern, {}},
-        {Kind::Group, CG::GrpSyncPosType, box(94, 133, 202), Shown::PositionPattern, {}},
+        {Kind::Group, CG::GrpSyncPosType, box(94, 133, 220), Shown::PositionPattern, {}},
         {Kind::Edit, CG::EdPosX, box(8, 158, 61), Shown::PositionPattern, {}},
         {Kind::Caption, CG::CapX, box(73, 158, 20), Shown::PositionPattern, {}},
         {Kind::Edit, CG::EdPosY, box(121, 158, 61), Shown::PositionPattern, {}},
@@ -180,11 +189,21 @@ const std::vector<Placement> &placements()
         {Kind::Check, CG::ChkConnect, box(8, 158), Shown::Never, {}},
         {Kind::Caption, CG::CapQuality, box(8, 233), Shown::Never, {}},
         {Kind::Slider, CG::SldQuality, box(24, 258, 170), Shown::Never, {}},
-        {Kind::Caption, CG::CapGratBrightness, box(8, 283, 174), Shown::Always, {}},
+        {Kind::Caption, CG::CapGratBrightness, box(8, 283, kWideControlWidth), Shown::Always, {}},
         {Kind::Slider, CG::SldGratBrightness, box(24, 308, 170), Shown::Always, {}},
         {Kind::Group, CG::GrpZoom, box(8, 333, 196, 98), Shown::Always, {}},
     };
     return table;
+}
+
+// The histogram's "Luma / Hue Only" is longer than the waveform's "Only
+// Luma" and its row holds the histogram's type list: it stands beside
+// Graticule instead.
+QRect placeFor(const Placement &row, int type)
+{
+    if (row.kind == Kind::Check && row.id == CG::ChkOnlyLuma && type == CG::Histogram)
+        return box(kGamutColumnLeft, 8, kGamutColumnWidth);
+    return row.rect;
 }
 
 // Hidden at every selection before the type's own controls are shown.
@@ -349,6 +368,9 @@ void QControlGroup::showRelevent()
             onlyLuma->setText(tr("Only Luma"));
         else if (m_type == Histogram)
             onlyLuma->setText(tr("Luma / Hue Only"));
+        for (const Placement &row : placements())
+            if (row.kind == Kind::Check && row.id == ChkOnlyLuma)
+                onlyLuma->setGeometry(placeFor(row, m_type));
     }
     if (m_type == AVSync && m_edits[EdClockSource])
         m_edits[EdClockSource]->setEnabled(dataWord(m_dropDowns[DdSyncClock]) == controlgroup::kClockNtp);
@@ -393,7 +415,7 @@ void QControlGroup::reposition()
         QWidget *widget = widgetOf(this, row.kind, row.id);
         if (!widget)
             continue;
-        QRect rect = row.rect;
+        QRect rect = placeFor(row, m_type);
         if (row.kind == Kind::Button && row.id == BtnLoudnessConfig)
             rect.setHeight(m_loudnessConfigHeight);
         widget->setGeometry(rect);

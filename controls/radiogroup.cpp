@@ -17,7 +17,7 @@ const int kPushPaintPointSize = 10;
 const int kPlainRowHeight = 18;
 const int kPushRowHeight = 24;
 const int kRowPitch = 25;
-const int kPairedSecondX = 75;
+const int kPairGap = 3;
 const QColor kAltColor(35, 225, 215, 255);
 const char *const kRadioObjectName = "radio_button_Vmo";
 const char *const kEditStartText = "1.0";
@@ -191,7 +191,11 @@ void QRadioGroup::paintEvent(QPaintEvent *)
 
 void QRadioGroup::resizeEvent(QResizeEvent *)
 {
-    const int columnWidth = m_edits.isEmpty() ? width() : width() / 2;
+    // Paired buttons share a row as two columns, each a little short of
+    // half the width so the pair never lies over itself.
+    const int pairStep = width() / 2;
+    const int columnWidth =
+        !m_push && m_paired ? pairStep - kPairGap : (m_edits.isEmpty() ? width() : width() / 2);
     const int rowHeight = m_push ? kPushRowHeight : kPlainRowHeight;
     QRect cell(0, 0, columnWidth, rowHeight);
     const QList<QWidget *> all = buttons();
@@ -200,7 +204,7 @@ void QRadioGroup::resizeEvent(QResizeEvent *)
         if (QLineEdit *edit = m_edits.value(i))
             edit->setGeometry(cell.translated(columnWidth, 0));
         if (!m_push && m_paired && i % 2 == 0) {
-            cell.translate(kPairedSecondX, 0);
+            cell.translate(pairStep, 0);
         } else if (!m_push && m_paired) {
             cell.moveLeft(0);
             cell.translate(0, kRowPitch);

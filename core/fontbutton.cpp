@@ -94,19 +94,23 @@ void QFontButton::paintEvent(QPaintEvent *)
 }
 
 // The label's outline, built again only when its text, font or the button's
-// width change: outlines come from the font rasteriser, and panels repaint
-// their buttons with every meter poll.
+// size change: outlines come from the font rasteriser, and panels repaint
+// their buttons with every meter poll. The line of text (ascent and
+// descent) sits in the middle of the face, so descenders stay on it.
 const QPainterPath &QFontButton::labelPath(const QFont &font)
 {
-    if (text() == m_pathText && font == m_pathFont && width() == m_pathWidth && !m_labelPath.isEmpty())
+    if (text() == m_pathText && font == m_pathFont && width() == m_pathWidth && height() == m_pathHeight &&
+        !m_labelPath.isEmpty())
         return m_labelPath;
-    const QRect bounds = QFontMetrics(font).boundingRect(text());
+    const QFontMetrics metrics(font);
+    const QRect bounds = metrics.boundingRect(text());
     const int x = (width() - bounds.width()) / 2;
-    const int y = bounds.bottom() - bounds.top();
+    const int baseline = (height() - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
     m_labelPath = QPainterPath();
-    m_labelPath.addText(x, y + 4, font, text());
+    m_labelPath.addText(x, baseline, font, text());
     m_pathText = text();
     m_pathFont = font;
     m_pathWidth = width();
+    m_pathHeight = height();
     return m_labelPath;
 }

@@ -35,6 +35,7 @@ private:
     QString m_pathText;
     QFont m_pathFont;
     int m_pathWidth = -1;
+    int m_pathHeight = -1;
     bool m_hover = false;
     bool m_selected = false;
     bool m_stylePush = false;

@@ -31,13 +31,15 @@ constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 48;
 constexpr int kButtonLeft = 8;
 constexpr int kButtonStep = 107;
-constexpr int kPanelRight = 600;
+// The option group is wide enough for the longest gamut names beside
+// the first column, left of its two columns of type buttons.
+constexpr int kPanelRight = 648;
 constexpr int kPanelTop = 50;
-constexpr int kPanelWidth = 584;
+constexpr int kPanelWidth = 632;
 constexpr int kPanelHeight = 424;
 constexpr int kTileLeft = 8;
 constexpr int kTileTop = 48;
-constexpr int kGridMargin = 616;
+constexpr int kGridMargin = 664;
 constexpr int kGridBottom = 56;
 
 // Layout buttons in their order: panel count and image.

@@ -26,8 +26,6 @@
 namespace {
 
 constexpr uint32_t kModeMask = 0x10040;
-constexpr uint32_t kFullRangeBit = 0x08000000;
-constexpr uint32_t kInvertBit = 0x10000000;
 constexpr int kRowHeight = 24;
 constexpr int kRowStep = 27;
 constexpr int kDialogWidth = 444;
@@ -339,9 +337,9 @@ void QShaderConfig::updateShader()
     default: break;
     }
     if (m_checks[ChkFullRange]->isChecked())
-        cmd.validMask |= kFullRangeBit;
+        cmd.validMask |= MDM_VALID_FULL_RANGE;
     if (m_checks[ChkInvert]->isChecked())
-        cmd.validMask |= kInvertBit;
+        cmd.validMask |= MDM_VALID_INVERT;
     SetMode(&cmd);
 }
 

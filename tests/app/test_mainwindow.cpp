@@ -587,6 +587,21 @@ TEST_F(MainWindowTest, LostInputLeavesOneReferenceRow)
         EXPECT_EQ(text(c), "") << int(c);
 }
 
+// The title follows a lost and a returning input with the next frame poll,
+// without waiting for the signal check's period.
+TEST_F(MainWindowTest, LostInputReachesTheTitleWithTheFramePoll)
+{
+    MainWindow &w = build();
+    ASSERT_NE(w.m_checkSignalTimer, nullptr);
+    w.onCheckSignal();
+    const QString live = w.windowTitle();
+    ASSERT_FALSE(live.contains("No Input Signal")) << live.toStdString();
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    w.onUpdateFrame();
+    EXPECT_TRUE(w.windowTitle().contains("Current Input: No Input Signal")) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.m_checkSignalTimer->isActive());
+}
+
 TEST(FitToScreens, StoredGeometryLandsOnAScreenAndFitsIt)
 {
     const QList<QRect> screens = {QRect(0, 0, 1920, 1050), QRect(1920, 0, 1280, 1024)};

@@ -188,8 +188,7 @@ TEST_F(MainWindowTest, ToolWindowsAtTheirDefaultSizeShowEveryControlWhole)
     w.resize(1280, 850);
     w.reposition();
 
-    // Scope Config's option pages: photographed for a person; the H/S
-    // scope's command buttons checked.
+    // Scope Config with every scope type's option page.
     w.onConfig();
     ASSERT_TRUE(w.m_scopeConfig->isVisible());
     QControlGroup *group = w.m_scopeConfig->optionGroup();
@@ -203,17 +202,15 @@ TEST_F(MainWindowTest, ToolWindowsAtTheirDefaultSizeShowEveryControlWhole)
           QControlGroup::AudioSpectrum, QControlGroup::AudioVector, QControlGroup::AudioPhase,
           QControlGroup::AudioHistogram, QControlGroup::AudioWave}) {
         group->setSelected(type, false);
-        QCoreApplication::processEvents();
-        photograph(w.m_scopeConfig, QStringLiteral("scope-config-type-%1").arg(int(type)));
+        expectFits(w.m_scopeConfig, QStringLiteral("scope-config-type-%1").arg(int(type)));
     }
-    QList<QWidget *> hsButtons;
-    for (int b = QControlGroup::BtnCalibSet; b <= QControlGroup::BtnCurveSave; ++b)
-        hsButtons.append(group->pushButton(QControlGroup::PushButton(b)));
-    for (QWidget *a : hsButtons)
-        for (QWidget *b : hsButtons)
-            if (a != b) {
-                EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->geometry().y() << " " << b->geometry().y();
-            }
+    // The histogram's H/S scope page, with its rows of command buttons.
+    group->setSelected(QControlGroup::Histogram, false);
+    QComboBox *histoType = group->dropDown(QControlGroup::DdHistoType);
+    ASSERT_NE(histoType, nullptr);
+    histoType->setCurrentIndex(histoType->findText("H/S Scope"));
+    ASSERT_TRUE(group->pushButton(QControlGroup::BtnCalibSet)->isVisibleTo(w.m_scopeConfig));
+    expectFits(w.m_scopeConfig, "scope-config-hs-scope");
     w.m_scopeConfig->hide();
 
     ASSERT_NE(w.m_shaderConfig, nullptr);

@@ -116,12 +116,12 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
         const char *name;
         QRect rect;
     } cases[] = {
-        {"ActionSafe", {8, 8, 144, 18}}, {"TitleSafe", {157, 8, 144, 18}}, {"GraphicSafe", {8, 33, 144, 18}},
+        {"ActionSafe", {8, 8, 144, 18}}, {"TitleSafe", {157, 8, 160, 18}}, {"GraphicSafe", {8, 33, 144, 18}},
         {"PictureFrame", {8, 58, 144, 18}}, {"ActiveRegion", {8, 83, 144, 18}}, {"LockPanZoom", {8, 108, 144, 18}},
-        {"Graticule", {8, 8, 144, 18}}, {"LowPass", {157, 8, 144, 18}}, {"Marks100", {8, 33, 144, 18}},
+        {"Graticule", {8, 8, 122, 18}}, {"LowPass", {157, 8, 160, 18}}, {"Marks100", {8, 33, 144, 18}},
         {"Marks75", {8, 58, 144, 18}}, {"AngleMarker", {8, 83, 144, 18}}, {"SkinTone", {8, 108, 144, 18}},
         {"Color", {8, 133, 144, 18}}, {"cIntensity", {8, 183, 144, 18}}, {"sIntensity", {24, 208, 170, kSliderHeight}},
-        {"ShowParade", {8, 33, 144, 18}}, {"Overlay", {157, 33, 144, 18}}, {"ScopeWhite", {8, 83, 144, 18}},
+        {"ShowParade", {8, 33, 144, 18}}, {"Overlay", {157, 33, 160, 18}}, {"ScopeWhite", {8, 83, 144, 18}},
         {"OnlyLuma", {8, 58, 144, 18}}, {"FullScale", {8, 58, 144, 18}}, {"cScaleType", {8, 108, 144, 18}},
         {"dScaleType", {80, 108, 164, 18}}, {"cMaxHdr", {8, 133, 144, 18}}, {"dMaxHdr", {80, 133, 164, 18}},
         {"cHighLow", {8, 158, 144, 18}}, {"dHighLow", {80, 158, 164, 18}}, {"cHistoType", {8, 33, 144, 18}},
@@ -129,30 +129,30 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
         {"bCalibReset", {157, 104, 90, 29}}, {"bCalibLoad", {8, 135, 90, 29}}, {"bCalibSave", {157, 135, 90, 29}},
         {"cEmulation", {8, 166, 144, 18}}, {"bEmuReset", {8, 186, 90, 29}}, {"bEmuLoad", {157, 186, 90, 29}},
         {"ShowCurve", {24, 218, 170, 18}}, {"bCurveSet", {8, 243, 59, 29}}, {"bCurveClr", {67, 243, 59, 29}},
-        {"bCurveLoad", {126, 243, 59, 29}}, {"bCurveSave", {185, 243, 59, 29}}, {"Tri601", {8, 33, 144, 18}},
-        {"Tri709", {8, 58, 144, 18}}, {"Tri2020", {8, 83, 144, 18}}, {"TriP3", {8, 108, 144, 18}},
-        {"Invert", {8, 133, 104, 18}}, {"Black", {8, 158, 104, 18}}, {"AcesAp0", {112, 8, 132, 18}},
-        {"AcesAp1", {112, 33, 132, 18}}, {"Arri", {112, 58, 132, 18}}, {"Bmd", {112, 83, 132, 18}},
-        {"Davinci", {112, 108, 132, 18}}, {"Canon", {112, 133, 132, 18}}, {"VGamut", {112, 158, 132, 18}},
-        {"Red", {112, 183, 132, 18}}, {"SGamut", {112, 208, 174, 18}}, {"ProPhoto", {112, 233, 132, 18}},
-        {"Adobe", {112, 258, 174, 18}}, {"cMarks", {8, 33, 144, 18}}, {"dMarks", {8, 56, 144, 22}},
+        {"bCurveLoad", {126, 243, 59, 29}}, {"bCurveSave", {185, 243, 59, 29}}, {"Tri601", {8, 33, 122, 18}},
+        {"Tri709", {8, 58, 122, 18}}, {"Tri2020", {8, 83, 122, 18}}, {"TriP3", {8, 108, 122, 18}},
+        {"Invert", {8, 133, 122, 18}}, {"Black", {8, 158, 122, 18}}, {"AcesAp0", {132, 8, 190, 18}},
+        {"AcesAp1", {132, 33, 190, 18}}, {"Arri", {132, 58, 190, 18}}, {"Bmd", {132, 83, 190, 18}},
+        {"Davinci", {132, 108, 190, 18}}, {"Canon", {132, 133, 190, 18}}, {"VGamut", {132, 158, 190, 18}},
+        {"Red", {132, 183, 190, 18}}, {"SGamut", {132, 208, 190, 18}}, {"ProPhoto", {132, 233, 190, 18}},
+        {"Adobe", {132, 258, 190, 18}}, {"cMarks", {8, 33, 144, 18}}, {"dMarks", {8, 56, 144, 22}},
         {"cMeterScale", {8, 8, 144, 18}}, {"dMeterScale", {80, 8, 164, 18}}, {"cDisplay", {8, 8, 144, 18}},
         {"dDisplay", {80, 8, 164, 18}}, {"cConfig", {8, 33, 144, 18}}, {"dConfig", {80, 33, 164, 18}},
         {"cOffset", {8, 58, 144, 18}}, {"dOffset", {80, 58, 164, 18}}, {"cChannel", {8, 33, 144, 18}},
-        {"dChannel", {80, 33, 144, 18}}, {"gChannels", {8, 58, 144, 18}}, {"cWindow", {8, 83, 144, 18}},
+        {"dChannel", {80, 33, 144, 18}}, {"gChannels", {8, 58, 180, 18}}, {"cWindow", {8, 83, 144, 18}},
         {"dWindow", {80, 83, 144, 18}}, {"cFunction", {8, 108, 144, 18}}, {"dFunction", {80, 108, 144, 18}},
         {"ShowResolution", {8, 133, 144, 18}}, {"cSpecScale", {8, 158, 144, 18}},
-        {"dSpecScale", {80, 158, 144, 18}}, {"rSpecLin", {8, 183, 144, 18}}, {"rSpecLog", {152, 183, 144, 18}},
+        {"dSpecScale", {80, 158, 144, 18}}, {"rSpecLin", {8, 183, 144, 18}}, {"rSpecLog", {157, 183, 160, 18}},
         {"rLissajousxy", {8, 33, 144, 18}}, {"rLissajous", {8, 58, 144, 18}}, {"rPolar", {8, 83, 144, 18}},
-        {"gAmplitude", {8, 33, 184, 43}}, {"gScale", {8, 97, 194, 143}}, {"cPattern", {8, 33, 144, 18}},
+        {"gAmplitude", {8, 33, 250, 43}}, {"gScale", {8, 97, 260, 143}}, {"cPattern", {8, 33, 144, 18}},
         {"dPattern", {87, 33, 144, 18}}, {"cTone", {8, 58, 144, 18}}, {"dTone", {87, 58, 144, 18}},
         {"cClock", {8, 83, 144, 18}}, {"dClock", {87, 83, 144, 18}}, {"eClock", {87, 103, 144, 18}},
         {"ReadQr", {8, 183, 144, 18}}, {"cCaptureDistance", {8, 233, 144, 18}}, {"eDistance", {8, 258, 61, 18}},
-        {"dUnit", {74, 258, 144, 18}}, {"cPixelPosition", {8, 133, 144, 18}}, {"gPosType", {94, 133, 202, 18}},
+        {"dUnit", {74, 258, 144, 18}}, {"cPixelPosition", {8, 133, 144, 18}}, {"gPosType", {94, 133, 220, 18}},
         {"eX", {8, 158, 61, 18}}, {"cX", {73, 158, 20, 18}}, {"eY", {121, 158, 61, 18}}, {"cY", {189, 158, 31, 18}},
         {"ShowPosition", {8, 208, 196, 18}}, {"Overlap", {8, 33, 144, 18}}, {"Transient", {8, 33, 144, 18}},
         {"LumaStick", {8, 133, 144, 18}}, {"LightSpectra", {8, 133, 144, 18}}, {"Connect", {8, 158, 144, 18}},
-        {"cQuality", {8, 233, 144, 18}}, {"sQuality", {24, 258, 170, kSliderHeight}}, {"cGratBrightness", {8, 283, 174, 18}},
+        {"cQuality", {8, 233, 144, 18}}, {"sQuality", {24, 258, 170, kSliderHeight}}, {"cGratBrightness", {8, 283, 268, 18}},
         {"sGratBrightness", {24, 308, 170, kSliderHeight}}, {"gZoom", {8, 333, 196, 98}},
     };
     auto all = controls(panel);
@@ -174,11 +174,11 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
     // Rows of the radio groups inside the panel.
     QRadioGroup *scale = panel->radioGroup(CG::GrpScale);
     panel->setSelected(CG::AudioHistogram, false);
-    EXPECT_EQ(scale->buttons()[4]->geometry(), QRect(0, 100, 97, 18));
+    EXPECT_EQ(scale->buttons()[4]->geometry(), QRect(0, 100, 130, 18));
     QRadioGroup *positionType = panel->radioGroup(CG::GrpSyncPosType);
     owner->stored["syncpattern"] = 0x03000000;
     panel->setSelected(CG::AVSync, false);
-    EXPECT_EQ(positionType->buttons()[1]->geometry(), QRect(75, 0, 101, 18));
+    EXPECT_EQ(positionType->buttons()[1]->geometry(), QRect(110, 0, 107, 18));
     EXPECT_EQ(panel->radioGroup(CG::GrpZoom)->edit(2)->geometry(), QRect(98, 50, 98, 24));
 }
 

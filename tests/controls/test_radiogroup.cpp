@@ -44,9 +44,10 @@ TEST_F(RadioGroupTest, PlacesRowsForEachStyleAndLayout)
         {"plain", false, false, 300, 3, false,
          {QRect(QPoint(0, 0), QPoint(149, 17)), QRect(QPoint(0, 25), QPoint(149, 42)),
           QRect(QPoint(0, 50), QPoint(149, 67))}, {}},
+        // Two columns that never lie over each other.
         {"paired", false, true, 300, 3, false,
-         {QRect(QPoint(0, 0), QPoint(149, 17)), QRect(QPoint(75, 0), QPoint(224, 17)),
-          QRect(QPoint(0, 25), QPoint(149, 42))}, {}},
+         {QRect(QPoint(0, 0), QPoint(146, 17)), QRect(QPoint(150, 0), QPoint(296, 17)),
+          QRect(QPoint(0, 25), QPoint(146, 42))}, {}},
         {"zoom", true, false, 120, 3, true,
          {QRect(QPoint(0, 0), QPoint(59, 23)), QRect(QPoint(0, 25), QPoint(59, 48)),
           QRect(QPoint(0, 50), QPoint(59, 73))}, QRect(QPoint(60, 50), QPoint(119, 73))},

@@ -100,6 +100,25 @@ TEST_F(ButtonTest, SetStringSizesTheButtonToItsText)
     }
 }
 
+// A button sized to its text shows the whole text, descenders included:
+// the same text on a much taller face shows no more of it.
+TEST_F(ButtonTest, FontButtonSizedToItsTextShowsItWhole)
+{
+    for (const QString &text : {QString("Done"), QString("Check For Updates"), QString("gjpqy")}) {
+        SCOPED_TRACE(text.toStdString());
+        QFontButton button(nullptr);
+        button.setString(text);
+        const QSize fitted = button.size();
+        // The face only: the pixel ring around it is the widget's background.
+        auto face = [](const QImage &shot) { return shot.copy(shot.rect().adjusted(1, 1, -1, -1)); };
+        const int shown = countColor(face(render(&button)), kGrey, 60);
+        button.resize(fitted.width(), fitted.height() + 40);
+        const int whole = countColor(face(render(&button)), kGrey, 60);
+        EXPECT_GT(whole, 10);
+        EXPECT_GE(shown, whole - 2) << "the fitted button cuts its text";
+    }
+}
+
 TEST_F(ButtonTest, FontButtonIsDimmed)
 {
     QFontButton button(nullptr);

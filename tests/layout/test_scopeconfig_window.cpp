@@ -137,9 +137,9 @@ TEST_F(ScopeConfigTest, FourPanelLayoutHidesTheThirdColumnAndSizesTheTiles)
     EXPECT_EQ(config->size(), QSize(1256, 480));
     EXPECT_FALSE(config->getScope(2, 0)->isVisible());
     EXPECT_FALSE(config->getScope(2, 1)->isVisible());
-    EXPECT_EQ(config->getScope(0, 0)->geometry(), QRect(8, 48, 320, 212));
-    EXPECT_EQ(config->getScope(1, 1)->geometry(), QRect(328, 260, 320, 212));
-    EXPECT_EQ(config->optionGroup()->geometry(), QRect(656, 50, 584, 424));
+    EXPECT_EQ(config->getScope(0, 0)->geometry(), QRect(8, 48, 296, 212));
+    EXPECT_EQ(config->getScope(1, 1)->geometry(), QRect(304, 260, 296, 212));
+    EXPECT_EQ(config->optionGroup()->geometry(), QRect(608, 50, 632, 424));
 }
 
 TEST_F(ScopeConfigTest, ClickingATileLoadsItsQuadrantWithoutForwardingTheLoad)
@@ -324,6 +324,48 @@ TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
             EXPECT_EQ(b.text[0], '\0') << "no key file chosen";
         }
     }
+}
+
+// "Invert" and "Full Range" clicked as a user does reach the board in the
+// command's mask, and stay in it when the next mode disables "Invert".
+TEST_F(ScopeConfigTest, MonitorInvertAndFullRangeClicksReachTheBoard)
+{
+    MainWindow &w = build();
+    QShaderConfig *dialog = w.m_shaderConfig;
+    QCheckBox *invert = nullptr, *fullRange = nullptr;
+    for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+        if (box->text() == "Invert")
+            invert = box;
+        else if (box->text() == "Full Range")
+            fullRange = box;
+    }
+    ASSERT_TRUE(invert && fullRange);
+    dialog->show();
+    dialog->setByKeyCommand(MDM_KEY_LUMA);
+    ASSERT_TRUE(invert->isEnabled());
+    const struct {
+        QCheckBox *box;
+        uint32_t mask;
+    } steps[] = {{invert, 0x10040u | 0x2510u | 0x08000000u | 0x10000000u},
+                 {fullRange, 0x10040u | 0x2510u | 0x10000000u},
+                 {invert, 0x10040u | 0x2510u},
+                 {fullRange, 0x10040u | 0x2510u | 0x08000000u}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.box->text().toStdString());
+        felmarSimJournalClear();
+        QTest::mouseClick(step.box, Qt::LeftButton, Qt::NoModifier, QPoint(8, step.box->height() / 2));
+        const auto sent = blocks();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].received.value, MDM_KEY_LUMA);
+        EXPECT_EQ(sent[0].received.validMask, step.mask);
+    }
+    QTest::mouseClick(invert, Qt::LeftButton, Qt::NoModifier, QPoint(8, invert->height() / 2));
+    felmarSimJournalClear();
+    dialog->setByKeyCommand(MDM_OFF);
+    EXPECT_FALSE(invert->isEnabled());
+    const auto sent = blocks();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].received.validMask, 0x10040u | 0x08000000u | 0x10000000u);
 }
 
 TEST_F(ScopeConfigTest, MenuValuesFromAnotherThreadRunOnTheGuiThread)

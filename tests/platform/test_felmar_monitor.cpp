@@ -429,6 +429,67 @@ TEST(MonitorPicture, KeysShowTheKeyFileOrBlackBehindWhatTheyKey)
     }
 }
 
+// The dialog's two switches travel with every mode: Full Range off puts a
+// mode's picture at legal levels, Invert swaps what a key keeps.
+TEST(MonitorPicture, FullRangeAndInvertFromTheDialogReachThePicture)
+{
+    const Frame sweep = sweepFrame();
+    MonitorDialogValues v;
+    const MonitorSettings full = sent(MDM_LUMA, v);
+    EXPECT_TRUE(full.fullRange);
+    EXPECT_FALSE(full.invert);
+    v.fullRange = false;
+    const MonitorSettings legal = sent(MDM_LUMA, v);
+    ASSERT_FALSE(legal.fullRange);
+    const std::vector<uint32_t> wide = picture(sweep, &full), narrow = picture(sweep, &legal);
+    int lowest = 255, highest = 0;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const int w = int(wide[i] & 255), n = int(narrow[i] & 255);
+        EXPECT_NEAR(n, 16 + w * 219 / 255.0, 1) << i;
+        lowest = std::min(lowest, w);
+        highest = std::max(highest, w);
+    }
+    EXPECT_LE(lowest, 10);
+    EXPECT_GE(highest, 245);
+    // The plain picture stays as it is.
+    const MonitorSettings off = sent(MDM_OFF, v);
+    EXPECT_EQ(picture(sweep, &off), plain(sweep));
+
+    // Luma key on 0.3..0.7, left half grey (keyed), right half bright.
+    Frame f = solidFrame(256, 64, 512, 512, 512);
+    for (int r = 0; r < f.height; ++r)
+        for (int x = f.width / 2; x < f.width; ++x)
+            f.y[size_t(r) * f.width + x] = 900;
+    const std::vector<uint32_t> base = plain(f);
+    MonitorDialogValues key;
+    key.highLuma = 0.7;
+    key.lowLuma = 0.3;
+    key.smoothing = 0;
+    key.invert = true;
+    const MonitorSettings inverted = sent(MDM_KEY_LUMA, key);
+    ASSERT_TRUE(inverted.invert);
+    std::vector<uint32_t> shown = picture(f, &inverted);
+    EXPECT_EQ(shown[0], base[0]) << "what the key takes out is kept";
+    EXPECT_EQ(shown[f.width - 1], 0xFF000000u) << "what it keeps is taken out";
+    key.invert = false;
+    const MonitorSettings plainKey = sent(MDM_KEY_LUMA, key);
+    shown = picture(f, &plainKey);
+    EXPECT_EQ(shown[0], 0xFF000000u);
+    EXPECT_EQ(shown[f.width - 1], base[f.width - 1]);
+
+    // Neutral: the colour marks the grey pixels, inverted the coloured ones.
+    const Frame grey = solidFrame(64, 16, 512, 512, 512), red = solidFrame(64, 16, 300, 400, 800);
+    MonitorDialogValues neutral;
+    neutral.colour = 0x00FF00;
+    const MonitorSettings marks = sent(MDM_NEUTRAL, neutral);
+    EXPECT_EQ(picture(grey, &marks)[0], 0xFF00FF00u);
+    EXPECT_EQ(picture(red, &marks)[0], plain(red)[0]);
+    neutral.invert = true;
+    const MonitorSettings marksOthers = sent(MDM_NEUTRAL, neutral);
+    EXPECT_EQ(picture(grey, &marksOthers)[0], plain(grey)[0]);
+    EXPECT_EQ(picture(red, &marksOthers)[0], 0xFF00FF00u);
+}
+
 // ---- Against FFmpeg --------------------------------------------------------------
 
 namespace {

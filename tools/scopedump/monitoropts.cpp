@@ -36,11 +36,10 @@ const NumberParam kNumbers[] = {
 struct SwitchParam {
     const char *name;
     bool Values::*field;
-    bool carried; // the dialog's command has a word for it
 };
-const SwitchParam kSwitches[] = {{"interlaced", &Values::interlaced, true}, {"invert", &Values::invert, false},
-                                 {"fullrange", &Values::fullRange, false},  {"flip", &Values::flip, true},
-                                 {"flop", &Values::flop, true}};
+const SwitchParam kSwitches[] = {{"interlaced", &Values::interlaced}, {"invert", &Values::invert},
+                                 {"fullrange", &Values::fullRange},  {"flip", &Values::flip},
+                                 {"flop", &Values::flop}};
 const char *const kKeyTypes[] = {"basic", "primatte", "ultimatte", "mask"};
 
 bool real(const std::string &text, double *out)
@@ -71,9 +70,6 @@ int takeParam(const std::string &name, const std::string &value, Values *v, std:
             return -1;
         }
         v->*p.field = value == "1";
-        if (!p.carried)
-            std::fprintf(stderr, "scopedump: the monitor command carries no word for %s; the board does not see it\n",
-                         name.c_str());
         return 1;
     }
     if (name == "colour") {

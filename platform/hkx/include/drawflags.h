@@ -229,4 +229,9 @@
 #define MDM_WEIGHTED_RGB 25
 #define MDM_NEUTRAL 40
 
+/* The settings dialog's two switches, carried in the validMask of every
+ * MCV_MONITOR_MODE command it sends. */
+#define MDM_VALID_FULL_RANGE 0x08000000u
+#define MDM_VALID_INVERT 0x10000000u
+
 #endif /* HKX_DRAWFLAGS_H */

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -103,9 +104,27 @@ TEST(ScopedumpMonitor, AKeyFileTheBoardCannotUseLeavesThePlainPictureAndOneLogLi
     EXPECT_NE(plain.image.pixel(960, 540), qRgb(0, 0, 0));
 }
 
-TEST(ScopedumpMonitor, InvertAndFullRangeAreTakenButNotSent)
+// The dialog's two switches reach the board: Invert lets through what the
+// key took out, Full Range off shows the mode's picture at legal levels.
+TEST(ScopedumpMonitor, InvertAndFullRangeChangeThePicture)
 {
-    const Dump r = scopedump("--source bars75 --monitor 22 --param invert=1 --param fullrange=0", "invert");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(occurrences(r.err, "carries no word"), 2u) << r.err;
+    const Dump plain = scopedump("--source bars75", "plain-bars");
+    const Dump inverted =
+        scopedump("--source bars75 --monitor 19 --param lowluma=0 --param highluma=1 --param invert=1", "inverted");
+    ASSERT_EQ(inverted.status, 0) << inverted.err;
+    EXPECT_EQ(inverted.image.pixel(960, 540), plain.image.pixel(960, 540));
+
+    const Dump full = scopedump("--source ramp --monitor 1", "luma-full");
+    const Dump legal = scopedump("--source ramp --monitor 1 --param fullrange=0", "luma-legal");
+    ASSERT_EQ(legal.status, 0) << legal.err;
+    ASSERT_EQ(full.image.size(), legal.image.size());
+    int darkest = 255, lightest = 0;
+    for (int x = 0; x < full.image.width(); x += 7) {
+        const int f = qRed(full.image.pixel(x, 540)), l = qRed(legal.image.pixel(x, 540));
+        EXPECT_NEAR(l, 16 + f * 219 / 255.0, 1) << x;
+        darkest = std::min(darkest, f);
+        lightest = std::max(lightest, f);
+    }
+    EXPECT_LT(darkest, 30);
+    EXPECT_GT(lightest, 220);
 }

@@ -113,6 +113,8 @@ bool carriesFile(int32_t mode)
 void takeMonitorCommand(const MEDIACMD &cmd, uint32_t textBytes, MonitorSettings *m)
 {
     m->mode = cmd.value;
+    m->fullRange = cmd.validMask & MDM_VALID_FULL_RANGE;
+    m->invert = cmd.validMask & MDM_VALID_INVERT;
     for (const NumberRule &r : kNumbers) {
         const int32_t v = readWord(cmd, r.word);
         const uint32_t bit = maskOf(r.word);
@@ -197,6 +199,10 @@ bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd)
         break;
     default: break;
     }
+    if (v.fullRange)
+        cmd->validMask |= MDM_VALID_FULL_RANGE;
+    if (v.invert)
+        cmd->validMask |= MDM_VALID_INVERT;
     if (cmd->validMask & MCMD_VALID_TEXT) {
         if (v.file.size() + 1 > sizeof cmd->text)
             return false;
@@ -351,7 +357,7 @@ void neutral(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool,
     const uint32_t colour = m.neutralColour | 0xFF000000u;
     eachPixel(src, pool, out, [&](uint32_t p, int, int cb, int cr, int, int) {
         const double u = cb - 512, v = cr - 512;
-        return u * u + v * v <= limit2 ? colour : p;
+        return (u * u + v * v <= limit2) != m.invert ? colour : p;
     });
 }
 
@@ -685,15 +691,19 @@ bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, P
     if (m.keyFile && !(back = m.keyFile->at(f.width, f.height)))
         return false;
     const Frame *behind = back.get();
+    // Invert lets through what the key would keep, and keeps what it
+    // would let through.
+    const bool invert = m.invert;
+    auto weigh = [invert](int a) { return invert ? 256 - a : a; };
     switch (m.mode) {
     case MDM_OPACITY: {
         const int a = 256 - int(std::lround(m.opacity * 256 / 1000.0));
-        overBehind(src, behind, pool, out, [a](uint32_t &, int) { return a; });
+        overBehind(src, behind, pool, out, [a = weigh(a)](uint32_t &, int) { return a; });
         break;
     }
     case MDM_KEY_LUMA: {
         const std::array<int16_t, 1024> w = lumaKeyWeights(m);
-        overBehind(src, behind, pool, out, [&w](uint32_t &, int y) { return int(w[size_t(y)]); });
+        overBehind(src, behind, pool, out, [&](uint32_t &, int y) { return weigh(w[size_t(y)]); });
         break;
     }
     case MDM_KEY_DESPILL: {
@@ -703,30 +713,46 @@ bool keyed(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, P
         overBehind(src, behind, pool, out, [&](uint32_t &p, int) {
             const bool k = chroma.keyed(p);
             if (type == 3) {
-                p = k ? 0xFF000000u : 0xFFFFFFFFu; // the key's mask
+                p = k != invert ? 0xFF000000u : 0xFFFFFFFFu; // the key's mask
                 return 256;
             }
             p = despill(p, blueSpill, type);
-            return k ? 0 : 256;
+            return weigh(k ? 0 : 256);
         });
         break;
     }
     default: {
         const ChromaKey chroma = m.mode == MDM_KEY_GREEN ? ChromaKey(0xFF00B140, 500, 500, 500)
                                                          : ChromaKey(m.keyColour, m.hueDiff, m.satDiff, m.lightness);
-        overBehind(src, behind, pool, out, [&chroma](uint32_t &p, int) { return chroma.keyed(p) ? 0 : 256; });
+        overBehind(src, behind, pool, out, [&](uint32_t &p, int) { return weigh(chroma.keyed(p) ? 0 : 256); });
         break;
     }
     }
     return true;
 }
 
-} // namespace
-
-bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+// Full Range off: the mode's picture at legal levels, 0-255 taken into
+// 16-235 (the plain picture, mode off, is left as it is).
+void toLegalLevels(ThreadPool &pool, Plane *out)
 {
-    if (src.frame->width < 2 || src.frame->height < 1)
-        return false;
+    static const std::array<uint8_t, 256> legal = [] {
+        std::array<uint8_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[size_t(v)] = uint8_t(16 + (v * 219 + 127) / 255);
+        return t;
+    }();
+    const int w = out->width;
+    pool.run(out->height, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            uint32_t *o = out->bgraData() + size_t(r) * w;
+            for (int x = 0; x < w; ++x)
+                o[x] = pack(legal[size_t(red(o[x]))], legal[size_t(green(o[x]))], legal[size_t(blue(o[x]))]);
+        }
+    });
+}
+
+bool modePicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
     switch (m.mode) {
     case MDM_LUMA:
     case MDM_RED:
@@ -758,6 +784,17 @@ bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, Thread
     case MDM_NEUTRAL: neutral(src, m, pool, out); return true;
     default: return false;
     }
+}
+
+} // namespace
+
+bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    if (src.frame->width < 2 || src.frame->height < 1 || !modePicture(src, m, pool, out))
+        return false;
+    if (!m.fullRange)
+        toLegalLevels(pool, out);
+    return true;
 }
 
 } // namespace felmar

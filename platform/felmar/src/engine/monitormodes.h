@@ -53,6 +53,10 @@ struct MonitorSettings {
     int32_t keyType = 0; // 0 basic, 1 primatte, 2 ultimatte, 3 mask
     int32_t intensity = 500;
     uint32_t neutralColour = 0xFF00B140;
+    // Every command from the settings dialog carries these two switches.
+    // Full Range off shows a mode's picture at legal levels (16-235);
+    // Invert swaps what a key or overlay mode keeps and what it lets through.
+    bool fullRange = true, invert = false;
     std::shared_ptr<const KeyFile> keyFile; // null: no file named
 };
 
