@@ -150,7 +150,7 @@ int MainWindow::LoadScopePreset(char *path)
     QSettingsVmo settings;
     QSettings preset(QString::fromUtf8(path), QSettings::IniFormat);
     const int countQuad = preset.value("quadrants/count_quad", 0).toInt();
-    const int previousCount = m_displayCount;
+    const int previousCount = m_panels.displayCount;
 
     copySettings(settings, preset, presetCarriesKey);
     if (settings.value(kIncludesSystem, 0).toInt() == 1)
@@ -163,8 +163,8 @@ int MainWindow::LoadScopePreset(char *path)
     // the update below sees a change.
     if (m_scopeConfig)
         m_scopeConfig->m_displayCount = previousCount;
-    if (m_displayCount == previousCount)
-        m_displayCount = m_displayCount == 1 ? 2 : 1;
+    if (m_panels.displayCount == previousCount)
+        m_panels.displayCount = m_panels.displayCount == 1 ? 2 : 1;
     if (m_scopeConfig) {
         switch (countQuad) {
         case 1: m_scopeConfig->onDisplay1(); break;

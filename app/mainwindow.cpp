@@ -13,6 +13,7 @@
 #include "main_fpanel.h"
 #include "mediacmdblock.h"
 #include "ndithread.h"
+#include "paneloptionscontroller.h"
 #include "qtUIStream.h"
 #include "scopeconfig.h"
 #include "scopeview.h"
@@ -86,6 +87,7 @@ int32_t askBoard(uint32_t valueId)
 
 MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt::WindowFlags())
 {
+    buildOptionController();
     qRegisterMetaType<QNdiInfoList>("QNdiInfoList");
     m_videoEncodeFormat = kUncompressed;
     systemFontSize(this);
@@ -145,15 +147,15 @@ int MainWindow::init(uint32_t restart)
         gqstrNetworkAddress = settings.value(QStringLiteral("NetworkAddress")).toString();
     }
 
-    m_drawType = 2;
+    m_panels.singleType = 2;
     m_followCountdown = 0;
     m_formatSwitchPending = false;
-    m_lineSelect = false;
+    m_panels.lineSelect = false;
     for (int i = 0; i < kPanelCount; ++i) {
-        m_updateAVHal[i] = true;
-        m_panelType[i] = 0;
-        m_panelFlags[i] = 0;
-        m_panelIntensity[i] = kPanelIntensity;
+        m_panels.update[i] = true;
+        m_panels.type[i] = 0;
+        m_panels.flags[i] = 0;
+        m_panels.intensity[i] = kPanelIntensity;
     }
     m_windowWidth = 1280;
     m_windowHeight = 1024;

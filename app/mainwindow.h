@@ -23,10 +23,12 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 #include "controlgroup.h"
 #include "guigate.h"
 #include "ndiinfo.h"
+#include "paneldrawstate.h"
 #include "zivereraz.h"
 
 class QAudioChannelsWidget;
@@ -35,6 +37,8 @@ class QControlBar;
 class QEventView;
 class QImageButton;
 class QKeyEvent;
+class PanelOptionsController;
+class PanelOptionsShell;
 class QScopeConfig;
 class QScopeView;
 class QSetupWindow;
@@ -50,7 +54,7 @@ class QUIStreamCapture;
 typedef uint32_t DWORD;
 
 // Number of scope panels the view can show at once.
-inline constexpr int kPanelCount = 6;
+inline constexpr int kPanelCount = PanelDrawState::kPanels;
 
 class MainWindow : public QMainWindow
 {
@@ -117,14 +121,9 @@ public:
     // open from init until the close begins.
     GuiGate &guiGate() { return m_guiGate; }
 
-    // Shared with the scope layout, the HTTP interface and the front panel.
-    uint32_t m_drawType = 0;
-    int m_displayCount = 0;
-    uint32_t m_panelType[kPanelCount] = {};
-    uint32_t m_panelFlags[kPanelCount] = {};
-    uint32_t m_panelIntensity[kPanelCount] = {};
-    uint32_t m_panelQuality[kPanelCount] = {};
-    uint32_t m_panelGratBrightness[kPanelCount] = {};
+    // The per-panel draw state: the scope layout's option controller works
+    // on it; the HTTP interface and the front panel read it.
+    PanelDrawState m_panels;
     QScopeConfig *m_scopeConfig = nullptr;
     int m_autoFollowInput = 0;
     int m_followCountdown = 0;
@@ -146,7 +145,6 @@ public:
     int64_t m_windowHeight = 240;
     int64_t m_scopeAreaWidth = 720;
     int64_t m_scopeAreaHeight = 486;
-    bool m_lineSelect = false;
     QScopeView *m_scopeView = nullptr;
     QStatusView *m_statusView = nullptr;
     QAudioMeterCtrl *m_audioMeter = nullptr;
@@ -157,7 +155,6 @@ public:
     GuiGate m_guiGate;
     QControlBar *m_controlBar = nullptr;
     QShaderConfig *m_shaderConfig = nullptr;
-    bool m_updateAVHal[kPanelCount] = {};
     QEventView *m_eventView = nullptr;
     std::atomic<bool> m_fpanelRunning{false};
     KVHANDLE m_fpanelThread = KVOS_INVALID_HANDLE;
@@ -168,8 +165,6 @@ public:
     QThreadNDI *m_ndiThread = nullptr;
     QThreadUIStream *m_uiStreamThread = nullptr;
     QUIStreamCapture *m_uiStreamCapture = nullptr;
-    // Panel 0's type word while it shows the hex data view.
-    uint32_t m_savedDataType = 0;
     // Clock of the update check's day (time() unless a test sets another).
     std::time_t (*m_updateClock)() = [] { return std::time(nullptr); };
     // Folder last chosen in a preset dialog this run; empty at start.
@@ -421,6 +416,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The option side's controller and the window side it calls; built
+    // first, before init lays panels out.
+    void buildOptionController();
+    std::unique_ptr<PanelOptionsShell> m_optionShell;
+    std::unique_ptr<PanelOptionsController> m_options;
+
     void openBoardChannel();
     void sendStartValues();
     void connectScopeView();

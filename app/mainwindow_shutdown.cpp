@@ -13,6 +13,7 @@
 #include "keytable.h"
 #include "mediacmdblock.h"
 #include "ndithread.h"
+#include "paneloptionscontroller.h"
 #include "qtUIStream.h"
 #include "scopeconfig.h"
 #include "scopeview.h"

@@ -22,9 +22,9 @@ FPanelLayout FPanelMainHost::layout()
         // Dropped at the close; the snapshot lives on.
         const bool queued = postToGui(w->guiGate(), [w, snapshot] {
                 FPanelLayout layout;
-                layout.count = static_cast<uint32_t>(w->m_displayCount);
+                layout.count = static_cast<uint32_t>(w->m_panels.displayCount);
                 for (int i = 0; i < FPanelLayout::kPanels; ++i)
-                    layout.types[i] = w->m_panelType[i];
+                    layout.types[i] = w->m_panels.type[i];
                 QMutexLocker lock(&snapshot->lock);
                 snapshot->layout = layout;
                 snapshot->pending = false;

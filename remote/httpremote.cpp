@@ -24,9 +24,9 @@ HttpRemote::HttpRemote(MainWindow *window) : QObject(window), m_window(window)
 
 void HttpRemote::publish()
 {
-    g_panelCount = m_window->m_displayCount;
+    g_panelCount = m_window->m_panels.displayCount;
     for (int i = 0; i < kPanelCount; ++i)
-        g_drawType[i] = m_window->m_panelType[i];
+        g_drawType[i] = m_window->m_panels.type[i];
 }
 
 int HttpRemote::panelCount()

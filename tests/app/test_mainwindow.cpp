@@ -494,11 +494,11 @@ TEST_F(MainWindowTest, FrontPanelThreadEndsWithinItsGraceTime)
 TEST_F(MainWindowTest, PanelCountRebuildsThePanelsOfTheLayout)
 {
     MainWindow &w = build();
-    EXPECT_EQ(w.m_displayCount, 6);
+    EXPECT_EQ(w.m_panels.displayCount, 6);
     felmarSimJournalClear();
     w.m_scopeConfig->m_displayCount = 3;
     w.updateCount();
-    EXPECT_EQ(w.m_displayCount, 3);
+    EXPECT_EQ(w.m_panels.displayCount, 3);
     EXPECT_EQ(w.m_scopeView->displayCount(), 3);
     EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad").toInt(), 3);
     // Quadrant 11 (Waveform RGB by default) is panel 3 of the three-panel layout.
@@ -522,17 +522,17 @@ TEST_F(MainWindowTest, ShowSlotsApplyTheQuadrantsStoredType)
 {
     MainWindow &w = build();
     // Quadrant 00 stores Picture: rebuilt as 1, shown through a slot as 254.
-    EXPECT_EQ(w.m_panelType[0], 1u);
+    EXPECT_EQ(w.m_panels.type[0], 1u);
     w.showPicture(0, 0);
-    EXPECT_EQ(w.m_panelType[0], 254u);
+    EXPECT_EQ(w.m_panels.type[0], 254u);
     EXPECT_EQ(w.m_scopeView->drawRecord(0).type, 254u);
     // The stored type decides, not the slot's name: quadrant 10 is Chromaticity.
     w.showVector(1, 0);
-    EXPECT_EQ(w.m_panelType[1], 7u);
+    EXPECT_EQ(w.m_panels.type[1], 7u);
     // A quadrant stored as the data view shows the vectorscope.
     QSettingsVmo().setValue("quadrants/quad20/type", 8);
     w.showWave(2, 0);
-    EXPECT_EQ(w.m_panelType[2], 2u);
+    EXPECT_EQ(w.m_panels.type[2], 2u);
 
     w.m_scopeConfig->m_displayCount = 4;
     w.showVector(2, 1);
@@ -545,7 +545,7 @@ TEST_F(MainWindowTest, DisplayConfigCallsTheLayoutButtons)
     const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 6}};
     for (const auto &[asked, count] : cases) {
         w.onUpdateDisplayConfig(asked);
-        EXPECT_EQ(w.m_displayCount, count) << asked;
+        EXPECT_EQ(w.m_panels.displayCount, count) << asked;
         EXPECT_EQ(w.m_scopeView->displayCount(), count) << asked;
     }
 }
@@ -650,7 +650,7 @@ TEST_F(MainWindowTest, StoredGeometryAndPanelCountAreFittedAtStart)
         EXPECT_TRUE(screen.contains(g.topLeft())) << g.x() << "," << g.y();
         EXPECT_LE(g.width(), std::max(screen.width(), w.minimumWidth()));
         EXPECT_LE(g.height(), std::max(screen.height(), w.minimumHeight()));
-        EXPECT_EQ(w.m_displayCount, c.expectedCount);
+        EXPECT_EQ(w.m_panels.displayCount, c.expectedCount);
         EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad").toInt(), c.expectedCount);
         destroy();
     }

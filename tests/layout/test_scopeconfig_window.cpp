@@ -86,7 +86,7 @@ TEST_F(ScopeConfigTest, FirstStartShowsSixTilesWithTheSeededTypes)
     ASSERT_TRUE(config->getSelected());
     EXPECT_EQ(config->getSelected()->quadGroup(), QStringLiteral("quad00"));
     EXPECT_EQ(config->optionGroup()->currentType(), int(QControlGroup::Picture));
-    EXPECT_EQ(w.m_displayCount, 6);
+    EXPECT_EQ(w.m_panels.displayCount, 6);
 }
 
 // The data view makes every panel a line and pixel picker: the wheel steps
@@ -217,7 +217,7 @@ TEST_F(ScopeConfigTest, LayoutButtonRebuildsAndClearsThePanelsBeyondIt)
     MainWindow &w = build();
     felmarSimJournalClear();
     QTest::mouseClick(w.m_scopeConfig->layoutButton(2), Qt::LeftButton);
-    EXPECT_EQ(w.m_displayCount, 2);
+    EXPECT_EQ(w.m_panels.displayCount, 2);
     EXPECT_EQ(stored("quadrants/count_quad").toInt(), 2);
     for (int panel = 2; panel < 6; ++panel) {
         const auto sent = records(panel);
@@ -239,7 +239,7 @@ TEST_F(ScopeConfigTest, FrontPanelLayoutChangeReachesTheOpenWindow)
         SCOPED_TRACE(count);
         host.setPanelCount(uint32_t(count));
         QCoreApplication::processEvents();
-        EXPECT_EQ(w.m_displayCount, count);
+        EXPECT_EQ(w.m_panels.displayCount, count);
         for (const int button : {1, 2, 4, 6})
             EXPECT_EQ(config.layoutButton(button)->selected(), button == count) << button;
         int shown = 0;
@@ -379,8 +379,8 @@ TEST_F(ScopeConfigTest, MenuValuesFromAnotherThreadRunOnTheGuiThread)
     while (answer < 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     remote.join();
-    EXPECT_EQ(w.m_panelFlags[3] & DF_GRATICULE_OFF, DF_GRATICULE_OFF);
-    EXPECT_EQ(answer, int(w.m_panelIntensity[3]));
+    EXPECT_EQ(w.m_panels.flags[3] & DF_GRATICULE_OFF, DF_GRATICULE_OFF);
+    EXPECT_EQ(answer, int(w.m_panels.intensity[3]));
     // During shutdown (the window's gate closed first) a remote call
     // returns instead of waiting.
     w.guiGate().close();

@@ -1,0 +1,299 @@
+// The main window's option slots: each forwards to the scope layout's option
+// controller, which works on the window's per-panel draw state. The window
+// side it calls (the control bar, the widgets built in init) is the shell
+// below.
+#include "mainwindow.h"
+
+#include "audiometerctrl.h"
+#include "controlbar.h"
+#include "drawflagword.h"
+#include "imagebutton.h"
+#include "imagetoggle.h"
+#include "menuvalues.h"
+#include "paneloptionscontroller.h"
+
+using namespace DrawFlags;
+
+namespace {
+
+class WindowOptionShell : public PanelOptionsShell
+{
+public:
+    explicit WindowOptionShell(MainWindow &w) : m_w(w) {}
+    QScopeView *scopeView() const override { return m_w.m_scopeView; }
+    QScopeConfig *scopeConfig() const override { return m_w.m_scopeConfig; }
+    QShaderConfig *shaderConfig() const override { return m_w.m_shaderConfig; }
+    QControlGroup *optionGroup() const override { return m_w.m_optionGroup; }
+    QObject *audioMeter() const override { return m_w.m_audioMeter; }
+    bool hasControlBar() const override { return m_w.m_controlBar != nullptr; }
+    void setBarDisplayCount(int count) override { m_w.m_controlBar->setDisplayCount(count); }
+    // Disconnecting first keeps one connection however often it is rewired.
+    void wireDataButton(bool dataView) override
+    {
+        QControlBar *bar = m_w.m_controlBar;
+        QImageButton *button = bar->dataButton;
+        QObject::disconnect(button, &QImageButton::clicked, bar, &QControlBar::onData);
+        QObject::disconnect(button, &QImageButton::clicked, bar, &QControlBar::onScope);
+        if (dataView)
+            QObject::connect(button, &QImageButton::clicked, bar, &QControlBar::onScope);
+        else
+            QObject::connect(button, &QImageButton::clicked, bar, &QControlBar::onData);
+        button->setResource(dataView ? QStringLiteral(":/image/data_off.png") : QStringLiteral(":/image/data.png"));
+    }
+    void emitShowData() override { emit m_w.m_controlBar->showData(); }
+    bool areaToggleOn() const override { return m_w.m_controlBar->areaButton->on; }
+    void setAreaToggleOff() override
+    {
+        QImageToggle *toggle = m_w.m_controlBar->areaButton;
+        toggle->on = false;
+        toggle->repaint();
+    }
+    void keepOnDesktop(QWidget *window) override { CheckIsWithinDesktop(window); }
+
+private:
+    MainWindow &m_w;
+};
+
+int typeFlagOf(int type)
+{
+    return MainWindow::typeFlag(QControlGroup::Control(type));
+}
+
+} // namespace
+
+void MainWindow::buildOptionController()
+{
+    m_optionShell = std::make_unique<WindowOptionShell>(*this);
+    m_options = std::make_unique<PanelOptionsController>(m_panels, *m_optionShell, m_guiGate, typeFlagOf);
+}
+
+// ---- panel count and scope types ------------------------------------------
+
+bool MainWindow::checkDisplayCount() { return m_options->checkDisplayCount(); }
+void MainWindow::setDisplayType(int panel, int column, int row) { m_options->setDisplayType(panel, column, row); }
+void MainWindow::showQuads(int count) { PanelOptionsController::showQuads(count); }
+void MainWindow::updateCount() { checkDisplayCount(); }
+void MainWindow::onUpdateDisplayCount() { checkDisplayCount(); }
+
+#define VIREMO_SHOW(slot, kind, what) \
+    void MainWindow::slot(int column, int row) { m_options->showQuadrant(column, row, PanelOptions::Show::kind, what); }
+
+VIREMO_SHOW(showPicture, Picture, nullptr)
+VIREMO_SHOW(showVector, Stored, "vector")
+VIREMO_SHOW(showWave, Wave, "wave")
+VIREMO_SHOW(showWaveRGB, Stored, nullptr)
+VIREMO_SHOW(showHistogram, Stored, nullptr)
+VIREMO_SHOW(showGamut, Stored, nullptr)
+VIREMO_SHOW(showS2Timing, Stored, nullptr)
+VIREMO_SHOW(showStatus, Stored, "status")
+VIREMO_SHOW(showAudVector, Stored, "Audio Vector")
+VIREMO_SHOW(showAudPhase, Stored, "Audio Phase")
+VIREMO_SHOW(showAudHisto, Stored, "Audio Histogram")
+VIREMO_SHOW(showAudWave, Stored, "Audio Wave")
+VIREMO_SHOW(showAncMonitor, Stored, "Anc Monitor")
+VIREMO_SHOW(showAudMeterT, Stored, nullptr)
+VIREMO_SHOW(showAudMeterV, Stored, nullptr)
+VIREMO_SHOW(showAudMeterL, Stored, nullptr)
+VIREMO_SHOW(showAudSpectrum, Stored, "Audio Spectrum")
+VIREMO_SHOW(showYCbCrVector, Stored, nullptr)
+VIREMO_SHOW(showChannelPlot, Stored, nullptr)
+VIREMO_SHOW(showYCPeak, Stored, nullptr)
+VIREMO_SHOW(showLumaQVector, Stored, nullptr)
+VIREMO_SHOW(show3DColourCube, Stored, nullptr)
+VIREMO_SHOW(showLumaPeak, Stored, nullptr)
+VIREMO_SHOW(showBarGamut, Stored, nullptr)
+VIREMO_SHOW(showStreamInfo, Stored, nullptr)
+VIREMO_SHOW(showLipSync, Stored, nullptr)
+
+#undef VIREMO_SHOW
+
+void MainWindow::showPicture() {}
+void MainWindow::showVector() { m_options->showSingle(QControlGroup::Vector, 2, 30, "vector"); }
+void MainWindow::showWave() { m_options->showSingle(QControlGroup::Wave, 3, 30, "wave"); }
+void MainWindow::showWaveRGB() { m_options->showSingle(QControlGroup::WaveRGB, 4, 30, "wave rgb"); }
+void MainWindow::showHistogram() { m_options->showSingle(QControlGroup::Histogram, 6, 50, "histogram"); }
+void MainWindow::showGamut() { m_options->showSingle(QControlGroup::Chromaticity, 7, 50, "gamut"); }
+void MainWindow::showS2Timing() { m_options->showSingle(QControlGroup::IPTiming, 16, 50, "S2Timing"); }
+void MainWindow::showYCbCrVector() { m_options->showSingle(QControlGroup::YCbCrVector, 22, 30, "ycbcr vector"); }
+void MainWindow::showChannelPlot() { m_options->showSingle(QControlGroup::ChannelPlot, 23, 30, "channel plot"); }
+void MainWindow::showYCPeak() { m_options->showSingle(QControlGroup::YCPeak, 24, 30, "YC Peak"); }
+void MainWindow::showLumaQVector() { m_options->showSingle(QControlGroup::LumaQVector, 25, 30, nullptr); }
+void MainWindow::show3DColourCube() { m_options->showSingle(QControlGroup::Wave, 26, 50, nullptr); }
+void MainWindow::showLumaPeak() { m_options->showSingle(QControlGroup::LumaPeak, 29, 30, "luma peak"); }
+void MainWindow::showBarGamut() { m_options->showSingle(QControlGroup::BarGamut, 30, 50, "bar gamut"); }
+void MainWindow::showLipSync() { m_options->showSingle(QControlGroup::AVSync, 31, 50, "lipsync"); }
+void MainWindow::showStreamInfo() { m_options->showSingle(QControlGroup::StreamInfo, 32, 50, "streaminfo"); }
+
+// ---- draw-flag option handlers ---------------------------------------------
+
+#define VIREMO_FLAG(slot, bit) \
+    void MainWindow::slot(int column, int row, bool on) { m_options->setFlag(column, row, bit, on); }
+#define VIREMO_INVERTED(slot, bit) \
+    void MainWindow::slot(int column, int row, bool on) { m_options->setInverted(column, row, bit, on); }
+#define VIREMO_GROUP(slot, group, bit) \
+    void MainWindow::slot(int column, int row, bool on) { m_options->setGroupMember(column, row, group, bit, on); }
+#define VIREMO_FIELD(slot, field, graticule) \
+    void MainWindow::slot(int column, int row, int value) \
+    { \
+        m_options->setField(column, row, field, uint32_t(value), graticule); \
+    }
+
+VIREMO_INVERTED(toggleGraticule, DF_GRATICULE_OFF)
+VIREMO_FLAG(toggleLines, DF_LINES)
+VIREMO_INVERTED(toggleMarks100, DF_MARKS100_OFF)
+VIREMO_INVERTED(toggleMarks75, DF_MARKS75_OFF)
+VIREMO_INVERTED(toggleAngleMarker, DF_ANGLE_MARKER_OFF)
+VIREMO_INVERTED(toggleSkinTone, DF_SKIN_TONE_OFF)
+VIREMO_INVERTED(toggleLumaStick, DF_LUMA_STICK_OFF)
+VIREMO_FLAG(toggleTri601, DF_TRI_601)
+VIREMO_FLAG(toggleTri709, DF_TRI_709)
+VIREMO_FLAG(toggleTri2020, DF_TRI_2020)
+VIREMO_FLAG(toggleTriP3, DF_TRI_P3)
+VIREMO_FLAG(toggleTriACESAP0, DF_TRI_ACES_AP0)
+VIREMO_FLAG(toggleTriACESAP1, DF_TRI_ACES_AP1)
+VIREMO_FLAG(toggleTriARRIWIDEGAMUT3, DF_TRI_ARRI_WG3)
+VIREMO_FLAG(toggleTriBMDWIDEGAMUT5, DF_TRI_BMD_WG5)
+VIREMO_FLAG(toggleTriDAVINCIWIDEGAMUT, DF_TRI_DAVINCI_WG)
+VIREMO_FLAG(toggleTriCANONCINEMAGAMUT, DF_TRI_CANON_CG)
+VIREMO_FLAG(toggleTriVGAMUT, DF_TRI_VGAMUT)
+VIREMO_FLAG(toggleTriREDWIDEGAMUTRGB, DF_TRI_RED_WG)
+VIREMO_FLAG(toggleTriSGAMUT, DF_TRI_SGAMUT)
+VIREMO_FLAG(toggleTriPROPHOTORGB, DF_TRI_PROPHOTO)
+VIREMO_FLAG(toggleTriADOBERGB, DF_TRI_ADOBE_RGB)
+VIREMO_FLAG(toggleChromaticityInvert, DF_CHROMA_INVERT)
+VIREMO_INVERTED(toggleChromaticityBlack, DF_CHROMA_NOT_BLACK)
+VIREMO_FLAG(toggleScopeWhite, DF_SCOPE_WHITE)
+VIREMO_FLAG(toggleOnlyLuma, DF_ONLY_LUMA)
+VIREMO_FLAG(toggleRgbHistogram, DF_RGB_HISTOGRAM)
+VIREMO_FLAG(toggleHsv, DF_HSV)
+VIREMO_FLAG(toggleOverlap, DF_OVERLAP)
+VIREMO_FLAG(toggleColor, DF_COLOR)
+VIREMO_FLAG(toggleLowpass, DF_LOWPASS)
+VIREMO_FLAG(toggle8BitProcessing, DF_8BIT_PROCESSING)
+VIREMO_FLAG(toggleFullScale, DF_FULL_SCALE)
+VIREMO_FLAG(toggleST2084, DF_ST2084)
+VIREMO_FLAG(toggleSpectra, DF_SPECTRA)
+VIREMO_FLAG(toggleHSShowCurve, DF_HS_CURVE)
+VIREMO_FLAG(toggleAudMeterTTrans, DF_METER_TRANSIENT)
+VIREMO_FLAG(toggleAudSpecShowRes, DF_SPEC_SHOW_RES)
+VIREMO_FLAG(toggleSyncReadQr, DF_SYNC_READ_QR)
+VIREMO_INVERTED(toggleSyncPosType, DF_SYNC_POS_ABSOLUTE)
+VIREMO_INVERTED(toggleSyncShowPos, DF_SYNC_HIDE_POS)
+VIREMO_GROUP(toggleLissajousxy, DF_VECTOR_MODE, DF_LISSAJOUS_XY)
+VIREMO_GROUP(toggleLissajous, DF_VECTOR_MODE, DF_LISSAJOUS)
+VIREMO_GROUP(togglePolar, DF_VECTOR_MODE, DF_POLAR)
+VIREMO_GROUP(toggleAmpLinear, DF_AMP, DF_AMP_LINEAR)
+VIREMO_GROUP(toggleAmpLog, DF_AMP, DF_AMP_LOG)
+VIREMO_GROUP(toggleScaleLinear, DF_SCALE, 0)
+VIREMO_GROUP(toggleScaleSqrt, DF_SCALE, DF_SCALE_SQRT)
+VIREMO_GROUP(toggleScaleCbrt, DF_SCALE, DF_SCALE_CBRT)
+VIREMO_GROUP(toggleScaleLog, DF_SCALE, DF_SCALE_LOG)
+VIREMO_GROUP(toggleScaleRLog, DF_SCALE, DF_SCALE_RLOG)
+VIREMO_GROUP(toggleAudSpecMono, DF_SPEC_CHANNELS, DF_SPEC_MONO)
+VIREMO_GROUP(toggleAudSpecStereo, DF_SPEC_CHANNELS, DF_SPEC_STEREO)
+VIREMO_GROUP(toggleAudSpecAmpLin, DF_SPEC_AMP, DF_SPEC_AMP_LIN)
+VIREMO_GROUP(toggleAudSpecAmpLog, DF_SPEC_AMP, DF_SPEC_AMP_LOG)
+VIREMO_FIELD(toggleWaveMvScope, DF_MV_SCALE, false)
+VIREMO_FIELD(toggleWaveNITSScope, DF_NITS_SCALE, false)
+VIREMO_FIELD(toggleWaveHiLoX2, DF_HILO_X2, false)
+VIREMO_FIELD(toggleAudMeterVType, DF_METER_VTYPE, true)
+VIREMO_FIELD(toggleAudMeterConfig, DF_METER_CONFIG, true)
+VIREMO_FIELD(toggleAudMeterTScale, DF_METER_TSCALE, true)
+VIREMO_FIELD(toggleAudSpecWindow, DF_SPEC_WINDOW, false)
+VIREMO_FIELD(toggleAudSpecScale, DF_SPEC_SCALE, false)
+VIREMO_FIELD(toggleAudSpecFunc, DF_SPEC_FUNC, false)
+VIREMO_FIELD(toggleSyncTone, DF_SYNC_TONE, false)
+VIREMO_FIELD(toggleSyncUseClock, DF_SYNC_CLOCK, false)
+VIREMO_FIELD(toggleSyncCaptureUnit, DF_SYNC_CAPTURE_UNIT, false)
+
+#undef VIREMO_FLAG
+#undef VIREMO_INVERTED
+#undef VIREMO_GROUP
+#undef VIREMO_FIELD
+
+void MainWindow::toggleSyncPattern(int column, int row, DWORD value) { m_options->setField(column, row, DF_SYNC_PATTERN, value); }
+void MainWindow::toggleAudMeterOffset(int column, int row, int value)
+{
+    m_options->setField(column, row, DF_METER_OFFSET, uint32_t(value) << DF_METER_OFFSET_SHIFT);
+}
+void MainWindow::toggleShowIllegal(int column, int row, bool on) { m_options->setShowIllegal(column, row, on); }
+void MainWindow::toggleParade(int column, int row, bool on) { m_options->setParade(column, row, on); }
+void MainWindow::toggleOverlay(int column, int row, bool on) { m_options->setOverlay(column, row, on); }
+
+void MainWindow::toggleYCbMarks100(int column, int row, bool on)
+{
+    toggleMarks100(column, row, on);
+    toggleMarks75(column, row, !on);
+}
+
+void MainWindow::toggleHistoType(int, int, int) {}
+void MainWindow::toggleHistoTarget(int column, int row, int value) { m_options->setHistoTarget(column, row, value); }
+void MainWindow::toggleZoom(int column, int row, float zoom) { m_options->setZoom(column, row, zoom); }
+
+void MainWindow::trackIntensity(int column, int row, int value) { m_options->setLevel(column, row, 0, value); }
+void MainWindow::trackQuality(int column, int row, int value) { m_options->setLevel(column, row, 1, value); }
+void MainWindow::trackGratBrightness(int column, int row, int value) { m_options->setLevel(column, row, 2, value); }
+void MainWindow::trackIntensity(int value) { m_options->trackAll(0, value); }
+void MainWindow::trackQuality(int value) { m_options->trackAll(1, value); }
+void MainWindow::trackGratBrightness(int value) { m_options->trackAll(2, value); }
+
+void MainWindow::toggleTitleSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::TitleSafe, on, "titlesafe"); }
+void MainWindow::toggleActionSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::ActionSafe, on, "actionsafe"); }
+void MainWindow::togglePictureSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::PictureFrame, on, "pictureframe"); }
+void MainWindow::toggleGraphicSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::GraphicSafe, on, "graphicsafe"); }
+void MainWindow::toggleActiveRegion(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::ActiveRegion, on, "activeregion"); }
+void MainWindow::toggleLockPanZoom(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::LockPanZoom, on, "lockpanzoom"); }
+
+void MainWindow::toggleAudSpecChan(int, int, int channel) { m_options->setAudioChannel(channel); }
+void MainWindow::toggleUpdateAVHal(int panel, bool on) { m_options->setUpdate(panel, on); }
+void MainWindow::setLineSelect(int on, int intensity) { m_options->setLineSelect(on, intensity); }
+
+// ---- A/V sync ---------------------------------------------------------------
+
+void MainWindow::toggleSyncPos(int column, int row, int x, int y) { m_options->setSyncPos(column, row, x, y); }
+void MainWindow::toggleSyncCaptureValue(int column, int row, float distance) { m_options->setSyncCaptureValue(column, row, distance); }
+void MainWindow::toggleSyncSrcClock(int column, int row, QString host) { m_options->setSyncSrcClock(column, row, host); }
+void MainWindow::sendAVSyncPos(unsigned int panel, unsigned int value, bool isX) { m_options->sendAVSyncPos(panel, value, isX); }
+void MainWindow::sendAVSyncCptDist(unsigned int panel, float distance) { PanelOptions::sendAVSyncCptDist(panel, distance); }
+void MainWindow::sendAVSyncSrcClock(unsigned int panel, QString host) { PanelOptions::sendAVSyncSrcClock(panel, host); }
+void MainWindow::onBoardTypeChanged() { m_options->onBoardTypeChanged(); }
+
+// ---- menu values --------------------------------------------------------------
+
+bool MainWindow::menuValueBool(unsigned int id, int column, int row, bool value) { return m_options->menuValueBool(id, column, row, value); }
+int MainWindow::menuValueInt(unsigned int id, int column, int row, int value) { return m_options->menuValueInt(id, column, row, value); }
+float MainWindow::menuValueFloat(unsigned int, int, int, float) { return 0.0f; }
+void MainWindow::menuButtonClicked(unsigned int id, int, int) { m_options->menuButtonClicked(id); }
+
+bool gMenuValueBool(unsigned int id, int column, int row, bool value)
+{
+    return g_pMainWindow ? g_pMainWindow->menuValueBool(id, column, row, value) : false;
+}
+
+int gMenuValueInt(unsigned int id, int column, int row, int value)
+{
+    return g_pMainWindow ? g_pMainWindow->menuValueInt(id, column, row, value) : 0;
+}
+
+float gMenuValueFloat(unsigned int, int, int, float)
+{
+    return 0.0f;
+}
+
+// ---- view switches -------------------------------------------------------------
+
+void MainWindow::onData() { m_options->enterDataView(); }
+void MainWindow::onScope() { m_options->leaveDataView(); }
+void MainWindow::showData() { m_options->showData(); }
+void MainWindow::showScope() {}
+void MainWindow::setScaled(bool) {}
+void MainWindow::onAudioPairSelected(int pair) { PanelOptionsController::selectAudioPair(pair); }
+void MainWindow::setAudioScale() { m_options->setAudioScale(); }
+void MainWindow::onLoudnessCfgAcpt() { m_options->refreshLevelGraticules(); }
+void MainWindow::onInnerScale() { m_options->innerScale(); }
+void MainWindow::onInnerZoomOff() { m_options->innerZoomOff(); }
+
+// ---- tool windows of the scope layout ------------------------------------------
+
+void MainWindow::onConfig() { m_options->openConfig(); }
+void MainWindow::onShowShaders() { m_options->openShaders(); }

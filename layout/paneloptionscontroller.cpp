@@ -1,0 +1,398 @@
+// The main window's option side: panel count and scope types, the draw-flag
+// option handlers, menu values, A/V sync values and the view switches. Each
+// call builds a PanelOptions over the window's per-panel draw state, the
+// scope configuration window's store and the scope view.
+#include "paneloptionscontroller.h"
+
+#include "drawflagword.h"
+#include "guigate.h"
+#include "mediacmdblock.h"
+#include "boardgateway.h"
+#include "scopeconfig.h"
+#include "scopeview.h"
+#include "scopeviewport.h"
+#include "settingsvmo.h"
+#include "shaderconfig.h"
+
+#include <QDebug>
+#include <QMetaMethod>
+#include <QObject>
+
+using namespace DrawFlags;
+
+namespace {
+
+// The option panel's value interface as an OptionMirror.
+class PanelMirror : public OptionMirror
+{
+public:
+    explicit PanelMirror(QControlGroup *panel) : m_panel(panel) {}
+    void setToggleValue(const QString &key, bool on) override { m_panel->setToggleValue(key, on); }
+    void setDropDownValue(const QString &key, int value) override { m_panel->setDropDownValue(key, value); }
+    void setFloatValue(const QString &key, float value) override { m_panel->setFloatValue(key, value); }
+    void setStringValue(const QString &key, const QString &text) override { m_panel->setStringValue(key, text); }
+
+private:
+    QControlGroup *m_panel;
+};
+
+// The meter panel's loudness refresh and re-layout, called by name: a meter
+// panel that has not got them yet is skipped, as a missing panel is.
+void callMeter(QObject *meter, const char *signature)
+{
+    if (!meter)
+        return;
+    const int index = meter->metaObject()->indexOfMethod(signature);
+    if (index >= 0)
+        meter->metaObject()->method(index).invoke(meter, Qt::DirectConnection);
+}
+
+void trace(const char *what)
+{
+    if (what)
+        qDebug().noquote() << QStringLiteral("Viremo tracking action: switched to ") + QLatin1String(what);
+}
+
+// The front panel waits for the GUI thread as long as the window lives.
+const QDeadlineTimer kUntilClosing{QDeadlineTimer::Forever};
+
+} // namespace
+
+// One call's option side over the state and the window's widgets.
+struct PanelOptionsController::Call {
+    explicit Call(PanelOptionsController &c)
+        : config(c.m_shell.scopeConfig()), port(c.m_shell.scopeView()), hidden(c.m_shell.optionGroup()),
+          configPanel(config ? config->optionGroup() : nullptr),
+          options({c.m_state.type, c.m_state.flags, c.m_state.intensity, c.m_state.quality,
+                   c.m_state.gratBrightness, c.m_state.update, &c.m_state.displayCount, &c.m_state.singleType,
+                   &c.m_state.savedDataType, &c.m_state.lineSelect},
+                  port, config ? &config->store() : nullptr,
+                  config ? config->m_displayCount : c.m_state.displayCount, c.m_typeFlag,
+                  c.m_shell.optionGroup() ? &hidden : nullptr, configPanel.panel() ? &configPanel : nullptr)
+    {
+    }
+    QScopeConfig *config;
+    QScopeViewPort port;
+    PanelMirror hidden;
+    struct ConfigMirror : PanelMirror {
+        explicit ConfigMirror(QControlGroup *p) : PanelMirror(p), m_p(p) {}
+        QControlGroup *panel() const { return m_p; }
+        QControlGroup *m_p;
+    } configPanel;
+    PanelOptions options;
+};
+
+PanelOptionsController::PanelOptionsController(PanelDrawState &state, PanelOptionsShell &shell, GuiGate &gate,
+                                               PanelOptions::TypeFlag typeFlag)
+    : m_state(state), m_shell(shell), m_gate(gate), m_typeFlag(typeFlag)
+{
+}
+
+// ---- panel count and scope types ------------------------------------------
+
+bool PanelOptionsController::checkDisplayCount()
+{
+    QScopeConfig *config = m_shell.scopeConfig();
+    if (!config || config->m_displayCount == m_state.displayCount)
+        return false;
+    if (m_shell.hasControlBar())
+        m_shell.setBarDisplayCount(config->m_displayCount);
+    Call(*this).options.checkDisplayCount();
+    // The front panel only sets the count: the open configuration window
+    // follows here, as it does for keys, presets and HTTP.
+    config->showDisplayCount(config->m_displayCount);
+    return false;
+}
+
+void PanelOptionsController::setDisplayType(int panel, int column, int row)
+{
+    Call(*this).options.setDisplayType(panel, column, row);
+}
+
+void PanelOptionsController::showQuads(int count)
+{
+    QSettingsVmo settings;
+    settings.setValue(QStringLiteral("quadrants/count_quad"), count);
+}
+
+void PanelOptionsController::showQuadrant(int column, int row, PanelOptions::Show kind, const char *what)
+{
+    runOnGui(m_gate, [this, column, row, kind, what] {
+        checkDisplayCount();
+        if (Call(*this).options.showQuadrant(column, row, kind))
+            trace(what);
+    }, kUntilClosing);
+}
+
+void PanelOptionsController::showSingle(QControlGroup::Control selection, uint32_t drawType, int brightness,
+                                        const char *what)
+{
+    if (QControlGroup *group = m_shell.optionGroup())
+        group->setSelected(selection, true);
+    Call(*this).options.showSingle(selection, drawType, brightness);
+    trace(what);
+}
+
+// ---- draw-flag option handlers ---------------------------------------------
+
+void PanelOptionsController::setFlag(int column, int row, uint32_t bit, bool on)
+{
+    Call(*this).options.setFlag(column, row, bit, on);
+}
+
+void PanelOptionsController::setInverted(int column, int row, uint32_t bit, bool on)
+{
+    Call(*this).options.setInverted(column, row, bit, on);
+}
+
+void PanelOptionsController::setGroupMember(int column, int row, uint32_t group, uint32_t bit, bool on)
+{
+    Call(*this).options.setGroupMember(column, row, group, bit, on);
+}
+
+void PanelOptionsController::setField(int column, int row, uint32_t field, uint32_t value, bool graticule)
+{
+    Call(*this).options.setField(column, row, field, value, graticule);
+}
+
+void PanelOptionsController::setShowIllegal(int column, int row, bool on)
+{
+    Call(*this).options.setShowIllegal(column, row, on);
+}
+
+void PanelOptionsController::setParade(int column, int row, bool on)
+{
+    Call(*this).options.setParade(column, row, on);
+}
+
+void PanelOptionsController::setOverlay(int column, int row, bool on)
+{
+    Call(*this).options.setOverlay(column, row, on);
+}
+
+void PanelOptionsController::setHistoTarget(int column, int row, int value)
+{
+    Call(*this).options.setHistoTarget(column, row, uint32_t(value));
+}
+
+void PanelOptionsController::setZoom(int column, int row, float zoom)
+{
+    Call(*this).options.setZoom(column, row, zoom);
+}
+
+void PanelOptionsController::setLevel(int column, int row, int which, int value)
+{
+    Call(*this).options.setLevel(column, row, which, value);
+}
+
+void PanelOptionsController::trackAll(int which, int value)
+{
+    Call(*this).options.trackAll(which, value);
+}
+
+void PanelOptionsController::setViewSwitch(ViewSwitch which, bool on, const char *settingsKey)
+{
+    Call(*this).options.setViewSwitch(which, on, settingsKey);
+}
+
+void PanelOptionsController::setAudioChannel(int channel)
+{
+    if (QScopeView *view = m_shell.scopeView())
+        view->setAudioMon(channel);
+}
+
+void PanelOptionsController::setUpdate(int panel, bool on)
+{
+    if (panel >= 0 && panel < PanelDrawState::kPanels)
+        m_state.update[panel] = on;
+}
+
+void PanelOptionsController::setLineSelect(int on, int intensity)
+{
+    Call(*this).options.setLineSelect(on != 0, intensity);
+}
+
+// ---- A/V sync ---------------------------------------------------------------
+
+void PanelOptionsController::setSyncPos(int column, int row, int x, int y)
+{
+    Call o(*this);
+    const int panel = o.options.panelOf(column, row);
+    if (panel < 0)
+        return;
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = 0x10540;
+    cmd.valueId = MCV_AVSYNC_POS;
+    cmd.index = panel;
+    cmd.value2 = x;
+    cmd.value3 = y;
+    SetMode(&cmd);
+}
+
+void PanelOptionsController::setSyncCaptureValue(int column, int row, float distance)
+{
+    const int panel = Call(*this).options.panelOf(column, row);
+    if (panel >= 0)
+        PanelOptions::sendAVSyncCptDist(panel, distance);
+}
+
+void PanelOptionsController::setSyncSrcClock(int column, int row, const QString &host)
+{
+    const int panel = Call(*this).options.panelOf(column, row);
+    if (panel >= 0)
+        PanelOptions::sendAVSyncSrcClock(panel, host);
+}
+
+void PanelOptionsController::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
+{
+    Call(*this).options.sendAVSyncPos(panel, value, isX);
+}
+
+void PanelOptionsController::onBoardTypeChanged()
+{
+    Call(*this).options.onBoardTypeChanged();
+}
+
+// ---- menu values --------------------------------------------------------------
+
+bool PanelOptionsController::menuValueBool(unsigned id, int column, int row, bool value)
+{
+    return runOnGui(m_gate, [=] { return Call(*this).options.menuValueBool(id, column, row, value); },
+                    kUntilClosing, false);
+}
+
+int PanelOptionsController::menuValueInt(unsigned id, int column, int row, int value)
+{
+    return runOnGui(m_gate, [=] { return Call(*this).options.menuValueInt(id, column, row, value); },
+                    kUntilClosing, 0);
+}
+
+void PanelOptionsController::menuButtonClicked(unsigned id)
+{
+    runOnGui(m_gate, [this, id] {
+        QControlGroup *group = m_shell.optionGroup();
+        if (!group)
+            return;
+        switch (id) {
+        case 504: group->onHSCalibSet(); break;
+        case 505: group->onHSCalibReset(); break;
+        case 508: group->onHSEmuReset(); break;
+        case 510: group->onHSCurveSet(); break;
+        case 511: group->onHSCurveReset(); break;
+        default: break;
+        }
+    }, kUntilClosing);
+}
+
+// ---- view switches -------------------------------------------------------------
+
+void PanelOptionsController::enterDataView()
+{
+    Call(*this).options.enterDataView();
+    if (m_shell.hasControlBar())
+        m_shell.wireDataButton(true);
+}
+
+void PanelOptionsController::leaveDataView()
+{
+    if (Call(*this).options.leaveDataView() && m_shell.hasControlBar())
+        m_shell.wireDataButton(false);
+}
+
+void PanelOptionsController::showData()
+{
+    runOnGui(m_gate, [this] {
+        if (!m_shell.hasControlBar())
+            return;
+        m_shell.wireDataButton(true);
+        m_shell.emitShowData();
+    }, kUntilClosing);
+}
+
+void PanelOptionsController::selectAudioPair(int pair)
+{
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.validMask = 0x10040;
+    cmd.valueId = MCV_AUDIO_MONITOR_PAIR;
+    cmd.value = pair;
+    SetMode(&cmd);
+}
+
+void PanelOptionsController::setAudioScale()
+{
+    const int scale = intViremo(QStringLiteral("audioScaleType"), 0);
+    MEDIACMD cmd = g_mediaCmdDefault;
+    cmd.command = MCMD_SET_VALUE;
+    cmd.valueId = MCV_AUDIO_SCALE;
+    cmd.value2 = 3;
+    switch (scale) {
+    case 256: case 512: case 257: case 513:
+        cmd.validMask = 0x10540;
+        cmd.value = 1;
+        cmd.value3 = (scale & 1) ? 1 : 0;
+        callMeter(m_shell.audioMeter(), "onLoudnessCfgAcpt()");
+        break;
+    case 0: case 0x10000: case 0x20000: case 0x40000: case 0x80000: case 0x100000:
+        cmd.validMask = 0x10040;
+        cmd.value = 0;
+        refreshLevelGraticules();
+        break;
+    default:
+        cmd.validMask = 0x10040;
+        break;
+    }
+    SetMode(&cmd);
+    callMeter(m_shell.audioMeter(), "reposition()");
+}
+
+void PanelOptionsController::refreshLevelGraticules()
+{
+    Call(*this).options.refreshLevelGraticules();
+}
+
+// The area toggle asks the scope view for area selection; a view that cannot
+// select turns the toggle off again.
+void PanelOptionsController::innerScale()
+{
+    QScopeView *view = m_shell.scopeView();
+    if (!m_shell.hasControlBar() || !view)
+        return;
+    if (!m_shell.areaToggleOn())
+        view->setModeSelection(false);
+    else if (!view->setModeSelection(true))
+        m_shell.setAreaToggleOff();
+}
+
+void PanelOptionsController::innerZoomOff()
+{
+    if (m_shell.hasControlBar())
+        m_shell.setAreaToggleOff();
+}
+
+// ---- tool windows of the scope layout ------------------------------------------
+
+void PanelOptionsController::openConfig()
+{
+    QScopeConfig *config = m_shell.scopeConfig();
+    if (!config || config->isVisible())
+        return;
+    config->show();
+    m_shell.keepOnDesktop(config);
+    int panel = -1;
+    config->scopeParams(0, 0, &panel);
+    QScopeView *view = m_shell.scopeView();
+    const double zoom = (panel >= 0 && view) ? view->getZoomLevel(panel) : 0.0;
+    config->optionGroup()->setZoomLevel(zoom);
+}
+
+void PanelOptionsController::openShaders()
+{
+    QShaderConfig *shaders = m_shell.shaderConfig();
+    if (!shaders)
+        return;
+    shaders->setModal(false);
+    shaders->show();
+    m_shell.keepOnDesktop(shaders);
+}
