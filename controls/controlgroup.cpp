@@ -10,6 +10,7 @@
 #include "customslider.h"
 #include "fontbutton.h"
 #include "loudnessmeterconfig.h"
+#include "optioncatalogue.h"
 #include "paintlabel.h"
 #include "radiogroup.h"
 #include "settingsvmo.h"
@@ -55,21 +56,9 @@ const CheckRow kParentChecks[] = {
     {QControlGroup::ChkSkinTone, "Skin Tone Line", "toggleSkinTone(bool)"},
     {QControlGroup::ChkLumaStick, "Luma Stick", "toggleLumaStick(bool)"},
     {QControlGroup::ChkConnect, "Connect", "toggleLines(bool)"},
-    {QControlGroup::ChkTri601, "Triangle 601", "toggleTri601(bool)"},
-    {QControlGroup::ChkTri709, "Triangle 709", "toggleTri709(bool)"},
-    {QControlGroup::ChkTri2020, "Triangle 2020", "toggleTri2020(bool)"},
-    {QControlGroup::ChkTriP3, "Triangle P3", "toggleTriP3(bool)"},
-    {QControlGroup::ChkAcesAp0, "ACES AP0", "toggleTriACESAP0(bool)"},
-    {QControlGroup::ChkAcesAp1, "ACES AP1", "toggleTriACESAP1(bool)"},
-    {QControlGroup::ChkArriWideGamut3, "Arri Wide Gamut 3", "toggleTriARRIWIDEGAMUT3(bool)"},
-    {QControlGroup::ChkBmdWideGamut5, "BMD Wide Gamut 5", "toggleTriBMDWIDEGAMUT5(bool)"},
-    {QControlGroup::ChkDavinciWideGamut, "DaVinci Wide Gamut", "toggleTriDAVINCIWIDEGAMUT(bool)"},
-    {QControlGroup::ChkCanonCinemaGamut, "Canon Cinema Gamut", "toggleTriCANONCINEMAGAMUT(bool)"},
-    {QControlGroup::ChkVGamut, "V Gamut", "toggleTriVGAMUT(bool)"},
-    {QControlGroup::ChkRedWideGamutRgb, "RED Wide Gamut RGB", "toggleTriREDWIDEGAMUTRGB(bool)"},
-    {QControlGroup::ChkSGamut, "S-Gamut", "toggleTriSGAMUT(bool)"},
-    {QControlGroup::ChkProPhotoRgb, "ProPhoto RGB", "toggleTriPROPHOTORGB(bool)"},
-    {QControlGroup::ChkAdobeRgb, "Adobe RGB", "toggleTriADOBERGB(bool)"},
+#define VIREMO_CHECK(slot, key, label, control, ...) {QControlGroup::control, label, #slot "(bool)"},
+    VIREMO_TRIANGLE_OPTIONS(VIREMO_CHECK)
+#undef VIREMO_CHECK
     {QControlGroup::ChkInvert, "Invert", "toggleChromaticityInvert(bool)"},
     {QControlGroup::ChkBlack, "Black", "toggleChromaticityBlack(bool)"},
     {QControlGroup::ChkShowParade, "Show Parade", "toggleParade(bool)"},

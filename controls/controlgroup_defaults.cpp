@@ -6,6 +6,7 @@
 
 #include "controlgroupowner.h"
 #include "customslider.h"
+#include "optioncatalogue.h"
 #include "radiogroup.h"
 
 #include <QApplication>
@@ -26,21 +27,9 @@ struct TriangleRow {
 };
 
 const TriangleRow kTriangles[] = {
-    {CG::ChkTri601, "triangle601", &Owner::toggleTri601},
-    {CG::ChkTri709, "triangle709", &Owner::toggleTri709},
-    {CG::ChkTri2020, "triangle2020", &Owner::toggleTri2020},
-    {CG::ChkTriP3, "trianglep3", &Owner::toggleTriP3},
-    {CG::ChkAcesAp0, "triangle_ACESAP0", &Owner::toggleTriACESAP0},
-    {CG::ChkAcesAp1, "triangle_ACESAP1", &Owner::toggleTriACESAP1},
-    {CG::ChkArriWideGamut3, "triangle_ARRIWIDEGAMUT3", &Owner::toggleTriARRIWIDEGAMUT3},
-    {CG::ChkBmdWideGamut5, "triangle_BMDWIDEGAMUT5", &Owner::toggleTriBMDWIDEGAMUT5},
-    {CG::ChkDavinciWideGamut, "triangle_DAVINCIWIDEGAMUT", &Owner::toggleTriDAVINCIWIDEGAMUT},
-    {CG::ChkCanonCinemaGamut, "triangle_CANONCINEMAGAMUT", &Owner::toggleTriCANONCINEMAGAMUT},
-    {CG::ChkVGamut, "triangle_VGAMUT", &Owner::toggleTriVGAMUT},
-    {CG::ChkRedWideGamutRgb, "triangle_REDWIDEGAMUTRGB", &Owner::toggleTriREDWIDEGAMUTRGB},
-    {CG::ChkSGamut, "triangle_SGAMUT", &Owner::toggleTriSGAMUT},
-    {CG::ChkProPhotoRgb, "triangle_PROPHOTORGB", &Owner::toggleTriPROPHOTORGB},
-    {CG::ChkAdobeRgb, "triangle_ADOBERGB", &Owner::toggleTriADOBERGB},
+#define VIREMO_TRIANGLE(slot, key, label, control, ...) {CG::control, key, &Owner::slot},
+    VIREMO_TRIANGLE_OPTIONS(VIREMO_TRIANGLE)
+#undef VIREMO_TRIANGLE
 };
 
 QString key(const char *name)

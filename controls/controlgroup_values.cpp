@@ -3,6 +3,7 @@
 // change through their ordinary setters, so their own signals still fire.
 #include "controlgroup.h"
 
+#include "optioncatalogue.h"
 #include "radiogroup.h"
 
 #include <QCheckBox>
@@ -41,21 +42,9 @@ const ToggleRow kToggleRows[] = {
     {"marks100", Target::Box, CG::ChkMarks100},
     {"marks75", Target::Box, CG::ChkMarks75},
     {"connect", Target::Box, CG::ChkConnect},
-    {"triangle601", Target::Box, CG::ChkTri601},
-    {"triangle709", Target::Box, CG::ChkTri709},
-    {"triangle2020", Target::Box, CG::ChkTri2020},
-    {"trianglep3", Target::Box, CG::ChkTriP3},
-    {"triangle_ACESAP0", Target::Box, CG::ChkAcesAp0},
-    {"triangle_ACESAP1", Target::Box, CG::ChkAcesAp1},
-    {"triangle_ARRIWIDEGAMUT3", Target::Box, CG::ChkArriWideGamut3},
-    {"triangle_BMDWIDEGAMUT5", Target::Box, CG::ChkBmdWideGamut5},
-    {"triangle_DAVINCIWIDEGAMUT", Target::Box, CG::ChkDavinciWideGamut},
-    {"triangle_CANONCINEMAGAMUT", Target::Box, CG::ChkCanonCinemaGamut},
-    {"triangle_VGAMUT", Target::Box, CG::ChkVGamut},
-    {"triangle_REDWIDEGAMUTRGB", Target::Box, CG::ChkRedWideGamutRgb},
-    {"triangle_SGAMUT", Target::Box, CG::ChkSGamut},
-    {"triangle_PROPHOTORGB", Target::Box, CG::ChkProPhotoRgb},
-    {"triangle_ADOBERGB", Target::Box, CG::ChkAdobeRgb},
+#define VIREMO_BOX(slot, key, label, control, ...) {key, Target::Box, CG::control},
+    VIREMO_TRIANGLE_OPTIONS(VIREMO_BOX)
+#undef VIREMO_BOX
     {"invertchromacity", Target::Box, CG::ChkInvert},
     {"blackchromacity", Target::Box, CG::ChkBlack},
     {"anglemarker", Target::Box, CG::ChkAngleMarker},

@@ -1,6 +1,7 @@
 #include "optionreplay.h"
 
 #include "drawflagword.h"
+#include "optioncatalogue.h"
 #include "optionword.h"
 
 #include <iterator>
@@ -84,21 +85,9 @@ const Row kHistogram[] = {
 
 const Row kChromaticity[] = {
     kGraticule,
-    {"triangle601", Kind::Flag, DF_TRI_601, 0, Push::Toggle},
-    {"triangle709", Kind::Flag, DF_TRI_709, 0, Push::Toggle},
-    {"triangle2020", Kind::Flag, DF_TRI_2020, 0, Push::Toggle},
-    {"trianglep3", Kind::Flag, DF_TRI_P3, 0, Push::Toggle},
-    {"triangle_ACESAP0", Kind::Flag, DF_TRI_ACES_AP0, 0, Push::Toggle},
-    {"triangle_ACESAP1", Kind::Flag, DF_TRI_ACES_AP1, 0, Push::Toggle},
-    {"triangle_ARRIWIDEGAMUT3", Kind::Flag, DF_TRI_ARRI_WG3, 0, Push::Toggle},
-    {"triangle_BMDWIDEGAMUT5", Kind::Flag, DF_TRI_BMD_WG5, 0, Push::Toggle},
-    {"triangle_DAVINCIWIDEGAMUT", Kind::Flag, DF_TRI_DAVINCI_WG, 0, Push::Toggle},
-    {"triangle_CANONCINEMAGAMUT", Kind::Flag, DF_TRI_CANON_CG, 0, Push::Toggle},
-    {"triangle_VGAMUT", Kind::Flag, DF_TRI_VGAMUT, 0, Push::Toggle},
-    {"triangle_REDWIDEGAMUTRGB", Kind::Flag, DF_TRI_RED_WG, 0, Push::Toggle},
-    {"triangle_SGAMUT", Kind::Flag, DF_TRI_SGAMUT, 0, Push::Toggle},
-    {"triangle_PROPHOTORGB", Kind::Flag, DF_TRI_PROPHOTO, 0, Push::Toggle},
-    {"triangle_ADOBERGB", Kind::Flag, DF_TRI_ADOBE_RGB, 0, Push::Toggle},
+#define VIREMO_ROW(slot, key, label, control, kind, bits, ...) {key, Kind::kind, bits, 0, Push::Toggle},
+    VIREMO_TRIANGLE_OPTIONS(VIREMO_ROW)
+#undef VIREMO_ROW
     {"invertchromacity", Kind::Flag, DF_CHROMA_INVERT, 0, Push::Toggle},
     {"blackchromacity", Kind::Inverted, DF_CHROMA_NOT_BLACK, 0, Push::Toggle},
 };

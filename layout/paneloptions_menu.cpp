@@ -5,6 +5,7 @@
 #include "boardgateway.h"
 #include "drawflagword.h"
 #include "mediacmdblock.h"
+#include "optioncatalogue.h"
 #include "optionword.h"
 #include "quadrantstore.h"
 #include "settingsvmo.h"
@@ -43,9 +44,10 @@ const BoolItem kBoolItems[] = {
     {1101, BoolKind::VectorMode, DF_LISSAJOUS_XY},
     {1102, BoolKind::VectorMode, DF_LISSAJOUS},
     {1103, BoolKind::VectorMode, DF_POLAR},
-    // Full scale and the Rec. 601 triangle are the same bit.
+    // Full scale and the Rec. 601 triangle (with the other triangles below)
+    // are the same bit.
     {6, BoolKind::Flag, DF_FULL_SCALE}, {7, BoolKind::Flag, DF_FULL_SCALE},
-    {207, BoolKind::Flag, DF_FULL_SCALE}, {601, BoolKind::Flag, DF_TRI_601},
+    {207, BoolKind::Flag, DF_FULL_SCALE},
     {101, BoolKind::View, 0, ViewSwitch::ActionSafe},
     {102, BoolKind::View, 0, ViewSwitch::TitleSafe},
     {103, BoolKind::View, 0, ViewSwitch::PictureFrame},
@@ -71,13 +73,9 @@ const BoolItem kBoolItems[] = {
     {501, BoolKind::Flag, DF_RGB_HISTOGRAM},
     {502, BoolKind::Flag, DF_COLOR}, {503, BoolKind::Flag, DF_COLOR},
     {504, BoolKind::Flag, DF_COLOR}, {505, BoolKind::Flag, DF_COLOR},
-    {602, BoolKind::Flag, DF_TRI_709}, {603, BoolKind::Flag, DF_TRI_2020},
-    {604, BoolKind::Flag, DF_TRI_P3}, {605, BoolKind::Flag, DF_TRI_ACES_AP0},
-    {606, BoolKind::Flag, DF_TRI_ACES_AP1}, {607, BoolKind::Flag, DF_TRI_ARRI_WG3},
-    {608, BoolKind::Flag, DF_TRI_BMD_WG5}, {609, BoolKind::Flag, DF_TRI_DAVINCI_WG},
-    {610, BoolKind::Flag, DF_TRI_CANON_CG}, {611, BoolKind::Flag, DF_TRI_VGAMUT},
-    {612, BoolKind::Flag, DF_TRI_RED_WG}, {613, BoolKind::Flag, DF_TRI_SGAMUT},
-    {614, BoolKind::Flag, DF_TRI_PROPHOTO}, {615, BoolKind::Flag, DF_TRI_ADOBE_RGB},
+#define VIREMO_ITEM(slot, key, label, control, kind, bits, types, menu, ...) {menu, BoolKind::kind, bits},
+    VIREMO_TRIANGLE_OPTIONS(VIREMO_ITEM)
+#undef VIREMO_ITEM
     {616, BoolKind::Flag, DF_CHROMA_INVERT},
     {617, BoolKind::Inverted, DF_CHROMA_NOT_BLACK},
     {1303, BoolKind::SpecChannels, DF_SPEC_MONO},

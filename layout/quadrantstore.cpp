@@ -1,5 +1,6 @@
 #include "quadrantstore.h"
 
+#include "optioncatalogue.h"
 #include "settingsvmo.h"
 
 #include <QCoreApplication>
@@ -126,10 +127,9 @@ const QStringList &QuadrantStore::allItems()
     static const QStringList items = {
         "type", "graticule", "actionsafe", "titlesafe", "graphicsafe", "pictureframe",
         "activeregion", "8bitprocessing", "marks100", "marks75", "marksYCb100", "connect",
-        "triangle601", "triangle709", "triangle2020", "trianglep3", "triangle_ACESAP0",
-        "triangle_ACESAP1", "triangle_ARRIWIDEGAMUT3", "triangle_BMDWIDEGAMUT5",
-        "triangle_DAVINCIWIDEGAMUT", "triangle_CANONCINEMAGAMUT", "triangle_VGAMUT",
-        "triangle_REDWIDEGAMUTRGB", "triangle_SGAMUT", "triangle_PROPHOTORGB", "triangle_ADOBERGB",
+#define VIREMO_KEY(slot, key, ...) key,
+        VIREMO_TRIANGLE_OPTIONS(VIREMO_KEY)
+#undef VIREMO_KEY
         "invertchromacity", "blackchromacity", "anglemarker", "skintone", "lumastick", "showparade",
         "mag", "onlyluma", "lissajousxy", "lissajous", "polar", "amplinear", "amplog",
         "scalelinear", "scalesqrt", "scalecbrt", "scalelog", "scalerlog", "intensity", "quality",
@@ -151,13 +151,10 @@ const QuadrantStore::Defaults &QuadrantStore::defaults()
         {"graticule", true}, {"actionsafe", false}, {"titlesafe", false},
         {"graphicsafe", false}, {"pictureframe", false}, {"activeregion", false},
         {"8bitprocessing", true}, {"marks100", true}, {"marks75", true}, {"marksYCb100", true},
-        {"connect", false}, {"triangle601", false}, {"triangle709", false},
-        {"triangle2020", false}, {"trianglep3", false}, {"triangle_ACESAP0", false},
-        {"triangle_ACESAP1", false}, {"triangle_ARRIWIDEGAMUT3", false},
-        {"triangle_BMDWIDEGAMUT5", false}, {"triangle_DAVINCIWIDEGAMUT", false},
-        {"triangle_CANONCINEMAGAMUT", false}, {"triangle_VGAMUT", false},
-        {"triangle_REDWIDEGAMUTRGB", false}, {"triangle_SGAMUT", false},
-        {"triangle_PROPHOTORGB", false}, {"triangle_ADOBERGB", false},
+        {"connect", false},
+#define VIREMO_DEFAULT(slot, key, label, control, kind, bits, types, menu, http, on, preset) {key, on},
+        VIREMO_TRIANGLE_OPTIONS(VIREMO_DEFAULT)
+#undef VIREMO_DEFAULT
         {"invertchromacity", false}, {"anglemarker", true}, {"skintone", true},
         {"lumastick", false}, {"showparade", false}, {"mag", 1.0}, {"onlyluma", false},
         {"lissajousxy", true}, {"amplinear", true}, {"scalelinear", true}, {"intensity", 50},
@@ -193,8 +190,15 @@ QuadrantStore::Defaults QuadrantStore::typePresets(int type)
         return {{"intensity", 30}, {"showparadergb", true}, {"showparade", true}};
     case kHistogram:
         return {{"rgbhistogram", true}, {"histotype", 1}};
-    case kChromaticity:
-        return {{"invertchromacity", true}, {"triangle709", true}};
+    case kChromaticity: {
+        Defaults presets = {{"invertchromacity", true}};
+#define VIREMO_PRESET(slot, key, label, control, kind, bits, types, menu, http, on, preset) \
+        if (preset) \
+            presets.append({key, true});
+        VIREMO_TRIANGLE_OPTIONS(VIREMO_PRESET)
+#undef VIREMO_PRESET
+        return presets;
+    }
     case kYCbCrVector:
     case kChannelPlot:
     case kYCPeak:

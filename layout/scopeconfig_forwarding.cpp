@@ -4,6 +4,7 @@
 #include "scopeconfig.h"
 
 #include "controlgroup.h"
+#include "optioncatalogue.h"
 #include "optionword.h"
 #include "scopewidget.h"
 
@@ -21,13 +22,10 @@ const QString kAudioMetersTitle = QStringLiteral("Audio Meters");
 const char *const kForwardedSignals[] = {
     "toggleGraticule(int,int,bool)", "toggleLines(int,int,bool)", "toggleMarks100(int,int,bool)",
     "toggleMarks75(int,int,bool)", "toggleAngleMarker(int,int,bool)", "toggleSkinTone(int,int,bool)",
-    "toggleLumaStick(int,int,bool)", "toggleTri601(int,int,bool)", "toggleTri709(int,int,bool)",
-    "toggleTri2020(int,int,bool)", "toggleTriP3(int,int,bool)", "toggleTriACESAP0(int,int,bool)",
-    "toggleTriACESAP1(int,int,bool)", "toggleTriARRIWIDEGAMUT3(int,int,bool)",
-    "toggleTriBMDWIDEGAMUT5(int,int,bool)", "toggleTriDAVINCIWIDEGAMUT(int,int,bool)",
-    "toggleTriCANONCINEMAGAMUT(int,int,bool)", "toggleTriVGAMUT(int,int,bool)",
-    "toggleTriREDWIDEGAMUTRGB(int,int,bool)", "toggleTriSGAMUT(int,int,bool)",
-    "toggleTriPROPHOTORGB(int,int,bool)", "toggleTriADOBERGB(int,int,bool)",
+    "toggleLumaStick(int,int,bool)",
+#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
+    VIREMO_TRIANGLE_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
     "toggleChromaticityInvert(int,int,bool)", "toggleChromaticityBlack(int,int,bool)",
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
     "toggleActionSafe(int,int,bool)", "toggleTitleSafe(int,int,bool)", "togglePictureSafe(int,int,bool)",
@@ -259,21 +257,9 @@ VIREMO_BOOL(toggle8BitProcessing, "8bitprocessing")
 VIREMO_BOOL(toggleMarks100, "marks100")
 VIREMO_BOOL(toggleMarks75, "marks75")
 VIREMO_BOOL(toggleLines, "connect")
-VIREMO_BOOL(toggleTri601, "triangle601")
-VIREMO_BOOL(toggleTri709, "triangle709")
-VIREMO_BOOL(toggleTri2020, "triangle2020")
-VIREMO_BOOL(toggleTriP3, "trianglep3")
-VIREMO_BOOL(toggleTriACESAP0, "triangle_ACESAP0")
-VIREMO_BOOL(toggleTriACESAP1, "triangle_ACESAP1")
-VIREMO_BOOL(toggleTriARRIWIDEGAMUT3, "triangle_ARRIWIDEGAMUT3")
-VIREMO_BOOL(toggleTriBMDWIDEGAMUT5, "triangle_BMDWIDEGAMUT5")
-VIREMO_BOOL(toggleTriDAVINCIWIDEGAMUT, "triangle_DAVINCIWIDEGAMUT")
-VIREMO_BOOL(toggleTriCANONCINEMAGAMUT, "triangle_CANONCINEMAGAMUT")
-VIREMO_BOOL(toggleTriVGAMUT, "triangle_VGAMUT")
-VIREMO_BOOL(toggleTriREDWIDEGAMUTRGB, "triangle_REDWIDEGAMUTRGB")
-VIREMO_BOOL(toggleTriSGAMUT, "triangle_SGAMUT")
-VIREMO_BOOL(toggleTriPROPHOTORGB, "triangle_PROPHOTORGB")
-VIREMO_BOOL(toggleTriADOBERGB, "triangle_ADOBERGB")
+#define VIREMO_TRIANGLE(slot, key, ...) VIREMO_BOOL(slot, key)
+VIREMO_TRIANGLE_OPTIONS(VIREMO_TRIANGLE)
+#undef VIREMO_TRIANGLE
 VIREMO_BOOL(toggleAngleMarker, "anglemarker")
 VIREMO_BOOL(toggleSkinTone, "skintone")
 VIREMO_BOOL(toggleLumaStick, "lumastick")

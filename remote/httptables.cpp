@@ -1,5 +1,7 @@
 #include "httptables.h"
 
+#include "optioncatalogue.h"
+
 #include <cctype>
 
 namespace http {
@@ -74,21 +76,9 @@ const SettingKey kSettingKeys[] = {
     {"scopewhite", 303, B, true},
     {"scaletype", 301, I, true},
     {"fullscale", 7, B, true},
-    {"triangle601", 601, B, true},
-    {"triangle709", 602, B, true},
-    {"triangle2020", 603, B, true},
-    {"trianglep3", 604, B, true},
-    {"triangleACESAP0", 605, B, true},
-    {"triangleACESAP1", 606, B, true},
-    {"triangleARRIWIDEGAMUT3", 607, B, true},
-    {"triangleBMDWIDEGAMUT5", 608, B, true},
-    {"triangleDAVINCIWIDEGAMUT", 609, B, true},
-    {"triangleCANONCINEMAGAMUT", 610, B, true},
-    {"triangleVGAMUT", 611, B, true},
-    {"triangleREDWIDEGAMUTRGB", 612, B, true},
-    {"triangleSGAMUT", 613, B, true},
-    {"trianglePROPHOTORGB", 614, B, true},
-    {"triangleADOBERGB", 615, B, true},
+#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, menu, http, ...) {http, menu, B, true},
+    VIREMO_TRIANGLE_OPTIONS(VIREMO_SETTING)
+#undef VIREMO_SETTING
     {"invert", 616, B, true},
     {"black", 617, B, true},
     {"histogramtype", 501, I, true},

@@ -1,6 +1,7 @@
 // The main window's option side against a recording scope view: rebuilds,
 // show slots, handlers, menu values, without widgets or a board.
 #include "drawflagword.h"
+#include "optioncatalogue.h"
 #include "optionword.h"
 #include "paneloptions.h"
 #include "quadrantstore.h"
@@ -154,6 +155,35 @@ TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
         flags[panel] = 0x5A5A5A5A;
         ASSERT_TRUE(options(6).showQuadrant(c.quad[0] - '0', c.quad[1] - '0', PanelOptions::Show::Stored));
         EXPECT_EQ(flags[panel], rebuilt) << c.quad;
+    }
+}
+
+// Each triangle of the option catalogue reaches its own bit by its stored key
+// and by its menu item: a reader that took the wrong column would miss.
+TEST_F(PanelOptionsTest, CatalogueTrianglesReachTheirBitByStoreAndMenu)
+{
+    const struct {
+        const char *key;
+        uint32_t bits;
+        uint32_t menu;
+    } rows[] = {
+#define VIREMO_ROW(slot, key, label, control, kind, bits, types, menu, ...) {key, bits, menu},
+        VIREMO_TRIANGLE_OPTIONS(VIREMO_ROW)
+#undef VIREMO_ROW
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SetUp();
+        count = 0;
+        put("10", "type", 7);
+        for (const auto &other : rows)
+            put("10", other.key, false);
+        put("10", row.key, true);
+        options(6).checkDisplayCount();
+        EXPECT_EQ(flags[panel] & row.bits, row.bits) << row.key;
+        flags[panel] = 0;
+        EXPECT_TRUE(options(6).menuValueBool(row.menu, 1, 0, true)) << row.key;
+        EXPECT_EQ(flags[panel], row.bits) << row.key;
     }
 }
 

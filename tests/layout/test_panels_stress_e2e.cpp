@@ -1,9 +1,9 @@
 // The program under the X server the test script starts, on the simulated
 // board's colour bars: a bounded run of what once left panels blank until a
 // restart (layout switches by key, preset save and load, round trips to the
-// Hex view). After every step each panel
-// of the layout must show something again: a panel that stays black is a
-// panel that went silently empty.
+// Hex view, option boxes clicked in Scope Config). After every step each
+// panel of the layout must show something again: a panel that stays black
+// is a panel that went silently empty.
 #include "e2e.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,17 @@ using namespace e2e;
 // The scope view at the default window: everything left of the side column.
 const QRect kScopeView(0, 0, 1071, 850);
 const QPoint kDataButton(1080 + 30, 618 + 134 + 30);
+const QPoint kScopeSetupButton(1080 + 30, 618 + 30);
+// Scope Config with six panels: its tiles, and the option boxes of the
+// histogram's tile (the option group stands 648 pixels from the right
+// edge).
+constexpr int kOptionsPanel = 5;
+QPoint configTile(int panel)
+{
+    return QPoint(8 + 304 * (panel % 3) + 152, 48 + 212 * (panel / 3) + 106);
+}
+const QPoint kGraticuleBox(1576 - 648 + 8 + 8, 50 + 8 + 9);
+const QPoint kOnlyLumaBox(1576 - 648 + 132 + 8, 50 + 8 + 9);
 constexpr int kRounds = 3;
 // A panel shows something when this many of its pixels are lit.
 constexpr int kLitPixels = 200;
@@ -32,6 +43,19 @@ QList<QRect> panelRects(int count)
         for (int c = 0; c < columns; ++c)
             out << QRect(c * w, r * h, w, h).adjusted(w / 10, h / 10, -w / 10, -h / 10);
     return out;
+}
+
+// Pixels lit in `before` that are dark in `after`: what a panel lost (a
+// graticule at half brightness is about 50 of 255).
+int lostPixels(const QImage &before, const QImage &after, const QRect &area)
+{
+    int lost = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+            lost += std::max({a.red(), a.green(), a.blue()}) > 35 && std::max({b.red(), b.green(), b.blue()}) < 15;
+        }
+    return lost;
 }
 
 int litPixels(const QImage &image, const QRect &area)
@@ -126,6 +150,64 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
         click(main, kDataButton);
         if (!check(6, r + " hex view"))
             break;
+    }
+
+    // Scope Config's option boxes clicked as a user does, on the histogram's
+    // tile: Graticule off and on, Luma / Hue Only on and off. Each click reaches
+    // the board as the panel's draw record; after each the panels show
+    // something, and back at the start the histogram has all it had then
+    // (its graticule included).
+    const QRect panel = panelRects(6)[kOptionsPanel];
+    const QImage first = photograph(main, "stress-options-before.png");
+    const QString config = clickForWindow(viremo.pid(), main, kScopeSetupButton, "Scope Config");
+    ASSERT_FALSE(config.isEmpty()) << "Scope Config did not open";
+    // Photographs take the screen: Scope Config stands over the program
+    // while it is clicked and off the screen while the program is
+    // photographed.
+    const auto showConfig = [&](bool shown) {
+        run("xdotool", {"windowmove", "--sync", config, "0", shown ? "560" : "1100"});
+        QThread::msleep(200);
+    };
+    run("xdotool", {"windowmove", "--sync", main, "0", "0"});
+    showConfig(true);
+    click(config, configTile(kOptionsPanel));
+    QThread::msleep(300);
+    photograph(config, "stress-options-config.png");
+    const struct {
+        QPoint box;
+        const char *step;
+    } toggles[] = {{kGraticuleBox, "graticule off"}, {kGraticuleBox, "graticule on"},
+                   {kOnlyLumaBox, "only luma on"},   {kOnlyLumaBox, "only luma off"}};
+    for (int round = 0; round < kRounds; ++round) {
+        for (const auto &t : toggles) {
+            const QString step = QString::number(round) + " " + t.step;
+            const int before = drawRecords(journal(), kOptionsPanel, false);
+            showConfig(true);
+            click(config, t.box);
+            ASSERT_TRUE(waitForJournal([&](const QStringList &lines) {
+                return drawRecords(lines, kOptionsPanel, false) > before;
+            })) << step.toStdString() << " did not reach the board";
+            showConfig(false);
+            ASSERT_TRUE(check(6, step));
+            if (round == 0 && t.box == kGraticuleBox && QByteArray(t.step).endsWith("off")) {
+                // The comparison below sees a graticule: without it the
+                // panel has lost much of what it showed.
+                QImage bare;
+                photographUntil(main, "stress-options-no-graticule.png", [&](const QImage &shot) {
+                    bare = shot;
+                    return lostPixels(first, shot, panel) > panel.width() * panel.height() / 400;
+                });
+                EXPECT_GT(lostPixels(first, bare, panel), panel.width() * panel.height() / 400)
+                    << "Graticule off left the panel as it was";
+            }
+        }
+        QImage back;
+        photographUntil(main, "stress-options-" + QString::number(round) + ".png", [&](const QImage &shot) {
+            back = shot;
+            return lostPixels(first, shot, panel) < panel.width() * panel.height() / 400;
+        });
+        EXPECT_LT(lostPixels(first, back, panel), panel.width() * panel.height() / 400)
+            << "round " << round << ": the histogram lost part of what it showed (its graticule?)";
     }
     ASSERT_TRUE(viremo.closeBy(main));
 }

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace felmar;
@@ -331,6 +332,68 @@ TEST_F(BoardAudioScopes, EveryOptionChangesTheImageOrTheStructure)
         EXPECT_NE(drawn(c.type, c.a), drawn(c.type, c.b)) << c.option;
     for (uint32_t f = 1; f < uint32_t(audio::kWindowCount); ++f)
         EXPECT_NE(drawn(128, 0x04000000), drawn(128, 0x04000000 | f << 8)) << "window function " << f;
+}
+
+// The drawing threads keep what depends only on the options and the size
+// (window tables, the spectrum's bins per column); an image must come out
+// the same after any other image as on a thread that drew nothing before.
+TEST_F(BoardAudioScopes, AnImageDoesNotDependOnWhatTheThreadDrewBefore)
+{
+    feedOptionSignal();
+    const struct {
+        int32_t type;
+        uint32_t flags;
+        int w, h;
+    } cases[] = {
+        {128, 0x04000100, 640, 360}, {128, 0x01000100, 640, 360}, {128, 0x04001100, 640, 360},
+        {128, 0x04200A00, 640, 360}, {128, 0x02201500, 640, 360}, {128, 0x04000100, 333, 201},
+        {128, 0x14000000, 333, 201}, {132, 0x24000000, 640, 360}, {132, 0x11000000, 333, 201},
+        {130, 0x04000000, 640, 360}, {128, 0x04000300, 1100, 300},
+    };
+    auto draw = [](const auto &c, Plane *p) {
+        drawAudioScope(layoutFor(c.type, c.flags, c.w, c.h, 1920, 1080), p);
+        return p->data;
+    };
+    std::vector<std::vector<uint8_t>> fresh;
+    for (const auto &c : cases)
+        std::thread([&] {
+            Plane p;
+            fresh.push_back(draw(c, &p));
+        }).join();
+    Plane reused;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const size_t k = round == 0 ? i : std::size(cases) - 1 - i;
+            Plane own;
+            EXPECT_TRUE(draw(cases[k], &reused) == fresh[k]) << "case " << k << " round " << round;
+            EXPECT_TRUE(draw(cases[k], &own) == fresh[k]) << "case " << k << " round " << round;
+        }
+}
+
+// Whole images, rows and single pixels, around the block the fill copies.
+TEST(BoardImages, FillRectSetsExactlyTheClippedRectangle)
+{
+    const struct {
+        int w, h, l, t, r, b;
+    } cases[] = {
+        {1, 1, 0, 0, 1, 1},          {37, 29, 0, 0, 37, 29},       {1024, 3, 0, 0, 1024, 3},
+        {1025, 2, 0, 1, 1025, 2},    {2049, 5, -4, -2, 3000, 9},   {3000, 2, 1, 0, 2999, 2},
+        {700, 7, 699, 0, 700, 7},    {70, 70, 10, 20, 10, 60},     {70, 70, 50, 20, 10, 60},
+        {70, 70, 10, 60, 50, 20},    {700, 10, 0, 3, 700, 4},      {64, 64, 70, 0, 90, 64},
+    };
+    for (const auto &c : cases) {
+        Plane p;
+        p.resize(c.w, c.h, false);
+        std::fill(p.bgraData(), p.bgraData() + size_t(c.w) * c.h, 0x01020304u);
+        fillRect(&p, c.l, c.t, c.r, c.b, 0x00A0B0C0u);
+        size_t wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const bool inside = x >= c.l && x < c.r && y >= c.t && y < c.b;
+                wrong += p.bgraData()[size_t(y) * c.w + x] != (inside ? 0xFFA0B0C0u : 0x01020304u);
+            }
+        EXPECT_EQ(wrong, 0u) << c.w << "x" << c.h << " " << c.l << "," << c.t << " " << c.r << "," << c.b;
+    }
 }
 
 TEST_F(BoardAudioScopes, MonitoredPairChoosesTheChannelsAndAnyOtherPairIsSilent)

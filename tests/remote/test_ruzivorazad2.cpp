@@ -602,7 +602,7 @@ TEST_F(Server, MalformedContentLengthGetsOneWellFormedRefusal)
         // Behind a good request on the same connection.
         {get + "\\r\\n" + get + "Content-Length: -1\\r\\n\\r\\n", ok + "400 close 0 \nclosed\n", 1},
         // Well-formed lengths of no body keep the connection.
-        {get + "Content-Length: 0\\r\\n\\r\\n" + get + "Content-Length: 0\\r\\nContent-Length: 0\\r\\n\\r\\n",
+        {get + "Content-Length:  0 \\r\\n\\r\\n" + get + "Content-Length: 0\\r\\nContent-Length: 0\\r\\n\\r\\n",
          ok + ok + "open\n", 2},
     };
     std::string requests, expected;

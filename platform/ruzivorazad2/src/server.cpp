@@ -250,12 +250,13 @@ const char kNoLength[] = "0";
 // The client's headers as far as the framing and the size bound go.
 struct HeadBounds {
     std::size_t bytes = 0;
-    const char *length = nullptr; // the client's Content-Length
-    bool malformed = false;       // not a plain number, or two that differ
-    bool chunked = false;         // a Transfer-Encoding
+    bool hasLength = false;
+    uint64_t length = 0;    // the client's Content-Length
+    bool malformed = false; // not a plain number, or two that differ
+    bool chunked = false;   // a Transfer-Encoding
     bool declaresBody() const
     {
-        return malformed || chunked || (length && std::strspn(length, "0") != std::strlen(length));
+        return malformed || chunked || length > 0;
     }
 };
 
@@ -268,9 +269,11 @@ MHD_Result collectHeadBounds(void *context, enum MHD_ValueKind, const char *key,
     if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
         head.chunked = true;
     } else if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
-        if (!value || !ruz::plainContentLength(value) || (head.length && std::strcmp(head.length, value) != 0))
+        uint64_t length = 0;
+        if (!value || !ruz::contentLength(value, length) || (head.hasLength && length != head.length))
             head.malformed = true;
-        head.length = value;
+        head.hasLength = true;
+        head.length = length;
     }
     return MHD_YES;
 }

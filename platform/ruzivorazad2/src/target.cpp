@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace ruz {
@@ -115,15 +116,14 @@ Target routeTarget(const std::string &raw)
     return target;
 }
 
-bool plainContentLength(const char *value)
+bool contentLength(const char *value, uint64_t &length)
 {
+    const char *c = value + std::strspn(value, " \t");
     std::size_t digits = 0;
-    for (const char *c = value; *c; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-        ++digits;
-    }
-    return digits > 0 && digits <= 18;
+    length = 0;
+    for (; *c >= '0' && *c <= '9'; ++c, ++digits)
+        length = length * 10 + uint64_t(*c - '0');
+    return digits > 0 && digits <= 18 && c[std::strspn(c, " \t")] == '\0';
 }
 
 std::string resolvePage(const std::string &folder, const std::string &page)

@@ -4,6 +4,7 @@
 // network here, so the fuzzer and the tests drive it alone.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace ruz {
@@ -39,8 +40,9 @@ Target routeTarget(const std::string &raw);
 // is missing, no regular file or (through a link) outside the folder.
 std::string resolvePage(const std::string &folder, const std::string &page);
 
-// True when a Content-Length value is a plain decimal number that fits.
-bool plainContentLength(const char *value);
+// Reads a Content-Length value: a plain decimal number that fits, blanks
+// around it allowed. False for anything else.
+bool contentLength(const char *value, uint64_t &length);
 
 // The content type of a page by its extension.
 const char *contentType(const std::string &page);

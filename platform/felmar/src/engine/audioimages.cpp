@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace felmar {
 namespace {
@@ -94,10 +95,24 @@ void drawBars(Plane *p, const std::vector<int> &top, uint32_t rgb)
 {
     const int W = p->width, H = p->height;
     const uint32_t lit = 0xFF000000u | rgb, black = 0xFF000000u;
+    // Four pixels per step: the compiler turns this into one compare and
+    // one select per step, where a plain loop stores a pixel at a time.
+    typedef int32_t Lanes __attribute__((vector_size(16)));
+    constexpr int kLanes = 4;
+    const Lanes litLanes = Lanes{} + int32_t(lit), blackLanes = Lanes{} + int32_t(black);
     const int highest = std::max(0, *std::min_element(top.begin(), top.end()));
     for (int y = highest; y < H; ++y) {
         uint32_t *row = p->bgraData() + size_t(y) * size_t(W);
-        for (int x = 0; x < W; ++x)
+        const Lanes rowLanes = Lanes{} + y;
+        int x = 0;
+        for (; x + kLanes <= W; x += kLanes) {
+            Lanes tops;
+            std::memcpy(&tops, &top[size_t(x)], sizeof tops);
+            const Lanes on = rowLanes >= tops; // all ones where lit
+            const Lanes pixels = (on & litLanes) | (~on & blackLanes);
+            std::memcpy(row + x, &pixels, sizeof pixels);
+        }
+        for (; x < W; ++x)
             row[x] = y >= top[size_t(x)] ? lit : black;
     }
 }
