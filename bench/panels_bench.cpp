@@ -193,6 +193,12 @@ void run(const Layout &layout, int seconds)
         std::printf("panel %zu %-13s %4dx%-4d offered %6u shown %6d missed %6d paint median %6.2f ms p99 %6.2f ms",
                     i, typeName(layout.types[i]), panels[i]->width(), panels[i]->height(), offered, s.shown,
                     std::max(0, int(offered) - s.shown), percentile(s.paintMs, 0.5), percentile(s.paintMs, 0.99));
+        // New pictures a second beside their target: every panel of the
+        // default view at least 30, one or two panels at least 50.
+        const int target = layout.fullScreen ? 0 : layout.count == 6 ? 30 : layout.count <= 2 ? 50 : 0;
+        std::printf(" new %5.1f/s", double(s.shown) / seconds);
+        if (target > 0)
+            std::printf(" (target >= %d/s)", target);
         if (isLineMesh(layout.types[i])) {
             // Calibration: the same mesh painted and finished back to back.
             QElapsedTimer t;

@@ -19,7 +19,8 @@
 // takes each video frame's samples (59.94 frames per second) and draws a
 // 2048-point spectrum (every window function in turn), the audio vector and
 // the audio histogram of the monitored pair; it prints the CPU time of that
-// thread per video frame (median and 99th percentile).
+// thread per video frame (median and 99th percentile) and each scope's
+// median share.
 #include "audio/audiofeed.h"
 #include "engine/engine.h"
 #include "engine/monitormodes.h"

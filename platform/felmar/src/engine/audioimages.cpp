@@ -326,7 +326,7 @@ const ColumnBins &columnBins(const SpectrumOptions &o, int W)
     c.octave = o.octave;
     c.bins.resize(size_t(W));
     const double binHz = double(audio::kSampleRate) / double(o.length);
-    const size_t last = o.length / 2;
+    const size_t last = audio::transformLength(o.length) / 2; // the last bin the transform gives
     for (int x = 0; x < W; ++x) {
         double f0, f1;
         spectrumColumn(o, x, W, &f0, &f1);
