@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 #include "controlgroup.h"
 #include "guigate.h"
@@ -46,6 +47,9 @@ class QThreadUIStream;
 class QThread;
 class QTimer;
 class QUIStreamCapture;
+class HttpRemote;
+class RemoteWindow;
+struct WindowSides;
 
 typedef uint32_t DWORD;
 
@@ -116,6 +120,8 @@ public:
     // The hand-over of the HTTP and front-panel threads to the GUI thread:
     // open from init until the close begins.
     GuiGate &guiGate() { return m_guiGate; }
+    // The window as the remote fronts see it.
+    RemoteWindow &remoteSide();
 
     // Shared with the scope layout, the HTTP interface and the front panel.
     uint32_t m_drawType = 0;
@@ -180,6 +186,10 @@ public:
     QSet<QByteArray> m_grabPaths;
     // The board reading a still frame off the GUI thread; null while none is.
     QThread *m_stillLoad = nullptr;
+    // The subsystems' controllers the slots forward to (app/windowsides.h),
+    // and the HTTP remote from the first init on.
+    std::unique_ptr<WindowSides> m_sides;
+    HttpRemote *m_httpRemote = nullptr;
 
 signals:
     void resetChannel();
