@@ -14,6 +14,8 @@ constexpr unsigned int kNoRemote = 0xFFFFFFFFu;
 
 } // namespace
 
+MainWindowRemote::MainWindowRemote(MainWindow &window) : m_window(window), m_scopeType(&window) {}
+
 QWidget *MainWindowRemote::widget()
 {
     return &m_window;
@@ -55,6 +57,16 @@ void MainWindowRemote::selectQuadrant(int column, int row)
 void MainWindowRemote::showData()
 {
     m_window.showData();
+}
+
+void MainWindowRemote::storeScopeType(int column, int row, int type)
+{
+    m_scopeType.store(column, row, type);
+}
+
+void MainWindowRemote::showScope(int column, int row, const char *slot)
+{
+    m_scopeType.show(column, row, slot);
 }
 
 bool MainWindowRemote::menuValueBool(unsigned int id, int column, int row, bool value)

@@ -7,6 +7,7 @@
 #include "eventwindows.h"
 #include "main_fpanel.h"
 #include "netsourcecontroller.h"
+#include "panelscopetype.h"
 #include "remotewindow.h"
 
 class MainWindow;
@@ -14,7 +15,7 @@ class MainWindow;
 class MainWindowRemote : public RemoteWindow
 {
 public:
-    explicit MainWindowRemote(MainWindow &window) : m_window(window) {}
+    explicit MainWindowRemote(MainWindow &window);
 
     QWidget *widget() override;
     QObject *slotTarget() override;
@@ -24,6 +25,8 @@ public:
     void applyDisplayCount(int count) override;
     void selectQuadrant(int column, int row) override;
     void showData() override;
+    void storeScopeType(int column, int row, int type) override;
+    void showScope(int column, int row, const char *slot) override;
     bool menuValueBool(unsigned int id, int column, int row, bool value) override;
     int menuValueInt(unsigned int id, int column, int row, int value) override;
     void menuButtonClicked(unsigned int id, int column, int row) override;
@@ -34,6 +37,7 @@ public:
 
 private:
     MainWindow &m_window;
+    PanelScopeType m_scopeType;
 };
 
 class MainWindowNetSources : public NetSourceWindow

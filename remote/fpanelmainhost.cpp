@@ -2,7 +2,6 @@
 
 #include "guigate.h"
 #include "remotewindow.h"
-#include "settingsvmo.h"
 
 FPanelLayout FPanelMainHost::layout()
 {
@@ -44,14 +43,9 @@ void FPanelMainHost::setPanelCount(uint32_t count)
 
 void FPanelMainHost::storeScopeType(int column, int row, int type)
 {
-    runOnGui(m_gate, [column, row, type] {
-        QSettingsVmo settings;
-        settings.beginGroup(QStringLiteral("quadrants"));
-        settings.beginGroup(QStringLiteral("quad%1%2").arg(column).arg(row));
-        settings.setValue(QStringLiteral("type"), type);
-        settings.endGroup();
-        settings.endGroup();
-    }, QDeadlineTimer(QDeadlineTimer::Forever));
+    RemoteWindow *w = &m_window;
+    runOnGui(m_gate, [w, column, row, type] { w->storeScopeType(column, row, type); },
+             QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 CFPSettingItem::BoolCallback FPanelMainHost::boolCallback() const

@@ -7,7 +7,6 @@
 #include "keytable.h"
 #include "mediacmdblock.h"
 #include "remotewindow.h"
-#include "settingsvmo.h"
 
 #include <mcvalues.h>
 #include <zivereraz.h>
@@ -158,33 +157,24 @@ bool HttpWindowTarget::setScope(int column, int row, const http::ScopeName *scop
     RemoteWindow *w = &m_window;
     GuiGate *gate = &m_gate;
     return onGui([w, gate, column, row, scope] {
-        QSettingsVmo settings;
-        settings.beginGroup(QStringLiteral("quadrants"));
-        settings.beginGroup(QStringLiteral("quad%1%2").arg(column).arg(row));
         postToGui(*gate, [w, column, row] { w->selectQuadrant(column, row); });
-        if (scope) {
-            switch (scope->action) {
-            case http::ScopeAction::Show:
-                settings.setValue(QStringLiteral("type"), scope->type);
-                QMetaObject::invokeMethod(w->slotTarget(), scope->slot, Qt::DirectConnection, Q_ARG(int, column),
-                                          Q_ARG(int, row));
-                break;
-            case http::ScopeAction::SurroundMeter:
-                settings.setValue(QStringLiteral("type"), scope->type);
-                postToGui(*gate, [w, column, row] {
-                    QMetaObject::invokeMethod(w->slotTarget(), "showAudMeterV", Qt::DirectConnection,
-                                              Q_ARG(int, column), Q_ARG(int, row));
-                });
-                break;
-            case http::ScopeAction::Data:
-                // The data view is no quadrant type: storing one would turn the
-                // quadrant into another scope at its next re-apply.
-                w->showData();
-                break;
-            }
+        if (!scope)
+            return;
+        switch (scope->action) {
+        case http::ScopeAction::Show:
+            w->storeScopeType(column, row, scope->type);
+            w->showScope(column, row, scope->slot);
+            break;
+        case http::ScopeAction::SurroundMeter:
+            w->storeScopeType(column, row, scope->type);
+            postToGui(*gate, [w, column, row] { w->showScope(column, row, "showAudMeterV"); });
+            break;
+        case http::ScopeAction::Data:
+            // The data view is no quadrant type: storing one would turn the
+            // quadrant into another scope at its next re-apply.
+            w->showData();
+            break;
         }
-        settings.endGroup();
-        settings.endGroup();
     });
 }
 

@@ -33,6 +33,10 @@ public:
     virtual void selectQuadrant(int column, int row) = 0;
     // Shows the hex data view in panel 0.
     virtual void showData() = 0;
+    // A quadrant's scope type: stored where the layout reads it, and shown
+    // through the named show slot (column, row).
+    virtual void storeScopeType(int column, int row, int type) = 0;
+    virtual void showScope(int column, int row, const char *slot) = 0;
 
     // The menu values shared with the front panel.
     virtual bool menuValueBool(unsigned int id, int column, int row, bool value) = 0;
