@@ -7,6 +7,7 @@
 #include "keytable.h"
 #include "mediacmdblock.h"
 #include "remotewindow.h"
+#include "scopetypes.h"
 
 #include <mcvalues.h>
 #include <zivereraz.h>
@@ -167,7 +168,10 @@ bool HttpWindowTarget::setScope(int column, int row, const http::ScopeName *scop
             break;
         case http::ScopeAction::SurroundMeter:
             w->storeScopeType(column, row, scope->type);
-            postToGui(*gate, [w, column, row] { w->showScope(column, row, "showAudMeterV"); });
+            postToGui(*gate, [w, column, row, type = scope->type] {
+                if (const scopetype::Row *shown = scopetype::find(type))
+                    w->showScope(column, row, shown->slot);
+            });
             break;
         case http::ScopeAction::Data:
             // The data view is no quadrant type: storing one would turn the
