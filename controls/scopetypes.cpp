@@ -33,7 +33,7 @@ constexpr Row kRows[] = {
     {AncMonitor,     nullptr, "showAncMonitor",   "anc",                  nullptr,   0},
     {AVSync,         "lips", "showLipSync",       "avsync",               nullptr,   0},
     {IPTiming,       "timn", "showS2Timing",      nullptr,                nullptr,   'T'},
-    {Data,           "data", "showData",          nullptr,                nullptr,   0},
+    {Data,           "data", nullptr,             nullptr,                nullptr,   0},
 };
 // clang-format on
 
