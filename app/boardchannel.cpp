@@ -5,10 +5,6 @@
 
 #include <felmar.h>
 
-uint32_t gdwBoard = 0;
-QString gqstrNetworkAddress;
-uint32_t gdwFramesToDelayVideo = 4;
-
 // The main window's column of the one board-open table that the scope view
 // and its re-opens share.
 BoardOpenArguments boardOpenArguments(uint32_t board, const QString &networkAddress)

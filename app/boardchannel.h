@@ -2,14 +2,12 @@
 
 // The one capture channel: how the main window opens it by board type.
 
+#include "appglobals.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-
-extern uint32_t gdwBoard;
-extern QString gqstrNetworkAddress;
-extern uint32_t gdwFramesToDelayVideo;
 
 // Flags and name of the open for a board type; named is false for the
 // installed board, which is opened without a name.

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "appfont.h"
+#include "appglobals.h"
 #include "audiometerctrl.h"
 #include "audiorouting.h"
 #include "boardchannel.h"
@@ -24,6 +25,7 @@
 #include "uistreamconfig.h"
 #include "Vmohttp.h"
 #include "httpremote.h"
+#include "windowsides.h"
 
 #include <felmar.h>
 
@@ -89,6 +91,7 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
 {
     buildOptionController();
     qRegisterMetaType<QNdiInfoList>("QNdiInfoList");
+    m_sides = std::make_unique<WindowSides>(*this);
     m_videoEncodeFormat = kUncompressed;
     systemFontSize(this);
 
@@ -139,6 +142,7 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
 int MainWindow::init(uint32_t restart)
 {
     m_initialised = 0;
+    setMainWindowInitialised(false);
     m_guiGate.open(this);
     checkStoredPanelCount();
     {
@@ -281,13 +285,13 @@ int MainWindow::init(uint32_t restart)
         m_fpanelThread = KVOS_INVALID_HANDLE;
         m_fpanelThreadId = 0;
         m_fpanelPort = KVOS_INVALID_HANDLE;
-        startHttpRemote(this);
+        m_httpRemote = startHttpRemote(m_sides->remote, m_guiGate, this);
         if (vmo_httpInit() == 0) {
             vmo_httpSetMediaCmdCallback(0, ::mcmdhttpSetMode);
             vmo_httpSetHTTPCallback(::httpCallback);
             vmo_httpStart();
         }
-        m_fpanelThread = kvOSCreateThread(nullptr, 0, fpanelCallThread, this, 0,
+        m_fpanelThread = kvOSCreateThread(nullptr, 0, fpanelCallThread, &m_sides->frontPanel, 0,
                                           &m_fpanelThreadId, "fpanelScope");
         m_repositionTimer = new QTimer(this);
         m_repositionTimer->setInterval(kRepositionIntervalMs);
@@ -304,6 +308,7 @@ int MainWindow::init(uint32_t restart)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     reposition();
     m_initialised = 1;
+    setMainWindowInitialised(true);
     return 0;
 }
 

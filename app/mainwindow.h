@@ -50,6 +50,9 @@ class QThreadUIStream;
 class QThread;
 class QTimer;
 class QUIStreamCapture;
+class HttpRemote;
+class RemoteWindow;
+struct WindowSides;
 
 typedef uint32_t DWORD;
 
@@ -120,6 +123,8 @@ public:
     // The hand-over of the HTTP and front-panel threads to the GUI thread:
     // open from init until the close begins.
     GuiGate &guiGate() { return m_guiGate; }
+    // The window as the remote fronts see it.
+    RemoteWindow &remoteSide();
 
     // The per-panel draw state: the scope layout's option controller works
     // on it; the HTTP interface and the front panel read it.
@@ -176,6 +181,10 @@ public:
     QSet<QByteArray> m_grabPaths;
     // The board reading a still frame off the GUI thread; null while none is.
     QThread *m_stillLoad = nullptr;
+    // The subsystems' controllers the slots forward to (app/windowsides.h),
+    // and the HTTP remote from the first init on.
+    std::unique_ptr<WindowSides> m_sides;
+    HttpRemote *m_httpRemote = nullptr;
 
 signals:
     void resetChannel();

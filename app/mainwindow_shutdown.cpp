@@ -21,6 +21,7 @@
 #include "shaderconfig.h"
 #include "splashframe.h"
 #include "statusview.h"
+#include "windowsides.h"
 
 #include <felmar.h>
 #include <zivereraz.h>
@@ -241,6 +242,7 @@ MainWindow::~MainWindow()
     disconnectAndDelete(m_statusView);
     g_pScopeView = nullptr;
     g_pMainWindow = nullptr;
+    setMainWindowInitialised(false);
 
     for (int attempt = 0; g_dChanInt != 0 && attempt < kCloseAttempts; ++attempt) {
         avClose(&g_dChanInt);

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-char g_szApplicationName[KVOS_MAX_PATH] = {};
 unsigned char g_openFullscreen = 0;
 unsigned char g_openMaximized = 0;
 

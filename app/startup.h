@@ -4,6 +4,8 @@
 // configuration-store values the board layer reads, some of them forced for
 // as long as the program runs and written back at exit.
 
+#include "appglobals.h"
+
 #include <zivereraz.h>
 
 #include <QtMessageHandler>
@@ -11,7 +13,6 @@
 #include <cstdint>
 #include <string>
 
-extern char g_szApplicationName[KVOS_MAX_PATH];
 extern unsigned char g_openFullscreen;
 extern unsigned char g_openMaximized;
 

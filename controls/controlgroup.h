@@ -8,6 +8,8 @@
 
 #include <mediacmd.h>
 
+#include "scopetypes.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -43,35 +45,36 @@ class QControlGroup : public QWidget
 {
     Q_OBJECT
 public:
+    // The scope types of the one scope-type table, and the panel's others.
     enum Control : int32_t {
-        Picture = 1,
-        Vector = 2,
-        Wave = 3,
-        WaveRGB = 4,
-        Histogram = 6,
-        Chromaticity = 7,
-        Data = 8,
-        Status = 12,
-        IPTiming = 16,
-        IPTimingAlt = 17,
-        AncMonitor = 18,
-        AudioMeters = 19,
-        SurroundMeters = 20,
-        LoudnessMeters = 21,
-        YCbCrVector = 22,
-        ChannelPlot = 23,
-        YCPeak = 24,
-        LumaQVector = 25,
-        ColorCube = 26,
-        LumaPeak = 29,
-        BarGamut = 30,
-        AVSync = 31,
-        StreamInfo = 32,
-        AudioSpectrum = 128,
-        AudioVector = 130,
-        AudioPhase = 131,
-        AudioHistogram = 132,
-        AudioWave = 0x40000,
+        Picture = scopetype::Picture,
+        Vector = scopetype::Vector,
+        Wave = scopetype::Wave,
+        WaveRGB = scopetype::WaveRGB,
+        Histogram = scopetype::Histogram,
+        Chromaticity = scopetype::Chromaticity,
+        Data = scopetype::Data,
+        Status = scopetype::Status,
+        IPTiming = scopetype::IPTiming,
+        IPTimingAlt = scopetype::IPTimingAlt,
+        AncMonitor = scopetype::AncMonitor,
+        AudioMeters = scopetype::AudioMeters,
+        SurroundMeters = scopetype::SurroundMeters,
+        LoudnessMeters = scopetype::LoudnessMeters,
+        YCbCrVector = scopetype::YCbCrVector,
+        ChannelPlot = scopetype::ChannelPlot,
+        YCPeak = scopetype::YCPeak,
+        LumaQVector = scopetype::LumaQVector,
+        ColorCube = scopetype::ColorCube,
+        LumaPeak = scopetype::LumaPeak,
+        BarGamut = scopetype::BarGamut,
+        AVSync = scopetype::AVSync,
+        StreamInfo = scopetype::StreamInfo,
+        AudioSpectrum = scopetype::AudioSpectrum,
+        AudioVector = scopetype::AudioVector,
+        AudioPhase = scopetype::AudioPhase,
+        AudioHistogram = scopetype::AudioHistogram,
+        AudioWave = scopetype::AudioWave,
         NoButton = 1000,
         Scale = 1001
     };

@@ -24,7 +24,7 @@ public:
     virtual FPanelLayout layout() = 0;
     // Writes the layout's panel count and asks the main window to follow it.
     virtual void setPanelCount(uint32_t count) = 0;
-    // Stores a quadrant's scope type ("quadrants/quad<c><r>/type").
+    // Stores a quadrant's scope type where the layout reads it.
     virtual void storeScopeType(int column, int row, int type) = 0;
     virtual CFPSettingItem::BoolCallback boolCallback() const = 0;
     virtual CFPSettingItem::IntCallback intCallback() const = 0;

@@ -1,14 +1,11 @@
 #include "fpanelmainhost.h"
 
 #include "guigate.h"
-#include "mainwindow.h"
-#include "menuvalues.h"
-#include "scopeconfig.h"
-#include "settingsvmo.h"
+#include "remotewindow.h"
 
 FPanelLayout FPanelMainHost::layout()
 {
-    MainWindow *w = m_window;
+    RemoteWindow *w = &m_window;
     std::shared_ptr<Snapshot> snapshot = m_snapshot;
     FPanelLayout current;
     bool refresh = false;
@@ -20,11 +17,11 @@ FPanelLayout FPanelMainHost::layout()
     }
     if (refresh) {
         // Dropped at the close; the snapshot lives on.
-        const bool queued = postToGui(w->guiGate(), [w, snapshot] {
+        const bool queued = postToGui(m_gate, [w, snapshot] {
                 FPanelLayout layout;
-                layout.count = static_cast<uint32_t>(w->m_panels.displayCount);
+                layout.count = static_cast<uint32_t>(w->displayCount());
                 for (int i = 0; i < FPanelLayout::kPanels; ++i)
-                    layout.types[i] = w->m_panels.type[i];
+                    layout.types[i] = w->panelType(i);
                 QMutexLocker lock(&snapshot->lock);
                 snapshot->layout = layout;
                 snapshot->pending = false;
@@ -39,37 +36,29 @@ FPanelLayout FPanelMainHost::layout()
 
 void FPanelMainHost::setPanelCount(uint32_t count)
 {
-    MainWindow *w = m_window;
-    runOnGui(w->guiGate(), [w, count] {
-        if (w->m_scopeConfig)
-            w->m_scopeConfig->setDisplayCount(static_cast<int>(count));
-        emit w->updateDisplayCount();
-    }, QDeadlineTimer(QDeadlineTimer::Forever));
+    RemoteWindow *w = &m_window;
+    runOnGui(m_gate, [w, count] { w->setDisplayCount(static_cast<int>(count)); },
+             QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void FPanelMainHost::storeScopeType(int column, int row, int type)
 {
-    runOnGui(m_window->guiGate(), [column, row, type] {
-        QSettingsVmo settings;
-        settings.beginGroup(QStringLiteral("quadrants"));
-        settings.beginGroup(QStringLiteral("quad%1%2").arg(column).arg(row));
-        settings.setValue(QStringLiteral("type"), type);
-        settings.endGroup();
-        settings.endGroup();
-    }, QDeadlineTimer(QDeadlineTimer::Forever));
+    RemoteWindow *w = &m_window;
+    runOnGui(m_gate, [w, column, row, type] { w->storeScopeType(column, row, type); },
+             QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 CFPSettingItem::BoolCallback FPanelMainHost::boolCallback() const
 {
-    return gMenuValueBool;
+    return m_window.menuBoolFunction();
 }
 
 CFPSettingItem::IntCallback FPanelMainHost::intCallback() const
 {
-    return gMenuValueInt;
+    return m_window.menuIntFunction();
 }
 
 QObject *FPanelMainHost::slotTarget()
 {
-    return m_window;
+    return m_window.slotTarget();
 }

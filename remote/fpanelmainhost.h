@@ -1,7 +1,7 @@
 #pragma once
 
-// The front panel's view of the main window. Writes run on the GUI thread
-// through the window's gate, waiting as long as it is open.
+// The front panel's view of the main window's side. Writes run on the GUI
+// thread through the window's gate, waiting as long as it is open.
 // The layout, read on every pass, comes from a snapshot that the GUI thread
 // refreshes when asked: a GUI thread that lags (software GL) then slows the
 // panel's layout codes, never its keys and timecode.
@@ -12,12 +12,13 @@
 
 #include <memory>
 
-class MainWindow;
+class GuiGate;
+class RemoteWindow;
 
 class FPanelMainHost : public FPanelHost
 {
 public:
-    explicit FPanelMainHost(MainWindow *window) : m_window(window) {}
+    FPanelMainHost(RemoteWindow &window, GuiGate &gate) : m_window(window), m_gate(gate) {}
 
     FPanelLayout layout() override;
     void setPanelCount(uint32_t count) override;
@@ -33,6 +34,7 @@ private:
         bool pending = false; // a refresh is queued
 
     };
-    MainWindow *m_window;
+    RemoteWindow &m_window;
+    GuiGate &m_gate;
     std::shared_ptr<Snapshot> m_snapshot = std::make_shared<Snapshot>();
 };

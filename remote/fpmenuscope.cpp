@@ -1,5 +1,7 @@
 #include "fpmenuscope.h"
 
+#include "scopetypes.h"
+
 #include <zivereraz.h>
 
 #include <cstring>
@@ -9,17 +11,13 @@ namespace {
 constexpr int kRowWidth = 20;
 constexpr uint32_t kMaxColumn = 2;
 
-struct CodeEntry {
-    uint32_t type;
-    const char *code;
+// Draw types that show a scope type under another number.
+struct DrawAlias {
+    uint32_t drawType;
+    scopetype::Code control;
 };
-constexpr CodeEntry kCodes[] = {
-    {1, "pict"},  {2, "vect"},  {3, "wave"},  {5, "wave"},  {4, "wrgb"},   {6, "hist"},
-    {7, "gamu"},  {8, "data"},  {12, "stat"}, {254, "pict"}, {16, "timn"}, {17, "ptp "},
-    {19, "tmet"}, {20, "vmet"}, {21, "lmet"}, {22, "ycvc"}, {23, "cplo"},  {24, "ycpe"},
-    {25, "lqvt"}, {26, "ccub"}, {29, "lpea"}, {30, "bgam"}, {31, "lips"},  {32, "sinf"},
-    {128, "aspr"}, {130, "avec"}, {131, "apha"}, {132, "ahis"}, {0x20000, "awav"},
-    {0x40000, "awav"}};
+constexpr DrawAlias kDrawAliases[] = {
+    {5, scopetype::Wave}, {254, scopetype::Picture}, {0x20000, scopetype::AudioWave}};
 
 const char *const kPage1Names[] = {"picture", "vector ", "wavefrm", "waveRGB", "hstogrm", "chroma "};
 const char *const kPage2Names[] = {"status ", "au vec ", "au phse", "au hist", "au wave", "au metr"};
@@ -33,20 +31,6 @@ struct Brackets {
 constexpr Brackets kPage1Brackets[] = {{20, 28}, {28, 35}, {40, 48}, {48, 56}, {60, 68}, {68, 75}};
 constexpr Brackets kPage1Arrow = {76, 79};
 constexpr Brackets kPage2Brackets[] = {{21, 28}, {29, 36}, {41, 49}, {49, 57}, {61, 69}, {-1, -1}};
-
-using ShowSignal = void (CFPMenuScope::*)(int, int);
-struct ScopeName {
-    const char *name;
-    int type;
-    ShowSignal signal;
-};
-const ScopeName kScopeNames[] = {
-    {"picture", 1, &CFPMenuScope::showPicture},      {"vector", 2, &CFPMenuScope::showVector},
-    {"wavefrm", 3, &CFPMenuScope::showWave},         {"waveRGB", 4, &CFPMenuScope::showWaveRGB},
-    {"hstogrm", 6, &CFPMenuScope::showHistogram},    {"chroma", 7, &CFPMenuScope::showGamut},
-    {"status", 12, &CFPMenuScope::showStatus},       {"au vec", 130, &CFPMenuScope::showAudVector},
-    {"au phse", 131, &CFPMenuScope::showAudPhase},   {"au hist", 132, &CFPMenuScope::showAudHisto},
-    {"au wave", 0x40000, &CFPMenuScope::showAudWave}};
 
 // The 23 signals and the main window's slots they reach, in order.
 const char *const kSignalSlots[][2] = {
@@ -112,10 +96,11 @@ void CFPMenuScope::clearLCD(char *image)
 
 const char *CFPMenuScope::scopeCode(uint32_t drawType)
 {
-    for (const CodeEntry &entry : kCodes)
-        if (entry.type == drawType)
-            return entry.code;
-    return "    ";
+    for (const DrawAlias &alias : kDrawAliases)
+        if (alias.drawType == drawType)
+            drawType = static_cast<uint32_t>(alias.control);
+    const scopetype::Row *row = drawType <= 0x7FFFFFFFu ? scopetype::find(static_cast<int32_t>(drawType)) : nullptr;
+    return row && row->code ? row->code : "    ";
 }
 
 QString CFPMenuScope::bracketText(const char *image)
@@ -446,12 +431,14 @@ void CFPMenuScope::drawSelectorScope(char *image)
 
 void CFPMenuScope::showScope(const QString &name, uint32_t column, uint32_t row)
 {
-    for (const ScopeName &scope : kScopeNames) {
-        if (name != QLatin1String(scope.name))
+    for (const scopetype::Row *scope = scopetype::begin(); scope != scopetype::end(); ++scope) {
+        if (!scope->panelLabel || name != QLatin1String(scope->panelLabel))
             continue;
         if (m_host)
-            m_host->storeScopeType(static_cast<int>(column), static_cast<int>(row), scope.type);
-        emit(this->*scope.signal)(static_cast<int>(column), static_cast<int>(row));
+            m_host->storeScopeType(static_cast<int>(column), static_cast<int>(row), scope->control);
+        // The show signal of the type's name, connected to the window's slot.
+        QMetaObject::invokeMethod(this, scope->slot, Qt::DirectConnection, Q_ARG(int, static_cast<int>(column)),
+                                  Q_ARG(int, static_cast<int>(row)));
         return;
     }
 }

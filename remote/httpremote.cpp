@@ -1,6 +1,6 @@
 #include "httpremote.h"
 
-#include "mainwindow.h"
+#include "remotewindow.h"
 #include "Vmohttp.h"
 
 #include <atomic>
@@ -8,25 +8,40 @@
 namespace {
 
 constexpr int kPublishMs = 100;
+constexpr int kPanels = 6;
 
 std::atomic<int> g_panelCount{0};
-std::atomic<uint32_t> g_drawType[kPanelCount];
+std::atomic<uint32_t> g_drawType[kPanels];
+std::atomic<HttpRemote *> g_current{nullptr};
 
 } // namespace
 
-HttpRemote::HttpRemote(MainWindow *window) : QObject(window), m_window(window)
+HttpRemote::HttpRemote(RemoteWindow &window, GuiGate &gate, QObject *parent)
+    : QObject(parent), m_window(window), m_gate(gate)
 {
     m_timer.setInterval(kPublishMs);
     connect(&m_timer, &QTimer::timeout, this, &HttpRemote::publish);
     m_timer.start();
     publish();
+    g_current = this;
+}
+
+HttpRemote::~HttpRemote()
+{
+    HttpRemote *self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+}
+
+HttpRemote *HttpRemote::current()
+{
+    return g_current;
 }
 
 void HttpRemote::publish()
 {
-    g_panelCount = m_window->m_panels.displayCount;
-    for (int i = 0; i < kPanelCount; ++i)
-        g_drawType[i] = m_window->m_panels.type[i];
+    g_panelCount = m_window.displayCount();
+    for (int i = 0; i < kPanels; ++i)
+        g_drawType[i] = m_window.panelType(i);
 }
 
 int HttpRemote::panelCount()
@@ -36,12 +51,12 @@ int HttpRemote::panelCount()
 
 uint32_t HttpRemote::drawType(int panel)
 {
-    return panel >= 0 && panel < kPanelCount ? g_drawType[panel].load() : 0;
+    return panel >= 0 && panel < kPanels ? g_drawType[panel].load() : 0;
 }
 
-void startHttpRemote(MainWindow *window)
+HttpRemote *startHttpRemote(RemoteWindow &window, GuiGate &gate, QObject *parent)
 {
-    new HttpRemote(window);
+    return new HttpRemote(window, gate, parent);
 }
 
 void stopHttpRemote()

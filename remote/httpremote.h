@@ -1,38 +1,54 @@
 #pragma once
 
 // The main window's side of the HTTP remote: what the GUI thread publishes
-// for the server's threads, and the start and stop of the remote around
-// the window's life.
+// for the server's threads, the server's two callbacks, and the start and
+// stop of the remote around the window's life.
+
+#include <mediacmd.h>
 
 #include <QObject>
 #include <QTimer>
 
 #include <cstdint>
 
-class MainWindow;
+class GuiGate;
+class RemoteWindow;
 
 // Publishes the read-only status (panel count, panel types) for the HTTP
-// threads, on a timer and after every command the GUI ran.
+// threads, on a timer and after every command the GUI ran, and answers the
+// server's callbacks against the window it was given.
 class HttpRemote : public QObject
 {
     Q_OBJECT
 public:
-    explicit HttpRemote(MainWindow *window);
+    HttpRemote(RemoteWindow &window, GuiGate &gate, QObject *parent);
+    ~HttpRemote() override;
 
     static int panelCount();
     static uint32_t drawType(int panel);
+    // The remote the server's callbacks reach; null while there is none.
+    static HttpRemote *current();
+
+    GuiGate &gate() { return m_gate; }
+    // The command interface: reads the request, runs it and hands the reply
+    // text back in a buffer of the server's allocator.
+    unsigned int httpCallback(char *request, char *&reply);
+    // The media-command callback: previews from the screenshot slots,
+    // everything else passed to the board on the GUI thread.
+    unsigned int mcmdhttpSetMode(void *context, MEDIACMD *cmd);
 
 public slots:
     void publish();
 
 private:
-    MainWindow *m_window;
+    RemoteWindow &m_window;
+    GuiGate &m_gate;
     QTimer m_timer;
 };
 
 // Creates the publisher; before the server starts. Commands pass while the
 // window's gate is open.
-void startHttpRemote(MainWindow *window);
+HttpRemote *startHttpRemote(RemoteWindow &window, GuiGate &gate, QObject *parent);
 // Stops the server (joining its threads); after the window's gate has
 // closed (so no thread waits for the GUI) and before any member the
 // callbacks use is destroyed.

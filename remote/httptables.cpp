@@ -1,8 +1,10 @@
 #include "httptables.h"
 
 #include "optioncatalogue.h"
+#include "scopetypes.h"
 
 #include <cctype>
+#include <vector>
 
 namespace http {
 
@@ -20,38 +22,6 @@ const CommandWord kCommands[] = {
     {"geteventfiles", Command::GetEventFiles},   {"geteventfile=", Command::GetEventFile},
     {"setsetting=", Command::SetSetting},        {"getsetting=", Command::GetSetting},
     {"remoteinput&", Command::RemoteInput},
-};
-
-const ScopeName kScopeNames[] = {
-    {"picture", 1, ScopeAction::Show, "showPicture"},
-    {"vector", 2, ScopeAction::Show, "showVector"},
-    {"waveformrgb", 4, ScopeAction::Show, "showWaveRGB"},
-    {"waveform", 3, ScopeAction::Show, "showWave"},
-    {"histogram", 6, ScopeAction::Show, "showHistogram"},
-    {"chromaticity", 7, ScopeAction::Show, "showGamut"},
-    {"gamut", 7, ScopeAction::Show, "showGamut"},
-    {"timing", 17, ScopeAction::Show, "showS2Timing"},
-    {"strminfo", 32, ScopeAction::Show, "showStreamInfo"},
-    {"status", 12, ScopeAction::Show, "showStatus"},
-    {"ycbcrvector", 22, ScopeAction::Show, "showYCbCrVector"},
-    {"channelplot", 23, ScopeAction::Show, "showChannelPlot"},
-    {"ycpeak", 24, ScopeAction::Show, "showYCPeak"},
-    {"lumapeak", 29, ScopeAction::Show, "showLumaPeak"},
-    {"sixbargamut", 30, ScopeAction::Show, "showBarGamut"},
-    {"lumaqvector", 25, ScopeAction::Show, "showLumaQVector"},
-    {"colourcube", 26, ScopeAction::Show, "show3DColourCube"},
-    {"audiovector", 130, ScopeAction::Show, "showAudVector"},
-    {"audiophase", 131, ScopeAction::Show, "showAudPhase"},
-    {"audiohistogram", 132, ScopeAction::Show, "showAudHisto"},
-    {"audiowave", 0x40000, ScopeAction::Show, "showAudWave"},
-    {"audiospectrum", 128, ScopeAction::Show, "showAudSpectrum"},
-    {"audiometerssurround", 20, ScopeAction::SurroundMeter, nullptr},
-    {"audiometersloudness", 21, ScopeAction::Show, "showAudMeterL"},
-    {"audiometers", 19, ScopeAction::Show, "showAudMeterT"},
-    {"anc", 18, ScopeAction::Show, "showAncMonitor"},
-    {"data", 20, ScopeAction::Data, nullptr},
-    {"avsync", 31, ScopeAction::Show, "showLipSync"},
-    {"stream", 32, ScopeAction::Show, "showStreamInfo"},
 };
 
 constexpr SettingKind B = SettingKind::Bool;
@@ -138,7 +108,33 @@ const Button kButtons[] = {
 } // namespace
 
 Table<CommandWord> commands() { return table(kCommands); }
-Table<ScopeName> scopeNames() { return table(kScopeNames); }
+Table<ScopeName> scopeNames()
+{
+    // The scope-type table's words in its order, then the other words that
+    // name a type (none of them begins another word, so their place does not
+    // change a match).
+    static const std::vector<ScopeName> rows = [] {
+        std::vector<ScopeName> out;
+        for (const scopetype::Row *row = scopetype::begin(); row != scopetype::end(); ++row) {
+            if (!row->httpName)
+                continue;
+            if (row->control == scopetype::SurroundMeters)
+                out.push_back({row->httpName, row->control, ScopeAction::SurroundMeter, nullptr});
+            else
+                out.push_back({row->httpName, row->control, ScopeAction::Show, row->slot});
+        }
+        const auto alias = [&out](const char *word, scopetype::Code control) {
+            out.push_back({word, control, ScopeAction::Show, scopetype::find(control)->slot});
+        };
+        alias("gamut", scopetype::Chromaticity);
+        alias("stream", scopetype::StreamInfo);
+        // The data view is no scope type; its word has always carried the
+        // surround meters' number, which nothing stores.
+        out.push_back({"data", scopetype::SurroundMeters, ScopeAction::Data, nullptr});
+        return out;
+    }();
+    return {rows.data(), rows.size()};
+}
 Table<SettingKey> settingKeys() { return table(kSettingKeys); }
 Table<DisplayMode> displayModes() { return table(kDisplayModes); }
 Table<Button> buttons() { return table(kButtons); }

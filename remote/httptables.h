@@ -31,7 +31,7 @@ struct CommandWord {
 // How "setscope=" applies a scope name.
 enum class ScopeAction {
     Show,          // store the type, call the show slot with column and row
-    SurroundMeter, // store the type, emit httpshowAudMeterV
+    SurroundMeter, // store the type, then show it on a later turn of the GUI
     Data,          // switch to the data view; nothing is stored
 };
 

@@ -5,10 +5,9 @@
 #include "httppreview.h"
 #include "httpremote.h"
 #include "keytable.h"
-#include "mainwindow.h"
 #include "mediacmdblock.h"
-#include "scopeconfig.h"
-#include "settingsvmo.h"
+#include "remotewindow.h"
+#include "scopetypes.h"
 
 #include <mcvalues.h>
 #include <zivereraz.h>
@@ -22,6 +21,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStorageInfo>
+#include <QWidget>
 
 namespace {
 
@@ -52,7 +52,7 @@ Qt::MouseButtons heldButtons(const http::RemoteInput &in)
     return buttons;
 }
 
-void postMouse(MainWindow *window, const http::RemoteInput &in)
+void postMouse(QWidget *window, const http::RemoteInput &in)
 {
     const QPoint global = window->mapToGlobal(QPoint(in.x, in.y));
     QWidget *target = QApplication::topLevelAt(global);
@@ -112,17 +112,21 @@ bool remoteGrabAllowed(qint64 nowMs, qint64 freeBytes)
     return false;
 }
 
-HttpWindowTarget::HttpWindowTarget(MainWindow *window) : m_window(window), m_deadline(kRemoteGuiWaitMs) {}
+HttpWindowTarget::HttpWindowTarget(RemoteWindow &window, GuiGate &gate, HttpRemote *publisher,
+                                   const QDeadlineTimer &deadline)
+    : m_window(window), m_gate(gate), m_publisher(publisher), m_deadline(deadline)
+{
+}
 
 bool HttpWindowTarget::onGui(const std::function<void()> &work)
 {
-    MainWindow *window = m_window;
-    const bool ran = runOnGui(window->guiGate(), [window, &work] {
+    HttpRemote *publisher = m_publisher;
+    const bool ran = runOnGui(m_gate, [publisher, &work] {
         work();
-        if (HttpRemote *remote = window->findChild<HttpRemote *>(QString(), Qt::FindDirectChildrenOnly))
-            remote->publish();
+        if (publisher)
+            publisher->publish();
     }, m_deadline);
-    if (!ran && window->guiGate().isOpen())
+    if (!ran && m_gate.isOpen())
         ErrOut("HTTP command dropped: the GUI did not answer within %d ms", kRemoteGuiWaitMs);
     return ran;
 }
@@ -139,70 +143,60 @@ uint32_t HttpWindowTarget::drawType(int panel)
 
 bool HttpWindowTarget::setScopeNumber(int count)
 {
-    MainWindow *w = m_window;
-    return onGui([w, count] {
-        if (w->m_scopeConfig)
-            w->m_scopeConfig->setDisplayCount(count);
-        emit w->updateDisplayCount();
+    RemoteWindow *w = &m_window;
+    GuiGate *gate = &m_gate;
+    return onGui([w, gate, count] {
+        w->setDisplayCount(count);
         // The layout change stays queued, behind the gate: a close that
         // comes first drops it.
-        postToGui(w->guiGate(), [w, count] {
-            QMetaObject::invokeMethod(w, "onUpdateDisplayConfig", Qt::DirectConnection, Q_ARG(int, count));
-        });
+        postToGui(*gate, [w, count] { w->applyDisplayCount(count); });
     });
 }
 
 bool HttpWindowTarget::setScope(int column, int row, const http::ScopeName *scope)
 {
-    MainWindow *w = m_window;
-    return onGui([w, column, row, scope] {
-        QSettingsVmo settings;
-        settings.beginGroup(QStringLiteral("quadrants"));
-        settings.beginGroup(QStringLiteral("quad%1%2").arg(column).arg(row));
-        postToGui(w->guiGate(), [w, column, row] {
-            if (w->m_scopeConfig)
-                w->m_scopeConfig->onScopeClicked(column, row);
-        });
-        if (scope) {
-            switch (scope->action) {
-            case http::ScopeAction::Show:
-                settings.setValue(QStringLiteral("type"), scope->type);
-                QMetaObject::invokeMethod(w, scope->slot, Qt::DirectConnection, Q_ARG(int, column), Q_ARG(int, row));
-                break;
-            case http::ScopeAction::SurroundMeter:
-                settings.setValue(QStringLiteral("type"), scope->type);
-                postToGui(w->guiGate(), [w, column, row] {
-                    QMetaObject::invokeMethod(w, "showAudMeterV", Qt::DirectConnection, Q_ARG(int, column),
-                                              Q_ARG(int, row));
-                });
-                break;
-            case http::ScopeAction::Data:
-                // The data view is no quadrant type: storing one would turn the
-                // quadrant into another scope at its next re-apply.
-                w->showData();
-                break;
-            }
+    RemoteWindow *w = &m_window;
+    GuiGate *gate = &m_gate;
+    return onGui([w, gate, column, row, scope] {
+        postToGui(*gate, [w, column, row] { w->selectQuadrant(column, row); });
+        if (!scope)
+            return;
+        switch (scope->action) {
+        case http::ScopeAction::Show:
+            w->storeScopeType(column, row, scope->type);
+            w->showScope(column, row, scope->slot);
+            break;
+        case http::ScopeAction::SurroundMeter:
+            w->storeScopeType(column, row, scope->type);
+            postToGui(*gate, [w, column, row, type = scope->type] {
+                if (const scopetype::Row *shown = scopetype::find(type))
+                    w->showScope(column, row, shown->slot);
+            });
+            break;
+        case http::ScopeAction::Data:
+            // The data view is no quadrant type: storing one would turn the
+            // quadrant into another scope at its next re-apply.
+            w->showData();
+            break;
         }
-        settings.endGroup();
-        settings.endGroup();
     });
 }
 
 bool HttpWindowTarget::menuValueBool(unsigned int id, int column, int row, bool value, bool &result)
 {
-    MainWindow *w = m_window;
+    RemoteWindow *w = &m_window;
     return onGui([w, id, column, row, value, &result] { result = w->menuValueBool(id, column, row, value); });
 }
 
 bool HttpWindowTarget::menuValueInt(unsigned int id, int column, int row, int value, int &result)
 {
-    MainWindow *w = m_window;
+    RemoteWindow *w = &m_window;
     return onGui([w, id, column, row, value, &result] { result = w->menuValueInt(id, column, row, value); });
 }
 
 bool HttpWindowTarget::menuButton(unsigned int id, int column, int row)
 {
-    MainWindow *w = m_window;
+    RemoteWindow *w = &m_window;
     return onGui([w, id, column, row] { w->menuButtonClicked(id, column, row); });
 }
 
@@ -241,10 +235,10 @@ void HttpWindowTarget::postInput(const http::RemoteInput &input)
         if (!remoteGrabAllowed(now, free))
             return;
     }
-    MainWindow *w = m_window;
-    postToGui(w->guiGate(), [w, input] {
+    RemoteWindow *w = &m_window;
+    postToGui(m_gate, [w, input] {
         if (input.kind == http::RemoteInput::MouseMove || input.kind == http::RemoteInput::MouseButton)
-            postMouse(w, input);
+            postMouse(w->widget(), input);
         else
             postKey(input);
     });

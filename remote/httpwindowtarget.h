@@ -1,20 +1,27 @@
 #pragma once
 
-// The command target over the main window: status from what the GUI thread
-// published, every change run on the GUI thread through the window's gate.
+// The command target over the main window's side: status from what the GUI
+// thread published, every change run on the GUI thread through the window's
+// gate.
 // One target serves one request, and the request's whole wait for the GUI
 // is bounded by one deadline.
 
+#include "guigate.h"
 #include "httpcommand.h"
 
 #include <QDeadlineTimer>
 
-class MainWindow;
+class GuiGate;
+class HttpRemote;
+class RemoteWindow;
 
 class HttpWindowTarget : public http::CommandTarget
 {
 public:
-    explicit HttpWindowTarget(MainWindow *window);
+    // publisher (may be null) republishes the status after each change;
+    // deadline bounds the request's whole wait for the GUI.
+    HttpWindowTarget(RemoteWindow &window, GuiGate &gate, HttpRemote *publisher,
+                     const QDeadlineTimer &deadline = QDeadlineTimer(kRemoteGuiWaitMs));
 
     int panelCount() override;
     uint32_t drawType(int panel) override;
@@ -31,7 +38,9 @@ private:
     // Runs work on the GUI thread and republishes the status after it.
     bool onGui(const std::function<void()> &work);
 
-    MainWindow *m_window;
+    RemoteWindow &m_window;
+    GuiGate &m_gate;
+    HttpRemote *m_publisher;
     QDeadlineTimer m_deadline;
 };
 

@@ -7,7 +7,6 @@
 #include "fpanelrunner.h"
 #include "fpanelscreens.h"
 #include "fpledmeter.h"
-#include "mainwindow.h"
 #include "mediacmdblock.h"
 
 #include <zivereraz.h>
@@ -71,12 +70,12 @@ FPanelBoard mainChannel()
 
 } // namespace
 
-uint32_t fpanelCallThread(void *mainWindow)
+uint32_t fpanelCallThread(void *frontPanel)
 {
-    return mainWindow ? static_cast<MainWindow *>(mainWindow)->fpanelThread() : kDisabled;
+    return frontPanel ? static_cast<FrontPanel *>(frontPanel)->run() : kDisabled;
 }
 
-uint32_t MainWindow::fpanelThread()
+uint32_t FrontPanel::run()
 {
     gdwPanelEnabled = 0;
     gdwPanelEnabled = panelValue("Enabled", 0);
@@ -90,17 +89,17 @@ uint32_t MainWindow::fpanelThread()
     gdwOEM = panelValue("OEM", 0);
     dwSetPowerUp = config.setPowerUp = panelValue("SetPowerUp", 0);
 
-    FPanelMainHost host(this);
-    FPanelRunner runner(host, mainChannel(), m_fpanelRunning);
+    FPanelMainHost host(m_window, m_gate);
+    FPanelRunner runner(host, mainChannel(), m_running);
     return runner.run(
-        config, [this](KVHANDLE port) { m_fpanelPort = port; },
+        config, [this](KVHANDLE port) { m_port = port; },
         [] {
             dwSetPowerUp = 0;
             kvCFGValueDword(KVCFG_SHARED, kPanelKey, "SetPowerUp", &dwSetPowerUp, KVCFG_WRITE);
         });
 }
 
-int MainWindow::fpanleSetDefaultScreen(unsigned int screen)
+int FrontPanel::setDefaultScreen(unsigned int screen)
 {
     return fpanelShowScreen(static_cast<int>(screen));
 }

@@ -1,8 +1,9 @@
-// The HTTP server's callbacks into the main window. They run on the server
-// library's threads; while the window's gate is not open (before init, from
-// the close on) they answer at once without touching the window.
+// The HTTP server's callbacks into the main window's remote. They run on the
+// server library's threads; while the window's gate is not open (before
+// init, from the close on) they answer at once without touching the window.
+#include "guigate.h"
 #include "httpcommand.h"
-#include "mainwindow.h"
+#include "httpremote.h"
 #include "Vmohttp.h"
 
 namespace {
@@ -13,18 +14,18 @@ constexpr unsigned int kNoWindow = 0xFFFFFFFFu;
 
 unsigned int mcmdhttpSetMode(void *context, MEDIACMD *cmd)
 {
-    MainWindow *window = g_pMainWindow;
-    if (!window || !window->guiGate().isOpen())
+    HttpRemote *remote = HttpRemote::current();
+    if (!remote || !remote->gate().isOpen())
         return kNoWindow;
-    return window->mcmdhttpSetMode(context, cmd);
+    return remote->mcmdhttpSetMode(context, cmd);
 }
 
 unsigned int httpCallback(char *request, char *&reply)
 {
-    MainWindow *window = g_pMainWindow;
-    if (!window)
+    HttpRemote *remote = HttpRemote::current();
+    if (!remote)
         return kNoWindow;
-    if (!window->guiGate().isOpen())
+    if (!remote->gate().isOpen())
         return http::kBusy;
-    return window->httpCallback(request, reply);
+    return remote->httpCallback(request, reply);
 }

@@ -4,7 +4,7 @@
 
 #include "setuplists.h"
 
-#include <boardchannel.h>
+#include <appglobals.h>
 #include <boardgateway.h>
 #include <mediacmdblock.h>
 #include <settingsvmo.h>

@@ -9,7 +9,7 @@
 #include "ndiinfo.h"
 #include "netsource.h"
 
-#include <boardchannel.h>
+#include <appglobals.h>
 #include <boardgateway.h>
 #include <fontbutton.h>
 #include <mediacmdblock.h>

@@ -5,7 +5,7 @@
 
 #include "setuplists.h"
 
-#include <boardchannel.h>
+#include <appglobals.h>
 #include <boardgateway.h>
 #include <felmar.h>
 #include <kvqlineedit.h>

@@ -7,7 +7,7 @@
 #include "setuplists.h"
 
 #include <settingsvmo.h>
-#include <updaterule.h>
+#include "updaterule.h"
 #include <zivereraz.h>
 
 #include <QMessageBox>

@@ -234,7 +234,7 @@ TEST_F(ScopeConfigTest, FrontPanelLayoutChangeReachesTheOpenWindow)
     MainWindow &w = build();
     w.onConfig();
     QScopeConfig &config = *w.m_scopeConfig;
-    FPanelMainHost host(&w);
+    FPanelMainHost host(w.remoteSide(), w.guiGate());
     for (const int count : {4, 1, 2, 6}) {
         SCOPED_TRACE(count);
         host.setPanelCount(uint32_t(count));

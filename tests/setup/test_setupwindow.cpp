@@ -6,7 +6,7 @@
 #include "ipseams.h"
 
 #include <appfont.h>
-#include <boardchannel.h>
+#include <appglobals.h>
 #include <boardgateway.h>
 #include <kvqlineedit.h>
 #include <paintlabel.h>

@@ -1,12 +1,13 @@
-// The main window's HTTP callbacks: the command interface and the
-// media-command callback with its previews.
-#include "mainwindow.h"
+// The HTTP server's callbacks: the command interface and the media-command
+// callback with its previews.
+#include "httppreview.h"
 
 #include "boardgateway.h"
 #include "guigate.h"
 #include "httpcommand.h"
-#include "httppreview.h"
+#include "httpremote.h"
 #include "httpwindowtarget.h"
+#include "remotewindow.h"
 #include "screenshotslots.h"
 
 #include <diravuzova.h>
@@ -15,6 +16,7 @@
 #include <zedarezadu.h>
 #include <zivereraz.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 
@@ -41,9 +43,9 @@ uint32_t payloadRoom(const MEDIACMD *cmd)
 
 } // namespace
 
-unsigned int MainWindow::httpCallback(char *request, char *&reply)
+unsigned int HttpRemote::httpCallback(char *request, char *&reply)
 {
-    HttpWindowTarget target(this);
+    HttpWindowTarget target(m_window, m_gate, this);
     QByteArray text;
     const unsigned int result = http::dispatch(request, target, text);
     if (result == http::kNoCommand || result == http::kBusy)
@@ -56,7 +58,7 @@ unsigned int MainWindow::httpCallback(char *request, char *&reply)
     return result;
 }
 
-unsigned int MainWindow::mcmdhttpSetMode(void *, MEDIACMD *cmd)
+unsigned int HttpRemote::mcmdhttpSetMode(void *, MEDIACMD *cmd)
 {
     if (!cmd)
         return 0xFFFFFFFFu;
@@ -65,11 +67,11 @@ unsigned int MainWindow::mcmdhttpSetMode(void *, MEDIACMD *cmd)
     // The board channel belongs to the GUI thread.
     auto passOn = [this, cmd]() -> unsigned int {
         int64_t result = -1;
-        if (!runOnGui(m_guiGate, [cmd, &result] { result = SetMode(cmd); }, QDeadlineTimer(kRemoteGuiWaitMs)))
+        if (!runOnGui(m_gate, [cmd, &result] { result = SetMode(cmd); }, QDeadlineTimer(kRemoteGuiWaitMs)))
             return 0xFFFFFFFFu;
         return static_cast<unsigned int>(result);
     };
-    if (cmd->command != MCMD_GET_VALUE || cmd->valueId != MCV_PREVIEW || !g_pScopeView)
+    if (cmd->command != MCMD_GET_VALUE || cmd->valueId != MCV_PREVIEW || !m_window.hasScopeView())
         return passOn();
 
     const int slot = cmd->extra1 >= 1 && cmd->extra1 <= 6 ? cmd->extra1 : 0;
@@ -105,7 +107,7 @@ unsigned int MainWindow::mcmdhttpSetMode(void *, MEDIACMD *cmd)
         cmd->size = MEDIACMD_HEAD_BYTES + bytes;
         result = static_cast<unsigned int>(cmd->value);
     }
-    signalShot(slot == 0 ? -1 : slot);
+    m_window.signalShot(slot == 0 ? -1 : slot);
     return result;
 }
 

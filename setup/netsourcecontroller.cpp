@@ -1,14 +1,11 @@
-// The main window's network sources: the discovery results, the "IP Setup"
-// command (IP video dialog or source list) and the web page.
-#include "mainwindow.h"
+#include "netsourcecontroller.h"
 
-#include "boardchannel.h"
+#include "appglobals.h"
 #include "ipflow.h"
 #include "ipseams.h"
 #include "ipvideoconfig.h"
 #include "multiinput.h"
 #include "netsource.h"
-#include "scopeview.h"
 #include "setupwindow.h"
 
 #include <boardgateway.h>
@@ -16,6 +13,7 @@
 #include <settingsvmo.h>
 #include <zivereraz.h>
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <algorithm>
@@ -26,7 +24,11 @@ namespace {
 constexpr uint32_t kTypeQueryMask = 0x10540;
 constexpr uint32_t kTypeSetMask = 0x12540;
 
-void useNetworkSource(MainWindow *window, const QString &text, const QStringList &recent);
+// The window's own texts, in the window's translation context.
+QString windowText(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
 
 int queryIpVideoType(MEDIACMD *cmd)
 {
@@ -37,9 +39,11 @@ int queryIpVideoType(MEDIACMD *cmd)
     return cmd->value;
 }
 
+} // namespace
+
 // Stores the chosen source, hands it to the board layer, switches the back
 // end it names and reopens the channel on it.
-void useNetworkSource(MainWindow *window, const QString &text, const QStringList &recent)
+void NetSourceController::useNetworkSource(const QString &text, const QStringList &recent)
 {
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() > kMaxSourceBytes) {
@@ -67,14 +71,15 @@ void useNetworkSource(MainWindow *window, const QString &text, const QStringList
 
     const QString backEnd = backEndForSource(text);
     if (!backEnd.isEmpty()) {
-        window->m_skipSetup = true;
+        m_window.setSkipSetup(true);
+        QWidget *window = m_window.widget();
         QSetupWindow setup(true, window);
         bool reopened = false;
         QObject::connect(&setup, &QSetupWindow::resetChannelAndReopenSetup, window, [&reopened] { reopened = true; });
         QByteArray name = backEnd.toUtf8();
         // The window "Setup" opens, with its connections: a scale or
         // channel-count change reaches the meter panel here too.
-        window->runSetupWindow(setup, [&setup, &name, &reopened] {
+        m_window.runSetupWindow(setup, [&setup, &name, &reopened] {
             setup.setBoard(name.data());
             // A board change closes the window inside setBoard; running it
             // then would show it again.
@@ -85,22 +90,19 @@ void useNetworkSource(MainWindow *window, const QString &text, const QStringList
         // Without a board change nothing reopens the set-up window, so the
         // flag would swallow the user's next "Setup".
         if (!reopened)
-            window->m_skipSetup = false;
+            m_window.setSkipSetup(false);
     }
-    if (window->m_scopeView)
-        window->m_scopeView->reinitializeChannel();
+    m_window.reinitializeChannel();
 }
 
-} // namespace
-
-void MainWindow::onNewNdiStrings(QStringList list)
+void NetSourceController::addNdiStrings(const QStringList &list)
 {
     for (const QString &name : list)
         if (!g_ndiStrings.contains(name))
             g_ndiStrings.append(name);
 }
 
-void MainWindow::onNewNdiInfo(QNdiInfoList list)
+void NetSourceController::addNdiInfo(const QNdiInfoList &list)
 {
     for (const QNdiInfo &info : list) {
         const bool known = std::any_of(g_ndiInfoList.begin(), g_ndiInfoList.end(),
@@ -110,7 +112,7 @@ void MainWindow::onNewNdiInfo(QNdiInfoList list)
     }
 }
 
-void MainWindow::onIpSetup()
+void NetSourceController::ipSetup()
 {
     bool askIpConfig = false;
     for (;;) {
@@ -123,14 +125,14 @@ void MainWindow::onIpSetup()
                 recent = settings.value("net_source").toStringList();
         }
         if (isIpBoardType(type) || askIpConfig) {
-            QIPVideoConfig dialog(this);
+            QIPVideoConfig dialog(m_window.widget());
             dialog.setLiveUpdates(false);
             const int result = ipSeams().runModal(&dialog);
             if (result == 0)
                 return;
             if (result == 1) {
                 dialog.reloadMedia();
-                emit resetChannel();
+                m_window.resetChannel();
                 return;
             }
         }
@@ -138,12 +140,13 @@ void MainWindow::onIpSetup()
         queryIpVideoType(&cmd);
         cmd.text[sizeof cmd.text - 1] = '\0';
         const QString current = QString::fromUtf8(cmd.text);
-        const QString title = current.isEmpty() ? tr("Open URL") : tr("Open URL - ") + current;
+        const QString title = current.isEmpty() ? windowText("Open URL") : windowText("Open URL - ") + current;
         QMultiInput holder;
-        const QString text = holder.getText(this, title, tr("Select the network source"), offered);
+        const QString text =
+            holder.getText(m_window.widget(), title, windowText("Select the network source"), offered);
         if (holder.resultCode() == QMultiInput::Accepted) {
             if (!text.isEmpty())
-                useNetworkSource(this, text, recent);
+                useNetworkSource(text, recent);
             return;
         }
         if (holder.resultCode() == QMultiInput::Cancelled)
@@ -169,7 +172,7 @@ uint32_t webPort()
 
 } // namespace
 
-void MainWindow::onWebVmo()
+void NetSourceController::openWebPage()
 {
     const QString url = QString("http://%1:%2")
                             .arg(localAddress(ipSeams().hostIPv4Addresses()).toString())

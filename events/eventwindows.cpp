@@ -1,5 +1,4 @@
-// The main window's side of the event log: opening the viewer.
-#include "mainwindow.h"
+#include "eventwindows.h"
 
 #include "eventboard.h"
 #include "eventwidget.h"
@@ -8,18 +7,24 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-void MainWindow::onEvents()
+void EventWindows::show(const QString &path)
 {
-    delete m_eventView;
-    m_eventView = nullptr;
+    m_view = new QEventView(path, nullptr);
+    m_view->show();
+    if (m_keepOnScreen)
+        m_keepOnScreen(m_view);
+}
+
+void EventWindows::open()
+{
+    delete m_view;
+    m_view = nullptr;
     const EventLogPathAnswer answer = askEventLogPath();
     if (!answer.path.isEmpty() && answer.value == 0 && answer.value2 != 0 && QFileInfo::exists(answer.path)) {
-        m_eventView = new QEventView(answer.path, nullptr);
-        m_eventView->show();
-        CheckIsWithinDesktop(m_eventView);
+        show(answer.path);
         return;
     }
-    loadEvents();
+    load();
 }
 
 namespace {
@@ -42,15 +47,13 @@ QString eventsFolder()
 
 } // namespace
 
-void MainWindow::loadEvents()
+void EventWindows::load()
 {
-    const QString file = QFileDialog::getOpenFileName(this, "Load Events...", eventsFolder(),
+    const QString file = QFileDialog::getOpenFileName(m_dialogParent, "Load Events...", eventsFolder(),
                                                       "CSV Files (*.csv)");
     if (file.isEmpty())
         return;
     QSettingsVmo().setValue(kCsvPath, QFileInfo(file).absolutePath());
-    delete m_eventView;
-    m_eventView = new QEventView(file, nullptr);
-    m_eventView->show();
-    CheckIsWithinDesktop(m_eventView);
+    delete m_view;
+    show(file);
 }

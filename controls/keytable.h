@@ -2,7 +2,7 @@
 
 // The key-command table: what one key press asks for, decided from the key,
 // the modifier code and the keypad flag alone, so that the table can be
-// checked without a window. MainWindow::kvKeyCommand carries the action out.
+// checked without a window. The main window carries the action out.
 
 #include <Qt>
 
