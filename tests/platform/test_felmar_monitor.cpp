@@ -2,6 +2,8 @@
 // sends and what the board takes of it, the pixels each mode marks, the
 // key file's failures, and the modes FFmpeg has a filter for against that
 // filter on frames FFmpeg makes here.
+#include <drawflags.h>
+
 #include "engine/monitormodes.h"
 #include "felmar_frames.h"
 #include "input/stillfile.h"

@@ -80,13 +80,18 @@ namespace {
 bool sameMonitor(const MonitorSettings &a, const MonitorSettings &b)
 {
     // Every member, so that one added later is not forgotten here.
-    static_assert(sizeof(MonitorSettings) == 26 * sizeof(int32_t) + sizeof(std::shared_ptr<const KeyFile>),
-                  "compare the new monitor setting too");
+    struct Members {
+        int32_t words[26];
+        bool switches[2];
+        std::shared_ptr<const KeyFile> keyFile;
+    };
+    static_assert(sizeof(MonitorSettings) == sizeof(Members), "compare the new monitor setting too");
     const auto tie = [](const MonitorSettings &m) {
         return std::tie(m.mode, m.zebraLuma, m.zebraChroma, m.clipHigh, m.clipLow, m.clipColour, m.focusColour,
                         m.brightness, m.contrast, m.saturation, m.warmth, m.gamma, m.interlaced, m.flipFlop,
                         m.opacity, m.keyHigh, m.keyLow, m.smoothing, m.keyColour, m.hueDiff, m.satDiff,
-                        m.lightness, m.despillColour, m.keyType, m.intensity, m.neutralColour, m.keyFile);
+                        m.lightness, m.despillColour, m.keyType, m.intensity, m.neutralColour, m.fullRange,
+                        m.invert, m.keyFile);
     };
     return tie(a) == tie(b);
 }
