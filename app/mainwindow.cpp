@@ -67,11 +67,7 @@ bool compressionNeedsScopeFormat(int32_t compression)
 
 MEDIACMD valueCommand(uint32_t command, uint32_t mask, uint32_t valueId)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = command;
-    cmd.validMask = mask;
-    cmd.valueId = valueId;
-    return cmd;
+    return mediaCmdValue(command, valueId, mask);
 }
 
 int32_t askBoard(uint32_t valueId)
@@ -309,17 +305,7 @@ int MainWindow::init(uint32_t restart)
 // mode word. SetMode drops them when the open failed.
 void MainWindow::sendStartValues()
 {
-    MEDIACMD cmd = valueCommand(MCMD_SET_VALUE, 0x10100, MCV_VIDEO_DELAY);
-    cmd.value2 = int32_t(gdwFramesToDelayVideo);
-    SetMode(&cmd);
-    cmd.validMask = kValueMask;
-    cmd.valueId = MCV_OUTPUT_GENLOCK_SOURCE;
-    cmd.value = 64;
-    SetMode(&cmd);
-    cmd.validMask = kValueMask;
-    cmd.valueId = MCV_MODE_WORD;
-    cmd.value = 3;
-    SetMode(&cmd);
+    sendChannelStartValues(gdwFramesToDelayVideo, kStartGenlock | kStartModeWord);
 }
 
 void MainWindow::connectScopeView()
