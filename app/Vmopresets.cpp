@@ -40,8 +40,7 @@ const QString kIncludesSystem = QStringLiteral("ProfileIncludesSystem");
 // from them records the current board without asking to apply it.
 void snapshotSystem(QSettings &settings)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
+    MEDIACMD cmd = mediaCmdOf(MCMD_GET_VALUE);
     settings.beginGroup(kSystemGroup);
     for (const SystemValue &row : kSystemValues) {
         cmd.valueId = row.valueId;
@@ -55,8 +54,7 @@ void snapshotSystem(QSettings &settings)
 
 void applySystem(QSettings &settings)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
+    MEDIACMD cmd = mediaCmdOf(MCMD_SET_VALUE);
     settings.beginGroup(kSystemGroup);
     for (const SystemValue &row : kSystemValues) {
         cmd.valueId = row.valueId;

@@ -68,10 +68,7 @@ bool sendFrameGrab(const QByteArray &path, int quality)
         return false;
     }
     MakeDirStructure(path.constData());
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0x12040;
-    cmd.valueId = MCV_FRAME_FILE;
+    MEDIACMD cmd = mediaCmdGet(MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
     cmd.value = quality;
     std::memcpy(cmd.text, quality <= 100 ? "JPG\0" : "v210", 4);
     std::memcpy(cmd.text + 9, path.constData(), static_cast<size_t>(path.size()) + 1);

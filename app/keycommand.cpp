@@ -68,7 +68,6 @@ int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     const KeyAction action = keyAction(keyUnshifted(key, keypad), keyModifierCode(modifiers), keypad);
 
-    MEDIACMD cmd = g_mediaCmdDefault;
     const QString quad = QString("quad%1%2").arg(nX).arg(nY);
     char name[8] = {};
 
@@ -110,33 +109,29 @@ int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *
     case KeyAction::MeterFreeze:
         pressFreeze();
         break;
-    case KeyAction::MonitorMode:
-        cmd.command = MCMD_SET_VALUE;
-        cmd.validMask = 0x10040;
-        cmd.valueId = MCV_MONITOR_MODE;
-        cmd.value = action.a;
+    case KeyAction::MonitorMode: {
+        MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, action.a, MCMD_MASK_VALUE);
         SetMode(&cmd);
         // The dialog's list follows the key and re-sends the mode with its
         // own parameters when its entry changes.
         if (m_shaderConfig)
             m_shaderConfig->setByKeyCommand(action.a);
         break;
-    case KeyAction::FreezeMode:
-        cmd.command = MCMD_SET_VALUE;
-        cmd.validMask = 0x12040;
-        cmd.valueId = MCV_FREEZE_MODE;
+    }
+    case KeyAction::FreezeMode: {
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, MCMD_MASK_VALUE_TEXT);
         cmd.value2 = action.a;
         SetMode(&cmd);
         break;
-    case KeyAction::ToggleModeWord:
-        cmd.command = MCMD_GET_VALUE;
-        cmd.validMask = 0x10040;
-        cmd.valueId = MCV_MODE_WORD;
+    }
+    case KeyAction::ToggleModeWord: {
+        MEDIACMD cmd = mediaCmdGet(MCV_MODE_WORD, MCMD_MASK_VALUE);
         SetMode(&cmd);
         cmd.command = MCMD_SET_VALUE;
         cmd.value = cmd.value == 7 ? 3 : 7;
         SetMode(&cmd);
         break;
+    }
     case KeyAction::DimDialog:
         if (openDim()) {
             updateDimness();

@@ -53,7 +53,7 @@ constexpr int kMinimumHeight = 780;
 constexpr QSize kDefaultSize(1280, 850);
 constexpr int32_t kUncompressed = 128;   // video encode format the scopes need
 constexpr int32_t kCompressionScope = 8192;
-constexpr uint32_t kGetMask = 0x10540;
+constexpr uint32_t kGetMask = MCMD_MASK_VALUES;
 constexpr uint32_t kValueMask = MCMD_VALID_VALUECMD | MCMD_VALID_VALUE;
 
 // Compression answers that the scopes cannot read and that are replaced.
@@ -68,18 +68,9 @@ bool compressionNeedsScopeFormat(int32_t compression)
     }
 }
 
-MEDIACMD valueCommand(uint32_t command, uint32_t mask, uint32_t valueId)
-{
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = command;
-    cmd.validMask = mask;
-    cmd.valueId = valueId;
-    return cmd;
-}
-
 int32_t askBoard(uint32_t valueId)
 {
-    MEDIACMD cmd = valueCommand(MCMD_GET_VALUE, kGetMask, valueId);
+    MEDIACMD cmd = mediaCmdGet(valueId, kGetMask);
     if (g_dChanInt)
         avSetMode(&g_dChanInt, &cmd);
     return cmd.value;
@@ -179,7 +170,7 @@ int MainWindow::init(uint32_t restart)
     m_lastSystemFormat = uint32_t(askBoard(MCV_SIGNAL_FORMAT));
     m_lastBitDepth = askBoard(MCV_BIT_DEPTH);
 
-    MEDIACMD colour = valueCommand(MCMD_SET_VALUE, 0x10140, MCV_COLOR_SPACE);
+    MEDIACMD colour = mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
     colour.value = 0;
     colour.value2 = 0;
     SetMode(&colour);
@@ -226,7 +217,7 @@ int MainWindow::init(uint32_t restart)
 
     // The encode format and compression the scopes read; the board's own
     // encode format is given back when the user quits.
-    MEDIACMD cmd = valueCommand(MCMD_SET_VALUE, kValueMask, MCV_SCOPE_VBLANK);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_SCOPE_VBLANK, kValueMask);
     cmd.value = m_scopeVBlank;
     SetMode(&cmd);
     cmd.command = MCMD_GET_VALUE;
@@ -316,17 +307,7 @@ int MainWindow::init(uint32_t restart)
 // mode word. SetMode drops them when the open failed.
 void MainWindow::sendStartValues()
 {
-    MEDIACMD cmd = valueCommand(MCMD_SET_VALUE, 0x10100, MCV_VIDEO_DELAY);
-    cmd.value2 = int32_t(gdwFramesToDelayVideo);
-    SetMode(&cmd);
-    cmd.validMask = kValueMask;
-    cmd.valueId = MCV_OUTPUT_GENLOCK_SOURCE;
-    cmd.value = 64;
-    SetMode(&cmd);
-    cmd.validMask = kValueMask;
-    cmd.valueId = MCV_MODE_WORD;
-    cmd.value = 3;
-    SetMode(&cmd);
+    sendChannelStartValues(gdwFramesToDelayVideo, kStartGenlock | kStartModeWord);
 }
 
 void MainWindow::connectScopeView()
@@ -365,11 +346,11 @@ void MainWindow::ctrlInit()
         m_statusView = new QStatusView(m_scopeView, this);
     }
 
-    MEDIACMD cmd = valueCommand(MCMD_GET_VALUE, 0, MCV_TC_TYPE);
+    MEDIACMD cmd = mediaCmdGet(MCV_TC_TYPE, 0);
     if (SetMode(&cmd) != -1)
         m_statusView->setALLTcType(cmd.value);
     cmd.command = MCMD_SET_VALUE;
-    cmd.validMask |= 0x10560;
+    cmd.validMask |= MCMD_MASK_VALUES | MCMD_VALID_INDEX;
     cmd.valueId = MCV_PANEL_QUALITY;
     cmd.value = 60;
     cmd.value2 = 30;
@@ -406,11 +387,12 @@ void MainWindow::ctrlInit()
         m_frameTimer->start();
     }
 
-    MEDIACMD record = valueCommand(MCMD_SET_VALUE, MCMD_VALID_EXTRA1, MCV_DRAW_RECORD);
+    MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_VALID_EXTRA1);
     record.extra1 = int32_t(doubleViremo(QStringLiteral("mag"), 1.0) * 1000);
     SetMode(&record);
 
-    MEDIACMD colour = valueCommand(MCMD_SET_VALUE, 0x540, MCV_COLOR_SPACE);
+    MEDIACMD colour =
+        mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
     colour.value = intViremo(QStringLiteral("color_space"), 16);
     colour.value2 = intViremo(QStringLiteral("color_transfer"), 0);
     colour.value3 = colour.value;

@@ -72,7 +72,7 @@ void MainWindow::askBoardForStill(const MEDIACMD &block, const QString &path, vo
     }
     MEDIACMD cmd = block;
     cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0x12040;
+    cmd.validMask = MCMD_MASK_VALUE_TEXT;
     cmd.valueId = MCV_FRAME_FILE;
     cmd.value = static_cast<int32_t>(g_dChanInt & 0xFFFFFFFFu);
     // The board reads and decodes the file: never on the GUI thread.
@@ -109,21 +109,14 @@ void MainWindow::freezeOnRawStill()
         m_audioMeter->onFreezeFrame();
     }
     // The freeze goes to the board even while the gateway has no channel.
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0x10140;
-    cmd.valueId = MCV_FREEZE_MODE;
-    cmd.value = 3;
+    MEDIACMD cmd = mediaCmdSet(MCV_FREEZE_MODE, 3, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
     cmd.value2 = 3;
     avSetMode(&g_dChanInt, &cmd);
 }
 
 void MainWindow::freezeOnJpegStill()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0x12040;
-    cmd.valueId = MCV_FREEZE_MODE;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, MCMD_MASK_VALUE_TEXT);
     cmd.value2 = 3;
     SetMode(&cmd);
 }

@@ -89,11 +89,7 @@ void MainWindow::disconnectMeterPanel()
 
 void MainWindow::onClose()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = MCMD_VALID_VALUECMD | MCMD_VALID_VALUE;
-    cmd.valueId = MCV_VIDEO_ENCODE_FORMAT;
-    cmd.value = m_videoEncodeFormat;
+    MEDIACMD cmd = mediaCmdSet(MCV_VIDEO_ENCODE_FORMAT, m_videoEncodeFormat, MCMD_VALID_VALUECMD | MCMD_VALID_VALUE);
     SetMode(&cmd);
 
     if (m_scopeConfig)
@@ -157,8 +153,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         m_ndiThread = nullptr;
     }
 
-    MEDIACMD pause = g_mediaCmdDefault;
-    pause.command = MCMD_PAUSE;
+    MEDIACMD pause = mediaCmdOf(MCMD_PAUSE);
     SetMode(&pause);
 
     if (m_scopeView)

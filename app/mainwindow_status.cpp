@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr uint32_t kPollMask = 0x10000;
-constexpr uint32_t kFormatMask = 0x10540;
-constexpr uint32_t kTextMask = 0x12040;
-constexpr uint32_t kSetFormatMask = 0x10040;
+constexpr uint32_t kPollMask = MCMD_VALID_VALUECMD;
+constexpr uint32_t kFormatMask = MCMD_MASK_VALUES;
+constexpr uint32_t kTextMask = MCMD_MASK_VALUE_TEXT;
+constexpr uint32_t kSetFormatMask = MCMD_MASK_VALUE;
 constexpr uint32_t kTextValid = 0x2000;
 constexpr int kFollowTicks = 5;
 constexpr uint32_t kSignalChangedCode = 12;
@@ -44,10 +44,7 @@ void pollQuery(MEDIACMD &cmd, uint32_t valueId)
 
 int32_t askFormat(uint32_t valueId)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kFormatMask;
-    cmd.valueId = valueId;
+    MEDIACMD cmd = mediaCmdGet(valueId, kFormatMask);
     if (g_dChanInt)
         avSetMode(&g_dChanInt, &cmd);
     return cmd.value;
@@ -226,10 +223,7 @@ void logLostInput()
 // then read back in the same block.
 MEDIACMD askActiveRegion()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kPollMask;
-    cmd.valueId = MCV_ACTIVE_REGION;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_ACTIVE_REGION, kPollMask);
     SetMode(&cmd);
     cmd.command = MCMD_GET_VALUE;
     SetMode(&cmd);
@@ -262,11 +256,7 @@ void MainWindow::onCheckSignal()
                 logLostInput();
             } else {
                 LogSignalChange(m_lastSystemFormat, uint32_t(input));
-                MEDIACMD cmd = g_mediaCmdDefault;
-                cmd.command = MCMD_SET_VALUE;
-                cmd.validMask = kSetFormatMask;
-                cmd.valueId = MCV_SIGNAL_FORMAT;
-                cmd.value = input;
+                MEDIACMD cmd = mediaCmdSet(MCV_SIGNAL_FORMAT, input, kSetFormatMask);
                 SetMode(&cmd);
                 if (m_scopeView) {
                     m_scopeView->reinitializeChannel();
@@ -335,10 +325,7 @@ namespace {
 
 QString describe(uint32_t valueId, const QString &none)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kTextMask;
-    cmd.valueId = valueId;
+    MEDIACMD cmd = mediaCmdGet(valueId, kTextMask);
     SetMode(&cmd);
     return cmd.value == -1 ? none : answerText(cmd);
 }

@@ -18,10 +18,7 @@ namespace {
 // Asks the board layer to open one of its own dialogs.
 void openBoardDialog(uint32_t valueId)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0;
-    cmd.valueId = valueId;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, valueId, 0);
     SetMode(&cmd);
 }
 
@@ -111,11 +108,7 @@ void MainWindow::runSetupWindow(QSetupWindow &setup, const std::function<void()>
     m_scopeVBlank = intViremo("ScopeVBlank", 1);
 
     const int ccType = intViremo("ccType", 0);
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask |= 0x440;
-    cmd.valueId = MCV_CAPTION_DECODE;
-    cmd.value = ccType != 0 ? ccType : 1;
+    MEDIACMD cmd = mediaCmdSet(MCV_CAPTION_DECODE, ccType != 0 ? ccType : 1, MCMD_VALID_VALUE | MCMD_VALID_VALUE3);
     cmd.value3 = ccType != 0 ? 1 : 0;
     SetMode(&cmd);
 
@@ -127,9 +120,7 @@ void MainWindow::runSetupWindow(QSetupWindow &setup, const std::function<void()>
     setup.disconnect();
 
     if (m_controlBar) {
-        MEDIACMD query = g_mediaCmdDefault;
-        query.command = MCMD_GET_VALUE;
-        query.validMask = 0x10040;
+        MEDIACMD query = mediaCmdGet(0, MCMD_MASK_VALUE);
         m_controlBar->videoProcButton->setVisible(boardHasDialog(query, MCV_VIDEO_PROC_AMP));
         m_controlBar->audioProcButton->setVisible(boardHasDialog(query, MCV_AUDIO_PROC_AMP));
     }

@@ -17,10 +17,10 @@
 namespace {
 
 constexpr int kMaxLine = 2160;
-constexpr uint32_t kLineRegionMask = 0x10560;
-constexpr uint32_t kResetRegionMask = 0x10520;
-constexpr uint32_t kWholeFrameMask = 0x10000;
-constexpr uint32_t kGeometryQueryMask = 0x10040;
+constexpr uint32_t kLineRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
+constexpr uint32_t kResetRegionMask = MCMD_VALID_VALUECMD | MCMD_VALID_INDEX | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
+constexpr uint32_t kWholeFrameMask = MCMD_VALID_VALUECMD;
+constexpr uint32_t kGeometryQueryMask = MCMD_MASK_VALUE;
 // Bit 8 of MCV_FIELD_LINE_OFFSETS' extra2: an interlaced picture.
 constexpr int32_t kInterlacedBit = 0x100;
 
@@ -93,10 +93,7 @@ void QAudioMeterCtrl::buildFreezeControls()
 // Lines in value2 and width in extra3 (the width query's value2).
 MEDIACMD QAudioMeterCtrl::activeLinesAndWidth()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kGeometryQueryMask;
-    cmd.valueId = MCV_ACTIVE_LINES;
+    MEDIACMD cmd = mediaCmdGet(MCV_ACTIVE_LINES, kGeometryQueryMask);
     SetMode(&cmd);
     const int32_t lines = cmd.value2;
     cmd.valueId = MCV_ACTIVE_WIDTH;
@@ -203,9 +200,7 @@ void QAudioMeterCtrl::SetActiveLineSelect()
         m_lineEdit->setValue(v);
     emit audioLineChanged(v - first);
 
-    MEDIACMD offsets = g_mediaCmdDefault;
-    offsets.command = MCMD_GET_VALUE;
-    offsets.valueId = MCV_FIELD_LINE_OFFSETS;
+    MEDIACMD offsets = mediaCmdGet(MCV_FIELD_LINE_OFFSETS, 0);
     SetMode(&offsets);
     const bool interlaced = (offsets.extra2 & kInterlacedBit) != 0 && offsets.extra2 != -1;
     const meters::LineRows rows = meters::lineRows(v - first, lines, interlaced);

@@ -20,7 +20,7 @@ const QColor kBandColour(25, 25, 25);
 const QColor kCellColour(238, 238, 238);
 constexpr int kBlockAlpha = 55;
 constexpr int kMatrixOrigin = 56;
-constexpr uint32_t kRouteMask = 0x12140;
+constexpr uint32_t kRouteMask = MCMD_MASK_VALUE_TEXT | MCMD_VALID_VALUE2;
 constexpr int kRangeFontSize = 12;
 constexpr int kNumberFontSize = 11;
 constexpr int kTitleFontSize = 18;
@@ -46,10 +46,7 @@ void sendRoute(int output, uint32_t mask)
 {
     if (g_dChanInt == 0)
         return;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kRouteMask;
-    cmd.valueId = MCV_AUDIO_ROUTE;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_ROUTE, kRouteMask);
     cmd.extra3 = output;
     cmd.value = int32_t(mask);
     SetMode(&cmd);

@@ -16,13 +16,14 @@ constexpr double kNarrowBottom = 41.0, kNarrowTop = 14.0, kNarrowSpan = 27.0;
 constexpr double kWideBottom = 59.0, kWideTop = 5.0, kWideSpan = 54.0;
 constexpr double kTwoThirds = 0.6666666666666667;
 
-constexpr uint32_t kLevelQueryMask = 0x10020;
-constexpr uint32_t kLoudnessQueryMask = 0x10530;
-constexpr uint32_t kScaleMask = 0x10050;
+constexpr uint32_t kLevelQueryMask = MCMD_VALID_VALUECMD | MCMD_VALID_INDEX;
+constexpr uint32_t kLoudnessQueryMask =
+    MCMD_VALID_VALUECMD | MCMD_VALID_EXTRA1 | MCMD_VALID_INDEX | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
+constexpr uint32_t kScaleMask = MCMD_MASK_VALUE | MCMD_VALID_EXTRA1;
 constexpr uint32_t kScaleLoudnessBits = 0x500;
-constexpr uint32_t kSurroundMask = 0x10040;
+constexpr uint32_t kSurroundMask = MCMD_MASK_VALUE;
 constexpr uint32_t kSurroundLayoutMask = 0x2010040;
-constexpr uint32_t kFreezeMask = 0x10140;
+constexpr uint32_t kFreezeMask = MCMD_MASK_VALUE | MCMD_VALID_VALUE2;
 constexpr uint32_t kCaptionBits = 0x440;
 
 struct LevelLabel {
@@ -68,15 +69,6 @@ ScaleLabel centredAt(const char *text, long position, int textHeight)
 {
     const long top = position - textHeight / 2;
     return {QString::fromLatin1(text), top, top + textHeight};
-}
-
-MEDIACMD setBlock(uint32_t valueId, uint32_t validMask)
-{
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = valueId;
-    cmd.validMask = validMask;
-    return cmd;
 }
 
 } // namespace
@@ -225,10 +217,7 @@ PeakHold::Shown PeakHold::feed(int channel, long peak, long rms)
 
 MEDIACMD levelQuery(int pair)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.valueId = MCV_AUDIO_LEVELS;
-    cmd.validMask = kLevelQueryMask;
+    MEDIACMD cmd = mediaCmdGet(MCV_AUDIO_LEVELS, kLevelQueryMask);
     cmd.extra2 = 0;
     cmd.extra3 = int32_t(3u << (2 * pair));
     cmd.index = 0;
@@ -237,10 +226,7 @@ MEDIACMD levelQuery(int pair)
 
 MEDIACMD loudnessQuery(int meter)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.valueId = MCV_AUDIO_LEVELS;
-    cmd.validMask = kLoudnessQueryMask;
+    MEDIACMD cmd = mediaCmdGet(MCV_AUDIO_LEVELS, kLoudnessQueryMask);
     cmd.extra1 = meter;
     cmd.extra3 = 3;
     cmd.index = 0;
@@ -250,7 +236,7 @@ MEDIACMD loudnessQuery(int meter)
 
 MEDIACMD scaleCommand(int scale, int loudnessMode)
 {
-    MEDIACMD cmd = setBlock(MCV_AUDIO_SCALE, kScaleMask);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_SCALE, kScaleMask);
     cmd.extra1 = 0;
     if (isKnownLoudnessScale(scale)) {
         cmd.validMask |= kScaleLoudnessBits;
@@ -265,21 +251,21 @@ MEDIACMD scaleCommand(int scale, int loudnessMode)
 
 MEDIACMD surroundCommand(int layout)
 {
-    MEDIACMD cmd = setBlock(MCV_AUDIO_SURROUND, layout != 0 ? kSurroundLayoutMask : kSurroundMask);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_SURROUND, layout != 0 ? kSurroundLayoutMask : kSurroundMask);
     cmd.value = layout;
     return cmd;
 }
 
 MEDIACMD loudnessHoldCommand(bool hold)
 {
-    MEDIACMD cmd = setBlock(MCV_LOUDNESS_HOLD, 0);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_LOUDNESS_HOLD, 0);
     cmd.value = hold ? 1 : 0;
     return cmd;
 }
 
 MEDIACMD freezeCommand(unsigned type)
 {
-    MEDIACMD cmd = setBlock(MCV_FREEZE_MODE, kFreezeMask);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, kFreezeMask);
     cmd.value = int32_t(type);
     cmd.value2 = int32_t(type);
     return cmd;
@@ -287,7 +273,7 @@ MEDIACMD freezeCommand(unsigned type)
 
 MEDIACMD captionCommand(bool freezing, int ccType)
 {
-    MEDIACMD cmd = setBlock(MCV_CAPTION_DECODE, kCaptionBits);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_CAPTION_DECODE, kCaptionBits);
     if (freezing) {
         cmd.value = 1;
         cmd.value3 = 0;
@@ -300,7 +286,7 @@ MEDIACMD captionCommand(bool freezing, int ccType)
 
 MEDIACMD activeRegionCommand(uint32_t validMask, int left, int right, int top, int bottom)
 {
-    MEDIACMD cmd = setBlock(MCV_ACTIVE_REGION, validMask);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_ACTIVE_REGION, validMask);
     cmd.extra2 = left;
     cmd.extra3 = right;
     cmd.value2 = top;

@@ -13,10 +13,10 @@
 //   overlays_bench [paints]
 #include "GLVideo.h"
 #include "boardgateway.h"
-#include "mediacmdblock.h"
 #include "vidsignal.h"
 
 #include <felmar.h>
+#include <mcblock.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -182,10 +182,7 @@ void overlays(GLVideo &panel, int which)
 
 void showType(GLVideo &panel, int type, int w, int h)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_DRAW_RECORD;
-    cmd.validMask = 0x12570;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
     cmd.index = panel.panelIndex();
     cmd.value = type;
     cmd.value2 = 0x800000;

@@ -30,6 +30,7 @@
 #include "input/filesource.h"
 
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 
@@ -273,20 +274,6 @@ void monitorModes(const std::string &path, int frames)
     std::fflush(stdout);
 }
 
-MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
-{
-    MEDIACMD cmd;
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-    cmd.extra1 = 0x7FFFFFFF;
-    cmd.command = command;
-    cmd.valueId = valueId;
-    cmd.validMask = mask;
-    return cmd;
-}
-
 void memory(const std::string &path, int minutes)
 {
     pontelSimSetTime(1000);
@@ -297,7 +284,7 @@ void memory(const std::string &path, int minutes)
     const int32_t types[6] = {254, 3, 4, 2, 6, 7};
     const uint32_t flags[6] = {0, 0, 0x20000000, 0, 0, 0};
     for (int p = 0; p < 6; ++p) {
-        MEDIACMD r = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
         r.index = p;
         r.value = types[p];
         r.value2 = int32_t(flags[p] | 0x800000);

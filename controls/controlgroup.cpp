@@ -184,7 +184,7 @@ QControlGroup::~QControlGroup()
 
 bool QControlGroup::connectToParent(QObject *sender, char const *signal, char const *slot)
 {
-    return connectByName(sender, signal, m_parentWindow, slot);
+    return connectByName(sender, signal, m_parentWindow, slot, ConnectMissing::Quiet);
 }
 
 void QControlGroup::initCheck(QCheckBox **box, QString label, QWidget *target, char const *slot)
@@ -197,7 +197,7 @@ void QControlGroup::initCheck(QCheckBox **box, QString label, QWidget *target, c
     check->setFont(font);
     check->setFocusPolicy(Qt::NoFocus);
     if (m_config && target && slot)
-        connectByName(check, "toggled(bool)", target, slot);
+        connectByName(check, "toggled(bool)", target, slot, ConnectMissing::Quiet);
     const QString key = label.remove(QLatin1Char(' '));
     check->setChecked(intViremo(key, 1) != 0);
 }
@@ -215,7 +215,7 @@ void QControlGroup::initRadio(QRadioButton **button, QString text, bool checked,
     m_radioSet->addButton(radio);
     if (checked)
         radio->setChecked(true);
-    connectByName(radio, "clicked(bool)", this, slot);
+    connectByName(radio, "clicked(bool)", this, slot, ConnectMissing::Quiet);
 }
 
 void QControlGroup::initButton(QFontButton **button, QString text, QWidget *target, char const *slot)
@@ -234,7 +234,7 @@ void QControlGroup::initButton(QFontButton **button, QString text, QWidget *targ
         if (auto *owner = dynamic_cast<QControlGroupOwner *>(m_parentWindow))
             connect(push, &QFontButton::clicked, m_parentWindow, [owner] { owner->setToDefaultValues(); });
     }
-    connectByName(push, "clicked()", target, slot);
+    connectByName(push, "clicked()", target, slot, ConnectMissing::Quiet);
 }
 
 QPaintLabel *QControlGroup::newCaption(Caption id, QString text)
@@ -552,7 +552,7 @@ void QControlGroup::buildLevelSliders()
         const int value = intViremo(QString::fromUtf8(row.key), row.defaultValue);
         slider->setValue(value);
         showLevel(row.slider, value);
-        connectByName(slider, "valueChanged(int)", this, row.panelSlot);
+        connectByName(slider, "valueChanged(int)", this, row.panelSlot, ConnectMissing::Quiet);
         connectToParent(this, row.panelSignal, row.parentSlot);
     }
 }

@@ -55,18 +55,13 @@ int64_t QControlGroup::SetMode(MEDIACMD *cmd)
 
 void QControlGroup::sendHSCommand(int32_t value)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_HS_FILE;
-    cmd.value = value;
+    MEDIACMD cmd = mediaCmdSet(MCV_HS_FILE, value, 0);
     SetMode(&cmd);
 }
 
 void QControlGroup::runHSFileCommand(int32_t queryValue, bool save, const QString &caption, int32_t sendValue)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.valueId = MCV_HS_FILE;
+    MEDIACMD cmd = mediaCmdGet(MCV_HS_FILE, 0);
     cmd.value = queryValue;
     SetMode(&cmd);
     // The answer is a folder up to its NUL; without one it is not trusted.

@@ -54,7 +54,7 @@ void QRadioGroup::addButton(QString text, bool checked, char const *clickSlot, Q
     button->setText(text);
     if (checked)
         button->setChecked(true);
-    connectByName(button, "clicked(bool)", receiver, clickSlot);
+    connectByName(button, "clicked(bool)", receiver, clickSlot, ConnectMissing::Quiet);
 
     QLineEdit *edit = nullptr;
     if (withEdit) {
@@ -62,7 +62,7 @@ void QRadioGroup::addButton(QString text, bool checked, char const *clickSlot, Q
         edit->setStyleSheet(lineeditStyle());
         edit->setText(kEditStartText);
         edit->setEnabled(false);
-        connectByName(edit, "editingFinished()", receiver, editSlot);
+        connectByName(edit, "editingFinished()", receiver, editSlot, ConnectMissing::Quiet);
     }
     m_edits.append(edit);
     m_radios.append(button);
@@ -78,14 +78,14 @@ void QRadioGroup::addButtonPush(QString text, bool, char const *clickSlot, QObje
     button->setSelected(false);
     button->setFontSize(kPushPaintPointSize);
     button->setStyleSheet(panelstyles::push());
-    connectByName(button, "clicked()", receiver, clickSlot);
+    connectByName(button, "clicked()", receiver, clickSlot, ConnectMissing::Quiet);
 
     QLineEdit *edit = nullptr;
     if (withEdit) {
         edit = new QLineEdit(QString(), this);
         edit->setStyleSheet(panelstyles::push());
         edit->setText(kEditStartText);
-        connectByName(edit, "editingFinished()", receiver, editSlot);
+        connectByName(edit, "editingFinished()", receiver, editSlot, ConnectMissing::Quiet);
     }
     m_edits.append(edit);
     m_pushButtons.append(button);

@@ -3,6 +3,7 @@
 #include "mediacmdblock.h"
 
 #include <felmar.h>
+#include <mcvalues.h>
 
 uint64_t g_dChanInt = 0;
 uint32_t g_dwVidChan = 1;
@@ -25,11 +26,7 @@ extern "C" int64_t SetMode(MEDIACMD *cmd)
 
 int qtValueSet(unsigned int valueId, unsigned int value)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kValueSetMask;
-    cmd.valueId = valueId;
-    cmd.value = int32_t(value);
+    MEDIACMD cmd = mediaCmdSet(valueId, int32_t(value), kValueSetMask);
     return int(SetMode(&cmd));
 }
 
@@ -37,10 +34,7 @@ unsigned int qtValueGet(unsigned int valueId, unsigned int *value2, unsigned int
 {
     if (g_dChanInt == 0)
         return 0;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = MCMD_VALID_VALUECMD;
-    cmd.valueId = valueId;
+    MEDIACMD cmd = mediaCmdGet(valueId, MCMD_VALID_VALUECMD);
     SetMode(&cmd);
     const auto value = uint32_t(cmd.value);
     if (value == kNoAnswer)
@@ -50,4 +44,29 @@ unsigned int qtValueGet(unsigned int valueId, unsigned int *value2, unsigned int
     if (value3)
         *value3 = uint32_t(cmd.value3);
     return value;
+}
+
+void sendChannelStartValues(uint32_t framesToDelay, unsigned which)
+{
+    struct StartValue {
+        ChannelStartValue bit;
+        uint32_t valueId;
+        int32_t value;
+    };
+    static constexpr StartValue kStartValues[] = {
+        {kStartGenlock, MCV_OUTPUT_GENLOCK_SOURCE, 64},
+        {kStartModeWord, MCV_MODE_WORD, 3},
+        {kStartVBlank, MCV_VBLANK_ENABLE, 3},
+    };
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_VIDEO_DELAY, MCMD_VALID_VALUECMD | MCMD_VALID_VALUE2);
+    cmd.value2 = int32_t(framesToDelay);
+    SetMode(&cmd);
+    for (const StartValue &row : kStartValues) {
+        if (!(which & row.bit))
+            continue;
+        cmd.valueId = row.valueId;
+        cmd.validMask = MCMD_MASK_VALUE;
+        cmd.value = row.value;
+        SetMode(&cmd);
+    }
 }

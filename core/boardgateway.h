@@ -25,3 +25,15 @@ int qtValueSet(unsigned int valueId, unsigned int value);
 // `value3` written through the pointers that are not null. Without a channel
 // 0, and for an answer of 0xFFFFFFFF that; nothing is written in both cases.
 unsigned int qtValueGet(unsigned int valueId, unsigned int *value2, unsigned int *value3);
+
+// The values a newly opened channel starts with besides its video delay.
+enum ChannelStartValue : unsigned {
+    kStartGenlock = 0x1,  // output genlock source 64
+    kStartModeWord = 0x2, // mode word 3
+    kStartVBlank = 0x4,   // vertical-blank handling 3
+};
+// Sends a newly opened channel its starting values through SetMode, in one
+// block: the video delay (framesToDelay in `value2`), then the values `which`
+// names, in the order of ChannelStartValue. Each later send keeps the words
+// of the earlier ones it does not set; nothing goes out without a channel.
+void sendChannelStartValues(uint32_t framesToDelay, unsigned which);

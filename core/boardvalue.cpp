@@ -6,17 +6,14 @@
 #include <felmar.h>
 
 namespace {
-constexpr uint32_t kValueQueryMask = 0x10540;
+constexpr uint32_t kValueQueryMask = MCMD_MASK_VALUES;
 }
 
 int32_t boardValue(unsigned int valueId)
 {
     if (!g_dChanInt)
         return -1;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kValueQueryMask;
-    cmd.valueId = valueId;
+    MEDIACMD cmd = mediaCmdGet(valueId, kValueQueryMask);
     avSetMode(&g_dChanInt, &cmd);
     return cmd.value;
 }

@@ -19,9 +19,7 @@ constexpr int32_t kInterlacedBit = 0x100;
 
 bool initVidSignalLineOffset()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.valueId = MCV_FIELD_LINE_OFFSETS;
+    MEDIACMD cmd = mediaCmdGet(MCV_FIELD_LINE_OFFSETS, 0);
     SetMode(&cmd);
 
     // Without a channel the defaults stay: both offsets -1, interlaced.

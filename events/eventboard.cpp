@@ -7,10 +7,7 @@
 
 EventLogPathAnswer askEventLogPath()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0x12040;
-    cmd.valueId = MCV_EVENT_LOG_PATH;
+    MEDIACMD cmd = mediaCmdGet(MCV_EVENT_LOG_PATH, MCMD_MASK_VALUE_TEXT);
     SetMode(&cmd);
     EventLogPathAnswer answer;
     // The board's text need not end inside the block.
@@ -22,9 +19,6 @@ EventLogPathAnswer askEventLogPath()
 
 void sendEventLimits()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0;
-    cmd.valueId = MCV_EVENT_LIMITS;
+    MEDIACMD cmd = mediaCmdGet(MCV_EVENT_LIMITS, 0);
     SetMode(&cmd);
 }

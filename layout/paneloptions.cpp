@@ -21,9 +21,9 @@ using namespace DrawFlags;
 
 namespace {
 
-constexpr uint32_t kZeroRecordMask = 0x10570;
-constexpr uint32_t kQualityMask = 0x10560;
-constexpr uint32_t kModeMask = 0x10040;
+constexpr uint32_t kZeroRecordMask = MCMD_MASK_VALUES | MCMD_VALID_EXTRA1 | MCMD_VALID_INDEX;
+constexpr uint32_t kQualityMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
+constexpr uint32_t kModeMask = MCMD_MASK_VALUE;
 constexpr int32_t kPanelQuality = 60;
 constexpr int kGraticuleBrightness = 30;
 constexpr uint32_t kLevelTypeBits = 0x15;
@@ -35,10 +35,7 @@ const char *const kNotShown = "Unable to find correct scope to change";
 
 void sendZeroDrawRecord(int panel)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kZeroRecordMask;
-    cmd.valueId = MCV_DRAW_RECORD;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, kZeroRecordMask);
     cmd.index = panel;
     cmd.value = cmd.value2 = cmd.value3 = 0;
     cmd.extra2 = cmd.extra3 = 0;
@@ -47,22 +44,14 @@ void sendZeroDrawRecord(int panel)
 
 void sendPanelQuality(int brightness)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kQualityMask;
-    cmd.valueId = MCV_PANEL_QUALITY;
-    cmd.value = kPanelQuality;
+    MEDIACMD cmd = mediaCmdSet(MCV_PANEL_QUALITY, kPanelQuality, kQualityMask);
     cmd.value2 = brightness;
     SetMode(&cmd);
 }
 
 void sendMonitorMode(int mode)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kModeMask;
-    cmd.valueId = MCV_MONITOR_MODE;
-    cmd.value = mode;
+    MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, kModeMask);
     SetMode(&cmd);
 }
 

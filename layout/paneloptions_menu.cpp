@@ -25,8 +25,8 @@ namespace {
 
 constexpr uint32_t kItemMask = 0x0FFFFFFF;
 constexpr uint32_t MVI_QUERY = 0x40000000;
-constexpr uint32_t kPositionMask = 0x10540;
-constexpr uint32_t kTextMask = 0x12040;
+constexpr uint32_t kPositionMask = MCMD_MASK_VALUES;
+constexpr uint32_t kTextMask = MCMD_MASK_VALUE_TEXT;
 // Room for text in a block, its terminating zero excluded.
 constexpr size_t kMaxText = sizeof(MEDIACMD::text) - 1;
 
@@ -265,11 +265,8 @@ void PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
     // A panel the layout does not show keeps every quadrant's position.
     if (params.isEmpty())
         return;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kPositionMask;
+    MEDIACMD cmd = mediaCmdGet(MCV_AVSYNC_POS, kPositionMask);
     cmd.index = int32_t(panel);
-    cmd.valueId = MCV_AVSYNC_POS;
     SetMode(&cmd);
     const QPoint quad = params.getValueOf(QStringLiteral("quad")).toPoint();
     const QString key = isX ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
@@ -287,11 +284,8 @@ void PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
 
 void PanelOptions::sendAVSyncCptDist(unsigned panel, float distance)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kPositionMask;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AVSYNC_DISTANCE, kPositionMask);
     cmd.index = int32_t(panel);
-    cmd.valueId = MCV_AVSYNC_DISTANCE;
     const float whole = std::trunc(distance);
     cmd.value2 = int32_t(uint32_t(int64_t(whole)));
     cmd.value3 = int32_t(uint32_t(int64_t((distance - whole) * 100.0f)));
@@ -306,11 +300,8 @@ void PanelOptions::sendAVSyncSrcClock(unsigned panel, const QString &host)
                   "A/V sync time source host name too long; not sent");
         return;
     }
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kTextMask;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AVSYNC_CLOCK, kTextMask);
     cmd.index = int32_t(panel);
-    cmd.valueId = MCV_AVSYNC_CLOCK;
     std::memcpy(cmd.text, text.constData(), size_t(text.size()));
     cmd.text[text.size()] = '\0';
     SetMode(&cmd);

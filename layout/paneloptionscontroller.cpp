@@ -220,10 +220,7 @@ void PanelOptionsController::setSyncPos(int column, int row, int x, int y)
     const int panel = o.options.panelOf(column, row);
     if (panel < 0)
         return;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0x10540;
-    cmd.valueId = MCV_AVSYNC_POS;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AVSYNC_POS, MCMD_MASK_VALUES);
     cmd.index = panel;
     cmd.value2 = x;
     cmd.value3 = y;
@@ -312,35 +309,29 @@ void PanelOptionsController::showData()
 
 void PanelOptionsController::selectAudioPair(int pair)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0x10040;
-    cmd.valueId = MCV_AUDIO_MONITOR_PAIR;
-    cmd.value = pair;
+    MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_MONITOR_PAIR, pair, MCMD_MASK_VALUE);
     SetMode(&cmd);
 }
 
 void PanelOptionsController::setAudioScale()
 {
     const int scale = intViremo(QStringLiteral("audioScaleType"), 0);
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_AUDIO_SCALE;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_SCALE, 0);
     cmd.value2 = 3;
     switch (scale) {
     case 256: case 512: case 257: case 513:
-        cmd.validMask = 0x10540;
+        cmd.validMask = MCMD_MASK_VALUES;
         cmd.value = 1;
         cmd.value3 = (scale & 1) ? 1 : 0;
         callMeter(m_shell.audioMeter(), "onLoudnessCfgAcpt()");
         break;
     case 0: case 0x10000: case 0x20000: case 0x40000: case 0x80000: case 0x100000:
-        cmd.validMask = 0x10040;
+        cmd.validMask = MCMD_MASK_VALUE;
         cmd.value = 0;
         refreshLevelGraticules();
         break;
     default:
-        cmd.validMask = 0x10040;
+        cmd.validMask = MCMD_MASK_VALUE;
         break;
     }
     SetMode(&cmd);

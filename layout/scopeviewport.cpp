@@ -15,7 +15,7 @@ constexpr int kViewPanels = 6;
 // The overlay switches as last set through the port (all six GL panels
 // share them); read back by the menu values.
 std::atomic<bool> g_switches[kSwitches] = {};
-constexpr uint32_t kDrawRecordQueryMask = 0x10000;
+constexpr uint32_t kDrawRecordQueryMask = MCMD_VALID_VALUECMD;
 
 } // namespace
 
@@ -54,10 +54,7 @@ void QScopeViewPort::setDrawFlags(int panel, unsigned word, bool send)
 // The panel's word as the board layer holds it.
 unsigned QScopeViewPort::getDrawFlags(int panel)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kDrawRecordQueryMask;
-    cmd.valueId = MCV_DRAW_RECORD;
+    MEDIACMD cmd = mediaCmdGet(MCV_DRAW_RECORD, kDrawRecordQueryMask);
     cmd.index = panel;
     if (SetMode(&cmd) == 0 && cmd.value2 == -1)
         return 0xFFFFFFFFu;

@@ -203,11 +203,7 @@ bool HttpWindowTarget::menuButton(unsigned int id, int column, int row)
 bool HttpWindowTarget::setMonitorMode(int mode)
 {
     return onGui([mode] {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.validMask = MCMD_VALID_VALUECMD | MCMD_VALID_VALUE;
-        cmd.valueId = MCV_MONITOR_MODE;
-        cmd.value = mode;
+        MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, MCMD_VALID_VALUECMD | MCMD_VALID_VALUE);
         SetMode(&cmd);
     });
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr uint32_t kDisabled = 0xFFFFFFFFu; // exit code -1
 const char *const kPanelKey = "HKX\\Panel";
 constexpr uint32_t kDeviceBytes = 256;
-constexpr uint32_t kLevelMask = 0x10160;
+constexpr uint32_t kLevelMask = MCMD_MASK_VALUE | MCMD_VALID_INDEX | MCMD_VALID_VALUE2;
 
 // A missing value is stored with its default at once.
 uint32_t panelValue(const char *name, uint32_t defaultValue)
@@ -51,16 +51,12 @@ FPanelBoard mainChannel()
 {
     FPanelBoard board;
     board.position = [] {
-        MEDIACMD status = g_mediaCmdDefault;
-        status.command = MCMD_STATUS;
+        MEDIACMD status = mediaCmdOf(MCMD_STATUS);
         SetMode(&status);
         return status.value;
     };
     board.pairLevel = [](int pair) {
-        MEDIACMD level = g_mediaCmdDefault;
-        level.command = MCMD_GET_VALUE;
-        level.validMask = kLevelMask;
-        level.valueId = MCV_AUDIO_LEVELS;
+        MEDIACMD level = mediaCmdGet(MCV_AUDIO_LEVELS, kLevelMask);
         level.extra3 = 3 << (2 * pair);
         SetMode(&level);
         return fpPairLevel(level.value, level.value2);

@@ -2,6 +2,7 @@
 
 #include <felmar.h>
 #include <kvnetio.h>
+#include <mcblock.h>
 #include <mcvalues.h>
 #include <survel.h>
 #include <triska.h>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr uint32_t kPlaybackFlag = 0x4000;
 constexpr uint32_t kAllExtra = 0xFFF0;
-constexpr uint32_t kSetValueMask = 0x10040;
+constexpr uint32_t kSetValueMask = MCMD_MASK_VALUE;
 constexpr uint32_t kUyvy = 0x32767579;        // "yuv2"
 constexpr uint32_t kBgra = 0x41524742;        // "BGRA"
 constexpr uint32_t kStreamCompression = 0x77727463; // "ctrw"

@@ -25,7 +25,7 @@ namespace {
 constexpr int kActivityStepMs = 4000;
 constexpr int kGridColumns = 32, kGridRows = 9;
 constexpr int kDetailHeight = 24, kDetailGap = 4, kInfoHeight = 48;
-constexpr uint32_t kLtcMask = 0x10000;
+constexpr uint32_t kLtcMask = MCMD_VALID_VALUECMD;
 constexpr uint32_t kLtcTextType = 0x32100;
 constexpr int kNameColumn = 0, kIdColumn = 1, kActivityColumn = 2, kStatusColumn = 3, kLocationColumn = 4;
 const QColor kGreen(0, 255, 0), kRed(255, 0, 0), kAmber(250, 200, 0);
@@ -214,10 +214,7 @@ QString QFrameAncView::readTimecode() const
         return m_timecodeSource();
     if (!g_dChanInt)
         return QString();
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kLtcMask;
-    cmd.valueId = MCV_LTC;
+    MEDIACMD cmd = mediaCmdGet(MCV_LTC, kLtcMask);
     avSetMode(&g_dChanInt, &cmd);
     if (cmd.value == -1)
         return QStringLiteral("N/A");

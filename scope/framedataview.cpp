@@ -33,9 +33,9 @@ namespace {
 
 constexpr int kGridWords = 32;
 constexpr uint32_t kHeadBytes = MEDIACMD_HEAD_BYTES;
-constexpr uint32_t kLiveMask = 0x10540;
-constexpr uint32_t kFrozenMask = 0x10000;
-constexpr uint32_t kCaptionMask = 0x440;
+constexpr uint32_t kLiveMask = MCMD_MASK_VALUES;
+constexpr uint32_t kFrozenMask = MCMD_VALID_VALUECMD;
+constexpr uint32_t kCaptionMask = MCMD_VALID_VALUE | MCMD_VALID_VALUE3;
 constexpr unsigned int kFormatWords = 0x10000000;
 constexpr int kMaxPattern = 16;
 constexpr int kSearchChars = 256;
@@ -348,10 +348,7 @@ void QFrameDataWidget::onShowDec()
 
 void QFrameDataWidget::onFreeze()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kCaptionMask;
-    cmd.valueId = MCV_CAPTION_DECODE;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_CAPTION_DECODE, kCaptionMask);
     if (!m_frozen) {
         cmd.value = 1;
         cmd.value3 = 0;

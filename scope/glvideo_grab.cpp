@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kFrameTimeMask = 0x10040;
+constexpr uint32_t kFrameTimeMask = MCMD_MASK_VALUE;
 
 } // namespace
 
@@ -30,10 +30,7 @@ bool GLVideo::PaintKey::operator==(const PaintKey &o) const
 
 uint32_t GLVideo::boardFrameTime()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kFrameTimeMask;
-    cmd.valueId = MCV_FRAME_TIME;
+    MEDIACMD cmd = mediaCmdGet(MCV_FRAME_TIME, kFrameTimeMask);
     SetMode(&cmd);
     return uint32_t(cmd.value);
 }

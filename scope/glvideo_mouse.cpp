@@ -19,7 +19,7 @@ using namespace panel;
 namespace {
 
 constexpr int kLinkedResetMs = 750;
-constexpr uint32_t kFreezeMask = 0x10060;
+constexpr uint32_t kFreezeMask = MCMD_MASK_VALUE | MCMD_VALID_INDEX;
 
 QPoint rounded(const QMouseEvent *event)
 {
@@ -150,10 +150,7 @@ void GLVideo::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GLVideo::toggleFreeze()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kFreezeMask;
-    cmd.valueId = MCV_FREEZE;
+    MEDIACMD cmd = mediaCmdGet(MCV_FREEZE, kFreezeMask);
     cmd.index = m_index;
     if (SetMode(&cmd) == 0)
         return;

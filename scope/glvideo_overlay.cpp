@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kMaxCrosshairs = 23;
 constexpr int kCrosshairFontGrowth = 4;
-constexpr uint32_t kRegionMask = 0x10560;
+constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
 const QColor kRegionColour(250, 200, 0);
 const QColor kHalfWhite(255, 255, 255, 127);
 const QColor kShade(20, 20, 20, 100);
@@ -49,10 +49,7 @@ SafeFractions readFractions(const QString &group, const char *fallback)
 
 MEDIACMD regionBlock(uint32_t command)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = command;
-    cmd.validMask = kRegionMask;
-    cmd.valueId = MCV_ACTIVE_REGION;
+    MEDIACMD cmd = mediaCmdValue(command, MCV_ACTIVE_REGION, kRegionMask);
     return cmd;
 }
 

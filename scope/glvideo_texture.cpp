@@ -13,16 +13,13 @@ using namespace panel;
 
 namespace {
 
-constexpr uint32_t kDrawStateMask = 0x10550;
+constexpr uint32_t kDrawStateMask = MCMD_MASK_VALUES | MCMD_VALID_EXTRA1;
 
 } // namespace
 
 MEDIACMD GLVideo::drawStateRequest() const
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kDrawStateMask;
-    cmd.valueId = MCV_DRAW_TYPE;
+    MEDIACMD cmd = mediaCmdGet(MCV_DRAW_TYPE, kDrawStateMask);
     cmd.value = m_index;
     cmd.value2 = width();
     cmd.value3 = height();

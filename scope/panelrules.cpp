@@ -21,7 +21,7 @@ constexpr int kDuePollMs = 2;           // a frame is due or late
 constexpr int kLeadMs = 5;              // poll this long before the next frame
 constexpr int kChromaticitySize = 1024;
 constexpr int kMinPictureSide = 100;    // smaller fill answers never resize
-constexpr int32_t kFillMask = 0x10140;
+constexpr int32_t kFillMask = MCMD_MASK_VALUE | MCMD_VALID_VALUE2;
 constexpr int32_t kFillPanelBit = 0x400;  // value3 carries the panel index
 constexpr int32_t kFillZoomBit = 0x10;    // extra1 carries the zoom
 constexpr int32_t kFillZoomed = 0x1001;
@@ -181,10 +181,7 @@ uint32_t pixelTypeFromAnswer(int32_t extra2)
 
 MEDIACMD fillRequest(int plane, uint32_t texture, int panelIndex, float zoomX, float zoomY)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_FILL_TEXTURE;
-    cmd.validMask = kFillMask;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, kFillMask);
     cmd.extra1 = 1000;
     cmd.extra2 = plane;
     cmd.value = int32_t(texture);

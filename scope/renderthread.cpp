@@ -16,31 +16,23 @@
 
 #include <QMutexLocker>
 
-#include <cstring>
 #include <thread>
 
 namespace {
 
 constexpr uint32_t kCanvasSlack = 8192;
-constexpr uint32_t kDrawObjectMask = 0x10550;
-constexpr uint32_t kDrawRecordMask = 0x12570;
-constexpr uint32_t kSingleRecordMask = 0x12540;
-constexpr uint32_t kQualityMask = 0x10560;
+constexpr uint32_t kDrawObjectMask = MCMD_MASK_VALUES | MCMD_VALID_EXTRA1;
+constexpr uint32_t kDrawRecordMask = MCMD_MASK_FULL;
+constexpr uint32_t kSingleRecordMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT;
+constexpr uint32_t kQualityMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
 constexpr int32_t kQualityWord = 0x10001000;
 constexpr int32_t kPanelExtra1 = 500;
-constexpr uint32_t kValueMask = 0x10040;
+constexpr uint32_t kValueMask = MCMD_MASK_VALUE;
 constexpr auto kReopenPause = std::chrono::milliseconds(100);
 const char kAvHalKey[] = "HKX\\Advanced\\AvHAL";
 char kLockSource[] = "scope/scopeview";
 
 // The member block zeroed, with tag, size and the given words.
-void blankBlock(MEDIACMD &cmd)
-{
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-}
-
 void writeSwitch(const char *name, uint32_t value)
 {
     kvCFGValueDword(KVCFG_SHARED, kAvHalKey, name, &value, 1);
@@ -103,19 +95,12 @@ void RenderThread::startKVDraw(QSize size)
     {
         QMutexLocker lock(&m_mutex);
         qtKVPixelSetCanvas(m_draw, m_canvasBytes, yDim(), m_canvas.width, m_canvas.width * 4);
-        blankBlock(m_cmd);
-        m_cmd.aux = -1;
-        m_cmd.command = MCMD_SET_VALUE;
-        m_cmd.index = -1;
-        m_cmd.extra2 = -1;
-        m_cmd.extra3 = -1;
-        m_cmd.valueId = MCV_DRAW_OBJECT;
+        m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_OBJECT, kDrawObjectMask);
         const auto address = uint64_t(reinterpret_cast<uintptr_t>(m_draw));
         m_cmd.value = int32_t(uint32_t(address));
         m_cmd.extra1 = int32_t(uint32_t(address >> 32));
         m_cmd.value2 = 1;
         m_cmd.value3 = 0;
-        m_cmd.validMask = kDrawObjectMask;
         SetMode(&m_cmd);
     }
     m_canvasSize = size;
@@ -127,14 +112,10 @@ void RenderThread::endKVDraw(void *draw)
     m_busy = true;
     if (!draw)
         return;
-    blankBlock(m_cmd);
-    m_cmd.aux = -1;
-    m_cmd.command = MCMD_SET_VALUE;
-    m_cmd.index = -1;
-    m_cmd.extra2 = -1;
-    m_cmd.extra3 = -1;
-    m_cmd.valueId = MCV_DRAW_OBJECT;
-    m_cmd.validMask = kDrawObjectMask;
+    // No draw object: address and flags all zero.
+    m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_OBJECT, kDrawObjectMask);
+    m_cmd.value = m_cmd.value2 = m_cmd.value3 = 0;
+    m_cmd.extra1 = 0;
     SetMode(&m_cmd);
 }
 
@@ -197,9 +178,7 @@ void RenderThread::setKVDraw(int panel, unsigned int type)
 void RenderThread::sendRecord(int panel)
 {
     const PanelDrawRecord &r = m_records[size_t(panel)];
-    blankBlock(m_cmd);
-    m_cmd.command = MCMD_SET_VALUE;
-    m_cmd.valueId = MCV_DRAW_RECORD;
+    m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, kDrawRecordMask);
     m_cmd.index = panel;
     m_cmd.value = int32_t(r.type);
     m_cmd.value2 = int32_t(r.flags | DF_SENT);
@@ -208,21 +187,13 @@ void RenderThread::sendRecord(int panel)
     m_cmd.extra2 = int32_t(uint32_t(r.x) << 16 | (uint32_t(r.y) & 0xFFFF));
     m_cmd.extra3 = int32_t(uint32_t(r.w) << 16 | (uint32_t(r.h) & 0xFFFF));
     m_cmd.aux = getBitCount();
-    m_cmd.validMask = kDrawRecordMask;
     SetMode(&m_cmd);
 
-    blankBlock(m_cmd);
-    m_cmd.aux = -1;
-    m_cmd.command = MCMD_SET_VALUE;
-    m_cmd.valueId = MCV_PANEL_QUALITY;
+    m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_PANEL_QUALITY, kQualityMask);
     m_cmd.index = panel;
     m_cmd.value = int32_t(r.quality);
     m_cmd.value2 = int32_t(r.gratBrightness);
     m_cmd.value3 = kQualityWord;
-    m_cmd.extra1 = 0x7FFFFFFF;
-    m_cmd.extra2 = -1;
-    m_cmd.extra3 = -1;
-    m_cmd.validMask = kQualityMask;
     SetMode(&m_cmd);
 }
 
@@ -230,18 +201,11 @@ void RenderThread::setKVDraw(unsigned int type)
 {
     m_singleType = type;
     m_busy = true;
-    blankBlock(m_cmd);
+    m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, kSingleRecordMask);
     m_cmd.aux = getBitCount();
-    m_cmd.command = MCMD_SET_VALUE;
-    m_cmd.valueId = MCV_DRAW_RECORD;
-    m_cmd.index = -1;
     m_cmd.value = int32_t(type);
     m_cmd.value2 = int32_t(m_singleFlags | DF_SENT);
     m_cmd.value3 = int32_t(m_singleIntensity * 10);
-    m_cmd.extra1 = 0x7FFFFFFF;
-    m_cmd.extra2 = -1;
-    m_cmd.extra3 = -1;
-    m_cmd.validMask = kSingleRecordMask;
     SetMode(&m_cmd);
     m_busy = false;
 }
@@ -299,16 +263,8 @@ void RenderThread::setKVDrawRect(int panel, int x, int y, int w, int h, bool sen
 
 unsigned int RenderThread::getKVDraw(int panel)
 {
-    blankBlock(m_cmd);
-    m_cmd.aux = -1;
-    m_cmd.command = MCMD_GET_VALUE;
+    m_cmd = mediaCmdGet(MCV_DRAW_RECORD, MCMD_VALID_VALUECMD | MCMD_VALID_INDEX | MCMD_VALID_VALUE2);
     m_cmd.index = panel;
-    m_cmd.valueId = MCV_DRAW_RECORD;
-    m_cmd.value = m_cmd.value2 = m_cmd.value3 = -1;
-    m_cmd.extra1 = 0x7FFFFFFF;
-    m_cmd.extra2 = -1;
-    m_cmd.extra3 = -1;
-    m_cmd.validMask = 0x10120;
     SetMode(&m_cmd);
     return uint32_t(m_cmd.value2);
 }
@@ -338,10 +294,7 @@ int RenderThread::bufferSize(int width, int height) const
 
 int RenderThread::pictureOffset(unsigned int *a, unsigned int *b)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = MCMD_VALID_VALUECMD;
-    cmd.valueId = MCV_ACTIVE_REGION;
+    MEDIACMD cmd = mediaCmdGet(MCV_ACTIVE_REGION, MCMD_VALID_VALUECMD);
     SetMode(&cmd);
     *a = uint32_t(cmd.extra1);
     *b = uint32_t(cmd.aux);
@@ -350,10 +303,7 @@ int RenderThread::pictureOffset(unsigned int *a, unsigned int *b)
 
 int RenderThread::reset(unsigned int cmdType)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kValueMask;
-    cmd.valueId = MCV_CONFIG_SWITCH;
+    MEDIACMD cmd = mediaCmdGet(MCV_CONFIG_SWITCH, kValueMask);
     SetMode(&cmd);
     if (cmdType != MCMD_SET_VALUE || cmd.value != 1)
         return cmd.value;
@@ -387,22 +337,7 @@ void RenderThread::reopenChannel(uint32_t flags, const QByteArray &name, bool nu
 
 void RenderThread::sendStartValues(bool modeWord)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_VIDEO_DELAY;
-    cmd.validMask = 0x10100;
-    cmd.value2 = int32_t(gdwFramesToDelayVideo);
-    SetMode(&cmd);
-    if (modeWord) {
-        cmd.valueId = MCV_MODE_WORD;
-        cmd.validMask = kValueMask;
-        cmd.value = 3;
-        SetMode(&cmd);
-    }
-    cmd.valueId = MCV_VBLANK_ENABLE;
-    cmd.validMask = kValueMask;
-    cmd.value = 3;
-    SetMode(&cmd);
+    sendChannelStartValues(gdwFramesToDelayVideo, (modeWord ? kStartModeWord : 0u) | kStartVBlank);
 }
 
 // After a successful open: the channel's formats, a new draw object on a
@@ -438,10 +373,7 @@ void RenderThread::resetKVDraw()
         sendStartValues(true);
         reattachDraw();
     }
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kValueMask;
-    cmd.valueId = MCV_ACTIVE_LINES;
+    MEDIACMD cmd = mediaCmdGet(MCV_ACTIVE_LINES, kValueMask);
     SetMode(&cmd);
     const int32_t lines = cmd.value2;
     cmd.command = MCMD_GET_VALUE;
@@ -457,7 +389,7 @@ void RenderThread::resetKVDraw()
     const QRect region = getActiveRegion();
     cmd.command = MCMD_SET_VALUE;
     cmd.valueId = MCV_ACTIVE_REGION;
-    cmd.validMask = 0x10520;
+    cmd.validMask = MCMD_VALID_VALUECMD | MCMD_VALID_INDEX | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
     cmd.extra2 = region.left();
     cmd.extra3 = region.right();
     cmd.value2 = region.top();
@@ -499,10 +431,7 @@ void RenderThread::resetKVDraw(unsigned int, unsigned int, unsigned int, unsigne
         sendStartValues(false);
         reattachDraw();
     }
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_ACTIVE_REGION;
-    cmd.validMask = 0x10560;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_ACTIVE_REGION, MCMD_MASK_VALUES | MCMD_VALID_INDEX);
     cmd.extra2 = 0;
     cmd.extra3 = m_channelVid.width;
     cmd.value2 = 0;

@@ -35,8 +35,8 @@ namespace {
 constexpr int kFrameTimerMs = 10;
 constexpr int kStateTimerMs = 1000;
 constexpr QSize kDefaultCanvas(1280, 720);
-constexpr uint32_t kRenderEnableMask = 0x10050;
-constexpr uint32_t kValueMask = 0x10040;
+constexpr uint32_t kRenderEnableMask = MCMD_MASK_VALUE | MCMD_VALID_EXTRA1;
+constexpr uint32_t kValueMask = MCMD_MASK_VALUE;
 const char kAvHalKey[] = "HKX\\Advanced\\AvHAL";
 const char kUncKey[] = "HKX\\Advanced\\HKXUNC";
 
@@ -49,10 +49,7 @@ QSize videoSize()
 
 int getBitCount()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0;
-    cmd.valueId = MCV_BIT_DEPTH;
+    MEDIACMD cmd = mediaCmdGet(MCV_BIT_DEPTH, 0);
     SetMode(&cmd);
     return cmd.value;
 }
@@ -210,20 +207,7 @@ void QScopeView::openChannel()
     const BoardOpenArgs open = boardOpenArgs(BoardOpenCaller::ScopeView, gdwBoard, gqstrNetworkAddress.toUtf8());
     g_dChanInt = avOpen(g_dwVidChan, g_dwAudChan, open.flags, open.nullName ? nullptr : open.name.constData(), 0, 0, 0);
 
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_VIDEO_DELAY;
-    cmd.validMask = 0x10100;
-    cmd.value2 = int32_t(gdwFramesToDelayVideo);
-    SetMode(&cmd);
-    cmd.valueId = MCV_MODE_WORD;
-    cmd.validMask = kValueMask;
-    cmd.value = 3;
-    SetMode(&cmd);
-    cmd.valueId = MCV_VBLANK_ENABLE;
-    cmd.validMask = kValueMask;
-    cmd.value = 3;
-    SetMode(&cmd);
+    sendChannelStartValues(gdwFramesToDelayVideo, kStartModeWord | kStartVBlank);
 }
 
 void QScopeView::readChannelFormats()
@@ -238,19 +222,15 @@ void QScopeView::sigInit()
 {
     // One block for all three values: later sends keep the words of the
     // earlier ones they do not set.
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_RENDER_ENABLE;
-    cmd.value = 1;
+    MEDIACMD cmd = mediaCmdSet(MCV_RENDER_ENABLE, 1, kRenderEnableMask);
     std::strncpy(cmd.text, g_szApplicationName, sizeof cmd.text - 1);
-    cmd.validMask = kRenderEnableMask;
     SetMode(&cmd);
 
     const int ccType = intViremo("ccType", 0);
     cmd.valueId = MCV_CAPTION_DECODE;
     cmd.value = ccType == 0 ? 1 : ccType;
     cmd.value3 = ccType != 0 ? 1 : 0;
-    cmd.validMask |= 0x440;
+    cmd.validMask |= MCMD_VALID_VALUE | MCMD_VALID_VALUE3;
     SetMode(&cmd);
 
     const int scale = intViremo("audioScaleType", 0);
@@ -261,7 +241,7 @@ void QScopeView::sigInit()
     if (scale == 256 || scale == 512 || scale == 257 || scale == 513) {
         cmd.value = 1;
         cmd.value3 = (scale == 257 || scale == 513) ? 1 : 0;
-        cmd.validMask = 0x10540;
+        cmd.validMask = MCMD_MASK_VALUES;
     } else {
         // Every other scale, known or not, is a plain meter scale.
         cmd.value = 0;

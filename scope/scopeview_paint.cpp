@@ -36,7 +36,7 @@ constexpr int kNoSignalPointsBesideData = 24;
 constexpr int kTextPoints = 36;
 constexpr double kZoomStep = double(0.05f);
 constexpr double kZoomMax = double(1.9f);
-constexpr uint32_t kFormatReadMask = 0x12040;
+constexpr uint32_t kFormatReadMask = MCMD_MASK_VALUE_TEXT;
 
 // The format code and its name as the board answers a format read.
 struct FormatAnswer {
@@ -46,21 +46,14 @@ struct FormatAnswer {
 
 FormatAnswer readFormat(uint32_t valueId)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kFormatReadMask;
-    cmd.valueId = valueId;
+    MEDIACMD cmd = mediaCmdGet(valueId, kFormatReadMask);
     SetMode(&cmd);
     return {cmd.value, QString::fromLatin1(cmd.text, int(strnlen(cmd.text, sizeof cmd.text)))};
 }
 
 void sendFreeze(int value)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_FREEZE;
-    cmd.value = value;
-    cmd.validMask = 0;
+    MEDIACMD cmd = mediaCmdSet(MCV_FREEZE, value, 0);
     SetMode(&cmd);
 }
 

@@ -68,11 +68,7 @@ void QScopeView::showFrameDataInPanel()
 
 void QScopeView::sendRenderEnable(int value, bool withName)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_RENDER_ENABLE;
-    cmd.value = value;
-    cmd.validMask = withName ? 0x10050 : 0x10040;
+    MEDIACMD cmd = mediaCmdSet(MCV_RENDER_ENABLE, value, MCMD_MASK_VALUE | (withName ? MCMD_VALID_EXTRA1 : 0));
     if (withName)
         std::strncpy(cmd.text, g_szApplicationName, sizeof cmd.text - 1);
     SetMode(&cmd);
@@ -300,11 +296,7 @@ bool QScopeView::setModeSelection(bool on)
 
 void QScopeView::setAudioMon(int pair)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_AUDIO_MONITOR_PAIR;
-    cmd.value = pair;
-    cmd.validMask = MCMD_VALID_VALUECMD;
+    MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_MONITOR_PAIR, pair, MCMD_VALID_VALUECMD);
     SetMode(&cmd);
 }
 

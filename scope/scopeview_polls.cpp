@@ -50,10 +50,7 @@ void QScopeView::onStateTimeout()
 {
     if (!mainWindowInitialised())
         return;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0x10040;
-    cmd.valueId = MCV_FREEZE_MODE;
+    MEDIACMD cmd = mediaCmdGet(MCV_FREEZE_MODE, MCMD_MASK_VALUE);
     avSetMode(&g_dChanInt, &cmd);
     if (avStatus(g_dChanInt, g_dwVidChan, 1) == kStateStopped)
         return;
@@ -64,25 +61,20 @@ void QScopeView::onStateTimeout()
 
 void QScopeView::stoprec()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_STOP;
+    MEDIACMD cmd = mediaCmdOf(MCMD_STOP);
     SetMode(&cmd);
 }
 
 void QScopeView::pause()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_PAUSE;
+    MEDIACMD cmd = mediaCmdOf(MCMD_PAUSE);
     SetMode(&cmd);
 }
 
 int QScopeView::value(unsigned int valueId)
 {
     std::memset(&m_valueCmd, 0, sizeof m_valueCmd);
-    m_valueCmd = g_mediaCmdDefault;
-    m_valueCmd.command = MCMD_GET_VALUE;
-    m_valueCmd.validMask = 0;
-    m_valueCmd.valueId = valueId;
+    m_valueCmd = mediaCmdGet(valueId, 0);
     SetMode(&m_valueCmd);
     return m_valueCmd.value;
 }
@@ -153,13 +145,10 @@ void QScopeView::onSignalFormatSwitched()
     }
     sigInit();
     ensureVideo(true);
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_COLOR_SPACE;
-    cmd.value = intViremo("color_space", 16);
+    MEDIACMD cmd = mediaCmdSet(MCV_COLOR_SPACE, intViremo("color_space", 16),
+                               MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
     cmd.value3 = cmd.value;
     cmd.value2 = intViremo("color_transfer", 0);
-    cmd.validMask = 0x540;
     SetMode(&cmd);
 }
 
@@ -200,11 +189,7 @@ void QScopeView::beforeReopen()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (int i = 0; i < 6; ++i)
         panel(i)->setChannel(nullptr);
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_RENDER_ENABLE;
-    cmd.value = 0;
-    cmd.validMask = 0x10040;
+    MEDIACMD cmd = mediaCmdSet(MCV_RENDER_ENABLE, 0, MCMD_MASK_VALUE);
     SetMode(&cmd);
     StopTimers();
     pause();

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr uint32_t kTypeMask = 0x12570;
-constexpr uint32_t kFlowMask = 0x12571;
-constexpr uint32_t kFinalFlowMask = 0x12570;
-constexpr uint32_t kClockMask = 0x12570;
-constexpr uint32_t kSwitchMask = 0x10040;
+constexpr uint32_t kTypeMask = MCMD_MASK_FULL;
+constexpr uint32_t kFlowMask = MCMD_MASK_FULL | ipflow::kNotFinalBit;
+constexpr uint32_t kFinalFlowMask = MCMD_MASK_FULL;
+constexpr uint32_t kClockMask = MCMD_MASK_FULL;
+constexpr uint32_t kSwitchMask = MCMD_MASK_VALUE;
 
 uint32_t portOf(const QLineEdit *edit)
 {
@@ -42,11 +42,7 @@ int QIPVideoConfig::ipSetMode(MEDIACMD *cmd, int)
 
 void QIPVideoConfig::reloadMedia()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kSwitchMask;
-    cmd.valueId = ipflow::kConfigSwitch;
-    cmd.value = 0;
+    MEDIACMD cmd = mediaCmdSet(ipflow::kConfigSwitch, 0, kSwitchMask);
     ipSetMode(&cmd, 0);
 }
 
@@ -147,10 +143,7 @@ void QIPVideoConfig::loadData()
     }
     disconnectSignals();
 
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kTypeMask;
-    cmd.valueId = ipflow::kIpVideoType;
+    MEDIACMD cmd = mediaCmdGet(ipflow::kIpVideoType, kTypeMask);
     ipSetMode(&cmd, 0);
     // Without a channel the query comes back unanswered; its echoed words
     // are not values to show.
@@ -201,7 +194,7 @@ void QIPVideoConfig::loadData()
         updateFlowButtons(int(flows));
     }
 
-    cmd.validMask |= 0x1;
+    cmd.validMask |= ipflow::kNotFinalBit;
     cmd.value = int32_t(sendKind);
     cmd.extra1 = flow;
     ipSetMode(&cmd, 0);
@@ -239,11 +232,7 @@ void QIPVideoConfig::updateSettings(bool final)
     getRecSndTypes(&receiveKind, &sendKind);
     const int flow = receiveKind == ipflow::kReceiveAudio ? std::max(0, checkedFlow()) : 0;
 
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kTypeMask;
-    cmd.valueId = ipflow::kIpVideoType;
-    cmd.value = typeCombo->currentData().toInt();
+    MEDIACMD cmd = mediaCmdSet(ipflow::kIpVideoType, typeCombo->currentData().toInt(), kTypeMask);
     ipSetMode(&cmd, 0);
 
     cmd.valueId = ipflow::kIpFlow;

@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr uint32_t kLockFlowMask = 0x12051;
-constexpr uint32_t kCountsMask = 0x10050;
+constexpr uint32_t kLockFlowMask =
+    MCMD_VALID_VALUECMD | MCMD_VALID_TEXT | MCMD_VALID_VALUE | MCMD_VALID_EXTRA1 | ipflow::kNotFinalBit;
+constexpr uint32_t kCountsMask = MCMD_MASK_VALUE | MCMD_VALID_EXTRA1;
 
 // One of the eight address and port locks.
 struct FieldLock {
@@ -153,10 +154,7 @@ void QIPVideoConfig::updateLockedItemsForScopes(QObject *origin)
     const uint32_t kinds[2][3] = {{ipflow::kReceiveVideo, ipflow::kReceiveAudio, ipflow::kReceiveAnc},
                                   {ipflow::kSendVideo, ipflow::kSendAudio, ipflow::kSendAnc}};
     ipflow::FlowAddresses own[2][ipflow::kFlowsPerDirection];
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kLockFlowMask;
-    cmd.valueId = ipflow::kIpFlow;
+    MEDIACMD cmd = mediaCmdGet(ipflow::kIpFlow, kLockFlowMask);
     for (int d = 0; d < 2; ++d)
         for (int f = 0; f < ipflow::kFlowsPerDirection; ++f) {
             const int kind = f == 0 ? 0 : f <= ipflow::kAudioFlows ? 1 : 2;
@@ -171,10 +169,7 @@ void QIPVideoConfig::updateLockedItemsForScopes(QObject *origin)
     // Write phase, receive then send, with every locked field put in.
     for (int d = 0; d < 2; ++d) {
         const bool send = d == 1;
-        cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.validMask = kLockFlowMask;
-        cmd.valueId = ipflow::kIpFlow;
+        cmd = mediaCmdValue(MCMD_SET_VALUE, ipflow::kIpFlow, kLockFlowMask);
         cmd.extra1 = 0;
         if (locked(send ? "TransmitRemotePort" : "ReceiveDestinationPort")) {
             cmd.validMask |= MCMD_VALID_VALUE2;
@@ -223,11 +218,7 @@ void QIPVideoConfig::enableAudChannel(int)
             setCfgValue(name, QString::number(perFlow * flows), false, c);
         ipkeys::saveStore();
     } else {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.validMask = kCountsMask;
-        cmd.valueId = ipflow::kIpVideoType;
-        cmd.value = typeCombo->currentData().toInt();
+        MEDIACMD cmd = mediaCmdSet(ipflow::kIpVideoType, typeCombo->currentData().toInt(), kCountsMask);
         cmd.index = int32_t(ipflow::packChannels(perFlow, flows));
         ipSetMode(&cmd, 0);
     }
@@ -245,11 +236,7 @@ void QIPVideoConfig::enableAudFlow(int)
             setCfgValue(name, QString::number(total), false, c);
         ipkeys::saveStore();
     } else {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.validMask = kCountsMask;
-        cmd.valueId = ipflow::kIpVideoType;
-        cmd.value = typeCombo->currentData().toInt();
+        MEDIACMD cmd = mediaCmdSet(ipflow::kIpVideoType, typeCombo->currentData().toInt(), kCountsMask);
         ipSetMode(&cmd, 0);
     }
     updateSettings(false);

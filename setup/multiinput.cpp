@@ -20,15 +20,12 @@ QPointer<QMultiInput> g_running;
 
 constexpr int kWidth = 500;
 constexpr int kHeight = 100;
-constexpr uint32_t kQueryMask = 0x12540;
+constexpr uint32_t kQueryMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT;
 
 // The board layer's IP video type and its current source text.
 int queryIpVideoType(QString *source)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kQueryMask;
-    cmd.valueId = ipflow::kIpVideoType;
+    MEDIACMD cmd = mediaCmdGet(ipflow::kIpVideoType, kQueryMask);
     SetMode(&cmd);
     cmd.text[sizeof cmd.text - 1] = '\0';
     // The set side sends UTF-8; reading it back the same way keeps non-ASCII

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr uint32_t kTypeQueryMask = 0x10540;
-constexpr uint32_t kTypeSetMask = 0x12540;
+constexpr uint32_t kTypeQueryMask = MCMD_MASK_VALUES;
+constexpr uint32_t kTypeSetMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT;
 
 // The window's own texts, in the window's translation context.
 QString windowText(const char *text)
@@ -62,10 +62,7 @@ void NetSourceController::useNetworkSource(const QString &text, const QStringLis
     settings.setValue("NetworkAddress", text);
     settings.sync();
 
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kTypeSetMask;
-    cmd.valueId = ipflow::kIpVideoType;
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, ipflow::kIpVideoType, kTypeSetMask);
     std::memcpy(cmd.text, utf8.constData(), size_t(utf8.size()));
     SetMode(&cmd);
 

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kRowPitch = 36;
-constexpr uint32_t kSetMask = 0x10040;
+constexpr uint32_t kSetMask = MCMD_MASK_VALUE;
 const QColor kButtonAlt(35, 225, 215);
 
 const char kAvHal[] = "HKX\\Advanced\\AvHAL";
@@ -92,8 +92,7 @@ uint32_t QSetupWindow::value(uint32_t valueId, uint32_t *value2, uint32_t *value
         *value2 = 0;
     if (value3)
         *value3 = 0;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
+    MEDIACMD cmd = mediaCmdOf(MCMD_GET_VALUE);
     uint32_t alpha = 0;
     if (valueId == MCV_VIDEO_INPUT) {
         cmd.valueId = MCV_ALPHA_CHROMA_SOURCE;
@@ -111,11 +110,7 @@ uint32_t QSetupWindow::value(uint32_t valueId, uint32_t *value2, uint32_t *value
 
 void QSetupWindow::setValue(uint32_t valueId, uint32_t value, bool reopen)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = kSetMask;
-    cmd.valueId = valueId;
-    cmd.value = int32_t(value);
+    MEDIACMD cmd = mediaCmdSet(valueId, int32_t(value), kSetMask);
     SetMode(&cmd);
     if (reopen)
         emit resetChannel();
@@ -205,10 +200,7 @@ void QSetupWindow::ctrlInit(QWidget *)
 
 void QSetupWindow::loadAudioPairs()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0x10000;
-    cmd.valueId = MCV_AUDIO_PAIRS_AVAILABLE;
+    MEDIACMD cmd = mediaCmdGet(MCV_AUDIO_PAIRS_AVAILABLE, MCMD_VALID_VALUECMD);
     SetMode(&cmd);
     const uint32_t pairs = uint32_t(cmd.value2);
     for (int i = 0; i < 8; ++i) {

@@ -24,11 +24,7 @@ void QSetupWindow::setAudioScale(int index)
 void QSetupWindow::setAudioChannels(int channels)
 {
     const uint32_t mask = channels >= 32 ? 0xFFFFFFFFu : (1u << channels) - 1;
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0x10000;
-    cmd.valueId = MCV_AUDIO_CHANNELS;
-    cmd.value = int32_t(mask);
+    MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_CHANNELS, int32_t(mask), MCMD_VALID_VALUECMD);
     SetMode(&cmd);
     g_dwAudChan = mask;
     emit resetChannel();
@@ -36,11 +32,7 @@ void QSetupWindow::setAudioChannels(int channels)
 
 void QSetupWindow::setAudioPair(int pair)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = 0x10000;
-    cmd.valueId = MCV_AUDIO_MONITOR_PAIR;
-    cmd.value = pair;
+    MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_MONITOR_PAIR, pair, MCMD_VALID_VALUECMD);
     SetMode(&cmd);
 }
 

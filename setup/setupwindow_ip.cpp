@@ -26,10 +26,7 @@ namespace {
 // The board layer's IP video type, with its current source text in cmd.
 int askIpVideoType(MEDIACMD &cmd)
 {
-    cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0x10540;
-    cmd.valueId = ipflow::kIpVideoType;
+    cmd = mediaCmdGet(ipflow::kIpVideoType, MCMD_MASK_VALUES);
     SetMode(&cmd);
     cmd.text[sizeof cmd.text - 1] = '\0';
     return cmd.value;
@@ -101,10 +98,7 @@ void QSetupWindow::ipSetup()
         QSettingsVmo().setValue("net_source", pushRecentSource(recent, text));
     gqstrNetworkAddress = text;
 
-    MEDIACMD set = g_mediaCmdDefault;
-    set.command = MCMD_SET_VALUE;
-    set.validMask = 0x12540;
-    set.valueId = ipflow::kIpVideoType;
+    MEDIACMD set = mediaCmdValue(MCMD_SET_VALUE, ipflow::kIpVideoType, MCMD_MASK_VALUES | MCMD_VALID_TEXT);
     std::memcpy(set.text, utf8.constData(), size_t(utf8.size()));
     SetMode(&set);
     emit resetChannel();

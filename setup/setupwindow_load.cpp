@@ -109,10 +109,7 @@ void QSetupWindow::loadSettings()
     const int pair = intViremo("AudioPair", 0);
     m_pair[(pair >= 0 && pair < 8) ? pair : 0]->setChecked(true);
 
-    MEDIACMD title = g_mediaCmdDefault;
-    title.command = MCMD_GET_VALUE;
-    title.validMask = 0x12000;
-    title.valueId = MCV_SETUP_TITLE;
+    MEDIACMD title = mediaCmdGet(MCV_SETUP_TITLE, MCMD_VALID_VALUECMD | MCMD_VALID_TEXT);
     SetMode(&title);
     title.text[sizeof title.text - 1] = '\0';
     setWindowTitle(QString("%1 (%2)").arg(QString::fromLocal8Bit(title.text), versionString()));
@@ -134,9 +131,7 @@ void QSetupWindow::loadVideoInputs()
 
 void QSetupWindow::loadColourFormats()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.valueId = MCV_COMPRESSION_TYPE;
+    MEDIACMD cmd = mediaCmdGet(MCV_COMPRESSION_TYPE, 0);
     SetMode(&cmd);
     const uint32_t compression = uint32_t(cmd.value);
     if (setuplists::colourFormatNeedsBitDepth(compression))
@@ -173,10 +168,7 @@ void QSetupWindow::loadBoardSelect()
 {
     int32_t device = -1;
     if (g_dChanInt) {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_GET_VALUE;
-        cmd.validMask = 0x10040;
-        cmd.valueId = MCV_BOARD_SELECT;
+        MEDIACMD cmd = mediaCmdGet(MCV_BOARD_SELECT, MCMD_MASK_VALUE);
         avSetMode(&g_dChanInt, &cmd);
         const int skip = intViremo("SkipBoards", 0);
         if (cmd.text[0] != '\0') {

@@ -15,16 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kSetMask = 0x10040;
-
-MEDIACMD setBlock(uint32_t valueId, uint32_t validMask)
-{
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = validMask;
-    cmd.valueId = valueId;
-    return cmd;
-}
+constexpr uint32_t kSetMask = MCMD_MASK_VALUE;
 
 // Digits of an edit as a number; text that is no number reads 0.
 int32_t editNumber(const KVQLineEdit *edit)
@@ -75,7 +66,7 @@ namespace {
 
 void sendColourSpace(uint32_t space, uint32_t transfer)
 {
-    MEDIACMD cmd = setBlock(MCV_COLOR_SPACE, 0x10140);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
     cmd.value = int32_t(space);
     cmd.value2 = int32_t(transfer);
     cmd.value3 = int32_t(space);
@@ -133,17 +124,14 @@ void QSetupWindow::setCC(int index)
 void QSetupWindow::setScanType(int index)
 {
     m_scan = itemValue(m_preferredScan, index);
-    MEDIACMD cmd = setBlock(MCV_SCAN_TYPE, 0x10140);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_SCAN_TYPE, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
     cmd.value = cmd.value2 = cmd.value3 = int32_t(m_scan);
     SetMode(&cmd);
 }
 
 void QSetupWindow::setRegion()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = kSetMask;
-    cmd.valueId = MCV_ACTIVE_LINES;
+    MEDIACMD cmd = mediaCmdGet(MCV_ACTIVE_LINES, kSetMask);
     SetMode(&cmd);
     const int32_t lines = cmd.value2;
     cmd.valueId = MCV_ACTIVE_WIDTH;
@@ -164,7 +152,8 @@ void QSetupWindow::setRegion()
 
     setActiveRegion(r.x1, r.x2, r.y1, r.y2);
 
-    MEDIACMD set = setBlock(MCV_ACTIVE_REGION, 0x10520);
+    MEDIACMD set = mediaCmdValue(MCMD_SET_VALUE, MCV_ACTIVE_REGION,
+                                 MCMD_VALID_VALUECMD | MCMD_VALID_INDEX | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
     set.extra2 = r.x1;
     set.extra3 = r.x2;
     set.value2 = r.y1;

@@ -122,10 +122,7 @@ TEST_F(BoardChannel, SetModeWithoutChannelLeavesTheBlockByteForByte)
 
 TEST_F(BoardChannel, SetModePassesTheBlockAndReturnsTheAnswer)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.validMask = 0x12040;
-    cmd.valueId = MCV_INPUT_SIGNAL;
+    MEDIACMD cmd = mediaCmdGet(MCV_INPUT_SIGNAL, MCMD_MASK_VALUE_TEXT);
     EXPECT_GT(SetMode(&cmd), 0);
     EXPECT_EQ(uint32_t(cmd.value), FELMAR_SIM_DEFAULT_FORMAT);
     EXPECT_STREQ(cmd.text, "1080p 59.94");
@@ -135,9 +132,7 @@ TEST_F(BoardChannel, SetModePassesTheBlockAndReturnsTheAnswer)
     refuse.value = -1;
     refuse.result = -1;
     felmarSimSetAnswer(MCV_TC_TYPE, &refuse);
-    MEDIACMD tc = g_mediaCmdDefault;
-    tc.command = MCMD_GET_VALUE;
-    tc.valueId = MCV_TC_TYPE;
+    MEDIACMD tc = mediaCmdGet(MCV_TC_TYPE, 0);
     EXPECT_EQ(SetMode(&tc), -1) << "the board layer's result comes back unchanged";
     ASSERT_EQ(felmarSimJournalCount(), 2u);
 }

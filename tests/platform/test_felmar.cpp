@@ -1,4 +1,5 @@
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <zivereraz_test.h>
 #include <pontel_sim.h>
 
@@ -31,7 +32,7 @@ MEDIACMD defaultBlock()
     return cmd;
 }
 
-MEDIACMD valueBlock(uint32_t command, uint32_t valueId, uint32_t validMask = 0x10000)
+MEDIACMD valueBlock(uint32_t command, uint32_t valueId, uint32_t validMask = MCMD_VALID_VALUECMD)
 {
     MEDIACMD cmd = defaultBlock();
     cmd.command = command;
@@ -57,7 +58,7 @@ protected:
         pontelSimUseSystemClock();
     }
 
-    MEDIACMD get(uint32_t valueId, uint32_t validMask = 0x10000, int64_t *result = nullptr)
+    MEDIACMD get(uint32_t valueId, uint32_t validMask = MCMD_VALID_VALUECMD, int64_t *result = nullptr)
     {
         MEDIACMD cmd = valueBlock(MCMD_GET_VALUE, valueId, validMask);
         const int64_t r = avSetMode(&handle, &cmd);
@@ -425,7 +426,7 @@ TEST_F(Felmar, LineDataDeliversColourBarSamples)
     EXPECT_EQ(first[2], 512); // Cr
     EXPECT_EQ(first[3], 721);
 
-    cmd->validMask = 0x10540 | MCMD_VALID_ANCDATA;
+    cmd->validMask = MCMD_MASK_VALUES | MCMD_VALID_ANCDATA;
     ASSERT_GT(avSetMode(&handle, cmd), 0);
     EXPECT_EQ(cmd->value3, 8) << "too small a block for a packet: the header alone";
     uint16_t header[8];

@@ -14,6 +14,7 @@
 #include "input/input.h"
 
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 
@@ -419,7 +420,7 @@ TEST_F(BoardAudioScopes, MonitoredPairChoosesTheChannelsAndAnyOtherPairIsSilent)
         cmd.extra1 = 0x7FFFFFFF;
         cmd.command = MCMD_SET_VALUE;
         cmd.valueId = MCV_AUDIO_MONITOR_PAIR;
-        cmd.validMask = 0x10040;
+        cmd.validMask = MCMD_MASK_VALUE;
         cmd.value = c.pair;
         EXPECT_GT(avSetMode(&handle, &cmd), 0);
         float a[64], b[64];

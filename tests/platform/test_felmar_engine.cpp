@@ -10,6 +10,7 @@
 #include "simstate.h"
 
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 #include <zivereraz_test.h>
@@ -938,7 +939,7 @@ TEST_F(FelmarBoard, FillWithoutAContextAnswersTheSizesAndFillsNothing)
     EXPECT_EQ(fill.value, 0);
     EXPECT_EQ(fill.value2, 2 * 324);
     EXPECT_EQ(fill.value3, 324);
-    fill.validMask = 0x10140; // the single view: the input's raster
+    fill.validMask = MCMD_MASK_VALUE | MCMD_VALID_VALUE2; // the single view: the input's raster
     fill.value = 7;
     ASSERT_GT(avSetMode(&handle, &fill), 0);
     EXPECT_EQ(fill.value2, 1920);

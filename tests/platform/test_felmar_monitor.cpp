@@ -7,8 +7,9 @@
 #include "engine/monitormodes.h"
 #include "felmar_frames.h"
 #include "input/stillfile.h"
-#include "mediacmdblock.h"
 #include "testfiles.h"
+
+#include <mcblock.h>
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST(MonitorCommand, WordsOutOfRangeOrUnmarkedAndModesAloneKeepTheLastValues)
     cmd = defaultBlock();
     cmd.command = MCMD_SET_VALUE;
     cmd.valueId = MCV_MONITOR_MODE;
-    cmd.validMask = 0x10040;
+    cmd.validMask = MCMD_MASK_VALUE;
     cmd.value = 13;
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
     EXPECT_EQ(m.mode, 13);

@@ -1,7 +1,7 @@
 // What the simulated board offers the set-up window: its back ends, the
 // name of the active one, the audio pairs, and offers that a set keeps.
 #include <felmar_sim.h>
-#include <mediacmdblock.h>
+#include <mcblock.h>
 
 #include <gtest/gtest.h>
 
@@ -28,22 +28,15 @@ protected:
         handle = avOpen(1, 0xFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
         ASSERT_NE(handle, 0u);
     }
-    MEDIACMD ask(uint32_t valueId, uint32_t validMask = 0x10040)
+    MEDIACMD ask(uint32_t valueId, uint32_t validMask = MCMD_MASK_VALUE)
     {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_GET_VALUE;
-        cmd.validMask = validMask;
-        cmd.valueId = valueId;
+        MEDIACMD cmd = mediaCmdGet(valueId, validMask);
         avSetMode(&handle, &cmd);
         return cmd;
     }
     void set(uint32_t valueId, int32_t value)
     {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.validMask = 0x10040;
-        cmd.valueId = valueId;
-        cmd.value = value;
+        MEDIACMD cmd = mediaCmdSet(valueId, value, MCMD_MASK_VALUE);
         avSetMode(&handle, &cmd);
     }
     uint64_t handle = 0;

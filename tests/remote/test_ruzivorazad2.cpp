@@ -167,7 +167,7 @@ unsigned int fakeMediaCmd(void *, MEDIACMD *cmd)
 {
     if (cmd->validMask & 0x40000) {
         cmd->extra1 = int32_t(g_slots.picture.size());
-        cmd->validMask |= 0x550;
+        cmd->validMask |= MCMD_VALID_EXTRA1 | MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
         if (++g_slots.sizeOnlyCalls == 1 && !g_slots.grownPicture.empty())
             g_slots.picture = g_slots.grownPicture;
         return 0;
@@ -183,7 +183,7 @@ unsigned int fakeMediaCmd(void *, MEDIACMD *cmd)
     }
     std::memcpy(cmd->text, g_slots.picture.data(), g_slots.picture.size());
     cmd->size = uint32_t(76 + g_slots.picture.size());
-    cmd->validMask |= 0x2550;
+    cmd->validMask |= MCMD_VALID_EXTRA1 | MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_TEXT;
     return 0;
 }
 

@@ -8,11 +8,11 @@
 #include "GLVideo.h"
 #include "boardgateway.h"
 #include "compose.h"
-#include "mediacmdblock.h"
 #include "panelrules.h"
 #include "vidsignal.h"
 
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 
@@ -36,15 +36,6 @@ namespace {
 
 constexpr int kWidth = 356, kHeight = 425;
 constexpr size_t kStructureRoom = 117544;
-
-MEDIACMD blockOf(uint32_t command, uint32_t valueId, uint32_t mask)
-{
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = command;
-    cmd.valueId = valueId;
-    cmd.validMask = mask;
-    return cmd;
-}
 
 double psnr(const QImage &a, const QImage &b)
 {
@@ -112,7 +103,7 @@ protected:
         panel->resize(kWidth, kHeight);
         panel->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        MEDIACMD record = blockOf(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
         record.index = 0;
         record.value = type;
         record.value2 = int32_t(flags);
@@ -134,7 +125,8 @@ protected:
     QImage composed(int type)
     {
         std::vector<uint8_t> request(MEDIACMD_HEAD_BYTES + 2 * kStructureRoom, 0);
-        MEDIACMD head = blockOf(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
+        MEDIACMD head =
+            mediaCmdValue(MCMD_GET_VALUE, MCV_DRAW_TYPE, MCMD_MASK_VALUES | MCMD_VALID_EXTRA1 | MCMD_VALID_TEXT);
         head.size = uint32_t(request.size());
         head.value = 0;
         head.value2 = kWidth;
@@ -158,7 +150,7 @@ protected:
     // record sends it.
     static void setBrightness(int percent)
     {
-        MEDIACMD quality = blockOf(MCMD_SET_VALUE, MCV_PANEL_QUALITY, 0x10560);
+        MEDIACMD quality = mediaCmdValue(MCMD_SET_VALUE, MCV_PANEL_QUALITY, MCMD_MASK_VALUES | MCMD_VALID_INDEX);
         quality.aux = -1;
         quality.index = 0;
         quality.value = 100;

@@ -17,12 +17,12 @@
 
 #include "audiometerctrl.h"
 #include "boardgateway.h"
-#include "mediacmdblock.h"
 #include "meterctrl.h"
 #include "settingsvmo.h"
 
 #include <felmar.h>
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 
@@ -121,14 +121,10 @@ void storeText(const std::string &name, const std::string &text)
 // The scale set-up the main window sends when it applies a scale type.
 void applyScale(QAudioMeterCtrl &panel, int scale)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_AUDIO_SCALE;
-    cmd.validMask = 0x10040;
-    cmd.value = 0;
+    MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_SCALE, 0, MCMD_MASK_VALUE);
     cmd.value2 = 3;
     if (meters::isKnownLoudnessScale(scale)) {
-        cmd.validMask = 0x10540;
+        cmd.validMask = MCMD_MASK_VALUES;
         cmd.value = 1;
         cmd.value3 = meters::isWideLoudness(scale) ? 1 : 0;
         panel.onLoudnessCfgAcpt();
@@ -153,10 +149,7 @@ bool openBoard(const Options &o)
     if (!g_dChanInt)
         return false;
     felmarSimSettle();
-    MEDIACMD board = g_mediaCmdDefault;
-    board.command = MCMD_GET_VALUE;
-    board.valueId = MCV_BOARD_SELECT;
-    board.validMask = 0x10040;
+    MEDIACMD board = mediaCmdGet(MCV_BOARD_SELECT, MCMD_MASK_VALUE);
     SetMode(&board);
     return uint32_t(board.value) == kFileInputBoard;
 }

@@ -7,11 +7,11 @@
 #include "GLVideo.h"
 #include "boardgateway.h"
 #include "channelrecords.h"
-#include "mediacmdblock.h"
 #include "vidsignal.h"
 
 #include <drawflags.h>
 #include <felmar.h>
+#include <mcblock.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,8 +26,8 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-constexpr uint32_t kRegionMask = 0x10560;
-constexpr uint32_t kDrawRecordMask = 0x12570;
+constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
+constexpr uint32_t kDrawRecordMask = MCMD_MASK_FULL;
 
 int fail(const QString &message)
 {
@@ -115,10 +115,7 @@ int panelShot(const QStringList &args)
     g_activeRegion = QRect(0, 0, int(vw), int(vh));
 
     if (o.has("region")) {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.valueId = MCV_ACTIVE_REGION;
-        cmd.validMask = kRegionMask;
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_ACTIVE_REGION, kRegionMask);
         cmd.extra2 = int32_t(region[0]);
         cmd.extra3 = int32_t(region[1]);
         cmd.value2 = int32_t(region[2]);
@@ -126,10 +123,7 @@ int panelShot(const QStringList &args)
         setBlock(&cmd);
     }
     if (o.has("type")) {
-        MEDIACMD cmd = g_mediaCmdDefault;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.valueId = MCV_DRAW_RECORD;
-        cmd.validMask = kDrawRecordMask;
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, kDrawRecordMask);
         cmd.index = 0;
         cmd.value = int32_t(type);
         cmd.value2 = int32_t(DF_SENT);
@@ -161,10 +155,7 @@ int panelShot(const QStringList &args)
         // The board starts its input with the first frame, which drops a
         // still loaded before: load it once the panel shows pictures.
         if (o.has("still")) {
-            MEDIACMD cmd = g_mediaCmdDefault;
-            cmd.command = MCMD_SET_VALUE;
-            cmd.valueId = MCV_FRAME_FILE;
-            cmd.validMask = 0x10040 | MCMD_VALID_TEXT;
+            MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
             const QByteArray path = o.text("still").toLocal8Bit();
             if (size_t(path.size()) >= sizeof cmd.text)
                 failPanel("--still path too long");
@@ -186,10 +177,7 @@ int panelShot(const QStringList &args)
             failPanel("cannot write " + o.positional().first());
         panel.closing();
     }
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_GET_VALUE;
-    cmd.valueId = MCV_ACTIVE_REGION;
-    cmd.validMask = kRegionMask;
+    MEDIACMD cmd = mediaCmdGet(MCV_ACTIVE_REGION, kRegionMask);
     setBlock(&cmd);
     std::printf("region %d %d %d %d\n", cmd.extra2, cmd.extra3, cmd.value2, cmd.value3);
     leave(0);
