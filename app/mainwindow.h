@@ -1,9 +1,11 @@
 #pragma once
 
-// The program's one top-level window. Its members belong to several
-// subsystems: the shell's own bodies live in app/, each other subsystem's in
-// its own folder (layout/mainwindow_*.cpp, remote/mainwindow_*.cpp, ...), so
-// that a subsystem is filled in without touching this shell.
+// The program's one top-level window and its composition root: it builds
+// the subsystems' controllers (panel options in layout/, the remote fronts in
+// remote/, the network sources in setup/, the event windows in events/) and
+// hands each the state and the GUI hand-over it needs. Its slots keep their
+// names and forward to those controllers; nothing below app/ includes this
+// header.
 //
 // Threads: everything runs on the GUI thread except what the HTTP server's
 // and the front panel's threads call (the httpCallback/mcmdhttpSetMode

@@ -20,14 +20,15 @@ using namespace e2e;
 const QPoint kScopeSetup(1080 + 30, 618 + 30);
 const QPoint kFourPanels(222 + 50, 24);
 const QPoint kSixPanels(329 + 50, 24);
-const QPoint kTile11(8 + 320 + 160, 48 + 212 + 106);
-const QPoint kTile10(8 + 320 + 160, 48 + 106);
+constexpr int kTileWidth = 304;
+const QPoint kTile11(8 + kTileWidth + kTileWidth / 2, 48 + 212 + 106);
+const QPoint kTile10(8 + kTileWidth + kTileWidth / 2, 48 + 106);
 // In the option panel of the six-panel window: the A/V Sync selector, and
 // for that type the tone drop-down and the time-source edit.
 const QPoint kAvSyncSelector(1479, 344);
-const QPoint kToneDropDown(1134, 116);
-const QPoint kClockDropDown(1134, 141);
-const QPoint kClockEdit(1134, 161);
+const QPoint kToneDropDown(1086, 116);
+const QPoint kClockDropDown(1086, 141);
+const QPoint kClockEdit(1086, 161);
 const char *const kHost = "time.example.org";
 
 // Panel 1's draw record carried the tone "Silence".
@@ -80,7 +81,7 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         // Quadrant 11 (Waveform RGB): its tile gets the frame of the selection.
         click(config, kTile11);
         const auto tile11Framed = [](const QImage &image) {
-            return image.pixelColor(kTile11.x() - 158, kTile11.y()) == QColor(215, 215, 215);
+            return image.pixelColor(kTile11.x() - kTileWidth / 2 + 2, kTile11.y()) == QColor(215, 215, 215);
         };
         QImage shot = photographUntil(config, "scopeconfig-e2e-11.png", tile11Framed);
         EXPECT_TRUE(tile11Framed(shot));
