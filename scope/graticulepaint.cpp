@@ -7,7 +7,6 @@
 
 #include <QPainter>
 
-#include <cmath>
 #include <memory>
 
 using namespace panel;
@@ -38,14 +37,15 @@ bool hasPainter(int c)
     }
 }
 
-void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, LabelSpace *labels)
+void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey)
 {
     switch (job.graticuleClass) {
     case GRAT_VECTOR:
         paintVector(painter, *copyOf<KVVS_VECTOR>(job), job.flags);
         break;
     case GRAT_WAVEFORM:
-        paintWaveform(painter, *copyOf<KVVS_WAVEFORM>(job), job.drawType, job.flags, grey, labels);
+        paintWaveform(painter, *copyOf<KVVS_WAVEFORM>(job), job.drawType, job.flags, grey,
+                      job.size.height());
         break;
     case GRAT_PLOT:
         paintPlot(painter, *copyOf<KVVS_WAVEFORM>(job));
@@ -65,7 +65,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
     case GRAT_AUDIO_METERS:
     case GRAT_SURROUND_METERS:
     case GRAT_LOUDNESS_METERS:
-        drawAudMeter(painter, copyOf<KVVS_AUDMETER>(job).get(), labels);
+        drawAudMeter(painter, 0, 0, copyOf<KVVS_AUDMETER>(job).get());
         if (job.graticuleClass == GRAT_LOUDNESS_METERS)
             drawLoudnessNotice(painter, job.size, job.audioScaleType);
         break;
@@ -84,31 +84,7 @@ GraticuleBrightness graticuleBrightness(uint32_t brightness)
     return {double(opacity), unsigned(255.0 * double(opacity))};
 }
 
-std::optional<QPoint> LabelSpace::place(const QRectF &inked, const QString &text)
-{
-    if (inked.width() > m_panel.width() || inked.height() > m_panel.height())
-        return std::nullopt;
-    // Whole pixels, so a shifted label's box keeps its integer corners.
-    auto into = [](double low, double high, double end) {
-        if (low < 0)
-            return int(std::ceil(-low));
-        if (high > end)
-            return -int(std::ceil(high - end));
-        return 0;
-    };
-    const QPoint shift(into(inked.left(), inked.right(), m_panel.width()),
-                       into(inked.top(), inked.bottom(), m_panel.height()));
-    const QRectF area = inked.translated(shift);
-    for (const Label &l : m_taken)
-        if (l.area.intersects(area))
-            return std::nullopt;
-    m_taken.push_back({area, text});
-    return shift;
-}
-
-namespace {
-
-bool paintInto(const GraticuleJob &job, QPixmap *out, LabelSpace *labels)
+bool paintGraticule(const GraticuleJob &job, QPixmap *out)
 {
     if (!hasPainter(job.graticuleClass) || job.size.isEmpty())
         return false;
@@ -122,25 +98,9 @@ bool paintInto(const GraticuleJob &job, QPixmap *out, LabelSpace *labels)
     painter.setPen(QPen(QColor(Qt::white), 1));
     painter.setOpacity(b.opacity);
     if (!(job.flags & DF_GRATICULE_OFF))
-        paintClass(&painter, job, b.grey, labels);
+        paintClass(&painter, job, b.grey);
     painter.setOpacity(1.0);
     painter.end();
     *out = pixmap;
     return true;
-}
-
-} // namespace
-
-bool paintGraticule(const GraticuleJob &job, QPixmap *out)
-{
-    LabelSpace labels(job.size);
-    return paintInto(job, out, &labels);
-}
-
-std::vector<LabelSpace::Label> graticuleLabels(const GraticuleJob &job)
-{
-    LabelSpace labels(job.size);
-    QPixmap unused;
-    paintInto(job, &unused, &labels);
-    return labels.taken();
 }
