@@ -29,6 +29,18 @@ using namespace felmartest;
 
 namespace {
 
+// A frame of 10-bit noise from a fixed seed: every level and chroma point
+// turns up somewhere, the same on every run.
+Frame noiseFrame(int width, int height, uint32_t seed)
+{
+    Frame f;
+    f.allocate(width, height);
+    for (std::vector<uint16_t> *plane : {&f.y, &f.cb, &f.cr})
+        for (uint16_t &v : *plane)
+            v = uint16_t((seed = seed * 1664525u + 1013904223u) >> 22);
+    return f;
+}
+
 TEST(FelmarScopes, SolidColourLightsOneLevelAndOneChromaPoint)
 {
     struct Case {
@@ -185,12 +197,7 @@ TEST(FelmarScopes, ImagesDoNotDependOnHowManyThreadsShareTheWork)
 {
     // Noise over an odd-sized region: every strip, range and per-thread
     // counter boundary falls somewhere awkward.
-    Frame f;
-    f.allocate(333, 77);
-    uint32_t seed = 12345;
-    for (std::vector<uint16_t> *plane : {&f.y, &f.cb, &f.cr})
-        for (uint16_t &v : *plane)
-            v = uint16_t((seed = seed * 1664525u + 1013904223u) >> 22);
+    const Frame f = noiseFrame(333, 77, 12345);
     ScopeSource src = ScopeSource::whole(f);
     src.left = 3;
     src.right = 301;
@@ -240,12 +247,7 @@ TEST(FelmarScopes, ImagesDoNotDependOnHowManyThreadsShareTheWork)
 
 TEST(FelmarScopes, WaveformsDrawnTogetherEqualWaveformsDrawnAlone)
 {
-    Frame f;
-    f.allocate(200, 50);
-    uint32_t seed = 777;
-    for (std::vector<uint16_t> *plane : {&f.y, &f.cb, &f.cr})
-        for (uint16_t &v : *plane)
-            v = uint16_t((seed = seed * 1664525u + 1013904223u) >> 22);
+    const Frame f = noiseFrame(200, 50, 777);
     ScopeSource src = ScopeSource::whole(f);
     src.type = DT_WAVE;
     src.flags = DF_LOWPASS;
