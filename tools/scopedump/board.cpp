@@ -11,6 +11,10 @@ namespace {
 
 constexpr uint32_t kStartMs = 1000000;
 constexpr size_t kStructureRoom = 117544;
+// The words of an active-region set: left and right in extra2 and extra3,
+// top and bottom in value2 and value3.
+constexpr uint32_t kRegionMask =
+    MCMD_VALID_VALUECMD | MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_INDEX;
 
 MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
 {
@@ -122,6 +126,16 @@ bool Board::monitorPair(int32_t pair)
     MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_AUDIO_MONITOR_PAIR, 0x10040);
     cmd.value = pair;
     return avSetMode(&m_handle, &cmd) > 0;
+}
+
+bool Board::activeRegion(int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_ACTIVE_REGION, kRegionMask);
+    cmd.extra2 = left;
+    cmd.extra3 = right;
+    cmd.value2 = top;
+    cmd.value3 = bottom;
+    return avSetMode(&m_handle, &cmd) >= 0;
 }
 
 bool Board::grab(const std::string &path, int quality)

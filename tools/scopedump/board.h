@@ -31,6 +31,9 @@ public:
     bool send(MEDIACMD *cmd);
     // The audio pair the audio scopes and the A/V sync display look at.
     bool monitorPair(int32_t pair);
+    // The active picture region the scopes look at, in frame pixels, right
+    // and bottom one past (the set the program's area selection sends).
+    bool activeRegion(int32_t left, int32_t right, int32_t top, int32_t bottom);
     // Writes the current frame (JPEG at the quality, or v210).
     bool grab(const std::string &path, int quality);
     // One row of the current frame as the line-data value answers it.

@@ -1,6 +1,6 @@
 // scopedump: what the simulated board shows of a source.
 //   scopedump [--source S] [--type T] [--flags F] [--pair N] [--frames N] [--size WxH] --png OUT [--json OUT]
-//             [--structure OUT] [--monitor MODE [--param NAME=VALUE]...]
+//             [--structure OUT] [--region L,R,T,B] [--monitor MODE [--param NAME=VALUE]...]
 //   scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]
 //   scopedump [--source S] --line-data ROW
 //   scopedump [--source S] --audio [--seconds S] [--flags F]
@@ -9,7 +9,9 @@
 // and 2N+1; a pair the input does not carry shows silence). --frames: input
 // frames to let pass before the image (default 1; audio scopes 4, the A/V
 // sync display 150). --audio with an audio-meter scale in F (1 dBFS, 2 SMPTE
-// dBVU, 4 EBU dBVU) also prints the levels in that scale.
+// dBVU, 4 EBU dBVU) also prints the levels in that scale. --region: the
+// active picture region the scopes look at, in frame pixels (right and
+// bottom one past), as the program's area selection sets it on the board.
 #include "audiodump.h"
 #include "board.h"
 #include "compose.h"
@@ -42,6 +44,8 @@ struct Options {
     bool pairSet = false;
     int32_t pair = 0;
     int frames = 0; // 0: the type's default
+    bool regionSet = false;
+    int32_t region[4] = {}; // left, right, top, bottom
 };
 
 int usage()
@@ -51,7 +55,7 @@ int usage()
                          "       scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]\n"
                          "       scopedump [--source S] --line-data ROW\n"
                          "       scopedump [--source S] --audio [--seconds S] [--flags F]\n"
-                         "       (images also take --pair N and --frames N)\n");
+                         "       (images also take --pair N, --frames N and --region L,R,T,B)\n");
     return 2;
 }
 
@@ -60,6 +64,27 @@ bool number(const char *text, long long *out)
     char *end = nullptr;
     *out = std::strtoll(text, &end, 0);
     return end && *end == '\0' && end != text;
+}
+
+// L,R,T,B: a region of at least one pixel inside a frame of at most
+// kMaxSide pixels a side.
+bool regionOf(const char *text, int32_t out[4])
+{
+    constexpr long long kMaxSide = 8192;
+    long long v[4];
+    const char *at = text;
+    for (int i = 0; i < 4; ++i) {
+        char *end = nullptr;
+        v[i] = std::strtoll(at, &end, 10);
+        if (end == at || *end != (i < 3 ? ',' : '\0') || v[i] < 0 || v[i] > kMaxSide)
+            return false;
+        at = end + 1;
+    }
+    if (v[0] >= v[1] || v[2] >= v[3])
+        return false;
+    for (int i = 0; i < 4; ++i)
+        out[i] = int32_t(v[i]);
+    return true;
 }
 
 bool parse(int argc, char **argv, Options *o)
@@ -97,6 +122,13 @@ bool parse(int argc, char **argv, Options *o)
             if (std::sscanf(v, "%dx%d", &o->width, &o->height) != 2 || o->width < 16 || o->height < 16 ||
                 o->width > 8192 || o->height > 8192)
                 return false;
+        } else if (a == "--region") {
+            if (!regionOf(v, o->region)) {
+                std::fprintf(stderr, "scopedump: --region takes LEFT,RIGHT,TOP,BOTTOM with left < right and "
+                                     "top < bottom, 0 to 8192\n");
+                return false;
+            }
+            o->regionSet = true;
         } else if (a == "--png") {
             o->png = v;
         } else if (a == "--json") {
@@ -240,5 +272,9 @@ int main(int argc, char **argv)
         return dumpLine(board, o.lineRow);
     if (!sendMonitor(board, o.monitor))
         return 1;
+    if (o.regionSet && !board.activeRegion(o.region[0], o.region[1], o.region[2], o.region[3])) {
+        std::fprintf(stderr, "scopedump: the board refused the region\n");
+        return 1;
+    }
     return dumpScope(board, o);
 }
