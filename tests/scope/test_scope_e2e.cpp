@@ -4,10 +4,14 @@
 // build folder's "e2e-shots" for a person to look at). Each panel is held
 // against an outside rendering: the picture against ffmpeg's BT.709
 // rendering of the simulator's frame, each scope against what the board's
-// scopedump draws for its type, panel size and source. On the moving
-// pattern Space freezes and thaws the picture; a change of board type in the
-// set-up window reopens the channel with the panels back.
+// scopedump draws for its type, panel size and source; so again with an
+// active region dragged out on the picture (scopedump draws the region the
+// board was sent) and with every scope zoomed by the wheel (the reference
+// scaled as the zoom maps it). On the moving pattern Space freezes and
+// thaws the picture; a change of board type in the set-up window reopens
+// the channel with the panels back.
 #include "e2e.h"
+#include "scopeimages.h"
 #include "settingsvmo.h"
 
 #include <drawflags.h>
@@ -26,18 +30,25 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <ostream>
 #include <vector>
 
 namespace {
 
 using e2e::run;
+using scopeimages::brightest;
+using scopeimages::litSpots;
 
 // A start on a loaded machine (several programs side by side) is slow.
 const int kStartTimeoutMs = e2e::kCatchUpTimeoutMs;
-// Between two photographs of a window that is settling.
-const int kSettleMs = 500;
+// Between two photographs of a window that is settling: a photograph
+// itself takes a good part of that, and a still input paints nothing new.
+const int kSettleMs = 150;
 const int kPaintTimeoutMs = 60000;
 
 // The program's main window: its largest visible window named after the
@@ -74,6 +85,9 @@ const int kScopeTypes[6] = {1, 2, 3, 4, 6, 7};
 // The main window's side column and the gap before it (the scope view
 // takes the rest of the window's width).
 const int kSideColumn = 192 + 17;
+// The control bar's Area Select toggle in the default 1280 x 850 window
+// (the bar's compact form, its first small button).
+const QPoint kAreaSelect(1080 + 15, 618 + 199 + 15);
 
 // The board's draw type of panel i: the type of its quadrant (column and
 // row in the layout's grid), the picture as 254.
@@ -145,16 +159,21 @@ double litDifference(const QImage &a, const QImage &b)
     return either ? double(one) / either : 0;
 }
 
-double psnr(const QImage &a, const QImage &b)
+// PSNR over the pixels outside `skip`.
+double psnr(const QImage &a, const QImage &b, const QRect &skip = QRect())
 {
     double sum = 0;
+    long n = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
+            if (skip.contains(x, y))
+                continue;
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
                 sum += double(d) * d;
+            n += 3;
         }
-    const double mse = sum / (3.0 * a.width() * a.height());
+    const double mse = n ? sum / double(n) : 0;
     return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
 }
 
@@ -168,11 +187,20 @@ QImage ffmpegBars(const QString &dir)
     return QImage(png);
 }
 
+// What the panels look at besides the plain frame: the active region the
+// board was sent (left, right, top, bottom; right and bottom one past) and
+// the zoom of every scope panel.
+struct Look {
+    std::optional<std::array<int, 4>> region;
+    double zoom = 1;
+};
+
 struct Reference {
     QImage image;     // the trace with the graticule over it
     QImage trace;     // the trace alone
     QImage graticule; // the graticule alone
     QImage covered;   // where the graticule is drawn (and a pixel around)
+    QRect label;      // the zoom label's box, left out of every comparison
 };
 
 // PSNR over the pixels the graticule leaves free: the trace as the board
@@ -183,7 +211,7 @@ double tracePsnr(const QImage &shot, const Reference &ref)
     long n = 0;
     for (int y = 0; y < std::min(shot.height(), ref.trace.height()); ++y)
         for (int x = 0; x < std::min(shot.width(), ref.trace.width()); ++x) {
-            if (qAlpha(ref.covered.pixel(x, y)))
+            if (qAlpha(ref.covered.pixel(x, y)) || ref.label.contains(x, y))
                 continue;
             const QRgb p = shot.pixel(x, y), q = ref.trace.pixel(x, y);
             for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
@@ -192,11 +220,6 @@ double tracePsnr(const QImage &shot, const Reference &ref)
         }
     const double mse = n ? sum / double(n) : 0;
     return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
-}
-
-int brightest(QRgb p)
-{
-    return std::max({qRed(p), qGreen(p), qBlue(p)});
 }
 
 // The bright samples of the trace (at least half scale) that the panel
@@ -211,7 +234,8 @@ std::pair<int, int> brightShown(const QImage &shot, const Reference &ref)
             // The graticule is drawn over the trace (the target boxes' marks
             // cross the vectorscope's dots).
             const int want = brightest(ref.trace.pixel(x, y));
-            if (want < 128 || (ref.graticule.valid(x, y) && qAlpha(ref.graticule.pixel(x, y))))
+            if (want < 128 || (ref.graticule.valid(x, y) && qAlpha(ref.graticule.pixel(x, y))) ||
+                ref.label.contains(x, y))
                 continue;
             ++bright;
             int got = 0;
@@ -225,21 +249,32 @@ std::pair<int, int> brightShown(const QImage &shot, const Reference &ref)
 }
 
 // What the board shows for a draw type in a panel of that size, drawn by
-// scopedump, with the graticule that panelshot paints from the board's
-// structure over it (at the board's default graticule brightness).
-Reference scopedumpReference(const QString &dir, int type, QSize size, uint32_t flags)
+// scopedump (for the active region when there is one, zoomed as the panel
+// is), with the graticule that panelshot paints from the board's structure
+// over it (at the board's default graticule brightness): the program draws
+// the graticule unzoomed.
+Reference scopedumpReference(const QString &dir, int type, QSize size, uint32_t flags, const Look &look)
 {
     const QString base = QString("%1/scopedump-%2-%3x%4").arg(dir).arg(type).arg(size.width()).arg(size.height());
     const QString sz = QString("%1x%2").arg(size.width()).arg(size.height());
     const QString word = QString::number(flags);
-    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"),
-        {"--source", "bars75", "--type", QString::number(type), "--flags", word, "--size", sz, "--png",
-         base + ".png", "--structure", base + ".bin"});
+    QStringList options{"--source", "bars75", "--type", QString::number(type), "--flags", word, "--size", sz,
+                        "--png", base + ".png", "--structure", base + ".bin"};
+    if (look.region) {
+        const auto &g = *look.region;
+        options << "--region" << QString("%1,%2,%3,%4").arg(g[0]).arg(g[1]).arg(g[2]).arg(g[3]);
+    }
+    if (look.zoom != 1)
+        options << "--zoom" << QString::number(look.zoom);
+    run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"), options);
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/panelshot"),
         {"graticule", "--type", QString::number(type), "--flags", word, "--brightness", "50", "--size", sz,
          "--structure", base + ".bin", base + "-graticule.png"});
     Reference ref;
     ref.trace = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    // A zoomed panel shows the zoom's value bottom right in a box 120 x 36.
+    if (look.zoom != 1)
+        ref.label = QRect(size.width() - 1 - 119, size.height() - 1 - 35, 120, 36);
     ref.image = ref.trace;
     ref.covered = QImage(ref.trace.size(), QImage::Format_ARGB32);
     ref.covered.fill(Qt::transparent);
@@ -262,25 +297,37 @@ Reference scopedumpReference(const QString &dir, int type, QSize size, uint32_t 
 
 QString lastRecord(const QStringList &lines, int index);
 
+// A word of a journal record ("value2", "extra3", ...).
+int recordWord(const QString &record, const char *name)
+{
+    const QString key = QString(" %1=").arg(name);
+    const int at = record.indexOf(key);
+    return at < 0 ? 0 : int(record.mid(at + key.size()).section(' ', 0, 0).toLongLong());
+}
+
 // The draw-flag word panel `index` was last drawn with, as the board's
 // journal has it (without the scope view's DF_SENT): the board honours the
 // options, so the reference is drawn with the same word.
 uint32_t panelWord(int index)
 {
-    const QString record = lastRecord(e2e::journal(), index);
-    const int at = record.indexOf(" value2=");
-    return at < 0 ? 0u : uint32_t(record.mid(at + 8).section(' ', 0, 0).toLongLong()) & ~uint32_t(DF_SENT);
+    return uint32_t(recordWord(lastRecord(e2e::journal(), index), "value2")) & ~uint32_t(DF_SENT);
 }
 
+// Each scope panel's trace figure (dB), by panel.
+using TraceFigures = std::map<int, double>;
+
 // Each panel shows what it should: the picture's eight 75 % bars as ffmpeg
-// renders the frame; a scope what scopedump draws for its type and size.
-void checkPanels(const QImage &shot, int count, const QString &dir, const QImage &bars)
+// renders the frame; a scope what scopedump draws for its type and size
+// (and the look's region and zoom).
+TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, const QImage &bars, const Look &look,
+                         const char *name)
 {
     const QSize view(shot.width() - kSideColumn, shot.height());
     std::vector<QImage> panels;
+    TraceFigures figures;
     for (int i = 0; i < count; ++i) {
         const int type = drawTypeOf(i, count);
-        SCOPED_TRACE(testing::Message() << "panel " << i << " draw type " << type);
+        SCOPED_TRACE(testing::Message() << name << ": panel " << i << " draw type " << type);
         const QRect r = panelRect(i, count, view);
         // The next panel covers the shared column; the view clips the last.
         const QRect seen = QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) & QRect(QPoint(0, 0), view);
@@ -290,6 +337,9 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
             EXPECT_GT(litDifference(part, panels[j]), 0.5) << "looks like panel " << j;
         panels.push_back(part);
         if (type == 254) {
+            // The area selection shades the picture around the region.
+            if (look.region)
+                continue;
             // The 16:9 picture fills the panel's width, centred vertically.
             const int y = r.top() + r.height() / 2;
             for (int k = 0; k < 8; ++k) {
@@ -301,17 +351,18 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
             }
             continue;
         }
-        Reference ref = scopedumpReference(dir, type, r.size(), panelWord(i));
+        Reference ref = scopedumpReference(dir, type, r.size(), panelWord(i), look);
         const QRect inside(QPoint(0, 0), seen.size());
         ref.image = ref.image.copy(inside);
         ref.trace = ref.trace.copy(inside);
         ref.covered = ref.covered.copy(inside);
         ref.graticule = ref.graticule.copy(inside);
-        const double db = psnr(part, ref.image), traceDb = tracePsnr(part, ref);
+        const double db = psnr(part, ref.image, ref.label), traceDb = tracePsnr(part, ref);
         const auto [bright, shown] = brightShown(part, ref);
-        std::printf("%d panels: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump, trace %.1f dB, "
+        std::printf("%d panels, %s: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump, trace %.1f dB, "
                     "%d of %d bright samples bright\n",
-                    count, i, type, r.width(), r.height(), db, traceDb, shown, bright);
+                    count, name, i, type, r.width(), r.height(), db, traceDb, shown, bright);
+        figures[i] = traceDb;
         // The waveforms' graticule has the most text (scale numbers and
         // captions), which the program draws in its own application font
         // and panelshot in the default one: about 1 dB goes to that.
@@ -324,13 +375,14 @@ void checkPanels(const QImage &shot, int count, const QString &dir, const QImage
             EXPECT_GE(bright, 9) << "the reference has no bright trace";
         }
         EXPECT_GE(shown, bright * 95 / 100) << "bright trace samples missing on the screen";
-        if (type == 2) {
+        if (type == 2 && !look.region) {
             // The 75 % bars: six colour dots and the white and black bars
             // at the centre, each a 3 x 3 spot at full value, of which the
             // target boxes' marks leave at least three pixels.
             EXPECT_GE(bright, 7 * 3);
         }
     }
+    return figures;
 }
 
 // Whether every visible panel has painted something.
@@ -343,64 +395,174 @@ bool allPainted(const QImage &shot, int count)
     return true;
 }
 
-TEST(ScopeLayouts, StoredLayoutsShowTheirPanels)
+// Photographs the window until every panel has painted and two
+// photographs in a row agree (the still bars, the graticules rebuilt after
+// the layout's sizes): a busy machine may take a while. The photograph is
+// kept in the build folder's "e2e-shots".
+QImage settledShot(const QString &window, int count, const QString &name)
+{
+    const QString shots = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
+    QDir().mkpath(shots);
+    const QString path = QString("%1/%2.png").arg(shots, name);
+    QImage image, previous;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        previous = image;
+        QThread::msleep(kSettleMs);
+        run("import", {"-window", window, path});
+        image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    } while (!image.isNull() && (!allPainted(image, count) || image != previous) &&
+             clock.elapsed() < kPaintTimeoutMs);
+    return image;
+}
+
+// The last active region the board was sent (left, right, top, bottom).
+std::optional<std::array<int, 4>> sentRegion(const QStringList &lines)
+{
+    const QStringList sets = lines.filter("set id=64008 ");
+    if (sets.isEmpty())
+        return std::nullopt;
+    const QString &last = sets.last();
+    return std::array<int, 4>{recordWord(last, "extra2"), recordWord(last, "extra3"), recordWord(last, "value2"),
+                              recordWord(last, "value3")};
+}
+
+// The area selection as a user makes it: the control bar's Area Select,
+// then a drag over the picture panel (panel 0) from `from` to `to` (panel
+// pixels). The region the board received, once it has.
+std::optional<std::array<int, 4>> dragRegion(const QString &window, QPoint from, QPoint to)
+{
+    const int before = e2e::journal().filter("set id=64008 ").size();
+    e2e::click(window, kAreaSelect);
+    // Selection mode sends the region it starts from, once per panel.
+    if (!e2e::waitForJournal(
+            [&](const QStringList &lines) { return lines.filter("set id=64008 ").size() > before; }))
+        return std::nullopt;
+    QThread::msleep(300);
+    const auto selecting = sentRegion(e2e::journal());
+    const auto move = [&](QPoint at) {
+        run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+    };
+    move(from);
+    run("xdotool", {"mousedown", "1"});
+    for (int k = 1; k <= 4; ++k)
+        move(from + (to - from) * k / 4);
+    run("xdotool", {"mouseup", "1"});
+    std::optional<std::array<int, 4>> dragged;
+    e2e::waitForJournal([&](const QStringList &lines) {
+        dragged = sentRegion(lines);
+        return dragged != selecting;
+    });
+    return dragged != selecting ? dragged : std::nullopt;
+}
+
+// Turns the wheel `steps` notches up over the middle of every scope panel
+// (each notch zooms by 0.1), then takes the mouse off the scope view.
+void zoomScopes(const QString &window, int count, QSize view, int steps)
+{
+    for (int i = 0; i < count; ++i) {
+        if (drawTypeOf(i, count) == 254)
+            continue;
+        const QPoint centre = panelRect(i, count, view).center();
+        run("xdotool", {"mousemove", "--window", window, QString::number(centre.x()), QString::number(centre.y()),
+                        "click", "--repeat", QString::number(steps), "--delay", "60", "4"});
+    }
+    run("xdotool", {"mousemove", "--window", window, QString::number(view.width() + 100), "20"});
+}
+
+enum class Change { None, Region, Zoom };
+
+struct PanelsCase {
+    int count;
+    Change change;
+};
+
+const char *changeName(Change c)
+{
+    return c == Change::Region ? "region" : c == Change::Zoom ? "zoom" : "plain";
+}
+
+// The case as ctest lists it.
+void PrintTo(const PanelsCase &c, std::ostream *os)
+{
+    *os << c.count << " panels, " << changeName(c.change);
+}
+
+class StoredLayoutsShowTheirPanels : public testing::TestWithParam<PanelsCase>
+{
+};
+
+// Each case starts the program once on its own X server (ctest runs the
+// cases side by side): the layout's panels against the engine's images,
+// then, for a region or zoom case, the same panels again after the change.
+TEST_P(StoredLayoutsShowTheirPanels, AsTheEngineDrawsThem)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    const QString shots = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
-    QDir().mkpath(shots);
-    const QImage bars = ffmpegBars(shots);
+    const auto [count, change] = GetParam();
+    const QString dir = QDir::tempPath();
+    const QImage bars = ffmpegBars(dir);
     ASSERT_FALSE(bars.isNull()) << "ffmpeg did not render the simulator's frame";
-    for (int count : {1, 2, 4, 6}) {
-        SCOPED_TRACE(testing::Message() << count << " panels");
-        storeLayout(count);
-        e2e::resetJournal(); // the panels' words, for the references
-        QProcess viremo;
-        viremo.setProcessChannelMode(QProcess::ForwardedChannels);
-        viremo.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/viremo"), QStringList());
-        ASSERT_TRUE(viremo.waitForStarted());
-        const QString window = mainWindowOf(viremo.processId());
-        ASSERT_FALSE(window.isEmpty());
-        const QString path = QString("%1/layout%2.png").arg(shots).arg(count);
-        // Photograph the window until every panel has painted and two
-        // photographs in a row agree (the still bars, the graticules rebuilt
-        // after the layout's sizes): a busy machine may take a while.
-        QImage image, previous;
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            previous = image;
-            QThread::msleep(kSettleMs);
-            run("import", {"-window", window, path});
-            image = QImage(path).convertToFormat(QImage::Format_RGB32);
-        } while (!image.isNull() && (!allPainted(image, count) || image != previous) &&
-                 clock.elapsed() < kPaintTimeoutMs);
-        viremo.terminate();
-        if (!viremo.waitForFinished(10000))
-            viremo.kill();
-        ASSERT_FALSE(image.isNull()) << path.toStdString();
-        EXPECT_GE(image.width(), 1000);
-        checkPanels(image.convertToFormat(QImage::Format_RGB32), count, shots, bars);
+    storeLayout(count);
+    e2e::resetJournal(); // the panels' words, for the references
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString window = mainWindowOf(viremo.pid());
+    ASSERT_FALSE(window.isEmpty());
+    const QString name = change == Change::None ? QString("layout%1").arg(count)
+                                                : QString("layout%1-%2").arg(count).arg(changeName(change));
+    const QImage plain = settledShot(window, count, change == Change::None ? name : name + "-before");
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_GE(plain.width(), 1000);
+    const TraceFigures before = checkPanels(plain, count, dir, bars, Look{}, "plain");
+    if (change == Change::None)
+        return;
+
+    const QSize view(plain.width() - kSideColumn, plain.height());
+    Look look;
+    if (change == Change::Region) {
+        // Across the picture from inside the top bar to below the bottom
+        // one: the columns of the yellow to the red bar, every line.
+        const QRect picture = panelRect(0, count, view);
+        look.region = dragRegion(window, QPoint(picture.width() * 3 / 16, 4),
+                                 QPoint(picture.width() * 12 / 16, picture.height() - 4));
+        ASSERT_TRUE(look.region) << "the board received no region";
+        const auto &g = *look.region;
+        std::printf("region %d %d %d %d\n", g[0], g[1], g[2], g[3]);
+        EXPECT_TRUE(g[0] > 0 && g[1] < 1920 && g[0] < g[1] && g[2] < g[3]) << "not the dragged region";
+    } else {
+        const int steps = 5;
+        zoomScopes(window, count, view, steps);
+        look.zoom = 1 + 0.1 * steps;
     }
+    const QImage changed = settledShot(window, count, name);
+    ASSERT_FALSE(changed.isNull());
+    const TraceFigures after = checkPanels(changed, count, dir, bars, look, changeName(change));
+    // Each figure beside the plain one. They may differ by a few dB where the
+    // program and the reference take a shrunk texture's samples from windows
+    // that start a texel apart (the zoomed chromaticity diagram's points);
+    // every figure holds the 35 dB bound.
+    for (const auto &[panel, db] : after)
+        if (before.count(panel))
+            std::printf("%d panels: panel %d (draw type %d) trace %.1f dB plain, %.1f dB %s (%+.1f dB)\n", count,
+                        panel, drawTypeOf(panel, count), before.at(panel), db,
+                        change == Change::Region ? "with the region" : "zoomed", db - before.at(panel));
+    EXPECT_EQ(after.size(), before.size());
 }
 
-// Centres of the groups of lit pixels (a pixel within `reach` of a group's
-// first pixel joins it).
-std::vector<QPoint> litSpots(const QImage &image, int level, int reach)
+std::string caseName(const testing::TestParamInfo<PanelsCase> &info)
 {
-    std::vector<QPoint> spots;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (brightest(image.pixel(x, y)) < level)
-                continue;
-            const bool near = std::any_of(spots.begin(), spots.end(), [&](const QPoint &p) {
-                return std::abs(p.x() - x) <= reach && std::abs(p.y() - y) <= reach;
-            });
-            if (!near)
-                spots.emplace_back(x, y);
-        }
-    return spots;
+    const Change c = info.param.change;
+    const char *suffix = c == Change::Region ? "Region" : c == Change::Zoom ? "Zoom" : "";
+    return "Layout" + std::to_string(info.param.count) + suffix;
 }
+
+INSTANTIATE_TEST_SUITE_P(ScopeLayouts, StoredLayoutsShowTheirPanels,
+                         testing::Values(PanelsCase{1, Change::None}, PanelsCase{2, Change::None},
+                                         PanelsCase{4, Change::None}, PanelsCase{6, Change::None},
+                                         PanelsCase{6, Change::Region}, PanelsCase{6, Change::Zoom}),
+                         caseName);
 
 // FFmpeg's vectorscope of the board's own 75 % bars frame marks the points
 // the board's vectorscope lights: six colours and the centre.
@@ -420,7 +582,7 @@ TEST(ScopeOutside, FfmpegVectorscopeMarksTheSamePoints)
     const std::vector<QPoint> marked = litSpots(ffmpeg.convertToFormat(QImage::Format_RGB32), 1, 4);
     // The board's vectorscope in a square panel whose trace area (90 %,
     // 1080 pixels) shows the 1024-sample plane.
-    const int side = 1200, area = 1080;
+    const int side = 1200;
     run(QStringLiteral(VIREMO_BINARY_DIR "/bin/scopedump"),
         {"--source", "bars75", "--type", "2", "--size", QString("%1x%1").arg(side), "--png", ours});
     const QImage board = QImage(ours).convertToFormat(QImage::Format_RGB32);
@@ -428,14 +590,10 @@ TEST(ScopeOutside, FfmpegVectorscopeMarksTheSamePoints)
     const std::vector<QPoint> lit = litSpots(board, 128, 6);
     EXPECT_EQ(marked.size(), 7u);
     EXPECT_EQ(lit.size(), marked.size());
-    for (const QPoint &m : marked) {
-        const QPointF want((side - area) / 2.0 + (m.x() + 0.5) * area / 1024.0,
-                           (side - area) / 2.0 + (m.y() + 0.5) * area / 1024.0);
-        const bool found = std::any_of(lit.begin(), lit.end(), [&](const QPoint &p) {
-            return std::abs(p.x() - want.x()) <= 5 && std::abs(p.y() - want.y()) <= 5;
-        });
-        EXPECT_TRUE(found) << "ffmpeg's point at Cb " << m.x() << ", Cr " << 1023 - m.y() << " (panel "
-                           << want.x() << ", " << want.y() << ") is dark on the board's vectorscope";
+    for (const QPoint &m : scopeimages::unlitPoints(marked, lit, side, 5)) {
+        const QPointF want = scopeimages::vectorPanelPoint(m, side);
+        ADD_FAILURE() << "ffmpeg's point at Cb " << m.x() << ", Cr " << 1023 - m.y() << " (panel " << want.x()
+                      << ", " << want.y() << ") is dark on the board's vectorscope";
     }
 }
 

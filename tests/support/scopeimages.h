@@ -1,6 +1,5 @@
-// Image checks the scope tests share: groups of lit pixels, where FFmpeg's
-// vectorscope points land on a square vectorscope panel of the board, and a
-// panel's pan-free zoom applied to a reference image.
+// Image checks the scope tests share: groups of lit pixels, and where
+// FFmpeg's vectorscope points land on a square vectorscope panel of the board.
 #pragma once
 
 #include <QImage>
@@ -63,28 +62,6 @@ inline std::vector<QPoint> unlitPoints(const std::vector<QPoint> &marked, const 
             unlit.push_back(m);
     }
     return unlit;
-}
-
-// A panel zoomed by `zoom` without pan scales its trace about the centre of
-// the rectangle it draws the trace in (the GL viewport, in panel pixels
-// from the top-left corner) and shows nothing of it outside that rectangle:
-// screen pixel p shows the unzoomed pixel centre + (p - centre) / zoom.
-// Pixels outside `area` come out black.
-inline QImage zoomedAbout(const QImage &image, const QRectF &area, double zoom)
-{
-    QImage out(image.size(), QImage::Format_RGB32);
-    out.fill(Qt::black);
-    const QPointF c = area.center();
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x) {
-            if (!area.contains(QPointF(x + 0.5, y + 0.5)))
-                continue;
-            const int sx = int(std::floor(c.x() + (x + 0.5 - c.x()) / zoom));
-            const int sy = int(std::floor(c.y() + (y + 0.5 - c.y()) / zoom));
-            if (image.valid(sx, sy))
-                out.setPixel(x, y, image.pixel(sx, sy));
-        }
-    return out;
 }
 
 } // namespace scopeimages

@@ -26,11 +26,30 @@ Rect intRect(const std::vector<uint8_t> &s)
             double(word<int32_t>(s, 12))};
 }
 
+// A panel's zoom without pan: the trace scaled by `factor` about the
+// centre of the area the panel draws it in, nothing of it outside that area.
+struct Zoom {
+    double factor = 1;
+    Rect area{0, 0, 0, 0};
+    bool smooth = false; // the panel filters the texture linearly
+
+    Rect apply(Rect r) const
+    {
+        if (factor == 1)
+            return r;
+        const double cx = (area.l + area.r) / 2, cy = (area.t + area.b) / 2;
+        return {cx + (r.l - cx) * factor, cy + (r.t - cy) * factor, cx + (r.r - cx) * factor,
+                cy + (r.b - cy) * factor};
+    }
+};
+
 // Draws a plane (or its rows [r0, r1)) into the rectangle, adding light;
 // a screen pixel shows the brightest of the samples it covers, as the
 // panel's line mesh draws every row.
-void place(QImage *out, const PanelPlane &p, Rect dst, int r0 = 0, int r1 = -1)
+void place(QImage *out, const PanelPlane &p, Rect dst, const Zoom &zoom, int r0 = 0, int r1 = -1)
 {
+    const bool smooth = zoom.smooth;
+    dst = zoom.apply(dst);
     const int w = p.info.width;
     if (r1 < 0)
         r1 = p.info.height;
@@ -54,17 +73,51 @@ void place(QImage *out, const PanelPlane &p, Rect dst, int r0 = 0, int r1 = -1)
             rgb[2] = v & 0xFF;
         }
     };
-    const int T = std::max(0, int(std::floor(dst.t))), B = std::min(out->height(), int(std::ceil(dst.b)));
-    const int L = std::max(0, int(std::floor(dst.l))), R = std::min(out->width(), int(std::ceil(dst.r)));
+    int T = std::max(0, int(std::floor(dst.t))), B = std::min(out->height(), int(std::ceil(dst.b)));
+    int L = std::max(0, int(std::floor(dst.l))), R = std::min(out->width(), int(std::ceil(dst.r)));
+    if (zoom.factor != 1) {
+        T = std::max(T, int(std::ceil(zoom.area.t - 0.5)));
+        B = std::min(B, int(std::ceil(zoom.area.b - 0.5)));
+        L = std::max(L, int(std::ceil(zoom.area.l - 0.5)));
+        R = std::min(R, int(std::ceil(zoom.area.r - 0.5)));
+    }
+    // Zoomed in past one sample a pixel, a pixel shows the sample under its
+    // centre, as a texture drawn larger than it is.
+    const bool wider = zoom.factor != 1 && dw > w, taller = zoom.factor != 1 && dh > r1 - r0;
     for (int y = T; y < B; ++y) {
-        const int sy0 = r0 + std::max(0, int(std::floor((y - dst.t) * (r1 - r0) / dh)));
-        const int sy1 = std::min(r1, std::max(sy0 + 1, r0 + int(std::ceil((y + 1 - dst.t) * (r1 - r0) / dh))));
+        int sy0 = r0 + std::max(0, int(std::floor((y - dst.t) * (r1 - r0) / dh)));
+        int sy1 = std::min(r1, std::max(sy0 + 1, r0 + int(std::ceil((y + 1 - dst.t) * (r1 - r0) / dh))));
+        if (taller) {
+            sy0 = std::clamp(r0 + int(std::floor((y + 0.5 - dst.t) * (r1 - r0) / dh)), r0, r1 - 1);
+            sy1 = sy0 + 1;
+        }
         QRgb *line = reinterpret_cast<QRgb *>(out->scanLine(y));
         for (int x = L; x < R; ++x) {
-            const int sx0 = std::max(0, int(std::floor((x - dst.l) * w / dw)));
-            const int sx1 = std::min(w, std::max(sx0 + 1, int(std::ceil((x + 1 - dst.l) * w / dw))));
+            int sx0 = std::max(0, int(std::floor((x - dst.l) * w / dw)));
+            int sx1 = std::min(w, std::max(sx0 + 1, int(std::ceil((x + 1 - dst.l) * w / dw))));
+            if (wider) {
+                sx0 = std::clamp(int(std::floor((x + 0.5 - dst.l) * w / dw)), 0, w - 1);
+                sx1 = sx0 + 1;
+            }
             int best[3] = {0, 0, 0};
-            for (int sy = sy0; sy < sy1; ++sy)
+            if (smooth && wider && taller) {
+                // Between the four samples around the pixel's centre.
+                const double u = (x + 0.5 - dst.l) * w / dw - 0.5, v = (y + 0.5 - dst.t) * (r1 - r0) / dh - 0.5;
+                const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+                const double fu = u - u0, fv = v - v0;
+                double sum[3] = {0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    const int sx = std::clamp(u0 + (k & 1), 0, w - 1), sy = std::clamp(r0 + v0 + k / 2, r0, r1 - 1);
+                    const double weight = ((k & 1) ? fu : 1 - fu) * (k / 2 ? fv : 1 - fv);
+                    int rgb[3];
+                    channels(sx, sy, rgb);
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += weight * rgb[c];
+                }
+                for (int c = 0; c < 3; ++c)
+                    best[c] = int(std::lround(sum[c]));
+            }
+            for (int sy = sy0; sy < sy1 && !(smooth && wider && taller); ++sy)
                 for (int sx = sx0; sx < sx1; ++sx) {
                     int rgb[3];
                     channels(sx, sy, rgb);
@@ -100,7 +153,7 @@ bool singleBand(uint32_t flags)
 } // namespace
 
 QImage composePanel(int32_t type, uint32_t flags, int width, int height, const std::vector<uint8_t> &structure,
-                    const std::vector<PanelPlane> &planes)
+                    const std::vector<PanelPlane> &planes, double zoom)
 {
     QImage out(width, height, QImage::Format_RGB32);
     out.fill(Qt::black);
@@ -108,6 +161,9 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
         return out;
     const PanelPlane &first = planes.front();
     const Rect whole{0, 0, double(width), double(height)};
+    // The scopes drawn as textured quads scale about the panel's centre;
+    // the histogram's and the diagram's textures are filtered linearly.
+    const Zoom z{zoom, whole, type == DT_HISTOGRAM || type == DT_CHROMATICITY};
     if (type == DT_PICTURE || type == DT_PICTURE_VIEW || type <= 0) {
         // Fitted into the panel, bars above and below or at the sides.
         const double rx = double(first.info.width) / width, ry = double(first.info.height) / height;
@@ -121,10 +177,10 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
             fit.l = width / 2.0 - half;
             fit.r = width / 2.0 + half;
         }
-        place(&out, first, fit);
+        place(&out, first, fit, Zoom{});
     } else if (type == DT_VECTOR || type == DT_LUMA_Q_VECTOR) {
         const double m = 0.9 * std::min(width, height);
-        place(&out, first, {(width - m) / 2, (height - m) / 2, (width + m) / 2, (height + m) / 2});
+        place(&out, first, {(width - m) / 2, (height - m) / 2, (width + m) / 2, (height + m) / 2}, z);
     } else if (isWave(type)) {
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 16536);
@@ -147,27 +203,30 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
                 r.t = view.t + part * double(n - 1 - p);
                 r.b = r.t + part;
             }
-            place(&out, planes[p], r);
+            // A waveform's viewport is its trace area: its zoom scales about
+            // the area's centre and stays inside it.
+            place(&out, planes[p], r, Zoom{zoom, view});
         }
     } else if (type == DT_HISTOGRAM) {
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 5312);
         if (singleBand(flags)) {
-            place(&out, first, s);
+            place(&out, first, s, z);
         } else {
             for (int k = 0; k < 3; ++k) {
                 const int h = first.info.height;
-                place(&out, first, {s.l, s.t + k * step, s.r, s.b + k * step}, k * h / 3, (k + 1) * h / 3);
+                place(&out, first, {s.l, s.t + k * step, s.r, s.b + k * step}, z, k * h / 3, (k + 1) * h / 3);
             }
         }
     } else if (type == DT_CHROMATICITY) {
         place(&out, first, {word<double>(structure, 0), word<double>(structure, 8), word<double>(structure, 16),
-                            word<double>(structure, 24)});
+                            word<double>(structure, 24)},
+              z);
     } else if (type == 16 || type == 31 || type == 128 || type == 130 || type == 131 || type == 132 ||
                type == 0x40000) {
-        place(&out, first, intRect(structure));
+        place(&out, first, intRect(structure), z);
     } else {
-        place(&out, first, whole);
+        place(&out, first, whole, z);
     }
     return out;
 }

@@ -1,6 +1,6 @@
 // scopedump: what the simulated board shows of a source.
 //   scopedump [--source S] [--type T] [--flags F] [--pair N] [--frames N] [--size WxH] --png OUT [--json OUT]
-//             [--structure OUT] [--region L,R,T,B] [--monitor MODE [--param NAME=VALUE]...]
+//             [--structure OUT] [--region L,R,T,B] [--zoom Z] [--monitor MODE [--param NAME=VALUE]...]
 //   scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]
 //   scopedump [--source S] --line-data ROW
 //   scopedump [--source S] --audio [--seconds S] [--flags F]
@@ -12,6 +12,8 @@
 // dBVU, 4 EBU dBVU) also prints the levels in that scale. --region: the
 // active picture region the scopes look at, in frame pixels (right and
 // bottom one past), as the program's area selection sets it on the board.
+// --zoom: the scope as a panel zoomed that much (0.5 to 10) without pan
+// shows it.
 #include "audiodump.h"
 #include "board.h"
 #include "compose.h"
@@ -46,6 +48,7 @@ struct Options {
     int frames = 0; // 0: the type's default
     bool regionSet = false;
     int32_t region[4] = {}; // left, right, top, bottom
+    double zoom = 1;
 };
 
 int usage()
@@ -55,7 +58,7 @@ int usage()
                          "       scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]\n"
                          "       scopedump [--source S] --line-data ROW\n"
                          "       scopedump [--source S] --audio [--seconds S] [--flags F]\n"
-                         "       (images also take --pair N, --frames N and --region L,R,T,B)\n");
+                         "       (images also take --pair N, --frames N, --region L,R,T,B and --zoom Z)\n");
     return 2;
 }
 
@@ -129,6 +132,14 @@ bool parse(int argc, char **argv, Options *o)
                 return false;
             }
             o->regionSet = true;
+        } else if (a == "--zoom") {
+            // The panel's own zoom limits.
+            char *end = nullptr;
+            o->zoom = std::strtod(v, &end);
+            if (!end || end == v || *end != '\0' || !(o->zoom >= 0.5 && o->zoom <= 10)) {
+                std::fprintf(stderr, "scopedump: --zoom takes a number from 0.5 to 10\n");
+                return false;
+            }
         } else if (a == "--png") {
             o->png = v;
         } else if (a == "--json") {
@@ -193,7 +204,7 @@ int dumpScope(Board &board, const Options &o)
         std::fprintf(stderr, "scopedump: no image for draw type %d\n", o.type);
         return 1;
     }
-    const QImage image = composePanel(o.type, o.flags, o.width, o.height, structure, planes);
+    const QImage image = composePanel(o.type, o.flags, o.width, o.height, structure, planes, o.zoom);
     if (!image.save(QString::fromStdString(o.png), "PNG")) {
         std::fprintf(stderr, "scopedump: cannot write %s\n", o.png.c_str());
         return 1;

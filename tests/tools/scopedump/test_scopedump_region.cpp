@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -94,5 +96,36 @@ TEST(ScopedumpRegion, TheWholeFrameAsARegionChangesNothingAndBadRegionsAreRefuse
         dump(std::string("--type 3 --region ") + bad, "bad", &status, &err);
         EXPECT_EQ(status, 2);
         EXPECT_NE(err.find("--region takes LEFT,RIGHT,TOP,BOTTOM"), std::string::npos) << err;
+    }
+}
+
+// --zoom: the scope as a panel zoomed by the wheel shows it; the
+// vectorscope's points move out from the panel's centre.
+TEST(ScopedumpZoom, TheVectorscopesPointsMoveOutFromTheCentre)
+{
+    const QImage plain = dump("--type 2 --size 1200x1200", "plain");
+    const QImage zoomed = dump("--type 2 --size 1200x1200 --zoom 1.5", "zoomed");
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(zoomed.isNull());
+    const std::vector<QPoint> before = scopeimages::litSpots(plain, 128, 6);
+    const std::vector<QPoint> after = scopeimages::litSpots(zoomed, 128, 6);
+    ASSERT_EQ(before.size(), 7u);
+    EXPECT_EQ(after.size(), before.size());
+    const QPointF centre(600, 600);
+    for (const QPoint &p : before) {
+        const QPointF want = centre + (QPointF(p) - centre) * 1.5;
+        const bool found = std::any_of(after.begin(), after.end(), [&](const QPoint &q) {
+            return std::abs(q.x() - want.x()) <= 4 && std::abs(q.y() - want.y()) <= 4;
+        });
+        EXPECT_TRUE(found) << "the spot at " << p.x() << ", " << p.y() << " is not at " << want.x() << ", "
+                           << want.y() << " zoomed";
+    }
+    for (const char *bad : {"0.4", "11", "x", "2x", "nan"}) {
+        SCOPED_TRACE(bad);
+        int status = 0;
+        std::string err;
+        dump(std::string("--type 2 --zoom ") + bad, "bad", &status, &err);
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(err.find("--zoom takes a number from 0.5 to 10"), std::string::npos) << err;
     }
 }
