@@ -522,15 +522,17 @@ TEST_P(StoredLayoutsShowTheirPanels, AsTheEngineDrawsThem)
     const QSize view(plain.width() - kSideColumn, plain.height());
     Look look;
     if (change == Change::Region) {
-        // Across the picture from inside the top bar to below the bottom
-        // one: the columns of the yellow to the red bar, every line.
+        // Over the picture: the columns of the yellow to the red bar, the
+        // middle half of the lines (the panels' row rules for a region that
+        // holds only some of the lines come into play).
         const QRect picture = panelRect(0, count, view);
-        look.region = dragRegion(window, QPoint(picture.width() * 3 / 16, 4),
-                                 QPoint(picture.width() * 12 / 16, picture.height() - 4));
+        look.region = dragRegion(window, QPoint(picture.width() * 3 / 16, picture.height() / 2 - 50),
+                                 QPoint(picture.width() * 12 / 16, picture.height() / 2 + 50));
         ASSERT_TRUE(look.region) << "the board received no region";
         const auto &g = *look.region;
         std::printf("region %d %d %d %d\n", g[0], g[1], g[2], g[3]);
-        EXPECT_TRUE(g[0] > 0 && g[1] < 1920 && g[0] < g[1] && g[2] < g[3]) << "not the dragged region";
+        EXPECT_TRUE(g[0] > 0 && g[1] < 1920 && g[0] < g[1] && g[2] > 0 && g[3] < 1080 && g[2] < g[3])
+            << "not the dragged region";
     } else {
         const int steps = 5;
         zoomScopes(window, count, view, steps);
