@@ -8,6 +8,8 @@
 
 #include <mediacmd.h>
 
+#include "controlgrouplayout.h"
+#include "hsscopefiles.h"
 #include "scopetypes.h"
 
 class QButtonGroup;
@@ -119,7 +121,7 @@ public:
 
     // The file dialog of the H/S scope commands: parent, save (else open),
     // caption, folder, filter; returns the chosen path, empty when cancelled.
-    using FileDialog = std::function<QString(QWidget *, bool, const QString &, const QString &, const QString &)>;
+    using FileDialog = HSScopeFiles::FileDialog;
     // Replaces the toolkit's modal dialog (tests); an empty function restores it.
     static void setFileDialog(FileDialog dialog);
 
@@ -415,4 +417,7 @@ private:
     QPaintLabel *m_captions[CaptionCount] = {};
     QCustomSlider *m_sliders[SliderCount] = {};
     QLoudnessMeterConfig *m_loudnessConfig = nullptr;
+    HSScopeFiles m_hsFiles{this, [this](MEDIACMD *cmd) { return SetMode(cmd); }};
+    ControlGroupLayout m_layout{
+        {m_checks, m_dropDowns, m_captions, m_pushButtons, m_edits, m_groups, m_radios, m_sliders}};
 };

@@ -6,6 +6,7 @@
 #include "controlgroup.h"
 #include "controlgroup_internal.h"
 
+#include "boardgateway.h"
 #include "fontbutton.h"
 #include "loudnessmeterconfig.h"
 #include "paintlabel.h"
@@ -368,3 +369,29 @@ void QControlGroup::onLoudnessCfg()
     m_loudnessConfig->reload();
     m_loudnessConfig->show();
 }
+
+void QControlGroup::setFileDialog(FileDialog dialog)
+{
+    HSScopeFiles::setFileDialog(std::move(dialog));
+}
+
+int64_t QControlGroup::SetMode(MEDIACMD *cmd)
+{
+    return ::SetMode(cmd);
+}
+
+void QControlGroup::sendHSCommand(int32_t value) { m_hsFiles.command(value); }
+void QControlGroup::runHSFileCommand(int32_t queryValue, bool save, const QString &caption, int32_t sendValue)
+{
+    m_hsFiles.runFile(queryValue, save, caption, sendValue);
+}
+void QControlGroup::onHSCalibSet() { m_hsFiles.calibSet(); }
+void QControlGroup::onHSCalibReset() { m_hsFiles.calibReset(); }
+void QControlGroup::onHSCalibLoad() { m_hsFiles.calibLoad(); }
+void QControlGroup::onHSCalibSave() { m_hsFiles.calibSave(); }
+void QControlGroup::onHSEmuReset() { m_hsFiles.emuReset(); }
+void QControlGroup::onHSEmuLoad() { m_hsFiles.emuLoad(); }
+void QControlGroup::onHSCurveSet() { m_hsFiles.curveSet(); }
+void QControlGroup::onHSCurveReset() { m_hsFiles.curveReset(); }
+void QControlGroup::onHSCurveLoad() { m_hsFiles.curveLoad(); }
+void QControlGroup::onHSCurveSave() { m_hsFiles.curveSave(); }

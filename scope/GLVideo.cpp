@@ -69,8 +69,8 @@ void GLVideo::init()
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
 
-    m_selectionMode = false;
-    m_vectorTracking = false;
+    m_gestures.setSelectionMode(false);
+    m_gestures.leave();
     m_graticuleDirty = true;
     clearGraticule(true);
 

@@ -23,6 +23,8 @@
 
 #include "graticulestructs.h"
 #include "linemesh.h"
+#include "panelgestures.h"
+#include "paneloverlay.h"
 #include "panelrules.h"
 
 #include <mediacmd.h>
@@ -102,12 +104,12 @@ public:
     void clearMesh();
 
     // Overlay switches set by the scope view for all panels.
-    void setActionSafe(bool on) { m_actionSafe = on; }
-    void setTitleSafe(bool on) { m_titleSafe = on; }
-    void setPictureFrame(bool on) { m_pictureFrame = on; }
-    void setGraphicSafe(bool on) { m_graphicSafe = on; }
-    void setActiveRegion(bool on) { m_activeRegionShown = on; }
-    void setLockPanZoom(bool on) { m_lockPanZoom = on; }
+    void setActionSafe(bool on) { m_overlay.setActionSafe(on); }
+    void setTitleSafe(bool on) { m_overlay.setTitleSafe(on); }
+    void setPictureFrame(bool on) { m_overlay.setPictureFrame(on); }
+    void setGraphicSafe(bool on) { m_overlay.setGraphicSafe(on); }
+    void setActiveRegion(bool on) { m_overlay.setActiveRegion(on); }
+    void setLockPanZoom(bool on) { m_gestures.setLockPanZoom(on); }
     bool setModeSelection(bool on);
     void killInnerZoom();
     // Line-select mode (the data view): clicks report pixels, no pan or zoom.
@@ -152,18 +154,18 @@ public:
     QPixmap graticulePixmap() const;
     // A change waits for its graticule rebuild.
     bool graticuleSettling() const { return m_graticuleSettling; }
-    bool linkedTransition() const { return m_linkedTransition; }
+    bool linkedTransition() const { return m_gestures.linkedTransition(); }
     int meshRows() const { return m_meshRows; }
     unsigned meshSampleCount(int plane) const { return m_meshCount[plane]; }
     panel::PlaneQuad meshQuad(int plane) const { return m_meshQuad[plane]; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
     const QList<kvVector2 *> &crosshairs() const { return m_crosshairs; }
-    bool selectionMode() const { return m_selectionMode; }
-    QRect pictureRectangle() const { return m_pictureRect; }
-    QRect actionSafeRectangle() const { return m_actionRect; }
-    QRect titleSafeRectangle() const { return m_titleRect; }
-    QRect graphicSafeRectangle() const { return m_graphicRect; }
-    int selectedLine() const { return m_selectedLine; }
+    bool selectionMode() const { return m_gestures.selectionMode(); }
+    QRect pictureRectangle() const { return m_overlay.pictureRect(); }
+    QRect actionSafeRectangle() const { return m_overlay.actionRect(); }
+    QRect titleSafeRectangle() const { return m_overlay.titleRect(); }
+    QRect graphicSafeRectangle() const { return m_overlay.graphicRect(); }
+    int selectedLine() const { return m_gestures.selectedLine(); }
 
 public slots:
     void refresh_gl();
@@ -212,7 +214,6 @@ private:
     void drawLabels(QPainter &painter);
     void computeSafeAreas();
     void drawZones();
-    void drawSafeZone(QRect rect, QColor colour, bool border);
     void drawCrosshairs(QPainter *painter);
     void drawInnerZoom(QPainter *painter);
     void updateToolTip(QMouseEvent *event);
@@ -238,8 +239,9 @@ private:
     bool m_refreshBusy = false;
     double m_frameRate = 30000.0 / 1001.0;
     int m_framePeriod = 33;
+    // The view's zoom and pan: the paint, the texture fills and the grabs
+    // draw with them; the gestures and the resets change them.
     float m_zoomX = 1.0f, m_zoomY = 1.0f;
-    float m_zoomStep = 0.1f, m_zoomMin = 0.5f, m_zoomMax = 10.0f;
     QTimer *m_trackingTimer = nullptr;
     QTimer *m_refreshTimer = nullptr;
     int m_drawType = DT_PICTURE;
@@ -269,22 +271,12 @@ private:
     panel::SceneRect m_scene{0, 0, 0, 0};
     panel::SceneRect m_fullView{0, 0, 0, 0};
     float m_quadDepth = 0.5f;
-    bool m_actionSafe = false, m_titleSafe = false, m_pictureFrame = false;
-    bool m_graphicSafe = false, m_activeRegionShown = false, m_lockPanZoom = false;
-    bool m_selectionMode = false;
-    bool m_vectorTracking = false;
-    bool m_linkedTransition = false;
-    QRect m_pictureRect, m_actionRect, m_titleRect, m_graphicRect;
+    PanelOverlay m_overlay;
+    PanelGestures m_gestures;
+    // The crosshairs the panel owns; the newest follows the pointer while
+    // m_crosshairDrag.
     QList<kvVector2 *> m_crosshairs;
     bool m_crosshairDrag = false;
-    QPoint m_selectionStart, m_selectionEnd;
-    bool m_hasSelectionStart = false, m_hasSelectionEnd = false;
-    enum Transition { TransitionNone = 0, TransitionPan = 1, TransitionZoom = 2 };
-    int m_transitionMode = TransitionNone;
-    QPoint m_lastPoint{-1, -1};
-    bool m_lineSelect = false;
-    bool m_buttonDown = false;
-    int m_selectedLine = 0;
     // The framebuffer and what its last paint depended on (see Grabs above).
     bool m_inPaintEvent = false;
     bool m_framebufferCurrent = false;

@@ -65,12 +65,14 @@ GLVideo::PaintKey GLVideo::paintKey()
     k.zoomX = m_zoomX;
     k.zoomY = m_zoomY;
     k.pan = QPoint(m_panX, m_panY);
-    const bool overlays[] = {m_actionSafe,   m_titleSafe,          m_pictureFrame,     m_graphicSafe,
-                             m_activeRegionShown, m_selectionMode, m_hasSelectionStart, m_hasSelectionEnd};
+    const PanelOverlay::Switches &shown = m_overlay.switches();
+    const bool overlays[] = {shown.actionSafe,   shown.titleSafe,           shown.pictureFrame,
+                             shown.graphicSafe,  shown.activeRegion,        m_gestures.selectionMode(),
+                             m_gestures.hasSelectionStart(), m_gestures.hasSelectionEnd()};
     for (size_t i = 0; i < std::size(overlays); ++i)
         k.overlays |= unsigned(overlays[i]) << i;
-    k.selectionStart = m_selectionStart;
-    k.selectionEnd = m_selectionEnd;
+    k.selectionStart = m_gestures.selectionStart();
+    k.selectionEnd = m_gestures.selectionEnd();
     k.activeRegion = g_activeRegion;
     k.dim = getDim();
     for (const kvVector2 *c : m_crosshairs)

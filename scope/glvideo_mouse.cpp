@@ -1,6 +1,6 @@
-// GLVideo: the mouse and the wheel: pan and zoom, crosshair gestures, the
-// selection drag, freeze on Ctrl+double-click, and the line-select reports
-// with the pixel tooltip.
+// GLVideo: the mouse and the wheel as PanelGestures reads them, carried out
+// on the panel: crosshairs, the selection, pan and zoom, freeze on
+// Ctrl+double-click, and the line-select reports with the pixel tooltip.
 #include "glvideo_private.h"
 
 #include "mediacmdblock.h"
@@ -11,8 +11,6 @@
 #include <QWheelEvent>
 
 #include <GL/gl.h>
-
-#include <cmath>
 
 using namespace panel;
 
@@ -26,68 +24,43 @@ QPoint rounded(const QMouseEvent *event)
     return event->localPos().toPoint();
 }
 
-kvVector2 *crosshair(int type, QPoint a, QPoint b)
-{
-    return new kvVector2{type, a.x(), a.y(), b.x(), b.y()};
-}
-
 } // namespace
 
 void GLVideo::setLineSelect(bool on)
 {
-    m_lineSelect = on;
+    m_gestures.setLineSelect(on);
 }
 
 void GLVideo::mousePressEvent(QMouseEvent *event)
 {
     const QPoint point = rounded(event);
-    if (m_lineSelect) {
-        m_buttonDown = true;
-        return;
-    }
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const bool shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier, ctrl = mods & Qt::ControlModifier;
-    switch (event->button()) {
-    case Qt::LeftButton:
-        m_buttonDown = true;
-        if (shift || alt || ctrl) {
-            int shape = -1;
-            if (shift && !alt && !ctrl)
-                addCrosshair(crosshair(0, point, QPoint(0, 0)));
-            else if (shift && ctrl && !alt)
-                shape = 1;
-            else if (shift && alt && ctrl)
-                shape = 2;
-            else if (shift && alt && !ctrl)
-                undoCrosshair();
-            else if (ctrl && alt && !shift)
-                shape = 3;
-            if (shape >= 0) {
-                m_crosshairDrag = true;
-                addCrosshair(crosshair(shape, point, point));
-            }
-        } else if (m_selectionMode) {
-            startInnerZoom(point);
-        } else {
-            m_lastPoint = point;
-            m_transitionMode = TransitionPan;
-        }
+    const PanelGestures::Press press = m_gestures.press(point, event->button(), event->modifiers());
+    switch (press.kind) {
+    case PanelGestures::Press::Crosshair:
+        if (press.dragged())
+            m_crosshairDrag = true;
+        addCrosshair(new kvVector2{press.shape, point.x(), point.y(), press.dragged() ? point.x() : 0,
+                                   press.dragged() ? point.y() : 0});
         break;
-    case Qt::RightButton:
-        if (shift) {
-            removeAllCrosshairs();
-            break;
-        }
-        m_linkedTransition = true;
+    case PanelGestures::Press::UndoCrosshair:
+        undoCrosshair();
+        break;
+    case PanelGestures::Press::RemoveCrosshairs:
+        removeAllCrosshairs();
+        break;
+    case PanelGestures::Press::StartSelection:
+        update();
+        break;
+    case PanelGestures::Press::LinkedReset:
         resetTransition();
         if (parentWidget())
             QTimer::singleShot(kLinkedResetMs, parentWidget(), SLOT(onResetTransitions()));
         break;
-    case Qt::MiddleButton:
+    case PanelGestures::Press::OneToOne:
         if (m_graticuleClass == GRAT_NONE)
             oneToOne();
         break;
-    default:
+    case PanelGestures::Press::None:
         break;
     }
 }
@@ -95,47 +68,42 @@ void GLVideo::mousePressEvent(QMouseEvent *event)
 void GLVideo::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint point = rounded(event);
-    if (m_selectionMode) {
-        if (m_buttonDown)
-            modInnerZoom(point);
-        return;
-    }
-    if (m_lineSelect) {
-        updateToolTip(event);
-        return;
-    }
-    if (!m_buttonDown) {
-        setFocus(Qt::OtherFocusReason);
-        if (m_drawType == DT_VECTOR)
-            m_vectorTracking = true;
-        return;
-    }
-    if (m_crosshairDrag && !m_crosshairs.isEmpty()) {
-        kvVector2 *newest = m_crosshairs.last();
-        newest->x2 = point.x();
-        newest->y2 = point.y();
+    switch (m_gestures.move(point, m_drawType)) {
+    case PanelGestures::Move::ExtendSelection:
         update();
-    } else if (m_transitionMode == TransitionPan) {
-        processTransition(point, 0, Qt::NoModifier);
+        break;
+    case PanelGestures::Move::LineTip:
+        updateToolTip(event);
+        break;
+    case PanelGestures::Move::Hover:
+        setFocus(Qt::OtherFocusReason);
+        break;
+    case PanelGestures::Move::Drag:
+        if (m_crosshairDrag && !m_crosshairs.isEmpty()) {
+            kvVector2 *newest = m_crosshairs.last();
+            newest->x2 = point.x();
+            newest->y2 = point.y();
+            update();
+        } else if (m_gestures.panning()) {
+            processTransition(point, 0, Qt::NoModifier);
+        }
+        break;
+    case PanelGestures::Move::None:
+        break;
     }
 }
 
 void GLVideo::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_buttonDown = false;
-    m_linkedTransition = false;
-    if (m_selectionMode)
+    const PanelGestures::Release release = m_gestures.release(event->button());
+    if (release.applySelection)
         setInnerRect();
-    if (event->button() != Qt::LeftButton)
+    if (!release.left)
         return;
     m_crosshairDrag = false;
-    if (m_lineSelect && m_viewWidth != 0 && m_viewHeight != 0) {
-        const QPoint p = rounded(event);
-        const QPoint video(int(double(p.x()) / m_viewWidth * m_videoWidth),
-                           int(double(p.y()) / m_viewHeight * m_videoHeight));
-        m_selectedLine = video.y();
-        emit clicked(video);
-    }
+    const QSize view{int(m_viewWidth), int(m_viewHeight)}, video = videoSize();
+    if (const std::optional<QPoint> at = m_gestures.lineClick(rounded(event), view, video))
+        emit clicked(*at);
 }
 
 void GLVideo::mouseDoubleClickEvent(QMouseEvent *event)
@@ -164,46 +132,36 @@ void GLVideo::wheelEvent(QWheelEvent *event)
 {
     const QPoint angle = event->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();
-    if (m_lineSelect) {
-        if (event->modifiers() & Qt::ControlModifier)
-            processPixelScroll(delta, event->modifiers());
-        else
-            processLineScroll(delta, event->modifiers());
-        return;
+    switch (m_gestures.wheel(event->modifiers())) {
+    case PanelGestures::Wheel::PixelStep:
+        processPixelScroll(delta, event->modifiers());
+        break;
+    case PanelGestures::Wheel::LineStep:
+        processLineScroll(delta, event->modifiers());
+        break;
+    case PanelGestures::Wheel::Zoom:
+        processTransition(event->position().toPoint(), delta, event->modifiers());
+        break;
+    case PanelGestures::Wheel::Ignore:
+        break;
     }
-    if (m_buttonDown || m_selectionMode)
-        return;
-    m_transitionMode = TransitionZoom;
-    processTransition(event->position().toPoint(), delta, event->modifiers());
 }
 
 void GLVideo::leaveEvent(QEvent *event)
 {
-    m_vectorTracking = false;
+    m_gestures.leave();
     QOpenGLWidget::leaveEvent(event);
 }
 
 void GLVideo::processTransition(QPoint point, int delta, Qt::KeyboardModifiers modifiers)
 {
-    if ((m_transitionMode != TransitionPan && m_transitionMode != TransitionZoom) || !m_channel) {
-        m_lastPoint = QPoint(-1, -1);
+    PanelGestures::View view{m_zoomX, m_zoomY, m_panX, m_panY};
+    if (!m_gestures.transition(point, delta, modifiers, m_channel != nullptr, m_drawType, view))
         return;
-    }
-    if (m_lastPoint == QPoint(-1, -1))
-        m_lastPoint = point;
-    if (m_lockPanZoom)
-        return;
-    if (!isPanZoomLocked(m_drawType)) {
-        if (m_transitionMode == TransitionPan) {
-            m_panX += point.x() - m_lastPoint.x();
-            m_panY -= point.y() - m_lastPoint.y();
-            m_lastPoint = point;
-        } else {
-            const Zoom z = zoomStep(Zoom{m_zoomX, m_zoomY}, delta, int(modifiers), m_drawType);
-            m_zoomX = z.x;
-            m_zoomY = z.y;
-        }
-    }
+    m_zoomX = view.zoomX;
+    m_zoomY = view.zoomY;
+    m_panX = view.panX;
+    m_panY = view.panY;
     update();
 }
 
@@ -219,24 +177,20 @@ void GLVideo::processLineScroll(int delta, Qt::KeyboardModifiers modifiers)
 
 void GLVideo::onVectorWaveTracking()
 {
-    if (m_vectorTracking)
+    if (m_gestures.vectorTracking())
         update();
 }
 
 void GLVideo::updateToolTip(QMouseEvent *event)
 {
-    if (m_viewWidth == 0 || m_viewHeight == 0)
-        return;
     const QPoint p = rounded(event);
-    const int line = int(double(p.y()) / m_viewHeight * m_videoHeight);
-    const int pixel = int(double(p.x()) / m_viewWidth * m_videoWidth);
-    if (line < 0 || line > int(m_videoHeight) || pixel < 0 || pixel > int(m_videoWidth))
+    const QSize view{int(m_viewWidth), int(m_viewHeight)}, video = videoSize();
+    const std::optional<QPoint> at = m_gestures.lineTip(p, view, video);
+    if (!at)
         return;
-    if (m_buttonDown) {
-        m_selectedLine = line;
-        emit clicked(QPoint(pixel, line));
-    }
-    QToolTip::showText(event->globalPos(), pixelToolTip(pixel, line, getPixel(p)), this);
+    if (m_gestures.buttonDown())
+        emit clicked(*at);
+    QToolTip::showText(event->globalPos(), pixelToolTip(at->x(), at->y(), getPixel(p)), this);
 }
 
 QColor GLVideo::getPixel(QPoint point)

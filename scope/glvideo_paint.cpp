@@ -27,11 +27,6 @@ namespace {
 constexpr int kBusyRearmMs = 100;
 constexpr int kNoChannelRearmMs = 100;
 constexpr int kNoTextureRearmMs = 50;
-constexpr int kLabelFontGrowth = 3;
-constexpr int kLabelHeight = 36;
-constexpr int kZoomLabelWidth = 120;
-constexpr int kZoomPairLabelWidth = 160;
-constexpr int kMovedLabelWidth = 50;
 constexpr float kVectorArea = 0.9f;
 
 int32_t wordAt(const std::vector<uint32_t> &words, uint32_t byteOffset)
@@ -458,28 +453,4 @@ void GLVideo::drawTexelsAsShown(GLuint texture, float L, float R, float T, float
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
-}
-
-void GLVideo::drawLabels(QPainter &painter)
-{
-    QFont font = painter.font();
-    const qreal size = font.pointSizeF();
-    font.setPointSizeF(size + kLabelFontGrowth);
-    painter.setFont(font);
-    painter.setPen(Qt::green);
-    const int W1 = width() - 1, H1 = height() - 1;
-    int labelWidth = kZoomLabelWidth;
-    if (m_zoomX == m_zoomY && m_zoomX != 1.0f) {
-        painter.drawText(QRect(W1 - 119, H1 - 35, kZoomLabelWidth, kLabelHeight), Qt::AlignCenter,
-                         QString("Zoom: %1").arg(double(m_zoomY)));
-    } else if (m_zoomX != m_zoomY) {
-        labelWidth = kZoomPairLabelWidth;
-        painter.drawText(QRect(W1 - 159, H1 - 35, kZoomLabelWidth, kLabelHeight), Qt::AlignCenter,
-                         QString("Zoom: %1/%2").arg(double(m_zoomX)).arg(double(m_zoomY)));
-    }
-    if (m_panX != 0 || m_panY != 0)
-        painter.drawText(QRect(W1 + 1 - labelWidth - kMovedLabelWidth, H1 - 35, kMovedLabelWidth, kLabelHeight),
-                         Qt::AlignCenter, QString("Moved"));
-    font.setPointSizeF(size);
-    painter.setFont(font);
 }

@@ -14,6 +14,7 @@
 #include "kvColor.h"
 #include "mediacmdblock.h"
 #include "renderthread.h"
+#include "scopeshots.h"
 #include "settingsvmo.h"
 #include "vidsignal.h"
 
@@ -74,6 +75,7 @@ QScopeView::QScopeView(QWidget *parent)
 
     m_container = new GLVideoContainer(this);
     m_container->initSurface();
+    m_shots = std::make_unique<ScopeShots>(*m_container);
     for (int i = 0; i < 6; ++i) {
         auto *p = new GLVideo(i, m_container);
         m_container->setPanel(i, p);

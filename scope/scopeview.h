@@ -31,6 +31,7 @@ class QFrameDataWidget;
 class QImageButton;
 class QMenu;
 class QTimer;
+class ScopeShots;
 
 typedef uint32_t DWORD;
 
@@ -276,6 +277,5 @@ private:
     QImage *m_frozenPicture = nullptr;
     char *m_copyBuffer = nullptr;
     long m_copyBufferSize = 0;
-    QString m_screenShotFolder;
-    void storeScreenShot(int slot, const QPixmap *pixmap);
+    std::unique_ptr<ScopeShots> m_shots;
 };

@@ -1,13 +1,10 @@
-// The H/S scope's file commands: the panel passes paths and operations to
-// the board layer, which reads and writes the calibration, curve and
-// emulation files itself.
-#include "controlgroup.h"
+#include "hsscopefiles.h"
 
-#include "boardgateway.h"
 #include "mediacmdblock.h"
 
 #include <zivereraz.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 #include <cstring>
@@ -26,50 +23,57 @@ const int32_t kCurveFile = 0x40000002;
 const int32_t kCurveSave = 0x40000003;
 const int32_t kCurveReset = 0x4000FFFF;
 
-QControlGroup::FileDialog &fileDialog()
+HSScopeFiles::FileDialog &fileDialog()
 {
-    static QControlGroup::FileDialog dialog;
+    static HSScopeFiles::FileDialog dialog;
     return dialog;
 }
 
 QString runFileDialog(QWidget *parent, bool save, const QString &caption, const QString &folder,
                       const QString &filter)
 {
-    if (const QControlGroup::FileDialog &hook = fileDialog())
+    if (const HSScopeFiles::FileDialog &hook = fileDialog())
         return hook(parent, save, caption, folder, filter);
     return save ? QFileDialog::getSaveFileName(parent, caption, folder, filter)
                 : QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
+// The captions keep the option panel's translation context.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("QControlGroup", text);
+}
+
 } // namespace
 
-void QControlGroup::setFileDialog(FileDialog dialog)
+void HSScopeFiles::setFileDialog(FileDialog dialog)
 {
     fileDialog() = std::move(dialog);
 }
 
-int64_t QControlGroup::SetMode(MEDIACMD *cmd)
+HSScopeFiles::HSScopeFiles(QWidget *dialogParent, std::function<int64_t(MEDIACMD *)> send)
+    : m_dialogParent(dialogParent)
+    , m_send(std::move(send))
 {
-    return ::SetMode(cmd);
 }
 
-void QControlGroup::sendHSCommand(int32_t value)
+void HSScopeFiles::command(int32_t value)
 {
     MEDIACMD cmd = mediaCmdSet(MCV_HS_FILE, value, 0);
-    SetMode(&cmd);
+    m_send(&cmd);
 }
 
-void QControlGroup::runHSFileCommand(int32_t queryValue, bool save, const QString &caption, int32_t sendValue)
+void HSScopeFiles::runFile(int32_t queryValue, bool save, const QString &caption, int32_t sendValue)
 {
     MEDIACMD cmd = mediaCmdGet(MCV_HS_FILE, 0);
     cmd.value = queryValue;
-    SetMode(&cmd);
+    m_send(&cmd);
     // The answer is a folder up to its NUL; without one it is not trusted.
     const size_t folderBytes = strnlen(cmd.text, sizeof cmd.text);
     const QString folder =
         folderBytes < sizeof cmd.text ? QString::fromLatin1(cmd.text, int(folderBytes)) : QString();
 
-    const QString path = runFileDialog(this, save, caption, folder, tr("H/S Scope File (*.hssc *.json)"));
+    const QString path = runFileDialog(m_dialogParent, save, caption, folder, tr("H/S Scope File (*.hssc *.json)"));
     if (path.isEmpty())
         return;
     const QByteArray utf8 = path.toUtf8();
@@ -85,17 +89,17 @@ void QControlGroup::runHSFileCommand(int32_t queryValue, bool save, const QStrin
     cmd.command = MCMD_SET_VALUE;
     cmd.valueId = MCV_HS_FILE;
     cmd.value = sendValue;
-    SetMode(&cmd);
+    m_send(&cmd);
 }
 
-void QControlGroup::onHSCalibSet() { sendHSCommand(kCalibSet); }
-void QControlGroup::onHSCalibReset() { sendHSCommand(kCalibReset); }
-void QControlGroup::onHSEmuReset() { sendHSCommand(kEmuReset); }
-void QControlGroup::onHSCurveSet() { sendHSCommand(kCurveSet); }
-void QControlGroup::onHSCurveReset() { sendHSCommand(kCurveReset); }
+void HSScopeFiles::calibSet() { command(kCalibSet); }
+void HSScopeFiles::calibReset() { command(kCalibReset); }
+void HSScopeFiles::emuReset() { command(kEmuReset); }
+void HSScopeFiles::curveSet() { command(kCurveSet); }
+void HSScopeFiles::curveReset() { command(kCurveReset); }
 
-void QControlGroup::onHSCalibLoad() { runHSFileCommand(kCalibFile, false, tr("Load Calibration"), kCalibFile); }
-void QControlGroup::onHSCalibSave() { runHSFileCommand(kCalibFile, true, tr("Save Calibration"), kCalibSave); }
-void QControlGroup::onHSEmuLoad() { runHSFileCommand(kEmuFile, false, tr("Load Emulation"), kEmuFile); }
-void QControlGroup::onHSCurveLoad() { runHSFileCommand(kCurveFile, false, tr("Load Last Light"), kCurveFile); }
-void QControlGroup::onHSCurveSave() { runHSFileCommand(kCurveFile, true, tr("Save Last Light"), kCurveSave); }
+void HSScopeFiles::calibLoad() { runFile(kCalibFile, false, tr("Load Calibration"), kCalibFile); }
+void HSScopeFiles::calibSave() { runFile(kCalibFile, true, tr("Save Calibration"), kCalibSave); }
+void HSScopeFiles::emuLoad() { runFile(kEmuFile, false, tr("Load Emulation"), kEmuFile); }
+void HSScopeFiles::curveLoad() { runFile(kCurveFile, false, tr("Load Last Light"), kCurveFile); }
+void HSScopeFiles::curveSave() { runFile(kCurveFile, true, tr("Save Last Light"), kCurveSave); }
