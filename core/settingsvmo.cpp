@@ -1,7 +1,10 @@
 #include "settingsvmo.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMutex>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -10,6 +13,10 @@ QString m_Scopeinstance;
 namespace {
 
 const QString kGroup = QStringLiteral("Settings");
+// How long the open settings object gathers writes before it writes the
+// file: a burst of remote commands, or a drag of a slider, costs one file
+// write (each is a whole-file rewrite with a disk sync).
+constexpr int kWriteDelayMs = 200;
 
 class OpenSettings
 {
@@ -29,18 +36,20 @@ public:
             InGroup in(settings, group);
             work(settings);
         }
-        // Without an application (or after it has gone, dropping a queued
-        // sync) the file is written at once.
+        // Without an application the file is written at once.
         QCoreApplication *app = QCoreApplication::instance();
         if (!app) {
-            m_syncQueued = false;
             settings.sync();
             return;
         }
-        if (m_syncQueued)
+        // A write queued with an application that has gone since is queued
+        // again.
+        if (m_syncQueuedOn == app)
             return;
-        m_syncQueued = true;
-        QMetaObject::invokeMethod(app, [this] { sync(); }, Qt::QueuedConnection);
+        m_syncQueuedOn = app;
+        QMetaObject::invokeMethod(
+            app, [this] { QTimer::singleShot(kWriteDelayMs, QCoreApplication::instance(), [this] { sync(); }); },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -59,23 +68,37 @@ private:
         bool m_open;
     };
 
+    // Keeps the settings object's own write-behind (the file written at the
+    // next event-loop turn after each change) from running: the open
+    // object's writes are gathered for kWriteDelayMs instead. Its destructor
+    // still writes what is pending.
+    class HoldWrites : public QObject
+    {
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::UpdateRequest; }
+    };
+
     QSettings &open()
     {
-        if (!m_settings)
+        if (!m_settings) {
             m_settings = std::make_unique<QSettingsVmo>();
+            m_hold.moveToThread(m_settings->thread());
+            m_settings->installEventFilter(&m_hold);
+        }
         return *m_settings;
     }
     void sync()
     {
         QMutexLocker lock(&m_mutex);
-        m_syncQueued = false;
+        m_syncQueuedOn = nullptr;
         if (m_settings)
             m_settings->sync();
     }
 
     QMutex m_mutex;
+    HoldWrites m_hold;
     std::unique_ptr<QSettingsVmo> m_settings;
-    bool m_syncQueued = false;
+    QPointer<QCoreApplication> m_syncQueuedOn;
 };
 
 OpenSettings &openSettings()

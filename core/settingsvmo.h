@@ -28,9 +28,10 @@ public:
 // Runs work on the open settings object inside group (empty: the root),
 // under its lock; work must not call these functions again.
 void readSettings(const QString &group, const std::function<void(const QSettings &)> &work);
-// The same for writes. They reach the file once the event loop runs again,
-// so the writes of one turn (a burst of remote commands, a reset of ninety
-// keys) cost one file write; at once when there is no application object.
+// The same for writes. They reach the file a fifth of a second later, from
+// the event loop, so a burst of writes (remote commands, a reset of ninety
+// keys) costs one file write; at once when there is no application object.
+// Opening any other settings object of the file writes what is pending.
 void writeSettings(const QString &group, const std::function<void(QSettings &)> &work);
 
 // The stored value as int (0 for a text that is no number); a missing key is

@@ -7,7 +7,7 @@
 // writes through the program's open settings object (settingsvmo.h), which
 // shares its values with every other settings object of the file, so writes
 // made elsewhere in the program (HTTP, front panel, presets) are seen at
-// once; its writes reach the file once the event loop runs again.
+// once; its writes reach the file a fifth of a second later.
 //
 // The store addresses quadrants by column and row; whether a quadrant exists
 // (has a tile in the window) is asked of the injected lookup, so the store

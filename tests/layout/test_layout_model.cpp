@@ -7,6 +7,7 @@
 #include "settingsvmo.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPoint>
 
@@ -223,8 +224,8 @@ TEST_F(StoreTest, ParameterListsFollowTheLayoutNumbering)
 }
 
 // A remote command writes one option and reads its quadrant back, the
-// accessors read in between: the file is written once the event loop runs
-// again, not by each read while the write is pending.
+// accessors read in between: the file is written from the event loop, not
+// by each read while the write is pending.
 TEST_F(StoreTest, ReadsAfterAWriteLeaveTheFileToTheEventLoop)
 {
     store.createDefaults();
@@ -245,7 +246,10 @@ TEST_F(StoreTest, ReadsAfterAWriteLeaveTheFileToTheEventLoop)
     EXPECT_EQ(store.scopeValue(QStringLiteral("syncposx"), 0, 0).toInt(), 17);
     EXPECT_EQ(intViremo(QStringLiteral("audioScaleType"), 0), 0);
     EXPECT_EQ(contents(), before) << "a read wrote the pending value";
-    QCoreApplication::processEvents();
+    // The event loop writes the file a moment later.
+    QDeadlineTimer patience(30000);
+    while (contents() == before && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(QSettings(file, QSettings::IniFormat).value(QStringLiteral("quadrants/quad00/syncposx")).toInt(), 17);
     EXPECT_TRUE(QSettings(file, QSettings::IniFormat).contains(QStringLiteral("Settings/audioScaleType")));
 }
