@@ -281,6 +281,18 @@ QScopeParamList QuadrantStore::scopeParamsOfPanel(int displayIndex, int count, i
     return paramsOf(column, row);
 }
 
+bool QuadrantStore::panelValue(int displayIndex, int count, const QString &key, QPoint *quad,
+                               QVariant *value) const
+{
+    int column = 0;
+    int row = 0;
+    if (!quadrantOfPanel(count, displayIndex, &column, &row) || !m_tileExists(column, row))
+        return false;
+    *quad = QPoint(column, row);
+    *value = scopeValue(key, column, row);
+    return true;
+}
+
 int panelOfQuadrant(int count, int column, int row)
 {
     const Numbering layout = numbering(count);

@@ -17,6 +17,7 @@
 #include "scopeparam.h"
 
 #include <QPair>
+#include <QPoint>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -63,6 +64,9 @@ public:
     QScopeParamList scopeParams(int column, int row, int count, int *displayIndex) const;
     // The list of the quadrant shown as panel displayIndex.
     QScopeParamList scopeParamsOfPanel(int displayIndex, int count, int *outIndex) const;
+    // One key of that quadrant, and the quadrant; false (nothing read) when
+    // its list would be empty.
+    bool panelValue(int displayIndex, int count, const QString &key, QPoint *quad, QVariant *value) const;
 
 private:
     static void write(QSettings &settings, const QString &key, const QVariant &value);
