@@ -247,9 +247,10 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     case 2102: return int(w >> 31);
     case 2103:
     case 2104: {
-        int reported = -1;
-        const QScopeParamList params = paramsOfPanel(panel, &reported);
-        return optionInt(params.getValueOf(item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy")));
+        QPoint quad;
+        QVariant stored;
+        const QString key = item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
+        return m_store->panelValue(panel, m_layoutCount, key, &quad, &stored) ? optionInt(stored) : 0;
     }
     case 2105: return (w & DF_SYNC_POS_ABSOLUTE) ? 0 : 1;
     case 2106: return (w & DF_SYNC_HIDE_POS) ? 0 : 1;
