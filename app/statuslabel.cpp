@@ -29,7 +29,11 @@ void QStatusLabel::setText(const QString &text)
     m_text = text;
     // A new text is measured again, so a longer one shrinks into the cell.
     m_textSize = bestTextSize(int(m_askedSize));
-    repaint();
+    // Painted with the window's next update: the frame poll changes three
+    // timecode cells at a time, and a repaint each would compose and flush
+    // the whole window (the scope panels with it) three times a poll, with
+    // remote commands waiting behind.
+    update();
 }
 
 long QStatusLabel::bestTextSize(int pointSize)

@@ -149,7 +149,7 @@ status_load
 versus "default view"
 rss_now
 
-echo "default view: the GUI thread's bound, then setting commands at 16 clients:"
+echo "default view: the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p50 51 ms, p99 60 ms, about 3 ms of GUI CPU per command; aim p99 <= 40 ms):"
 gui_bound "${PROBES_DEFAULT:-30}"
 settings "${SETTINGS_DEFAULT:-1000}"
 rss_now
@@ -168,7 +168,7 @@ sleep 3
 versus "one picture panel"
 stop "$base_pid"
 base_pid=''
-echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients:"
+echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p99 58 ms):"
 status_load
 gui_bound "${PROBES_PICTURE:-300}"
 settings "${SETTINGS_PICTURE:-3000}"

@@ -90,7 +90,8 @@ public:
     int menuValueInt(uint32_t id, int column, int row, int value);
 
     // A/V sync values of one panel.
-    void sendAVSyncPos(unsigned panel, unsigned value, bool isX);
+    // False when the layout does not show the panel (nothing stored or sent).
+    bool sendAVSyncPos(unsigned panel, unsigned value, bool isX);
     static void sendAVSyncCptDist(unsigned panel, float distance);
     static void sendAVSyncSrcClock(unsigned panel, const QString &host);
     void onBoardTypeChanged();

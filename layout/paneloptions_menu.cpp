@@ -212,8 +212,9 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             break;
         }
         case 2102: setField(column, row, DF_SYNC_TONE, v != 0 ? 0x80000000u : 0); break;
-        case 2103: sendAVSyncPos(panel, u, true); break;
-        case 2104: sendAVSyncPos(panel, u, false); break;
+        // The position just stored is the answer: no second read of the store.
+        case 2103:
+        case 2104: return sendAVSyncPos(panel, u, item == 2103) ? v : 0;
         case 2105: setFlag(column, row, DF_SYNC_POS_ABSOLUTE, v == 0); break;
         case 2106: setFlag(column, row, DF_SYNC_HIDE_POS, v == 0); break;
         case 2107: setFlag(column, row, DF_SYNC_READ_QR, v != 0); break;
@@ -246,9 +247,10 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     case 2102: return int(w >> 31);
     case 2103:
     case 2104: {
-        int reported = -1;
-        const QScopeParamList params = paramsOfPanel(panel, &reported);
-        return optionInt(params.getValueOf(item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy")));
+        QPoint quad;
+        QVariant stored;
+        const QString key = item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
+        return m_store->panelValue(panel, m_layoutCount, key, &quad, &stored) ? optionInt(stored) : 0;
     }
     case 2105: return (w & DF_SYNC_POS_ABSOLUTE) ? 0 : 1;
     case 2106: return (w & DF_SYNC_HIDE_POS) ? 0 : 1;
@@ -258,28 +260,26 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     }
 }
 
-void PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
+bool PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
 {
-    int reported = -1;
-    const QScopeParamList params = m_store ? paramsOfPanel(int(panel), &reported) : QScopeParamList();
+    // The quadrant and the other axis' stored position: two keys, not the
+    // quadrant's whole list.
+    QPoint quad;
+    QVariant other;
+    const QString otherKey = isX ? QStringLiteral("syncposy") : QStringLiteral("syncposx");
     // A panel the layout does not show keeps every quadrant's position.
-    if (params.isEmpty())
-        return;
+    if (!m_store || !m_store->panelValue(int(panel), m_layoutCount, otherKey, &quad, &other))
+        return false;
     MEDIACMD cmd = mediaCmdGet(MCV_AVSYNC_POS, kPositionMask);
     cmd.index = int32_t(panel);
     SetMode(&cmd);
-    const QPoint quad = params.getValueOf(QStringLiteral("quad")).toPoint();
     const QString key = isX ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
     m_store->setScopeValue(key, storedWord(value), quad.x(), quad.y());
-    if (isX) {
-        cmd.value2 = int32_t(value);
-        cmd.value3 = optionInt(params.getValueOf(QStringLiteral("syncposy")));
-    } else {
-        cmd.value2 = optionInt(params.getValueOf(QStringLiteral("syncposx")));
-        cmd.value3 = int32_t(value);
-    }
+    cmd.value2 = isX ? int32_t(value) : optionInt(other);
+    cmd.value3 = isX ? optionInt(other) : int32_t(value);
     cmd.command = MCMD_SET_VALUE;
     SetMode(&cmd);
+    return true;
 }
 
 void PanelOptions::sendAVSyncCptDist(unsigned panel, float distance)

@@ -3,11 +3,7 @@
 #include "optioncatalogue.h"
 #include "settingsvmo.h"
 
-#include <QCoreApplication>
-#include <QMutex>
 #include <QPoint>
-
-#include <memory>
 
 #include <iterator>
 
@@ -64,54 +60,6 @@ const QStringList kExclusiveGroups[] = {
     {QStringLiteral("audspecmono"), QStringLiteral("audspecstereo")},
     {QStringLiteral("audspecamplin"), QStringLiteral("audspecamplog")},
 };
-
-// The store's writes go through one settings object that stays open; its
-// file is written once the event loop runs again, so the many writes of one
-// user action (a quadrant load stores every pushed value back, a reset
-// writes ninety keys) cost one file write instead of one each. Settings
-// objects of one file share their cache within the process, so every reader
-// sees a value as soon as it is written.
-class DeferredWriter
-{
-public:
-    template <typename F>
-    void write(const QString &group, F work)
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_settings)
-            m_settings = std::make_unique<QSettingsVmo>();
-        m_settings->beginGroup(group);
-        work(*m_settings);
-        m_settings->endGroup();
-        if (m_syncQueued)
-            return;
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app) {
-            m_settings->sync();
-            return;
-        }
-        m_syncQueued = true;
-        QMetaObject::invokeMethod(app, [this] { sync(); }, Qt::QueuedConnection);
-    }
-    void sync()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_syncQueued = false;
-        if (m_settings)
-            m_settings->sync();
-    }
-
-private:
-    QMutex m_mutex;
-    std::unique_ptr<QSettingsVmo> m_settings;
-    bool m_syncQueued = false;
-};
-
-DeferredWriter &writer()
-{
-    static DeferredWriter instance;
-    return instance;
-}
 
 QString quadPath(int column, int row)
 {
@@ -275,22 +223,23 @@ void QuadrantStore::setScopeValue(const QString &key, const QVariant &value, int
 {
     if (!m_tileExists(column, row))
         return;
-    writer().write(quadPath(column, row), [&](QSettings &settings) { write(settings, key, value); });
+    writeSettings(quadPath(column, row), [&](QSettings &settings) { write(settings, key, value); });
 }
 
 QVariant QuadrantStore::scopeValue(const QString &key, int column, int row) const
 {
     if (!m_tileExists(column, row))
         return QVariant();
-    QSettingsVmo settings;
-    return settings.value(quadPath(column, row) + '/' + key);
+    QVariant value;
+    readSettings(quadPath(column, row), [&](const QSettings &settings) { value = settings.value(key); });
+    return value;
 }
 
 void QuadrantStore::setToDefaultValues(int column, int row) const
 {
     if (!m_tileExists(column, row))
         return;
-    writer().write(quadPath(column, row), [](QSettings &settings) {
+    writeSettings(quadPath(column, row), [](QSettings &settings) {
         for (const QString &key : allItems())
             if (key != kTypeKey)
                 write(settings, key, defaultOf(key));
@@ -304,10 +253,10 @@ QScopeParamList QuadrantStore::paramsOf(int column, int row) const
     QScopeParamList list;
     list.reserve(allItems().size() + 1);
     list.append({QStringLiteral("quad"), QPoint(column, row)});
-    QSettingsVmo settings;
-    settings.beginGroup(quadPath(column, row));
-    for (const QString &key : allItems())
-        list.append({key, settings.value(key)});
+    readSettings(quadPath(column, row), [&list](const QSettings &settings) {
+        for (const QString &key : allItems())
+            list.append({key, settings.value(key)});
+    });
     return list;
 }
 
@@ -330,6 +279,18 @@ QScopeParamList QuadrantStore::scopeParamsOfPanel(int displayIndex, int count, i
     if (outIndex)
         *outIndex = numbering(count).quadrants ? displayIndex : 0;
     return paramsOf(column, row);
+}
+
+bool QuadrantStore::panelValue(int displayIndex, int count, const QString &key, QPoint *quad,
+                               QVariant *value) const
+{
+    int column = 0;
+    int row = 0;
+    if (!quadrantOfPanel(count, displayIndex, &column, &row) || !m_tileExists(column, row))
+        return false;
+    *quad = QPoint(column, row);
+    *value = scopeValue(key, column, row);
+    return true;
 }
 
 int panelOfQuadrant(int count, int column, int row)

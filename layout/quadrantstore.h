@@ -3,9 +3,11 @@
 // The per-quadrant option store of the scope layout. Six quadrants (column
 // 0..2, row 0..1) each keep their scope type and about ninety display options
 // in the application settings, group "quadrants", sub-group "quad<c><r>", so
-// the layout survives restarts and travels in presets. Nothing is cached:
-// every call opens the settings anew, so writes made elsewhere (HTTP, front
-// panel, presets) are seen at once.
+// the layout survives restarts and travels in presets. The store reads and
+// writes through the program's open settings object (settingsvmo.h), which
+// shares its values with every other settings object of the file, so writes
+// made elsewhere in the program (HTTP, front panel, presets) are seen at
+// once; its writes reach the file a fifth of a second later.
 //
 // The store addresses quadrants by column and row; whether a quadrant exists
 // (has a tile in the window) is asked of the injected lookup, so the store
@@ -15,6 +17,7 @@
 #include "scopeparam.h"
 
 #include <QPair>
+#include <QPoint>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -61,6 +64,9 @@ public:
     QScopeParamList scopeParams(int column, int row, int count, int *displayIndex) const;
     // The list of the quadrant shown as panel displayIndex.
     QScopeParamList scopeParamsOfPanel(int displayIndex, int count, int *outIndex) const;
+    // One key of that quadrant, and the quadrant; false (nothing read) when
+    // its list would be empty.
+    bool panelValue(int displayIndex, int count, const QString &key, QPoint *quad, QVariant *value) const;
 
 private:
     static void write(QSettings &settings, const QString &key, const QVariant &value);

@@ -6,6 +6,9 @@
 #include "quadrantstore.h"
 #include "settingsvmo.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QPoint>
 
 #include <gtest/gtest.h>
@@ -218,6 +221,37 @@ TEST_F(StoreTest, ParameterListsFollowTheLayoutNumbering)
     list = store.scopeParamsOfPanel(3, 3, &index);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(list.getValueOf(QStringLiteral("quad")).toPoint(), QPoint(1, 1));
+}
+
+// A remote command writes one option and reads its quadrant back, the
+// accessors read in between: the file is written from the event loop, not
+// by each read while the write is pending.
+TEST_F(StoreTest, ReadsAfterAWriteLeaveTheFileToTheEventLoop)
+{
+    store.createDefaults();
+    const QString file = QSettingsVmo().fileName();
+    const auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    int argc = 1;
+    char name[] = "test_layout_model";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QByteArray before = contents();
+    ASSERT_FALSE(before.isEmpty());
+    store.setScopeValue(QStringLiteral("syncposx"), storedWord(17), 0, 0);
+    int panel = -1;
+    EXPECT_EQ(store.scopeParams(0, 0, 6, &panel).getValueOf(QStringLiteral("syncposx")).toInt(), 17);
+    EXPECT_EQ(store.scopeValue(QStringLiteral("syncposx"), 0, 0).toInt(), 17);
+    EXPECT_EQ(intViremo(QStringLiteral("audioScaleType"), 0), 0);
+    EXPECT_EQ(contents(), before) << "a read wrote the pending value";
+    // The event loop writes the file a moment later.
+    QDeadlineTimer patience(30000);
+    while (contents() == before && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value(QStringLiteral("quadrants/quad00/syncposx")).toInt(), 17);
+    EXPECT_TRUE(QSettings(file, QSettings::IniFormat).contains(QStringLiteral("Settings/audioScaleType")));
 }
 
 TEST_F(StoreTest, ResetToDefaultsKeepsTheTypeAndClearsKeysWithoutDefault)

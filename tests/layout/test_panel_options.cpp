@@ -315,6 +315,10 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
         {2102, 1, 0, 0x80000000u, 1},
         {2105, 0, 0, DF_SYNC_POS_ABSOLUTE, 0},
         {1603, 3, 0, 0x300, 0x300},
+        {2103, 17, 0, 0, 17},
+        {2104, -5, 0, 0, -5},
+        {2103 | Q, -1, 0, 0, 17},
+        {2104 | Q, -1, 0, 0, -5},
         {7777, 1, 0, 0, 0},
     };
     for (const auto &c : ints) {
@@ -345,6 +349,8 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
     }
     // A quadrant the layout does not show answers 0.
     EXPECT_EQ(options(2).menuValueInt(3 | Q, 2, 1, -1), 0);
+    EXPECT_EQ(options(2).menuValueInt(2103, 2, 1, 9), 0);
+    EXPECT_EQ(options(6).menuValueInt(2103 | Q, 2, 1, -1), 50) << "the hidden quadrant's position is kept";
     EXPECT_EQ(options(6).menuValueInt(3 | Q, 1, 1, -1), int(intensity[4]));
 }
 
