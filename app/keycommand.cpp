@@ -6,6 +6,7 @@
 #include "boardgateway.h"
 #include "dim.h"
 #include "mediacmdblock.h"
+#include "panelscopetype.h"
 #include "scopeconfig.h"
 #include "settingsvmo.h"
 #include "shaderconfig.h"
@@ -20,21 +21,11 @@ namespace {
 
 int g_keyCommandDepth = 0; // GUI thread only
 
+// The show slot of the scope type the key names, with the current quadrant.
 void showQuadrantScope(MainWindow &w, int show)
 {
-    switch (static_cast<ScopeShow>(show)) {
-    case ShowVector: w.showVector(nX, nY); break;
-    case ShowGamut: w.showGamut(nX, nY); break;
-    case ShowHistogram: w.showHistogram(nX, nY); break;
-    case ShowAudHisto: w.showAudHisto(nX, nY); break;
-    case ShowPicture: w.showPicture(nX, nY); break;
-    case ShowAudVector: w.showAudVector(nX, nY); break;
-    case ShowWaveRGB: w.showWaveRGB(nX, nY); break;
-    case ShowStatus: w.showStatus(nX, nY); break;
-    case ShowS2Timing: w.showS2Timing(nX, nY); break;
-    case ShowWave: w.showWave(nX, nY); break;
-    case ShowAudWave: w.showAudWave(nX, nY); break;
-    }
+    if (const scopetype::Row *row = scopetype::find(show))
+        PanelScopeType(&w).show(nX, nY, row->slot);
 }
 
 void setPanelLayout(MainWindow &w, int count)

@@ -140,19 +140,14 @@ void MainWindow::showStreamInfo() { m_options->showSingle(QControlGroup::StreamI
     }
 
 VIREMO_INVERTED(toggleGraticule, DF_GRATICULE_OFF)
-VIREMO_FLAG(toggleLines, DF_LINES)
-VIREMO_INVERTED(toggleMarks100, DF_MARKS100_OFF)
-VIREMO_INVERTED(toggleMarks75, DF_MARKS75_OFF)
-VIREMO_INVERTED(toggleAngleMarker, DF_ANGLE_MARKER_OFF)
-VIREMO_INVERTED(toggleSkinTone, DF_SKIN_TONE_OFF)
-VIREMO_INVERTED(toggleLumaStick, DF_LUMA_STICK_OFF)
 #define VIREMO_Flag VIREMO_FLAG
+#define VIREMO_Inverted VIREMO_INVERTED
 #define VIREMO_OPTION(slot, key, label, control, kind, bits, ...) VIREMO_##kind(slot, bits)
-VIREMO_TRIANGLE_OPTIONS(VIREMO_OPTION)
+VIREMO_VECTOR_OPTIONS(VIREMO_OPTION)
+VIREMO_CHROMATICITY_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_OPTION
+#undef VIREMO_Inverted
 #undef VIREMO_Flag
-VIREMO_FLAG(toggleChromaticityInvert, DF_CHROMA_INVERT)
-VIREMO_INVERTED(toggleChromaticityBlack, DF_CHROMA_NOT_BLACK)
 VIREMO_FLAG(toggleScopeWhite, DF_SCOPE_WHITE)
 VIREMO_FLAG(toggleOnlyLuma, DF_ONLY_LUMA)
 VIREMO_FLAG(toggleRgbHistogram, DF_RGB_HISTOGRAM)

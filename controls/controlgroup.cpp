@@ -50,17 +50,10 @@ const CheckRow kParentChecks[] = {
     {QControlGroup::ChkGraphicSafe, "Graphic Safe", "toggleGraphicSafe(bool)"},
     {QControlGroup::ChkActiveRegion, "Active Region", "toggleActiveRegion(bool)"},
     {QControlGroup::ChkLockPanZoom, "Lock pan/zoom", "toggleLockPanZoom(bool)"},
-    {QControlGroup::ChkMarks100, "100% Marks", "toggleMarks100(bool)"},
-    {QControlGroup::ChkMarks75, "75% Marks", "toggleMarks75(bool)"},
-    {QControlGroup::ChkAngleMarker, "Angle Marker", "toggleAngleMarker(bool)"},
-    {QControlGroup::ChkSkinTone, "Skin Tone Line", "toggleSkinTone(bool)"},
-    {QControlGroup::ChkLumaStick, "Luma Stick", "toggleLumaStick(bool)"},
-    {QControlGroup::ChkConnect, "Connect", "toggleLines(bool)"},
 #define VIREMO_CHECK(slot, key, label, control, ...) {QControlGroup::control, label, #slot "(bool)"},
-    VIREMO_TRIANGLE_OPTIONS(VIREMO_CHECK)
+    VIREMO_VECTOR_OPTIONS(VIREMO_CHECK)
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_CHECK)
 #undef VIREMO_CHECK
-    {QControlGroup::ChkInvert, "Invert", "toggleChromaticityInvert(bool)"},
-    {QControlGroup::ChkBlack, "Black", "toggleChromaticityBlack(bool)"},
     {QControlGroup::ChkShowParade, "Show Parade", "toggleParade(bool)"},
     {QControlGroup::ChkOnlyLuma, "Only Luma", "toggleOnlyLuma(bool)"},
     {QControlGroup::ChkFullScale, "Full Scale", "toggleFullScale(bool)"},
@@ -75,13 +68,10 @@ const CheckRow kParentChecks[] = {
 
 // Boxes that construction unchecks once every box exists, in this order.
 const QControlGroup::Check kUncheckedAtStart[] = {
-    QControlGroup::ChkMarks100, QControlGroup::ChkMarks75, QControlGroup::ChkAngleMarker,
-    QControlGroup::ChkSkinTone, QControlGroup::ChkLumaStick, QControlGroup::ChkConnect,
-    QControlGroup::ChkTri601, QControlGroup::ChkTri709, QControlGroup::ChkTri2020, QControlGroup::ChkTriP3,
-    QControlGroup::ChkAcesAp0, QControlGroup::ChkAcesAp1, QControlGroup::ChkArriWideGamut3,
-    QControlGroup::ChkBmdWideGamut5, QControlGroup::ChkDavinciWideGamut, QControlGroup::ChkCanonCinemaGamut,
-    QControlGroup::ChkVGamut, QControlGroup::ChkRedWideGamutRgb, QControlGroup::ChkSGamut,
-    QControlGroup::ChkProPhotoRgb, QControlGroup::ChkAdobeRgb, QControlGroup::ChkInvert, QControlGroup::ChkBlack,
+#define VIREMO_CHECK(slot, key, label, control, ...) QControlGroup::control,
+    VIREMO_VECTOR_OPTIONS(VIREMO_CHECK)
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_CHECK)
+#undef VIREMO_CHECK
     QControlGroup::ChkShowParade, QControlGroup::ChkScopeWhite, QControlGroup::ChkOnlyLuma,
     QControlGroup::ChkColor, QControlGroup::ChkLowPass, QControlGroup::ChkOverlay, QControlGroup::ChkFullScale,
     QControlGroup::ChkLightSpectra, QControlGroup::ChkOverlap, QControlGroup::ChkTransient,

@@ -20,16 +20,16 @@ namespace {
 using CG = QControlGroup;
 using Owner = QControlGroupOwner;
 
-struct TriangleRow {
+struct OptionRow {
     CG::Check box;
     const char *key;
     void (Owner::*slot)(bool);
 };
 
-const TriangleRow kTriangles[] = {
-#define VIREMO_TRIANGLE(slot, key, label, control, ...) {CG::control, key, &Owner::slot},
-    VIREMO_TRIANGLE_OPTIONS(VIREMO_TRIANGLE)
-#undef VIREMO_TRIANGLE
+const OptionRow kChromaticityRows[] = {
+#define VIREMO_OPTION(slot, key, label, control, ...) {CG::control, key, &Owner::slot},
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_OPTION)
+#undef VIREMO_OPTION
 };
 
 QString key(const char *name)
@@ -193,13 +193,9 @@ void QControlGroup::reloadTypePart(QControlGroupOwner *owner)
 
 void QControlGroup::reloadChromaticity(QControlGroupOwner *owner)
 {
-    for (const TriangleRow &row : kTriangles)
+    for (const OptionRow &row : kChromaticityRows)
         if (m_checks[row.box])
             setBoxAndCall(row.box, owner, row.key, row.slot);
-    if (m_checks[ChkInvert])
-        setBoxAndCall(ChkInvert, owner, "invertchromacity", &Owner::toggleChromaticityInvert);
-    if (m_checks[ChkBlack])
-        setBoxAndCall(ChkBlack, owner, "blackchromacity", &Owner::toggleChromaticityBlack);
     reloadColourBlock(owner);
 }
 

@@ -39,17 +39,10 @@ const ToggleRow kToggleRows[] = {
     {"activeregion", Target::Box, CG::ChkActiveRegion},
     {"lockpanzoom", Target::Box, CG::ChkLockPanZoom},
     {"graticule", Target::Box, CG::ChkGraticule},
-    {"marks100", Target::Box, CG::ChkMarks100},
-    {"marks75", Target::Box, CG::ChkMarks75},
-    {"connect", Target::Box, CG::ChkConnect},
 #define VIREMO_BOX(slot, key, label, control, ...) {key, Target::Box, CG::control},
-    VIREMO_TRIANGLE_OPTIONS(VIREMO_BOX)
+    VIREMO_VECTOR_OPTIONS(VIREMO_BOX)
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_BOX)
 #undef VIREMO_BOX
-    {"invertchromacity", Target::Box, CG::ChkInvert},
-    {"blackchromacity", Target::Box, CG::ChkBlack},
-    {"anglemarker", Target::Box, CG::ChkAngleMarker},
-    {"skintone", Target::Box, CG::ChkSkinTone},
-    {"lumastick", Target::Box, CG::ChkLumaStick},
     {"showparade", Target::Box, CG::ChkShowParade},
     {"scopewhite", Target::Box, CG::ChkScopeWhite},
     {"onlyluma", Target::Box, CG::ChkOnlyLuma},

@@ -25,19 +25,6 @@ constexpr Remap kUnshift[] = {
 // JPEG quality (or 1000: raw 10-bit) of Ctrl with each digit.
 constexpr int kGrabQuality[10] = {1000, 100, 50, 25, 10, 100, 100, 100, 100, 1};
 
-struct ScopeKey {
-    char letter;
-    int type;
-    ScopeShow show;
-};
-
-constexpr ScopeKey kScopeKeys[] = {
-    {'A', 2, ShowVector},     {'G', 7, ShowGamut},      {'H', 6, ShowHistogram},
-    {'I', 131, ShowAudHisto}, {'P', 1, ShowPicture},    {'Q', 130, ShowAudVector},
-    {'R', 4, ShowWaveRGB},    {'S', 12, ShowStatus},    {'T', 16, ShowS2Timing},
-    {'V', 2, ShowVector},     {'W', 3, ShowWave},       {'X', 132, ShowAudWave},
-};
-
 // Monitor display mode of Alt with each letter A..Z; -1: no command.
 constexpr int kMonitorModes[26] = {
     17, 4, 7, 16, 8, 10, 3, 14, 13, 19, 22, 1, 24, // A..M
@@ -72,9 +59,8 @@ KeyAction letterAction(char letter, int mods)
 {
     switch (mods) {
     case KeyCtrl:
-        for (const ScopeKey &k : kScopeKeys)
-            if (k.letter == letter)
-                return {KeyAction::ScopeType, k.type, k.show};
+        if (const scopetype::Row *row = scopetype::findKey(letter))
+            return {KeyAction::ScopeType, row->control, scopetype::keyShown(*row)->control};
         if (letter == 'D')
             return {KeyAction::ShowData, 0, 0};
         if (letter == 'F')

@@ -4,6 +4,8 @@
 // the modifier code and the keypad flag alone, so that the table can be
 // checked without a window. The main window carries the action out.
 
+#include "scopetypes.h"
+
 #include <Qt>
 
 // Modifier code of a key event: bit 0 Shift, bit 1 Ctrl, bit 2 Alt.
@@ -26,7 +28,7 @@ struct KeyAction {
         PanelLayout,     // a = panel count
         LoadPreset,      // a = preset number
         SavePreset,      // a = preset number
-        ScopeType,       // a = scope type, b = ScopeShow
+        ScopeType,       // a = scope type, b = the scope type whose show slot is called
         ShowData,
         MeterFreeze,
         MonitorMode,     // a = monitor display mode
@@ -40,19 +42,20 @@ struct KeyAction {
     int b = 0;
 };
 
-// The show operation a Ctrl letter calls after storing the scope type.
+// The show operation a Ctrl letter calls after storing the scope type: the
+// scope-type row (scopetypes.h) whose show slot is called.
 enum ScopeShow : int {
-    ShowVector,
-    ShowGamut,
-    ShowHistogram,
-    ShowAudHisto,
-    ShowPicture,
-    ShowAudVector,
-    ShowWaveRGB,
-    ShowStatus,
-    ShowS2Timing,
-    ShowWave,
-    ShowAudWave,
+    ShowVector = scopetype::Vector,
+    ShowGamut = scopetype::Chromaticity,
+    ShowHistogram = scopetype::Histogram,
+    ShowAudHisto = scopetype::AudioHistogram,
+    ShowPicture = scopetype::Picture,
+    ShowAudVector = scopetype::AudioVector,
+    ShowWaveRGB = scopetype::WaveRGB,
+    ShowStatus = scopetype::Status,
+    ShowS2Timing = scopetype::IPTiming,
+    ShowWave = scopetype::Wave,
+    ShowAudWave = scopetype::AudioWave,
 };
 
 // The modifier code of Qt modifiers: (modifiers >> 25) & 7.

@@ -5,9 +5,9 @@ namespace {
 
 // clang-format off
 constexpr Row kRows[] = {
-    // control       code    slot                 HTTP name               panel label key
+    // control       code    slot                 HTTP name               panel label key, other key, key shows
     {Picture,        "pict", "showPicture",       "picture",              "picture", 'P'},
-    {Vector,         "vect", "showVector",        "vector",               "vector",  'V'},
+    {Vector,         "vect", "showVector",        "vector",               "vector",  'V', 'A'},
     {WaveRGB,        "wrgb", "showWaveRGB",       "waveformrgb",          "waveRGB", 'R'},
     {Wave,           "wave", "showWave",          "waveform",             "wavefrm", 'W'},
     {Histogram,      "hist", "showHistogram",     "histogram",            "hstogrm", 'H'},
@@ -23,8 +23,8 @@ constexpr Row kRows[] = {
     {LumaQVector,    "lqvt", "showLumaQVector",   "lumaqvector",          nullptr,   0},
     {ColorCube,      "ccub", "show3DColourCube",  "colourcube",           nullptr,   0},
     {AudioVector,    "avec", "showAudVector",     "audiovector",          "au vec",  'Q'},
-    {AudioPhase,     "apha", "showAudPhase",      "audiophase",           "au phse", 0},
-    {AudioHistogram, "ahis", "showAudHisto",      "audiohistogram",       "au hist", 0},
+    {AudioPhase,     "apha", "showAudPhase",      "audiophase",           "au phse", 'I', 0, AudioHistogram},
+    {AudioHistogram, "ahis", "showAudHisto",      "audiohistogram",       "au hist", 'X', 0, AudioWave},
     {AudioWave,      "awav", "showAudWave",       "audiowave",            "au wave", 0},
     {AudioSpectrum,  "aspr", "showAudSpectrum",   "audiospectrum",        nullptr,   0},
     {SurroundMeters, "vmet", "showAudMeterV",     "audiometerssurround",  nullptr,   0},
@@ -60,6 +60,24 @@ const Row *find(int32_t control)
         if (row.control == control)
             return &row;
     return nullptr;
+}
+
+const Row *findKey(char letter)
+{
+    if (letter == 0)
+        return nullptr;
+    for (const Row &row : kRows)
+        if (row.key == letter || row.otherKey == letter)
+            return &row;
+    return nullptr;
+}
+
+const Row *keyShown(const Row &row)
+{
+    if (row.keyShows == 0)
+        return &row;
+    const Row *shown = find(row.keyShows);
+    return shown ? shown : &row;
 }
 
 } // namespace scopetype

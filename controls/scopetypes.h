@@ -49,7 +49,12 @@ struct Row {
     const char *slot;       // the main window's show slot (column, row); null: none
     const char *httpName;   // the "setscope=" word; null: none
     const char *panelLabel; // the front panel's selector label; null: not offered there
-    char key;               // the Ctrl letter that stores and shows it; 0: none
+    char key;               // the Ctrl letter that stores it; 0: none
+    char otherKey = 0;      // a second Ctrl letter doing the same; 0: none
+    // The type whose show slot the Ctrl letters call after storing this one;
+    // 0: this row's own. (Two letters store one audio type and show the
+    // next one: the keys have always done so.)
+    int32_t keyShows = 0;
 };
 
 // The rows in the order the HTTP words are matched (a longer word before
@@ -59,5 +64,9 @@ const Row *end();
 std::size_t count();
 // The row of a control; null for none.
 const Row *find(int32_t control);
+// The row a Ctrl letter stores; null for none.
+const Row *findKey(char letter);
+// The row whose show slot a row's Ctrl letters call.
+const Row *keyShown(const Row &row);
 
 } // namespace scopetype

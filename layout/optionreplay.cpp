@@ -37,14 +37,10 @@ const Row kPicture[] = {
     {"activeregion", Kind::Effect, 0, 0, Push::Toggle, Effect::ActiveRegion},
 };
 
+#define VIREMO_ROW(slot, key, label, control, kind, bits, ...) {key, Kind::kind, bits, 0, Push::Toggle},
 const Row kVector[] = {
     kGraticule,
-    {"connect", Kind::Flag, DF_LINES, 0, Push::Toggle},
-    {"marks100", Kind::Inverted, DF_MARKS100_OFF, 0, Push::Toggle},
-    {"marks75", Kind::Inverted, DF_MARKS75_OFF, 0, Push::Toggle},
-    {"anglemarker", Kind::Inverted, DF_ANGLE_MARKER_OFF, 0, Push::Toggle},
-    {"skintone", Kind::Inverted, DF_SKIN_TONE_OFF, 0, Push::Toggle},
-    {"lumastick", Kind::Inverted, DF_LUMA_STICK_OFF, 0, Push::Toggle},
+    VIREMO_VECTOR_OPTIONS(VIREMO_ROW)
     kEightBit,
     {"color", Kind::Flag, DF_COLOR, 0, Push::Toggle},
     {"lowpass", Kind::Flag, DF_LOWPASS, 0, Push::Toggle},
@@ -85,12 +81,9 @@ const Row kHistogram[] = {
 
 const Row kChromaticity[] = {
     kGraticule,
-#define VIREMO_ROW(slot, key, label, control, kind, bits, ...) {key, Kind::kind, bits, 0, Push::Toggle},
-    VIREMO_TRIANGLE_OPTIONS(VIREMO_ROW)
-#undef VIREMO_ROW
-    {"invertchromacity", Kind::Flag, DF_CHROMA_INVERT, 0, Push::Toggle},
-    {"blackchromacity", Kind::Inverted, DF_CHROMA_NOT_BLACK, 0, Push::Toggle},
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_ROW)
 };
+#undef VIREMO_ROW
 
 // The transience alert bit means "alert on" on every road.
 const Row kAudioMeters[] = {

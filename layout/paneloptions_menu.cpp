@@ -61,10 +61,7 @@ const BoolItem kBoolItems[] = {
     {1203, BoolKind::Inverted, DF_GRATICULE_OFF}, {1204, BoolKind::Inverted, DF_GRATICULE_OFF},
     {1205, BoolKind::Inverted, DF_GRATICULE_OFF}, {1206, BoolKind::Inverted, DF_GRATICULE_OFF},
     {1207, BoolKind::Inverted, DF_GRATICULE_OFF},
-    {202, BoolKind::Inverted, DF_MARKS100_OFF}, {203, BoolKind::Inverted, DF_MARKS100_OFF},
-    {204, BoolKind::Inverted, DF_MARKS75_OFF},
-    {205, BoolKind::Inverted, DF_ANGLE_MARKER_OFF},
-    {206, BoolKind::Inverted, DF_SKIN_TONE_OFF},
+    {202, BoolKind::Inverted, DF_MARKS100_OFF},
     {302, BoolKind::Flag, DF_PARADE},
     {303, BoolKind::Flag, DF_SCOPE_WHITE},
     {304, BoolKind::Flag, DF_ONLY_LUMA}, {305, BoolKind::Flag, DF_ONLY_LUMA},
@@ -74,10 +71,9 @@ const BoolItem kBoolItems[] = {
     {502, BoolKind::Flag, DF_COLOR}, {503, BoolKind::Flag, DF_COLOR},
     {504, BoolKind::Flag, DF_COLOR}, {505, BoolKind::Flag, DF_COLOR},
 #define VIREMO_ITEM(slot, key, label, control, kind, bits, types, menu, ...) {menu, BoolKind::kind, bits},
-    VIREMO_TRIANGLE_OPTIONS(VIREMO_ITEM)
+    VIREMO_VECTOR_OPTIONS(VIREMO_ITEM)
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
-    {616, BoolKind::Flag, DF_CHROMA_INVERT},
-    {617, BoolKind::Inverted, DF_CHROMA_NOT_BLACK},
     {1303, BoolKind::SpecChannels, DF_SPEC_MONO},
     {1304, BoolKind::SpecChannels, DF_SPEC_STEREO},
     {1305, BoolKind::Flag, DF_SPEC_SHOW_RES},
@@ -98,8 +94,9 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
     const uint32_t item = id & kItemMask;
     const bool query = (id & MVI_QUERY) != 0;
     const BoolItem *found = nullptr;
+    // Item 0 is no item: the catalogue's rows without one carry it.
     for (const BoolItem &entry : kBoolItems)
-        if (entry.item == item)
+        if (entry.item == item && item != 0)
             found = &entry;
     if (!found)
         return false;

@@ -76,9 +76,9 @@ const QStringList &QuadrantStore::allItems()
         "type", "graticule", "actionsafe", "titlesafe", "graphicsafe", "pictureframe",
         "activeregion", "8bitprocessing", "marks100", "marks75", "marksYCb100", "connect",
 #define VIREMO_KEY(slot, key, ...) key,
-        VIREMO_TRIANGLE_OPTIONS(VIREMO_KEY)
+        VIREMO_CHROMATICITY_OPTIONS(VIREMO_KEY)
 #undef VIREMO_KEY
-        "invertchromacity", "blackchromacity", "anglemarker", "skintone", "lumastick", "showparade",
+        "anglemarker", "skintone", "lumastick", "showparade",
         "mag", "onlyluma", "lissajousxy", "lissajous", "polar", "amplinear", "amplog",
         "scalelinear", "scalesqrt", "scalecbrt", "scalelog", "scalerlog", "intensity", "quality",
         "gratBrightness", "panx", "pany", "st2084", "scopewhite", "fullscale", "rgbhistogram",
@@ -95,16 +95,19 @@ const QStringList &QuadrantStore::allItems()
 const QuadrantStore::Defaults &QuadrantStore::defaults()
 {
     // Coded options are stored as 32-bit ints (storedWord), in position.
-    static const Defaults table = {
+    static const Defaults table = [] {
+        Defaults rows = {
         {"graticule", true}, {"actionsafe", false}, {"titlesafe", false},
         {"graphicsafe", false}, {"pictureframe", false}, {"activeregion", false},
-        {"8bitprocessing", true}, {"marks100", true}, {"marks75", true}, {"marksYCb100", true},
-        {"connect", false},
-#define VIREMO_DEFAULT(slot, key, label, control, kind, bits, types, menu, http, on, preset) {key, on},
-        VIREMO_TRIANGLE_OPTIONS(VIREMO_DEFAULT)
+        {"8bitprocessing", true}, {"marksYCb100", true}};
+#define VIREMO_DEFAULT(slot, key, label, control, kind, bits, types, menu, http, on, preset) \
+        if (OptionDefault::on != OptionDefault::Unstored) \
+            rows.append({key, OptionDefault::on == OptionDefault::On});
+        VIREMO_VECTOR_OPTIONS(VIREMO_DEFAULT)
+        VIREMO_CHROMATICITY_OPTIONS(VIREMO_DEFAULT)
 #undef VIREMO_DEFAULT
-        {"invertchromacity", false}, {"anglemarker", true}, {"skintone", true},
-        {"lumastick", false}, {"showparade", false}, {"mag", 1.0}, {"onlyluma", false},
+        rows += Defaults{
+        {"showparade", false}, {"mag", 1.0}, {"onlyluma", false},
         {"lissajousxy", true}, {"amplinear", true}, {"scalelinear", true}, {"intensity", 50},
         {"quality", 100}, {"gratBrightness", 50}, {"panx", 0.5}, {"pany", 0.5},
         {"st2084", false}, {"scopewhite", false}, {"fullscale", false},
@@ -118,6 +121,8 @@ const QuadrantStore::Defaults &QuadrantStore::defaults()
         {"syncposy", 50}, {"syncposprc", true}, {"syncshowpos", true}, {"syncreadqr", false},
         {"syncclock", 0}, {"synccaptureunit", 0}, {"synccapturevalue", 0.0f},
         {"transient", 0}, {"syncsrcclock", QString::fromLatin1(kDefaultTimeHost)}};
+        return rows;
+    }();
     return table;
 }
 
@@ -139,11 +144,11 @@ QuadrantStore::Defaults QuadrantStore::typePresets(int type)
     case kHistogram:
         return {{"rgbhistogram", true}, {"histotype", 1}};
     case kChromaticity: {
-        Defaults presets = {{"invertchromacity", true}};
+        Defaults presets;
 #define VIREMO_PRESET(slot, key, label, control, kind, bits, types, menu, http, on, preset) \
         if (preset) \
             presets.append({key, true});
-        VIREMO_TRIANGLE_OPTIONS(VIREMO_PRESET)
+        VIREMO_CHROMATICITY_OPTIONS(VIREMO_PRESET)
 #undef VIREMO_PRESET
         return presets;
     }

@@ -7,6 +7,7 @@
 #include "dim.h"
 #include "imagebutton.h"
 #include "optionword.h"
+#include "scopetypes.h"
 #include "scopewidget.h"
 #include "settingsvmo.h"
 #include "shaderconfig.h"
@@ -131,14 +132,12 @@ QScopeConfig::QScopeConfig(QString name, QWidget *parent)
         // Unique: a window rebuilt under the same parent never doubles them.
         const auto unique = Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection);
         connect(this, SIGNAL(updateCount()), parent, SLOT(updateCount()), unique);
-        static const char *const kShowSignals[] = {
-            "showPicture", "showVector", "showWave", "showWaveRGB", "showHistogram", "showGamut",
-            "showS2Timing", "showStreamInfo", "showLipSync", "showYCbCrVector", "showChannelPlot",
-            "showYCPeak", "showLumaPeak", "showBarGamut", "showLumaQVector", "show3DColourCube",
-            "showStatus", "showAncMonitor", "showAudVector", "showAudPhase", "showAudHisto",
-            "showAudWave", "showAudSpectrum", "showAudMeterT", "showAudMeterV", "showAudMeterL"};
-        for (const char *show : kShowSignals) {
-            const QByteArray signature = QByteArray(show) + "(int,int)";
+        // Each scope type's show signal to the window's slot of that name (two
+        // types share one; the unique connection makes it once).
+        for (const scopetype::Row *type = scopetype::begin(); type != scopetype::end(); ++type) {
+            if (!type->slot)
+                continue;
+            const QByteArray signature = QByteArray(type->slot) + "(int,int)";
             connect(this, QByteArray("2" + signature).constData(), parent,
                     QByteArray("1" + signature).constData(), unique);
         }

@@ -20,13 +20,11 @@ const QString kAudioMetersTitle = QStringLiteral("Audio Meters");
 
 // The option signals wired to the main window's slots of the same name.
 const char *const kForwardedSignals[] = {
-    "toggleGraticule(int,int,bool)", "toggleLines(int,int,bool)", "toggleMarks100(int,int,bool)",
-    "toggleMarks75(int,int,bool)", "toggleAngleMarker(int,int,bool)", "toggleSkinTone(int,int,bool)",
-    "toggleLumaStick(int,int,bool)",
+    "toggleGraticule(int,int,bool)",
 #define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
-    VIREMO_TRIANGLE_OPTIONS(VIREMO_SIGNAL)
+    VIREMO_VECTOR_OPTIONS(VIREMO_SIGNAL)
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
-    "toggleChromaticityInvert(int,int,bool)", "toggleChromaticityBlack(int,int,bool)",
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
     "toggleActionSafe(int,int,bool)", "toggleTitleSafe(int,int,bool)", "togglePictureSafe(int,int,bool)",
     "toggleGraphicSafe(int,int,bool)", "toggleActiveRegion(int,int,bool)",
@@ -254,15 +252,12 @@ VIREMO_BOOL(toggleTitleSafe, "titlesafe")
 VIREMO_BOOL(toggleGraphicSafe, "graphicsafe")
 VIREMO_BOOL(toggleActiveRegion, "activeregion")
 VIREMO_BOOL(toggle8BitProcessing, "8bitprocessing")
-VIREMO_BOOL(toggleMarks100, "marks100")
-VIREMO_BOOL(toggleMarks75, "marks75")
-VIREMO_BOOL(toggleLines, "connect")
-#define VIREMO_TRIANGLE(slot, key, ...) VIREMO_BOOL(slot, key)
-VIREMO_TRIANGLE_OPTIONS(VIREMO_TRIANGLE)
-#undef VIREMO_TRIANGLE
-VIREMO_BOOL(toggleAngleMarker, "anglemarker")
-VIREMO_BOOL(toggleSkinTone, "skintone")
-VIREMO_BOOL(toggleLumaStick, "lumastick")
+// Invert and Black, the chromaticity's last two rows, have slots of their own
+// below: each unchecks the other.
+#define VIREMO_OPTION(slot, key, ...) VIREMO_BOOL(slot, key)
+VIREMO_VECTOR_OPTIONS(VIREMO_OPTION)
+VIREMO_TRIANGLE_OPTIONS(VIREMO_OPTION)
+#undef VIREMO_OPTION
 VIREMO_BOOL(toggleScopeWhite, "scopewhite")
 VIREMO_BOOL(toggleShowIllegal, "showillegal")
 VIREMO_BOOL(toggleOnlyLuma, "onlyluma")

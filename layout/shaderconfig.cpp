@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kModeMask = 0x10040;
 constexpr int kRowHeight = 24;
 constexpr int kRowStep = 27;
 constexpr int kDialogWidth = 444;
@@ -235,12 +234,8 @@ void QShaderConfig::onCheckChanged(bool) { updateShader(); }
 
 void QShaderConfig::updateShader()
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_MONITOR_MODE;
-    cmd.validMask = kModeMask;
     const int mode = currentMode();
-    cmd.value = mode;
+    MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, MCMD_MASK_VALUE);
     const QColor colour = m_colour->color();
     const int32_t c = int32_t(colourWord(colour));
     auto path = [this, &cmd]() -> bool {
@@ -257,21 +252,21 @@ void QShaderConfig::updateShader()
     switch (mode) {
     case MDM_ZEBRA_LUMA:
         cmd.value2 = int(rangeValue(RngLuma) * 10);
-        cmd.validMask |= 0x100;
+        cmd.validMask |= MCMD_VALID_VALUE2;
         break;
     case MDM_ZEBRA_CHROMA:
         cmd.value2 = int(rangeValue(RngChroma) * 10);
-        cmd.validMask |= 0x100;
+        cmd.validMask |= MCMD_VALID_VALUE2;
         break;
     case MDM_CLIP:
         cmd.value2 = int32_t(uint32_t(milli(RngHighLuma)) << 16 | (uint32_t(milli(RngLowLuma)) & 0xFFFF));
         cmd.extra1 = c;
-        cmd.validMask |= 0x110;
+        cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_EXTRA1;
         m_clipColour = colour;
         break;
     case MDM_FOCUS:
         cmd.value2 = c;
-        cmd.validMask |= 0x100;
+        cmd.validMask |= MCMD_VALID_VALUE2;
         m_focusColour = colour;
         break;
     case MDM_CALIBRATE:
@@ -281,18 +276,18 @@ void QShaderConfig::updateShader()
         cmd.extra2 = milli(RngWarmth);
         cmd.extra3 = milli(RngGamma);
         cmd.index = m_checks[ChkInterlaced]->isChecked() ? 1 : 0;
-        cmd.validMask |= 0x530;
+        cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_INDEX | MCMD_VALID_EXTRA1;
         break;
-    case MDM_HDR_FALSE_COLOR: cmd.validMask |= 0x520; break;
+    case MDM_HDR_FALSE_COLOR: cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_INDEX; break;
     case MDM_FLIP_FLOP:
         cmd.value2 = (m_checks[ChkFlop]->isChecked() ? 2 : 0) + (m_checks[ChkFlip]->isChecked() ? 1 : 0);
-        cmd.validMask |= 0x100;
+        cmd.validMask |= MCMD_VALID_VALUE2;
         break;
     case MDM_OPACITY:
         if (!path())
             return;
         cmd.value2 = milli(RngOpacity);
-        cmd.validMask |= 0x2100;
+        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2;
         break;
     case MDM_KEY_LUMA:
         if (!path())
@@ -300,12 +295,12 @@ void QShaderConfig::updateShader()
         cmd.value2 = milli(RngHighLuma);
         cmd.value3 = milli(RngLowLuma);
         cmd.extra1 = milli(RngSmoothing);
-        cmd.validMask |= 0x2510;
+        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_EXTRA1;
         break;
     case MDM_KEY_GREEN:
         if (!path())
             return;
-        cmd.validMask |= 0x2000;
+        cmd.validMask |= MCMD_VALID_TEXT;
         break;
     case MDM_KEY_CHROMA:
         if (!path())
@@ -314,7 +309,7 @@ void QShaderConfig::updateShader()
         cmd.value3 = milli(RngHueDiff);
         cmd.extra1 = milli(RngSatDiff);
         cmd.extra2 = milli(RngLightness);
-        cmd.validMask |= 0x2510;
+        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_EXTRA1;
         m_keyColour = colour;
         break;
     case MDM_KEY_DESPILL:
@@ -325,13 +320,13 @@ void QShaderConfig::updateShader()
                      : m_radios[RadUltimatte]->isChecked() ? 2
                      : m_radios[RadMask]->isChecked()      ? 3
                                                            : 0;
-        cmd.validMask |= 0x2500;
+        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
         m_despillColour = colour;
         break;
     case MDM_NEUTRAL:
         cmd.value2 = milli(RngIntensity);
         cmd.extra1 = c;
-        cmd.validMask |= 0x110;
+        cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_EXTRA1;
         m_despillColour = colour;
         break;
     default: break;

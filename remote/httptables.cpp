@@ -34,10 +34,9 @@ const SettingKey kSettingKeys[] = {
     {"activeregion", 105, B, true},
     {"titlesafe", 102, B, true},
     {"graticule", 201, B, true},
-    {"100marks", 203, B, true},
-    {"75marks", 204, B, true},
-    {"anglemarker", 205, B, true},
-    {"skintoneline", 206, B, true},
+#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, menu, http, ...) {http, menu, B, true},
+    VIREMO_VECTOR_OPTIONS(VIREMO_SETTING)
+#undef VIREMO_SETTING
     {"color", 505, B, true},
     {"intensity", 3, I, true, 0, 100},
     {"brightness", 5, I, true, 0, 100},
@@ -47,10 +46,8 @@ const SettingKey kSettingKeys[] = {
     {"scaletype", 301, I, true},
     {"fullscale", 7, B, true},
 #define VIREMO_SETTING(slot, key, label, control, kind, bits, types, menu, http, ...) {http, menu, B, true},
-    VIREMO_TRIANGLE_OPTIONS(VIREMO_SETTING)
+    VIREMO_CHROMATICITY_OPTIONS(VIREMO_SETTING)
 #undef VIREMO_SETTING
-    {"invert", 616, B, true},
-    {"black", 617, B, true},
     {"histogramtype", 501, I, true},
     {"showcurve", 503, I, true},
     {"ycbcrvectormarks", 1401, B, true},

@@ -80,10 +80,12 @@ Table<Button> buttons();
 bool beginsWith(const char *text, const char *word);
 
 // The first row whose word the text begins with (any case); null if none.
+// A row without a word (an option the HTTP interface does not name) never
+// matches.
 template <typename T> const T *findWord(const Table<T> &table, const char *text)
 {
     for (const T &row : table)
-        if (beginsWith(text, row.word))
+        if (row.word && beginsWith(text, row.word))
             return &row;
     return nullptr;
 }

@@ -29,10 +29,16 @@ TEST(ScopeTypes, RowsNameTheWindowsSlotsThePanelsSignalsAndTheirCtrlLetter)
         if (row->panelLabel) {
             EXPECT_GE(CFPMenuScope::staticMetaObject.indexOfSignal(method.constData()), 0) << method.constData();
         }
-        if (row->key) {
-            const KeyAction action = keyAction(row->key, KeyCtrl, false);
-            EXPECT_EQ(action.kind, KeyAction::ScopeType) << row->key;
-            EXPECT_EQ(action.a, row->control) << row->key;
+        for (const char letter : {row->key, row->otherKey}) {
+            if (!letter)
+                continue;
+            const KeyAction action = keyAction(letter, KeyCtrl, false);
+            EXPECT_EQ(action.kind, KeyAction::ScopeType) << letter;
+            EXPECT_EQ(action.a, row->control) << letter;
+            // The slot the letter shows is a row's, so the window has it.
+            const scopetype::Row *shown = scopetype::find(action.b);
+            ASSERT_NE(shown, nullptr) << letter;
+            EXPECT_NE(shown->slot, nullptr) << letter;
         }
         EXPECT_EQ(scopetype::find(row->control), row);
     }

@@ -1,10 +1,12 @@
 // The main window's option side against a recording scope view: rebuilds,
 // show slots, handlers, menu values, without widgets or a board.
 #include "drawflagword.h"
+#include "httptables.h"
 #include "optioncatalogue.h"
 #include "optionword.h"
 #include "paneloptions.h"
 #include "quadrantstore.h"
+#include "scopetypes.h"
 #include "settingsvmo.h"
 
 #include <QRegularExpression>
@@ -158,32 +160,54 @@ TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
     }
 }
 
-// Each triangle of the option catalogue reaches its own bit by its stored key
-// and by its menu item: a reader that took the wrong column would miss.
-TEST_F(PanelOptionsTest, CatalogueTrianglesReachTheirBitByStoreAndMenu)
+// Each row of the option catalogue reaches its own bit by its stored key, by
+// its menu item and by its HTTP name, both ways: a reader that took the wrong
+// column, or treated an inverted bit as a plain one, would miss.
+TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
 {
     const struct {
         const char *key;
+        bool inverted;
         uint32_t bits;
+        int type;
         uint32_t menu;
+        const char *http;
     } rows[] = {
-#define VIREMO_ROW(slot, key, label, control, kind, bits, types, menu, ...) {key, bits, menu},
-        VIREMO_TRIANGLE_OPTIONS(VIREMO_ROW)
+#define VIREMO_ROW(slot, key, label, control, kind, bits, types, menu, http, ...) \
+    {key, OptionKind::kind == OptionKind::Inverted, bits, scopetype::types, menu, http},
+        VIREMO_VECTOR_OPTIONS(VIREMO_ROW)
+        VIREMO_CHROMATICITY_OPTIONS(VIREMO_ROW)
 #undef VIREMO_ROW
     };
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
-        SetUp();
-        count = 0;
-        put("10", "type", 7);
-        for (const auto &other : rows)
-            put("10", other.key, false);
-        put("10", row.key, true);
-        options(6).checkDisplayCount();
-        EXPECT_EQ(flags[panel] & row.bits, row.bits) << row.key;
-        flags[panel] = 0;
-        EXPECT_TRUE(options(6).menuValueBool(row.menu, 1, 0, true)) << row.key;
-        EXPECT_EQ(flags[panel], row.bits) << row.key;
+        SCOPED_TRACE(row.key);
+        // A row without a menu item has no HTTP name either.
+        const http::SettingKey *setting = row.http ? http::findWord(http::settingKeys(), row.http) : nullptr;
+        if (row.http) {
+            ASSERT_NE(setting, nullptr);
+            EXPECT_EQ(setting->item, row.menu);
+            EXPECT_EQ(setting->kind, http::SettingKind::Bool);
+        } else {
+            EXPECT_EQ(row.menu, 0u);
+        }
+        for (const bool on : {true, false}) {
+            const uint32_t expected = on != row.inverted ? row.bits : 0;
+            SetUp();
+            count = 0;
+            put("10", "type", row.type);
+            for (const auto &other : rows)
+                put("10", other.key, !on);
+            put("10", row.key, on);
+            options(6).checkDisplayCount();
+            EXPECT_EQ(flags[panel] & row.bits, expected) << "stored " << on;
+            if (!setting)
+                continue;
+            flags[panel] = on ? 0 : ~0u;
+            EXPECT_EQ(options(6).menuValueBool(setting->item, 1, 0, on), on);
+            EXPECT_EQ(flags[panel] & row.bits, expected) << "menu " << on;
+            EXPECT_EQ(flags[panel] & ~row.bits, on ? 0 : ~row.bits) << "menu " << on;
+        }
     }
 }
 
