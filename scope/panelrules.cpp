@@ -135,6 +135,40 @@ RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int P, boo
     return {true, std::min(P, int(signedDiff(due, now)) - kLeadMs), ft, false};
 }
 
+void AnswerWatch::answered(uint32_t now)
+{
+    m_watching = true;
+    m_since = m_tried = now;
+    m_wait = kUnansweredMs;
+    m_reported = false;
+}
+
+void AnswerWatch::idle()
+{
+    m_watching = false;
+    m_wait = kUnansweredMs;
+    m_reported = false;
+}
+
+AnswerWatch::Verdict AnswerWatch::tick(uint32_t now)
+{
+    Verdict v;
+    if (!m_watching) {
+        m_watching = true;
+        m_since = m_tried = now;
+        return v;
+    }
+    if (signedDiff(now, m_tried) < int32_t(m_wait))
+        return v;
+    v.askAgain = true;
+    v.report = !m_reported;
+    v.waitedMs = now - m_since;
+    m_reported = true;
+    m_tried = now;
+    m_wait = std::min(m_wait * 2, kUnansweredMaxMs);
+    return v;
+}
+
 TextureSet textureSetFor(int type, uint32_t flags, uint32_t vw, uint32_t vh)
 {
     const int w = int(vw), h = int(vh);
