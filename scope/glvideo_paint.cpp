@@ -67,8 +67,8 @@ void GLVideo::refresh_gl()
     }
     if (!isVisible()) {
         m_answers.idle();
-    } else {
-        const panel::AnswerWatch::Verdict verdict = m_answers.tick(vsyncGetCurMs());
+    } else if (const uint32_t now = vsyncGetCurMs(); m_answers.due(now)) {
+        const AnswerWatch::Verdict verdict = m_answers.check(now, boardFrameTime());
         if (verdict.askAgain)
             askAgain(verdict);
     }

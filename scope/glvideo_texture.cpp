@@ -122,7 +122,7 @@ int GLVideo::fillTexture(unsigned int plane)
     if (m_channel) {
         stamp = {true, boardFrameTime(), m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
         if (stamp == m_filled[plane]) {
-            m_answers.answered(vsyncGetCurMs());
+            m_answers.answered(vsyncGetCurMs(), stamp.frameTime);
             return 1;
         }
     }
@@ -143,7 +143,7 @@ int GLVideo::fillTexture(unsigned int plane)
     stamp.textureSets = m_textureSets;
     stamp.texture = m_drawtexture[plane];
     m_filled[plane] = stamp;
-    m_answers.answered(vsyncGetCurMs());
+    m_answers.answered(vsyncGetCurMs(), stamp.frameTime);
     glGetError();
     glGetError();
     return 1;

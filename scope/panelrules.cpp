@@ -135,9 +135,10 @@ RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int P, boo
     return {true, std::min(P, int(signedDiff(due, now)) - kLeadMs), ft, false};
 }
 
-void AnswerWatch::answered(uint32_t now)
+void AnswerWatch::answered(uint32_t now, uint32_t frameTime)
 {
-    m_watching = true;
+    m_watching = m_served = true;
+    m_servedFrame = frameTime;
     m_since = m_tried = now;
     m_wait = kUnansweredMs;
     m_reported = false;
@@ -150,16 +151,23 @@ void AnswerWatch::idle()
     m_reported = false;
 }
 
-AnswerWatch::Verdict AnswerWatch::tick(uint32_t now)
+bool AnswerWatch::due(uint32_t now)
 {
-    Verdict v;
     if (!m_watching) {
         m_watching = true;
         m_since = m_tried = now;
+        return false;
+    }
+    return signedDiff(now, m_tried) >= int32_t(m_wait);
+}
+
+AnswerWatch::Verdict AnswerWatch::check(uint32_t now, uint32_t frameTime)
+{
+    Verdict v;
+    if (m_served && frameTime == m_servedFrame) {
+        m_tried = now;
         return v;
     }
-    if (signedDiff(now, m_tried) < int32_t(m_wait))
-        return v;
     v.askAgain = true;
     v.report = !m_reported;
     v.waitedMs = now - m_since;

@@ -53,11 +53,13 @@ RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int period
 
 // Whether a shown panel still gets pictures. The board's fill answers show
 // the panel is served; a shown panel with a channel that no fill answered
-// for kUnansweredMs asks again from scratch (a new texture set and draw
-// state), then waits twice as long before the next try, up to
-// kUnansweredMaxMs, so a panel is never left silently empty while a board
-// that has nothing to give is not flooded. Each such episode is reported
-// once. Times are the 32-bit milliseconds of the refresh tick.
+// for kUnansweredMs while the board's frames went on asks again from
+// scratch (a new texture set and draw state), then waits twice as long
+// before the next try, up to kUnansweredMaxMs, so a panel is never left
+// silently empty while a board that has nothing to give is not flooded.
+// A board whose frame stands still (frozen, no new input) owes the panel
+// nothing new. Each episode is reported once. Times are the 32-bit
+// milliseconds of the refresh tick and the board's frame times.
 class AnswerWatch {
 public:
     // Longer than a board's start on a busy machine takes to serve the
@@ -69,17 +71,21 @@ public:
         bool report = false;     // the first try of an episode
         uint32_t waitedMs = 0;   // since the last answer (or since shown)
     };
-    // A fill the board answered.
-    void answered(uint32_t now);
+    // A fill the board answered with its frame of that time.
+    void answered(uint32_t now, uint32_t frameTime);
     // The panel is hidden or has no channel: nothing is owed to it.
     void idle();
-    // A refresh tick of a shown panel with a channel.
-    Verdict tick(uint32_t now);
+    // Whether a refresh tick of a shown panel with a channel should look at
+    // the board's frame time (check) now.
+    bool due(uint32_t now);
+    Verdict check(uint32_t now, uint32_t frameTime);
 
 private:
     bool m_watching = false;
+    bool m_served = false;
+    uint32_t m_servedFrame = 0;
     uint32_t m_since = 0;    // the last answer, or when the watch began
-    uint32_t m_tried = 0;    // the last try
+    uint32_t m_tried = 0;    // the last try (or the last look at a still frame)
     uint32_t m_wait = kUnansweredMs;
     bool m_reported = false;
 };

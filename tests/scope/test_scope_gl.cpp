@@ -296,13 +296,16 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
     rebuildTextures();
     felmarSimSettle();
     uint32_t now = kStartMs + 1000;
-    const auto tickAt = [&](uint32_t t) {
+    // The board's frames go on with the clock unless `frame` says otherwise.
+    const auto tickAt = [&](uint32_t t, uint32_t frame = 0) {
         pontelSimSetTime(t);
+        scriptValue(MCV_FRAME_TIME, int32_t(frame ? frame : t));
         panel->refresh_gl();
     };
     const auto servedAt = [&](uint32_t t) {
         felmarSimClearAnswer(MCV_FILL_TEXTURE);
         pontelSimSetTime(t);
+        scriptValue(MCV_FRAME_TIME, int32_t(t));
         panel->makeCurrent();
         EXPECT_EQ(panel->fillTexture(0), 1);
         panel->doneCurrent();
@@ -343,6 +346,13 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
     EXPECT_FALSE(panel->hasTexture());
     EXPECT_EQ(reports() - before, 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->hasTexture(); }, 5000));
+    // A board whose frame stands still (frozen) owes the panel nothing new.
+    now += 60000;
+    servedAt(now);
+    tickAt(now + 5000, now);
+    tickAt(now + 50000, now);
+    EXPECT_TRUE(panel->hasTexture());
+    EXPECT_EQ(reports() - before, 2);
     // A hidden panel is owed nothing.
     panel->hide();
     tickAt(now + 60000);
@@ -350,4 +360,5 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
     EXPECT_TRUE(panel->hasTexture());
     EXPECT_EQ(reports() - before, 2);
     felmarSimClearAnswer(MCV_FILL_TEXTURE);
+    felmarSimClearAnswer(MCV_FRAME_TIME);
 }
