@@ -295,4 +295,7 @@ private:
         }
     };
     FillStamp m_filled[kTextures];
+    // Whether the board still answers this panel's fills (see refresh_gl).
+    panel::AnswerWatch m_answers;
+    void askAgain(const panel::AnswerWatch::Verdict &verdict);
 };

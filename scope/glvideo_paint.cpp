@@ -56,10 +56,22 @@ void GLVideo::refresh_gl()
         return;
     }
     if (!m_channel) {
+        m_answers.idle();
         rearm(kNoChannelRearmMs);
         return;
     }
+    if (!isVisible()) {
+        m_answers.idle();
+    } else if (const uint32_t now = vsyncGetCurMs(); m_answers.due(now)) {
+        const AnswerWatch::Verdict verdict = m_answers.check(now, boardFrameTime());
+        if (verdict.askAgain)
+            askAgain(verdict);
+    }
     if (!hasTexture()) {
+        // Only a paint makes the texture set: without asking for one the
+        // panel would wait for it for ever.
+        if (isVisible())
+            update();
         rearm(kNoTextureRearmMs);
         return;
     }
@@ -97,6 +109,19 @@ void GLVideo::refresh_gl()
     }
     rearm(d.rearmMs);
     m_refreshBusy = false;
+}
+
+// A shown panel the board has not served for a while starts over: a new
+// texture set, the draw state and graticule asked again, and a paint. The
+// first try of each episode goes to the log.
+void GLVideo::askAgain(const AnswerWatch::Verdict &verdict)
+{
+    if (verdict.report)
+        ErrOut("\nPanel %d (draw type %d) had no picture from the board for %u ms: asking again", m_index,
+               m_drawType, verdict.waitedMs);
+    clearTexture();
+    m_graticuleDirty = true;
+    update();
 }
 
 void GLVideo::drawGL()

@@ -4,6 +4,7 @@
 
 #include "mediacmdblock.h"
 
+#include <pontel.h>
 #include <zivereraz.h>
 
 #include <GL/gl.h>
@@ -120,8 +121,10 @@ int GLVideo::fillTexture(unsigned int plane)
     FillStamp stamp;
     if (m_channel) {
         stamp = {true, boardFrameTime(), m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
-        if (stamp == m_filled[plane])
+        if (stamp == m_filled[plane]) {
+            m_answers.answered(vsyncGetCurMs(), stamp.frameTime);
             return 1;
+        }
     }
     MEDIACMD cmd = fillRequest(int(plane), m_drawtexture[plane], m_index, m_zoomX, m_zoomY);
     SetMode(&cmd);
@@ -140,6 +143,7 @@ int GLVideo::fillTexture(unsigned int plane)
     stamp.textureSets = m_textureSets;
     stamp.texture = m_drawtexture[plane];
     m_filled[plane] = stamp;
+    m_answers.answered(vsyncGetCurMs(), stamp.frameTime);
     glGetError();
     glGetError();
     return 1;

@@ -13,6 +13,8 @@ constexpr int kLkfsScale = 512;
 constexpr int kNarrowPanel = 700;
 constexpr int kNarrowPoints = 12;
 constexpr int kWidePoints = 16;
+// As drawText places a meter's labels.
+constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter;
 
 template <size_t N, class Count>
 void drawLines(QPainter *painter, const KVVS_LINEF (&lines)[N], Count count)
@@ -29,7 +31,7 @@ QPen zonePen(Qt::GlobalColor colour)
 
 } // namespace
 
-void drawAudMeter(QPainter *painter, int, int, const KVVS_AUDMETER *meter)
+void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *space)
 {
     drawLines(painter, meter->first, meter->firstCount);
     drawLines(painter, meter->third, meter->thirdCount);
@@ -41,8 +43,17 @@ void drawAudMeter(QPainter *painter, int, int, const KVVS_AUDMETER *meter)
     const size_t labels = boundedCount(meter->labelCount, capacityOf(meter->boxes));
     for (size_t i = 0; i < labels; ++i) {
         const QString text = fieldText(meter->texts[i]);
-        if (!text.isEmpty())
-            drawText(painter, meter->boxes[i], text, Qt::white);
+        if (text.isEmpty() || !saneBox(meter->boxes[i]))
+            continue;
+        const QRectF inked = painter->boundingRect(fromRECTF(meter->boxes[i], 0, 0), kTextFlags, text);
+        if (const std::optional<QPoint> shift = space->place(inked, text)) {
+            tagRECTF box = meter->boxes[i];
+            box.left += shift->x();
+            box.right += shift->x();
+            box.top += shift->y();
+            box.bottom += shift->y();
+            drawText(painter, box, text, Qt::white);
+        }
     }
 }
 

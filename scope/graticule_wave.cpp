@@ -59,13 +59,27 @@ QString componentName(uint32_t word)
 
 // A caption box from 64-bit arithmetic on the board's header words; none
 // when it lies beyond sane coordinates.
-void caption(QPainter *painter, int64_t left, int64_t top, int64_t right, int64_t height, const QString &text)
+// A label in its black box, where the panel has room for it.
+void label(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
+{
+    if (!saneBox(box))
+        return;
+    const QRectF area(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    const QRectF inked = painter->boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    if (const std::optional<QPoint> shift = space->place(area.united(inked), text))
+        drawLabel(painter, RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(),
+                                box.bottom + shift->y()},
+                  text, Qt::white);
+}
+
+void caption(QPainter *painter, int64_t left, int64_t top, int64_t right, int64_t height, const QString &text,
+             LabelSpace *space)
 {
     const int64_t bottom = top + height;
     if (!saneCoordinate(double(left)) || !saneCoordinate(double(right)) || !saneCoordinate(double(top)) ||
         !saneCoordinate(double(bottom)))
         return;
-    drawLabel(painter, RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, text, Qt::white);
+    label(painter, RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, text, space);
 }
 
 RECT shifted(const RECT &r, int64_t dy)
@@ -79,23 +93,24 @@ RECT shifted(const RECT &r, int64_t dy)
 template <size_t N>
 void drawLabelGroup(QPainter *painter, const char (&lumaText)[N][12], const char (&chromaText)[N][12],
                     const RECT (&lumaBox)[N], const RECT (&chromaBox)[N], uint32_t lumaCount,
-                    uint32_t chromaCount, bool lumaColumn, int64_t o)
+                    uint32_t chromaCount, bool lumaColumn, int64_t o, LabelSpace *space)
 {
     const size_t lc = boundedCount(lumaCount, N), cc = boundedCount(chromaCount, N);
     for (size_t i = 0; i < std::max(lc, cc); ++i) {
         const QString luma = fieldText(lumaText[i]), chroma = fieldText(chromaText[i]);
         if (lumaColumn && !luma.isEmpty() && i < lc)
-            drawLabel(painter, shifted(lumaBox[i], o), luma, Qt::white);
+            label(painter, shifted(lumaBox[i], o), luma, space);
         else if (!chroma.isEmpty() && i < cc)
-            drawLabel(painter, shifted(chromaBox[i], o), chroma, Qt::white);
+            label(painter, shifted(chromaBox[i], o), chroma, space);
     }
 }
 
 } // namespace
 
 void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t flags, unsigned grey,
-                   int panelHeight)
+                   LabelSpace *space)
 {
+    const int panelHeight = int(painter->device()->height());
     const PassLayout layout = passLayout(type, flags);
     uint32_t component = (flags & kComponentKeep) | kComponentBase;
     const int64_t h0 = s.header[0], h1 = s.header[1], h2 = s.header[2], h3 = s.header[3];
@@ -133,14 +148,14 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t
         }
         const bool lumaColumn = lumaPass || layout.passes == 1;
         drawLabelGroup(painter, s.lumaText1, s.chromaText1, s.lumaBox1, s.chromaBox1, s.lumaCount1,
-                       s.chromaCount1, lumaColumn, o);
+                       s.chromaCount1, lumaColumn, o, space);
         drawLabelGroup(painter, s.lumaText2, s.chromaText2, s.lumaBox2, s.chromaBox2, s.lumaCount2,
-                       s.chromaCount2, lumaColumn, o);
+                       s.chromaCount2, lumaColumn, o, space);
         if (s.caption) {
             if (layout.captions == Captions::One) {
                 const QString text = type == DT_WAVE_RGB ? "RGB" : (flags & DF_OVERLAY) ? "comp" : "y luma";
                 const int64_t w = h2 - h1, c = h0 + w / 2;
-                caption(painter, c - w / 3, h3 + o, c + w / 3, kCaptionHeight, text);
+                caption(painter, c - w / 3, h3 + o, c + w / 3, kCaptionHeight, text, space);
             } else if (layout.captions == Captions::Three) {
                 static const char *kRgb[3] = {"red", "green", "blue"};
                 static const char *kYcc[3] = {"y luma", "cb chroma", "cr chroma"};
@@ -148,15 +163,15 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t
                 for (int k = 0; k < 3; ++k) {
                     const int64_t shift = k * (cw + kCaptionGap);
                     caption(painter, c - cw / 3 + shift, h3 + o, c + cw / 3 + shift, kCaptionHeight,
-                            QString::fromLatin1(type == DT_WAVE_RGB ? kRgb[k] : kYcc[k]));
+                            QString::fromLatin1(type == DT_WAVE_RGB ? kRgb[k] : kYcc[k]), space);
                 }
             } else {
                 const int64_t w = h2 - h0, c = h0 + w / 2;
                 if (h3 + 15 < panelHeight / 3)
-                    caption(painter, c - w / 3, h3 + o, c + w / 3, kCaptionHeight, componentName(component));
+                    caption(painter, c - w / 3, h3 + o, c + w / 3, kCaptionHeight, componentName(component), space);
                 else
                     caption(painter, c - w / 3, o + panelHeight / layout.passes - 5, c + w / 3,
-                            kLowCaptionHeight, componentName(component));
+                            kLowCaptionHeight, componentName(component), space);
             }
         }
         if (s.scaleOn) {

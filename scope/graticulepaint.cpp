@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <cmath>
 #include <memory>
 
 using namespace panel;
@@ -16,6 +17,8 @@ namespace {
 constexpr uint32_t kFullBrightness = 100;
 constexpr double kFullOpacity = 0.99;
 constexpr unsigned kFullGrey = 252;
+// The labels' text height: what the scales' label boxes were laid out for.
+constexpr int kLabelPixels = 12;
 
 template <class T>
 std::unique_ptr<T> copyOf(const GraticuleJob &job)
@@ -37,15 +40,14 @@ bool hasPainter(int c)
     }
 }
 
-void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey)
+void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, LabelSpace *labels)
 {
     switch (job.graticuleClass) {
     case GRAT_VECTOR:
         paintVector(painter, *copyOf<KVVS_VECTOR>(job), job.flags);
         break;
     case GRAT_WAVEFORM:
-        paintWaveform(painter, *copyOf<KVVS_WAVEFORM>(job), job.drawType, job.flags, grey,
-                      job.size.height());
+        paintWaveform(painter, *copyOf<KVVS_WAVEFORM>(job), job.drawType, job.flags, grey, labels);
         break;
     case GRAT_PLOT:
         paintPlot(painter, *copyOf<KVVS_WAVEFORM>(job));
@@ -65,7 +67,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey)
     case GRAT_AUDIO_METERS:
     case GRAT_SURROUND_METERS:
     case GRAT_LOUDNESS_METERS:
-        drawAudMeter(painter, 0, 0, copyOf<KVVS_AUDMETER>(job).get());
+        drawAudMeter(painter, copyOf<KVVS_AUDMETER>(job).get(), labels);
         if (job.graticuleClass == GRAT_LOUDNESS_METERS)
             drawLoudnessNotice(painter, job.size, job.audioScaleType);
         break;
@@ -84,7 +86,42 @@ GraticuleBrightness graticuleBrightness(uint32_t brightness)
     return {double(opacity), unsigned(255.0 * double(opacity))};
 }
 
-bool paintGraticule(const GraticuleJob &job, QPixmap *out)
+QFont graticuleFont()
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kLabelPixels);
+    // Unhinted advances: the same text extent whatever the platform's
+    // hinting settings.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+std::optional<QPoint> LabelSpace::place(const QRectF &inked, const QString &text)
+{
+    if (inked.width() > m_panel.width() || inked.height() > m_panel.height())
+        return std::nullopt;
+    // Whole pixels, so a shifted label's box keeps its integer corners.
+    auto into = [](double low, double high, double end) {
+        if (low < 0)
+            return int(std::ceil(-low));
+        if (high > end)
+            return -int(std::ceil(high - end));
+        return 0;
+    };
+    const QPoint shift(into(inked.left(), inked.right(), m_panel.width()),
+                       into(inked.top(), inked.bottom(), m_panel.height()));
+    const QRectF area = inked.translated(shift);
+    for (const Label &l : m_taken)
+        if (l.area.intersects(area))
+            return std::nullopt;
+    m_taken.push_back({area, text});
+    return shift;
+}
+
+namespace {
+
+bool paintInto(const GraticuleJob &job, QPixmap *out, LabelSpace *labels)
 {
     if (!hasPainter(job.graticuleClass) || job.size.isEmpty())
         return false;
@@ -97,10 +134,27 @@ bool paintGraticule(const GraticuleJob &job, QPixmap *out)
     const GraticuleBrightness b = graticuleBrightness(job.brightness);
     painter.setPen(QPen(QColor(Qt::white), 1));
     painter.setOpacity(b.opacity);
+    painter.setFont(graticuleFont());
     if (!(job.flags & DF_GRATICULE_OFF))
-        paintClass(&painter, job, b.grey);
+        paintClass(&painter, job, b.grey, labels);
     painter.setOpacity(1.0);
     painter.end();
     *out = pixmap;
     return true;
+}
+
+} // namespace
+
+bool paintGraticule(const GraticuleJob &job, QPixmap *out)
+{
+    LabelSpace labels(job.size);
+    return paintInto(job, out, &labels);
+}
+
+std::vector<LabelSpace::Label> graticuleLabels(const GraticuleJob &job)
+{
+    LabelSpace labels(job.size);
+    QPixmap unused;
+    paintInto(job, &unused, &labels);
+    return labels.taken();
 }

@@ -7,10 +7,16 @@
 
 #include "graticulestructs.h"
 
+#include <QFont>
 #include <QPixmap>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -36,14 +42,46 @@ GraticuleBrightness graticuleBrightness(uint32_t brightness);
 // class has no painter: the panel then has no graticule pixmap.
 bool paintGraticule(const GraticuleJob &job, QPixmap *out);
 
+// The font every graticule label is measured and drawn in, in pixels and
+// of a named family: where a label goes depends on its text's extent, so
+// the panel on the screen and a graticule painted without one (the
+// reference pictures) must not take the platform's default font, which
+// differs between them and with the screen's density.
+QFont graticuleFont();
+
+// The text labels of one graticule. A label that pokes out of the panel is
+// moved inside it, and one that would then lie over a label placed before
+// it is left out: scale marks set close together on a short panel keep
+// every other label readable instead of all of them illegible, and no
+// label is cut at an edge.
+class LabelSpace {
+public:
+    struct Label {
+        QRectF area;
+        QString text;
+    };
+    explicit LabelSpace(QSize panel) : m_panel(0, 0, panel.width(), panel.height()) {}
+    // The whole-pixel shift that brings `inked` (what the label covers)
+    // into the panel, with the area kept; nothing when it does not fit.
+    std::optional<QPoint> place(const QRectF &inked, const QString &text);
+    const std::vector<Label> &taken() const { return m_taken; }
+
+private:
+    QRectF m_panel;
+    std::vector<Label> m_taken;
+};
+
+// The areas of the labels paintGraticule draws for the job.
+std::vector<LabelSpace::Label> graticuleLabels(const GraticuleJob &job);
+
 void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags);
 void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int drawType, uint32_t flags, unsigned grey,
-                   int panelHeight);
+                   LabelSpace *labels);
 void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s);
 void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags);
 void paintChromaticity(QPainter *painter, const KVVS_CIE &s);
 void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s);
 void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s);
-void drawAudMeter(QPainter *painter, int dx, int dy, const KVVS_AUDMETER *meter);
+void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *labels);
 // The loudness graticule's notice unless the scale is LUFS (256) or LKFS (512).
 void drawLoudnessNotice(QPainter *painter, QSize panel, int audioScaleType);

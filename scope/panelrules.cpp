@@ -135,6 +135,48 @@ RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int P, boo
     return {true, std::min(P, int(signedDiff(due, now)) - kLeadMs), ft, false};
 }
 
+void AnswerWatch::answered(uint32_t now, uint32_t frameTime)
+{
+    m_watching = m_served = true;
+    m_servedFrame = frameTime;
+    m_since = m_tried = now;
+    m_wait = kUnansweredMs;
+    m_reported = false;
+}
+
+void AnswerWatch::idle()
+{
+    m_watching = false;
+    m_wait = kUnansweredMs;
+    m_reported = false;
+}
+
+bool AnswerWatch::due(uint32_t now)
+{
+    if (!m_watching) {
+        m_watching = true;
+        m_since = m_tried = now;
+        return false;
+    }
+    return signedDiff(now, m_tried) >= int32_t(m_wait);
+}
+
+AnswerWatch::Verdict AnswerWatch::check(uint32_t now, uint32_t frameTime)
+{
+    Verdict v;
+    if (m_served && frameTime == m_servedFrame) {
+        m_tried = now;
+        return v;
+    }
+    v.askAgain = true;
+    v.report = !m_reported;
+    v.waitedMs = now - m_since;
+    m_reported = true;
+    m_tried = now;
+    m_wait = std::min(m_wait * 2, kUnansweredMaxMs);
+    return v;
+}
+
 TextureSet textureSetFor(int type, uint32_t flags, uint32_t vw, uint32_t vh)
 {
     const int w = int(vw), h = int(vh);

@@ -51,6 +51,45 @@ struct RefreshDecision {
 };
 RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int periodMs, bool repaintEveryTick);
 
+// Whether a shown panel still gets pictures. The board's fill answers show
+// the panel is served; a shown panel with a channel that no fill answered
+// for kUnansweredMs while the board's frames went on asks again from
+// scratch (a new texture set and draw state), then waits twice as long
+// before the next try, up to kUnansweredMaxMs, so a panel is never left
+// silently empty while a board that has nothing to give is not flooded.
+// A board whose frame stands still (frozen, no new input) owes the panel
+// nothing new. Each episode is reported once. Times are the 32-bit
+// milliseconds of the refresh tick and the board's frame times.
+class AnswerWatch {
+public:
+    // Longer than a board's start on a busy machine takes to serve the
+    // first picture.
+    static constexpr uint32_t kUnansweredMs = 5000;
+    static constexpr uint32_t kUnansweredMaxMs = 40000;
+    struct Verdict {
+        bool askAgain = false;
+        bool report = false;     // the first try of an episode
+        uint32_t waitedMs = 0;   // since the last answer (or since shown)
+    };
+    // A fill the board answered with its frame of that time.
+    void answered(uint32_t now, uint32_t frameTime);
+    // The panel is hidden or has no channel: nothing is owed to it.
+    void idle();
+    // Whether a refresh tick of a shown panel with a channel should look at
+    // the board's frame time (check) now.
+    bool due(uint32_t now);
+    Verdict check(uint32_t now, uint32_t frameTime);
+
+private:
+    bool m_watching = false;
+    bool m_served = false;
+    uint32_t m_servedFrame = 0;
+    uint32_t m_since = 0;    // the last answer, or when the watch began
+    uint32_t m_tried = 0;    // the last try (or the last look at a still frame)
+    uint32_t m_wait = kUnansweredMs;
+    bool m_reported = false;
+};
+
 // Texture set of a draw type (count, filter and the storage of texture 0
 // and of textures 1 and 2).
 struct TextureSpec {

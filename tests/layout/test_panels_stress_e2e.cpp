@@ -6,8 +6,11 @@
 // is a panel that went silently empty.
 #include "e2e.h"
 
+#include <zivereraz_test.h>
+
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QThread>
 
 namespace {
@@ -109,6 +112,23 @@ bool layoutKey(const QString &window, const char *keys, int panel, bool zero)
     return waitForJournal([&](const QStringList &lines) { return drawRecords(lines, panel, zero) > before; });
 }
 
+// The program's log (it names it "ZivorurEdiza"), in the state folder the
+// test's home points at.
+QString programLog()
+{
+    char dir[4096] = {};
+    zivTestStateDir(dir, sizeof dir);
+    return QString::fromUtf8(dir) + "ZivorurEdiza.log";
+}
+
+QByteArray logFrom(qint64 offset)
+{
+    QFile file(programLog());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return file.readAll();
+}
+
 } // namespace
 
 TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
@@ -121,6 +141,10 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
     ASSERT_FALSE(main.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
     ASSERT_TRUE(blankPanels(main, 6, "start").isEmpty());
+    // A panel that the board stops serving starts over by itself after a
+    // while and logs it: the photographs would then miss the fault, the log
+    // does not (from here on: a start on a loaded machine may be slow).
+    const qint64 logStart = QFile(programLog()).size();
 
     const auto check = [&](int count, const QString &step) {
         const QStringList blank = blankPanels(main, count, step);
@@ -210,4 +234,6 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
             << "round " << round << ": the histogram lost part of what it showed (its graticule?)";
     }
     ASSERT_TRUE(viremo.closeBy(main));
+    const QByteArray log = logFrom(logStart);
+    EXPECT_FALSE(log.contains("had no picture from the board")) << log.toStdString();
 }

@@ -10,6 +10,9 @@
 #include "panelrules.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 
@@ -368,5 +371,58 @@ TEST(Graticule, GarbageAnswersPaintWithoutHarm)
                 SCOPED_TRACE(testing::Message() << "class " << cls << " bytes " << input.size());
                 paint(cls, cls == GRAT_PLOT ? 22 : 3, flags, input, 37);
             }
+    }
+}
+
+// The board's own structures at the panel sizes of the usual layouts: every
+// label drawn lies inside the panel and over no other, and the names a
+// reader needs stay (each pass's caption, the meter's top and its
+// alignment level).
+TEST(Graticule, BoardLabelsLieInsideThePanelApartAndKeepTheirNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        int type;
+        QSize size;
+        QStringList needed;
+    } cases[] = {
+        {DT_WAVE, QSize(357, 425), {"y luma", "cb chroma", "cr chroma", "940", "512"}},
+        {DT_WAVE, QSize(535, 425), {"y luma", "cb chroma", "cr chroma", "940", "512"}},
+        {DT_WAVE, QSize(357, 283), {"y luma", "cb chroma", "cr chroma"}},
+        {DT_AUDIO_METERS, QSize(357, 425), {"0", "-6", "-12", "-18", "-60"}},
+        {DT_AUDIO_METERS, QSize(357, 283), {"0", "-18", "-60"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.size.width() << "x" << c.size.height());
+        const QString structure = dir.filePath("structure");
+        QProcess dump;
+        dump.start(VIREMO_BINARY_DIR "/bin/scopedump",
+                   {"--type", QString::number(c.type), "--size",
+                    QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()), "--png",
+                    dir.filePath("image.png"), "--structure", structure});
+        ASSERT_TRUE(dump.waitForFinished(60000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        QFile file(structure);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        GraticuleJob job;
+        job.graticuleClass = graticuleClassFor(c.type);
+        job.drawType = c.type;
+        job.size = c.size;
+        job.bytes = bytes.constData();
+        job.byteCount = size_t(bytes.size());
+        const std::vector<LabelSpace::Label> labels = graticuleLabels(job);
+        QStringList names;
+        const QRectF panel(QPointF(0, 0), QSizeF(c.size));
+        for (size_t i = 0; i < labels.size(); ++i) {
+            names << labels[i].text;
+            EXPECT_TRUE(panel.contains(labels[i].area)) << labels[i].text.toStdString();
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].area.intersects(labels[j].area))
+                    << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
+        }
+        for (const QString &name : c.needed)
+            EXPECT_TRUE(names.contains(name)) << name.toStdString() << " missing from " << names.join(' ').toStdString();
     }
 }

@@ -223,3 +223,48 @@ TEST(PanelShot, GraticuleFromAStructureFile)
         EXPECT_EQ(QString::fromLatin1(mean.readAllStandardOutput()).trimmed(), "0") << type;
     }
 }
+
+// The panel paints its graticule on the screen's platform and the reference
+// pictures come from panelshot without a screen: the board's own scales
+// (the YCbCr waveform's crowded numbers and captions, the audio meter's
+// levels) must come out the same on both, labels included, as ImageMagick
+// counts the differing pixels.
+TEST(PanelShot, GraticuleLabelsAlikeOnTheScreenAndWithout)
+{
+    const struct {
+        int type;
+        const char *size;
+    } cases[] = {{3, "357x425"}, {3, "535x425"}, {19, "357x425"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.size);
+        const QString base = QString::fromStdString(tempPath("board")) + QString::number(c.type) + c.size;
+        QProcess dump;
+        dump.start(VIREMO_BINARY_DIR "/bin/scopedump", {"--source", "bars75", "--type", QString::number(c.type),
+                                                         "--size", c.size, "--png", base + "-trace.png",
+                                                         "--structure", base + ".bin"});
+        ASSERT_TRUE(dump.waitForFinished(120000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        QStringList shots;
+        for (const char *platform : {"xcb", "offscreen"}) {
+            QProcess tool;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", platform);
+            tool.setProcessEnvironment(env);
+            shots << base + "-" + platform + ".png";
+            tool.start(kTool, {"graticule", "--type", QString::number(c.type), "--brightness", "100", "--size",
+                               c.size, "--structure", base + ".bin", shots.last()});
+            ASSERT_TRUE(tool.waitForFinished(120000));
+            ASSERT_EQ(tool.exitCode(), 0) << platform << ": " << tool.readAllStandardError().toStdString();
+        }
+        // Something to compare: the scale's text is there.
+        QProcess ink;
+        ink.start("convert", {shots[0], "-alpha", "extract", "-threshold", "50%", "-format", "%[fx:mean*w*h]", "info:"});
+        ASSERT_TRUE(ink.waitForFinished(60000));
+        EXPECT_GT(ink.readAllStandardOutput().trimmed().toDouble(), 500.0);
+        QProcess compare;
+        compare.start("compare", {"-metric", "AE", "-fuzz", "20%", shots[0], shots[1], "null:"});
+        ASSERT_TRUE(compare.waitForFinished(60000));
+        // AE goes to standard error.
+        EXPECT_LE(compare.readAllStandardError().trimmed().toDouble(), 20.0);
+    }
+}

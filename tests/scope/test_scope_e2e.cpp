@@ -282,8 +282,9 @@ Reference scopedumpReference(const QString &dir, int type, QSize size, uint32_t 
     ref.graticule = graticule;
     if (!graticule.isNull()) {
         QPainter(&ref.image).drawImage(0, 0, graticule);
-        // The program draws the graticule's text in its own font: a pixel
-        // around each graticule pixel is left out of the trace comparison.
+        // Text and lines are antialiased on the GPU's blend and in the
+        // pixmap alike, not always to the same pixel: a pixel around each
+        // graticule pixel is left out of the trace comparison.
         for (int y = 0; y < graticule.height(); ++y)
             for (int x = 0; x < graticule.width(); ++x)
                 if (qAlpha(graticule.pixel(x, y)))
@@ -364,8 +365,8 @@ TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, cons
                     count, name, i, type, r.width(), r.height(), db, traceDb, shown, bright);
         figures[i] = traceDb;
         // The waveforms' graticule has the most text (scale numbers and
-        // captions), which the program draws in its own application font
-        // and panelshot in the default one: about 1 dB goes to that.
+        // captions), whose antialiased edges blend over the trace a little
+        // differently on the screen: about 1 dB goes to that.
         const bool textHeavy = type == 3 || type == 4;
         EXPECT_GE(db, textHeavy ? 23.0 : 25.0);
         EXPECT_GE(traceDb, 35.0);

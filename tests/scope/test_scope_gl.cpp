@@ -1,7 +1,7 @@
 // The scope panels in a real GL context (Mesa under Xvfb): the texture set
 // of each draw type read back from GL, the fill request and its refill at a
-// new picture size, the mesh planes, and the refresh tick on an injected
-// clock.
+// new picture size, the mesh planes, the refresh tick on an injected clock,
+// and a panel the board stops serving.
 #include "scopetest.h"
 
 #include "GLVideo.h"
@@ -10,7 +10,9 @@
 
 #include <pontel_sim.h>
 #include <zedarezadu.h>
+#include <zivereraz_test.h>
 
+#include <QFile>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QTest>
@@ -276,3 +278,87 @@ TEST_F(ScopePanel, WithoutAChannelNothingIsSent)
 }
 
 } // namespace
+
+// A shown panel the board stops serving (every fill answered with nothing)
+// starts over after five seconds on the panel's clock and then at growing
+// intervals, with one log line per episode; the paint that makes its new
+// texture set is asked for, not left to a frame that may never come.
+TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
+{
+    char path[4096];
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    const auto reports = [&path] {
+        QFile log(QString::fromUtf8(path));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("had no picture from the board") : 0;
+    };
+    const int before = reports();
+    boardDraws(1);
+    rebuildTextures();
+    felmarSimSettle();
+    uint32_t now = kStartMs + 1000;
+    // The board's frames go on with the clock unless `frame` says otherwise.
+    const auto tickAt = [&](uint32_t t, uint32_t frame = 0) {
+        pontelSimSetTime(t);
+        scriptValue(MCV_FRAME_TIME, int32_t(frame ? frame : t));
+        panel->refresh_gl();
+    };
+    const auto servedAt = [&](uint32_t t) {
+        felmarSimClearAnswer(MCV_FILL_TEXTURE);
+        pontelSimSetTime(t);
+        scriptValue(MCV_FRAME_TIME, int32_t(t));
+        panel->makeCurrent();
+        EXPECT_EQ(panel->fillTexture(0), 1);
+        panel->doneCurrent();
+        FELMAR_SIM_ANSWER nothing{};
+        nothing.words = FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2 | FELMAR_SIM_VALUE3;
+        nothing.value = 0;
+        nothing.value2 = 1920;
+        nothing.value3 = 1080;
+        nothing.result = MEDIACMD_BYTES;
+        felmarSimSetAnswer(MCV_FILL_TEXTURE, &nothing);
+    };
+    servedAt(now);
+    // Without a texture set the tick asks for the paint that makes one (the
+    // paints asked for so far done first).
+    QTest::qWait(1000);
+    panel->clearTexture();
+    tickAt(now);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->hasTexture(); }, 5000));
+    const struct {
+        uint32_t after;   // since the last answer
+        bool asks;
+        int reported;     // log lines so far
+    } steps[] = {{4999, false, 0}, {5000, true, 1}, {14999, false, 1}, {15000, true, 1}, {34999, false, 1},
+                 {35000, true, 1}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(testing::Message() << s.after << " ms unanswered");
+        tickAt(now + s.after);
+        EXPECT_EQ(panel->hasTexture(), !s.asks);
+        EXPECT_EQ(reports() - before, s.reported);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->hasTexture(); }, 5000));
+    }
+    // Served again, then not: a new episode, reported again after 5 s.
+    now += 60000;
+    servedAt(now);
+    tickAt(now + 4999);
+    EXPECT_TRUE(panel->hasTexture());
+    tickAt(now + 5000);
+    EXPECT_FALSE(panel->hasTexture());
+    EXPECT_EQ(reports() - before, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->hasTexture(); }, 5000));
+    // A board whose frame stands still (frozen) owes the panel nothing new.
+    now += 60000;
+    servedAt(now);
+    tickAt(now + 5000, now);
+    tickAt(now + 50000, now);
+    EXPECT_TRUE(panel->hasTexture());
+    EXPECT_EQ(reports() - before, 2);
+    // A hidden panel is owed nothing.
+    panel->hide();
+    tickAt(now + 60000);
+    tickAt(now + 120000);
+    EXPECT_TRUE(panel->hasTexture());
+    EXPECT_EQ(reports() - before, 2);
+    felmarSimClearAnswer(MCV_FILL_TEXTURE);
+    felmarSimClearAnswer(MCV_FRAME_TIME);
+}
