@@ -156,7 +156,7 @@ struct SixPanels {
         histogramCounts(as(kHistogram), pool, scratch, 0, &counts);
         const uint32_t hflags = heavy ? kHeavy[kHistogram].flags : 0;
         const Layout l = layoutFor(DT_HISTOGRAM, hflags, kPanelW, kPanelH, kW, kH);
-        drawHistogram(counts, 3, l.rectR - l.rectL, l.rectB - l.rectT, 0, &histogram, hflags);
+        drawHistogram(counts, 3, l.rectR - l.rectL, l.rectB - l.rectT, 0, &histogram, hflags, nullptr, &pool);
         lap(kHistogram);
         drawChromaticity(as(kCie), pool, scratch, &cie);
         // The triangles are the structure's, built with the graticule.

@@ -2,6 +2,7 @@
 // board values around it (still frames, board select, freeze, line data).
 #include "engine/beam.h"
 #include "engine/engine.h"
+#include "engine/scopeoptions.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
 #include "felmar_frames.h"
@@ -266,6 +267,134 @@ TEST(FelmarScopes, WaveformsDrawnTogetherEqualWaveformsDrawnAlone)
         EXPECT_FALSE(litRows(alone[i]).empty());
         EXPECT_EQ(together[i].data, alone[i].data);
     }
+}
+
+// A frame whose rows mix what the scopes count fastest and slowest: flat
+// runs, bars whose edges repeat on row after row, and noise.
+Frame mixedFrame(int width, int height, uint32_t seed)
+{
+    Frame f = noiseFrame(width, height, seed);
+    for (int r = 0; r < height; ++r) {
+        if (r % 3 == 2)
+            continue; // noise
+        uint16_t *y = f.y.data() + size_t(r) * width;
+        uint16_t *cb = f.cb.data() + size_t(r) * f.chromaWidth();
+        uint16_t *cr = f.cr.data() + size_t(r) * f.chromaWidth();
+        for (int x = 0; x < width; ++x) {
+            const int bar = x * 7 / width;
+            y[x] = uint16_t(r % 3 ? 64 + 120 * bar : 100 + (x / 5) % 3);
+            if (x % 2 == 0) {
+                cb[x / 2] = uint16_t(r % 3 ? 90 + 140 * bar : 512);
+                cr[x / 2] = uint16_t(r % 3 ? 950 - 130 * bar : 512);
+            }
+        }
+    }
+    return f;
+}
+
+// The intensity the scopes give a cell of `count` samples.
+uint16_t intensityOf(uint32_t count, double samplesPerColumn, int intensity)
+{
+    const double g = 65535.0 * 0.25 * 64 / std::max(1.0, samplesPerColumn) * std::max(1, intensity) / 50.0;
+    return count ? uint16_t(std::clamp(count * g, 1.0, 65535.0)) : 0;
+}
+
+TEST(FelmarScopes, CountsMatchCountingEverySampleOnItsOwn)
+{
+    // Odd region edges and plane widths that do not divide the region: the
+    // pairs of samples counted together straddle columns and edges.
+    const Frame f = mixedFrame(1000, 60, 4242);
+    ScopeSource src = ScopeSource::whole(f);
+    src.left = 3;
+    src.right = 997;
+    src.intensity = 1; // below saturation, so every miscount shows
+    const int sw = src.right - src.left, rows = f.height;
+    for (int ow : {497, 333, 1000}) {
+        SCOPED_TRACE(ow);
+        const int oh = 256;
+        const std::vector<int> level = levelRows(0, 0, oh, oh);
+        std::vector<uint32_t> counts(size_t(ow) * oh, 0);
+        for (int r = 0; r < rows; ++r)
+            for (int x = src.left; x < src.right; ++x) {
+                const int row = level[f.row(r)[x] & 1023];
+                if (row < oh)
+                    ++counts[size_t(row) * ow + size_t(int64_t(x - src.left) * ow / sw)];
+            }
+        std::vector<uint16_t> expected(counts.size());
+        for (size_t i = 0; i < counts.size(); ++i)
+            expected[i] = intensityOf(counts[i], double(rows) * sw / ow, src.intensity);
+        Plane y;
+        y.resize(ow, oh, true);
+        drawWaveform(src, pool(), Component::Y, &y);
+        EXPECT_EQ(std::vector<uint16_t>(y.r16Data(), y.r16Data() + counts.size()), expected);
+        // Neutral chroma makes R, G and B the luma: each parade plane is the Y plane.
+        Frame grey = f;
+        std::fill(grey.cb.begin(), grey.cb.end(), 512);
+        std::fill(grey.cr.begin(), grey.cr.end(), 512);
+        ScopeSource g = src;
+        g.frame = &grey;
+        Plane p[3];
+        for (Plane &plane : p)
+            plane.resize(ow, oh, true);
+        Plane *rgb[3] = {&p[0], &p[1], &p[2]};
+        drawRgbWaveforms(g, pool(), rgb);
+        for (const Plane &plane : p)
+            EXPECT_EQ(std::vector<uint16_t>(plane.r16Data(), plane.r16Data() + counts.size()), expected);
+    }
+}
+
+TEST(FelmarScopes, ConnectedVectorCountsEveryLineCellOnce)
+{
+    // Bars give the same long lines on row after row, noise more different
+    // long lines than are kept counted at a time.
+    const Frame f = mixedFrame(1200, 90, 99);
+    for (int size : {256, 1024})
+        for (uint32_t flags : {uint32_t(0), DF_LINES}) {
+            SCOPED_TRACE(testing::Message() << size << " " << flags);
+            ScopeSource src = ScopeSource::whole(f);
+            src.left = 1;
+            src.right = 1199;
+            src.type = DT_VECTOR;
+            src.flags = flags;
+            src.intensity = 1;
+            const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
+            std::vector<uint32_t> counts(size_t(size) * size, 0);
+            auto cellOf = [&](int code) { return code * size / 1024; };
+            for (int r = 0; r < f.height; ++r) {
+                const uint16_t *cb = f.cbRow(r), *cr = f.crRow(r);
+                int px = -1, py = -1;
+                for (int x = x0; x < x1; ++x) {
+                    const int nx = cellOf(cb[x] & 1023), ny = size - 1 - cellOf(cr[x] & 1023);
+                    // Every cell of a line from the cell before, one at a
+                    // time in 16.16 fixed point (the steps the image has
+                    // always been drawn with).
+                    const int steps =
+                        px < 0 || !(flags & DF_LINES) ? 0 : std::max(std::abs(nx - px), std::abs(ny - py));
+                    const int32_t dx = steps ? (nx - px) * 65536 / steps : 0, dy = steps ? (ny - py) * 65536 / steps : 0;
+                    int32_t fx = px * 65536 + 32768, fy = py * 65536 + 32768;
+                    for (int k = 1; k < steps; ++k) {
+                        fx += dx;
+                        fy += dy;
+                        ++counts[size_t(std::clamp(fy >> 16, 0, size - 1)) * size + size_t(std::clamp(fx >> 16, 0, size - 1))];
+                    }
+                    ++counts[size_t(ny) * size + nx];
+                    px = nx;
+                    py = ny;
+                }
+            }
+            ScopeScratch scratch;
+            Plane v;
+            v.resize(size, size, true);
+            drawVector(src, pool(), scratch, &v);
+            size_t differ = 0, lit = 0;
+            for (size_t i = 0; i < counts.size(); ++i) {
+                const uint16_t want = intensityOf(counts[i], double(f.height) * (x1 - x0) / (size / 8.0), 1);
+                differ += v.r16Data()[i] != want;
+                lit += want != 0;
+            }
+            EXPECT_GT(lit, size_t(size)) << "lines across the plane";
+            EXPECT_EQ(differ, 0u);
+        }
 }
 
 TEST(FelmarScopes, AColumnOfMoreSamplesThanSixteenBitsHoldStaysAtItsIntensity)

@@ -581,7 +581,7 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
         auto &ps = planes(1);
         const bool hsScope = (f & DF_HSV) && (f & DF_ONLY_LUMA);
         drawHistogram(counts, (f & DF_ONLY_LUMA) ? 1 : 3, l.rectR - l.rectL, l.rectB - l.rectT, mode, &ps[0], f,
-                      hsScope ? src.hs : nullptr);
+                      hsScope ? src.hs : nullptr, &m_pool);
         break;
     }
     case DT_CHROMATICITY: {

@@ -87,9 +87,10 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
                      HistogramCounts *counts);
 // Bands of bandW x bandH, one per component, stacked (BGRA). The word's
 // options: overlap (the three components in one band), colour, light
-// spectra; the H/S scope's calibration and curve from `hs`.
+// spectra; the H/S scope's calibration and curve from `hs`. The rows are
+// shared out over `pool` when one is given.
 void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out,
-                   uint32_t flags = 0, const HsTables *hs = nullptr);
+                   uint32_t flags = 0, const HsTables *hs = nullptr, ThreadPool *pool = nullptr);
 
 // CIE 1931 xy of linear light into a 1024 x 1024 BGRA plane.
 constexpr int kCieSize = 1024;

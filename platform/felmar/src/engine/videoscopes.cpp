@@ -181,6 +181,20 @@ constexpr size_t kStripBytes = 256 * 1024;
 // 0..1023 for every matrix, so the level map takes it unclamped.
 constexpr int kLevelMargin = 1024;
 
+// Rows ahead of the one being counted whose samples are fetched early.
+constexpr int kRowsAhead = 4;
+
+// Asks for the cache lines of samples [a, b) of a row.
+inline void prefetchSamples(const uint16_t *row, int a, int b)
+{
+    constexpr int kPerLine = 64 / int(sizeof(uint16_t));
+    if (a >= b)
+        return;
+    for (int x = a; x < b; x += kPerLine)
+        __builtin_prefetch(row + x);
+    __builtin_prefetch(row + b - 1);
+}
+
 template <typename T> T *stripCounters(size_t cells)
 {
     static thread_local std::vector<T> counters;
@@ -202,9 +216,21 @@ template <typename T> struct Strip {
     const int *level;
     const int *column;
 
-    inline void add(int plane, int code, int x) const
+    inline void add(int plane, int code, int x, T n = 1) const
     {
-        ++counters[size_t(plane) * cells + size_t(level[code] + column[x] - left)];
+        counters[size_t(plane) * cells + size_t(level[code] + column[x] - left)] += n;
+    }
+    // Two neighbouring samples: one addition of two where they fall in one
+    // cell, as flat areas mostly do (two additions to one counter in a row
+    // would wait for each other).
+    inline void addTwo(int plane, int code0, int code1, int x) const
+    {
+        if (code0 == code1 && column[x] == column[x + 1]) {
+            add(plane, code0, x, 2);
+        } else {
+            add(plane, code0, x);
+            add(plane, code1, x + 1);
+        }
     }
 };
 
@@ -293,8 +319,14 @@ private:
         strip.left = a;
         strip.level = m_level.data() + kLevelMargin;
         strip.column = m_column.data();
-        for (int r = m_src.top; r < m_src.bottom; ++r)
+        // A strip reads a few cache lines of each row, a row apart: too far
+        // for the hardware's prefetch to follow, so the rows a few ahead are
+        // asked for while this one is counted.
+        for (int r = m_src.top; r < m_src.bottom; ++r) {
+            if (r + kRowsAhead < m_src.bottom)
+                m_countRow.prefetch(r + kRowsAhead, strip);
             m_countRow(r, strip);
+        }
         for (int p = 0; p < m_planes; ++p) {
             uint16_t *dst = m_out[p]->r16Data();
             const T *c = strip.counters + size_t(p) * strip.cells;
@@ -321,20 +353,6 @@ private:
     std::vector<int> m_level, m_column;
     std::vector<uint16_t> m_intensity;
 };
-
-// Calls fn(px, u, v) for the pixels [begin, end) of a row with the chroma
-// codes each shares with its pair, looking these up once per pair.
-template <typename Fn>
-inline void forPixels(const uint16_t *cb, const uint16_t *cr, int begin, int end, const Fn &fn)
-{
-    int px = begin;
-    while (px < end) {
-        const int u = cb[px / 2] & 1023, v = cr[px / 2] & 1023;
-        fn(px++, u, v);
-        if (px < end && (px & 1))
-            fn(px++, u, v);
-    }
-}
 
 // "Low Pass" of the waveforms: the luma through a [1 4 6 4 1] / 16
 // filter, as broadcast waveforms take the high frequencies out before
@@ -398,8 +416,19 @@ struct ComponentRows {
         if (lowpass)
             row = lowpassLuma(row, f.width, x0 + strip.first, x0 + strip.last);
         const uint16_t *s = row + x0;
-        for (int x = strip.first; x < strip.last; ++x)
+        int x = strip.first;
+        for (; x + 1 < strip.last; x += 2)
+            strip.addTwo(0, s[x] & 1023, s[x + 1] & 1023, x);
+        if (x < strip.last)
             strip.add(0, s[x] & 1023, x);
+    }
+    template <typename T> void prefetch(int r, const Strip<T> &strip) const
+    {
+        const Frame &f = *frame;
+        const uint16_t *row = c == Component::Y ? f.row(r) : c == Component::Cb ? f.cbRow(r) : f.crRow(r);
+        // The low-pass reads two samples either side.
+        const int width = c == Component::Y ? f.width : f.chromaWidth();
+        prefetchSamples(row, std::max(0, x0 + strip.first - 2), std::min(width, x0 + strip.last + 2));
     }
 };
 
@@ -426,9 +455,18 @@ struct RgbRows {
         const int left = src->left;
         const uint16_t *y = lowpass ? lowpassLuma(f.row(r), f.width, left + strip.first, left + strip.last)
                                     : f.row(r);
-        forPixels(f.cbRow(r), f.crRow(r), left + strip.first, left + strip.last, [&](int px, int u, int v) {
+        const uint16_t *cb = f.cbRow(r), *cr = f.crRow(r);
+        // The chroma parts of the pair that pixel px belongs to.
+        auto parts = [&](int px, int *rs, int *gs, int *bs) {
+            const int u = cb[px / 2] & 1023, v = cr[px / 2] & 1023;
+            *rs = (t.rCr[v] + 8) >> 4;
+            *gs = (t.gCb[u] + t.gCr[v] + 8) >> 4;
+            *bs = (t.bCb[u] + 8) >> 4;
+        };
+        auto one = [&](int px) {
+            int rs, gs, bs;
+            parts(px, &rs, &gs, &bs);
             const int yy = y[px] & 1023, x = px - left;
-            const int rs = (t.rCr[v] + 8) >> 4, gs = (t.gCb[u] + t.gCr[v] + 8) >> 4, bs = (t.bCb[u] + 8) >> 4;
             if (only < 0) {
                 strip.add(0, yy + rs, x);
                 strip.add(1, yy + gs, x);
@@ -436,7 +474,35 @@ struct RgbRows {
             } else {
                 strip.add(0, yy + (only == 0 ? rs : only == 1 ? gs : bs), x);
             }
-        });
+        };
+        int px = left + strip.first;
+        const int end = left + strip.last;
+        if (px < end && (px & 1))
+            one(px++);
+        // The two pixels of a pair share their chroma.
+        for (; px + 1 < end; px += 2) {
+            int rs, gs, bs;
+            parts(px, &rs, &gs, &bs);
+            const int y0 = y[px] & 1023, y1 = y[px + 1] & 1023, x = px - left;
+            if (only < 0) {
+                strip.addTwo(0, y0 + rs, y1 + rs, x);
+                strip.addTwo(1, y0 + gs, y1 + gs, x);
+                strip.addTwo(2, y0 + bs, y1 + bs, x);
+            } else {
+                const int s = only == 0 ? rs : only == 1 ? gs : bs;
+                strip.addTwo(0, y0 + s, y1 + s, x);
+            }
+        }
+        if (px < end)
+            one(px);
+    }
+    template <typename T> void prefetch(int r, const Strip<T> &strip) const
+    {
+        const Frame &f = *src->frame;
+        const int a = src->left + strip.first, b = src->left + strip.last;
+        prefetchSamples(f.row(r), std::max(0, a - 2), std::min(f.width, b + 2));
+        prefetchSamples(f.cbRow(r), a / 2, std::min(f.chromaWidth(), (b + 1) / 2));
+        prefetchSamples(f.crRow(r), a / 2, std::min(f.chromaWidth(), (b + 1) / 2));
     }
 };
 
@@ -561,6 +627,82 @@ const uint16_t *lowpassChroma(const uint16_t *row, int width, int a, int b, std:
     return buf->data();
 }
 
+constexpr int kMostVectorCells = 32768;
+
+// The lines that join successive samples of a vector, drawn into one
+// worker's counters. A line between two positions recurs wherever a
+// picture's edge runs over many lines (bars, graphics, titles), so the
+// longer ones are counted first and each drawn once with its count.
+class ConnectingLines {
+public:
+    ConnectingLines(uint32_t *acc, int size) : m_acc(acc), m_size(size)
+    {
+        for (Segment &s : m_segments)
+            s.count = 0;
+    }
+    ConnectingLines(const ConnectingLines &) = delete;
+    ConnectingLines &operator=(const ConnectingLines &) = delete;
+
+    // The cells strictly between (px, py) and (nx, ny), two different cells.
+    void add(int px, int py, int nx, int ny)
+    {
+        if (std::max(std::abs(nx - px), std::abs(ny - py)) < kShortest) {
+            draw(px, py, nx, ny, 1);
+            return;
+        }
+        const uint64_t key = uint64_t(px) | uint64_t(py) << 16 | uint64_t(nx) << 32 | uint64_t(ny) << 48;
+        Segment &s = m_segments[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSegmentBits)];
+        if (s.count && s.key == key) {
+            ++s.count;
+            return;
+        }
+        if (s.count)
+            drawSegment(s);
+        s.key = key;
+        s.count = 1;
+    }
+    // Draws the lines still counted.
+    void flush()
+    {
+        for (Segment &s : m_segments)
+            if (s.count) {
+                drawSegment(s);
+                s.count = 0;
+            }
+    }
+
+private:
+    static constexpr int kShortest = 8, kSegmentBits = 10;
+    struct Segment {
+        uint64_t key;
+        uint32_t count;
+    };
+
+    void drawSegment(const Segment &s)
+    {
+        draw(int(s.key & 0xFFFF), int(s.key >> 16 & 0xFFFF), int(s.key >> 32 & 0xFFFF), int(s.key >> 48), s.count);
+    }
+    // 16.16 fixed-point steps: no division per cell; the half added keeps
+    // the cells those of a rounded line. Truncated steps keep every cell
+    // between the two ends (the error stays below one step per cell), and
+    // the last step lands on (nx, ny), which is left out.
+    void draw(int px, int py, int nx, int ny, uint32_t n)
+    {
+        const int steps = std::max(std::abs(nx - px), std::abs(ny - py));
+        const int32_t dx = ((nx - px) * 65536) / steps, dy = ((ny - py) * 65536) / steps;
+        int32_t fx = px * 65536 + 32768, fy = py * 65536 + 32768;
+        for (int k = 1; k < steps; ++k) {
+            fx += dx;
+            fy += dy;
+            m_acc[size_t(fy >> 16) * size_t(m_size) + size_t(fx >> 16)] += n;
+        }
+    }
+
+    uint32_t *m_acc;
+    int m_size;
+    Segment m_segments[1 << kSegmentBits];
+};
+
 // The colour of every cell of a vector plane: the chroma it stands for at
 // mid luma, at its brightest (the colour trace).
 const std::vector<uint32_t> &vectorColours(int size, Matrix m)
@@ -597,9 +739,12 @@ void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch,
     const uint32_t flags = src.type == DT_VECTOR || src.type == DT_YCBCR_VECTOR ? src.flags : 0;
     const bool connect = flags & DF_LINES, lowpass = flags & DF_LOWPASS, eight = flags & DF_8BIT_PROCESSING,
                colour = flags & DF_COLOR;
-    const int size = out->width;
-    if (colour && (out->r16 || out->height != size))
-        out->resize(size, size, false);
+    // The lines' fixed-point steps hold a position of up to 32767 cells.
+    const int size = std::min(out->width, kMostVectorCells);
+    if (out->r16 == colour || out->width != size || out->height != size)
+        out->resize(size, size, !colour);
+    if (size <= 0)
+        return;
     const size_t cells = size_t(size) * size;
     scratch.begin(pool.size(), cells);
     int posOf[1024];
@@ -608,6 +753,7 @@ void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch,
     const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         uint32_t *acc = scratch.counters(worker);
+        ConnectingLines lines(acc, size);
         std::vector<uint16_t> cbBuf, crBuf;
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *cb = f.cbRow(r), *cr = f.crRow(r);
@@ -616,35 +762,44 @@ void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch,
                 crBuf.resize(cbBuf.size());
                 cr = lowpassChroma(cr, f.chromaWidth(), x0, x1, &crBuf);
             }
+            // A run of samples in one cell is added at once: one addition
+            // after another to the same counter would wait for each other.
+            size_t cell = size_t(size - 1 - posOf[clampCode(cr[x0])]) * size + posOf[clampCode(cb[x0])];
+            uint32_t run = 1;
             if (!connect) {
-                for (int x = x0; x < x1; ++x)
-                    ++acc[size_t(size - 1 - posOf[clampCode(cr[x])]) * size + posOf[clampCode(cb[x])]];
+                for (int x = x0 + 1; x < x1; ++x) {
+                    const size_t next = size_t(size - 1 - posOf[clampCode(cr[x])]) * size + posOf[clampCode(cb[x])];
+                    if (next == cell) {
+                        ++run;
+                        continue;
+                    }
+                    acc[cell] += run;
+                    cell = next;
+                    run = 1;
+                }
+                acc[cell] += run;
                 continue;
             }
-            // Each sample joined to the one before it on the line.
-            int px = posOf[clampCode(cb[x0])], py = size - 1 - posOf[clampCode(cr[x0])];
-            ++acc[size_t(py) * size + px];
+            // Each sample joined to the one before it on the line: the
+            // cells between the two are the line's, the sample's own cell
+            // starts the next run.
+            int px = int(cell % size), py = int(cell / size);
             for (int x = x0 + 1; x < x1; ++x) {
                 const int nx = posOf[clampCode(cb[x])], ny = size - 1 - posOf[clampCode(cr[x])];
-                const int steps = std::max(std::abs(nx - px), std::abs(ny - py));
-                if (!steps) {
-                    ++acc[size_t(ny) * size + nx];
-                } else {
-                    // 16.16 fixed-point steps: no division per cell; the
-                    // half added keeps the cells those of a rounded line.
-                    const int32_t dx = ((nx - px) * 65536) / steps, dy = ((ny - py) * 65536) / steps;
-                    int32_t fx = px * 65536 + 32768, fy = py * 65536 + 32768;
-                    for (int k = 1; k <= steps; ++k) {
-                        fx += dx;
-                        fy += dy;
-                        const int cx = std::clamp(fx >> 16, 0, size - 1), cy = std::clamp(fy >> 16, 0, size - 1);
-                        ++acc[size_t(cy) * size + cx];
-                    }
+                if (nx == px && ny == py) {
+                    ++run;
+                    continue;
                 }
+                acc[cell] += run;
+                lines.add(px, py, nx, ny);
                 px = nx;
                 py = ny;
+                cell = size_t(py) * size + px;
+                run = 1;
             }
+            acc[cell] += run;
         }
+        lines.flush();
     });
     const Gain gain(double(src.bottom - src.top) * (x1 - x0) / (size / 8.0), src.intensity);
     const std::vector<const uint32_t *> counted = scratch.counted();
@@ -793,7 +948,7 @@ uint32_t brighter(uint32_t a, uint32_t b)
 } // namespace
 
 void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out,
-                   uint32_t flags, const HsTables *hs)
+                   uint32_t flags, const HsTables *hs, ThreadPool *pool)
 {
     const bool overlap = (flags & DF_OVERLAP) && bands > 1;
     const int height = overlap ? bandH : bandH * bands;
@@ -828,9 +983,10 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
     }
     // Every pixel written once; overlapped, a pixel is the brightest of the
     // bands lit there.
-    for (int band = 0; band < (overlap ? 1 : bands); ++band)
-        for (int r = 0; r < bandH; ++r) {
-            uint32_t *row = out->bgraData() + size_t(band * bandH + r) * bandW;
+    auto rows = [&](int first, int last) {
+        for (int R = first; R < last; ++R) {
+            const int band = R / bandH, r = R % bandH;
+            uint32_t *row = out->bgraData() + size_t(R) * bandW;
             const int *top = tops.data() + size_t(band) * bandW;
             const uint32_t *colour = colours.data() + size_t(band) * bandW;
             if (!overlap) {
@@ -846,6 +1002,11 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
                 row[x] = px;
             }
         }
+    };
+    if (pool)
+        pool->run(height, [&](unsigned, int a, int b) { rows(a, b); });
+    else
+        rows(0, height);
     if (!hs || mode != 2 || bands != 1)
         return;
     // The H/S scope: the calibration's reference behind the live hues, the
