@@ -115,11 +115,13 @@ int GLVideo::fillTexture(unsigned int plane)
 {
     if (plane >= kTextures)
         return 0;
-    // The texture already holds the board's image of this frame: uploading
-    // it again would change no pixel.
+    // The texture already holds the board's image (of this frame, or the
+    // same image of a still source): uploading it again would change no pixel.
     FillStamp stamp;
     if (m_channel) {
-        stamp = {true, boardFrameTime(), m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
+        const BoardFrame board = boardFrame();
+        const uint64_t frame = board.haveImage ? (uint64_t(1) << 32 | board.image) : board.time;
+        stamp = {true, frame, m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
         if (stamp == m_filled[plane])
             return 1;
     }
@@ -134,7 +136,9 @@ int GLVideo::fillTexture(unsigned int plane)
         SetMode(&cmd);
     }
     if (cmd.value == 0) {
+        // Nothing drawn: the next tick draws again whatever the board's image.
         m_filled[plane] = FillStamp{};
+        m_askedImageValid = false;
         return 0;
     }
     stamp.textureSets = m_textureSets;

@@ -751,6 +751,10 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
 
 TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
 {
+    // The moving box: every frame is a new picture (a still one keeps its images).
+    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    select.value = 3;
+    ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
     ASSERT_GT(setRecord(1, DT_VECTOR, 0), 0);
     felmarSimAdvanceFrames(1);
@@ -817,6 +821,63 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
         ASSERT_GT(felmarSimPanelPlane(1, 0, &info, nullptr, 0), 0);
         EXPECT_EQ(engine().computedImages(), before + 1) << "the vectorscope's new word, the waveform kept";
     }
+}
+
+// A still source hands out a new frame of the same picture: the images that
+// follow only the picture and the settings are kept (the frame-time request
+// for a panel names the same image), the audio meters are computed for each
+// frame; a moving source and a setting change make new images.
+TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
+{
+    const auto imageOf = [&](int panel) {
+        MEDIACMD t = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+        t.value3 = panel;
+        EXPECT_GT(avSetMode(&handle, &t), 0);
+        EXPECT_TRUE(t.validMask & MCMD_VALID_VALUE2);
+        return t.value2;
+    };
+    const auto askBoth = [] {
+        FELMAR_SIM_PLANE info{};
+        ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+        ASSERT_GT(felmarSimPanelPlane(1, 0, &info, nullptr, 0), 0);
+    };
+    const struct { int32_t input; bool moving; } cases[] = {{0, false}, {3, true}}; // bars, the moving box
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        select.value = c.input;
+        ASSERT_GT(avSetMode(&handle, &select), 0);
+        ASSERT_GT(setRecord(0, DT_WAVE_RGB, DF_PARADE), 0);
+        ASSERT_GT(setRecord(1, DT_AUDIO_METERS, 0), 0);
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        askBoth();
+        askBoth(); // past any image computed ahead for an earlier frame
+        const uint64_t before = engine().computedImages();
+        const int32_t wave = imageOf(0), meters = imageOf(1);
+        constexpr int kFrames = 3;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            askBoth();
+        }
+        EXPECT_EQ(engine().computedImages() - before, uint64_t(c.moving ? 2 * kFrames : kFrames));
+        EXPECT_EQ(imageOf(0) == wave, !c.moving);
+        EXPECT_NE(imageOf(1), meters);
+
+        const int32_t kept = imageOf(0);
+        const uint64_t beforeChange = engine().computedImages();
+        ASSERT_GT(setRecord(0, DT_WAVE_RGB, 0), 0); // stacked in place of the parade
+        felmarSimSettle();
+        EXPECT_NE(imageOf(0), kept) << "a setting makes a new image";
+        FELMAR_SIM_PLANE info{};
+        ASSERT_GT(felmarSimPanelPlane(0, 0, &info, nullptr, 0), 0);
+        EXPECT_EQ(engine().computedImages(), beforeChange + 1);
+    }
+    MEDIACMD bad = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+    bad.value3 = 6;
+    ASSERT_GT(avSetMode(&handle, &bad), 0);
+    EXPECT_FALSE(bad.validMask & MCMD_VALID_VALUE2) << "no panel 6";
 }
 
 TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)

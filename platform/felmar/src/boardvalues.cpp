@@ -276,6 +276,12 @@ int64_t answerFrameTime(MEDIACMD *cmd)
     uint32_t ms = 0;
     cmd->value = engine().frameTime(&ms) ? int32_t(ms) : -1;
     cmd->validMask |= MCMD_VALID_VALUE;
+    // Asked for a panel (kMainView: the single view): which image its fill
+    // would get now, so that a panel still showing that image draws nothing.
+    if ((cmd->validMask & MCMD_VALID_VALUE3) && (cmd->value3 == kMainView || validPanel(cmd->value3))) {
+        cmd->value2 = int32_t(uint32_t(engine().imageSerial(cmd->value3)));
+        cmd->validMask |= MCMD_VALID_VALUE2;
+    }
     return cmd->size;
 }
 

@@ -117,6 +117,33 @@ bool samePanelImage(const PanelRecord &a, const PanelRecord &b)
                       a.sync.distanceHundredths == b.sync.distanceHundredths && a.sync.clockHost == b.sync.clockHost));
 }
 
+// The slot's image is a function of the picture and the settings alone:
+// the same picture gives the same image. Audio, pages (timecode, packets,
+// the A/V sync reading) and unknown types change with every frame.
+bool followsPictureOnly(int slot, const EngineSettings &s)
+{
+    if (slot == slotOf(kMainView))
+        return true;
+    switch (s.panels[slot - 1].type) {
+    case DT_VECTOR:
+    case DT_LUMA_Q_VECTOR:
+    case DT_YCBCR_VECTOR:
+    case DT_WAVE:
+    case DT_WAVE_5:
+    case DT_WAVE_RGB:
+    case DT_COLOR_CUBE:
+    case DT_CHANNEL_PLOT:
+    case DT_YC_PEAK:
+    case DT_LUMA_PEAK:
+    case DT_HISTOGRAM:
+    case DT_CHROMATICITY:
+    case DT_BAR_GAMUT:
+        return true;
+    default:
+        return isPicture(s.panels[slot - 1].type);
+    }
+}
+
 } // namespace
 
 void Engine::noteChange(const EngineSettings &before)
@@ -153,6 +180,17 @@ uint64_t Engine::computedImages()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_computed;
+}
+
+uint64_t Engine::imageSerial(int panel)
+{
+    if (panel < kMainView || panel >= kPanels)
+        return 0;
+    const int slot = slotOf(panel);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A request takes the image computed ahead, or keeps a frozen panel's.
+    const bool held = m_ahead[slot] || (panel != kMainView && m_publishedSettings.panels[panel].frozen);
+    return held ? m_imageSince[slot] : m_sameSince[slot];
 }
 
 PanelImagePtr Engine::image(int panel)
@@ -219,7 +257,7 @@ PanelImagePtr Engine::computed(int panel)
     InputFrame frame;
     EngineSettings s;
     Tick tick;
-    uint64_t published;
+    uint64_t published, since;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
@@ -230,6 +268,7 @@ PanelImagePtr Engine::computed(int panel)
         s = m_publishedSettings;
         tick = m_publishedTick;
         published = m_published;
+        since = m_sameSince[slot];
     }
     const ScopeSource src = sourceOf(*frame.picture, s);
     PanelImagePtr result;
@@ -257,6 +296,7 @@ PanelImagePtr Engine::computed(int panel)
         m_spare[slot] = m_images[slot];
     m_images[slot] = result;
     m_imageOf[slot] = published;
+    m_imageSince[slot] = since;
     ++m_computed;
     return result;
 }
@@ -380,20 +420,30 @@ void Engine::run()
             m_lastContent = frame.picture->contentId;
             {
                 // Published: the images are computed from it for the
-                // panels that ask for them. The same picture of the same
-                // frame again (a settings change within the frame) keeps
-                // the images the change does not alter.
+                // panels that ask for them. The same frame again (a
+                // settings change within the frame) keeps the images the
+                // change does not alter; a new frame of the same picture
+                // (a still source) keeps those that depend only on the
+                // picture and the settings.
                 std::lock_guard<std::mutex> lock(m_mutex);
-                const bool samePicture = m_publishedFrame.picture == frame.picture &&
-                                         m_publishedTick.frame == tick.frame && m_publishedTick.signal == tick.signal;
-                const uint64_t previous = m_published++;
-                if (!samePicture)
+                const FramePtr &was = m_publishedFrame.picture;
+                const bool samePicture = was && m_publishedTick.signal == tick.signal &&
+                                         (was == frame.picture ||
+                                          (was->contentId != 0 && was->contentId == frame.picture->contentId));
+                const bool sameFrame = samePicture && m_publishedTick.frame == tick.frame;
+                ++m_published;
+                if (!sameFrame)
                     ++m_frames;
                 for (int slot = 0; slot <= kPanels; ++slot) {
-                    if (slotVersion[slot] != m_publishedSlotVersion[slot])
+                    const bool sameSettings = slotVersion[slot] == m_publishedSlotVersion[slot];
+                    if (!sameSettings)
                         m_ahead[slot] = false; // computed with the settings before
-                    else if (samePicture && m_imageOf[slot] == previous)
-                        m_imageOf[slot] = m_published;
+                    if (sameSettings && (sameFrame || (samePicture && followsPictureOnly(slot, s)))) {
+                        if (m_images[slot] && m_imageSince[slot] == m_sameSince[slot])
+                            m_imageOf[slot] = m_published;
+                    } else {
+                        m_sameSince[slot] = m_published;
+                    }
                     m_publishedSlotVersion[slot] = slotVersion[slot];
                 }
                 m_publishedFrame = frame;

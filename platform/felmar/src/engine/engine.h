@@ -98,6 +98,10 @@ public:
     PanelImagePtr image(int panel);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
+    // Names the image a request for the panel gets now: the same number
+    // again means the same image (a still source, no setting changed), so
+    // a panel showing it need not take it again. 0 for a bad panel.
+    uint64_t imageSerial(int panel);
 
     // Back to the state after loading (the input to the store's choice).
     void reset();
@@ -150,6 +154,11 @@ private:
     // value when the published frame was taken.
     uint64_t m_slotVersion[kPanels + 1] = {};
     uint64_t m_publishedSlotVersion[kPanels + 1] = {};
+    // Per slot: the published frame since which the slot's image has been
+    // the same (a still picture keeps the images that depend only on the
+    // picture and the settings), and that number for the image held.
+    uint64_t m_sameSince[kPanels + 1] = {};
+    uint64_t m_imageSince[kPanels + 1] = {};
     uint64_t m_computed = 0;
     uint32_t m_frameTimeMs = 0;
     uint32_t m_doneFrame = 0;
