@@ -29,7 +29,7 @@ void QStatusLabel::setText(const QString &text)
     m_text = text;
     // A new text is measured again, so a longer one shrinks into the cell.
     m_textSize = bestTextSize(int(m_askedSize));
-    repaint();
+    update();
 }
 
 long QStatusLabel::bestTextSize(int pointSize)

@@ -144,6 +144,22 @@ bool followsPictureOnly(int slot, const EngineSettings &s)
     }
 }
 
+bool sameImage(const PanelImage &a, const PanelImage &b)
+{
+    const auto layout = [](const Layout &l) {
+        return std::tie(l.type, l.flags, l.panelW, l.panelH, l.answerW, l.answerH, l.rectL, l.rectT, l.rectR,
+                        l.rectB, l.passStep, l.vectorSize);
+    };
+    if (layout(a.layout) != layout(b.layout) || a.planes.size() != b.planes.size())
+        return false;
+    for (size_t i = 0; i < a.planes.size(); ++i) {
+        const Plane &p = a.planes[i], &q = b.planes[i];
+        if (p.width != q.width || p.height != q.height || p.r16 != q.r16 || p.colour != q.colour || p.data != q.data)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Engine::noteChange(const EngineSettings &before)
@@ -258,6 +274,7 @@ PanelImagePtr Engine::computed(int panel)
     EngineSettings s;
     Tick tick;
     uint64_t published, since;
+    PanelImagePtr held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
@@ -269,6 +286,8 @@ PanelImagePtr Engine::computed(int panel)
         tick = m_publishedTick;
         published = m_published;
         since = m_sameSince[slot];
+        // Written only under both locks: stable while computing.
+        held = m_images[slot];
     }
     const ScopeSource src = sourceOf(*frame.picture, s);
     PanelImagePtr result;
@@ -290,7 +309,18 @@ PanelImagePtr Engine::computed(int panel)
         }
         result = img;
     }
+    // An image that follows the frame (meters of a steady sound, a page with
+    // nothing new) and came out as the one held keeps the held one and its
+    // name: a panel showing it draws nothing.
+    const bool repeated = !picture && held && !followsPictureOnly(slot, s) && sameImage(*held, *result);
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (repeated) {
+        m_spare[slot] = result;
+        if (m_sameSince[slot] == since)
+            m_sameSince[slot] = m_imageSince[slot];
+        since = m_imageSince[slot];
+        result = held;
+    }
     // The pictures keep their own spare (slot 0's).
     if (m_images[slot] != result && !picture)
         m_spare[slot] = m_images[slot];
