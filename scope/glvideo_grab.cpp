@@ -47,12 +47,12 @@ GLVideo::BoardFrame GLVideo::boardFrame()
     return b;
 }
 
-// The board still has the image the last repaint drew, and nothing else a
+// The board's newest image is the one the panel drew, and nothing else a
 // paint reads changed: the draw state (polled here as a paint would),
 // the graticule, overlays, pan and zoom.
 bool GLVideo::showsBoardImage(const BoardFrame &board)
 {
-    if (!board.haveImage || !m_askedImageValid || board.image != m_askedImage || !m_paintedKey)
+    if (!board.haveImage || !m_drawnImageValid || board.image != m_drawnImage || !m_paintedKey)
         return false;
     onCheckDrawFlags();
     PaintKey now = paintKey();

@@ -94,11 +94,8 @@ void GLVideo::refresh_gl()
         // nothing that changed) is taken as shown without drawing: the
         // panel already shows that image. The tick keeps its pace, so the
         // next change shows at the next frame.
-        if (m_showAll || !showsBoardImage(board)) {
-            m_askedImageValid = board.haveImage;
-            m_askedImage = board.image;
+        if (m_showAll || !showsBoardImage(board))
             update();
-        }
         if (m_showTimes) {
             if (d.missed)
                 ErrOut("MISSED ");

@@ -138,8 +138,18 @@ int GLVideo::fillTexture(unsigned int plane)
     if (cmd.value == 0) {
         // Nothing drawn: the next tick draws again whatever the board's image.
         m_filled[plane] = FillStamp{};
-        m_askedImageValid = false;
+        if (plane == 0)
+            m_drawnImageValid = false;
         return 0;
+    }
+    // The board names the image it filled: an image computed ahead may be
+    // older than the newest, which the next tick then asks for.
+    const bool named = stamp.valid && (stamp.frame >> 32) != 0 && cmd.extra3 != -1;
+    if (named)
+        stamp.frame = uint64_t(1) << 32 | uint32_t(cmd.extra3);
+    if (plane == 0) {
+        m_drawnImageValid = named;
+        m_drawnImage = uint32_t(cmd.extra3);
     }
     stamp.textureSets = m_textureSets;
     stamp.texture = m_drawtexture[plane];

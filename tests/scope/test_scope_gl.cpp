@@ -26,7 +26,7 @@
 namespace {
 
 constexpr uint32_t kStartMs = 3000000;
-constexpr int32_t kMovingInput = 3; // the simulator's moving box
+constexpr int32_t kStillBars = 0, kMovingInput = 3; // the simulator's inputs
 
 void selectInput(int32_t input)
 {
@@ -47,6 +47,7 @@ protected:
         felmarSimSetJournalCapacity(4096);
         g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
         ASSERT_NE(g_dChanInt, 0u);
+        selectInput(kStillBars); // the input is a stored setting: an earlier test may have left another
         panel = std::make_unique<GLVideo>(2, nullptr);
         panel->resize(800, 600);
         panel->show();
@@ -234,14 +235,15 @@ TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
         felmarSimSettle();
         const uint64_t before = panel->paints();
         panel->refresh_gl();
-        // The repaint the tick asks for, if it asks for one.
-        for (int wait = 0; wait < 20 && panel->paints() == before; ++wait)
+        // The repaint the tick asks for, if it asks for one (the window
+        // schedules it on a short timer).
+        for (int wait = 0; wait < 30 && panel->paints() == before; ++wait)
             QTest::qWait(10);
         return panel->paints() - before;
     };
     // The first frames take the draw state in and build the graticule.
-    for (int settle = 0; settle < 30 && tick() != 0; ++settle) {
-    }
+    for (int settle = 0, quiet = 0; settle < 100 && (quiet < 2 || panel->graticuleSettling()); ++settle)
+        quiet = tick() == 0 ? quiet + 1 : 0;
     EXPECT_EQ(tick(), 0u) << "the still bars' next frame";
     EXPECT_EQ(tick(), 0u);
     FELMAR_SIM_ANSWER brighter{};
@@ -253,6 +255,8 @@ TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
     brighter.result = MEDIACMD_BYTES;
     felmarSimSetAnswer(MCV_DRAW_TYPE, &brighter);
     EXPECT_GT(tick(), 0u) << "a new graticule brightness";
+    while (panel->graticuleSettling()) // rebuilt once the time is over
+        tick();
     EXPECT_EQ(tick(), 0u);
     selectInput(kMovingInput);
     EXPECT_GT(tick(), 0u) << "a new source";

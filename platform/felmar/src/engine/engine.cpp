@@ -204,12 +204,12 @@ uint64_t Engine::imageSerial(int panel)
         return 0;
     const int slot = slotOf(panel);
     std::lock_guard<std::mutex> lock(m_mutex);
-    // A request takes the image computed ahead, or keeps a frozen panel's.
-    const bool held = m_ahead[slot] || (panel != kMainView && m_publishedSettings.panels[panel].frozen);
-    return held ? m_imageSince[slot] : m_sameSince[slot];
+    // A frozen panel keeps the image it has.
+    const bool frozen = panel != kMainView && m_publishedSettings.panels[panel].frozen;
+    return frozen ? m_imageSince[slot] : m_sameSince[slot];
 }
 
-PanelImagePtr Engine::image(int panel)
+PanelImagePtr Engine::image(int panel, uint64_t *serial)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
@@ -221,11 +221,13 @@ PanelImagePtr Engine::image(int panel)
         // computed with the next frame.
         if (m_ahead[slot]) {
             m_ahead[slot] = false;
+            if (serial)
+                *serial = m_imageSince[slot];
             return m_images[slot];
         }
         ++m_requests;
     }
-    PanelImagePtr result = computed(panel);
+    PanelImagePtr result = computed(panel, serial);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_requests;
@@ -266,9 +268,11 @@ void Engine::prefetch()
     }
 }
 
-PanelImagePtr Engine::computed(int panel)
+PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
 {
     const int slot = slotOf(panel);
+    uint64_t ignored;
+    uint64_t &sinceOf = sinceOut ? *sinceOut : ignored;
     std::lock_guard<std::mutex> computing(m_computeMutex);
     InputFrame frame;
     EngineSettings s;
@@ -277,6 +281,7 @@ PanelImagePtr Engine::computed(int panel)
     PanelImagePtr held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        sinceOf = m_imageSince[slot];
         if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
             return m_images[slot];
         if (panel != kMainView && m_publishedSettings.panels[panel].frozen)
@@ -327,6 +332,7 @@ PanelImagePtr Engine::computed(int panel)
     m_images[slot] = result;
     m_imageOf[slot] = published;
     m_imageSince[slot] = since;
+    sinceOf = since;
     ++m_computed;
     return result;
 }
