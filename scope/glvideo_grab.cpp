@@ -37,6 +37,12 @@ uint32_t GLVideo::boardFrameTime()
 
 GLVideo::BoardFrame GLVideo::boardFrame()
 {
+    // Only a panel on the screen asks for its image's name: the board
+    // computes ahead for the panels that ask, and a minimised window draws
+    // nothing.
+    const QWindow *window = this->window()->windowHandle();
+    if (!window || !window->isExposed() || !isVisible())
+        return {boardFrameTime(), false, 0};
     MEDIACMD cmd = mediaCmdGet(MCV_FRAME_TIME, kFrameTimeMask | MCMD_VALID_VALUE3);
     cmd.value3 = m_index;
     const bool answered = SetMode(&cmd) != 0;

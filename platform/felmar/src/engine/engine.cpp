@@ -204,6 +204,8 @@ uint64_t Engine::imageSerial(int panel)
         return 0;
     const int slot = slotOf(panel);
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A panel that asks is being drawn: its images are computed ahead.
+    m_askedFor[slot] = m_frames;
     // A frozen panel keeps the image it has.
     const bool frozen = panel != kMainView && m_publishedSettings.panels[panel].frozen;
     return frozen ? m_imageSince[slot] : m_sameSince[slot];
@@ -249,7 +251,12 @@ void Engine::prefetch()
         for (int panel = kMainView; panel < kPanels; ++panel) {
             const int slot = slotOf(panel);
             const uint64_t asked = m_askedFor[slot];
-            if (asked != 0 && asked + kAskedFrames >= m_frames && !m_ahead[slot] && m_imageOf[slot] != m_published)
+            // An image that follows the frame is computed for each frame
+            // even while one is held: one that comes out as before keeps
+            // its name before the frame is announced, so the panel draws
+            // nothing.
+            const bool held = m_ahead[slot] && followsPictureOnly(slot, m_publishedSettings);
+            if (asked != 0 && asked + kAskedFrames >= m_frames && !held && m_imageOf[slot] != m_published)
                 drawn.push_back(panel);
         }
     }
