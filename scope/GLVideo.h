@@ -199,8 +199,8 @@ private:
     struct Structures;
     struct PaintKey;
 
-    // The board's frame time and, where the board tells it, which image the
-    // panel's fill would get now: the same number is the same image.
+    // The board's frame time and, where the board tells it, the name of the
+    // panel's newest image: the same name is the same image.
     struct BoardFrame {
         uint32_t time = 0;
         bool haveImage = false;
