@@ -13,6 +13,7 @@
 #include "scopeview.h"
 
 #include <felmar_sim.h>
+#include <zivereraz.h>
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -284,6 +285,10 @@ void bareBound()
 int main(int argc, char **argv)
 {
     BenchApplication app(argc, argv);
+    // The simulator's moving input: every frame a new picture (a still one
+    // shows nothing new to repaint).
+    char moving[] = "moving";
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", moving, nullptr, 1);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const Layout layouts[] = {
         {"one picture panel, full screen", 1, true, {254}},

@@ -59,14 +59,16 @@ class Screen:
         return data
 
 
-def cpu_total(pid):
-    return sum(thread_cpu(pid).values())
-
-
 def cores_over(pid, seconds):
-    before, start = cpu_total(pid), time.monotonic()
+    """Cores in use over the time (CPU seconds per second), and the threads
+    that took at least 0.01 core, busiest first."""
+    before, start = thread_cpu(pid), time.monotonic()
     time.sleep(seconds)
-    return (cpu_total(pid) - before) / (time.monotonic() - start)
+    after = thread_cpu(pid)
+    wall = time.monotonic() - start
+    per = {name: (cpu - before.get(name, 0.0)) / wall for name, cpu in after.items()}
+    busy = sorted(((c, n) for n, c in per.items() if c >= 0.01), reverse=True)
+    return sum(per.values()), ", ".join("%s %.2f" % (n, c) for c, n in busy)
 
 
 def key_to_screen(screen, window, keys, w, h):
@@ -91,14 +93,16 @@ def main():
             print("  FAILED: the main window did not show within %d s" % SHOW_WAIT_S)
             return 0
         time.sleep(8)  # the splash goes, the panels settle
-        rest = cores_over(program.pid, seconds)
+        rest, threads = cores_over(program.pid, seconds)
         print("  default view, still bars: %.2f cores (target <= %.1f)" % (rest, REST_TARGET))
+        print("    by thread: %s" % threads)
         # Xvfb has no window manager to iconify a window: unmapping it is
         # what a minimise does to the program.
         subprocess.run(["xdotool", "windowunmap", "--sync", window])
         time.sleep(2)
-        low = cores_over(program.pid, seconds)
+        low, threads = cores_over(program.pid, seconds)
         print("  minimised: %.2f cores (target <= %.1f)" % (low, MINIMISED_TARGET))
+        print("    by thread: %s" % threads)
         subprocess.run(["xdotool", "windowmap", "--sync", window])
         time.sleep(3)
         geometry = dict(line.split("=") for line in tool("xdotool", "getwindowgeometry", "--shell",

@@ -148,6 +148,8 @@ public:
     QPoint pan() const { return QPoint(m_panX, m_panY); }
     panel::SceneRect sceneRect() const { return m_scene; }
     uint32_t lastShownFrameTime() const { return m_lastShownMs; }
+    // Paint passes drawn so far.
+    uint64_t paints() const { return m_paints; }
     bool graticuleDirty() const { return m_graticuleDirty; }
     bool hasGraticulePixmap() const;
     // A copy of the graticule pixmap (null when there is none).
@@ -199,8 +201,17 @@ private:
     struct Structures;
     struct PaintKey;
 
+    // The board's frame time and, where the board tells it, the name of the
+    // panel's newest image: the same name is the same image.
+    struct BoardFrame {
+        uint32_t time = 0;
+        bool haveImage = false;
+        uint32_t image = 0;
+    };
     uint32_t boardFrameTime();
+    BoardFrame boardFrame();
     PaintKey paintKey();
+    bool showsBoardImage(const BoardFrame &board);
 
     void drawGL();
     void rearm(int ms);
@@ -282,16 +293,23 @@ private:
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;
     uint32_t m_textureSets = 0;
-    // What each texture was last filled with: the board's frame time, the
-    // texture set and the zoom the fill asked for.
+    uint64_t m_paints = 0;
+    // The board's image plane 0 was last filled with, as the board names
+    // it: a tick that finds it still the newest draws nothing.
+    bool m_drawnImageValid = false;
+    uint32_t m_drawnImage = 0;
+    // What each texture was last filled with: the board's image (its frame
+    // time where the board does not name images), the texture set and the
+    // zoom the fill asked for.
     struct FillStamp {
         bool valid = false;
-        uint32_t frameTime = 0, textureSets = 0, texture = 0;
+        uint64_t frame = 0;
+        uint32_t textureSets = 0, texture = 0;
         float zoomX = 1, zoomY = 1;
         bool operator==(const FillStamp &o) const
         {
-            return valid && o.valid && frameTime == o.frameTime && textureSets == o.textureSets &&
-                   texture == o.texture && zoomX == o.zoomX && zoomY == o.zoomY;
+            return valid && o.valid && frame == o.frame && textureSets == o.textureSets && texture == o.texture &&
+                   zoomX == o.zoomX && zoomY == o.zoomY;
         }
     };
     FillStamp m_filled[kTextures];

@@ -35,6 +35,37 @@ uint32_t GLVideo::boardFrameTime()
     return uint32_t(cmd.value);
 }
 
+GLVideo::BoardFrame GLVideo::boardFrame()
+{
+    // Only a panel on the screen asks for its image's name: the board
+    // computes ahead for the panels that ask, and a minimised window draws
+    // nothing.
+    const QWindow *window = this->window()->windowHandle();
+    if (!window || !window->isExposed() || !isVisible())
+        return {boardFrameTime(), false, 0};
+    MEDIACMD cmd = mediaCmdGet(MCV_FRAME_TIME, kFrameTimeMask | MCMD_VALID_VALUE3);
+    cmd.value3 = m_index;
+    const bool answered = SetMode(&cmd) != 0;
+    BoardFrame b;
+    b.time = uint32_t(cmd.value);
+    b.haveImage = answered && (cmd.validMask & MCMD_VALID_VALUE2);
+    b.image = b.haveImage ? uint32_t(cmd.value2) : 0;
+    return b;
+}
+
+// The board's newest image is the one the panel drew, and nothing else a
+// paint reads changed: the draw state (polled here as a paint would),
+// the graticule, overlays, pan and zoom.
+bool GLVideo::showsBoardImage(const BoardFrame &board)
+{
+    if (!board.haveImage || !m_drawnImageValid || board.image != m_drawnImage || !m_paintedKey)
+        return false;
+    onCheckDrawFlags();
+    PaintKey now = paintKey();
+    now.frameTime = m_paintedKey->frameTime;
+    return now == *m_paintedKey;
+}
+
 GLVideo::PaintKey GLVideo::paintKey()
 {
     PaintKey k;
@@ -93,6 +124,7 @@ void GLVideo::paintGL()
     if (!m_inPaintEvent && m_framebufferCurrent && m_paintedKey && *m_paintedKey == before)
         return;
     drawGL();
+    ++m_paints;
     // A paint that changed what it depends on (a new draw type found, the
     // textures resized) left an older picture: the next grab draws again.
     PaintKey after = paintKey();

@@ -77,7 +77,8 @@ void GLVideo::refresh_gl()
     }
     m_refreshBusy = true;
     const uint32_t t0 = m_showTimes ? vsyncGetCurMs() : 0;
-    const uint32_t ft = boardFrameTime();
+    const BoardFrame board = boardFrame();
+    const uint32_t ft = board.time;
     const uint32_t now = vsyncGetCurMs();
     const uint32_t last = m_lastShownMs;
     const RefreshDecision d = refreshRule(ft, last, now, m_framePeriod, m_showAll != 0);
@@ -96,7 +97,14 @@ void GLVideo::refresh_gl()
         else if (m_showTimes & 2)
             ErrOut("\n%d - since last %dms, ", m_drawType, int(ft - last));
         m_lastShownMs = d.shownTime;
-        update();
+        // A new frame of a still source (or a panel whose image depends on
+        // nothing that changed) is taken as shown without drawing: the
+        // panel already shows that image. The tick keeps its pace, so the
+        // next change shows at the next frame.
+        if (m_showAll || !showsBoardImage(board))
+            update();
+        else
+            m_answers.answered(now, ft);
         if (m_showTimes) {
             if (d.missed)
                 ErrOut("MISSED ");

@@ -116,13 +116,16 @@ int GLVideo::fillTexture(unsigned int plane)
 {
     if (plane >= kTextures)
         return 0;
-    // The texture already holds the board's image of this frame: uploading
-    // it again would change no pixel.
+    // The texture already holds the board's image (of this frame, or the
+    // same image of a still source): uploading it again would change no pixel.
     FillStamp stamp;
+    BoardFrame board;
     if (m_channel) {
-        stamp = {true, boardFrameTime(), m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
+        board = boardFrame();
+        const uint64_t frame = board.haveImage ? (uint64_t(1) << 32 | board.image) : board.time;
+        stamp = {true, frame, m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
         if (stamp == m_filled[plane]) {
-            m_answers.answered(vsyncGetCurMs(), stamp.frameTime);
+            m_answers.answered(vsyncGetCurMs(), board.time);
             return 1;
         }
     }
@@ -137,13 +140,25 @@ int GLVideo::fillTexture(unsigned int plane)
         SetMode(&cmd);
     }
     if (cmd.value == 0) {
+        // Nothing drawn: the next tick draws again whatever the board's image.
         m_filled[plane] = FillStamp{};
+        if (plane == 0)
+            m_drawnImageValid = false;
         return 0;
+    }
+    // The board names the image it filled: an image computed ahead may be
+    // older than the newest, which the next tick then asks for.
+    const bool named = stamp.valid && (stamp.frame >> 32) != 0 && cmd.extra3 != -1;
+    if (named)
+        stamp.frame = uint64_t(1) << 32 | uint32_t(cmd.extra3);
+    if (plane == 0) {
+        m_drawnImageValid = named;
+        m_drawnImage = uint32_t(cmd.extra3);
     }
     stamp.textureSets = m_textureSets;
     stamp.texture = m_drawtexture[plane];
     m_filled[plane] = stamp;
-    m_answers.answered(vsyncGetCurMs(), stamp.frameTime);
+    m_answers.answered(vsyncGetCurMs(), board.time);
     glGetError();
     glGetError();
     return 1;

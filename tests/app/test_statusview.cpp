@@ -4,6 +4,7 @@
 #include "statusview.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,35 @@ TEST(StatusLabel, SizeSearchEndsForATinyCell)
     label.setGeometry(0, 0, 400, 40);
     const long size = label.bestTextSize(11);
     EXPECT_EQ(size, 10);   // fits at 11, one point below
+}
+
+// The frame poll sets several cells in a row: each new text asks for a paint
+// of its cell, drawn together once the poll is over (a window of GL panels
+// composes itself whole for every paint it flushes).
+TEST(StatusView, NewTextsPaintTogetherAfterThePoll)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    QWidget parent;
+    QStatusView view(nullptr, &parent);
+    parent.resize(300, 200);
+    view.resize(228, 102);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const QStatusView::Cell cells[] = {QStatusView::Cell::LtcFrame, QStatusView::Cell::LtcUb};
+    for (QStatusView::Cell c : cells)
+        view.cell(c)->installEventFilter(&counter);
+    view.setLtcFrame(QStringLiteral("10:00:00:01"));
+    view.setLtcUb(QStringLiteral("0x00000001"));
+    view.setLtcFrame(QStringLiteral("10:00:00:01")); // the same text again
+    EXPECT_EQ(counter.paints, 0) << "painted while the poll runs";
+    QTRY_COMPARE(counter.paints, 2);
 }
 
 } // namespace

@@ -880,6 +880,10 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
 
 TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
 {
+    // The moving box: every frame is a new picture (a still one keeps its images).
+    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    select.value = 3;
+    ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
     ASSERT_GT(setRecord(1, DT_VECTOR, 0), 0);
     felmarSimAdvanceFrames(1);
@@ -946,6 +950,64 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
         ASSERT_GT(felmarSimPanelPlane(1, 0, &info, nullptr, 0), 0);
         EXPECT_EQ(engine().computedImages(), before + 1) << "the vectorscope's new word, the waveform kept";
     }
+}
+
+// A still source hands out a new frame of the same picture: the images that
+// follow only the picture and the settings are kept (the frame-time request
+// for a panel names the same image). Pages and meters are computed for each
+// frame; one that comes out as before (the meters of the steady test tone)
+// keeps its name. A moving source and a setting change make new images.
+TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
+{
+    const auto imageOf = [&](int panel) {
+        MEDIACMD t = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+        t.value3 = panel;
+        EXPECT_GT(avSetMode(&handle, &t), 0);
+        EXPECT_TRUE(t.validMask & MCMD_VALID_VALUE2);
+        return t.value2;
+    };
+    constexpr int kWave = 0, kStatus = 1, kMeters = 2;
+    const auto nextFrame = [] {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        FELMAR_SIM_PLANE info{};
+        for (int panel : {kWave, kStatus, kMeters})
+            ASSERT_GT(felmarSimPanelPlane(panel, 0, &info, nullptr, 0), 0);
+    };
+    const struct { int32_t input; bool moving; } cases[] = {{0, false}, {3, true}}; // bars, the moving box
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        select.value = c.input;
+        ASSERT_GT(avSetMode(&handle, &select), 0);
+        ASSERT_GT(setRecord(kWave, DT_WAVE_RGB, DF_PARADE), 0);
+        ASSERT_GT(setRecord(kStatus, DT_STATUS, 0), 0);
+        ASSERT_GT(setRecord(kMeters, DT_AUDIO_METERS, 0), 0);
+        for (int frame = 0; frame < 40; ++frame) // the meters' ballistics settle on the tone
+            nextFrame();
+        const uint64_t before = engine().computedImages();
+        const int32_t wave = imageOf(kWave), status = imageOf(kStatus), meters = imageOf(kMeters);
+        constexpr int kFrames = 3;
+        for (int frame = 0; frame < kFrames; ++frame)
+            nextFrame();
+        EXPECT_EQ(engine().computedImages() - before, uint64_t((c.moving ? 3 : 2) * kFrames));
+        EXPECT_EQ(imageOf(kWave) == wave, !c.moving);
+        EXPECT_NE(imageOf(kStatus), status) << "the frame number moves on";
+        EXPECT_EQ(imageOf(kMeters), meters) << "the steady tone";
+
+        const int32_t kept = imageOf(kWave);
+        const uint64_t beforeChange = engine().computedImages();
+        ASSERT_GT(setRecord(kWave, DT_WAVE_RGB, 0), 0); // stacked in place of the parade
+        felmarSimSettle();
+        EXPECT_NE(imageOf(kWave), kept) << "a setting makes a new image";
+        FELMAR_SIM_PLANE info{};
+        ASSERT_GT(felmarSimPanelPlane(kWave, 0, &info, nullptr, 0), 0);
+        EXPECT_EQ(engine().computedImages(), beforeChange + 1);
+    }
+    MEDIACMD bad = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+    bad.value3 = 6;
+    ASSERT_GT(avSetMode(&handle, &bad), 0);
+    EXPECT_FALSE(bad.validMask & MCMD_VALID_VALUE2) << "no panel 6";
 }
 
 TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)

@@ -8,6 +8,7 @@
 #include "boardgateway.h"
 #include "settingsvmo.h"
 
+#include <mcblock.h>
 #include <pontel_sim.h>
 #include <zedarezadu.h>
 #include <zivereraz_test.h>
@@ -27,6 +28,13 @@
 namespace {
 
 constexpr uint32_t kStartMs = 3000000;
+constexpr int32_t kStillBars = 0, kMovingInput = 3; // the simulator's inputs
+
+void selectInput(int32_t input)
+{
+    MEDIACMD select = mediaCmdSet(MCV_BOARD_SELECT, input, MCMD_MASK_VALUE);
+    ASSERT_GT(avSetMode(&g_dChanInt, &select), 0);
+}
 
 struct TexInfo {
     int width, height, format;
@@ -41,6 +49,7 @@ protected:
         felmarSimSetJournalCapacity(4096);
         g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
         ASSERT_NE(g_dChanInt, 0u);
+        selectInput(kStillBars); // the input is a stored setting: an earlier test may have left another
         panel = std::make_unique<GLVideo>(2, nullptr);
         panel->resize(800, 600);
         panel->show();
@@ -178,30 +187,82 @@ TEST_F(ScopePanel, FillAtANewSizeRecreatesTheSetAndFillsAgain)
     EXPECT_EQ(panel->videoSize(), QSize(3840, 2160));
 }
 
-TEST_F(ScopePanel, APlaneIsUploadedOncePerBoardFrame)
+TEST_F(ScopePanel, APlaneIsUploadedOncePerBoardImage)
 {
     boardDraws(1);
     rebuildTextures();
+    const auto fills = [] { return setsReceived(MCV_FILL_TEXTURE).size(); };
+    const auto nextFrame = [] {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+    };
+    panel->makeCurrent();
+    // The board takes the panel in with its first fill.
+    EXPECT_EQ(panel->fillTexture(0), 1);
     felmarSimSettle();
     felmarSimJournalClear();
-    const auto fills = [] { return setsReceived(MCV_FILL_TEXTURE).size(); };
-    panel->makeCurrent();
     EXPECT_EQ(panel->fillTexture(0), 1);
     EXPECT_EQ(panel->fillTexture(0), 1);
     EXPECT_EQ(fills(), 1u) << "the same frame again";
-    felmarSimAdvanceFrames(1);
-    felmarSimSettle();
+    nextFrame();
     EXPECT_EQ(panel->fillTexture(0), 1);
-    EXPECT_EQ(fills(), 2u) << "a new frame";
+    EXPECT_EQ(fills(), 1u) << "a new frame of the still bars: the same image";
+    selectInput(kMovingInput);
+    nextFrame();
+    EXPECT_EQ(panel->fillTexture(0), 1);
+    EXPECT_EQ(fills(), 2u) << "a new picture";
+    nextFrame();
+    EXPECT_EQ(panel->fillTexture(0), 1);
+    EXPECT_EQ(fills(), 3u) << "the moving picture's next frame";
     panel->setZoomLevel(2.0);
     panel->fillTexture(0);
-    EXPECT_EQ(fills(), 3u) << "a new zoom";
+    EXPECT_EQ(fills(), 4u) << "a new zoom";
     panel->doneCurrent();
     rebuildTextures();
     panel->makeCurrent();
     panel->fillTexture(0);
-    EXPECT_EQ(fills(), 4u) << "a new texture set";
+    EXPECT_EQ(fills(), 5u) << "a new texture set";
     panel->doneCurrent();
+}
+
+// The tick repaints a panel for a new frame only when the board has a new
+// image for it: a still source leaves the panel as it is, a moving one or a
+// change of the draw state repaints it at the next frame.
+TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
+{
+    boardDraws(1);
+    rebuildTextures();
+    const auto tick = [&] {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        const uint64_t before = panel->paints();
+        panel->refresh_gl();
+        // The repaint the tick asks for, if it asks for one (the window
+        // schedules it on a short timer).
+        for (int wait = 0; wait < 30 && panel->paints() == before; ++wait)
+            QTest::qWait(10);
+        return panel->paints() - before;
+    };
+    // The first frames take the draw state in and build the graticule.
+    for (int settle = 0, quiet = 0; settle < 100 && (quiet < 2 || panel->graticuleSettling()); ++settle)
+        quiet = tick() == 0 ? quiet + 1 : 0;
+    EXPECT_EQ(tick(), 0u) << "the still bars' next frame";
+    EXPECT_EQ(tick(), 0u);
+    FELMAR_SIM_ANSWER brighter{};
+    brighter.words = FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2 | FELMAR_SIM_EXTRA1 | FELMAR_SIM_EXTRA2;
+    brighter.value = 1;
+    brighter.value2 = 0;
+    brighter.extra1 = 80;
+    brighter.extra2 = GL_UNSIGNED_SHORT;
+    brighter.result = MEDIACMD_BYTES;
+    felmarSimSetAnswer(MCV_DRAW_TYPE, &brighter);
+    EXPECT_GT(tick(), 0u) << "a new graticule brightness";
+    while (panel->graticuleSettling()) // rebuilt once the time is over
+        tick();
+    EXPECT_EQ(tick(), 0u);
+    selectInput(kMovingInput);
+    EXPECT_GT(tick(), 0u) << "a new source";
+    EXPECT_GT(tick(), 0u) << "the moving picture's next frame";
 }
 
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)

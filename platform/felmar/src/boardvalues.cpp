@@ -184,7 +184,8 @@ int64_t answerFill(State &s, MEDIACMD *cmd)
     if (panel == kMainView && !engine().settings().mainWanted)
         engine().change([](EngineSettings &e) { e.mainWanted = true; });
     notePanel(panel, -1, -1);
-    const PanelImagePtr image = engine().image(panel);
+    uint64_t serial = 0;
+    const PanelImagePtr image = engine().image(panel, &serial);
     const VIDSIGNALRASTER raster = systemRaster(s);
     const int32_t plane = cmd->extra2 < 0 ? 0 : cmd->extra2;
     const uint32_t texture = uint32_t(cmd->value);
@@ -194,6 +195,10 @@ int64_t answerFill(State &s, MEDIACMD *cmd)
         cmd->value3 = image->layout.answerH;
         if (plane < int32_t(image->planes.size()))
             filled = uploadPlane(image->planes[size_t(plane)], texture);
+        // Which image it was (as the frame-time request for the panel names
+        // images): the panel asks again only for another one.
+        if (filled)
+            cmd->extra3 = int32_t(uint32_t(serial));
     } else {
         const PanelRecord rec = validPanel(panel) ? engine().settings().panels[panel] : PanelRecord{};
         const Layout l = layoutFor(rec.type, rec.flags, rec.width, rec.height, int(raster.width), int(raster.height));
@@ -276,6 +281,12 @@ int64_t answerFrameTime(MEDIACMD *cmd)
     uint32_t ms = 0;
     cmd->value = engine().frameTime(&ms) ? int32_t(ms) : -1;
     cmd->validMask |= MCMD_VALID_VALUE;
+    // Asked for a panel (kMainView: the single view): its newest image, so
+    // that a panel showing that image already draws nothing.
+    if ((cmd->validMask & MCMD_VALID_VALUE3) && (cmd->value3 == kMainView || validPanel(cmd->value3))) {
+        cmd->value2 = int32_t(uint32_t(engine().imageSerial(cmd->value3)));
+        cmd->validMask |= MCMD_VALID_VALUE2;
+    }
     return cmd->size;
 }
 

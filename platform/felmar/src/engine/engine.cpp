@@ -117,6 +117,49 @@ bool samePanelImage(const PanelRecord &a, const PanelRecord &b)
                       a.sync.distanceHundredths == b.sync.distanceHundredths && a.sync.clockHost == b.sync.clockHost));
 }
 
+// The slot's image is a function of the picture and the settings alone:
+// the same picture gives the same image. Audio, pages (timecode, packets,
+// the A/V sync reading) and unknown types change with every frame.
+bool followsPictureOnly(int slot, const EngineSettings &s)
+{
+    if (slot == slotOf(kMainView))
+        return true;
+    switch (s.panels[slot - 1].type) {
+    case DT_VECTOR:
+    case DT_LUMA_Q_VECTOR:
+    case DT_YCBCR_VECTOR:
+    case DT_WAVE:
+    case DT_WAVE_5:
+    case DT_WAVE_RGB:
+    case DT_COLOR_CUBE:
+    case DT_CHANNEL_PLOT:
+    case DT_YC_PEAK:
+    case DT_LUMA_PEAK:
+    case DT_HISTOGRAM:
+    case DT_CHROMATICITY:
+    case DT_BAR_GAMUT:
+        return true;
+    default:
+        return isPicture(s.panels[slot - 1].type);
+    }
+}
+
+bool sameImage(const PanelImage &a, const PanelImage &b)
+{
+    const auto layout = [](const Layout &l) {
+        return std::tie(l.type, l.flags, l.panelW, l.panelH, l.answerW, l.answerH, l.rectL, l.rectT, l.rectR,
+                        l.rectB, l.passStep, l.vectorSize);
+    };
+    if (layout(a.layout) != layout(b.layout) || a.planes.size() != b.planes.size())
+        return false;
+    for (size_t i = 0; i < a.planes.size(); ++i) {
+        const Plane &p = a.planes[i], &q = b.planes[i];
+        if (p.width != q.width || p.height != q.height || p.r16 != q.r16 || p.colour != q.colour || p.data != q.data)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Engine::noteChange(const EngineSettings &before)
@@ -155,7 +198,20 @@ uint64_t Engine::computedImages()
     return m_computed;
 }
 
-PanelImagePtr Engine::image(int panel)
+uint64_t Engine::imageSerial(int panel)
+{
+    if (panel < kMainView || panel >= kPanels)
+        return 0;
+    const int slot = slotOf(panel);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A panel that asks is being drawn: its images are computed ahead.
+    m_askedFor[slot] = m_frames;
+    // A frozen panel keeps the image it has.
+    const bool frozen = panel != kMainView && m_publishedSettings.panels[panel].frozen;
+    return frozen ? m_imageSince[slot] : m_sameSince[slot];
+}
+
+PanelImagePtr Engine::image(int panel, uint64_t *serial)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
@@ -167,11 +223,13 @@ PanelImagePtr Engine::image(int panel)
         // computed with the next frame.
         if (m_ahead[slot]) {
             m_ahead[slot] = false;
+            if (serial)
+                *serial = m_imageSince[slot];
             return m_images[slot];
         }
         ++m_requests;
     }
-    PanelImagePtr result = computed(panel);
+    PanelImagePtr result = computed(panel, serial);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_requests;
@@ -193,7 +251,12 @@ void Engine::prefetch()
         for (int panel = kMainView; panel < kPanels; ++panel) {
             const int slot = slotOf(panel);
             const uint64_t asked = m_askedFor[slot];
-            if (asked != 0 && asked + kAskedFrames >= m_frames && !m_ahead[slot] && m_imageOf[slot] != m_published)
+            // An image that follows the frame is computed for each frame
+            // even while one is held: one that comes out as before keeps
+            // its name before the frame is announced, so the panel draws
+            // nothing.
+            const bool held = m_ahead[slot] && followsPictureOnly(slot, m_publishedSettings);
+            if (asked != 0 && asked + kAskedFrames >= m_frames && !held && m_imageOf[slot] != m_published)
                 drawn.push_back(panel);
         }
     }
@@ -212,16 +275,20 @@ void Engine::prefetch()
     }
 }
 
-PanelImagePtr Engine::computed(int panel)
+PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
 {
     const int slot = slotOf(panel);
+    uint64_t ignored;
+    uint64_t &sinceOf = sinceOut ? *sinceOut : ignored;
     std::lock_guard<std::mutex> computing(m_computeMutex);
     InputFrame frame;
     EngineSettings s;
     Tick tick;
-    uint64_t published;
+    uint64_t published, since;
+    PanelImagePtr held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        sinceOf = m_imageSince[slot];
         if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
             return m_images[slot];
         if (panel != kMainView && m_publishedSettings.panels[panel].frozen)
@@ -230,6 +297,9 @@ PanelImagePtr Engine::computed(int panel)
         s = m_publishedSettings;
         tick = m_publishedTick;
         published = m_published;
+        since = m_sameSince[slot];
+        // Written only under both locks: stable while computing.
+        held = m_images[slot];
     }
     const ScopeSource src = sourceOf(*frame.picture, s);
     PanelImagePtr result;
@@ -251,12 +321,25 @@ PanelImagePtr Engine::computed(int panel)
         }
         result = img;
     }
+    // An image that follows the frame (meters of a steady sound, a page with
+    // nothing new) and came out as the one held keeps the held one and its
+    // name: a panel showing it draws nothing.
+    const bool repeated = !picture && held && !followsPictureOnly(slot, s) && sameImage(*held, *result);
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (repeated) {
+        m_spare[slot] = result;
+        if (m_sameSince[slot] == since)
+            m_sameSince[slot] = m_imageSince[slot];
+        since = m_imageSince[slot];
+        result = held;
+    }
     // The pictures keep their own spare (slot 0's).
     if (m_images[slot] != result && !picture)
         m_spare[slot] = m_images[slot];
     m_images[slot] = result;
     m_imageOf[slot] = published;
+    m_imageSince[slot] = since;
+    sinceOf = since;
     ++m_computed;
     return result;
 }
@@ -380,20 +463,30 @@ void Engine::run()
             m_lastContent = frame.picture->contentId;
             {
                 // Published: the images are computed from it for the
-                // panels that ask for them. The same picture of the same
-                // frame again (a settings change within the frame) keeps
-                // the images the change does not alter.
+                // panels that ask for them. The same frame again (a
+                // settings change within the frame) keeps the images the
+                // change does not alter; a new frame of the same picture
+                // (a still source) keeps those that depend only on the
+                // picture and the settings.
                 std::lock_guard<std::mutex> lock(m_mutex);
-                const bool samePicture = m_publishedFrame.picture == frame.picture &&
-                                         m_publishedTick.frame == tick.frame && m_publishedTick.signal == tick.signal;
-                const uint64_t previous = m_published++;
-                if (!samePicture)
+                const FramePtr &was = m_publishedFrame.picture;
+                const bool samePicture = was && m_publishedTick.signal == tick.signal &&
+                                         (was == frame.picture ||
+                                          (was->contentId != 0 && was->contentId == frame.picture->contentId));
+                const bool sameFrame = samePicture && m_publishedTick.frame == tick.frame;
+                ++m_published;
+                if (!sameFrame)
                     ++m_frames;
                 for (int slot = 0; slot <= kPanels; ++slot) {
-                    if (slotVersion[slot] != m_publishedSlotVersion[slot])
+                    const bool sameSettings = slotVersion[slot] == m_publishedSlotVersion[slot];
+                    if (!sameSettings)
                         m_ahead[slot] = false; // computed with the settings before
-                    else if (samePicture && m_imageOf[slot] == previous)
-                        m_imageOf[slot] = m_published;
+                    if (sameSettings && (sameFrame || (samePicture && followsPictureOnly(slot, s)))) {
+                        if (m_images[slot] && m_imageSince[slot] == m_sameSince[slot])
+                            m_imageOf[slot] = m_published;
+                    } else {
+                        m_sameSince[slot] = m_published;
+                    }
                     m_publishedSlotVersion[slot] = slotVersion[slot];
                 }
                 m_publishedFrame = frame;

@@ -95,9 +95,15 @@ public:
     // keeps the image it had.
     bool frameTime(uint32_t *ms);
     InputFrame currentFrame();
-    PanelImagePtr image(int panel);
+    PanelImagePtr image(int panel, uint64_t *serial = nullptr);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
+    // Names the panel's newest image (image() names the one it returns,
+    // which may be one computed ahead for an earlier frame): the same
+    // number again means the same image (a still source, no setting
+    // changed), so a panel showing it need not take it again. 0 for a bad
+    // panel.
+    uint64_t imageSerial(int panel);
 
     // Back to the state after loading (the input to the store's choice).
     void reset();
@@ -111,7 +117,7 @@ private:
     void run();
     void measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
-    PanelImagePtr computed(int panel);
+    PanelImagePtr computed(int panel, uint64_t *since = nullptr);
     void prefetch();
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
@@ -150,6 +156,11 @@ private:
     // value when the published frame was taken.
     uint64_t m_slotVersion[kPanels + 1] = {};
     uint64_t m_publishedSlotVersion[kPanels + 1] = {};
+    // Per slot: the published frame since which the slot's image has been
+    // the same (a still picture keeps the images that depend only on the
+    // picture and the settings), and that number for the image held.
+    uint64_t m_sameSince[kPanels + 1] = {};
+    uint64_t m_imageSince[kPanels + 1] = {};
     uint64_t m_computed = 0;
     uint32_t m_frameTimeMs = 0;
     uint32_t m_doneFrame = 0;
