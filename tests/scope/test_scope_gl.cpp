@@ -265,6 +265,36 @@ TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
     EXPECT_GT(tick(), 0u) << "the moving picture's next frame";
 }
 
+// A panel showing a still source's image is served although it asks for
+// nothing: eight seconds of still frames neither rebuild it nor reach the
+// log as a panel the board stopped serving.
+TEST_F(ScopePanel, AStillPanelAtRestIsNotTakenForAnUnservedOne)
+{
+    char path[4096];
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    const auto reports = [&path] {
+        QFile log(QString::fromUtf8(path));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("had no picture from the board") : 0;
+    };
+    const int before = reports();
+    boardDraws(1);
+    rebuildTextures();
+    const auto tick = [&] {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        panel->refresh_gl();
+        QCoreApplication::processEvents();
+    };
+    for (int settle = 0; settle < 100 && panel->graticuleSettling(); ++settle)
+        tick();
+    const uint64_t paints = panel->paints();
+    for (int frame = 0; frame < 480; ++frame)
+        tick();
+    EXPECT_TRUE(panel->hasTexture()) << "the panel was rebuilt";
+    EXPECT_EQ(reports() - before, 0);
+    EXPECT_LT(panel->paints() - paints, 10u) << "the still panel kept repainting";
+}
+
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)
 {
     boardDraws(3);
