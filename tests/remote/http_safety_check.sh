@@ -5,9 +5,15 @@
 #   other site both mapped to 127.0.0.1) cannot change the layout through
 #   images, while the remote's own page shows each panel's real scope;
 # - closing the window while clients loop layout commands exits 0, 10 of 10.
-# usage: http_safety_check.sh VIREMO_BIN WMDELETE_BIN WORK_DIR
+# PART picks one of the two ("browser" or "closing"); they share nothing and
+# run as two tests side by side.
+# usage: http_safety_check.sh VIREMO_BIN WMDELETE_BIN WORK_DIR PART
 set -euo pipefail
-viremo=$1 wmdelete=$2 work=$3
+viremo=$1 wmdelete=$2 work=$3 part=$4
+case $part in
+  browser | closing) ;;
+  *) echo "unknown part: $part"; exit 2 ;;
+esac
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
 fi
@@ -60,6 +66,7 @@ retry() {
 }
 
 # ---- another site's page, and the remote's own page -----------------------
+browser_part() {
 start_viremo browser
 retry 'setscopenumber=&key=4'
 for _ in $(seq 100); do [ "$(count)" = 4 ] && break; sleep 0.1; done
@@ -108,6 +115,7 @@ PY
 status=0
 close_viremo || status=$?
 [ "$status" = 0 ] || { echo "viremo exited $status after the browser check"; exit 1; }
+}
 
 # ---- closing under load -------------------------------------------------------
 client() {
@@ -118,6 +126,7 @@ client() {
     i=$((i + 1))
   done
 }
+closing_part() {
 for run in $(seq 10); do
   start_viremo "close$run"
   clients=()
@@ -131,3 +140,6 @@ for run in $(seq 10); do
   [ "$status" = 0 ] || { echo "run $run: viremo exited $status while clients looped"; tail -20 "$work/viremo-close$run.log"; exit 1; }
   echo "run $run: exit 0"
 done
+}
+
+"${part}_part"
