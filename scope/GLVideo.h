@@ -211,7 +211,6 @@ private:
     uint32_t boardFrameTime();
     BoardFrame boardFrame();
     PaintKey paintKey();
-    bool showsBoardImage(const BoardFrame &board);
 
     void drawGL();
     void rearm(int ms);
@@ -294,10 +293,6 @@ private:
     std::unique_ptr<PaintKey> m_paintedKey;
     uint32_t m_textureSets = 0;
     uint64_t m_paints = 0;
-    // The board's image plane 0 was last filled with, as the board names
-    // it: a tick that finds it still the newest draws nothing.
-    bool m_drawnImageValid = false;
-    uint32_t m_drawnImage = 0;
     // What each texture was last filled with: the board's image (its frame
     // time where the board does not name images), the texture set and the
     // zoom the fill asked for.

@@ -53,19 +53,6 @@ GLVideo::BoardFrame GLVideo::boardFrame()
     return b;
 }
 
-// The board's newest image is the one the panel drew, and nothing else a
-// paint reads changed: the draw state (polled here as a paint would),
-// the graticule, overlays, pan and zoom.
-bool GLVideo::showsBoardImage(const BoardFrame &board)
-{
-    if (!board.haveImage || !m_drawnImageValid || board.image != m_drawnImage || !m_paintedKey)
-        return false;
-    onCheckDrawFlags();
-    PaintKey now = paintKey();
-    now.frameTime = m_paintedKey->frameTime;
-    return now == *m_paintedKey;
-}
-
 GLVideo::PaintKey GLVideo::paintKey()
 {
     PaintKey k;

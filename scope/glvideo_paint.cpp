@@ -77,8 +77,9 @@ void GLVideo::refresh_gl()
     }
     m_refreshBusy = true;
     const uint32_t t0 = m_showTimes ? vsyncGetCurMs() : 0;
-    const BoardFrame board = boardFrame();
-    const uint32_t ft = board.time;
+    // Asked with the panel's index: the board computes the image of a
+    // panel on the screen ahead of its fill.
+    const uint32_t ft = boardFrame().time;
     const uint32_t now = vsyncGetCurMs();
     const uint32_t last = m_lastShownMs;
     const RefreshDecision d = refreshRule(ft, last, now, m_framePeriod, m_showAll != 0);
@@ -97,14 +98,7 @@ void GLVideo::refresh_gl()
         else if (m_showTimes & 2)
             ErrOut("\n%d - since last %dms, ", m_drawType, int(ft - last));
         m_lastShownMs = d.shownTime;
-        // A new frame of a still source (or a panel whose image depends on
-        // nothing that changed) is taken as shown without drawing: the
-        // panel already shows that image. The tick keeps its pace, so the
-        // next change shows at the next frame.
-        if (m_showAll || !showsBoardImage(board))
-            update();
-        else
-            m_answers.answered(now, ft);
+        update();
         if (m_showTimes) {
             if (d.missed)
                 ErrOut("MISSED ");

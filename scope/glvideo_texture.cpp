@@ -142,8 +142,6 @@ int GLVideo::fillTexture(unsigned int plane)
     if (cmd.value == 0) {
         // Nothing drawn: the next tick draws again whatever the board's image.
         m_filled[plane] = FillStamp{};
-        if (plane == 0)
-            m_drawnImageValid = false;
         return 0;
     }
     // The board names the image it filled: an image computed ahead may be
@@ -151,10 +149,6 @@ int GLVideo::fillTexture(unsigned int plane)
     const bool named = stamp.valid && (stamp.frame >> 32) != 0 && cmd.extra3 != -1;
     if (named)
         stamp.frame = uint64_t(1) << 32 | uint32_t(cmd.extra3);
-    if (plane == 0) {
-        m_drawnImageValid = named;
-        m_drawnImage = uint32_t(cmd.extra3);
-    }
     stamp.textureSets = m_textureSets;
     stamp.texture = m_drawtexture[plane];
     m_filled[plane] = stamp;

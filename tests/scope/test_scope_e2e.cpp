@@ -656,8 +656,11 @@ TEST(ScopeLayouts, KeyCommandsSwitchLayoutsAndScopes)
         EXPECT_TRUE(e2e::waitForJournal([&](const QStringList &lines) {
             return lastDrawType(lines, 1, letter.drawType);
         }));
-        EXPECT_EQ(QSettings(e2e::settingsPath(), QSettings::IniFormat).value("quadrants/quad10/type").toInt(),
-                  letter.type);
+        // The program writes its settings file a moment after the change.
+        const auto stored = [] {
+            return QSettings(e2e::settingsPath(), QSettings::IniFormat).value("quadrants/quad10/type").toInt();
+        };
+        EXPECT_TRUE(e2e::waitUntil([&] { return stored() == letter.type; })) << "stored type " << stored();
     }
     e2e::photographUntil(window, "keys-6.png",
                          [](const QImage &shot) { return allPainted(shot.convertToFormat(QImage::Format_RGB32), 6); });

@@ -225,49 +225,9 @@ TEST_F(ScopePanel, APlaneIsUploadedOncePerBoardImage)
     panel->doneCurrent();
 }
 
-// The tick repaints a panel for a new frame only when the board has a new
-// image for it: a still source leaves the panel as it is, a moving one or a
-// change of the draw state repaints it at the next frame.
-TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
-{
-    boardDraws(1);
-    rebuildTextures();
-    const auto tick = [&] {
-        felmarSimAdvanceFrames(1);
-        felmarSimSettle();
-        const uint64_t before = panel->paints();
-        panel->refresh_gl();
-        // The repaint the tick asks for, if it asks for one (the window
-        // schedules it on a short timer).
-        for (int wait = 0; wait < 30 && panel->paints() == before; ++wait)
-            QTest::qWait(10);
-        return panel->paints() - before;
-    };
-    // The first frames take the draw state in and build the graticule.
-    for (int settle = 0, quiet = 0; settle < 100 && (quiet < 2 || panel->graticuleSettling()); ++settle)
-        quiet = tick() == 0 ? quiet + 1 : 0;
-    EXPECT_EQ(tick(), 0u) << "the still bars' next frame";
-    EXPECT_EQ(tick(), 0u);
-    FELMAR_SIM_ANSWER brighter{};
-    brighter.words = FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2 | FELMAR_SIM_EXTRA1 | FELMAR_SIM_EXTRA2;
-    brighter.value = 1;
-    brighter.value2 = 0;
-    brighter.extra1 = 80;
-    brighter.extra2 = GL_UNSIGNED_SHORT;
-    brighter.result = MEDIACMD_BYTES;
-    felmarSimSetAnswer(MCV_DRAW_TYPE, &brighter);
-    EXPECT_GT(tick(), 0u) << "a new graticule brightness";
-    while (panel->graticuleSettling()) // rebuilt once the time is over
-        tick();
-    EXPECT_EQ(tick(), 0u);
-    selectInput(kMovingInput);
-    EXPECT_GT(tick(), 0u) << "a new source";
-    EXPECT_GT(tick(), 0u) << "the moving picture's next frame";
-}
-
-// A panel showing a still source's image is served although it asks for
-// nothing: eight seconds of still frames neither rebuild it nor reach the
-// log as a panel the board stopped serving.
+// A panel showing a still source's image is served although the board
+// uploads nothing new: eight seconds of still frames neither rebuild it nor
+// reach the log as a panel the board stopped serving.
 TEST_F(ScopePanel, AStillPanelAtRestIsNotTakenForAnUnservedOne)
 {
     char path[4096];
@@ -287,12 +247,10 @@ TEST_F(ScopePanel, AStillPanelAtRestIsNotTakenForAnUnservedOne)
     };
     for (int settle = 0; settle < 100 && panel->graticuleSettling(); ++settle)
         tick();
-    const uint64_t paints = panel->paints();
     for (int frame = 0; frame < 480; ++frame)
         tick();
     EXPECT_TRUE(panel->hasTexture()) << "the panel was rebuilt";
     EXPECT_EQ(reports() - before, 0);
-    EXPECT_LT(panel->paints() - paints, 10u) << "the still panel kept repainting";
 }
 
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)
