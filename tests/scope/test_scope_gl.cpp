@@ -36,6 +36,18 @@ void selectInput(int32_t input)
     ASSERT_GT(avSetMode(&g_dChanInt, &select), 0);
 }
 
+// How many times the log says a panel had no picture from the board.
+int unservedReports()
+{
+    char path[4096];
+    if (zivTestLogPath(path, sizeof path) != 0) {
+        ADD_FAILURE() << "no test log";
+        return 0;
+    }
+    QFile log(QString::fromUtf8(path));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().count("had no picture from the board") : 0;
+}
+
 struct TexInfo {
     int width, height, format;
 };
@@ -230,13 +242,7 @@ TEST_F(ScopePanel, APlaneIsUploadedOncePerBoardImage)
 // reach the log as a panel the board stopped serving.
 TEST_F(ScopePanel, AStillPanelAtRestIsNotTakenForAnUnservedOne)
 {
-    char path[4096];
-    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
-    const auto reports = [&path] {
-        QFile log(QString::fromUtf8(path));
-        return log.open(QIODevice::ReadOnly) ? log.readAll().count("had no picture from the board") : 0;
-    };
-    const int before = reports();
+    const int before = unservedReports();
     boardDraws(1);
     rebuildTextures();
     const auto tick = [&] {
@@ -250,7 +256,7 @@ TEST_F(ScopePanel, AStillPanelAtRestIsNotTakenForAnUnservedOne)
     for (int frame = 0; frame < 480; ++frame)
         tick();
     EXPECT_TRUE(panel->hasTexture()) << "the panel was rebuilt";
-    EXPECT_EQ(reports() - before, 0);
+    EXPECT_EQ(unservedReports() - before, 0);
 }
 
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)
@@ -334,13 +340,7 @@ TEST_F(ScopePanel, WithoutAChannelNothingIsSent)
 // texture set is asked for, not left to a frame that may never come.
 TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
 {
-    char path[4096];
-    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
-    const auto reports = [&path] {
-        QFile log(QString::fromUtf8(path));
-        return log.open(QIODevice::ReadOnly) ? log.readAll().count("had no picture from the board") : 0;
-    };
-    const int before = reports();
+    const int before = unservedReports();
     boardDraws(1);
     rebuildTextures();
     felmarSimSettle();
@@ -383,7 +383,7 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
         SCOPED_TRACE(testing::Message() << s.after << " ms unanswered");
         tickAt(now + s.after);
         EXPECT_EQ(panel->hasTexture(), !s.asks);
-        EXPECT_EQ(reports() - before, s.reported);
+        EXPECT_EQ(unservedReports() - before, s.reported);
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel->hasTexture(); }, 5000));
     }
     // Served again, then not: a new episode, reported again after 5 s.
@@ -393,7 +393,7 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
     EXPECT_TRUE(panel->hasTexture());
     tickAt(now + 5000);
     EXPECT_FALSE(panel->hasTexture());
-    EXPECT_EQ(reports() - before, 2);
+    EXPECT_EQ(unservedReports() - before, 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->hasTexture(); }, 5000));
     // A board whose frame stands still (frozen) owes the panel nothing new.
     now += 60000;
@@ -401,13 +401,13 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
     tickAt(now + 5000, now);
     tickAt(now + 50000, now);
     EXPECT_TRUE(panel->hasTexture());
-    EXPECT_EQ(reports() - before, 2);
+    EXPECT_EQ(unservedReports() - before, 2);
     // A hidden panel is owed nothing.
     panel->hide();
     tickAt(now + 60000);
     tickAt(now + 120000);
     EXPECT_TRUE(panel->hasTexture());
-    EXPECT_EQ(reports() - before, 2);
+    EXPECT_EQ(unservedReports() - before, 2);
     felmarSimClearAnswer(MCV_FILL_TEXTURE);
     felmarSimClearAnswer(MCV_FRAME_TIME);
 }
