@@ -18,6 +18,15 @@ const QString kGroup = QStringLiteral("Settings");
 // write (each is a whole-file rewrite with a disk sync).
 constexpr int kWriteDelayMs = 200;
 
+// Writes what is pending; a file that cannot be written is said, not
+// taken for written.
+void writeOut(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qWarning("settings: cannot write %s", qPrintable(settings.fileName()));
+}
+
 class OpenSettings
 {
 public:
@@ -39,7 +48,7 @@ public:
         // Without an application the file is written at once.
         QCoreApplication *app = QCoreApplication::instance();
         if (!app) {
-            settings.sync();
+            writeOut(settings);
             return;
         }
         // A write queued with an application that has gone since is queued
@@ -92,7 +101,7 @@ private:
         QMutexLocker lock(&m_mutex);
         m_syncQueuedOn = nullptr;
         if (m_settings)
-            m_settings->sync();
+            writeOut(*m_settings);
     }
 
     QMutex m_mutex;
