@@ -224,6 +224,7 @@ void GLVideo::initializeGL()
     // a grab with nothing new reads it without drawing again.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     m_framebufferCurrent = false;
+    forgetShownImage();
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     GL_CHECK("OpenGL", "glClearColor");

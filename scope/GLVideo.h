@@ -195,6 +195,8 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     class PanelContext;
@@ -211,8 +213,10 @@ private:
     uint32_t boardFrameTime();
     BoardFrame boardFrame();
     PaintKey paintKey();
+    bool showsBoardImage(const BoardFrame &board);
 
-    void drawGL();
+    // Paints the panel; true when it drew the board's picture.
+    bool drawGL();
     void rearm(int ms);
     void drawQuad(float L, float R, float T, float B);
     void drawBands(float L, float R, float T, float B);
@@ -293,6 +297,18 @@ private:
     std::unique_ptr<PaintKey> m_paintedKey;
     uint32_t m_textureSets = 0;
     uint64_t m_paints = 0;
+    // The board's image the framebuffer shows, as the board names it: set
+    // by a paint that drew the picture whole with every plane filled and
+    // nothing of its state changing under it (m_framebufferCurrent), so a
+    // tick that finds it still the newest draws nothing. Whatever may leave
+    // the framebuffer showing something else forgets it: a paint that found
+    // a new draw state or texture set, a new framebuffer or context, hiding.
+    bool m_shownImageValid = false;
+    uint32_t m_shownImage = 0;
+    // Fills the board answered with nothing drawn, counted so a paint knows
+    // whether all of its planes hold the board's image.
+    uint64_t m_emptyFills = 0;
+    void forgetShownImage() { m_shownImageValid = false; }
     // What each texture was last filled with: the board's image (its frame
     // time where the board does not name images), the texture set and the
     // zoom the fill asked for.

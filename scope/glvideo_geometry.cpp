@@ -32,6 +32,7 @@ void GLVideo::resizeGL(int w, int h)
 {
     // A new framebuffer: nothing in it until the next paint.
     m_framebufferCurrent = false;
+    forgetShownImage();
     updateSizeGL(w, h);
 }
 

@@ -53,6 +53,20 @@ GLVideo::BoardFrame GLVideo::boardFrame()
     return b;
 }
 
+// The board's newest image is the one the framebuffer shows, and nothing
+// else a paint reads changed: the draw state (polled here as a paint
+// would), the graticule, overlays, pan and zoom.
+bool GLVideo::showsBoardImage(const BoardFrame &board)
+{
+    if (!board.haveImage || !m_framebufferCurrent || !m_shownImageValid || board.image != m_shownImage ||
+        !m_paintedKey)
+        return false;
+    onCheckDrawFlags();
+    PaintKey now = paintKey();
+    now.frameTime = m_paintedKey->frameTime;
+    return now == *m_paintedKey;
+}
+
 GLVideo::PaintKey GLVideo::paintKey()
 {
     PaintKey k;
@@ -110,12 +124,38 @@ void GLVideo::paintGL()
     const PaintKey before = paintKey();
     if (!m_inPaintEvent && m_framebufferCurrent && m_paintedKey && *m_paintedKey == before)
         return;
-    drawGL();
+    forgetShownImage();
+    const uint64_t emptyFills = m_emptyFills;
+    const bool drew = drawGL();
     ++m_paints;
     // A paint that changed what it depends on (a new draw type found, the
-    // textures resized) left an older picture: the next grab draws again.
+    // textures resized) left an older picture, and one that drew no
+    // picture (hidden, planes not sized yet) left none: the next grab and
+    // the next tick draw again.
     PaintKey after = paintKey();
     after.frameTime = before.frameTime;
-    m_framebufferCurrent = after == before;
+    m_framebufferCurrent = drew && after == before;
     m_paintedKey = std::make_unique<PaintKey>(std::move(after));
+    const FillStamp &plane0 = m_filled[0];
+    const bool named = plane0.valid && (plane0.frame >> 32) != 0 && plane0.textureSets == m_textureSets &&
+                       plane0.texture == m_drawtexture[0];
+    if (m_framebufferCurrent && named && m_emptyFills == emptyFills) {
+        m_shownImageValid = true;
+        m_shownImage = uint32_t(plane0.frame);
+    }
+}
+
+// Qt keeps the framebuffer of a hidden panel, but what shows it again
+// (a new size or parent on the way) may not: the first tick after either
+// paints.
+void GLVideo::showEvent(QShowEvent *event)
+{
+    forgetShownImage();
+    QOpenGLWidget::showEvent(event);
+}
+
+void GLVideo::hideEvent(QHideEvent *event)
+{
+    forgetShownImage();
+    QOpenGLWidget::hideEvent(event);
 }

@@ -79,7 +79,8 @@ void GLVideo::refresh_gl()
     const uint32_t t0 = m_showTimes ? vsyncGetCurMs() : 0;
     // Asked with the panel's index: the board computes the image of a
     // panel on the screen ahead of its fill.
-    const uint32_t ft = boardFrame().time;
+    const BoardFrame board = boardFrame();
+    const uint32_t ft = board.time;
     const uint32_t now = vsyncGetCurMs();
     const uint32_t last = m_lastShownMs;
     const RefreshDecision d = refreshRule(ft, last, now, m_framePeriod, m_showAll != 0);
@@ -98,7 +99,14 @@ void GLVideo::refresh_gl()
         else if (m_showTimes & 2)
             ErrOut("\n%d - since last %dms, ", m_drawType, int(ft - last));
         m_lastShownMs = d.shownTime;
-        update();
+        // A new frame of a still source (or a panel whose image depends on
+        // nothing that changed) is taken as shown without drawing: the
+        // panel already shows that image. The tick keeps its pace, so the
+        // next change shows at the next frame.
+        if (m_showAll || !showsBoardImage(board))
+            update();
+        else
+            m_answers.answered(now, ft);
         if (m_showTimes) {
             if (d.missed)
                 ErrOut("MISSED ");
@@ -126,10 +134,11 @@ void GLVideo::askAgain(const AnswerWatch::Verdict &verdict)
     update();
 }
 
-void GLVideo::drawGL()
+bool GLVideo::drawGL()
 {
     if (!isVisible())
-        return;
+        return false;
+    bool drewPicture = false;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
@@ -200,8 +209,9 @@ void GLVideo::drawGL()
                 ::glPopMatrix();
                 painter.endNativePainting();
                 painter.end();
-                return;
+                return false;
             }
+            drewPicture = true;
             if (m_drawType == DT_HISTOGRAM) {
                 glEnable(GL_TEXTURE_2D);
                 glDisable(GL_BLEND);
@@ -259,6 +269,7 @@ void GLVideo::drawGL()
     if (m_graticuleClass != GRAT_NONE && getDim() > 0)
         kvDrawDim(&painter, QRect(0, 0, width(), height()));
     painter.end();
+    return drewPicture;
 }
 
 void GLVideo::drawQuad(float L, float R, float T, float B)

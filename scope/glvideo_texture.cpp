@@ -142,6 +142,7 @@ int GLVideo::fillTexture(unsigned int plane)
     if (cmd.value == 0) {
         // Nothing drawn: the next tick draws again whatever the board's image.
         m_filled[plane] = FillStamp{};
+        ++m_emptyFills;
         return 0;
     }
     // The board names the image it filled: an image computed ahead may be
@@ -162,6 +163,7 @@ void GLVideo::clearTexture()
 {
     PanelContext current(this);
     ++m_textureSets;
+    forgetShownImage();
     for (uint32_t &name : m_drawtexture) {
         if (name == kNoTexture)
             continue;

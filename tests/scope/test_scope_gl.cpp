@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -237,9 +238,49 @@ TEST_F(ScopePanel, APlaneIsUploadedOncePerBoardImage)
     panel->doneCurrent();
 }
 
+// The tick repaints a panel for a new frame only when the board has a new
+// image for it: a still source leaves the panel as it is, a moving one or a
+// change of the draw state repaints it at the next frame.
+TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
+{
+    boardDraws(1);
+    rebuildTextures();
+    const auto tick = [&] {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        const uint64_t before = panel->paints();
+        panel->refresh_gl();
+        // The repaint the tick asks for, if it asks for one (the window
+        // schedules it on a short timer).
+        for (int wait = 0; wait < 30 && panel->paints() == before; ++wait)
+            QTest::qWait(10);
+        return panel->paints() - before;
+    };
+    // The first frames take the draw state in and build the graticule.
+    for (int settle = 0, quiet = 0; settle < 100 && (quiet < 2 || panel->graticuleSettling()); ++settle)
+        quiet = tick() == 0 ? quiet + 1 : 0;
+    EXPECT_EQ(tick(), 0u) << "the still bars' next frame";
+    EXPECT_EQ(tick(), 0u);
+    FELMAR_SIM_ANSWER brighter{};
+    brighter.words = FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2 | FELMAR_SIM_EXTRA1 | FELMAR_SIM_EXTRA2;
+    brighter.value = 1;
+    brighter.value2 = 0;
+    brighter.extra1 = 80;
+    brighter.extra2 = GL_UNSIGNED_SHORT;
+    brighter.result = MEDIACMD_BYTES;
+    felmarSimSetAnswer(MCV_DRAW_TYPE, &brighter);
+    EXPECT_GT(tick(), 0u) << "a new graticule brightness";
+    while (panel->graticuleSettling()) // rebuilt once the time is over
+        tick();
+    EXPECT_EQ(tick(), 0u);
+    selectInput(kMovingInput);
+    EXPECT_GT(tick(), 0u) << "a new source";
+    EXPECT_GT(tick(), 0u) << "the moving picture's next frame";
+}
+
 // A panel showing a still source's image is served although the board
-// uploads nothing new: eight seconds of still frames neither rebuild it nor
-// reach the log as a panel the board stopped serving.
+// uploads nothing new and the panel repaints nothing: eight seconds of still frames neither rebuild it nor reach the
+// log as a panel the board stopped serving.
 TEST_F(ScopePanel, AStillPanelAtRestIsNotTakenForAnUnservedOne)
 {
     const int before = unservedReports();
@@ -253,10 +294,118 @@ TEST_F(ScopePanel, AStillPanelAtRestIsNotTakenForAnUnservedOne)
     };
     for (int settle = 0; settle < 100 && panel->graticuleSettling(); ++settle)
         tick();
+    const uint64_t paints = panel->paints();
     for (int frame = 0; frame < 480; ++frame)
         tick();
     EXPECT_TRUE(panel->hasTexture()) << "the panel was rebuilt";
     EXPECT_EQ(unservedReports() - before, 0);
+    EXPECT_LT(panel->paints() - paints, 10u) << "the still panel kept repainting";
+}
+
+// What the panel's framebuffer holds now, read without painting.
+QImage framebufferOf(GLVideo *panel)
+{
+    panel->makeCurrent();
+    const int w = panel->width(), h = panel->height();
+    QImage image(w, h, QImage::Format_RGBA8888);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    panel->doneCurrent();
+    return image.mirrored();
+}
+
+int litPixels(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+    return lit;
+}
+
+// A still panel is left as it is only while its framebuffer holds the
+// board's image drawn with the panel's state of now. After each change
+// below (what a layout switch or a new scope does to a panel: the board's
+// draw record, the panel's texture set, size and visibility) and a few
+// still frames, the framebuffer as it stands equals a fresh paint; the
+// still frames after that paint nothing.
+TEST_F(ScopePanel, AStillPanelShowsWhatAFreshPaintDraws)
+{
+    panel->setChannel(nullptr);
+    QWidget window;
+    window.resize(1000, 700);
+    auto *shown = new GLVideo(3, &window);
+    shown->setGeometry(0, 0, 600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(shown->context() && shown->context()->isValid());
+    shown->SetVideoSize(1920, 1080);
+    // The board's record of the panel, as the scope view sends it.
+    const auto draws = [&](int type) {
+        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
+        record.index = shown->panelIndex();
+        record.value = type;
+        record.value2 = 0x800000;
+        record.value3 = 50;
+        record.extra1 = 500;
+        record.extra3 = shown->width() << 16 | shown->height();
+        avSetMode(&g_dChanInt, &record);
+    };
+    draws(1);
+    shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+    const auto frames = [&](int count) {
+        const uint64_t before = shown->paints();
+        for (int frame = 0; frame < 400 && (frame < count || shown->graticuleSettling()); ++frame) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            shown->refresh_gl();
+            QTest::qWait(5);
+        }
+        return shown->paints() - before;
+    };
+    frames(20);
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a layout switch: hidden, moved and resized, shown",
+         [&] {
+             shown->setHidden();
+             shown->setGeometry(400, 300, 500, 350);
+             draws(1);
+             shown->setShown();
+         }},
+        {"hidden and shown in place",
+         [&] {
+             shown->setHidden();
+             shown->setShown();
+         }},
+        {"a new scope", [&] { draws(6); }},
+        {"a new scope found by the paint itself",
+         [&] {
+             draws(3);
+             shown->repaint();
+         }},
+        {"a layout switch to a new scope",
+         [&] {
+             shown->setHidden();
+             shown->setGeometry(0, 0, 640, 480);
+             draws(4);
+             shown->setShown();
+         }},
+        {"the first scope again", [&] { draws(1); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        frames(20);
+        const QImage onScreen = framebufferOf(shown);
+        shown->repaint();
+        const QImage fresh = framebufferOf(shown);
+        EXPECT_GT(litPixels(fresh), 100) << "the board drew nothing to compare";
+        EXPECT_TRUE(onScreen == fresh) << "the screen shows " << litPixels(onScreen) << " lit pixels, a paint "
+                                       << litPixels(fresh);
+        EXPECT_EQ(frames(10), 0u) << "the still panel kept repainting";
+    }
 }
 
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)
