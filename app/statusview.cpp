@@ -31,6 +31,12 @@ const int kGeometry[QStatusView::kCellCount][4] = {
 
 QStatusView::QStatusView(QWidget *target, QWidget *parent) : QWidget(parent)
 {
+    // Its own window on the screen: the timecode cells change with every
+    // frame, and in the main window each change would compose the whole
+    // window (the scope panels' pictures with it) again. Its own window
+    // flushes only its pixels.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
     if (target) {
         connectByName(this, SIGNAL(LtcFrame(QString)), target, SLOT(onLtcFrame(QString)));
         connectByName(this, SIGNAL(VitcFrame(QString)), target, SLOT(onVitcFrame(QString)));
