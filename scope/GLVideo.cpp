@@ -45,7 +45,6 @@ GLVideo::Structures::Structures()
 GLVideo::GLVideo(int index, QWidget *parent)
     : QOpenGLWidget(parent), m_index(index)
 {
-    m_drawtexture.fill(kNoTexture);
     init();
 }
 
@@ -77,7 +76,6 @@ void GLVideo::init()
     {
         PanelContext current(this);
         m_drawType = DT_PICTURE;
-        m_drawtexture.fill(kNoTexture);
         m_frameRate = 30000.0 / 1001.0;
         m_framePeriod = 33;
         m_zoomX = m_zoomY = 1.0f;
@@ -110,17 +108,10 @@ GLVideo::~GLVideo()
     PanelContext current(this);
     clearMesh();
     if (hasTexture()) {
-        ErrOut("\nDeleteTexture %d", int(m_drawtexture[0]));
-        for (uint32_t &name : m_drawtexture) {
-            if (name == kNoTexture)
-                break;
-            if (current.ok()) {
-                GLuint gl = name;
-                glDeleteTextures(1, &gl);
-                GL_CHECK("~GLVideo", "glDeleteTextures");
-            }
-            name = kNoTexture;
-        }
+        ErrOut("\nDeleteTexture %d", int(texture(0)));
+        m_textures.release(current.ok() ? this : nullptr);
+        if (current.ok())
+            GL_CHECK("~GLVideo", "glDeleteTextures");
     }
     delete m_structures;
 }

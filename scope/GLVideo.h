@@ -26,6 +26,7 @@
 #include "panelgestures.h"
 #include "paneloverlay.h"
 #include "panelrules.h"
+#include "paneltextures.h"
 
 #include <mediacmd.h>
 
@@ -46,9 +47,9 @@ class GLVideo : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 public:
-    static constexpr int kTextures = 4;
+    static constexpr int kTextures = PanelTextures::kPlanes;
     static constexpr int kMeshPlanes = 4;
-    static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoTexture = PanelTextures::kNone;
 
     GLVideo(int index, QWidget *parent);
     ~GLVideo() override;
@@ -137,8 +138,8 @@ public:
     int drawType() const { return m_drawType; }
     uint32_t drawFlags() const { return m_drawFlags; }
     int graticuleClass() const { return m_graticuleClass; }
-    uint32_t texture(int i) const { return m_drawtexture[i]; }
-    bool hasTexture() const { return m_drawtexture[0] != kNoTexture; }
+    uint32_t texture(int i) const { return m_textures.name(i); }
+    bool hasTexture() const { return m_textures.made(); }
     uint32_t pixelType() const { return m_pixelType; }
     QSize videoSize() const { return QSize(int(m_videoWidth), int(m_videoHeight)); }
     int framePeriod() const { return m_framePeriod; }
@@ -248,7 +249,7 @@ private:
     int m_useConstant = 0;
     int m_showAll = 0;
     bool m_glReady = false;
-    std::array<uint32_t, kTextures> m_drawtexture;
+    PanelTextures m_textures;
     uint32_t m_pixelType = 0x1401;
     bool m_refreshBusy = false;
     double m_frameRate = 30000.0 / 1001.0;
@@ -276,7 +277,6 @@ private:
     mutable QRecursiveMutex m_graticuleMutex;
     uint32_t m_viewWidth = 0, m_viewHeight = 0;
     uint32_t m_videoWidth = 100, m_videoHeight = 75;
-    uint32_t m_textureViewWidth = 0, m_textureViewHeight = 0;
     unsigned m_meshCount[kMeshPlanes] = {};
     panel::PlaneQuad m_meshQuad[kMeshPlanes];
     int m_meshRows = 0;
@@ -295,7 +295,6 @@ private:
     bool m_inPaintEvent = false;
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;
-    uint32_t m_textureSets = 0;
     uint64_t m_paints = 0;
     // The board's image the framebuffer shows, as the board names it: set
     // by a paint that drew the picture whole with every plane filled and
@@ -309,21 +308,6 @@ private:
     // whether all of its planes hold the board's image.
     uint64_t m_emptyFills = 0;
     void forgetShownImage() { m_shownImageValid = false; }
-    // What each texture was last filled with: the board's image (its frame
-    // time where the board does not name images), the texture set and the
-    // zoom the fill asked for.
-    struct FillStamp {
-        bool valid = false;
-        uint64_t frame = 0;
-        uint32_t textureSets = 0, texture = 0;
-        float zoomX = 1, zoomY = 1;
-        bool operator==(const FillStamp &o) const
-        {
-            return valid && o.valid && frame == o.frame && textureSets == o.textureSets && texture == o.texture &&
-                   zoomX == o.zoomX && zoomY == o.zoomY;
-        }
-    };
-    FillStamp m_filled[kTextures];
     // Whether the board still answers this panel's fills (see refresh_gl).
     panel::AnswerWatch m_answers;
     void askAgain(const panel::AnswerWatch::Verdict &verdict);

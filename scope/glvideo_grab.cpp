@@ -80,7 +80,7 @@ GLVideo::PaintKey GLVideo::paintKey()
     k.pixelRatio = devicePixelRatioF();
     k.visible = isVisible();
     k.channel = m_channel;
-    k.textureSets = m_textureSets;
+    k.textureSets = m_textures.sets();
     {
         QMutexLocker lock(&m_graticuleMutex);
         k.graticule = m_graticule ? m_graticule->cacheKey() : 0;
@@ -136,12 +136,10 @@ void GLVideo::paintGL()
     after.frameTime = before.frameTime;
     m_framebufferCurrent = drew && after == before;
     m_paintedKey = std::make_unique<PaintKey>(std::move(after));
-    const FillStamp &plane0 = m_filled[0];
-    const bool named = plane0.valid && (plane0.frame >> 32) != 0 && plane0.textureSets == m_textureSets &&
-                       plane0.texture == m_drawtexture[0];
-    if (m_framebufferCurrent && named && m_emptyFills == emptyFills) {
+    uint32_t image = 0;
+    if (m_framebufferCurrent && m_textures.holdsNamedImage(0, &image) && m_emptyFills == emptyFills) {
         m_shownImageValid = true;
-        m_shownImage = uint32_t(plane0.frame);
+        m_shownImage = image;
     }
 }
 

@@ -189,7 +189,7 @@ bool GLVideo::drawGL()
             GL_CHECK("drawGL", "glEnable(GL_TEXTURE_2D)");
             glActiveTexture(GL_TEXTURE0);
             GL_CHECK("drawGL", "glActiveTexture(GL_TEXTURE0)");
-            glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+            glBindTexture(GL_TEXTURE_2D, texture(0));
             GL_CHECK("drawGL", "glBindTexture(GL_TEXTURE_2D, m_drawtexture[0])");
             fillTexture(0);
             GLint tw = 0, th = 0;
@@ -225,8 +225,8 @@ bool GLVideo::drawGL()
             } else if (m_drawType == DT_CHROMATICITY) {
                 // The diagram's points are single texels of a large texture.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                drawTexelsAsShown(m_drawtexture[0], float(L), float(R), float(T), float(B), 0, 1, m_quadDepth);
-                glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+                drawTexelsAsShown(texture(0), float(L), float(R), float(T), float(B), 0, 1, m_quadDepth);
+                glBindTexture(GL_TEXTURE_2D, texture(0));
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glBindTexture(GL_TEXTURE_2D, 0);
             } else {
@@ -276,7 +276,7 @@ void GLVideo::drawQuad(float L, float R, float T, float B)
 {
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+    glBindTexture(GL_TEXTURE_2D, texture(0));
     ::glBegin(GL_QUADS);
     ::glTexCoord2f(0, 0);
     ::glVertex3f(L, T, m_quadDepth);
@@ -298,7 +298,7 @@ void GLVideo::drawBands(float L, float R, float T, float B)
         QMutexLocker lock(&m_graticuleMutex);
         d = float(uint32_t(wordAt(m_structures->histogram, glvideo::kHistogramBandSpacing)));
     }
-    glBindTexture(GL_TEXTURE_2D, m_drawtexture[0]);
+    glBindTexture(GL_TEXTURE_2D, texture(0));
     ::glBegin(GL_QUADS);
     ::glNormal3f(0, 1, 0);
     for (int k = 0; k < 3; ++k) {
@@ -414,14 +414,14 @@ void GLVideo::drawLineMesh(int textureWidth, int textureHeight)
 void GLVideo::drawMeshPlane(int i, int textureWidth, int textureHeight)
 {
     const PlaneQuad &q = m_meshQuad[i];
-    if (m_meshRows <= 0 || q.samples == 0 || m_drawtexture[i] == kNoTexture)
+    if (m_meshRows <= 0 || q.samples == 0 || texture(i) == kNoTexture)
         return;
     const QRect region = meshRegion(g_activeRegion, m_videoWidth, m_videoHeight);
     const float rows = float(m_meshRows), height = q.top - q.bottom;
     for (const auto &span : meshRowSpans(m_drawType, m_meshRows, region, m_videoHeight, textureWidth, textureHeight)) {
         const float t0 = float(span.first) / rows, t1 = float(span.second) / rows;
         // The mesh's plane lies at depth 0, as the line meshes did.
-        drawTexelsAsShown(m_drawtexture[i], q.left, q.right, q.top - height * t0, q.top - height * t1, t0, t1, 0);
+        drawTexelsAsShown(texture(i), q.left, q.right, q.top - height * t0, q.top - height * t1, t0, t1, 0);
     }
 }
 

@@ -38,14 +38,15 @@ void GLVideo::setDrawType(int type)
 
 unsigned GLVideo::getTexture()
 {
+    const QSize view{int(m_viewWidth), int(m_viewHeight)};
     if (hasTexture()) {
-        if (m_textureViewWidth == m_viewWidth && m_textureViewHeight == m_viewHeight)
-            return m_drawtexture[0];
+        if (m_textures.madeFor(view))
+            return texture(0);
         clearTexture();
     }
     PanelContext current(this);
     if (!current.ok())
-        return m_drawtexture[0];
+        return texture(0);
 
     MEDIACMD cmd = drawStateRequest();
     SetMode(&cmd);
@@ -65,13 +66,11 @@ unsigned GLVideo::getTexture()
     const GLenum genError = glGetError();
     if (genError != GL_NO_ERROR)
         showErr("getTexture", "glGenTextures", genError);
-    for (int i = 0; i < set.count; ++i)
-        m_drawtexture[i] = names[i];
-    ++m_textureSets;
+    m_textures.adopt(names, set.count, view);
     if (m_index == -1)
-        ErrOut("\nGenTexture(MainVideo, texture=%d) ", int(m_drawtexture[0]));
+        ErrOut("\nGenTexture(MainVideo, texture=%d) ", int(texture(0)));
     else
-        ErrOut("\nGenTexture(quad=%d, texture=%d) ", m_index, int(m_drawtexture[0]));
+        ErrOut("\nGenTexture(quad=%d, texture=%d) ", m_index, int(texture(0)));
 
     const GLint filter = set.linear ? GL_LINEAR : GL_NEAREST;
     for (int i = 0; i < set.count; ++i) {
@@ -107,9 +106,7 @@ unsigned GLVideo::getTexture()
             ErrOut("\nresizeGL-glTexImage2D-Error=%d,0x%x ", int(error), unsigned(error));
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    m_textureViewWidth = m_viewWidth;
-    m_textureViewHeight = m_viewHeight;
-    return m_drawtexture[0];
+    return texture(0);
 }
 
 int GLVideo::fillTexture(unsigned int plane)
@@ -118,41 +115,41 @@ int GLVideo::fillTexture(unsigned int plane)
         return 0;
     // The texture already holds the board's image (of this frame, or the
     // same image of a still source): uploading it again would change no pixel.
-    FillStamp stamp;
+    PanelTextures::Stamp stamp;
     BoardFrame board;
     if (m_channel) {
         board = boardFrame();
-        const uint64_t frame = board.haveImage ? (uint64_t(1) << 32 | board.image) : board.time;
-        stamp = {true, frame, m_textureSets, m_drawtexture[plane], m_zoomX, m_zoomY};
-        if (stamp == m_filled[plane]) {
+        const uint64_t frame = board.haveImage ? PanelTextures::namedFrame(board.image) : board.time;
+        stamp = m_textures.stampFor(int(plane), frame, m_zoomX, m_zoomY);
+        if (m_textures.holds(int(plane), stamp)) {
             m_answers.answered(vsyncGetCurMs(), board.time);
             return 1;
         }
     }
-    MEDIACMD cmd = fillRequest(int(plane), m_drawtexture[plane], m_index, m_zoomX, m_zoomY);
+    MEDIACMD cmd = fillRequest(int(plane), texture(int(plane)), m_index, m_zoomX, m_zoomY);
     SetMode(&cmd);
     if (hasTexture() && fillNeedsNewSize(cmd.value2, cmd.value3, m_videoWidth, m_videoHeight)) {
         clearTexture();
         m_videoWidth = uint32_t(cmd.value2);
         m_videoHeight = uint32_t(cmd.value3);
         getTexture();
-        refillRequest(&cmd, m_drawtexture[plane], m_index);
+        refillRequest(&cmd, texture(int(plane)), m_index);
         SetMode(&cmd);
     }
     if (cmd.value == 0) {
         // Nothing drawn: the next tick draws again whatever the board's image.
-        m_filled[plane] = FillStamp{};
+        m_textures.unfilled(int(plane));
         ++m_emptyFills;
         return 0;
     }
     // The board names the image it filled: an image computed ahead may be
     // older than the newest, which the next tick then asks for.
-    const bool named = stamp.valid && (stamp.frame >> 32) != 0 && cmd.extra3 != -1;
+    const bool named = stamp.valid && PanelTextures::isNamed(stamp.frame) && cmd.extra3 != -1;
     if (named)
-        stamp.frame = uint64_t(1) << 32 | uint32_t(cmd.extra3);
-    stamp.textureSets = m_textureSets;
-    stamp.texture = m_drawtexture[plane];
-    m_filled[plane] = stamp;
+        stamp.frame = PanelTextures::namedFrame(uint32_t(cmd.extra3));
+    stamp.set = m_textures.sets();
+    stamp.texture = texture(int(plane));
+    m_textures.filled(int(plane), stamp);
     m_answers.answered(vsyncGetCurMs(), board.time);
     glGetError();
     glGetError();
@@ -162,18 +159,11 @@ int GLVideo::fillTexture(unsigned int plane)
 void GLVideo::clearTexture()
 {
     PanelContext current(this);
-    ++m_textureSets;
     forgetShownImage();
-    for (uint32_t &name : m_drawtexture) {
-        if (name == kNoTexture)
-            continue;
-        if (current.ok()) {
-            GLuint gl = name;
-            glDeleteTextures(1, &gl);
-            GL_CHECK("~GLVideo", "glDeleteTextures");
-        }
-        name = kNoTexture;
-    }
+    const bool any = hasTexture();
+    m_textures.release(current.ok() ? this : nullptr);
+    if (current.ok() && any)
+        GL_CHECK("~GLVideo", "glDeleteTextures");
 }
 
 void GLVideo::resetTexture()

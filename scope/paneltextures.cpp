@@ -1,0 +1,58 @@
+#include "paneltextures.h"
+
+#include <QOpenGLFunctions>
+
+void PanelTextures::adopt(const uint32_t *names, int count, QSize view)
+{
+    ++m_sets;
+    for (int i = 0; i < kPlanes; ++i)
+        m_names[size_t(i)] = i < count ? names[i] : kNone;
+    m_view = view;
+}
+
+void PanelTextures::release(QOpenGLFunctions *gl)
+{
+    ++m_sets;
+    for (uint32_t &name : m_names) {
+        if (name == kNone)
+            continue;
+        if (gl) {
+            const GLuint texture = name;
+            gl->glDeleteTextures(1, &texture);
+        }
+        name = kNone;
+    }
+}
+
+PanelTextures::Stamp PanelTextures::stampFor(int plane, uint64_t frame, float zoomX, float zoomY) const
+{
+    return {true, frame, m_sets, name(plane), zoomX, zoomY};
+}
+
+bool PanelTextures::holds(int plane, const Stamp &stamp) const
+{
+    return plane >= 0 && plane < kPlanes && stamp == m_filled[size_t(plane)];
+}
+
+void PanelTextures::filled(int plane, const Stamp &stamp)
+{
+    if (plane >= 0 && plane < kPlanes)
+        m_filled[size_t(plane)] = stamp;
+}
+
+void PanelTextures::unfilled(int plane)
+{
+    if (plane >= 0 && plane < kPlanes)
+        m_filled[size_t(plane)] = Stamp{};
+}
+
+bool PanelTextures::holdsNamedImage(int plane, uint32_t *image) const
+{
+    if (plane < 0 || plane >= kPlanes)
+        return false;
+    const Stamp &s = m_filled[size_t(plane)];
+    if (!s.valid || !isNamed(s.frame) || s.set != m_sets || s.texture != m_names[size_t(plane)])
+        return false;
+    *image = uint32_t(s.frame);
+    return true;
+}

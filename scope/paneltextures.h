@@ -1,0 +1,71 @@
+#pragma once
+
+// The texture set of one scope panel: the GL names of its planes'
+// textures, which set they belong to (a count of the sets the panel made,
+// since GL may hand a released name out again), the view size the set was
+// made for, and what each texture was last filled with, so that a fill of
+// the image a texture already holds is skipped. The panel makes the set
+// (its draw type decides the storage) and asks the board to fill it; this
+// keeps the books. GUI thread only; GL calls need the panel's context.
+
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+
+class QOpenGLFunctions;
+
+class PanelTextures
+{
+public:
+    static constexpr int kPlanes = 4;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    // What a fill put into a texture: the board's image (its frame time
+    // where the board does not name images), the set and the texture, and
+    // the zoom the fill asked for.
+    struct Stamp {
+        bool valid = false;
+        uint64_t frame = 0;
+        uint32_t set = 0, texture = 0;
+        float zoomX = 1, zoomY = 1;
+        bool operator==(const Stamp &o) const
+        {
+            return valid && o.valid && frame == o.frame && set == o.set && texture == o.texture &&
+                   zoomX == o.zoomX && zoomY == o.zoomY;
+        }
+    };
+
+    // The board's image as a fill stamp frame: a named image, or a frame
+    // time.
+    static uint64_t namedFrame(uint32_t image) { return uint64_t(1) << 32 | image; }
+    static bool isNamed(uint64_t frame) { return (frame >> 32) != 0; }
+
+    uint32_t name(int plane) const { return plane >= 0 && plane < kPlanes ? m_names[size_t(plane)] : kNone; }
+    bool made() const { return m_names[0] != kNone; }
+    uint32_t sets() const { return m_sets; }
+    bool madeFor(QSize view) const { return view == m_view; }
+
+    // Takes the names of a new set made for the view.
+    void adopt(const uint32_t *names, int count, QSize view);
+    // Releases the set: deletes the textures through gl (null when the
+    // panel has no context, which then owns no GL object) and forgets
+    // them. Counts as a new set either way.
+    void release(QOpenGLFunctions *gl);
+
+    // The stamp of a fill of the plane with the board's frame now.
+    Stamp stampFor(int plane, uint64_t frame, float zoomX, float zoomY) const;
+    // The plane already holds what the stamp describes.
+    bool holds(int plane, const Stamp &stamp) const;
+    void filled(int plane, const Stamp &stamp);
+    // The board drew nothing into the plane: the next fill asks again.
+    void unfilled(int plane);
+    // The board's image the plane holds where the board named it.
+    bool holdsNamedImage(int plane, uint32_t *image) const;
+
+private:
+    std::array<uint32_t, kPlanes> m_names{kNone, kNone, kNone, kNone};
+    std::array<Stamp, kPlanes> m_filled{};
+    uint32_t m_sets = 0;
+    QSize m_view;
+};
