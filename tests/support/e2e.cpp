@@ -82,7 +82,10 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 
 QStringList visibleWindows(qint64 pid)
 {
-    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--class", "."})
+    // The program's own windows, children of the root (the X server of the
+    // tests runs no window manager); a widget with its own X window inside
+    // one of them is not a window of the program.
+    return run("xdotool", {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid), "--class", "."})
         .split('\n', Qt::SkipEmptyParts);
 }
 
