@@ -93,6 +93,11 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // Each update request of a window composes the whole window (every
+        // panel's picture and the widgets around them) and flushes it.
+        if (event->type() == QEvent::UpdateRequest && receiver->isWidgetType() &&
+            static_cast<QWidget *>(receiver)->isWindow())
+            ++m_composes;
         if (m_depth++ > 0) {
             const bool handled = QApplication::notify(receiver, event);
             --m_depth;
@@ -106,9 +111,11 @@ public:
         return handled;
     }
     qint64 busyNs() const { return m_busyNs; }
+    qint64 composes() const { return m_composes; }
 
 private:
     int m_depth = 0;
+    qint64 m_composes = 0;
     qint64 m_busyNs = 0;
 };
 
@@ -177,7 +184,7 @@ void run(const Layout &layout, int seconds)
     for (GLVideo *p : panels)
         p->installEventFilter(&meter);
     auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
-    const qint64 busyBefore = app->busyNs();
+    const qint64 busyBefore = app->busyNs(), composesBefore = app->composes();
     QElapsedTimer wall;
     wall.start();
     const uint32_t firstFrame = felmarSimFrameCount();
@@ -186,6 +193,7 @@ void run(const Layout &layout, int seconds)
     loop.exec();
     const uint32_t offered = felmarSimFrameCount() - firstFrame;
     const double idleShare = 1.0 - double(app->busyNs() - busyBefore) / double(wall.nsecsElapsed());
+    const double composes = double(app->composes() - composesBefore) / seconds;
     for (GLVideo *p : panels)
         p->removeEventFilter(&meter);
 
@@ -216,7 +224,8 @@ void run(const Layout &layout, int seconds)
         }
         std::printf("\n");
     }
-    std::printf("GUI thread idle %.1f %%\n", 100 * idleShare);
+    std::printf("GUI thread idle %.1f %%, window composes %.1f/s\n", 100 * idleShare,
+                composes);
     view->close();
     delete view;
     avClose(&g_dChanInt);
@@ -236,7 +245,8 @@ public:
         glBindTexture(GL_TEXTURE_2D, m_texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1920, 1080, 0, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+        // Unsized, as the panels' textures: the driver keeps the BGRA order.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1920, 1080, 0, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
     }
     void paintGL() override
     {

@@ -202,7 +202,7 @@ TextureSet textureSetFor(int type, uint32_t flags, uint32_t vw, uint32_t vh)
     case DT_HISTOGRAM:
         return {1, true, none, none};
     case DT_CHROMATICITY:
-        return {1, true, {kChromaticitySize, kChromaticitySize, GL_RGBA8, GL_BGRA}, none};
+        return {1, true, {kChromaticitySize, kChromaticitySize, GL_RGBA, GL_BGRA}, none};
     case DT_YCBCR_VECTOR:
         return {2, false, r16Double, r16Double};
     case DT_YC_PEAK:
@@ -212,7 +212,9 @@ TextureSet textureSetFor(int type, uint32_t flags, uint32_t vw, uint32_t vh)
     case DT_LUMA_PEAK:
         return {1, false, rgb, none};
     default:
-        return {1, true, {w, h, GL_RGBA8, GL_BGRA}, none};
+        // Unsized: the driver may keep the board's BGRA order, and the
+        // fill of each frame is then a copy, not a conversion.
+        return {1, true, {w, h, GL_RGBA, GL_BGRA}, none};
     }
 }
 

@@ -912,6 +912,65 @@ TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
     EXPECT_EQ(engine().computedImages(), stopped);
 }
 
+// The planes of one paint show one image: a frame that comes between the
+// fill of the first plane and the next (and whose image is computed ahead)
+// does not give the later planes another frame's image.
+TEST_F(FelmarBoard, LaterPlanesOfAPaintTakeTheFirstPlanesImage)
+{
+    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    select.value = 3; // moving box
+    ASSERT_GT(avSetMode(&handle, &select), 0);
+    ASSERT_GT(setRecord(0, DT_WAVE_RGB, DF_PARADE), 0);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    uint64_t first = 0, later = 0, next = 0;
+    const PanelImagePtr a = engine().image(0, &first);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->planes.size(), 3u);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    for (int plane = 1; plane < 3; ++plane) {
+        EXPECT_EQ(engine().image(0, &later, true), a) << plane;
+        EXPECT_EQ(later, first);
+    }
+    const PanelImagePtr b = engine().image(0, &next);
+    ASSERT_TRUE(b);
+    EXPECT_NE(b, a) << "the next paint's first plane takes the new frame's image";
+    EXPECT_NE(next, first);
+    EXPECT_EQ(engine().image(0, &later, true), b);
+}
+
+// The input's frames and the pictures are drawn over once nobody holds them
+// any more: one still held (by a panel, a grab) keeps its pixels while the
+// moving input goes on.
+TEST_F(FelmarBoard, HeldFramesAndPicturesAreNotDrawnOver)
+{
+    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    select.value = 3; // moving box
+    ASSERT_GT(avSetMode(&handle, &select), 0);
+    ASSERT_GT(setRecord(0, DT_PICTURE_VIEW, 0), 0);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    const InputFrame held = engine().currentFrame();
+    ASSERT_TRUE(held.picture);
+    const Frame frameCopy = *held.picture;
+    const PanelImagePtr picture = engine().image(0);
+    ASSERT_TRUE(picture);
+    const std::vector<uint8_t> pictureCopy = picture->planes.at(0).data;
+    PanelImagePtr last;
+    for (int frame = 0; frame < 8; ++frame) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        last = engine().image(0);
+    }
+    ASSERT_TRUE(last);
+    EXPECT_NE(last->planes.at(0).data, pictureCopy) << "the box moved on";
+    EXPECT_EQ(held.picture->y, frameCopy.y);
+    EXPECT_EQ(held.picture->cb, frameCopy.cb);
+    EXPECT_EQ(held.picture->contentId, frameCopy.contentId);
+    EXPECT_EQ(picture->planes.at(0).data, pictureCopy);
+}
+
 // A setting within a frame computes again only the images it alters: a
 // panel whose record and source stay as they were keeps its image (a probe
 // moved on a panel that is no A/V sync display alters none).

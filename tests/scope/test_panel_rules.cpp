@@ -104,16 +104,16 @@ TEST(RefreshRule, RearmsBeforeTheNextFrame)
 TEST(TextureSet, FollowsTheDrawType)
 {
     const struct { int type; uint32_t flags; int count; bool linear; int w0, h0; uint32_t f0; int w1, h1; uint32_t f1; } cases[] = {
-        {1, 0, 1, true, 1920, 1080, GL_RGBA8, 0, 0, 0},
-        {254, 0, 1, true, 1920, 1080, GL_RGBA8, 0, 0, 0},
-        {12, 0, 1, true, 1920, 1080, GL_RGBA8, 0, 0, 0},
+        {1, 0, 1, true, 1920, 1080, GL_RGBA, 0, 0, 0},
+        {254, 0, 1, true, 1920, 1080, GL_RGBA, 0, 0, 0},
+        {12, 0, 1, true, 1920, 1080, GL_RGBA, 0, 0, 0},
         {2, 0, 1, false, 960, 2160, GL_R16, 0, 0, 0},
         {3, 0, 3, false, 1920, 1080, GL_R16, 960, 1080, GL_R16},
         {3, DF_OVERLAY, 3, false, 1920, 2160, GL_R16, 960, 1080, GL_R16},
         {30, DF_OVERLAY, 1, false, 1920, 2160, GL_R16, 0, 0, 0},
         {4, DF_OVERLAY, 3, false, 1920, 1080, GL_R16, 1920, 1080, GL_R16},
         {6, 0, 1, true, 0, 0, 0, 0, 0, 0},
-        {7, 0, 1, true, 1024, 1024, GL_RGBA8, 0, 0, 0},
+        {7, 0, 1, true, 1024, 1024, GL_RGBA, 0, 0, 0},
         {22, 0, 2, false, 1920, 2160, GL_R16, 1920, 2160, GL_R16},
         {24, 0, 1, false, 1920, 2160, GL_R16, 0, 0, 0},
         {23, 0, 2, false, 1920, 1080, GL_RGB, 1920, 1080, GL_RGB},

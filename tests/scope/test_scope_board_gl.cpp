@@ -186,8 +186,8 @@ TEST_F(PanelOnTheBoard, EachScopeShowsTheBoardsImageInItsFilledTextures)
         {4, 3, {kWidth, kHeight, GL_R16}, {kWidth, kHeight, GL_R16}},
         // The board sizes it to the trace width; bit 31 (graticule off) is
         // also the histogram's overlap, so its three bands share one.
-        {6, 1, {kWidth - 48, kHeight - 20, GL_RGBA8}, {}},
-        {7, 1, {1024, 1024, GL_RGBA8}, {}},
+        {6, 1, {kWidth - 48, kHeight - 20, GL_RGBA}, {}},
+        {7, 1, {1024, 1024, GL_RGBA}, {}},
     };
     std::vector<QImage> shots;
     for (const auto &c : cases) {

@@ -30,14 +30,19 @@ bool uploadPlane(const Plane &plane, uint32_t texture)
     glPixelStorei(GL_UNPACK_ALIGNMENT, plane.r16 ? 2 : 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 
-    const GLint internal = plane.r16 ? GL_R16 : GL_RGBA8;
+    // A BGRA plane goes into storage of the unsized RGBA format, which
+    // leaves the driver free to keep the bytes in the board's order: a
+    // software renderer that stores GL_RGBA8 as RGBA swaps every pixel of
+    // every upload (ten times the cost of the copy for a picture).
+    const GLint internal = plane.r16 ? GL_R16 : GL_RGBA;
     const GLenum format = plane.r16 ? GL_RED : GL_BGRA;
     const GLenum type = plane.r16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
     GLint w = 0, h = 0, have = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &have);
-    if (w == plane.width && h == plane.height && have == internal)
+    const bool sameStorage = plane.r16 ? have == GL_R16 : have == GL_RGBA || have == GL_RGBA8;
+    if (w == plane.width && h == plane.height && sameStorage)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plane.width, plane.height, format, type, plane.data.data());
     else
         glTexImage2D(GL_TEXTURE_2D, 0, internal, plane.width, plane.height, 0, format, type, plane.data.data());

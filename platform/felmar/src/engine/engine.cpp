@@ -206,59 +206,98 @@ uint64_t Engine::imageSerial(int panel)
     std::lock_guard<std::mutex> lock(m_mutex);
     // A panel that asks is being drawn: its images are computed ahead.
     m_askedFor[slot] = m_frames;
-    // A frozen panel keeps the image it has.
+    // A frozen panel keeps the image it has; one whose next image is being
+    // computed ahead is named the image a fill takes now.
     const bool frozen = panel != kMainView && m_publishedSettings.panels[panel].frozen;
-    return frozen ? m_imageSince[slot] : m_sameSince[slot];
+    return frozen || servesHeld(slot) ? m_imageSince[slot] : m_sameSince[slot];
 }
 
-PanelImagePtr Engine::image(int panel, uint64_t *serial)
+bool Engine::servesHeld(int slot) const
+{
+    // The worker computes this panel's image of the published frame before
+    // it announces that frame: until then a fill takes the image of the
+    // frame before (made with the same settings) instead of computing the
+    // same image again on the caller's thread, behind the worker's
+    // computes. The panel, painting for the frame before, shows that
+    // frame's image.
+    return m_pending[slot] && !m_ahead[slot] && m_images[slot] &&
+           m_imageVersion[slot] == m_publishedSlotVersion[slot];
+}
+
+PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
     const int slot = slotOf(panel);
+    uint64_t ignored;
+    uint64_t &serialOut = serial ? *serial : ignored;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_askedFor[slot] = m_frames;
+        // The planes of one paint show one image: a frame published while
+        // the first plane was drawn would otherwise have the next plane
+        // computed anew on the caller's thread, of another frame.
+        if (laterPlane && m_handed[slot]) {
+            serialOut = m_handedSerial[slot];
+            return m_handed[slot];
+        }
         // The image computed ahead for this request: the next one is
         // computed with the next frame.
         if (m_ahead[slot]) {
             m_ahead[slot] = false;
-            if (serial)
-                *serial = m_imageSince[slot];
+            serialOut = m_imageSince[slot];
+            m_handed[slot] = m_images[slot];
+            m_handedSerial[slot] = serialOut;
+            return m_images[slot];
+        }
+        if (servesHeld(slot)) {
+            serialOut = m_imageSince[slot];
+            m_handed[slot] = m_images[slot];
+            m_handedSerial[slot] = serialOut;
             return m_images[slot];
         }
         ++m_requests;
     }
-    PanelImagePtr result = computed(panel, serial);
+    PanelImagePtr result = computed(panel, &serialOut);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_requests;
+        m_handed[slot] = result;
+        m_handedSerial[slot] = serialOut;
     }
     m_requestsDone.notify_all();
     return result;
 }
 
-void Engine::prefetch()
+void Engine::markPending()
 {
     // A panel being drawn that took its last image gets the next one
     // before the frame is announced: its paint finds it ready, and a panel
     // slower than the input costs one image per paint. A panel that stopped
-    // asking (hidden, its window minimised) costs nothing.
+    // asking (hidden, its window minimised) costs nothing. Marked as the
+    // frame is published, so that no fill in between computes the image.
     constexpr uint64_t kAskedFrames = 30;
+    for (int panel = kMainView; panel < kPanels; ++panel) {
+        const int slot = slotOf(panel);
+        const uint64_t asked = m_askedFor[slot];
+        // An image that follows the frame is computed for each frame
+        // even while one is held: one that comes out as before keeps
+        // its name before the frame is announced, so the panel draws
+        // nothing.
+        const bool held = m_ahead[slot] && followsPictureOnly(slot, m_publishedSettings);
+        m_pending[slot] = asked != 0 && asked + kAskedFrames >= m_frames && !held && m_imageOf[slot] != m_published;
+    }
+}
+
+void Engine::prefetch()
+{
+    // The panels marked as the frame was published, in turn.
     std::vector<int> drawn;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (int panel = kMainView; panel < kPanels; ++panel) {
-            const int slot = slotOf(panel);
-            const uint64_t asked = m_askedFor[slot];
-            // An image that follows the frame is computed for each frame
-            // even while one is held: one that comes out as before keeps
-            // its name before the frame is announced, so the panel draws
-            // nothing.
-            const bool held = m_ahead[slot] && followsPictureOnly(slot, m_publishedSettings);
-            if (asked != 0 && asked + kAskedFrames >= m_frames && !held && m_imageOf[slot] != m_published)
+        for (int panel = kMainView; panel < kPanels; ++panel)
+            if (m_pending[slotOf(panel)])
                 drawn.push_back(panel);
-        }
     }
     for (int panel : drawn) {
         {
@@ -272,6 +311,7 @@ void Engine::prefetch()
         computed(panel);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ahead[slotOf(panel)] = m_imageOf[slotOf(panel)] == m_published;
+        m_pending[slotOf(panel)] = false;
     }
 }
 
@@ -284,7 +324,7 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
     InputFrame frame;
     EngineSettings s;
     Tick tick;
-    uint64_t published, since;
+    uint64_t published, since, version;
     PanelImagePtr held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -298,6 +338,7 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
         tick = m_publishedTick;
         published = m_published;
         since = m_sameSince[slot];
+        version = m_publishedSlotVersion[slot];
         // Written only under both locks: stable while computing.
         held = m_images[slot];
     }
@@ -308,7 +349,8 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
         result = pictureFor(src, published);
     } else {
         const PanelRecord &rec = s.panels[panel];
-        auto img = recycled(slot);
+        // An image nobody holds any more is reused, so its planes keep their memory.
+        auto img = m_spare[slot].take();
         ScopeSource panelSrc = src;
         panelSrc.intensity = std::clamp(rec.intensity, 1, 100);
         computePanel(panel, rec, panelSrc, tick, frame, img.get());
@@ -327,18 +369,19 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
     const bool repeated = !picture && held && !followsPictureOnly(slot, s) && sameImage(*held, *result);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (repeated) {
-        m_spare[slot] = result;
+        m_spare[slot].keep(result);
         if (m_sameSince[slot] == since)
             m_sameSince[slot] = m_imageSince[slot];
         since = m_imageSince[slot];
         result = held;
     }
-    // The pictures keep their own spare (slot 0's).
+    // The pictures keep their own spares.
     if (m_images[slot] != result && !picture)
-        m_spare[slot] = m_images[slot];
+        m_spare[slot].keep(m_images[slot]);
     m_images[slot] = result;
     m_imageOf[slot] = published;
     m_imageSince[slot] = since;
+    m_imageVersion[slot] = version;
     sinceOf = since;
     ++m_computed;
     return result;
@@ -364,6 +407,8 @@ void Engine::reset()
         m_frameTimeMs = 0;
         m_current = InputFrame{};
         for (PanelImagePtr &p : m_images)
+            p.reset();
+        for (PanelImagePtr &p : m_handed)
             p.reset();
     }
     m_wake.notify_all();
@@ -400,19 +445,6 @@ FramePtr Engine::applyFreeze(const FramePtr &live, int32_t type)
         m_frozenType = 0;
         return live;
     }
-}
-
-std::shared_ptr<PanelImage> Engine::recycled(int slot)
-{
-    // An image nobody holds any more is reused, so its planes keep their memory.
-    PanelImagePtr &spare = m_spare[slot];
-    if (spare && spare.use_count() == 1) {
-        auto reuse = std::const_pointer_cast<PanelImage>(spare);
-        spare.reset();
-        return reuse;
-    }
-    spare.reset();
-    return std::make_shared<PanelImage>();
 }
 
 void Engine::run()
@@ -492,6 +524,7 @@ void Engine::run()
                 m_publishedFrame = frame;
                 m_publishedSettings = s;
                 m_publishedTick = tick;
+                markPending();
             }
             prefetch();
         }
@@ -538,12 +571,11 @@ PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published)
     if (m_picture && m_pictureOf == published)
         return m_picture;
     const Frame &f = *src.frame;
-    auto img = recycled(0);
+    auto img = m_pictureSpares.take();
     img->layout = layoutFor(DT_PICTURE_VIEW, 0, f.width, f.height, f.width, f.height);
     img->planes.resize(1);
     drawPicture(src, m_pool, &img->planes[0]);
-    if (m_picture)
-        m_spare[0] = m_picture;
+    m_pictureSpares.keep(m_picture);
     m_picture = img;
     m_pictureOf = published;
     return m_picture;

@@ -14,6 +14,7 @@
 #include "engine/structures.h"
 #include "engine/threadpool.h"
 #include "input/input.h"
+#include "spares.h"
 #include "video/colour.h"
 
 #include <zedarezadu_sim.h>
@@ -95,7 +96,9 @@ public:
     // keeps the image it had.
     bool frameTime(uint32_t *ms);
     InputFrame currentFrame();
-    PanelImagePtr image(int panel, uint64_t *serial = nullptr);
+    // A later plane of a paint (laterPlane) takes the image its first
+    // plane took.
+    PanelImagePtr image(int panel, uint64_t *serial = nullptr, bool laterPlane = false);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
     // Names the panel's newest image (image() names the one it returns,
@@ -118,12 +121,13 @@ private:
     void measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
     PanelImagePtr computed(int panel, uint64_t *since = nullptr);
+    void markPending();
     void prefetch();
+    bool servesHeld(int slot) const;
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
     void computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
                       PanelImage *out);
-    std::shared_ptr<PanelImage> recycled(int slot);
 
     std::function<Tick()> m_clock;
     Input m_input;
@@ -152,6 +156,10 @@ private:
     uint64_t m_frames = 1;                 // published frames of a new picture
     uint64_t m_askedFor[kPanels + 1] = {}; // the new-picture frame of each slot's last request
     bool m_ahead[kPanels + 1] = {};        // an image computed ahead, not yet taken
+    PanelImagePtr m_handed[kPanels + 1];   // the image last handed to a fill, and its name
+    bool m_pending[kPanels + 1] = {};      // to be computed ahead for the published frame
+    uint64_t m_imageVersion[kPanels + 1] = {}; // the slot's settings its image was computed with
+    uint64_t m_handedSerial[kPanels + 1] = {};
     // Per slot: bumped by a change that alters the slot's image, and its
     // value when the published frame was taken.
     uint64_t m_slotVersion[kPanels + 1] = {};
@@ -172,7 +180,10 @@ private:
     // Computing (one at a time, under m_computeMutex): the pool, the
     // scratch counters and the images kept for reuse.
     std::mutex m_computeMutex;
-    PanelImagePtr m_spare[kPanels + 1];
+    Spares<PanelImage, 1> m_spare[kPanels + 1];
+    // The pictures before: the picture panels hold the one before the
+    // newest until they take the newest.
+    Spares<PanelImage, 3> m_pictureSpares;
     PanelImagePtr m_picture;
     uint64_t m_pictureOf = 0;
     std::vector<uint16_t> m_beamScratch;

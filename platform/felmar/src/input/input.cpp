@@ -116,10 +116,16 @@ FramePtr Input::patternPicture(uint32_t n, const VIDSIGNALRASTER &raster)
     if (m_cached && (still || m_cachedFrame == n) && m_cached->width == int(raster.width) &&
         m_cached->height == int(raster.height))
         return m_cached;
-    auto frame = std::make_shared<Frame>();
-    frame->allocate(int(raster.width), int(raster.height));
+    std::shared_ptr<Frame> frame = m_spareFrames.take();
+    // The moving pattern draws every sample of an even-width frame: a
+    // frame drawn over needs no clearing first.
+    const bool drawsAll = m_pattern == Pattern::Moving && raster.width % 2 == 0;
+    if (!drawsAll || frame->width != int(raster.width) || frame->height != int(raster.height))
+        frame->allocate(int(raster.width), int(raster.height));
     drawPattern(m_pattern, n, frame.get());
     frame->contentId = newContentId();
+    if (!still)
+        m_spareFrames.keep(m_cached);
     m_cached = frame;
     m_cachedFrame = n;
     return frame;

@@ -7,6 +7,7 @@
 #include "input/avsyncsignal.h"
 #include "input/filesource.h"
 #include "input/testsignal.h"
+#include "spares.h"
 #include "video/frame.h"
 
 #include <mediacmd.h>
@@ -60,6 +61,7 @@ private:
     std::string m_scriptStillPath;
     FramePtr m_cached; // the pattern's last picture (a still pattern's only one)
     uint32_t m_cachedFrame = 0; // the frame the moving pattern's picture is of
+    Spares<Frame, 3> m_spareFrames; // the moving pattern's pictures before
     bool m_haveLast = false;
     uint32_t m_lastN = 0;
     double m_fileSeconds = 0;

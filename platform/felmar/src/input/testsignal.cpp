@@ -40,17 +40,27 @@ namespace {
 
 void drawBars(double level, Frame *f)
 {
+    // Every row is the same: the first is computed (eight bars' codes,
+    // each once), the others copy it. The moving input draws the bars
+    // again for each frame, and a colour conversion per sample cost more
+    // than all the scopes of a frame together.
+    if (f->height <= 0)
+        return;
     const int cw = f->chromaWidth();
-    for (int r = 0; r < f->height; ++r) {
-        uint16_t *y = f->y.data() + size_t(r) * f->width;
-        uint16_t *cb = f->cb.data() + size_t(r) * cw;
-        uint16_t *cr = f->cr.data() + size_t(r) * cw;
-        for (int x = 0; x < cw; ++x) {
-            const BarCodes c = barCodes(2 * x * kBarCount / f->width, level);
-            y[2 * x] = y[2 * x + 1] = c.y;
-            cb[x] = c.cb;
-            cr[x] = c.cr;
-        }
+    BarCodes codes[kBarCount];
+    for (int bar = 0; bar < kBarCount; ++bar)
+        codes[bar] = barCodes(bar, level);
+    uint16_t *y0 = f->y.data(), *cb0 = f->cb.data(), *cr0 = f->cr.data();
+    for (int x = 0; x < cw; ++x) {
+        const BarCodes &c = codes[std::clamp(2 * x * kBarCount / f->width, 0, kBarCount - 1)];
+        y0[2 * x] = y0[2 * x + 1] = c.y;
+        cb0[x] = c.cb;
+        cr0[x] = c.cr;
+    }
+    for (int r = 1; r < f->height; ++r) {
+        std::copy_n(y0, f->width, f->y.data() + size_t(r) * f->width);
+        std::copy_n(cb0, cw, f->cb.data() + size_t(r) * cw);
+        std::copy_n(cr0, cw, f->cr.data() + size_t(r) * cw);
     }
 }
 
