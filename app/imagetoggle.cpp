@@ -6,7 +6,7 @@
 
 namespace {
 
-const QColor kAccent(35, 225, 215);
+const QColor kToggleAccent(35, 225, 215);
 
 } // namespace
 
@@ -24,7 +24,7 @@ void QImageToggle::paintEvent(QPaintEvent *event)
     QImageButton::paintEvent(event);
     QPainter painter(this);
     if (on && !greyed) {
-        painter.setPen(kAccent);
+        painter.setPen(kToggleAccent);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(0, 0, width() - 2, height() - 2);
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QColor kAccent(35, 225, 215);
+const QColor kSplashAccent(35, 225, 215);
 const QColor kVersionColour(45, 41, 38);
 constexpr int kVersionRightMargin = 48;
 constexpr int kVersionAbove = 12;
@@ -43,9 +43,9 @@ QSplashFrame::QSplashFrame(QString pixmapPath)
     m_messageButton = new QFontButton(this);
     connect(m_messageButton, &QFontButton::clicked, this, &QSplashFrame::goAway);
     m_messageButton->setString(QString());
-    m_messageButton->setColor(kAccent);
-    m_messageButton->setAltColor(kAccent);
-    m_messageButton->setHiColor(kAccent);
+    m_messageButton->setColor(kSplashAccent);
+    m_messageButton->setAltColor(kSplashAccent);
+    m_messageButton->setHiColor(kSplashAccent);
     m_messageButton->setStylePush(true);
     m_messageButton->hide();
 }

@@ -19,14 +19,14 @@ const QColor kButtonAltColour(35, 225, 215);
 constexpr int kPairButtonFontSize = 12;
 constexpr int kReadoutFontSize = 8;
 constexpr int kLightFontSize = 12;
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr int kReadoutCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 const char *const kPaintFamily = "San Serif";
 const QRect kMaxRect(QPoint(20, 290), QPoint(159, 339));
 const QRect kAvgRect(QPoint(80, 290), QPoint(219, 339));
 const QRect kFallRect(QPoint(35, 361), QPoint(174, 410));
 const QRect kContentRect(QPoint(87, 361), QPoint(226, 410));
 
-int scaleType()
+int storedScaleType()
 {
     return intViremo(QStringLiteral("audioScaleType"), 0);
 }
@@ -102,7 +102,7 @@ void QAudioMeterCtrl::buildLoudnessControls()
     m_holdButton = newPushButton(QStringLiteral("Hold"));
     m_holdButton->setCheckable(true);
     m_resetLoudness = newPushButton(QStringLiteral("Reset"));
-    const bool loudness = meters::isKnownLoudnessScale(scaleType());
+    const bool loudness = meters::isKnownLoudnessScale(storedScaleType());
     m_config->setVisible(loudness);
     m_holdButton->setVisible(loudness);
     m_configDialog = new QLoudnessMeterConfig(this);
@@ -158,7 +158,7 @@ void QAudioMeterCtrl::readLoudness()
 
 void QAudioMeterCtrl::audioTimeoutEvent()
 {
-    const int scale = scaleType();
+    const int scale = storedScaleType();
     const int pairs = int(m_channels / 2);
     for (int p = 0; p < pairs; ++p) {
         uint32_t peak = 0;
@@ -277,7 +277,7 @@ void QAudioMeterCtrl::onLoudnessHold(bool on)
 void QAudioMeterCtrl::setLoudnessMode(int index)
 {
     const QVariant data = m_loudnessMode ? m_loudnessMode->itemData(index) : QVariant();
-    MEDIACMD cmd = meters::scaleCommand(scaleType(), data.isValid() ? data.toInt() : 0);
+    MEDIACMD cmd = meters::scaleCommand(storedScaleType(), data.isValid() ? data.toInt() : 0);
     SetMode(&cmd);
 }
 
@@ -306,12 +306,12 @@ void QAudioMeterCtrl::paintEvent(QPaintEvent *)
         font.setPointSize(validateFontSize(kReadoutFontSize));
         painter.setFont(font);
         const float average = getAvgLoudness();
-        painter.drawText(kMaxRect, kCentred, QStringLiteral("Max: ") + QString::asprintf("%2.1f", double(m_highest)));
-        painter.drawText(kAvgRect, kCentred, QStringLiteral("Avg: ") + QString::asprintf("%2.1f", double(average)));
+        painter.drawText(kMaxRect, kReadoutCentred, QStringLiteral("Max: ") + QString::asprintf("%2.1f", double(m_highest)));
+        painter.drawText(kAvgRect, kReadoutCentred, QStringLiteral("Avg: ") + QString::asprintf("%2.1f", double(average)));
     }
     // The light-level read-out has no source of its own: labels only.
     font.setPointSize(validateFontSize(kLightFontSize));
     painter.setFont(font);
-    painter.drawText(kFallRect, kCentred, QStringLiteral("F: "));
-    painter.drawText(kContentRect, kCentred, QStringLiteral("C: "));
+    painter.drawText(kFallRect, kReadoutCentred, QStringLiteral("F: "));
+    painter.drawText(kContentRect, kReadoutCentred, QStringLiteral("C: "));
 }

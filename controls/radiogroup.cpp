@@ -18,8 +18,8 @@ const int kPlainRowHeight = 18;
 const int kPushRowHeight = 24;
 const int kRowPitch = 25;
 const int kPairGap = 3;
-const QColor kAltColor(35, 225, 215, 255);
-const char *const kRadioObjectName = "radio_button_Vmo";
+const QColor kRadioAltColor(35, 225, 215, 255);
+const char *const kGroupRadioObjectName = "radio_button_Vmo";
 const char *const kEditStartText = "1.0";
 
 
@@ -50,7 +50,7 @@ void QRadioGroup::addButton(QString text, bool checked, char const *clickSlot, Q
     font.setPointSize(validateFontSize(kButtonPointSize));
     button->setFont(font);
     button->setStyle(g_pVmoStyle);
-    button->setObjectName(kRadioObjectName);
+    button->setObjectName(kGroupRadioObjectName);
     button->setText(text);
     if (checked)
         button->setChecked(true);
@@ -74,7 +74,7 @@ void QRadioGroup::addButtonPush(QString text, bool, char const *clickSlot, QObje
     auto *button = new QFontButton(this);
     button->setString(text);
     button->setStylePush(true);
-    button->setAltColor(kAltColor);
+    button->setAltColor(kRadioAltColor);
     button->setSelected(false);
     button->setFontSize(kPushPaintPointSize);
     button->setStyleSheet(panelstyles::push());

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 namespace {
-const float kFullDim = 230.0f;
+const float kFullDimLevel = 230.0f;
 const int kTick = 10;
 const int kWidth = 240;
 const int kHeight = 60;
@@ -20,7 +20,7 @@ QDimSelect::QDimSelect(QWidget *parent)
 
 void QDimSelect::init()
 {
-    const int start = int(float(getDim()) * 100.0f / kFullDim);
+    const int start = int(float(getDim()) * 100.0f / kFullDimLevel);
     m_range = new QShaderRange(QSliderF::Int, 0, 100, start, kTick, this);
     m_done = new QPushButton(tr("Done"), this);
     connect(m_done, &QPushButton::clicked, this, &QDimSelect::onDone);

@@ -6,9 +6,9 @@
 #include <QPainter>
 
 namespace {
-const QColor kSelectedFace(35, 225, 215);
+const QColor kSelectedImageFace(35, 225, 215);
 const QColor kFace(90, 90, 90);
-const double kGlossOpacity = 0.5;
+const double kImageGlossOpacity = 0.5;
 const int kRadius = 3;
 const int kFitMargin = 7;     // a picture narrower than the width minus this fits
 const int kScaleMargin = 8;   // a wider one is scaled to the width minus this
@@ -64,7 +64,7 @@ void QImageButton::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.drawRoundedRect(QRect(1, 1, width() - 2, height() - 2), kRadius, kRadius);
-        drawAeroButton(&painter, this, m_selected ? kSelectedFace : kFace, kGlossOpacity, true, kRadius);
+        drawAeroButton(&painter, this, m_selected ? kSelectedImageFace : kFace, kImageGlossOpacity, true, kRadius);
     }
     if (!m_picture.isNull()) {
         if (greyed)

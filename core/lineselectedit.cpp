@@ -14,7 +14,7 @@
 namespace {
 
 const int kButtonWidth = 16;
-const int kPageStep = 10;
+const int kLinePageStep = 10;
 const int kShiftWheelStep = 5;
 const int kAltWheelStep = 10;
 const int kControlWheelStep = 25;
@@ -144,8 +144,8 @@ bool QLineSelectEdit::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_Up: increment(1); break;
         case Qt::Key_Down: decrement(1); break;
-        case Qt::Key_PageUp: increment(kPageStep); break;
-        case Qt::Key_PageDown: decrement(kPageStep); break;
+        case Qt::Key_PageUp: increment(kLinePageStep); break;
+        case Qt::Key_PageDown: decrement(kLinePageStep); break;
         default: stripLeadingZeros(); break;
         }
     } else if (event->type() == QEvent::Wheel && isEnabled()) {

@@ -24,7 +24,7 @@ const QString kCountKey = QStringLiteral("count_quad");
 const QString kLastKey = QStringLiteral("last_quad");
 const QString kTypeKey = QStringLiteral("type");
 
-const QColor kBackground(55, 55, 55);
+const QColor kConfigBackground(55, 55, 55);
 constexpr int kWideWidth = 1576;
 constexpr int kNarrowWidth = 1256;
 constexpr int kHeight = 480;
@@ -406,7 +406,7 @@ void QScopeConfig::centerOnScreen()
 void QScopeConfig::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    painter.fillRect(rect(), kConfigBackground);
     kvDrawDim(&painter, rect());
 }
 

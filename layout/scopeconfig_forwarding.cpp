@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kTypeKey = QStringLiteral("type");
+const QString kForwardTypeKey = QStringLiteral("type");
 const QString kAudioMetersTitle = QStringLiteral("Audio Meters");
 
 // The option signals wired to the main window's slots of the same name.
@@ -121,13 +121,13 @@ void QScopeConfig::setScope(QString key, QVariant value)
     if (!tile)
         return;
     setScopeValue(key, value, tile);
-    if (key == kTypeKey)
+    if (key == kForwardTypeKey)
         tile->setQuadType(optionInt(value));
 }
 
 void QScopeConfig::setScope()
 {
-    setScope(kTypeKey, m_optionGroup->currentType());
+    setScope(kForwardTypeKey, m_optionGroup->currentType());
 }
 
 QVariant QScopeConfig::scopeValue(QString key, QScopeWidget *tile) const
@@ -188,11 +188,11 @@ void QScopeConfig::showPicture()
         return;
     QScopeParamList moved;
     for (QScopeWidget *tile : m_tiles) {
-        if (tile == selected || optionInt(scopeValue(kTypeKey, tile)) != QControlGroup::Picture)
+        if (tile == selected || optionInt(scopeValue(kForwardTypeKey, tile)) != QControlGroup::Picture)
             continue;
         int unused = -1;
         moved = scopeParams(tile->column(), tile->row(), &unused);
-        setScopeValue(kTypeKey, int(QControlGroup::Vector), tile);
+        setScopeValue(kForwardTypeKey, int(QControlGroup::Vector), tile);
         tile->setQuadType(QControlGroup::Vector);
         emit showVector(tile->column(), tile->row());
         QCoreApplication::processEvents();
@@ -201,10 +201,10 @@ void QScopeConfig::showPicture()
     selected = getSelected();
     if (!selected)
         return;
-    setScope(kTypeKey, m_optionGroup->currentType());
+    setScope(kForwardTypeKey, m_optionGroup->currentType());
     if (!moved.isEmpty()) {
         for (const QScopeParam &param : moved)
-            if (param.name != kTypeKey && param.name != QLatin1String("quad"))
+            if (param.name != kForwardTypeKey && param.name != QLatin1String("quad"))
                 setScopeValue(param.name, param.value, selected);
         loadQuadrant(selected->column(), selected->row());
     }
@@ -232,7 +232,7 @@ void QScopeConfig::selectType(int type, Signal signal)
     QScopeWidget *tile = getSelected();
     if (!tile)
         return;
-    setScope(kTypeKey, m_optionGroup->currentType());
+    setScope(kForwardTypeKey, m_optionGroup->currentType());
     emit(this->*signal)(tile->column(), tile->row());
 }
 

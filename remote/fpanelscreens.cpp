@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr int kRows = 4;
+constexpr int kScreenRows = 4;
 constexpr int kLeds = 4;
-constexpr uint32_t kRowWidth = 20;
+constexpr uint32_t kScreenRowWidth = 20;
 
 struct Led {
     uint32_t first, second;
@@ -14,7 +14,7 @@ struct Led {
 
 struct Screen {
     int number;
-    const char *rows[kRows];
+    const char *rows[kScreenRows];
     bool hasLeds;
     Led leds[kLeds];
     bool storeAsBoot;
@@ -56,8 +56,8 @@ int fpanelShowScreen(int screen)
     for (const Screen &s : kScreens) {
         if (s.number != screen)
             continue;
-        for (uint32_t row = 0; row < kRows; ++row)
-            lcdSendText(row, 0, s.rows[row], kRowWidth);
+        for (uint32_t row = 0; row < kScreenRows; ++row)
+            lcdSendText(row, 0, s.rows[row], kScreenRowWidth);
         if (s.storeAsBoot)
             lcdStoreAsBoot();
         if (s.hasLeds)

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 namespace {
-constexpr size_t kRows = 4;
-constexpr int kRowWidth = 20;
+constexpr size_t kItemRows = 4;
+constexpr int kItemRowWidth = 20;
 } // namespace
 
 CFPMenuItemArray::CFPMenuItemArray(const QString &title, int column, int row)
@@ -23,8 +23,8 @@ void CFPMenuItemArray::drawMenuItems(char *image) const
     const size_t n = m_items.size();
     if (!image || n == 0)
         return;
-    for (size_t r = 0; r < std::min(kRows, n); ++r)
-        m_items[(m_cursor + r) % n].drawItem(image + r * kRowWidth);
+    for (size_t r = 0; r < std::min(kItemRows, n); ++r)
+        m_items[(m_cursor + r) % n].drawItem(image + r * kItemRowWidth);
 }
 
 void CFPMenuItemArray::nextItem()

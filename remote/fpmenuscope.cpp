@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kRowWidth = 20;
+constexpr int kScopeRowWidth = 20;
 constexpr uint32_t kMaxColumn = 2;
 
 // Draw types that show a scope type under another number.
@@ -384,7 +384,7 @@ void CFPMenuScope::drawMain(char *image)
             at = i == 0 ? 1 : 7;
         } else {
             const uint32_t half = m_shownCount / 2;
-            at = 1 + 6 * static_cast<int>(i % half) + (i >= half ? kRowWidth : 0);
+            at = 1 + 6 * static_cast<int>(i % half) + (i >= half ? kScopeRowWidth : 0);
         }
         put(image, at, scopeCode(layout.types[i] & 0xFFFFFF));
     }
@@ -402,8 +402,8 @@ void CFPMenuScope::drawSelectorMain(char *image)
     if (m_mode == Count)
         bracket(image, {17, 19});
     else if (m_column <= kMaxColumn && m_row <= 1)
-        bracket(image, {static_cast<int>(6 * m_column + kRowWidth * m_row),
-                        static_cast<int>(6 * m_column + kRowWidth * m_row + 5)});
+        bracket(image, {static_cast<int>(6 * m_column + kScopeRowWidth * m_row),
+                        static_cast<int>(6 * m_column + kScopeRowWidth * m_row + 5)});
 }
 
 void CFPMenuScope::drawScopeMenus(char *image)

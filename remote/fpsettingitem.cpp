@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kRowWidth = 20;
+constexpr int kSettingRowWidth = 20;
 constexpr int kLabelWidth = 10;
 constexpr int kNumberStep = 10;
 constexpr float kFractionStep = 10.0f;
@@ -146,5 +146,5 @@ void CFPSettingItem::drawItem(char *row) const
         put(row, 11, 9, text);
         break;
     }
-    static_assert(kRowWidth == 20, "a display row has 20 characters");
+    static_assert(kSettingRowWidth == 20, "a display row has 20 characters");
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kLiveSize = 32;
 constexpr unsigned int kDefaultComponents = 2;
-constexpr unsigned int kFormatCbYCrY = 1;
+constexpr unsigned int kGridFormatCbYCrY = 1;
 const QColor kFoundColor(100, 160, 245);
 const QColor kChangedColor(255, 0, 0);
 const QColor kPastCountColor(33, 33, 33);
@@ -59,7 +59,7 @@ QFrameDataView::~QFrameDataView()
 void QFrameDataView::build(int columns, int rows, bool blockMode)
 {
     m_columns = columns;
-    setPixelData(kDefaultComponents, kFormatCbYCrY);
+    setPixelData(kDefaultComponents, kGridFormatCbYCrY);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             m_cells.append(new QFrameData(r, c, this));

@@ -36,7 +36,7 @@ constexpr uint32_t kHeadBytes = MEDIACMD_HEAD_BYTES;
 constexpr uint32_t kLiveMask = MCMD_MASK_VALUES;
 constexpr uint32_t kFrozenMask = MCMD_VALID_VALUECMD;
 constexpr uint32_t kCaptionMask = MCMD_VALID_VALUE | MCMD_VALID_VALUE3;
-constexpr unsigned int kFormatWords = 0x10000000;
+constexpr unsigned int kViewFormatWords = 0x10000000;
 constexpr int kMaxPattern = 16;
 constexpr int kSearchChars = 256;
 const QColor kButtonAltColor(35, 225, 215);
@@ -499,9 +499,9 @@ void QFrameDataWidget::showAnswer(bool live)
         if (live)
             m_ancView->setData(m_samples.data(), m_samples.size(), uint32_t(m_block->value3),
                                uint32_t(m_block->value2), uint32_t(m_block->extra3));
-        m_columnHeader->setPixelData(spp, kFormatWords);
+        m_columnHeader->setPixelData(spp, kViewFormatWords);
         if (!live)
-            m_dataView->setPixelData(spp, kFormatWords);
+            m_dataView->setPixelData(spp, kViewFormatWords);
     } else {
         m_dataView->setPixelData(spp, uint32_t(m_block->extra3));
         m_columnHeader->setPixelData(spp, uint32_t(m_block->extra3));

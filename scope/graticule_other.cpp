@@ -10,7 +10,7 @@ using namespace panel;
 namespace {
 
 constexpr int kCaptionHalfWidth = 30;
-constexpr int kCaptionHeight = 20;
+constexpr int kOtherCaptionHeight = 20;
 constexpr uint32_t kLastGlobalColour = Qt::transparent;
 
 KVVS_LINEF lowered(const KVVS_LINEF &l, double dy)
@@ -68,7 +68,7 @@ void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags)
             if (saneCoordinate(double(c)) && saneCoordinate(double(top)))
                 drawLabel(painter,
                           RECT{int32_t(c - kCaptionHalfWidth), int32_t(top), int32_t(c + kCaptionHalfWidth),
-                               int32_t(top + kCaptionHeight)},
+                               int32_t(top + kOtherCaptionHeight)},
                           histogramCaption(p, flags), Qt::darkCyan);
         }
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kSetMask = MCMD_MASK_VALUE;
+constexpr uint32_t kSlotSetMask = MCMD_MASK_VALUE;
 
 // Digits of an edit as a number; text that is no number reads 0.
 int32_t editNumber(const KVQLineEdit *edit)
@@ -131,7 +131,7 @@ void QSetupWindow::setScanType(int index)
 
 void QSetupWindow::setRegion()
 {
-    MEDIACMD cmd = mediaCmdGet(MCV_ACTIVE_LINES, kSetMask);
+    MEDIACMD cmd = mediaCmdGet(MCV_ACTIVE_LINES, kSlotSetMask);
     SetMode(&cmd);
     const int32_t lines = cmd.value2;
     cmd.valueId = MCV_ACTIVE_WIDTH;

@@ -22,7 +22,7 @@ using advaudio_test::run;
 
 namespace {
 
-const char *const kMetersKey = "HKX\\Advanced\\AudioMeters";
+const char *const kOutsideMetersKey = "HKX\\Advanced\\AudioMeters";
 
 struct DumpLine {
     long tenths = 0;
@@ -105,8 +105,8 @@ void storeMeters(const char *format)
     const char *modes[] = {"momentary", "short-term", "integrated"};
     for (unsigned n = 1; n <= 3; ++n) {
         const std::string f = "LoudnessMeterFormat" + std::to_string(n), m = "LoudnessMeterMode" + std::to_string(n);
-        kvCFGValueString(KVCFG_SHARED, kMetersKey, f.c_str(), const_cast<char *>(format), nullptr, KVCFG_WRITE);
-        kvCFGValueString(KVCFG_SHARED, kMetersKey, m.c_str(), const_cast<char *>(modes[n - 1]), nullptr, KVCFG_WRITE);
+        kvCFGValueString(KVCFG_SHARED, kOutsideMetersKey, f.c_str(), const_cast<char *>(format), nullptr, KVCFG_WRITE);
+        kvCFGValueString(KVCFG_SHARED, kOutsideMetersKey, m.c_str(), const_cast<char *>(modes[n - 1]), nullptr, KVCFG_WRITE);
     }
 }
 

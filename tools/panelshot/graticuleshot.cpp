@@ -18,7 +18,7 @@ using namespace panel;
 
 namespace {
 
-int fail(const QString &message)
+int failGraticule(const QString &message)
 {
     std::fprintf(stderr, "panelshot graticule: %s\n", qPrintable(message));
     return 2;
@@ -31,16 +31,16 @@ int graticuleShot(const QStringList &args)
     Options o;
     QString error;
     if (!o.parse(args, {"type", "flags", "brightness", "size", "structure"}, &error))
-        return fail(error);
+        return failGraticule(error);
     long long type = 0, flags = 0, brightness = 100;
     int w = 0, h = 0;
     if (!o.has("type") || !o.has("size") || !o.has("structure") || o.positional().size() != 1)
-        return fail("needs --type, --size, --structure and one OUT.png");
+        return failGraticule("needs --type, --size, --structure and one OUT.png");
     if (!o.number("type", &type, &error) || !o.number("flags", &flags, &error) ||
         !o.number("brightness", &brightness, &error) || !o.size("size", &w, &h, &error))
-        return fail(error);
+        return failGraticule(error);
     if (brightness < 0 || brightness > 0xFFFFFFFFLL || flags < -0x80000000LL || flags > 0xFFFFFFFFLL)
-        return fail("--flags or --brightness out of range");
+        return failGraticule("--flags or --brightness out of range");
 
     const GraticuleClass row = graticuleClassFor(int(type));
     const uint32_t structureSize = structureBytes(row);
@@ -50,7 +50,7 @@ int graticuleShot(const QStringList &args)
     if (structureSize != 0 && acceptsAnswer(row, int(type), int(type))) {
         QFile file(o.text("structure"));
         if (!file.open(QIODevice::ReadOnly))
-            return fail("cannot read " + o.text("structure"));
+            return failGraticule("cannot read " + o.text("structure"));
         const QByteArray bytes = file.read(structureSize);
         if (uint32_t(bytes.size()) >= structureSize)
             std::copy(bytes.begin(), bytes.end(), buffer.begin());
@@ -69,6 +69,6 @@ int graticuleShot(const QStringList &args)
     pixmap.fill(Qt::transparent);
     paintGraticule(job, &pixmap);
     if (!pixmap.save(o.positional().first(), "PNG"))
-        return fail("cannot write " + o.positional().first());
+        return failGraticule("cannot write " + o.positional().first());
     return 0;
 }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr uid_t kOtherUser = 65534; // "nobody": owns the planted files
 
-std::string readString(KVCFGHANDLE handle, const char *path, const char *name)
+std::string readStringOrMissing(KVCFGHANDLE handle, const char *path, const char *name)
 {
     uint32_t size = 0;
     if (kvCFGValueString(handle, path, name, nullptr, &size, KVCFG_READ) != 0)
@@ -125,7 +125,7 @@ TEST_F(StoreFiles, ValueTextIsAllItsCharacterDataAndNumbersMayBeSpacedSignedOrHe
             const std::string name = "v" + std::to_string(i);
             const std::string got = cases[i].kind == Number
                                         ? readDword(KVCFG_SHARED, "HKX\\Case", name.c_str())
-                                        : readString(KVCFG_SHARED, "HKX\\Case", name.c_str());
+                                        : readStringOrMissing(KVCFG_SHARED, "HKX\\Case", name.c_str());
             EXPECT_EQ(got, cases[i].expected) << when << ": " << cases[i].body;
         }
     };
@@ -339,7 +339,7 @@ TEST_F(StoreFiles, ASetOrSaveThatTheStoreCouldNotReadBackIsRefused)
     std::string control(34u * 1000 * 1000, '\x01');
     EXPECT_EQ(kvCFGValueString(KVCFG_SHARED, "HKX\\Panel", "Huge", control.data(), nullptr, KVCFG_WRITE),
               -1);
-    EXPECT_EQ(readString(KVCFG_SHARED, "HKX\\Panel", "Huge"), "<missing>");
+    EXPECT_EQ(readStringOrMissing(KVCFG_SHARED, "HKX\\Panel", "Huge"), "<missing>");
 
     // Values that pass one by one but not together: the save is refused.
     std::string part(12u * 1000 * 1000, '\x02');
@@ -354,7 +354,7 @@ TEST_F(StoreFiles, ASetOrSaveThatTheStoreCouldNotReadBackIsRefused)
     kvCFGDeleteValue(KVCFG_SHARED, "HKX\\Panel", "PartC");
     ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
     zivTestReset();
-    EXPECT_EQ(readString(KVCFG_SHARED, "HKX\\Panel", "PartB"), part);
+    EXPECT_EQ(readStringOrMissing(KVCFG_SHARED, "HKX\\Panel", "PartB"), part);
     EXPECT_EQ(readDword(KVCFG_SHARED, "HKX\\Panel", "Before"), "1");
 }
 
