@@ -139,28 +139,19 @@ void MainWindow::showStreamInfo() { m_options->showSingle(QControlGroup::StreamI
         m_options->setField(column, row, field, uint32_t(value), graticule); \
     }
 
-VIREMO_INVERTED(toggleGraticule, DF_GRATICULE_OFF)
 #define VIREMO_Flag VIREMO_FLAG
 #define VIREMO_Inverted VIREMO_INVERTED
+#define VIREMO_Parade(slot, bit) \
+    void MainWindow::slot(int column, int row, bool on) { m_options->setParade(column, row, on); }
+#define VIREMO_Overlay(slot, bit) \
+    void MainWindow::slot(int column, int row, bool on) { m_options->setOverlay(column, row, on); }
 #define VIREMO_OPTION(slot, key, label, control, kind, bits, ...) VIREMO_##kind(slot, bits)
-VIREMO_VECTOR_OPTIONS(VIREMO_OPTION)
-VIREMO_CHROMATICITY_OPTIONS(VIREMO_OPTION)
+VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_OPTION
+#undef VIREMO_Overlay
+#undef VIREMO_Parade
 #undef VIREMO_Inverted
 #undef VIREMO_Flag
-VIREMO_FLAG(toggleScopeWhite, DF_SCOPE_WHITE)
-VIREMO_FLAG(toggleOnlyLuma, DF_ONLY_LUMA)
-VIREMO_FLAG(toggleRgbHistogram, DF_RGB_HISTOGRAM)
-VIREMO_FLAG(toggleHsv, DF_HSV)
-VIREMO_FLAG(toggleOverlap, DF_OVERLAP)
-VIREMO_FLAG(toggleColor, DF_COLOR)
-VIREMO_FLAG(toggleLowpass, DF_LOWPASS)
-VIREMO_FLAG(toggle8BitProcessing, DF_8BIT_PROCESSING)
-VIREMO_FLAG(toggleFullScale, DF_FULL_SCALE)
-VIREMO_FLAG(toggleST2084, DF_ST2084)
-VIREMO_FLAG(toggleSpectra, DF_SPECTRA)
-VIREMO_FLAG(toggleHSShowCurve, DF_HS_CURVE)
-VIREMO_FLAG(toggleAudMeterTTrans, DF_METER_TRANSIENT)
 VIREMO_FLAG(toggleAudSpecShowRes, DF_SPEC_SHOW_RES)
 VIREMO_FLAG(toggleSyncReadQr, DF_SYNC_READ_QR)
 VIREMO_INVERTED(toggleSyncPosType, DF_SYNC_POS_ABSOLUTE)
@@ -203,8 +194,6 @@ void MainWindow::toggleAudMeterOffset(int column, int row, int value)
     m_options->setField(column, row, DF_METER_OFFSET, uint32_t(value) << DF_METER_OFFSET_SHIFT);
 }
 void MainWindow::toggleShowIllegal(int column, int row, bool on) { m_options->setShowIllegal(column, row, on); }
-void MainWindow::toggleParade(int column, int row, bool on) { m_options->setParade(column, row, on); }
-void MainWindow::toggleOverlay(int column, int row, bool on) { m_options->setOverlay(column, row, on); }
 
 void MainWindow::toggleYCbMarks100(int column, int row, bool on)
 {
@@ -223,11 +212,10 @@ void MainWindow::trackIntensity(int value) { m_options->trackAll(0, value); }
 void MainWindow::trackQuality(int value) { m_options->trackAll(1, value); }
 void MainWindow::trackGratBrightness(int value) { m_options->trackAll(2, value); }
 
-void MainWindow::toggleTitleSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::TitleSafe, on, "titlesafe"); }
-void MainWindow::toggleActionSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::ActionSafe, on, "actionsafe"); }
-void MainWindow::togglePictureSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::PictureFrame, on, "pictureframe"); }
-void MainWindow::toggleGraphicSafe(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::GraphicSafe, on, "graphicsafe"); }
-void MainWindow::toggleActiveRegion(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::ActiveRegion, on, "activeregion"); }
+#define VIREMO_VIEW(slot, signal, key, label, control, view, ...) \
+    void MainWindow::signal(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::view, on, key); }
+VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
 void MainWindow::toggleLockPanZoom(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::LockPanZoom, on, "lockpanzoom"); }
 
 void MainWindow::toggleAudSpecChan(int, int, int channel) { m_options->setAudioChannel(channel); }

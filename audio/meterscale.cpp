@@ -21,8 +21,6 @@ constexpr uint32_t kLoudnessQueryMask =
     MCMD_VALID_VALUECMD | MCMD_VALID_EXTRA1 | MCMD_VALID_INDEX | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
 constexpr uint32_t kScaleMask = MCMD_MASK_VALUE | MCMD_VALID_EXTRA1;
 constexpr uint32_t kScaleLoudnessBits = 0x500;
-constexpr uint32_t kSurroundMask = MCMD_MASK_VALUE;
-constexpr uint32_t kSurroundLayoutMask = 0x2010040;
 constexpr uint32_t kFreezeMask = MCMD_MASK_VALUE | MCMD_VALID_VALUE2;
 constexpr uint32_t kCaptionBits = 0x440;
 
@@ -251,7 +249,7 @@ MEDIACMD scaleCommand(int scale, int loudnessMode)
 
 MEDIACMD surroundCommand(int layout)
 {
-    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_SURROUND, layout != 0 ? kSurroundLayoutMask : kSurroundMask);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_SURROUND, layout != 0 ? MCMD_MASK_SURROUND_LAYOUT : MCMD_MASK_VALUE);
     cmd.value = layout;
     return cmd;
 }

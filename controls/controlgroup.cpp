@@ -43,27 +43,16 @@ struct CheckRow {
 
 // The option check boxes whose toggled(bool) reaches the parent window.
 const CheckRow kParentChecks[] = {
-    {QControlGroup::ChkGraticule, "Graticule", "toggleGraticule(bool)"},
-    {QControlGroup::ChkActionSafe, "Action Safe", "toggleActionSafe(bool)"},
-    {QControlGroup::ChkTitleSafe, "Title Safe", "toggleTitleSafe(bool)"},
-    {QControlGroup::ChkPictureFrame, "Picture Frame", "togglePictureFrame(bool)"},
-    {QControlGroup::ChkGraphicSafe, "Graphic Safe", "toggleGraphicSafe(bool)"},
-    {QControlGroup::ChkActiveRegion, "Active Region", "toggleActiveRegion(bool)"},
-    {QControlGroup::ChkLockPanZoom, "Lock pan/zoom", "toggleLockPanZoom(bool)"},
 #define VIREMO_CHECK(slot, key, label, control, ...) {QControlGroup::control, label, #slot "(bool)"},
+#define VIREMO_VIEW(slot, signal, key, label, control, ...) {QControlGroup::control, label, #slot "(bool)"},
+    VIREMO_GRATICULE_OPTION(VIREMO_CHECK)
+    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+    {QControlGroup::ChkLockPanZoom, "Lock pan/zoom", "toggleLockPanZoom(bool)"},
     VIREMO_VECTOR_OPTIONS(VIREMO_CHECK)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_CHECK)
+    VIREMO_SHARED_OPTIONS(VIREMO_CHECK)
+#undef VIREMO_VIEW
 #undef VIREMO_CHECK
-    {QControlGroup::ChkShowParade, "Show Parade", "toggleParade(bool)"},
-    {QControlGroup::ChkOnlyLuma, "Only Luma", "toggleOnlyLuma(bool)"},
-    {QControlGroup::ChkFullScale, "Full Scale", "toggleFullScale(bool)"},
-    {QControlGroup::ChkLightSpectra, "Light Spectra", "toggleSpectra(bool)"},
-    {QControlGroup::ChkOverlap, "Overlay", "toggleOverlap(bool)"},
-    {QControlGroup::ChkTransient, "Show Transience alert", "toggleAudMeterTTrans(bool)"},
-    {QControlGroup::ChkColor, "Color", "toggleColor(bool)"},
-    {QControlGroup::ChkLowPass, "Low Pass", "toggleLowpass(bool)"},
-    {QControlGroup::ChkOverlay, "Overlay", "toggleOverlay(bool)"},
-    {QControlGroup::ChkScopeWhite, "Scope White", "toggleScopeWhite(bool)"},
 };
 
 // Boxes that construction unchecks once every box exists, in this order.
@@ -72,6 +61,7 @@ const QControlGroup::Check kUncheckedAtStart[] = {
     VIREMO_VECTOR_OPTIONS(VIREMO_CHECK)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_CHECK)
 #undef VIREMO_CHECK
+    // The shared boxes in the order construction has always unchecked them.
     QControlGroup::ChkShowParade, QControlGroup::ChkScopeWhite, QControlGroup::ChkOnlyLuma,
     QControlGroup::ChkColor, QControlGroup::ChkLowPass, QControlGroup::ChkOverlay, QControlGroup::ChkFullScale,
     QControlGroup::ChkLightSpectra, QControlGroup::ChkOverlap, QControlGroup::ChkTransient,

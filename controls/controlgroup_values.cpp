@@ -32,27 +32,16 @@ struct ToggleRow {
 };
 
 const ToggleRow kToggleRows[] = {
-    {"actionsafe", Target::Box, CG::ChkActionSafe},
-    {"titlesafe", Target::Box, CG::ChkTitleSafe},
-    {"pictureframe", Target::Box, CG::ChkPictureFrame},
-    {"graphicsafe", Target::Box, CG::ChkGraphicSafe},
-    {"activeregion", Target::Box, CG::ChkActiveRegion},
-    {"lockpanzoom", Target::Box, CG::ChkLockPanZoom},
-    {"graticule", Target::Box, CG::ChkGraticule},
 #define VIREMO_BOX(slot, key, label, control, ...) {key, Target::Box, CG::control},
+#define VIREMO_VIEW(slot, signal, key, label, control, ...) {key, Target::Box, CG::control},
+    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+    {"lockpanzoom", Target::Box, CG::ChkLockPanZoom},
+    VIREMO_GRATICULE_OPTION(VIREMO_BOX)
     VIREMO_VECTOR_OPTIONS(VIREMO_BOX)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_BOX)
+    VIREMO_SHARED_OPTIONS(VIREMO_BOX)
+#undef VIREMO_VIEW
 #undef VIREMO_BOX
-    {"showparade", Target::Box, CG::ChkShowParade},
-    {"scopewhite", Target::Box, CG::ChkScopeWhite},
-    {"onlyluma", Target::Box, CG::ChkOnlyLuma},
-    {"spectra", Target::Box, CG::ChkLightSpectra},
-    {"overlap", Target::Box, CG::ChkOverlap},
-    {"transient", Target::Box, CG::ChkTransient},
-    {"color", Target::Box, CG::ChkColor},
-    {"lowpass", Target::Box, CG::ChkLowPass},
-    {"overlay", Target::Box, CG::ChkOverlay},
-    {"fullscale", Target::Box, CG::ChkFullScale},
     {"lissajousxy", Target::Radio, CG::RadLissajousxy},
     {"lissajous", Target::Radio, CG::RadLissajous},
     {"polar", Target::Radio, CG::RadPolar},

@@ -7,61 +7,269 @@
 // expands the rows it needs with its own row macro, so a new option is added
 // here once and reaches all of them.
 //
-// Columns of X(slot, key, label, control, kind, bits, types, menu, http, on,
-//              preset):
+// Columns of X(slot, key, label, control, kind, bits, types, quiet, menus,
+//              http, on, preset, config, position):
 //   slot     the option slot's name (main window, Scope Config window, and the
 //            option panel's owner, each with its own arguments)
 //   key      the quadrant store's key
 //   label    the option panel's check box text
 //   control  the option panel's control (a QControlGroup::Check)
 //   kind     how the value changes the panel's draw-flag word (Flag: the bit
-//            is set when on; Inverted: the bit is set when off)
+//            is set when on; Inverted: the bit is set when off; Parade and
+//            Overlay: see OptionKind)
 //   bits     the draw-flag bit (drawflags.h)
-//   types    the scope types that show the option
-//   menu     the menu-value item of the front panel and HTTP; 0: none
-//   http     the HTTP setting's name; nullptr: none
-//   on       the stored default (OptionDefault: Off, On, or Unstored: the
-//            store writes none and a reader takes what it finds)
+//   types    the scope types (DT_ codes) whose panels replay the stored value
+//            and mirror it into the option panel
+//   quiet    the scope types whose panels replay it without the mirror
+//   menus    the menu-value items of the front panel and HTTP (the first is
+//            the HTTP setting's); none: no item
+//   http     the HTTP setting names (Bool settings); none: no setting
+//   on       the stored default (OptionDefault: Off, On, Zero: the number 0,
+//            or Unstored: the store writes none and a reader takes what it
+//            finds)
 //   preset   on in a newly chosen panel of the scope type
+//   config   the Scope Config window's slot (Forward: stores the value and
+//            forwards it to the main window's slot; Stored: stores it, the
+//            main window's slot is reached another way; Own: a body of its own)
+//   position the key's place in a quadrant's list of stored values (the
+//            store hands a quadrant's values out, and the replay applies them,
+//            in this order)
+//
+// The rows come in groups the option panel builds its boxes in: a reader
+// that builds or wires boxes expands the groups in this order.
 
 #include <drawflags.h>
 
+#include <cstdint>
+
 // The kind and default columns' words.
-enum class OptionKind { Flag, Inverted };
-enum class OptionDefault { Off, On, Unstored };
+enum class OptionKind {
+    Flag,
+    Inverted,
+    // Parade and Overlay are flags whose slot does more than set the bit: the
+    // parade remembers itself per waveform type, and turning the overlay on
+    // turns the parade on too (the overlay is drawn over the parade).
+    Parade,
+    Overlay,
+};
+enum class OptionDefault { Off, On, Zero, Unstored };
+
+// A short list of a column's values (types, menu items, HTTP names); zeros
+// past the end.
+template <typename T, int N> struct OptionList {
+    T items[N] = {};
+    int size = 0;
+    template <typename... A> constexpr OptionList(A... values) : items{T(values)...}, size(int(sizeof...(A)))
+    {
+        static_assert(sizeof...(A) <= N, "too many values for the column");
+    }
+    constexpr bool has(T value) const
+    {
+        for (int i = 0; i < size; ++i)
+            if (items[i] == value)
+                return true;
+        return false;
+    }
+    constexpr T first() const { return size > 0 ? items[0] : T(); }
+    constexpr const T *begin() const { return items; }
+    constexpr const T *end() const { return items + size; }
+};
+using OptionTypes = OptionList<uint32_t, 12>;
+using OptionMenus = OptionList<uint32_t, 8>;
+using OptionWords = OptionList<const char *, 2>;
+
+// The graticule, the first box of every scope type that has one.
+#define VIREMO_GRATICULE_OPTION(X) \
+    X(toggleGraticule, "graticule", "Graticule", ChkGraticule, Inverted, DF_GRATICULE_OFF, \
+      OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM, DT_CHROMATICITY, DT_AUDIO_SPECTRUM, DT_AUDIO_VECTOR, \
+                  DT_AUDIO_PHASE, DT_AUDIO_HISTOGRAM), \
+      OptionTypes(DT_AUDIO_METERS, DT_SURROUND_METERS, DT_LOUDNESS_METERS), \
+      OptionMenus(201, 1201, 1202, 1203, 1204, 1205, 1206, 1207), OptionWords("graticule"), On, false, Forward, 1)
+
+// The safe areas and frames the picture view draws over a Picture panel.
+// Columns of X(slot, signal, key, label, control, view, menu, http, position):
+// signal is the Scope Config window's signal and the main window's slot; view
+// names both the ViewSwitch and the replay's Effect; each is stored off by
+// default.
+#define VIREMO_VIEW_OPTIONS(X) \
+    X(toggleActionSafe, toggleActionSafe, "actionsafe", "Action Safe", ChkActionSafe, ActionSafe, 101, "activepicture", 2) \
+    X(toggleTitleSafe, toggleTitleSafe, "titlesafe", "Title Safe", ChkTitleSafe, TitleSafe, 102, "titlesafe", 3) \
+    X(togglePictureFrame, togglePictureSafe, "pictureframe", "Picture Frame", ChkPictureFrame, PictureFrame, 103, "picturesafe", 5) \
+    X(toggleGraphicSafe, toggleGraphicSafe, "graphicsafe", "Graphic Safe", ChkGraphicSafe, GraphicSafe, 104, "graphicsafe", 4) \
+    X(toggleActiveRegion, toggleActiveRegion, "activeregion", "Active Region", ChkActiveRegion, ActiveRegion, 105, "activeregion", 6)
 
 // The vectorscope's marks and lines. The 100 % marks also answer menu item
-// 202, an older item of the same box (paneloptions_menu.cpp).
+// 202, an older item of the same box.
 #define VIREMO_VECTOR_OPTIONS(X) \
-    X(toggleMarks100, "marks100", "100% Marks", ChkMarks100, Inverted, DF_MARKS100_OFF, Vector, 203, "100marks", On, false) \
-    X(toggleMarks75, "marks75", "75% Marks", ChkMarks75, Inverted, DF_MARKS75_OFF, Vector, 204, "75marks", On, false) \
-    X(toggleAngleMarker, "anglemarker", "Angle Marker", ChkAngleMarker, Inverted, DF_ANGLE_MARKER_OFF, Vector, 205, "anglemarker", On, false) \
-    X(toggleSkinTone, "skintone", "Skin Tone Line", ChkSkinTone, Inverted, DF_SKIN_TONE_OFF, Vector, 206, "skintoneline", On, false) \
-    X(toggleLumaStick, "lumastick", "Luma Stick", ChkLumaStick, Inverted, DF_LUMA_STICK_OFF, Vector, 0, nullptr, Off, false) \
-    X(toggleLines, "connect", "Connect", ChkConnect, Flag, DF_LINES, Vector, 0, nullptr, Off, false)
+    X(toggleMarks100, "marks100", "100% Marks", ChkMarks100, Inverted, DF_MARKS100_OFF, OptionTypes(DT_VECTOR), OptionTypes(), OptionMenus(203, 202), OptionWords("100marks"), On, false, Forward, 8) \
+    X(toggleMarks75, "marks75", "75% Marks", ChkMarks75, Inverted, DF_MARKS75_OFF, OptionTypes(DT_VECTOR), OptionTypes(), OptionMenus(204), OptionWords("75marks"), On, false, Forward, 9) \
+    X(toggleAngleMarker, "anglemarker", "Angle Marker", ChkAngleMarker, Inverted, DF_ANGLE_MARKER_OFF, OptionTypes(DT_VECTOR), OptionTypes(), OptionMenus(205), OptionWords("anglemarker"), On, false, Forward, 29) \
+    X(toggleSkinTone, "skintone", "Skin Tone Line", ChkSkinTone, Inverted, DF_SKIN_TONE_OFF, OptionTypes(DT_VECTOR), OptionTypes(), OptionMenus(206), OptionWords("skintoneline"), On, false, Forward, 30) \
+    X(toggleLumaStick, "lumastick", "Luma Stick", ChkLumaStick, Inverted, DF_LUMA_STICK_OFF, OptionTypes(DT_VECTOR), OptionTypes(), OptionMenus(), OptionWords(), Off, false, Forward, 31) \
+    X(toggleLines, "connect", "Connect", ChkConnect, Flag, DF_LINES, OptionTypes(DT_VECTOR), OptionTypes(), OptionMenus(), OptionWords(), Off, false, Forward, 11)
 
 // The colour-space triangles of the chromaticity scope.
 #define VIREMO_TRIANGLE_OPTIONS(X) \
-    X(toggleTri601, "triangle601", "Triangle 601", ChkTri601, Flag, DF_TRI_601, Chromaticity, 601, "triangle601", Off, false) \
-    X(toggleTri709, "triangle709", "Triangle 709", ChkTri709, Flag, DF_TRI_709, Chromaticity, 602, "triangle709", Off, true) \
-    X(toggleTri2020, "triangle2020", "Triangle 2020", ChkTri2020, Flag, DF_TRI_2020, Chromaticity, 603, "triangle2020", Off, false) \
-    X(toggleTriP3, "trianglep3", "Triangle P3", ChkTriP3, Flag, DF_TRI_P3, Chromaticity, 604, "trianglep3", Off, false) \
-    X(toggleTriACESAP0, "triangle_ACESAP0", "ACES AP0", ChkAcesAp0, Flag, DF_TRI_ACES_AP0, Chromaticity, 605, "triangleACESAP0", Off, false) \
-    X(toggleTriACESAP1, "triangle_ACESAP1", "ACES AP1", ChkAcesAp1, Flag, DF_TRI_ACES_AP1, Chromaticity, 606, "triangleACESAP1", Off, false) \
-    X(toggleTriARRIWIDEGAMUT3, "triangle_ARRIWIDEGAMUT3", "Arri Wide Gamut 3", ChkArriWideGamut3, Flag, DF_TRI_ARRI_WG3, Chromaticity, 607, "triangleARRIWIDEGAMUT3", Off, false) \
-    X(toggleTriBMDWIDEGAMUT5, "triangle_BMDWIDEGAMUT5", "BMD Wide Gamut 5", ChkBmdWideGamut5, Flag, DF_TRI_BMD_WG5, Chromaticity, 608, "triangleBMDWIDEGAMUT5", Off, false) \
-    X(toggleTriDAVINCIWIDEGAMUT, "triangle_DAVINCIWIDEGAMUT", "DaVinci Wide Gamut", ChkDavinciWideGamut, Flag, DF_TRI_DAVINCI_WG, Chromaticity, 609, "triangleDAVINCIWIDEGAMUT", Off, false) \
-    X(toggleTriCANONCINEMAGAMUT, "triangle_CANONCINEMAGAMUT", "Canon Cinema Gamut", ChkCanonCinemaGamut, Flag, DF_TRI_CANON_CG, Chromaticity, 610, "triangleCANONCINEMAGAMUT", Off, false) \
-    X(toggleTriVGAMUT, "triangle_VGAMUT", "V Gamut", ChkVGamut, Flag, DF_TRI_VGAMUT, Chromaticity, 611, "triangleVGAMUT", Off, false) \
-    X(toggleTriREDWIDEGAMUTRGB, "triangle_REDWIDEGAMUTRGB", "RED Wide Gamut RGB", ChkRedWideGamutRgb, Flag, DF_TRI_RED_WG, Chromaticity, 612, "triangleREDWIDEGAMUTRGB", Off, false) \
-    X(toggleTriSGAMUT, "triangle_SGAMUT", "S-Gamut", ChkSGamut, Flag, DF_TRI_SGAMUT, Chromaticity, 613, "triangleSGAMUT", Off, false) \
-    X(toggleTriPROPHOTORGB, "triangle_PROPHOTORGB", "ProPhoto RGB", ChkProPhotoRgb, Flag, DF_TRI_PROPHOTO, Chromaticity, 614, "trianglePROPHOTORGB", Off, false) \
-    X(toggleTriADOBERGB, "triangle_ADOBERGB", "Adobe RGB", ChkAdobeRgb, Flag, DF_TRI_ADOBE_RGB, Chromaticity, 615, "triangleADOBERGB", Off, false)
+    X(toggleTri601, "triangle601", "Triangle 601", ChkTri601, Flag, DF_TRI_601, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(601), OptionWords("triangle601"), Off, false, Forward, 12) \
+    X(toggleTri709, "triangle709", "Triangle 709", ChkTri709, Flag, DF_TRI_709, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(602), OptionWords("triangle709"), Off, true, Forward, 13) \
+    X(toggleTri2020, "triangle2020", "Triangle 2020", ChkTri2020, Flag, DF_TRI_2020, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(603), OptionWords("triangle2020"), Off, false, Forward, 14) \
+    X(toggleTriP3, "trianglep3", "Triangle P3", ChkTriP3, Flag, DF_TRI_P3, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(604), OptionWords("trianglep3"), Off, false, Forward, 15) \
+    X(toggleTriACESAP0, "triangle_ACESAP0", "ACES AP0", ChkAcesAp0, Flag, DF_TRI_ACES_AP0, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(605), OptionWords("triangleACESAP0"), Off, false, Forward, 16) \
+    X(toggleTriACESAP1, "triangle_ACESAP1", "ACES AP1", ChkAcesAp1, Flag, DF_TRI_ACES_AP1, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(606), OptionWords("triangleACESAP1"), Off, false, Forward, 17) \
+    X(toggleTriARRIWIDEGAMUT3, "triangle_ARRIWIDEGAMUT3", "Arri Wide Gamut 3", ChkArriWideGamut3, Flag, DF_TRI_ARRI_WG3, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(607), OptionWords("triangleARRIWIDEGAMUT3"), Off, false, Forward, 18) \
+    X(toggleTriBMDWIDEGAMUT5, "triangle_BMDWIDEGAMUT5", "BMD Wide Gamut 5", ChkBmdWideGamut5, Flag, DF_TRI_BMD_WG5, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(608), OptionWords("triangleBMDWIDEGAMUT5"), Off, false, Forward, 19) \
+    X(toggleTriDAVINCIWIDEGAMUT, "triangle_DAVINCIWIDEGAMUT", "DaVinci Wide Gamut", ChkDavinciWideGamut, Flag, DF_TRI_DAVINCI_WG, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(609), OptionWords("triangleDAVINCIWIDEGAMUT"), Off, false, Forward, 20) \
+    X(toggleTriCANONCINEMAGAMUT, "triangle_CANONCINEMAGAMUT", "Canon Cinema Gamut", ChkCanonCinemaGamut, Flag, DF_TRI_CANON_CG, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(610), OptionWords("triangleCANONCINEMAGAMUT"), Off, false, Forward, 21) \
+    X(toggleTriVGAMUT, "triangle_VGAMUT", "V Gamut", ChkVGamut, Flag, DF_TRI_VGAMUT, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(611), OptionWords("triangleVGAMUT"), Off, false, Forward, 22) \
+    X(toggleTriREDWIDEGAMUTRGB, "triangle_REDWIDEGAMUTRGB", "RED Wide Gamut RGB", ChkRedWideGamutRgb, Flag, DF_TRI_RED_WG, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(612), OptionWords("triangleREDWIDEGAMUTRGB"), Off, false, Forward, 23) \
+    X(toggleTriSGAMUT, "triangle_SGAMUT", "S-Gamut", ChkSGamut, Flag, DF_TRI_SGAMUT, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(613), OptionWords("triangleSGAMUT"), Off, false, Forward, 24) \
+    X(toggleTriPROPHOTORGB, "triangle_PROPHOTORGB", "ProPhoto RGB", ChkProPhotoRgb, Flag, DF_TRI_PROPHOTO, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(614), OptionWords("trianglePROPHOTORGB"), Off, false, Forward, 25) \
+    X(toggleTriADOBERGB, "triangle_ADOBERGB", "Adobe RGB", ChkAdobeRgb, Flag, DF_TRI_ADOBE_RGB, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(615), OptionWords("triangleADOBERGB"), Off, false, Forward, 26)
 
 // The chromaticity scope's options: the triangles, then Invert and Black.
 // Invert and Black exclude each other; the Scope Config window keeps that in
-// its own two slots.
+// its own two slots (config Own).
 #define VIREMO_CHROMATICITY_OPTIONS(X) \
     VIREMO_TRIANGLE_OPTIONS(X) \
-    X(toggleChromaticityInvert, "invertchromacity", "Invert", ChkInvert, Flag, DF_CHROMA_INVERT, Chromaticity, 616, "invert", Off, true) \
-    X(toggleChromaticityBlack, "blackchromacity", "Black", ChkBlack, Inverted, DF_CHROMA_NOT_BLACK, Chromaticity, 617, "black", Unstored, false)
+    X(toggleChromaticityInvert, "invertchromacity", "Invert", ChkInvert, Flag, DF_CHROMA_INVERT, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(616), OptionWords("invert"), Off, true, Own, 27) \
+    X(toggleChromaticityBlack, "blackchromacity", "Black", ChkBlack, Inverted, DF_CHROMA_NOT_BLACK, OptionTypes(DT_CHROMATICITY), OptionTypes(), OptionMenus(617), OptionWords("black"), Unstored, false, Own, 28)
+
+
+// The boxes several scope types share, in the order the option panel builds
+// them. The Show Parade box stores "showparade" and, per waveform type,
+// "showparadeycbcr" or "showparadergb" (the Scope Config window's own slot);
+// the transience alert belongs to the Audio Meters type alone (its own slot
+// checks that) and is stored as a number.
+#define VIREMO_SHARED_OPTIONS(X) \
+    X(toggleParade, "showparade", "Show Parade", ChkShowParade, Parade, DF_PARADE, OptionTypes(DT_WAVE, DT_WAVE_RGB), \
+      OptionTypes(), OptionMenus(302), OptionWords("showparade"), Off, false, Own, 32) \
+    X(toggleOnlyLuma, "onlyluma", "Only Luma", ChkOnlyLuma, Flag, DF_ONLY_LUMA, OptionTypes(DT_WAVE, DT_HISTOGRAM), \
+      OptionTypes(), OptionMenus(305, 304), OptionWords("onlyluma"), Off, false, Forward, 34) \
+    X(toggleFullScale, "fullscale", "Full Scale", ChkFullScale, Flag, DF_FULL_SCALE, OptionTypes(DT_WAVE, DT_WAVE_RGB), \
+      OptionTypes(), OptionMenus(7, 6, 207), OptionWords("fullscale"), Off, false, Forward, 52) \
+    X(toggleSpectra, "spectra", "Light Spectra", ChkLightSpectra, Flag, DF_SPECTRA, OptionTypes(DT_HISTOGRAM), \
+      OptionTypes(), OptionMenus(), OptionWords(), Off, false, Forward, 57) \
+    X(toggleOverlap, "overlap", "Overlay", ChkOverlap, Flag, DF_OVERLAP, OptionTypes(DT_HISTOGRAM), OptionTypes(), \
+      OptionMenus(), OptionWords(), Off, false, Forward, 58) \
+    X(toggleAudMeterTTrans, "transient", "Show Transience alert", ChkTransient, Flag, DF_METER_TRANSIENT, \
+      OptionTypes(), OptionTypes(DT_AUDIO_METERS), OptionMenus(), OptionWords(), Zero, false, Own, 89) \
+    X(toggleColor, "color", "Color", ChkColor, Flag, DF_COLOR, OptionTypes(DT_VECTOR, DT_HISTOGRAM), \
+      OptionTypes(DT_YCBCR_VECTOR), OptionMenus(505, 502, 503, 504), OptionWords("color", "ycbcrvectorcolor"), Off, \
+      false, Forward, 60) \
+    X(toggleLowpass, "lowpass", "Low Pass", ChkLowPass, Flag, DF_LOWPASS, OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB), \
+      OptionTypes(), OptionMenus(307), OptionWords("lowpass"), Unstored, false, Forward, 63) \
+    X(toggleOverlay, "overlay", "Overlay", ChkOverlay, Overlay, DF_OVERLAY, OptionTypes(DT_WAVE, DT_WAVE_RGB), \
+      OptionTypes(), OptionMenus(308), OptionWords("overlay"), Unstored, false, Forward, 59) \
+    X(toggleScopeWhite, "scopewhite", "Scope White", ChkScopeWhite, Flag, DF_SCOPE_WHITE, OptionTypes(DT_WAVE, DT_WAVE_RGB), \
+      OptionTypes(), OptionMenus(303), OptionWords("scopewhite"), Off, false, Forward, 51)
+
+// Flags without a box of their own on the option panel (no label, control
+// none). The 8-bit processing is on in every panel; PQ (ST 2084) is stored by
+// the Scope Config window and reaches the main window's slot by replay alone.
+// The histogram's RGB flag is the type drop-down's (HTTP sets it through
+// "histogramtype"), and the H/S curve's HTTP setting is a number.
+#define VIREMO_UNBOXED_OPTIONS(X) \
+    X(toggle8BitProcessing, "8bitprocessing", nullptr, none, Flag, DF_8BIT_PROCESSING, \
+      OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM), OptionTypes(), OptionMenus(), OptionWords(), On, \
+      false, Forward, 7) \
+    X(toggleST2084, "st2084", nullptr, none, Flag, DF_ST2084, OptionTypes(DT_WAVE), OptionTypes(), OptionMenus(), \
+      OptionWords(), Off, false, Stored, 50) \
+    X(toggleRgbHistogram, "rgbhistogram", nullptr, none, Flag, DF_RGB_HISTOGRAM, OptionTypes(DT_HISTOGRAM), \
+      OptionTypes(), OptionMenus(501), OptionWords(), Off, false, Forward, 53) \
+    X(toggleHsv, "hsv", nullptr, none, Flag, DF_HSV, OptionTypes(DT_HISTOGRAM), OptionTypes(), OptionMenus(), \
+      OptionWords(), Off, false, Forward, 56) \
+    X(toggleHSShowCurve, "showcurve", nullptr, none, Flag, DF_HS_CURVE, OptionTypes(DT_HISTOGRAM), OptionTypes(), \
+      OptionMenus(), OptionWords(), Unstored, false, Forward, 55)
+
+// Every row of the main format, in the catalogue's order.
+#define VIREMO_ALL_OPTIONS(X) \
+    VIREMO_GRATICULE_OPTION(X) \
+    VIREMO_VECTOR_OPTIONS(X) \
+    VIREMO_CHROMATICITY_OPTIONS(X) \
+    VIREMO_SHARED_OPTIONS(X) \
+    VIREMO_UNBOXED_OPTIONS(X)
+
+// The other values a quadrant stores: the type, numbers, coded fields, the
+// members of radio groups and the A/V sync settings. Their controls, slots and
+// replay keep tables of their own; the store takes their keys, places and
+// defaults from here. Columns of X(key, position, default); NoDefault: the
+// store writes none.
+struct NoDefaultValue {};
+inline constexpr NoDefaultValue NoDefault{};
+
+#define VIREMO_STORED_VALUES(X) \
+    X("type", 0, NoDefault) \
+    X("marksYCb100", 10, true) \
+    X("mag", 33, 1.0) \
+    X("lissajousxy", 35, true) \
+    X("lissajous", 36, NoDefault) \
+    X("polar", 37, NoDefault) \
+    X("amplinear", 38, true) \
+    X("amplog", 39, NoDefault) \
+    X("scalelinear", 40, true) \
+    X("scalesqrt", 41, NoDefault) \
+    X("scalecbrt", 42, NoDefault) \
+    X("scalelog", 43, NoDefault) \
+    X("scalerlog", 44, NoDefault) \
+    X("intensity", 45, 50) \
+    X("quality", 46, 100) \
+    X("gratBrightness", 47, 50) \
+    X("panx", 48, 0.5) \
+    X("pany", 49, 0.5) \
+    X("histotype", 54, NoDefault) \
+    X("mvscale", 61, 0) \
+    X("hilox2", 62, 0) \
+    X("composite", 64, NoDefault) \
+    X("nitsscale", 65, 0) \
+    X("audvtype", 66, 0x10000000) \
+    X("audmeterconfig", 67, 3) \
+    X("audmeteroffset", 68, 0) \
+    X("audtscale", 69, 1) \
+    X("audspecwindow", 70, 0x3000000) \
+    X("audspecmono", 71, true) \
+    X("audspecstereo", 72, false) \
+    X("audspecchan", 73, 0) \
+    X("audspecshowres", 74, true) \
+    X("audspecamplin", 75, true) \
+    X("audspecamplog", 76, false) \
+    X("audspecscale", 77, 0x1000) \
+    X("audspecfunc", 78, 0) \
+    X("syncpattern", 79, 0x3000000) \
+    X("synctone", 80, 0) \
+    X("syncposx", 81, 50) \
+    X("syncposy", 82, 50) \
+    X("syncposprc", 83, true) \
+    X("syncshowpos", 84, true) \
+    X("syncreadqr", 85, false) \
+    X("syncclock", 86, 0) \
+    X("synccaptureunit", 87, 0) \
+    X("synccapturevalue", 88, 0.0f) \
+    X("syncsrcclock", 90, "pool.ntp.org")
+
+// The first menu item of an option by its store key; 0 for none. For a
+// reader that lists items of its own choosing (the front panel's menus).
+struct OptionItem {
+    const char *key;
+    uint32_t item;
+};
+inline constexpr OptionItem kOptionItems[] = {
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) {key, menu},
+    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+#define VIREMO_ITEM(slot, key, label, control, kind, bits, types, quiet, menus, ...) {key, (menus).first()},
+    VIREMO_ALL_OPTIONS(VIREMO_ITEM)
+#undef VIREMO_ITEM
+};
+
+constexpr uint32_t optionMenuItem(const char *key)
+{
+    for (const OptionItem &option : kOptionItems) {
+        const char *a = option.key;
+        const char *b = key;
+        while (*a && *a == *b)
+            ++a, ++b;
+        if (*a == *b)
+            return option.item;
+    }
+    return 0;
+}

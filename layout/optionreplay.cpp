@@ -12,7 +12,7 @@ namespace OptionReplay {
 
 namespace {
 
-enum class Kind { Flag, Inverted, Field, GroupMember, Effect };
+enum class Kind { Flag, Inverted, Field, GroupMember, Effect, Overlay };
 
 // One row of the replay table: the key, what it does to the word, and how
 // its value is mirrored into the hidden option panel.
@@ -25,85 +25,52 @@ struct Row {
     Effect effect = Effect::None;
 };
 
-const Row kGraticule = {"graticule", Kind::Inverted, DF_GRATICULE_OFF, 0, Push::Toggle};
-const Row kGraticuleQuiet = {"graticule", Kind::Inverted, DF_GRATICULE_OFF, 0, Push::None};
-const Row kEightBit = {"8bitprocessing", Kind::Flag, DF_8BIT_PROCESSING, 0, Push::Toggle};
+constexpr Kind replayKind(OptionKind kind)
+{
+    switch (kind) {
+    case OptionKind::Inverted: return Kind::Inverted;
+    case OptionKind::Overlay: return Kind::Overlay;
+    case OptionKind::Flag:
+    case OptionKind::Parade: break;
+    }
+    return Kind::Flag;
+}
 
-const Row kPicture[] = {
-    {"actionsafe", Kind::Effect, 0, 0, Push::Toggle, Effect::ActionSafe},
-    {"titlesafe", Kind::Effect, 0, 0, Push::Toggle, Effect::TitleSafe},
-    {"graphicsafe", Kind::Effect, 0, 0, Push::Toggle, Effect::GraphicSafe},
-    {"pictureframe", Kind::Effect, 0, 0, Push::Toggle, Effect::PictureFrame},
-    {"activeregion", Kind::Effect, 0, 0, Push::Toggle, Effect::ActiveRegion},
+// A catalogue option and the scope types that replay it, with and without
+// the hidden panel's mirror.
+struct CatalogueRow {
+    Row row;
+    OptionTypes types;
+    OptionTypes quiet;
 };
 
-#define VIREMO_ROW(slot, key, label, control, kind, bits, ...) {key, Kind::kind, bits, 0, Push::Toggle},
-const Row kVector[] = {
-    kGraticule,
-    VIREMO_VECTOR_OPTIONS(VIREMO_ROW)
-    kEightBit,
-    {"color", Kind::Flag, DF_COLOR, 0, Push::Toggle},
-    {"lowpass", Kind::Flag, DF_LOWPASS, 0, Push::Toggle},
+const CatalogueRow kCatalogue[] = {
+#define VIREMO_VIEW(slot, signal, key, label, control, view, ...) \
+    {{key, Kind::Effect, 0, 0, Push::Toggle, Effect::view}, OptionTypes(DT_PICTURE), OptionTypes()},
+    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+#define VIREMO_ROW(slot, key, label, control, kind, bits, types, quiet, ...) \
+    {{key, replayKind(OptionKind::kind), bits, 0, Push::Toggle}, types, quiet},
+    VIREMO_ALL_OPTIONS(VIREMO_ROW)
+#undef VIREMO_ROW
 };
 
-// Waveform's own rows; a Waveform panel also replays the Waveform RGB rows.
+// The waveform's scale fields.
 const Row kWave[] = {
-    {"onlyluma", Kind::Flag, DF_ONLY_LUMA, 0, Push::Toggle},
-    {"st2084", Kind::Flag, DF_ST2084, 0, Push::Toggle},
-    {"fullscale", Kind::Flag, DF_FULL_SCALE, 0, Push::Toggle},
     {"mvscale", Kind::Field, DF_MV_SCALE, 0, Push::None},
     {"nitsscale", Kind::Field, DF_NITS_SCALE, 0, Push::None},
     {"hilox2", Kind::Field, DF_HILO_X2, 0, Push::None},
 };
 
-const Row kWaveRGB[] = {
-    kGraticule,
-    {"showparade", Kind::Flag, DF_PARADE, 0, Push::Toggle},
-    {"scopewhite", Kind::Flag, DF_SCOPE_WHITE, 0, Push::Toggle},
-    kEightBit,
-    {"fullscale", Kind::Flag, DF_FULL_SCALE, 0, Push::Toggle},
-    {"lowpass", Kind::Flag, DF_LOWPASS, 0, Push::Toggle},
-    // "overlay" is special-cased: it implies parade.
-};
-
-const Row kHistogram[] = {
-    kGraticule,
-    {"onlyluma", Kind::Flag, DF_ONLY_LUMA, 0, Push::Toggle},
-    kEightBit,
-    {"rgbhistogram", Kind::Flag, DF_RGB_HISTOGRAM, 0, Push::Toggle},
-    // "histotype" is special-cased: a combination of flags.
-    {"showcurve", Kind::Flag, DF_HS_CURVE, 0, Push::Toggle},
-    {"hsv", Kind::Flag, DF_HSV, 0, Push::Toggle},
-    {"spectra", Kind::Flag, DF_SPECTRA, 0, Push::Toggle},
-    {"overlap", Kind::Flag, DF_OVERLAP, 0, Push::Toggle},
-    {"color", Kind::Flag, DF_COLOR, 0, Push::Toggle},
-};
-
-const Row kChromaticity[] = {
-    kGraticule,
-    VIREMO_CHROMATICITY_OPTIONS(VIREMO_ROW)
-};
-#undef VIREMO_ROW
-
 // The transience alert bit means "alert on" on every road.
 const Row kAudioMeters[] = {
-    kGraticuleQuiet,
     {"audtscale", Kind::Field, DF_METER_TSCALE, 0, Push::DropDown},
-    {"transient", Kind::Flag, DF_METER_TRANSIENT, 0, Push::None},
 };
 
 const Row kSurroundMeters[] = {
-    kGraticuleQuiet,
     {"audvtype", Kind::Field, DF_METER_VTYPE, 0, Push::DropDown},
     {"audmeterconfig", Kind::Field, DF_METER_CONFIG, 0, Push::DropDown},
     // "audmeteroffset" is special-cased: the one shifted value.
-};
-
-const Row kLoudnessMeters[] = {kGraticuleQuiet};
-
-const Row kYCbCrVector[] = {
-    // "marksYCb100" is special-cased: it writes a pair of bits.
-    {"color", Kind::Flag, DF_COLOR, 0, Push::None},
 };
 
 // The tone's field overlaps the graticule bit, so the A/V sync display
@@ -123,7 +90,6 @@ const Row kAvSync[] = {
 };
 
 const Row kAudioSpectrum[] = {
-    kGraticule,
     {"audspecwindow", Kind::Field, DF_SPEC_WINDOW, 0, Push::DropDown},
     {"audspecmono", Kind::GroupMember, DF_SPEC_MONO, DF_SPEC_CHANNELS, Push::Toggle},
     {"audspecstereo", Kind::GroupMember, DF_SPEC_STEREO, DF_SPEC_CHANNELS, Push::Toggle},
@@ -135,18 +101,14 @@ const Row kAudioSpectrum[] = {
 };
 
 const Row kAudioVector[] = {
-    kGraticule,
     {"lissajousxy", Kind::GroupMember, DF_LISSAJOUS_XY, DF_VECTOR_MODE, Push::Toggle},
     {"lissajous", Kind::GroupMember, DF_LISSAJOUS, DF_VECTOR_MODE, Push::Toggle},
     {"polar", Kind::GroupMember, DF_POLAR, DF_VECTOR_MODE, Push::Toggle},
 };
 
-const Row kAudioPhase[] = {kGraticule};
-
 // The amplitude and the scale of the audio histogram; the linear scale is
 // the scale group with no bit set.
 const Row kAudioHistogram[] = {
-    kGraticule,
     {"amplinear", Kind::GroupMember, DF_AMP_LINEAR, DF_AMP, Push::Toggle},
     {"amplog", Kind::GroupMember, DF_AMP_LOG, DF_AMP, Push::Toggle},
     {"scalelinear", Kind::GroupMember, 0, DF_SCALE, Push::Toggle},
@@ -170,20 +132,12 @@ Table table(const Row (&rows)[N])
 Table tableOf(uint32_t type)
 {
     switch (type) {
-    case DT_PICTURE:
-    case DT_PICTURE_VIEW: return table(kPicture);
-    case DT_VECTOR: return table(kVector);
-    case DT_WAVE_RGB: return table(kWaveRGB);
-    case DT_HISTOGRAM: return table(kHistogram);
-    case DT_CHROMATICITY: return table(kChromaticity);
+    case DT_WAVE: return table(kWave);
     case DT_AUDIO_METERS: return table(kAudioMeters);
     case DT_SURROUND_METERS: return table(kSurroundMeters);
-    case DT_LOUDNESS_METERS: return table(kLoudnessMeters);
-    case DT_YCBCR_VECTOR: return table(kYCbCrVector);
     case DT_AV_SYNC: return table(kAvSync);
     case DT_AUDIO_SPECTRUM: return table(kAudioSpectrum);
     case DT_AUDIO_VECTOR: return table(kAudioVector);
-    case DT_AUDIO_PHASE: return table(kAudioPhase);
     case DT_AUDIO_HISTOGRAM: return table(kAudioHistogram);
     default: return {nullptr, 0};
     }
@@ -194,6 +148,26 @@ const Row *find(Table t, const QString &key)
     for (int i = 0; i < t.size; ++i)
         if (key == QLatin1String(t.rows[i].key))
             return &t.rows[i];
+    return nullptr;
+}
+
+// The catalogue's row for the key, with the push the type gives it; null
+// when the type does not replay the key.
+const Row *findOption(uint32_t type, const QString &key, Push *push)
+{
+    if (type == DT_PICTURE_VIEW)
+        type = DT_PICTURE;
+    for (const CatalogueRow &option : kCatalogue) {
+        if (key != QLatin1String(option.row.key))
+            continue;
+        if (option.types.has(type))
+            *push = Push::Toggle;
+        else if (option.quiet.has(type))
+            *push = Push::None;
+        else
+            return nullptr;
+        return &option.row;
+    }
     return nullptr;
 }
 
@@ -210,6 +184,9 @@ Step apply(const Row &row, const QVariant &value, uint32_t &word)
             word = withGroupMember(word, row.group, row.bits, true);
         break;
     case Kind::Effect: break;
+    // The overlay is drawn over the parade: turning it on turns the parade
+    // on; turning it off leaves the parade.
+    case Kind::Overlay: word = on ? (word | row.bits | DF_PARADE) : (word & ~row.bits); break;
     }
     return {true, row.effect, row.push};
 }
@@ -217,12 +194,6 @@ Step apply(const Row &row, const QVariant &value, uint32_t &word)
 // The keys whose meaning is more than one table row.
 bool replaySpecial(uint32_t type, const QString &key, const QVariant &value, uint32_t &word, Step &step)
 {
-    const bool waveform = type == DT_WAVE || type == DT_WAVE_RGB;
-    if (waveform && key == QLatin1String("overlay")) {
-        word = value.toBool() ? (word | DF_OVERLAY | DF_PARADE) : (word & ~DF_OVERLAY);
-        step = {true, Effect::None, Push::Toggle};
-        return true;
-    }
     if (type == DT_HISTOGRAM && key == QLatin1String("histotype")) {
         word = withHistogramType(word, optionInt(value));
         step = {true, Effect::None, Push::DropDown};
@@ -251,14 +222,10 @@ Step replayOption(uint32_t typeWord, const QString &key, const QVariant &value, 
     Step step;
     if (replaySpecial(type, key, value, word, step))
         return step;
-    if (type == DT_WAVE) {
-        if (const Row *row = find(table(kWave), key)) {
-            step = apply(*row, value, word);
-            if (key != QLatin1String("fullscale"))
-                return step;
-        }
-        if (const Row *row = find(table(kWaveRGB), key))
-            return apply(*row, value, word);
+    Push push = Push::None;
+    if (const Row *row = findOption(type, key, &push)) {
+        step = apply(*row, value, word);
+        step.push = push;
         return step;
     }
     if (const Row *row = find(tableOf(type), key))

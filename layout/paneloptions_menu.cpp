@@ -33,53 +33,43 @@ constexpr size_t kMaxText = sizeof(MEDIACMD::text) - 1;
 enum class BoolKind { Flag, Inverted, VectorMode, SpecChannels, SpecAmp, View, Freeze, LineSelect, YCbMarks };
 
 struct BoolItem {
-    uint32_t item;
+    OptionMenus items;
     BoolKind kind;
     uint32_t bit;
     ViewSwitch view = ViewSwitch::ActionSafe;
 };
 
+// A catalogue row's menu items set its bit as the row's kind says: the parade
+// and the overlay are plain flags here (the overlay item does not turn the
+// parade on).
+constexpr BoolKind boolKind(OptionKind kind)
+{
+    return kind == OptionKind::Inverted ? BoolKind::Inverted : BoolKind::Flag;
+}
+
 const BoolItem kBoolItems[] = {
-    {1, BoolKind::VectorMode, DF_LISSAJOUS_XY},
-    {1101, BoolKind::VectorMode, DF_LISSAJOUS_XY},
-    {1102, BoolKind::VectorMode, DF_LISSAJOUS},
-    {1103, BoolKind::VectorMode, DF_POLAR},
-    // Full scale and the Rec. 601 triangle (with the other triangles below)
-    // are the same bit.
-    {6, BoolKind::Flag, DF_FULL_SCALE}, {7, BoolKind::Flag, DF_FULL_SCALE},
-    {207, BoolKind::Flag, DF_FULL_SCALE},
-    {101, BoolKind::View, 0, ViewSwitch::ActionSafe},
-    {102, BoolKind::View, 0, ViewSwitch::TitleSafe},
-    {103, BoolKind::View, 0, ViewSwitch::PictureFrame},
-    {104, BoolKind::View, 0, ViewSwitch::GraphicSafe},
-    {105, BoolKind::View, 0, ViewSwitch::ActiveRegion},
-    {109, BoolKind::View, 0, ViewSwitch::LockPanZoom},
-    {107, BoolKind::Freeze, 0},
-    {108, BoolKind::LineSelect, 0},
-    {201, BoolKind::Inverted, DF_GRATICULE_OFF},
-    {1201, BoolKind::Inverted, DF_GRATICULE_OFF}, {1202, BoolKind::Inverted, DF_GRATICULE_OFF},
-    {1203, BoolKind::Inverted, DF_GRATICULE_OFF}, {1204, BoolKind::Inverted, DF_GRATICULE_OFF},
-    {1205, BoolKind::Inverted, DF_GRATICULE_OFF}, {1206, BoolKind::Inverted, DF_GRATICULE_OFF},
-    {1207, BoolKind::Inverted, DF_GRATICULE_OFF},
-    {202, BoolKind::Inverted, DF_MARKS100_OFF},
-    {302, BoolKind::Flag, DF_PARADE},
-    {303, BoolKind::Flag, DF_SCOPE_WHITE},
-    {304, BoolKind::Flag, DF_ONLY_LUMA}, {305, BoolKind::Flag, DF_ONLY_LUMA},
-    {307, BoolKind::Flag, DF_LOWPASS},
-    {308, BoolKind::Flag, DF_OVERLAY},
-    {501, BoolKind::Flag, DF_RGB_HISTOGRAM},
-    {502, BoolKind::Flag, DF_COLOR}, {503, BoolKind::Flag, DF_COLOR},
-    {504, BoolKind::Flag, DF_COLOR}, {505, BoolKind::Flag, DF_COLOR},
-#define VIREMO_ITEM(slot, key, label, control, kind, bits, types, menu, ...) {menu, BoolKind::kind, bits},
-    VIREMO_VECTOR_OPTIONS(VIREMO_ITEM)
-    VIREMO_CHROMATICITY_OPTIONS(VIREMO_ITEM)
+    {OptionMenus(1), BoolKind::VectorMode, DF_LISSAJOUS_XY},
+    {OptionMenus(1101), BoolKind::VectorMode, DF_LISSAJOUS_XY},
+    {OptionMenus(1102), BoolKind::VectorMode, DF_LISSAJOUS},
+    {OptionMenus(1103), BoolKind::VectorMode, DF_POLAR},
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) \
+    {OptionMenus(menu), BoolKind::View, 0, ViewSwitch::view},
+    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+    {OptionMenus(109), BoolKind::View, 0, ViewSwitch::LockPanZoom},
+    {OptionMenus(107), BoolKind::Freeze, 0},
+    {OptionMenus(108), BoolKind::LineSelect, 0},
+    // Full scale and the Rec. 601 triangle are the same bit.
+#define VIREMO_ITEM(slot, key, label, control, kind, bits, types, quiet, menus, ...) \
+    {menus, boolKind(OptionKind::kind), bits},
+    VIREMO_ALL_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
-    {1303, BoolKind::SpecChannels, DF_SPEC_MONO},
-    {1304, BoolKind::SpecChannels, DF_SPEC_STEREO},
-    {1305, BoolKind::Flag, DF_SPEC_SHOW_RES},
-    {1306, BoolKind::SpecAmp, DF_SPEC_AMP_LIN},
-    {1307, BoolKind::SpecAmp, DF_SPEC_AMP_LOG},
-    {1401, BoolKind::YCbMarks, 0},
+    {OptionMenus(1303), BoolKind::SpecChannels, DF_SPEC_MONO},
+    {OptionMenus(1304), BoolKind::SpecChannels, DF_SPEC_STEREO},
+    {OptionMenus(1305), BoolKind::Flag, DF_SPEC_SHOW_RES},
+    {OptionMenus(1306), BoolKind::SpecAmp, DF_SPEC_AMP_LIN},
+    {OptionMenus(1307), BoolKind::SpecAmp, DF_SPEC_AMP_LOG},
+    {OptionMenus(1401), BoolKind::YCbMarks, 0},
 };
 
 // Nits-scale codes by menu index.
@@ -94,9 +84,8 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
     const uint32_t item = id & kItemMask;
     const bool query = (id & MVI_QUERY) != 0;
     const BoolItem *found = nullptr;
-    // Item 0 is no item: the catalogue's rows without one carry it.
     for (const BoolItem &entry : kBoolItems)
-        if (entry.item == item && item != 0)
+        if (entry.items.has(item))
             found = &entry;
     if (!found)
         return false;

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -14,8 +15,6 @@ const QString kCountKey = QStringLiteral("count_quad");
 const QString kLastKey = QStringLiteral("last_quad");
 const QString kTypeKey = QStringLiteral("type");
 constexpr int kLayoutCount = 6;
-// The default time source of the A/V sync display: a public NTP pool.
-const char *const kDefaultTimeHost = "pool.ntp.org";
 
 // Scope types (the option panel's codes).
 enum : int {
@@ -70,25 +69,68 @@ QString quadPath(int column, int row)
 
 QuadrantStore::QuadrantStore(TileLookup tileExists) : m_tileExists(std::move(tileExists)) {}
 
+namespace {
+
+QVariant storedDefault(NoDefaultValue)
+{
+    return QVariant();
+}
+
+template <typename T> QVariant storedDefault(T value)
+{
+    return QVariant(value);
+}
+
+QVariant storedDefault(OptionDefault on)
+{
+    switch (on) {
+    case OptionDefault::Off: return false;
+    case OptionDefault::On: return true;
+    case OptionDefault::Zero: return 0;
+    case OptionDefault::Unstored: break;
+    }
+    return QVariant();
+}
+
+struct StoredKey {
+    int position;
+    const char *key;
+    QVariant value; // invalid: no default
+};
+
+// Every key a quadrant stores, in its place, with its default.
+const QVector<StoredKey> &storedKeys()
+{
+    static const QVector<StoredKey> keys = [] {
+        QVector<StoredKey> rows;
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, http, position) \
+        rows.append({position, key, false});
+        VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+#define VIREMO_OPTION(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, config, position) \
+        rows.append({position, key, storedDefault(OptionDefault::on)});
+        VIREMO_ALL_OPTIONS(VIREMO_OPTION)
+#undef VIREMO_OPTION
+#define VIREMO_VALUE(key, position, value) rows.append({position, key, storedDefault(value)});
+        VIREMO_STORED_VALUES(VIREMO_VALUE)
+#undef VIREMO_VALUE
+        std::sort(rows.begin(), rows.end(),
+                  [](const StoredKey &a, const StoredKey &b) { return a.position < b.position; });
+        return rows;
+    }();
+    return keys;
+}
+
+} // namespace
+
 const QStringList &QuadrantStore::allItems()
 {
-    static const QStringList items = {
-        "type", "graticule", "actionsafe", "titlesafe", "graphicsafe", "pictureframe",
-        "activeregion", "8bitprocessing", "marks100", "marks75", "marksYCb100", "connect",
-#define VIREMO_KEY(slot, key, ...) key,
-        VIREMO_CHROMATICITY_OPTIONS(VIREMO_KEY)
-#undef VIREMO_KEY
-        "anglemarker", "skintone", "lumastick", "showparade",
-        "mag", "onlyluma", "lissajousxy", "lissajous", "polar", "amplinear", "amplog",
-        "scalelinear", "scalesqrt", "scalecbrt", "scalelog", "scalerlog", "intensity", "quality",
-        "gratBrightness", "panx", "pany", "st2084", "scopewhite", "fullscale", "rgbhistogram",
-        "histotype", "showcurve", "hsv", "spectra", "overlap", "overlay", "color", "mvscale",
-        "hilox2", "lowpass", "composite", "nitsscale", "audvtype", "audmeterconfig",
-        "audmeteroffset", "audtscale", "audspecwindow", "audspecmono", "audspecstereo",
-        "audspecchan", "audspecshowres", "audspecamplin", "audspecamplog", "audspecscale",
-        "audspecfunc", "syncpattern", "synctone", "syncposx", "syncposy", "syncposprc",
-        "syncshowpos", "syncreadqr", "syncclock", "synccaptureunit", "synccapturevalue",
-        "transient", "syncsrcclock"};
+    static const QStringList items = [] {
+        QStringList keys;
+        for (const StoredKey &stored : storedKeys())
+            keys.append(QString::fromLatin1(stored.key));
+        return keys;
+    }();
     return items;
 }
 
@@ -96,31 +138,10 @@ const QuadrantStore::Defaults &QuadrantStore::defaults()
 {
     // Coded options are stored as 32-bit ints (storedWord), in position.
     static const Defaults table = [] {
-        Defaults rows = {
-        {"graticule", true}, {"actionsafe", false}, {"titlesafe", false},
-        {"graphicsafe", false}, {"pictureframe", false}, {"activeregion", false},
-        {"8bitprocessing", true}, {"marksYCb100", true}};
-#define VIREMO_DEFAULT(slot, key, label, control, kind, bits, types, menu, http, on, preset) \
-        if (OptionDefault::on != OptionDefault::Unstored) \
-            rows.append({key, OptionDefault::on == OptionDefault::On});
-        VIREMO_VECTOR_OPTIONS(VIREMO_DEFAULT)
-        VIREMO_CHROMATICITY_OPTIONS(VIREMO_DEFAULT)
-#undef VIREMO_DEFAULT
-        rows += Defaults{
-        {"showparade", false}, {"mag", 1.0}, {"onlyluma", false},
-        {"lissajousxy", true}, {"amplinear", true}, {"scalelinear", true}, {"intensity", 50},
-        {"quality", 100}, {"gratBrightness", 50}, {"panx", 0.5}, {"pany", 0.5},
-        {"st2084", false}, {"scopewhite", false}, {"fullscale", false},
-        {"rgbhistogram", false}, {"hsv", false}, {"spectra", false}, {"overlap", false},
-        {"color", false}, {"mvscale", 0}, {"hilox2", 0}, {"nitsscale", 0},
-        {"audvtype", 0x10000000}, {"audmeterconfig", 3}, {"audmeteroffset", 0},
-        {"audtscale", 1}, {"audspecwindow", 0x3000000}, {"audspecmono", true},
-        {"audspecstereo", false}, {"audspecchan", 0}, {"audspecshowres", true},
-        {"audspecamplin", true}, {"audspecamplog", false}, {"audspecscale", 0x1000},
-        {"audspecfunc", 0}, {"syncpattern", 0x3000000}, {"synctone", 0}, {"syncposx", 50},
-        {"syncposy", 50}, {"syncposprc", true}, {"syncshowpos", true}, {"syncreadqr", false},
-        {"syncclock", 0}, {"synccaptureunit", 0}, {"synccapturevalue", 0.0f},
-        {"transient", 0}, {"syncsrcclock", QString::fromLatin1(kDefaultTimeHost)}};
+        Defaults rows;
+        for (const StoredKey &stored : storedKeys())
+            if (stored.value.isValid())
+                rows.append({QString::fromLatin1(stored.key), stored.value});
         return rows;
     }();
     return table;
@@ -145,7 +166,7 @@ QuadrantStore::Defaults QuadrantStore::typePresets(int type)
         return {{"rgbhistogram", true}, {"histotype", 1}};
     case kChromaticity: {
         Defaults presets;
-#define VIREMO_PRESET(slot, key, label, control, kind, bits, types, menu, http, on, preset) \
+#define VIREMO_PRESET(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, ...) \
         if (preset) \
             presets.append({key, true});
         VIREMO_CHROMATICITY_OPTIONS(VIREMO_PRESET)

@@ -6,6 +6,7 @@
 #include "controlgroup.h"
 #include "optioncatalogue.h"
 #include "optionword.h"
+#include "scopetypes.h"
 #include "scopewidget.h"
 
 #include <zivereraz.h>
@@ -19,26 +20,29 @@ const QString kForwardTypeKey = QStringLiteral("type");
 const QString kAudioMetersTitle = QStringLiteral("Audio Meters");
 
 // The option signals wired to the main window's slots of the same name.
+// (A row the window only stores, config Stored, reaches the main window by
+// replay alone.)
 const char *const kForwardedSignals[] = {
-    "toggleGraticule(int,int,bool)",
-#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
-    VIREMO_VECTOR_OPTIONS(VIREMO_SIGNAL)
-    VIREMO_CHROMATICITY_OPTIONS(VIREMO_SIGNAL)
+#define VIREMO_SIGNAL_Forward(slot) #slot "(int,int,bool)",
+#define VIREMO_SIGNAL_Own(slot) #slot "(int,int,bool)",
+#define VIREMO_SIGNAL_Stored(slot)
+#define VIREMO_SIGNAL(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, config, ...) \
+    VIREMO_SIGNAL_##config(slot)
+    VIREMO_ALL_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
+#undef VIREMO_SIGNAL_Stored
+#undef VIREMO_SIGNAL_Own
+#undef VIREMO_SIGNAL_Forward
+#define VIREMO_SIGNAL(slot, signal, ...) #signal "(int,int,bool)",
+    VIREMO_VIEW_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
-    "toggleActionSafe(int,int,bool)", "toggleTitleSafe(int,int,bool)", "togglePictureSafe(int,int,bool)",
-    "toggleGraphicSafe(int,int,bool)", "toggleActiveRegion(int,int,bool)",
-    "toggleLockPanZoom(int,int,bool)", "toggleParade(int,int,bool)", "toggleScopeWhite(int,int,bool)",
-    "toggleShowIllegal(int,int,bool)", "toggleOnlyLuma(int,int,bool)",
-    "toggleRgbHistogram(int,int,bool)", "toggleHsv(int,int,bool)", "toggleSpectra(int,int,bool)",
-    "toggleOverlap(int,int,bool)", "toggleColor(int,int,bool)", "toggleFullScale(int,int,bool)",
-    "toggleLowpass(int,int,bool)", "toggleOverlay(int,int,bool)", "toggle8BitProcessing(int,int,bool)",
+    "toggleLockPanZoom(int,int,bool)", "toggleShowIllegal(int,int,bool)",
     "toggleLissajousxy(int,int,bool)", "toggleLissajous(int,int,bool)", "togglePolar(int,int,bool)",
     "toggleAmpLinear(int,int,bool)", "toggleAmpLog(int,int,bool)", "toggleScaleLinear(int,int,bool)",
     "toggleScaleSqrt(int,int,bool)", "toggleScaleCbrt(int,int,bool)", "toggleScaleLog(int,int,bool)",
     "toggleScaleRLog(int,int,bool)", "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)",
-    "toggleHSShowCurve(int,int,bool)", "toggleWaveMvScope(int,int,int)",
-    "toggleWaveNITSScope(int,int,int)", "toggleWaveHiLoX2(int,int,int)",
+    "toggleWaveMvScope(int,int,int)", "toggleWaveNITSScope(int,int,int)", "toggleWaveHiLoX2(int,int,int)",
     "toggleAudMeterVType(int,int,int)", "toggleAudMeterConfig(int,int,int)",
     "toggleAudMeterOffset(int,int,int)", "toggleAudMeterTScale(int,int,int)",
     "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)",
@@ -49,8 +53,7 @@ const char *const kForwardedSignals[] = {
     "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
     "toggleSyncShowPos(int,int,bool)", "toggleSyncReadQr(int,int,bool)",
     "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
-    "toggleSyncCaptureUnit(int,int,int)", "toggleAudMeterTTrans(int,int,bool)",
-    "toggleSyncSrcClock(int,int,QString)"};
+    "toggleSyncCaptureUnit(int,int,int)", "toggleSyncSrcClock(int,int,QString)"};
 
 struct Wire {
     QMetaMethod signal;
@@ -246,28 +249,22 @@ using ShowSignal = void (S::*)(int, int);
 #define VIREMO_INT(slot, key) \
     void S::slot(int value) { forward(key, storedWord(uint32_t(value)), IntSignal(&S::slot), value); }
 
-VIREMO_BOOL(toggleGraticule, "graticule")
-VIREMO_BOOL(toggleActionSafe, "actionsafe")
-VIREMO_BOOL(toggleTitleSafe, "titlesafe")
-VIREMO_BOOL(toggleGraphicSafe, "graphicsafe")
-VIREMO_BOOL(toggleActiveRegion, "activeregion")
-VIREMO_BOOL(toggle8BitProcessing, "8bitprocessing")
-// Invert and Black, the chromaticity's last two rows, have slots of their own
-// below: each unchecks the other.
-#define VIREMO_OPTION(slot, key, ...) VIREMO_BOOL(slot, key)
-VIREMO_VECTOR_OPTIONS(VIREMO_OPTION)
-VIREMO_TRIANGLE_OPTIONS(VIREMO_OPTION)
+#define VIREMO_VIEW(slot, signal, key, ...) \
+    void S::slot(bool on) { forward(key, on, BoolSignal(&S::signal), on); }
+VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+// Rows of config Own have slots of their own below.
+#define VIREMO_CONFIG_Forward(slot, key) VIREMO_BOOL(slot, key)
+#define VIREMO_CONFIG_Stored(slot, key) VIREMO_BOOL(slot, key)
+#define VIREMO_CONFIG_Own(slot, key)
+#define VIREMO_OPTION(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, config, ...) \
+    VIREMO_CONFIG_##config(slot, key)
+VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_OPTION
-VIREMO_BOOL(toggleScopeWhite, "scopewhite")
+#undef VIREMO_CONFIG_Own
+#undef VIREMO_CONFIG_Stored
+#undef VIREMO_CONFIG_Forward
 VIREMO_BOOL(toggleShowIllegal, "showillegal")
-VIREMO_BOOL(toggleOnlyLuma, "onlyluma")
-VIREMO_BOOL(toggleRgbHistogram, "rgbhistogram")
-VIREMO_BOOL(toggleHsv, "hsv")
-VIREMO_BOOL(toggleSpectra, "spectra")
-VIREMO_BOOL(toggleOverlap, "overlap")
-VIREMO_BOOL(toggleColor, "color")
-VIREMO_BOOL(toggleOverlay, "overlay")
-VIREMO_BOOL(toggleST2084, "st2084")
 VIREMO_BOOL(toggleLissajousxy, "lissajousxy")
 VIREMO_BOOL(toggleLissajous, "lissajous")
 VIREMO_BOOL(togglePolar, "polar")
@@ -278,9 +275,6 @@ VIREMO_BOOL(toggleScaleSqrt, "scalesqrt")
 VIREMO_BOOL(toggleScaleCbrt, "scalecbrt")
 VIREMO_BOOL(toggleScaleLog, "scalelog")
 VIREMO_BOOL(toggleScaleRLog, "scalerlog")
-VIREMO_BOOL(toggleFullScale, "fullscale")
-VIREMO_BOOL(toggleHSShowCurve, "showcurve")
-VIREMO_BOOL(toggleLowpass, "lowpass")
 VIREMO_BOOL(toggleAudSpecMono, "audspecmono")
 VIREMO_BOOL(toggleAudSpecStereo, "audspecstereo")
 VIREMO_BOOL(toggleAudSpecShowRes, "audspecshowres")
@@ -312,11 +306,6 @@ VIREMO_INT(toggleSyncCaptureUnit, "synccaptureunit")
 
 #undef VIREMO_BOOL
 #undef VIREMO_INT
-
-void S::togglePictureFrame(bool on)
-{
-    forward("pictureframe", on, BoolSignal(&S::togglePictureSafe), on);
-}
 
 void S::toggleZoom(float zoom)
 {
@@ -430,30 +419,16 @@ void S::toggleUpdateAVHal(bool on)
         selectType(type, ShowSignal(&S::slot)); \
     }
 
-VIREMO_TYPE(showVector, QControlGroup::Vector)
-VIREMO_TYPE(showWave, QControlGroup::Wave)
-VIREMO_TYPE(showWaveRGB, QControlGroup::WaveRGB)
-VIREMO_TYPE(showHistogram, QControlGroup::Histogram)
-VIREMO_TYPE(showGamut, QControlGroup::Chromaticity)
-VIREMO_TYPE(showStatus, QControlGroup::Status)
-VIREMO_TYPE(showS2Timing, QControlGroup::IPTiming)
-VIREMO_TYPE(showAncMonitor, QControlGroup::AncMonitor)
-VIREMO_TYPE(showAudMeterT, QControlGroup::AudioMeters)
-VIREMO_TYPE(showAudMeterV, QControlGroup::SurroundMeters)
-VIREMO_TYPE(showAudMeterL, QControlGroup::LoudnessMeters)
-VIREMO_TYPE(showYCbCrVector, QControlGroup::YCbCrVector)
-VIREMO_TYPE(showChannelPlot, QControlGroup::ChannelPlot)
-VIREMO_TYPE(showYCPeak, QControlGroup::YCPeak)
-VIREMO_TYPE(showLumaQVector, QControlGroup::LumaQVector)
-VIREMO_TYPE(show3DColourCube, QControlGroup::ColorCube)
-VIREMO_TYPE(showLumaPeak, QControlGroup::LumaPeak)
-VIREMO_TYPE(showBarGamut, QControlGroup::BarGamut)
-VIREMO_TYPE(showLipSync, QControlGroup::AVSync)
-VIREMO_TYPE(showStreamInfo, QControlGroup::StreamInfo)
-VIREMO_TYPE(showAudSpectrum, QControlGroup::AudioSpectrum)
-VIREMO_TYPE(showAudVector, QControlGroup::AudioVector)
-VIREMO_TYPE(showAudPhase, QControlGroup::AudioPhase)
-VIREMO_TYPE(showAudHisto, QControlGroup::AudioHistogram)
-VIREMO_TYPE(showAudWave, QControlGroup::AudioWave)
-
+// The scope-type table's rows whose Scope Config slot selects the type; the
+// others have a body of their own (Picture) or none.
+#define VIREMO_TYPE_Selects(slot, type) VIREMO_TYPE(slot, scopetype::type)
+#define VIREMO_TYPE_Own(slot, type)
+#define VIREMO_TYPE_None(slot, type)
+#define VIREMO_ROW(control, code, slot, http, label, key, otherKey, keyShows, config) \
+    VIREMO_TYPE_##config(slot, control)
+VIREMO_SCOPE_TYPES(VIREMO_ROW)
+#undef VIREMO_ROW
+#undef VIREMO_TYPE_None
+#undef VIREMO_TYPE_Own
+#undef VIREMO_TYPE_Selects
 #undef VIREMO_TYPE

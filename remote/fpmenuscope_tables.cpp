@@ -2,41 +2,62 @@
 // (only their first 10 characters show), kinds and menu-value item ids.
 #include "fpmenuscope.h"
 
+#include "optioncatalogue.h"
+
+#include <initializer_list>
+
 namespace {
 
+// The options' items come from the catalogue by store key.
 enum MenuValueItem : uint32_t {
-    MVI_FULL_SCALE = 7,
+    MVI_FULL_SCALE = optionMenuItem("fullscale"),
     MVI_INTENSITY = 3,
     MVI_BRIGHTNESS = 5,
-    MVI_ACTION_SAFE = 101,
-    MVI_TITLE_SAFE = 102,
-    MVI_PICTURE_FRAME = 103,
-    MVI_GRAPHIC_SAFE = 104,
-    MVI_ACTIVE_REGION = 105,
-    MVI_GRATICULE = 201,
-    MVI_MARKS100 = 203,
-    MVI_MARKS75 = 204,
-    MVI_ANGLE_MARKER = 205,
-    MVI_SKIN_TONE = 206,
+    MVI_ACTION_SAFE = optionMenuItem("actionsafe"),
+    MVI_TITLE_SAFE = optionMenuItem("titlesafe"),
+    MVI_PICTURE_FRAME = optionMenuItem("pictureframe"),
+    MVI_GRAPHIC_SAFE = optionMenuItem("graphicsafe"),
+    MVI_ACTIVE_REGION = optionMenuItem("activeregion"),
+    MVI_GRATICULE = optionMenuItem("graticule"),
+    MVI_MARKS100 = optionMenuItem("marks100"),
+    MVI_MARKS75 = optionMenuItem("marks75"),
+    MVI_ANGLE_MARKER = optionMenuItem("anglemarker"),
+    MVI_SKIN_TONE = optionMenuItem("skintone"),
     MVI_SCALE_TYPE = 301,
-    MVI_PARADE = 302,
-    MVI_SCOPE_WHITE = 303,
-    MVI_ONLY_LUMA = 305,
-    MVI_COLOR = 505,
-    MVI_TRI_601 = 601,
-    MVI_CHROMA_INVERT = 616,
-    MVI_CHROMA_BLACK = 617,
+    MVI_PARADE = optionMenuItem("showparade"),
+    MVI_SCOPE_WHITE = optionMenuItem("scopewhite"),
+    MVI_ONLY_LUMA = optionMenuItem("onlyluma"),
+    MVI_COLOR = optionMenuItem("color"),
+    MVI_TRI_601 = optionMenuItem("triangle601"),
+    MVI_TRI_ADOBE_RGB = optionMenuItem("triangle_ADOBERGB"),
+    MVI_CHROMA_INVERT = optionMenuItem("invertchromacity"),
+    MVI_CHROMA_BLACK = optionMenuItem("blackchromacity"),
     MVI_AUDVECTOR_TYPE = 1001,
     MVI_AUDHIST_LOG = 1002,
     MVI_AUDHIST_SCALE = 1003,
 };
+// A key the catalogue does not hold would give item 0.
+constexpr bool allInCatalogue(std::initializer_list<uint32_t> items)
+{
+    for (const uint32_t item : items)
+        if (item == 0)
+            return false;
+    return true;
+}
+static_assert(allInCatalogue({MVI_FULL_SCALE, MVI_ACTION_SAFE, MVI_TITLE_SAFE, MVI_PICTURE_FRAME, MVI_GRAPHIC_SAFE,
+                              MVI_ACTIVE_REGION, MVI_GRATICULE, MVI_MARKS100, MVI_MARKS75, MVI_ANGLE_MARKER,
+                              MVI_SKIN_TONE, MVI_PARADE, MVI_SCOPE_WHITE, MVI_ONLY_LUMA, MVI_COLOR, MVI_TRI_601,
+                              MVI_TRI_ADOBE_RGB, MVI_CHROMA_INVERT, MVI_CHROMA_BLACK}),
+              "every option item is in the catalogue");
 
-// Triangles 601 to 615 in item order.
+// The triangles in item order, one number each.
 const char *const kTriangleLabels[] = {
     "Trngl 601 ", "Trngl 709 ", "Trngl 2020", "Trngl P3  ", "Trngl ACES AP0",
     "Trngl ACES AP1", "Trngl Arri Wide Gamut 3", "Trngl BMD Wide Gamut 5",
     "Trngl DaVinci Wide Gamut", "Trngl Canon Cinema Gamut", "Trngl V Gamut",
     "Trngl RED Wide Gamut RGB", "Trngl S-Gamut", "Trngl ProPhoto RGB", "Trngl Adobe RGB"};
+static_assert(MVI_TRI_ADOBE_RGB - MVI_TRI_601 + 1 == sizeof kTriangleLabels / sizeof kTriangleLabels[0],
+              "one label per triangle item");
 
 struct Builder {
     const char *code;

@@ -4,6 +4,7 @@
 #include "scopetypes.h"
 
 #include <cctype>
+#include <iterator>
 #include <vector>
 
 namespace http {
@@ -27,31 +28,15 @@ const CommandWord kCommands[] = {
 constexpr SettingKind B = SettingKind::Bool;
 constexpr SettingKind I = SettingKind::Int;
 
-const SettingKey kSettingKeys[] = {
-    {"activepicture", 101, B, true},
-    {"graphicsafe", 104, B, true},
-    {"picturesafe", 103, B, true},
-    {"activeregion", 105, B, true},
-    {"titlesafe", 102, B, true},
-    {"graticule", 201, B, true},
-#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, menu, http, ...) {http, menu, B, true},
-    VIREMO_VECTOR_OPTIONS(VIREMO_SETTING)
-#undef VIREMO_SETTING
-    {"color", 505, B, true},
+// The settings that are no catalogue option: numbers, and the switches of
+// groups and views the catalogue leaves to their own tables.
+const SettingKey kOtherSettingKeys[] = {
     {"intensity", 3, I, true, 0, 100},
     {"brightness", 5, I, true, 0, 100},
-    {"showparade", 302, B, true},
-    {"onlyluma", 305, B, true},
-    {"scopewhite", 303, B, true},
     {"scaletype", 301, I, true},
-    {"fullscale", 7, B, true},
-#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, menu, http, ...) {http, menu, B, true},
-    VIREMO_CHROMATICITY_OPTIONS(VIREMO_SETTING)
-#undef VIREMO_SETTING
     {"histogramtype", 501, I, true},
     {"showcurve", 503, I, true},
     {"ycbcrvectormarks", 1401, B, true},
-    {"ycbcrvectorcolor", 505, B, true},
     {"audvectortype", 1001, I, true},
     {"audhistlog", 1002, I, true},
     {"audhistscale", 1003, I, true},
@@ -60,8 +45,6 @@ const SettingKey kSettingKeys[] = {
     {"lineselect", 108, B, true},
     {"wavehilo", 306, I, true},
     {"maxhdr", 309, I, false},
-    {"overlay", 308, B, true},
-    {"lowpass", 307, B, true},
     {"audspecchan", 1302, I, true},
     {"audspecmono", 1303, B, true},
     {"audspecstereo", 1304, B, true},
@@ -132,7 +115,26 @@ Table<ScopeName> scopeNames()
     }();
     return {rows.data(), rows.size()};
 }
-Table<SettingKey> settingKeys() { return table(kSettingKeys); }
+Table<SettingKey> settingKeys()
+{
+    // The catalogue's Bool settings (each of a row's names answers its first
+    // menu item), then the others. No word begins another, so the order does
+    // not change a match.
+    static const std::vector<SettingKey> rows = [] {
+        std::vector<SettingKey> out;
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, http, ...) out.push_back({http, menu, B, true});
+        VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, quiet, menus, http, ...) \
+    for (const char *word : http) \
+        out.push_back({word, (menus).first(), B, true});
+        VIREMO_ALL_OPTIONS(VIREMO_SETTING)
+#undef VIREMO_SETTING
+        out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
+        return out;
+    }();
+    return {rows.data(), rows.size()};
+}
 Table<DisplayMode> displayModes() { return table(kDisplayModes); }
 Table<Button> buttons() { return table(kButtons); }
 

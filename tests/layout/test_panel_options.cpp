@@ -3,6 +3,7 @@
 #include "drawflagword.h"
 #include "httptables.h"
 #include "optioncatalogue.h"
+#include "optionreplay.h"
 #include "optionword.h"
 #include "paneloptions.h"
 #include "quadrantstore.h"
@@ -10,6 +11,7 @@
 #include "settingsvmo.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -161,53 +163,109 @@ TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
 }
 
 // Each row of the option catalogue reaches its own bit by its stored key, by
-// its menu item and by its HTTP name, both ways: a reader that took the wrong
-// column, or treated an inverted bit as a plain one, would miss.
+// each of its menu items and by each of its HTTP names, both ways: a reader
+// that took the wrong column, treated an inverted bit as a plain one, or left
+// out a row's second menu item or name, would miss. The view rows reach their
+// view switch and replay effect the same ways.
 TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
 {
     const struct {
         const char *key;
-        bool inverted;
+        OptionKind kind;
         uint32_t bits;
-        int type;
-        uint32_t menu;
-        const char *http;
+        OptionTypes types;
+        OptionTypes quiet;
+        OptionMenus menus;
+        OptionWords http;
     } rows[] = {
-#define VIREMO_ROW(slot, key, label, control, kind, bits, types, menu, http, ...) \
-    {key, OptionKind::kind == OptionKind::Inverted, bits, scopetype::types, menu, http},
-        VIREMO_VECTOR_OPTIONS(VIREMO_ROW)
-        VIREMO_CHROMATICITY_OPTIONS(VIREMO_ROW)
+#define VIREMO_ROW(slot, key, label, control, kind, bits, types, quiet, menus, http, ...) \
+    {key, OptionKind::kind, bits, types, quiet, menus, http},
+        VIREMO_ALL_OPTIONS(VIREMO_ROW)
 #undef VIREMO_ROW
     };
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
-        // A row without a menu item has no HTTP name either.
-        const http::SettingKey *setting = row.http ? http::findWord(http::settingKeys(), row.http) : nullptr;
-        if (row.http) {
-            ASSERT_NE(setting, nullptr);
-            EXPECT_EQ(setting->item, row.menu);
-            EXPECT_EQ(setting->kind, http::SettingKind::Bool);
-        } else {
-            EXPECT_EQ(row.menu, 0u);
+        // Every HTTP name answers the row's first menu item, as a Bool setting.
+        for (const char *word : row.http) {
+            const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
+            ASSERT_NE(setting, nullptr) << word;
+            EXPECT_STREQ(setting->word, word);
+            EXPECT_EQ(setting->item, row.menus.first()) << word;
+            EXPECT_EQ(setting->kind, http::SettingKind::Bool) << word;
         }
+        // Every type that replays the key, mirrored or not.
+        std::vector<uint32_t> types(row.types.begin(), row.types.end());
+        types.insert(types.end(), row.quiet.begin(), row.quiet.end());
+        ASSERT_FALSE(types.empty());
         for (const bool on : {true, false}) {
-            const uint32_t expected = on != row.inverted ? row.bits : 0;
-            SetUp();
-            count = 0;
-            put("10", "type", row.type);
-            for (const auto &other : rows)
-                put("10", other.key, !on);
-            put("10", row.key, on);
-            options(6).checkDisplayCount();
-            EXPECT_EQ(flags[panel] & row.bits, expected) << "stored " << on;
-            if (!setting)
-                continue;
-            flags[panel] = on ? 0 : ~0u;
-            EXPECT_EQ(options(6).menuValueBool(setting->item, 1, 0, on), on);
-            EXPECT_EQ(flags[panel] & row.bits, expected) << "menu " << on;
-            EXPECT_EQ(flags[panel] & ~row.bits, on ? 0 : ~row.bits) << "menu " << on;
+            const uint32_t expected = on != (row.kind == OptionKind::Inverted) ? row.bits : 0;
+            for (const uint32_t type : types) {
+                SetUp();
+                count = 0;
+                put("10", "type", int(type));
+                // The other rows stored the other way; an overlay stored on
+                // would turn the parade on as well, so it stays off.
+                for (const auto &other : rows)
+                    put("10", other.key, other.kind == OptionKind::Overlay ? false : !on);
+                put("10", row.key, on);
+                // A histogram's stored type, replayed after its flags, sets
+                // the RGB and luma bits again: it is stored to agree.
+                if (type == DT_HISTOGRAM)
+                    put("10", "histotype", histogramType(expected));
+                options(6).checkDisplayCount();
+                EXPECT_EQ(flags[panel] & row.bits, expected) << "stored " << on << " type " << type;
+            }
+            for (const uint32_t item : row.menus) {
+                flags[panel] = on ? 0 : ~0u;
+                EXPECT_EQ(options(6).menuValueBool(item, 1, 0, on), on) << item;
+                EXPECT_EQ(flags[panel] & row.bits, expected) << "menu " << item << " " << on;
+                EXPECT_EQ(flags[panel] & ~row.bits, on ? 0 : ~row.bits) << "menu " << item << " " << on;
+            }
         }
+    }
+
+    const struct {
+        const char *key;
+        ViewSwitch view;
+        OptionReplay::Effect effect;
+        uint32_t menu;
+        const char *http;
+    } views[] = {
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, http, ...) \
+    {key, ViewSwitch::view, OptionReplay::Effect::view, menu, http},
+        VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+    };
+    for (const auto &row : views) {
+        SCOPED_TRACE(row.key);
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(setting->item, row.menu);
+        for (const bool on : {true, false}) {
+            for (const uint32_t type : {uint32_t(DT_PICTURE), uint32_t(DT_PICTURE_VIEW)}) {
+                uint32_t word = 0;
+                const OptionReplay::Step step = OptionReplay::replayOption(type, row.key, on, word);
+                EXPECT_TRUE(step.applied);
+                EXPECT_EQ(step.effect, row.effect);
+            }
+            EXPECT_EQ(options(6).menuValueBool(row.menu, 1, 0, on), on);
+            EXPECT_EQ(view.switches[int(row.view)], on);
+        }
+    }
+}
+
+// A quadrant's stored values: every key once, the type first; each default
+// belongs to a stored key.
+TEST_F(PanelOptionsTest, StoredKeysAreUniqueAndDefaultsBelongToThem)
+{
+    const QStringList &items = QuadrantStore::allItems();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.first(), "type");
+    EXPECT_EQ(QSet<QString>(items.begin(), items.end()).size(), items.size());
+    for (const auto &entry : QuadrantStore::defaults()) {
+        EXPECT_TRUE(items.contains(entry.first)) << entry.first.toStdString();
+        EXPECT_EQ(QuadrantStore::defaultOf(entry.first), entry.second) << entry.first.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "fakecommandtarget.h"
 #include "httpcommand.h"
 #include "httpeventfiles.h"
+#include "httptables.h"
 #include "testfiles.h"
 
 #include <QFile>
@@ -117,6 +118,18 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         EXPECT_EQ(run(c.request, target), c.reply) << c.request;
         EXPECT_EQ(target.calls, c.calls) << c.request;
     }
+}
+
+// The setting table is built from several tables in no order that matters
+// only because no word begins another (a request's key is matched by its
+// beginning): two words that did would answer by their order.
+TEST(HttpCommand, NoSettingWordBeginsAnother)
+{
+    for (const http::SettingKey &a : http::settingKeys())
+        for (const http::SettingKey &b : http::settingKeys())
+            if (&a != &b) {
+                EXPECT_FALSE(http::beginsWith(b.word, a.word)) << a.word << " begins " << b.word;
+            }
 }
 
 TEST(HttpCommand, GetScopeIndexFollowsThePanelCount)

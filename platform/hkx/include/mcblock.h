@@ -44,6 +44,12 @@ inline constexpr uint32_t MCMD_MASK_VALUE = MCMD_VALID_VALUECMD | MCMD_VALID_VAL
 inline constexpr uint32_t MCMD_MASK_VALUES =
     MCMD_VALID_VALUECMD | MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
 inline constexpr uint32_t MCMD_MASK_VALUE_TEXT = MCMD_VALID_VALUECMD | MCMD_VALID_VALUE | MCMD_VALID_TEXT;
+// A surround meter layout (MCV_AUDIO_SURROUND) other than stereo (code 0)
+// carries this bit beside the value: it marks `value` as a layout of more
+// than two channels. The board layer journals it with the block; a stereo
+// layout goes without it.
+inline constexpr uint32_t MCMD_VALID_SURROUND_LAYOUT = 0x2000000;
+inline constexpr uint32_t MCMD_MASK_SURROUND_LAYOUT = MCMD_MASK_VALUE | MCMD_VALID_SURROUND_LAYOUT;
 // Every word a mask bit names: the values, `index`, `extra1` and the text
 // (a panel's draw record, whose rectangle in `extra2`/`extra3` the text bit
 // marks; an IP flow with its addresses in the text).
