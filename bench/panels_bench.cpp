@@ -1,5 +1,6 @@
 // Scope panels on the simulated board: per panel, frames the board offered
-// against frames shown (repaints carrying a new frame time), paint time
+// against frames shown (repaints carrying a new frame time) and kept (frames
+// the board named by the image the panel already showed), paint time
 // median and p99, and the GUI thread's idle share. Line-mesh panels also
 // print the rate their paint time allows (a calibration of repeated paints
 // of the same mesh) beside the rate reached. Layouts: one picture panel
@@ -181,8 +182,11 @@ void run(const Layout &layout, int seconds)
     QTest::qWait(1500);  // textures, draw-state changes and graticules settle
 
     PaintMeter meter(panels);
-    for (GLVideo *p : panels)
+    std::vector<uint64_t> keptBefore;
+    for (GLVideo *p : panels) {
         p->installEventFilter(&meter);
+        keptBefore.push_back(p->framesKeptOnScreen());
+    }
     auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
     const qint64 busyBefore = app->busyNs(), composesBefore = app->composes();
     QElapsedTimer wall;
@@ -199,13 +203,21 @@ void run(const Layout &layout, int seconds)
 
     for (size_t i = 0; i < panels.size(); ++i) {
         const PanelStats &s = meter.stats()[i];
-        std::printf("panel %zu %-13s %4dx%-4d offered %6u shown %6d missed %6d paint median %6.2f ms p99 %6.2f ms",
-                    i, typeName(layout.types[i]), panels[i]->width(), panels[i]->height(), offered, s.shown,
-                    std::max(0, int(offered) - s.shown), percentile(s.paintMs, 0.5), percentile(s.paintMs, 0.99));
+        // Frames the board named by an image the panel already showed are
+        // kept without a paint: a steady picture (a meter on a steady tone),
+        // or the board still computing the panel's next image. Printed apart
+        // and not counted as new.
+        const int kept = int(panels[i]->framesKeptOnScreen() - keptBefore[i]);
+        const int shown = s.shown;
+        std::printf("panel %zu %-13s %4dx%-4d offered %6u shown %6d kept %6d missed %6d paint median %6.2f ms "
+                    "p99 %6.2f ms",
+                    i, typeName(layout.types[i]), panels[i]->width(), panels[i]->height(), offered, shown, kept,
+                    std::max(0, int(offered) - shown - kept), percentile(s.paintMs, 0.5),
+                    percentile(s.paintMs, 0.99));
         // New pictures a second beside their target: every panel of the
         // default view at least 30, one or two panels at least 50.
         const int target = layout.fullScreen ? 0 : layout.count == 6 ? 30 : layout.count <= 2 ? 50 : 0;
-        std::printf(" new %5.1f/s", double(s.shown) / seconds);
+        std::printf(" new %5.1f/s", double(shown) / seconds);
         if (target > 0)
             std::printf(" (target >= %d/s)", target);
         if (isLineMesh(layout.types[i])) {
@@ -219,7 +231,7 @@ void run(const Layout &layout, int seconds)
             }
             const double perPaint = double(t.nsecsElapsed()) / 1e6 / kCalibration;
             const double bound = std::min(1000.0 / perPaint, double(offered) / seconds);
-            const double rate = double(s.shown) / seconds;
+            const double rate = double(shown) / seconds;
             std::printf(" rate %5.1f/s bound %5.1f/s (%3.0f %%)", rate, bound, bound > 0 ? 100 * rate / bound : 0);
         }
         std::printf("\n");

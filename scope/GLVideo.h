@@ -151,6 +151,9 @@ public:
     uint32_t lastShownFrameTime() const { return m_lastShownMs; }
     // Paint passes drawn so far.
     uint64_t paints() const { return m_paints; }
+    // New frames taken as shown without a paint: the panel already showed
+    // the board's image of them.
+    uint64_t framesKeptOnScreen() const { return m_framesKept; }
     bool graticuleDirty() const { return m_graticuleDirty; }
     bool hasGraticulePixmap() const;
     // A copy of the graticule pixmap (null when there is none).
@@ -296,6 +299,7 @@ private:
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;
     uint64_t m_paints = 0;
+    uint64_t m_framesKept = 0;
     // The board's image the framebuffer shows, as the board names it: set
     // by a paint that drew the picture whole with every plane filled and
     // nothing of its state changing under it (m_framebufferCurrent), so a

@@ -103,10 +103,12 @@ void GLVideo::refresh_gl()
         // nothing that changed) is taken as shown without drawing: the
         // panel already shows that image. The tick keeps its pace, so the
         // next change shows at the next frame.
-        if (m_showAll || !showsBoardImage(board))
+        if (m_showAll || !showsBoardImage(board)) {
             update();
-        else
+        } else {
             m_answers.answered(now, ft);
+            ++m_framesKept;
+        }
         if (m_showTimes) {
             if (d.missed)
                 ErrOut("MISSED ");
