@@ -507,18 +507,25 @@ TEST_P(StoredLayoutsShowTheirPanels, AsTheEngineDrawsThem)
     ASSERT_FALSE(bars.isNull()) << "ffmpeg did not render the simulator's frame";
     storeLayout(count);
     e2e::resetJournal(); // the panels' words, for the references
-    e2e::Program viremo;
-    ASSERT_TRUE(viremo.started());
-    const QString window = mainWindowOf(viremo.pid());
+    // Ended once its last photograph is taken: the references are drawn with
+    // the whole machine, not beside a program still painting six panels at
+    // the input's rate. The journal keeps the panels' words.
+    std::optional<e2e::Program> viremo;
+    viremo.emplace();
+    ASSERT_TRUE(viremo->started());
+    const QString window = mainWindowOf(viremo->pid());
     ASSERT_FALSE(window.isEmpty());
     const QString name = change == Change::None ? QString("layout%1").arg(count)
                                                 : QString("layout%1-%2").arg(count).arg(changeName(change));
     const QImage plain = settledShot(window, count, change == Change::None ? name : name + "-before");
     ASSERT_FALSE(plain.isNull());
     EXPECT_GE(plain.width(), 1000);
-    const TraceFigures before = checkPanels(plain, count, dir, bars, Look{}, "plain");
-    if (change == Change::None)
+    if (change == Change::None) {
+        viremo.reset();
+        checkPanels(plain, count, dir, bars, Look{}, "plain");
         return;
+    }
+    const TraceFigures before = checkPanels(plain, count, dir, bars, Look{}, "plain");
 
     const QSize view(plain.width() - kSideColumn, plain.height());
     Look look;
@@ -541,6 +548,7 @@ TEST_P(StoredLayoutsShowTheirPanels, AsTheEngineDrawsThem)
     }
     const QImage changed = settledShot(window, count, name);
     ASSERT_FALSE(changed.isNull());
+    viremo.reset();
     const TraceFigures after = checkPanels(changed, count, dir, bars, look, changeName(change));
     // Each figure beside the plain one. They may differ by a few dB where the
     // program and the reference take a shrunk texture's samples from windows
