@@ -42,20 +42,12 @@ const ToggleRow kToggleRows[] = {
     VIREMO_SHARED_OPTIONS(VIREMO_BOX)
 #undef VIREMO_VIEW
 #undef VIREMO_BOX
-    {"lissajousxy", Target::Radio, CG::RadLissajousxy},
-    {"lissajous", Target::Radio, CG::RadLissajous},
-    {"polar", Target::Radio, CG::RadPolar},
-    {"amplinear", Target::GroupButton, CG::GrpAmplitude, "Amp Linear"},
-    {"amplog", Target::GroupButton, CG::GrpAmplitude, "Amp Log", true},
-    {"scalelinear", Target::GroupButton, CG::GrpScale, "Scale Linear"},
-    {"scalesqrt", Target::GroupButton, CG::GrpScale, "Scale Sqrt"},
-    {"scalecbrt", Target::GroupButton, CG::GrpScale, "Scale Cbrt"},
-    {"scalelog", Target::GroupButton, CG::GrpScale, "Scale Log"},
-    {"scalerlog", Target::GroupButton, CG::GrpScale, "Scale RLog"},
-    {"audspecmono", Target::GroupButton, CG::GrpSpecChannels, "Mono"},
-    {"audspecstereo", Target::GroupButton, CG::GrpSpecChannels, "Stereo"},
-    {"audspecamplin", Target::Radio, CG::RadSpecAmpLin},
-    {"audspecamplog", Target::Radio, CG::RadSpecAmpLog},
+    // A radio group's member matches its whole key alone: "lissajous" begins
+    // "lissajousxy" and "amplog" ends "audspecamplog".
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, ...) \
+    {key, (button) ? Target::GroupButton : Target::Radio, CG::control, button, true},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
     {"audspecshowres", Target::Box, CG::ChkShowResolution},
     {"showcurve", Target::Box, CG::ChkShowCurve},
     {"marksYCb100", Target::Marks, CG::DdMarks},
@@ -122,11 +114,8 @@ void QControlGroup::selectDropDownData(DropDown id, int value, bool lastMatch)
 
 void QControlGroup::setToggleValue(QString key, bool state)
 {
-    bool lissajousxy = false;
     for (const ToggleRow &row : kToggleRows) {
         if (!matches(key, row.word, row.equal))
-            continue;
-        if (row.id == RadLissajous && row.target == Target::Radio && lissajousxy)
             continue;
         switch (row.target) {
         case Target::Box:
@@ -134,8 +123,6 @@ void QControlGroup::setToggleValue(QString key, bool state)
                 box->setChecked(state);
             break;
         case Target::Radio:
-            if (row.id == RadLissajousxy)
-                lissajousxy = true;
             if (QRadioButton *radio = m_radios[row.id])
                 radio->setChecked(state);
             break;

@@ -181,6 +181,47 @@ using OptionWords = OptionList<const char *, 2>;
     X(toggleHSShowCurve, "showcurve", nullptr, none, Flag, DF_HS_CURVE, OptionTypes(DT_HISTOGRAM), OptionTypes(), \
       OptionMenus(), OptionWords(), Unstored, false, Forward, 55)
 
+// The members of the radio groups: one of a group is on at a time. Setting a
+// member puts its bit in the group's field (the audio histogram's linear
+// scale is the field with no bit set); the store writes the other members
+// off. Columns of X(slot, key, group, bit, type, control, button, menus, http,
+//                   on, position):
+//   group    the group's field (drawflags.h); with the type, it names the group
+//   type     the one scope type (DT_ code) whose panels replay the member
+//   control  the option panel's control: a radio button (button nullptr) or a
+//            radio group whose button has the text button
+//   menus, http, position as in the main format (the HTTP settings are Bool)
+//   on       the stored default: true, false, or NoDefault (none written)
+#define VIREMO_GROUP_OPTIONS(X) \
+    X(toggleLissajousxy, "lissajousxy", DF_VECTOR_MODE, DF_LISSAJOUS_XY, DT_AUDIO_VECTOR, RadLissajousxy, nullptr, \
+      OptionMenus(1, 1101), OptionWords(), true, 35) \
+    X(toggleLissajous, "lissajous", DF_VECTOR_MODE, DF_LISSAJOUS, DT_AUDIO_VECTOR, RadLissajous, nullptr, \
+      OptionMenus(1102), OptionWords(), NoDefault, 36) \
+    X(togglePolar, "polar", DF_VECTOR_MODE, DF_POLAR, DT_AUDIO_VECTOR, RadPolar, nullptr, OptionMenus(1103), \
+      OptionWords(), NoDefault, 37) \
+    X(toggleAmpLinear, "amplinear", DF_AMP, DF_AMP_LINEAR, DT_AUDIO_HISTOGRAM, GrpAmplitude, "Amp Linear", \
+      OptionMenus(), OptionWords(), true, 38) \
+    X(toggleAmpLog, "amplog", DF_AMP, DF_AMP_LOG, DT_AUDIO_HISTOGRAM, GrpAmplitude, "Amp Log", OptionMenus(), \
+      OptionWords(), NoDefault, 39) \
+    X(toggleScaleLinear, "scalelinear", DF_SCALE, 0, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Linear", OptionMenus(), \
+      OptionWords(), true, 40) \
+    X(toggleScaleSqrt, "scalesqrt", DF_SCALE, DF_SCALE_SQRT, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Sqrt", \
+      OptionMenus(), OptionWords(), NoDefault, 41) \
+    X(toggleScaleCbrt, "scalecbrt", DF_SCALE, DF_SCALE_CBRT, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Cbrt", \
+      OptionMenus(), OptionWords(), NoDefault, 42) \
+    X(toggleScaleLog, "scalelog", DF_SCALE, DF_SCALE_LOG, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Log", OptionMenus(), \
+      OptionWords(), NoDefault, 43) \
+    X(toggleScaleRLog, "scalerlog", DF_SCALE, DF_SCALE_RLOG, DT_AUDIO_HISTOGRAM, GrpScale, "Scale RLog", \
+      OptionMenus(), OptionWords(), NoDefault, 44) \
+    X(toggleAudSpecMono, "audspecmono", DF_SPEC_CHANNELS, DF_SPEC_MONO, DT_AUDIO_SPECTRUM, GrpSpecChannels, "Mono", \
+      OptionMenus(1303), OptionWords("audspecmono"), true, 71) \
+    X(toggleAudSpecStereo, "audspecstereo", DF_SPEC_CHANNELS, DF_SPEC_STEREO, DT_AUDIO_SPECTRUM, GrpSpecChannels, \
+      "Stereo", OptionMenus(1304), OptionWords("audspecstereo"), false, 72) \
+    X(toggleAudSpecAmpLin, "audspecamplin", DF_SPEC_AMP, DF_SPEC_AMP_LIN, DT_AUDIO_SPECTRUM, RadSpecAmpLin, nullptr, \
+      OptionMenus(1306), OptionWords("audspeclin"), true, 75) \
+    X(toggleAudSpecAmpLog, "audspecamplog", DF_SPEC_AMP, DF_SPEC_AMP_LOG, DT_AUDIO_SPECTRUM, RadSpecAmpLog, nullptr, \
+      OptionMenus(1307), OptionWords("audspeclog"), false, 76)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \
@@ -189,8 +230,8 @@ using OptionWords = OptionList<const char *, 2>;
     VIREMO_SHARED_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
-// The other values a quadrant stores: the type, numbers, coded fields, the
-// members of radio groups and the A/V sync settings. Their controls, slots and
+// The other values a quadrant stores: the type, numbers, coded fields and the
+// A/V sync settings. Their controls, slots and
 // replay keep tables of their own; the store takes their keys, places and
 // defaults from here. Columns of X(key, position, default); NoDefault: the
 // store writes none.
@@ -201,16 +242,6 @@ inline constexpr NoDefaultValue NoDefault{};
     X("type", 0, NoDefault) \
     X("marksYCb100", 10, true) \
     X("mag", 33, 1.0) \
-    X("lissajousxy", 35, true) \
-    X("lissajous", 36, NoDefault) \
-    X("polar", 37, NoDefault) \
-    X("amplinear", 38, true) \
-    X("amplog", 39, NoDefault) \
-    X("scalelinear", 40, true) \
-    X("scalesqrt", 41, NoDefault) \
-    X("scalecbrt", 42, NoDefault) \
-    X("scalelog", 43, NoDefault) \
-    X("scalerlog", 44, NoDefault) \
     X("intensity", 45, 50) \
     X("quality", 46, 100) \
     X("gratBrightness", 47, 50) \
@@ -226,12 +257,8 @@ inline constexpr NoDefaultValue NoDefault{};
     X("audmeteroffset", 68, 0) \
     X("audtscale", 69, 1) \
     X("audspecwindow", 70, 0x3000000) \
-    X("audspecmono", 71, true) \
-    X("audspecstereo", 72, false) \
     X("audspecchan", 73, 0) \
     X("audspecshowres", 74, true) \
-    X("audspecamplin", 75, true) \
-    X("audspecamplog", 76, false) \
     X("audspecscale", 77, 0x1000) \
     X("audspecfunc", 78, 0) \
     X("syncpattern", 79, 0x3000000) \
@@ -259,6 +286,9 @@ inline constexpr OptionItem kOptionItems[] = {
 #define VIREMO_ITEM(slot, key, label, control, kind, bits, types, quiet, menus, ...) {key, (menus).first()},
     VIREMO_ALL_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, ...) {key, (menus).first()},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
 };
 
 constexpr uint32_t optionMenuItem(const char *key)

@@ -30,13 +30,14 @@ constexpr uint32_t kTextMask = MCMD_MASK_VALUE_TEXT;
 // Room for text in a block, its terminating zero excluded.
 constexpr size_t kMaxText = sizeof(MEDIACMD::text) - 1;
 
-enum class BoolKind { Flag, Inverted, VectorMode, SpecChannels, SpecAmp, View, Freeze, LineSelect, YCbMarks };
+enum class BoolKind { Flag, Inverted, GroupMember, View, Freeze, LineSelect, YCbMarks };
 
 struct BoolItem {
     OptionMenus items;
     BoolKind kind;
     uint32_t bit;
     ViewSwitch view = ViewSwitch::ActionSafe;
+    uint32_t group = 0; // a group member's field
 };
 
 // A catalogue row's menu items set its bit as the row's kind says: the parade
@@ -48,10 +49,6 @@ constexpr BoolKind boolKind(OptionKind kind)
 }
 
 const BoolItem kBoolItems[] = {
-    {OptionMenus(1), BoolKind::VectorMode, DF_LISSAJOUS_XY},
-    {OptionMenus(1101), BoolKind::VectorMode, DF_LISSAJOUS_XY},
-    {OptionMenus(1102), BoolKind::VectorMode, DF_LISSAJOUS},
-    {OptionMenus(1103), BoolKind::VectorMode, DF_POLAR},
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) \
     {OptionMenus(menu), BoolKind::View, 0, ViewSwitch::view},
     VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
@@ -64,11 +61,11 @@ const BoolItem kBoolItems[] = {
     {menus, boolKind(OptionKind::kind), bits},
     VIREMO_ALL_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
-    {OptionMenus(1303), BoolKind::SpecChannels, DF_SPEC_MONO},
-    {OptionMenus(1304), BoolKind::SpecChannels, DF_SPEC_STEREO},
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, ...) \
+    {menus, BoolKind::GroupMember, bit, ViewSwitch::ActionSafe, group},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
     {OptionMenus(1305), BoolKind::Flag, DF_SPEC_SHOW_RES},
-    {OptionMenus(1306), BoolKind::SpecAmp, DF_SPEC_AMP_LIN},
-    {OptionMenus(1307), BoolKind::SpecAmp, DF_SPEC_AMP_LOG},
     {OptionMenus(1401), BoolKind::YCbMarks, 0},
 };
 
@@ -109,9 +106,7 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
         switch (found->kind) {
         case BoolKind::Flag: setFlag(column, row, found->bit, value); break;
         case BoolKind::Inverted: setFlag(column, row, found->bit, !value); break;
-        case BoolKind::VectorMode: setGroupMember(column, row, DF_VECTOR_MODE, found->bit, value); break;
-        case BoolKind::SpecChannels: setGroupMember(column, row, DF_SPEC_CHANNELS, found->bit, value); break;
-        case BoolKind::SpecAmp: setGroupMember(column, row, DF_SPEC_AMP, found->bit, value); break;
+        case BoolKind::GroupMember: setGroupMember(column, row, found->group, found->bit, value); break;
         case BoolKind::YCbMarks:
             setFlag(column, row, DF_MARKS100_OFF, !value);
             setFlag(column, row, DF_MARKS75_OFF, value);

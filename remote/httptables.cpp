@@ -46,14 +46,10 @@ const SettingKey kOtherSettingKeys[] = {
     {"wavehilo", 306, I, true},
     {"maxhdr", 309, I, false},
     {"audspecchan", 1302, I, true},
-    {"audspecmono", 1303, B, true},
-    {"audspecstereo", 1304, B, true},
     {"audspecwindow", 1301, I, true},
     {"audspecfunction", 1309, I, true},
     {"audspecshowres", 1305, B, true},
     {"audspecscale", 1308, I, true},
-    {"audspeclin", 1306, B, true},
-    {"audspeclog", 1307, B, true},
     {"audmetersscale", 1501, I, true},
     {"audsurrdisplay", 1601, I, true},
     {"audsurrconfig", 1602, I, true},
@@ -125,11 +121,16 @@ Table<SettingKey> settingKeys()
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, http, ...) out.push_back({http, menu, B, true});
         VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
-#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, quiet, menus, http, ...) \
-    for (const char *word : http) \
-        out.push_back({word, (menus).first(), B, true});
+        const auto add = [&out](const OptionWords &words, const OptionMenus &menus) {
+            for (const char *word : words)
+                out.push_back({word, menus.first(), B, true});
+        };
+#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, quiet, menus, http, ...) add(http, menus);
         VIREMO_ALL_OPTIONS(VIREMO_SETTING)
 #undef VIREMO_SETTING
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, http, ...) add(http, menus);
+        VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
         return out;
     }();

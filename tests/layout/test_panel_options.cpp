@@ -253,6 +253,54 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
             EXPECT_EQ(view.switches[int(row.view)], on);
         }
     }
+
+    // A radio group's member: stored on, it stores the group's other members
+    // off and replays as the group's one member; its menu items set it alone.
+    const struct {
+        const char *key;
+        uint32_t group;
+        uint32_t bit;
+        uint32_t type;
+        OptionMenus menus;
+        OptionWords http;
+    } members[] = {
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, http, ...) \
+    {key, group, bit, type, menus, http},
+        VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
+    };
+    for (const auto &member : members) {
+        SCOPED_TRACE(member.key);
+        for (const char *word : member.http) {
+            const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
+            ASSERT_NE(setting, nullptr) << word;
+            EXPECT_STREQ(setting->word, word);
+            EXPECT_EQ(setting->item, member.menus.first()) << word;
+            EXPECT_EQ(setting->kind, http::SettingKind::Bool) << word;
+        }
+        SetUp();
+        count = 0;
+        put("10", "type", int(member.type));
+        // Every other member of the group stored on first, then this one.
+        for (const auto &other : members)
+            if (other.group == member.group && other.type == member.type)
+                put("10", other.key, true);
+        put("10", member.key, true);
+        for (const auto &other : members) {
+            if (other.group == member.group && other.type == member.type) {
+                EXPECT_EQ(QSettingsVmo().value(QStringLiteral("quadrants/quad10/") + other.key).toBool(),
+                          std::string(other.key) == member.key)
+                    << other.key;
+            }
+        }
+        options(6).checkDisplayCount();
+        EXPECT_EQ(flags[panel] & member.group, member.bit);
+        for (const uint32_t item : member.menus) {
+            flags[panel] = ~0u;
+            EXPECT_TRUE(options(6).menuValueBool(item, 1, 0, true)) << item;
+            EXPECT_EQ(flags[panel], ~member.group | member.bit) << item;
+        }
+    }
 }
 
 // A quadrant's stored values: every key once, the type first; each default
