@@ -167,6 +167,18 @@ TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
 // that took the wrong column, treated an inverted bit as a plain one, or left
 // out a row's second menu item or name, would miss. The view rows reach their
 // view switch and replay effect the same ways.
+// Every HTTP name answers the option's first menu item, as a Bool setting.
+static void expectBoolSettings(const OptionWords &words, const OptionMenus &menus)
+{
+    for (const char *word : words) {
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
+        ASSERT_NE(setting, nullptr) << word;
+        EXPECT_STREQ(setting->word, word);
+        EXPECT_EQ(setting->item, menus.first()) << word;
+        EXPECT_EQ(setting->kind, http::SettingKind::Bool) << word;
+    }
+}
+
 TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
 {
     const struct {
@@ -186,14 +198,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
-        // Every HTTP name answers the row's first menu item, as a Bool setting.
-        for (const char *word : row.http) {
-            const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
-            ASSERT_NE(setting, nullptr) << word;
-            EXPECT_STREQ(setting->word, word);
-            EXPECT_EQ(setting->item, row.menus.first()) << word;
-            EXPECT_EQ(setting->kind, http::SettingKind::Bool) << word;
-        }
+        expectBoolSettings(row.http, row.menus);
         // Every type that replays the key, mirrored or not.
         std::vector<uint32_t> types(row.types.begin(), row.types.end());
         types.insert(types.end(), row.quiet.begin(), row.quiet.end());
@@ -271,13 +276,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     };
     for (const auto &member : members) {
         SCOPED_TRACE(member.key);
-        for (const char *word : member.http) {
-            const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
-            ASSERT_NE(setting, nullptr) << word;
-            EXPECT_STREQ(setting->word, word);
-            EXPECT_EQ(setting->item, member.menus.first()) << word;
-            EXPECT_EQ(setting->kind, http::SettingKind::Bool) << word;
-        }
+        expectBoolSettings(member.http, member.menus);
         SetUp();
         count = 0;
         put("10", "type", int(member.type));
