@@ -222,6 +222,15 @@ using OptionWords = OptionList<const char *, 2>;
     X(toggleAudSpecAmpLog, "audspecamplog", DF_SPEC_AMP, DF_SPEC_AMP_LOG, DT_AUDIO_SPECTRUM, RadSpecAmpLog, nullptr, \
       OptionMenus(1307), OptionWords("audspeclog"), false, 76)
 
+// The radio groups a number item chooses a member of, by the member's place
+// in the group (0 the first). Columns of X(type, group, menu, http): the
+// group's scope type and field (as its members name them), the menu-value
+// item and its HTTP setting (an Int setting).
+#define VIREMO_OPTION_GROUPS(X) \
+    X(DT_AUDIO_VECTOR, DF_VECTOR_MODE, 1001, "audvectortype") \
+    X(DT_AUDIO_HISTOGRAM, DF_AMP, 1002, "audhistlog") \
+    X(DT_AUDIO_HISTOGRAM, DF_SCALE, 1003, "audhistscale")
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \

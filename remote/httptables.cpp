@@ -37,9 +37,6 @@ const SettingKey kOtherSettingKeys[] = {
     {"histogramtype", 501, I, true},
     {"showcurve", 503, I, true},
     {"ycbcrvectormarks", 1401, B, true},
-    {"audvectortype", 1001, I, true},
-    {"audhistlog", 1002, I, true},
-    {"audhistscale", 1003, I, true},
     {"displaymode", 106, I, false},
     {"freeze", 107, B, true},
     {"lineselect", 108, B, true},
@@ -114,7 +111,7 @@ Table<ScopeName> scopeNames()
 Table<SettingKey> settingKeys()
 {
     // The catalogue's Bool settings (each of a row's names answers its first
-    // menu item), then the others. No word begins another, so the order does
+    // menu item) and its groups' Int settings, then the others. No word begins another, so the order does
     // not change a match.
     static const std::vector<SettingKey> rows = [] {
         std::vector<SettingKey> out;
@@ -131,6 +128,9 @@ Table<SettingKey> settingKeys()
 #define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, http, ...) add(http, menus);
         VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
+#define VIREMO_GROUP(type, group, menu, http) out.push_back({http, menu, I, true});
+        VIREMO_OPTION_GROUPS(VIREMO_GROUP)
+#undef VIREMO_GROUP
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
         return out;
     }();

@@ -300,6 +300,41 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
             EXPECT_EQ(flags[panel], ~member.group | member.bit) << item;
         }
     }
+
+    // A group's number item (and its HTTP Int setting) chooses the member at
+    // a place and answers the place; a place past either end clears the group.
+    const struct {
+        uint32_t type;
+        uint32_t group;
+        uint32_t item;
+        const char *http;
+    } groups[] = {
+#define VIREMO_GROUP(type, group, menu, http) {type, group, menu, http},
+        VIREMO_OPTION_GROUPS(VIREMO_GROUP)
+#undef VIREMO_GROUP
+    };
+    for (const auto &group : groups) {
+        SCOPED_TRACE(group.http);
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), group.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(setting->item, group.item);
+        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        std::vector<uint32_t> bits;
+        for (const auto &member : members)
+            if (member.type == group.type && member.group == group.group)
+                bits.push_back(member.bit);
+        ASSERT_GE(bits.size(), 2u);
+        for (int place = 0; place < int(bits.size()); ++place) {
+            flags[panel] = ~0u;
+            EXPECT_EQ(options(6).menuValueInt(group.item, 1, 0, place), place);
+            EXPECT_EQ(flags[panel], ~group.group | bits[size_t(place)]) << place;
+        }
+        for (const int place : {-1, int(bits.size())}) {
+            flags[panel] = ~0u;
+            options(6).menuValueInt(group.item, 1, 0, place);
+            EXPECT_EQ(flags[panel], ~group.group) << place;
+        }
+    }
 }
 
 // A quadrant's stored values: every key once, the type first; each default
