@@ -40,6 +40,7 @@ const ToggleRow kToggleRows[] = {
     VIREMO_VECTOR_OPTIONS(VIREMO_BOX)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_BOX)
     VIREMO_SHARED_OPTIONS(VIREMO_BOX)
+    VIREMO_OWN_BOX_OPTIONS(VIREMO_BOX)
 #undef VIREMO_VIEW
 #undef VIREMO_BOX
     // A radio group's member matches its whole key alone: "lissajous" begins
@@ -48,12 +49,9 @@ const ToggleRow kToggleRows[] = {
     {key, (button) ? Target::GroupButton : Target::Radio, CG::control, button, true},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-    {"audspecshowres", Target::Box, CG::ChkShowResolution},
     {"showcurve", Target::Box, CG::ChkShowCurve},
     {"marksYCb100", Target::Marks, CG::DdMarks},
     {"syncposprc", Target::PositionType, CG::GrpSyncPosType},
-    {"syncshowpos", Target::Box, CG::ChkShowPosition},
-    {"syncreadqr", Target::Box, CG::ChkReadQr},
 };
 
 struct DropDownRow {

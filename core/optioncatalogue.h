@@ -231,12 +231,25 @@ using OptionWords = OptionList<const char *, 2>;
     X(DT_AUDIO_HISTOGRAM, DF_AMP, 1002, "audhistlog") \
     X(DT_AUDIO_HISTOGRAM, DF_SCALE, 1003, "audhistscale")
 
+// Boxes the option panel builds in their scope type's own place (not in the
+// shared lists above). The A/V sync display replays its two without the
+// mirror; their HTTP settings are numbers (kept with the others).
+#define VIREMO_OWN_BOX_OPTIONS(X) \
+    X(toggleAudSpecShowRes, "audspecshowres", "Show Resolution", ChkShowResolution, Flag, DF_SPEC_SHOW_RES, \
+      OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), OptionMenus(1305), OptionWords("audspecshowres"), On, false, \
+      Forward, 74) \
+    X(toggleSyncShowPos, "syncshowpos", "Show Position", ChkShowPosition, Inverted, DF_SYNC_HIDE_POS, OptionTypes(), \
+      OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), On, false, Forward, 84) \
+    X(toggleSyncReadQr, "syncreadqr", "Read QR Code", ChkReadQr, Flag, DF_SYNC_READ_QR, OptionTypes(), \
+      OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), Off, false, Forward, 85)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \
     VIREMO_VECTOR_OPTIONS(X) \
     VIREMO_CHROMATICITY_OPTIONS(X) \
     VIREMO_SHARED_OPTIONS(X) \
+    VIREMO_OWN_BOX_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
 // The other values a quadrant stores: the type, numbers, coded fields and the
@@ -267,7 +280,6 @@ inline constexpr NoDefaultValue NoDefault{};
     X("audtscale", 69, 1) \
     X("audspecwindow", 70, 0x3000000) \
     X("audspecchan", 73, 0) \
-    X("audspecshowres", 74, true) \
     X("audspecscale", 77, 0x1000) \
     X("audspecfunc", 78, 0) \
     X("syncpattern", 79, 0x3000000) \
@@ -275,8 +287,6 @@ inline constexpr NoDefaultValue NoDefault{};
     X("syncposx", 81, 50) \
     X("syncposy", 82, 50) \
     X("syncposprc", 83, true) \
-    X("syncshowpos", 84, true) \
-    X("syncreadqr", 85, false) \
     X("syncclock", 86, 0) \
     X("synccaptureunit", 87, 0) \
     X("synccapturevalue", 88, 0.0f) \

@@ -86,8 +86,6 @@ const Row kAvSync[] = {
     {"syncposx", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosX},
     {"syncposy", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosY},
     {"syncposprc", Kind::Inverted, DF_SYNC_POS_ABSOLUTE, 0, Push::None},
-    {"syncshowpos", Kind::Inverted, DF_SYNC_HIDE_POS, 0, Push::None},
-    {"syncreadqr", Kind::Flag, DF_SYNC_READ_QR, 0, Push::None},
     {"synccapturevalue", Kind::Effect, 0, 0, Push::Float, Effect::AvSyncDistance},
     {"synccaptureunit", Kind::Field, DF_SYNC_CAPTURE_UNIT, 0, Push::DropDown},
     {"syncsrcclock", Kind::Effect, 0, 0, Push::String, Effect::AvSyncHost},
@@ -95,7 +93,6 @@ const Row kAvSync[] = {
 
 const Row kAudioSpectrum[] = {
     {"audspecwindow", Kind::Field, DF_SPEC_WINDOW, 0, Push::DropDown},
-    {"audspecshowres", Kind::Flag, DF_SPEC_SHOW_RES, 0, Push::Toggle},
     {"audspecscale", Kind::Field, DF_SPEC_SCALE, 0, Push::None},
     {"audspecfunc", Kind::Field, DF_SPEC_FUNC, 0, Push::DropDown},
 };

@@ -65,7 +65,6 @@ const BoolItem kBoolItems[] = {
     {menus, BoolKind::GroupMember, bit, ViewSwitch::ActionSafe, group},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-    {OptionMenus(1305), BoolKind::Flag, DF_SPEC_SHOW_RES},
     {OptionMenus(1401), BoolKind::YCbMarks, 0},
 };
 

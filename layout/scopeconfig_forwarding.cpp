@@ -45,11 +45,9 @@ const char *const kForwardedSignals[] = {
     "toggleWaveMvScope(int,int,int)", "toggleWaveNITSScope(int,int,int)", "toggleWaveHiLoX2(int,int,int)",
     "toggleAudMeterVType(int,int,int)", "toggleAudMeterConfig(int,int,int)",
     "toggleAudMeterOffset(int,int,int)", "toggleAudMeterTScale(int,int,int)",
-    "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)",
-    "toggleAudSpecShowRes(int,int,bool)", "toggleAudSpecScale(int,int,int)",
+    "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)", "toggleAudSpecScale(int,int,int)",
     "toggleAudSpecFunc(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
     "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
-    "toggleSyncShowPos(int,int,bool)", "toggleSyncReadQr(int,int,bool)",
     "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
     "toggleSyncCaptureUnit(int,int,int)", "toggleSyncSrcClock(int,int,QString)"};
 
@@ -266,10 +264,7 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
 VIREMO_BOOL(toggleShowIllegal, "showillegal")
-VIREMO_BOOL(toggleAudSpecShowRes, "audspecshowres")
 VIREMO_BOOL(toggleSyncPosType, "syncposprc")
-VIREMO_BOOL(toggleSyncShowPos, "syncshowpos")
-VIREMO_BOOL(toggleSyncReadQr, "syncreadqr")
 VIREMO_BOOL(toggleLockPanZoom, nullptr)
 
 VIREMO_INT(trackIntensity, "intensity")

@@ -45,7 +45,6 @@ const SettingKey kOtherSettingKeys[] = {
     {"audspecchan", 1302, I, true},
     {"audspecwindow", 1301, I, true},
     {"audspecfunction", 1309, I, true},
-    {"audspecshowres", 1305, B, true},
     {"audspecscale", 1308, I, true},
     {"audmetersscale", 1501, I, true},
     {"audsurrdisplay", 1601, I, true},
