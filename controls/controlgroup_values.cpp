@@ -40,28 +40,18 @@ const ToggleRow kToggleRows[] = {
     VIREMO_VECTOR_OPTIONS(VIREMO_BOX)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_BOX)
     VIREMO_SHARED_OPTIONS(VIREMO_BOX)
+    VIREMO_OWN_BOX_OPTIONS(VIREMO_BOX)
 #undef VIREMO_VIEW
 #undef VIREMO_BOX
-    {"lissajousxy", Target::Radio, CG::RadLissajousxy},
-    {"lissajous", Target::Radio, CG::RadLissajous},
-    {"polar", Target::Radio, CG::RadPolar},
-    {"amplinear", Target::GroupButton, CG::GrpAmplitude, "Amp Linear"},
-    {"amplog", Target::GroupButton, CG::GrpAmplitude, "Amp Log", true},
-    {"scalelinear", Target::GroupButton, CG::GrpScale, "Scale Linear"},
-    {"scalesqrt", Target::GroupButton, CG::GrpScale, "Scale Sqrt"},
-    {"scalecbrt", Target::GroupButton, CG::GrpScale, "Scale Cbrt"},
-    {"scalelog", Target::GroupButton, CG::GrpScale, "Scale Log"},
-    {"scalerlog", Target::GroupButton, CG::GrpScale, "Scale RLog"},
-    {"audspecmono", Target::GroupButton, CG::GrpSpecChannels, "Mono"},
-    {"audspecstereo", Target::GroupButton, CG::GrpSpecChannels, "Stereo"},
-    {"audspecamplin", Target::Radio, CG::RadSpecAmpLin},
-    {"audspecamplog", Target::Radio, CG::RadSpecAmpLog},
-    {"audspecshowres", Target::Box, CG::ChkShowResolution},
+    // A radio group's member matches its whole key alone: "lissajous" begins
+    // "lissajousxy" and "amplog" ends "audspecamplog".
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, ...) \
+    {key, (button) ? Target::GroupButton : Target::Radio, CG::control, button, true},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
     {"showcurve", Target::Box, CG::ChkShowCurve},
     {"marksYCb100", Target::Marks, CG::DdMarks},
     {"syncposprc", Target::PositionType, CG::GrpSyncPosType},
-    {"syncshowpos", Target::Box, CG::ChkShowPosition},
-    {"syncreadqr", Target::Box, CG::ChkReadQr},
 };
 
 struct DropDownRow {
@@ -122,11 +112,8 @@ void QControlGroup::selectDropDownData(DropDown id, int value, bool lastMatch)
 
 void QControlGroup::setToggleValue(QString key, bool state)
 {
-    bool lissajousxy = false;
     for (const ToggleRow &row : kToggleRows) {
         if (!matches(key, row.word, row.equal))
-            continue;
-        if (row.id == RadLissajous && row.target == Target::Radio && lissajousxy)
             continue;
         switch (row.target) {
         case Target::Box:
@@ -134,8 +121,6 @@ void QControlGroup::setToggleValue(QString key, bool state)
                 box->setChecked(state);
             break;
         case Target::Radio:
-            if (row.id == RadLissajousxy)
-                lissajousxy = true;
             if (QRadioButton *radio = m_radios[row.id])
                 radio->setChecked(state);
             break;

@@ -181,16 +181,79 @@ using OptionWords = OptionList<const char *, 2>;
     X(toggleHSShowCurve, "showcurve", nullptr, none, Flag, DF_HS_CURVE, OptionTypes(DT_HISTOGRAM), OptionTypes(), \
       OptionMenus(), OptionWords(), Unstored, false, Forward, 55)
 
+// The members of the radio groups: one of a group is on at a time. Setting a
+// member puts its bit in the group's field (the audio histogram's linear
+// scale is the field with no bit set); the store writes the other members
+// off. Columns of X(slot, key, group, bit, type, control, button, menus, http,
+//                   on, position):
+//   group    the group's field (drawflags.h); with the type, it names the group
+//   type     the one scope type (DT_ code) whose panels replay the member
+//   control  the option panel's control: a radio button (button nullptr) or a
+//            radio group whose button has the text button
+//   menus, http, position as in the main format (the HTTP settings are Bool)
+//   on       the stored default: true, false, or NoDefault (none written)
+#define VIREMO_GROUP_OPTIONS(X) \
+    X(toggleLissajousxy, "lissajousxy", DF_VECTOR_MODE, DF_LISSAJOUS_XY, DT_AUDIO_VECTOR, RadLissajousxy, nullptr, \
+      OptionMenus(1, 1101), OptionWords(), true, 35) \
+    X(toggleLissajous, "lissajous", DF_VECTOR_MODE, DF_LISSAJOUS, DT_AUDIO_VECTOR, RadLissajous, nullptr, \
+      OptionMenus(1102), OptionWords(), NoDefault, 36) \
+    X(togglePolar, "polar", DF_VECTOR_MODE, DF_POLAR, DT_AUDIO_VECTOR, RadPolar, nullptr, OptionMenus(1103), \
+      OptionWords(), NoDefault, 37) \
+    X(toggleAmpLinear, "amplinear", DF_AMP, DF_AMP_LINEAR, DT_AUDIO_HISTOGRAM, GrpAmplitude, "Amp Linear", \
+      OptionMenus(), OptionWords(), true, 38) \
+    X(toggleAmpLog, "amplog", DF_AMP, DF_AMP_LOG, DT_AUDIO_HISTOGRAM, GrpAmplitude, "Amp Log", OptionMenus(), \
+      OptionWords(), NoDefault, 39) \
+    X(toggleScaleLinear, "scalelinear", DF_SCALE, 0, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Linear", OptionMenus(), \
+      OptionWords(), true, 40) \
+    X(toggleScaleSqrt, "scalesqrt", DF_SCALE, DF_SCALE_SQRT, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Sqrt", \
+      OptionMenus(), OptionWords(), NoDefault, 41) \
+    X(toggleScaleCbrt, "scalecbrt", DF_SCALE, DF_SCALE_CBRT, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Cbrt", \
+      OptionMenus(), OptionWords(), NoDefault, 42) \
+    X(toggleScaleLog, "scalelog", DF_SCALE, DF_SCALE_LOG, DT_AUDIO_HISTOGRAM, GrpScale, "Scale Log", OptionMenus(), \
+      OptionWords(), NoDefault, 43) \
+    X(toggleScaleRLog, "scalerlog", DF_SCALE, DF_SCALE_RLOG, DT_AUDIO_HISTOGRAM, GrpScale, "Scale RLog", \
+      OptionMenus(), OptionWords(), NoDefault, 44) \
+    X(toggleAudSpecMono, "audspecmono", DF_SPEC_CHANNELS, DF_SPEC_MONO, DT_AUDIO_SPECTRUM, GrpSpecChannels, "Mono", \
+      OptionMenus(1303), OptionWords("audspecmono"), true, 71) \
+    X(toggleAudSpecStereo, "audspecstereo", DF_SPEC_CHANNELS, DF_SPEC_STEREO, DT_AUDIO_SPECTRUM, GrpSpecChannels, \
+      "Stereo", OptionMenus(1304), OptionWords("audspecstereo"), false, 72) \
+    X(toggleAudSpecAmpLin, "audspecamplin", DF_SPEC_AMP, DF_SPEC_AMP_LIN, DT_AUDIO_SPECTRUM, RadSpecAmpLin, nullptr, \
+      OptionMenus(1306), OptionWords("audspeclin"), true, 75) \
+    X(toggleAudSpecAmpLog, "audspecamplog", DF_SPEC_AMP, DF_SPEC_AMP_LOG, DT_AUDIO_SPECTRUM, RadSpecAmpLog, nullptr, \
+      OptionMenus(1307), OptionWords("audspeclog"), false, 76)
+
+// The radio groups a number item chooses a member of, by the member's place
+// in the group (0 the first). Columns of X(type, group, menu, http): the
+// group's scope type and field (as its members name them), the menu-value
+// item and its HTTP setting (an Int setting).
+#define VIREMO_OPTION_GROUPS(X) \
+    X(DT_AUDIO_VECTOR, DF_VECTOR_MODE, 1001, "audvectortype") \
+    X(DT_AUDIO_HISTOGRAM, DF_AMP, 1002, "audhistlog") \
+    X(DT_AUDIO_HISTOGRAM, DF_SCALE, 1003, "audhistscale")
+
+// Boxes the option panel builds in their scope type's own place (not in the
+// shared lists above). The A/V sync display replays its two without the
+// mirror; their HTTP settings are numbers (kept with the others).
+#define VIREMO_OWN_BOX_OPTIONS(X) \
+    X(toggleAudSpecShowRes, "audspecshowres", "Show Resolution", ChkShowResolution, Flag, DF_SPEC_SHOW_RES, \
+      OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), OptionMenus(1305), OptionWords("audspecshowres"), On, false, \
+      Forward, 74) \
+    X(toggleSyncShowPos, "syncshowpos", "Show Position", ChkShowPosition, Inverted, DF_SYNC_HIDE_POS, OptionTypes(), \
+      OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), On, false, Forward, 84) \
+    X(toggleSyncReadQr, "syncreadqr", "Read QR Code", ChkReadQr, Flag, DF_SYNC_READ_QR, OptionTypes(), \
+      OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), Off, false, Forward, 85)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \
     VIREMO_VECTOR_OPTIONS(X) \
     VIREMO_CHROMATICITY_OPTIONS(X) \
     VIREMO_SHARED_OPTIONS(X) \
+    VIREMO_OWN_BOX_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
-// The other values a quadrant stores: the type, numbers, coded fields, the
-// members of radio groups and the A/V sync settings. Their controls, slots and
+// The other values a quadrant stores: the type, numbers, coded fields and the
+// A/V sync settings. Their controls, slots and
 // replay keep tables of their own; the store takes their keys, places and
 // defaults from here. Columns of X(key, position, default); NoDefault: the
 // store writes none.
@@ -201,16 +264,6 @@ inline constexpr NoDefaultValue NoDefault{};
     X("type", 0, NoDefault) \
     X("marksYCb100", 10, true) \
     X("mag", 33, 1.0) \
-    X("lissajousxy", 35, true) \
-    X("lissajous", 36, NoDefault) \
-    X("polar", 37, NoDefault) \
-    X("amplinear", 38, true) \
-    X("amplog", 39, NoDefault) \
-    X("scalelinear", 40, true) \
-    X("scalesqrt", 41, NoDefault) \
-    X("scalecbrt", 42, NoDefault) \
-    X("scalelog", 43, NoDefault) \
-    X("scalerlog", 44, NoDefault) \
     X("intensity", 45, 50) \
     X("quality", 46, 100) \
     X("gratBrightness", 47, 50) \
@@ -226,12 +279,7 @@ inline constexpr NoDefaultValue NoDefault{};
     X("audmeteroffset", 68, 0) \
     X("audtscale", 69, 1) \
     X("audspecwindow", 70, 0x3000000) \
-    X("audspecmono", 71, true) \
-    X("audspecstereo", 72, false) \
     X("audspecchan", 73, 0) \
-    X("audspecshowres", 74, true) \
-    X("audspecamplin", 75, true) \
-    X("audspecamplog", 76, false) \
     X("audspecscale", 77, 0x1000) \
     X("audspecfunc", 78, 0) \
     X("syncpattern", 79, 0x3000000) \
@@ -239,8 +287,6 @@ inline constexpr NoDefaultValue NoDefault{};
     X("syncposx", 81, 50) \
     X("syncposy", 82, 50) \
     X("syncposprc", 83, true) \
-    X("syncshowpos", 84, true) \
-    X("syncreadqr", 85, false) \
     X("syncclock", 86, 0) \
     X("synccaptureunit", 87, 0) \
     X("synccapturevalue", 88, 0.0f) \
@@ -259,6 +305,9 @@ inline constexpr OptionItem kOptionItems[] = {
 #define VIREMO_ITEM(slot, key, label, control, kind, bits, types, quiet, menus, ...) {key, (menus).first()},
     VIREMO_ALL_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, ...) {key, (menus).first()},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
 };
 
 constexpr uint32_t optionMenuItem(const char *key)

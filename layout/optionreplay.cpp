@@ -53,6 +53,10 @@ const CatalogueRow kCatalogue[] = {
     {{key, replayKind(OptionKind::kind), bits, 0, Push::Toggle}, types, quiet},
     VIREMO_ALL_OPTIONS(VIREMO_ROW)
 #undef VIREMO_ROW
+#define VIREMO_MEMBER(slot, key, group, bit, type, ...) \
+    {{key, Kind::GroupMember, bit, group, Push::Toggle}, OptionTypes(type), OptionTypes()},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
 };
 
 // The waveform's scale fields.
@@ -82,8 +86,6 @@ const Row kAvSync[] = {
     {"syncposx", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosX},
     {"syncposy", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosY},
     {"syncposprc", Kind::Inverted, DF_SYNC_POS_ABSOLUTE, 0, Push::None},
-    {"syncshowpos", Kind::Inverted, DF_SYNC_HIDE_POS, 0, Push::None},
-    {"syncreadqr", Kind::Flag, DF_SYNC_READ_QR, 0, Push::None},
     {"synccapturevalue", Kind::Effect, 0, 0, Push::Float, Effect::AvSyncDistance},
     {"synccaptureunit", Kind::Field, DF_SYNC_CAPTURE_UNIT, 0, Push::DropDown},
     {"syncsrcclock", Kind::Effect, 0, 0, Push::String, Effect::AvSyncHost},
@@ -91,31 +93,8 @@ const Row kAvSync[] = {
 
 const Row kAudioSpectrum[] = {
     {"audspecwindow", Kind::Field, DF_SPEC_WINDOW, 0, Push::DropDown},
-    {"audspecmono", Kind::GroupMember, DF_SPEC_MONO, DF_SPEC_CHANNELS, Push::Toggle},
-    {"audspecstereo", Kind::GroupMember, DF_SPEC_STEREO, DF_SPEC_CHANNELS, Push::Toggle},
-    {"audspecshowres", Kind::Flag, DF_SPEC_SHOW_RES, 0, Push::Toggle},
-    {"audspecamplin", Kind::GroupMember, DF_SPEC_AMP_LIN, DF_SPEC_AMP, Push::Toggle},
-    {"audspecamplog", Kind::GroupMember, DF_SPEC_AMP_LOG, DF_SPEC_AMP, Push::Toggle},
     {"audspecscale", Kind::Field, DF_SPEC_SCALE, 0, Push::None},
     {"audspecfunc", Kind::Field, DF_SPEC_FUNC, 0, Push::DropDown},
-};
-
-const Row kAudioVector[] = {
-    {"lissajousxy", Kind::GroupMember, DF_LISSAJOUS_XY, DF_VECTOR_MODE, Push::Toggle},
-    {"lissajous", Kind::GroupMember, DF_LISSAJOUS, DF_VECTOR_MODE, Push::Toggle},
-    {"polar", Kind::GroupMember, DF_POLAR, DF_VECTOR_MODE, Push::Toggle},
-};
-
-// The amplitude and the scale of the audio histogram; the linear scale is
-// the scale group with no bit set.
-const Row kAudioHistogram[] = {
-    {"amplinear", Kind::GroupMember, DF_AMP_LINEAR, DF_AMP, Push::Toggle},
-    {"amplog", Kind::GroupMember, DF_AMP_LOG, DF_AMP, Push::Toggle},
-    {"scalelinear", Kind::GroupMember, 0, DF_SCALE, Push::Toggle},
-    {"scalesqrt", Kind::GroupMember, DF_SCALE_SQRT, DF_SCALE, Push::Toggle},
-    {"scalecbrt", Kind::GroupMember, DF_SCALE_CBRT, DF_SCALE, Push::Toggle},
-    {"scalelog", Kind::GroupMember, DF_SCALE_LOG, DF_SCALE, Push::Toggle},
-    {"scalerlog", Kind::GroupMember, DF_SCALE_RLOG, DF_SCALE, Push::Toggle},
 };
 
 struct Table {
@@ -137,8 +116,6 @@ Table tableOf(uint32_t type)
     case DT_SURROUND_METERS: return table(kSurroundMeters);
     case DT_AV_SYNC: return table(kAvSync);
     case DT_AUDIO_SPECTRUM: return table(kAudioSpectrum);
-    case DT_AUDIO_VECTOR: return table(kAudioVector);
-    case DT_AUDIO_HISTOGRAM: return table(kAudioHistogram);
     default: return {nullptr, 0};
     }
 }

@@ -30,13 +30,14 @@ constexpr uint32_t kTextMask = MCMD_MASK_VALUE_TEXT;
 // Room for text in a block, its terminating zero excluded.
 constexpr size_t kMaxText = sizeof(MEDIACMD::text) - 1;
 
-enum class BoolKind { Flag, Inverted, VectorMode, SpecChannels, SpecAmp, View, Freeze, LineSelect, YCbMarks };
+enum class BoolKind { Flag, Inverted, GroupMember, View, Freeze, LineSelect, YCbMarks };
 
 struct BoolItem {
     OptionMenus items;
     BoolKind kind;
     uint32_t bit;
     ViewSwitch view = ViewSwitch::ActionSafe;
+    uint32_t group = 0; // a group member's field
 };
 
 // A catalogue row's menu items set its bit as the row's kind says: the parade
@@ -48,10 +49,6 @@ constexpr BoolKind boolKind(OptionKind kind)
 }
 
 const BoolItem kBoolItems[] = {
-    {OptionMenus(1), BoolKind::VectorMode, DF_LISSAJOUS_XY},
-    {OptionMenus(1101), BoolKind::VectorMode, DF_LISSAJOUS_XY},
-    {OptionMenus(1102), BoolKind::VectorMode, DF_LISSAJOUS},
-    {OptionMenus(1103), BoolKind::VectorMode, DF_POLAR},
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) \
     {OptionMenus(menu), BoolKind::View, 0, ViewSwitch::view},
     VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
@@ -64,13 +61,74 @@ const BoolItem kBoolItems[] = {
     {menus, boolKind(OptionKind::kind), bits},
     VIREMO_ALL_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
-    {OptionMenus(1303), BoolKind::SpecChannels, DF_SPEC_MONO},
-    {OptionMenus(1304), BoolKind::SpecChannels, DF_SPEC_STEREO},
-    {OptionMenus(1305), BoolKind::Flag, DF_SPEC_SHOW_RES},
-    {OptionMenus(1306), BoolKind::SpecAmp, DF_SPEC_AMP_LIN},
-    {OptionMenus(1307), BoolKind::SpecAmp, DF_SPEC_AMP_LOG},
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, ...) \
+    {menus, BoolKind::GroupMember, bit, ViewSwitch::ActionSafe, group},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
     {OptionMenus(1401), BoolKind::YCbMarks, 0},
 };
+
+// A radio group's number item: the group and its members' bits in order.
+struct GroupItem {
+    uint32_t item;
+    uint32_t type;
+    uint32_t group;
+};
+
+const GroupItem kGroupItems[] = {
+#define VIREMO_GROUP(type, group, menu, http) {menu, type, group},
+    VIREMO_OPTION_GROUPS(VIREMO_GROUP)
+#undef VIREMO_GROUP
+};
+
+struct GroupMember {
+    uint32_t type;
+    uint32_t group;
+    uint32_t bit;
+};
+
+const GroupMember kGroupMembers[] = {
+#define VIREMO_MEMBER(slot, key, group, bit, type, ...) {type, group, bit},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
+};
+
+const GroupItem *groupItem(uint32_t item)
+{
+    for (const GroupItem &group : kGroupItems)
+        if (group.item == item)
+            return &group;
+    return nullptr;
+}
+
+// The bit of the group's member at the place; 0 (the group cleared) past
+// either end.
+uint32_t memberBit(const GroupItem &group, int place)
+{
+    int i = 0;
+    for (const GroupMember &member : kGroupMembers)
+        if (member.type == group.type && member.group == group.group && i++ == place)
+            return member.bit;
+    return 0;
+}
+
+// The place of the first member whose bit the word holds; with none, the
+// member without a bit (the linear scale) or else the last member.
+int memberPlace(const GroupItem &group, uint32_t word)
+{
+    int place = 0;
+    int unset = -1;
+    for (const GroupMember &member : kGroupMembers) {
+        if (member.type != group.type || member.group != group.group)
+            continue;
+        if (member.bit == 0)
+            unset = place;
+        else if (word & member.bit)
+            return place;
+        ++place;
+    }
+    return unset >= 0 ? unset : place - 1;
+}
 
 // Nits-scale codes by menu index.
 const uint32_t kNitsCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400, 0x300, 0x100};
@@ -109,9 +167,7 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
         switch (found->kind) {
         case BoolKind::Flag: setFlag(column, row, found->bit, value); break;
         case BoolKind::Inverted: setFlag(column, row, found->bit, !value); break;
-        case BoolKind::VectorMode: setGroupMember(column, row, DF_VECTOR_MODE, found->bit, value); break;
-        case BoolKind::SpecChannels: setGroupMember(column, row, DF_SPEC_CHANNELS, found->bit, value); break;
-        case BoolKind::SpecAmp: setGroupMember(column, row, DF_SPEC_AMP, found->bit, value); break;
+        case BoolKind::GroupMember: setGroupMember(column, row, found->group, found->bit, value); break;
         case BoolKind::YCbMarks:
             setFlag(column, row, DF_MARKS100_OFF, !value);
             setFlag(column, row, DF_MARKS75_OFF, value);
@@ -165,19 +221,6 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             push(panel);
             break;
         case 503: setFlag(column, row, DF_HS_CURVE, v != 0); break;
-        case 1001: {
-            const uint32_t modes[] = {DF_LISSAJOUS_XY, DF_LISSAJOUS, DF_POLAR};
-            setGroupMember(column, row, DF_VECTOR_MODE, v >= 0 && v < 3 ? modes[v] : 0, true);
-            break;
-        }
-        case 1002:
-            setGroupMember(column, row, DF_AMP, v == 0 ? DF_AMP_LINEAR : v == 1 ? DF_AMP_LOG : 0, true);
-            break;
-        case 1003: {
-            const uint32_t scales[] = {0, DF_SCALE_SQRT, DF_SCALE_CBRT, DF_SCALE_LOG, DF_SCALE_RLOG};
-            setGroupMember(column, row, DF_SCALE, v >= 0 && v < 5 ? scales[v] : 0, true);
-            break;
-        }
         case 1301: setField(column, row, DF_SPEC_WINDOW, u); break;
         case 1308: setField(column, row, DF_SPEC_SCALE, u); break;
         case 1309: setField(column, row, DF_SPEC_FUNC, u); break;
@@ -205,7 +248,10 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         case 2106: setFlag(column, row, DF_SYNC_HIDE_POS, v == 0); break;
         case 2107: setFlag(column, row, DF_SYNC_READ_QR, v != 0); break;
         case 2108: setField(column, row, DF_SYNC_CLOCK, u); break;
-        default: break;
+        default:
+            if (const GroupItem *group = groupItem(item))
+                setGroupMember(column, row, group->group, memberBit(*group, v), true);
+            break;
         }
     }
     const uint32_t w = m_state.flags[panel];
@@ -217,10 +263,6 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     case 309: return int(w & 0xF00);
     case 501: return histogramType(w);
     case 503: return int(w & DF_HS_CURVE);
-    case 1001: return (w & DF_LISSAJOUS_XY) ? 0 : (w & DF_LISSAJOUS) ? 1 : 2;
-    case 1002: return (w & DF_AMP_LINEAR) ? 0 : 1;
-    case 1003:
-        return (w & DF_SCALE_SQRT) ? 1 : (w & DF_SCALE_CBRT) ? 2 : (w & DF_SCALE_LOG) ? 3 : (w & DF_SCALE_RLOG) ? 4 : 0;
     case 1301: return (w >> 24) & 0xF;
     case 1308: return (w >> 12) & 0xF;
     case 1309: return int(w & 0xF00);
@@ -242,8 +284,11 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     case 2106: return (w & DF_SYNC_HIDE_POS) ? 0 : 1;
     case 2107: return int(w & DF_SYNC_READ_QR);
     case 2108: return int(w & DF_SYNC_CLOCK);
-    default: return 0;
+    default: break;
     }
+    if (const GroupItem *group = groupItem(item))
+        return memberPlace(*group, w);
+    return 0;
 }
 
 bool PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -51,14 +52,37 @@ Numbering numbering(int count)
     }
 }
 
-const QStringList kExclusiveGroups[] = {
-    {QStringLiteral("lissajousxy"), QStringLiteral("lissajous"), QStringLiteral("polar")},
-    {QStringLiteral("amplinear"), QStringLiteral("amplog")},
-    {QStringLiteral("scalelinear"), QStringLiteral("scalesqrt"), QStringLiteral("scalecbrt"),
-     QStringLiteral("scalelog"), QStringLiteral("scalerlog")},
-    {QStringLiteral("audspecmono"), QStringLiteral("audspecstereo")},
-    {QStringLiteral("audspecamplin"), QStringLiteral("audspecamplog")},
-};
+// The radio groups' members, a group's in the catalogue's order: storing one
+// member on stores the others off.
+const QVector<QStringList> &exclusiveGroups()
+{
+    static const QVector<QStringList> groups = [] {
+        struct Member {
+            const char *key;
+            uint32_t group;
+            uint32_t type;
+        };
+        const Member members[] = {
+#define VIREMO_MEMBER(slot, key, group, bit, type, ...) {key, group, type},
+            VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
+        };
+        QVector<QStringList> out;
+        QVector<std::pair<uint32_t, uint32_t>> names; // each group's (type, field)
+        for (const Member &member : members) {
+            const std::pair<uint32_t, uint32_t> name(member.type, member.group);
+            int index = names.indexOf(name);
+            if (index < 0) {
+                index = names.size();
+                names.append(name);
+                out.append(QStringList());
+            }
+            out[index].append(QString::fromLatin1(member.key));
+        }
+        return out;
+    }();
+    return groups;
+}
 
 QString quadPath(int column, int row)
 {
@@ -111,6 +135,10 @@ const QVector<StoredKey> &storedKeys()
         rows.append({position, key, storedDefault(OptionDefault::on)});
         VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_OPTION
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, http, on, position) \
+        rows.append({position, key, storedDefault(on)});
+        VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
 #define VIREMO_VALUE(key, position, value) rows.append({position, key, storedDefault(value)});
         VIREMO_STORED_VALUES(VIREMO_VALUE)
 #undef VIREMO_VALUE
@@ -226,7 +254,7 @@ bool QuadrantStore::createDefaults() const
 void QuadrantStore::write(QSettings &settings, const QString &key, const QVariant &value)
 {
     if (value == QVariant(true)) {
-        for (const QStringList &group : kExclusiveGroups) {
+        for (const QStringList &group : exclusiveGroups()) {
             if (!isContainedIn(key, group))
                 continue;
             for (const QString &other : group)

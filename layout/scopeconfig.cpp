@@ -6,6 +6,7 @@
 #include "controlgroup.h"
 #include "dim.h"
 #include "imagebutton.h"
+#include "optioncatalogue.h"
 #include "optionword.h"
 #include "scopetypes.h"
 #include "scopewidget.h"
@@ -304,12 +305,11 @@ static const char *forwardedSignal(const QString &key)
     static const struct {
         const char *key;
         const char *signal;
-    } kForwarded[] = {{"graphicsafe", "toggleGraphicSafe(int,int,bool)"},
-                      {"actionsafe", "toggleActionSafe(int,int,bool)"},
-                      {"titlesafe", "toggleTitleSafe(int,int,bool)"},
-                      {"pictureframe", "togglePictureSafe(int,int,bool)"},
-                      {"activeregion", "toggleActiveRegion(int,int,bool)"},
-                      {"showcurve", "toggleHSShowCurve(int,int,bool)"}};
+    } kForwarded[] = {
+#define VIREMO_VIEW(slot, signal, key, ...) {key, #signal "(int,int,bool)"},
+        VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+        {"showcurve", "toggleHSShowCurve(int,int,bool)"}};
     for (const auto &f : kForwarded)
         if (key == QLatin1String(f.key))
             return f.signal;

@@ -36,22 +36,18 @@ const char *const kForwardedSignals[] = {
 #define VIREMO_SIGNAL(slot, signal, ...) #signal "(int,int,bool)",
     VIREMO_VIEW_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
+#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
+    VIREMO_GROUP_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
     "toggleLockPanZoom(int,int,bool)", "toggleShowIllegal(int,int,bool)",
-    "toggleLissajousxy(int,int,bool)", "toggleLissajous(int,int,bool)", "togglePolar(int,int,bool)",
-    "toggleAmpLinear(int,int,bool)", "toggleAmpLog(int,int,bool)", "toggleScaleLinear(int,int,bool)",
-    "toggleScaleSqrt(int,int,bool)", "toggleScaleCbrt(int,int,bool)", "toggleScaleLog(int,int,bool)",
-    "toggleScaleRLog(int,int,bool)", "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)",
+    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)",
     "toggleWaveMvScope(int,int,int)", "toggleWaveNITSScope(int,int,int)", "toggleWaveHiLoX2(int,int,int)",
     "toggleAudMeterVType(int,int,int)", "toggleAudMeterConfig(int,int,int)",
     "toggleAudMeterOffset(int,int,int)", "toggleAudMeterTScale(int,int,int)",
-    "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)",
-    "toggleAudSpecMono(int,int,bool)", "toggleAudSpecStereo(int,int,bool)",
-    "toggleAudSpecShowRes(int,int,bool)", "toggleAudSpecAmpLin(int,int,bool)",
-    "toggleAudSpecAmpLog(int,int,bool)", "toggleAudSpecScale(int,int,int)",
+    "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)", "toggleAudSpecScale(int,int,int)",
     "toggleAudSpecFunc(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
     "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
-    "toggleSyncShowPos(int,int,bool)", "toggleSyncReadQr(int,int,bool)",
     "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
     "toggleSyncCaptureUnit(int,int,int)", "toggleSyncSrcClock(int,int,QString)"};
 
@@ -264,25 +260,11 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_CONFIG_Own
 #undef VIREMO_CONFIG_Stored
 #undef VIREMO_CONFIG_Forward
+#define VIREMO_MEMBER(slot, key, ...) VIREMO_BOOL(slot, key)
+VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
 VIREMO_BOOL(toggleShowIllegal, "showillegal")
-VIREMO_BOOL(toggleLissajousxy, "lissajousxy")
-VIREMO_BOOL(toggleLissajous, "lissajous")
-VIREMO_BOOL(togglePolar, "polar")
-VIREMO_BOOL(toggleAmpLinear, "amplinear")
-VIREMO_BOOL(toggleAmpLog, "amplog")
-VIREMO_BOOL(toggleScaleLinear, "scalelinear")
-VIREMO_BOOL(toggleScaleSqrt, "scalesqrt")
-VIREMO_BOOL(toggleScaleCbrt, "scalecbrt")
-VIREMO_BOOL(toggleScaleLog, "scalelog")
-VIREMO_BOOL(toggleScaleRLog, "scalerlog")
-VIREMO_BOOL(toggleAudSpecMono, "audspecmono")
-VIREMO_BOOL(toggleAudSpecStereo, "audspecstereo")
-VIREMO_BOOL(toggleAudSpecShowRes, "audspecshowres")
-VIREMO_BOOL(toggleAudSpecAmpLin, "audspecamplin")
-VIREMO_BOOL(toggleAudSpecAmpLog, "audspecamplog")
 VIREMO_BOOL(toggleSyncPosType, "syncposprc")
-VIREMO_BOOL(toggleSyncShowPos, "syncshowpos")
-VIREMO_BOOL(toggleSyncReadQr, "syncreadqr")
 VIREMO_BOOL(toggleLockPanZoom, nullptr)
 
 VIREMO_INT(trackIntensity, "intensity")

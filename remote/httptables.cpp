@@ -37,23 +37,15 @@ const SettingKey kOtherSettingKeys[] = {
     {"histogramtype", 501, I, true},
     {"showcurve", 503, I, true},
     {"ycbcrvectormarks", 1401, B, true},
-    {"audvectortype", 1001, I, true},
-    {"audhistlog", 1002, I, true},
-    {"audhistscale", 1003, I, true},
     {"displaymode", 106, I, false},
     {"freeze", 107, B, true},
     {"lineselect", 108, B, true},
     {"wavehilo", 306, I, true},
     {"maxhdr", 309, I, false},
     {"audspecchan", 1302, I, true},
-    {"audspecmono", 1303, B, true},
-    {"audspecstereo", 1304, B, true},
     {"audspecwindow", 1301, I, true},
     {"audspecfunction", 1309, I, true},
-    {"audspecshowres", 1305, B, true},
     {"audspecscale", 1308, I, true},
-    {"audspeclin", 1306, B, true},
-    {"audspeclog", 1307, B, true},
     {"audmetersscale", 1501, I, true},
     {"audsurrdisplay", 1601, I, true},
     {"audsurrconfig", 1602, I, true},
@@ -118,18 +110,26 @@ Table<ScopeName> scopeNames()
 Table<SettingKey> settingKeys()
 {
     // The catalogue's Bool settings (each of a row's names answers its first
-    // menu item), then the others. No word begins another, so the order does
+    // menu item) and its groups' Int settings, then the others. No word begins another, so the order does
     // not change a match.
     static const std::vector<SettingKey> rows = [] {
         std::vector<SettingKey> out;
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, http, ...) out.push_back({http, menu, B, true});
         VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
-#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, quiet, menus, http, ...) \
-    for (const char *word : http) \
-        out.push_back({word, (menus).first(), B, true});
+        const auto add = [&out](const OptionWords &words, const OptionMenus &menus) {
+            for (const char *word : words)
+                out.push_back({word, menus.first(), B, true});
+        };
+#define VIREMO_SETTING(slot, key, label, control, kind, bits, types, quiet, menus, http, ...) add(http, menus);
         VIREMO_ALL_OPTIONS(VIREMO_SETTING)
 #undef VIREMO_SETTING
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, http, ...) add(http, menus);
+        VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
+#define VIREMO_GROUP(type, group, menu, http) out.push_back({http, menu, I, true});
+        VIREMO_OPTION_GROUPS(VIREMO_GROUP)
+#undef VIREMO_GROUP
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
         return out;
     }();

@@ -167,6 +167,18 @@ TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
 // that took the wrong column, treated an inverted bit as a plain one, or left
 // out a row's second menu item or name, would miss. The view rows reach their
 // view switch and replay effect the same ways.
+// Every HTTP name answers the option's first menu item, as a Bool setting.
+static void expectBoolSettings(const OptionWords &words, const OptionMenus &menus)
+{
+    for (const char *word : words) {
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
+        ASSERT_NE(setting, nullptr) << word;
+        EXPECT_STREQ(setting->word, word);
+        EXPECT_EQ(setting->item, menus.first()) << word;
+        EXPECT_EQ(setting->kind, http::SettingKind::Bool) << word;
+    }
+}
+
 TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
 {
     const struct {
@@ -186,14 +198,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
-        // Every HTTP name answers the row's first menu item, as a Bool setting.
-        for (const char *word : row.http) {
-            const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
-            ASSERT_NE(setting, nullptr) << word;
-            EXPECT_STREQ(setting->word, word);
-            EXPECT_EQ(setting->item, row.menus.first()) << word;
-            EXPECT_EQ(setting->kind, http::SettingKind::Bool) << word;
-        }
+        expectBoolSettings(row.http, row.menus);
         // Every type that replays the key, mirrored or not.
         std::vector<uint32_t> types(row.types.begin(), row.types.end());
         types.insert(types.end(), row.quiet.begin(), row.quiet.end());
@@ -251,6 +256,83 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
             }
             EXPECT_EQ(options(6).menuValueBool(row.menu, 1, 0, on), on);
             EXPECT_EQ(view.switches[int(row.view)], on);
+        }
+    }
+
+    // A radio group's member: stored on, it stores the group's other members
+    // off and replays as the group's one member; its menu items set it alone.
+    const struct {
+        const char *key;
+        uint32_t group;
+        uint32_t bit;
+        uint32_t type;
+        OptionMenus menus;
+        OptionWords http;
+    } members[] = {
+#define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, http, ...) \
+    {key, group, bit, type, menus, http},
+        VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
+    };
+    for (const auto &member : members) {
+        SCOPED_TRACE(member.key);
+        expectBoolSettings(member.http, member.menus);
+        SetUp();
+        count = 0;
+        put("10", "type", int(member.type));
+        // Every other member of the group stored on first, then this one.
+        for (const auto &other : members)
+            if (other.group == member.group && other.type == member.type)
+                put("10", other.key, true);
+        put("10", member.key, true);
+        for (const auto &other : members) {
+            if (other.group == member.group && other.type == member.type) {
+                EXPECT_EQ(QSettingsVmo().value(QStringLiteral("quadrants/quad10/") + other.key).toBool(),
+                          std::string(other.key) == member.key)
+                    << other.key;
+            }
+        }
+        options(6).checkDisplayCount();
+        EXPECT_EQ(flags[panel] & member.group, member.bit);
+        for (const uint32_t item : member.menus) {
+            flags[panel] = ~0u;
+            EXPECT_TRUE(options(6).menuValueBool(item, 1, 0, true)) << item;
+            EXPECT_EQ(flags[panel], ~member.group | member.bit) << item;
+        }
+    }
+
+    // A group's number item (and its HTTP Int setting) chooses the member at
+    // a place and answers the place; a place past either end clears the group.
+    const struct {
+        uint32_t type;
+        uint32_t group;
+        uint32_t item;
+        const char *http;
+    } groups[] = {
+#define VIREMO_GROUP(type, group, menu, http) {type, group, menu, http},
+        VIREMO_OPTION_GROUPS(VIREMO_GROUP)
+#undef VIREMO_GROUP
+    };
+    for (const auto &group : groups) {
+        SCOPED_TRACE(group.http);
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), group.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(setting->item, group.item);
+        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        std::vector<uint32_t> bits;
+        for (const auto &member : members)
+            if (member.type == group.type && member.group == group.group)
+                bits.push_back(member.bit);
+        ASSERT_GE(bits.size(), 2u);
+        for (int place = 0; place < int(bits.size()); ++place) {
+            flags[panel] = ~0u;
+            EXPECT_EQ(options(6).menuValueInt(group.item, 1, 0, place), place);
+            EXPECT_EQ(flags[panel], ~group.group | bits[size_t(place)]) << place;
+        }
+        for (const int place : {-1, int(bits.size())}) {
+            flags[panel] = ~0u;
+            options(6).menuValueInt(group.item, 1, 0, place);
+            EXPECT_EQ(flags[panel], ~group.group) << place;
         }
     }
 }
