@@ -201,6 +201,9 @@ TEST_F(EventViewer, PollRunsOnlyWhileShownWithAutoLoadAndAddsOnlyNewRows)
     m_view->hide();
     EXPECT_FALSE(timer->isActive());
     m_view->show();
+    // From here the test polls itself: the running timer would add reads of
+    // its own whenever a loaded machine lets 250 ms pass in a step.
+    timer->stop();
 
     felmarSimJournalClear();
     poll(); // "Auto load" forgot what was read: the file is read whole
