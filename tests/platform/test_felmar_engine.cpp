@@ -6,6 +6,7 @@
 #include "engine/scopes.h"
 #include "engine/structures.h"
 #include "felmar_frames.h"
+#include "loadedlibraries.h"
 #include "input/stillfile.h"
 #include "input/testsignal.h"
 #include "simstate.h"
@@ -1067,6 +1068,41 @@ TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
     bad.value3 = 6;
     ASSERT_GT(avSetMode(&handle, &bad), 0);
     EXPECT_FALSE(bad.validMask & MCMD_VALID_VALUE2) << "no panel 6";
+}
+
+// A board that plays only its test signals never loads FFmpeg's decoding
+// libraries (the spectrum's FFT is libavutil's): they come with the media
+// module at the first media file, here a JPEG still.
+TEST_F(FelmarBoard, TestSignalsRunWithoutLoadingFFmpeg)
+{
+    const char *const decoding[] = {"libavcodec", "libavformat", "libswscale", "libswresample"};
+    EXPECT_FALSE(avcodecAtStart) << "a program that links the board";
+    if (libraryLoaded("libavcodec"))
+        GTEST_SKIP() << "an earlier case of this process opened a media file (ctest runs each case alone)";
+    const int32_t types[] = {DT_PICTURE_VIEW, DT_WAVE, DT_VECTOR, DT_AUDIO_SPECTRUM, DT_AUDIO_METERS, DT_STATUS};
+    for (int panel = 0; panel < 6; ++panel)
+        ASSERT_GT(setRecord(panel, types[panel], 0), 0);
+    for (int32_t input : {0, 3}) { // the bars, the moving box
+        MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        select.value = input;
+        ASSERT_GT(avSetMode(&handle, &select), 0);
+        for (int frame = 0; frame < 5; ++frame) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            FELMAR_SIM_PLANE info{};
+            for (int panel = 0; panel < 6; ++panel)
+                ASSERT_GT(felmarSimPanelPlane(panel, 0, &info, nullptr, 0), 0);
+        }
+    }
+    for (const char *library : decoding)
+        EXPECT_FALSE(libraryLoaded(library)) << library;
+
+    Frame picture = solidFrame(64, 64, 512, 512, 512);
+    const std::string jpeg = home() + "/still.jpg";
+    ASSERT_TRUE(writeJpeg(picture, jpeg, 90));
+    ASSERT_TRUE(loadStill(jpeg, 1920, 1080, &picture));
+    for (const char *library : decoding)
+        EXPECT_TRUE(libraryLoaded(library)) << library << " with the first media file";
 }
 
 TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)

@@ -6,6 +6,7 @@
 #include "felmar_files.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
+#include "media/mediamodule.h"
 
 #include <zivereraz_test.h>
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,44 @@ TEST(HostileMediaInput, OnlyRegularLocalFilesAreOpened)
     ASSERT_TRUE(source);
     EXPECT_TRUE(source->frameAt(0));
     source.reset();
+}
+
+// Without the media module a media file or a JPEG still is refused at once
+// with one log line naming the module and the loader's reason; raw stills
+// need no FFmpeg, and the module found again plays the file.
+TEST(MediaModule, AMissingModuleFailsMediaOpensWithOneLogLine)
+{
+    const std::string dir = testFolder();
+    const std::string empty = dir + "/empty", clip = dir + "/clip.nut", jpeg = dir + "/still.jpg",
+                      raw = dir + "/still.v210";
+    ASSERT_TRUE(std::filesystem::create_directory(empty));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=160x90:r=25 -frames:v 5 -c:v ffv1 \"" + clip + "\""));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=64x64 -frames:v 1 \"" + jpeg + "\""));
+    Frame f;
+    f.allocate(kW, kH);
+    ASSERT_TRUE(writeV210(f, raw));
+
+    media::setModuleFolder(empty);
+    EXPECT_FALSE(FileSource::open(clip, 320, 180));
+    EXPECT_FALSE(loadStill(jpeg, kW, kH, &f));
+    EXPECT_TRUE(loadStill(raw, kW, kH, &f)) << "a raw still needs no FFmpeg";
+    const std::string log = logText();
+    for (const std::string &file : {clip, jpeg}) {
+        std::vector<std::string> lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(file) != std::string::npos)
+                lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u) << log;
+        EXPECT_NE(lines[0].find(empty + "/felmar_media.so"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("cannot open shared object file"), std::string::npos) << lines[0];
+    }
+
+    media::setModuleFolder("");
+    auto source = FileSource::open(clip, 320, 180);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->frameAt(0));
+    EXPECT_TRUE(loadStill(jpeg, kW, kH, &f));
 }
 
 // Files whose sound decodes before the first picture: the board waits for

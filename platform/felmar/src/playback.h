@@ -3,7 +3,8 @@
 // A playback channel of the simulated board. The program takes frame
 // records, fills them with UYVY pictures and queues them; when the store
 // value "HKX\Simulator\PlaybackFile" names a file at MCMD_PLAY, what plays
-// is recorded there with FFmpeg (container by the file's extension), one
+// is recorded there with FFmpeg (the media module, loaded at the first
+// recording; container by the file's extension), one
 // frame per record, its timestamp the record's frame number at the signal
 // format's rate. Encoding runs on the player's own thread and never takes
 // the simulator's lock; the player has a lock of its own.

@@ -15,8 +15,10 @@
  * whose file-name patterns match the file's extension first, then the
  * others, each group in file-name order.
  *
- * The library links FFmpeg (libavcodec, libavutil) so that the plug-ins,
- * which name FFmpeg functions without linking them, find them in the process.
+ * The plug-ins name FFmpeg functions without linking them and find them in
+ * the process: the library loads FFmpeg (libavcodec, libavutil) into the
+ * process's global scope when it first loads the plug-ins, and not before,
+ * so a process that never opens a media file does not load FFmpeg.
  */
 #ifndef WELBOR_H
 #define WELBOR_H

@@ -6,7 +6,8 @@
 #include <zivereraz.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
+#include <libavcodec/version_major.h>
+#include <libavutil/macros.h>
 }
 
 #include <dirent.h>
@@ -27,6 +28,9 @@ constexpr char kConfigPluginPath[] = "PluginPath";
 constexpr int kMaxRecords = 64;
 // A function every FFmpeg the plug-ins can use provides.
 constexpr char kFFmpegProbeSymbol[] = "avcodec_send_packet";
+// The libavcodec of the headers the plug-ins were built with (it brings
+// libavutil).
+constexpr char kFFmpegLibrary[] = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
 
 std::mutex gLock;
 std::vector<WelborPlugin> gPlugins;
@@ -34,6 +38,7 @@ bool gLoaded = false;
 bool gFoldersOverridden = false;
 std::string gFolderOverride;
 bool gHideFFmpeg = false;
+void *gFFmpeg = nullptr;
 
 std::string libraryFolder()
 {
@@ -85,6 +90,29 @@ std::vector<std::string> pluginFilesIn(const std::string &folder)
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The plug-ins take FFmpeg from the process. libwelbor does not link it, so
+// that a process that never opens a media file does not load it and the
+// hundred-odd libraries behind it: the first use of the plug-ins loads it
+// into the process's global scope, where their lookups find it. Without it
+// they run as in a process without FFmpeg.
+void loadFFmpeg()
+{
+    if (gFFmpeg)
+        return;
+    gFFmpeg = dlopen(kFFmpegLibrary, RTLD_NOW | RTLD_GLOBAL);
+    if (!gFFmpeg) {
+        const char *error = dlerror();
+        welborLog(WelborLevel::Warning, "cannot load %s: %s", kFFmpegLibrary, error ? error : "");
+    }
+}
+
+unsigned ffmpegVersion()
+{
+    using Version = unsigned (*)();
+    const auto version = gFFmpeg ? reinterpret_cast<Version>(dlsym(gFFmpeg, "avcodec_version")) : nullptr;
+    return version ? version() : 0;
 }
 
 bool processHasFFmpeg()
@@ -157,6 +185,7 @@ void unloadAll()
 
 void loadAll()
 {
+    loadFFmpeg();
     for (const std::string &folder : searchFolders()) {
         for (const std::string &fileName : pluginFilesIn(folder)) {
             const bool known = std::any_of(gPlugins.begin(), gPlugins.end(),
@@ -169,7 +198,7 @@ void loadAll()
     std::sort(gPlugins.begin(), gPlugins.end(), [](const WelborPlugin &a, const WelborPlugin &b) {
         return strcasecmp(a.fileName.c_str(), b.fileName.c_str()) < 0;
     });
-    const unsigned version = avcodec_version();
+    const unsigned version = ffmpegVersion();
     welborLog(WelborLevel::Status, "%zu media-file plug-ins loaded; libavcodec %u.%u.%u %s",
               gPlugins.size(), version >> 16, (version >> 8) & 0xFF, version & 0xFF,
               processHasFFmpeg() ? "available to them" : "hidden from them");

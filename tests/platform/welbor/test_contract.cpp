@@ -1,6 +1,7 @@
 // The object commands of xMediaFile and the common open sequence, through
 // the shared contract code (real plug-ins and the test plug-in).
 #include "pluginfixture.h"
+#include "../loadedlibraries.h"
 
 #include <camediafile.h>
 #include <welbor_test.h>
@@ -195,6 +196,17 @@ TEST_F(ContractTest, LibraryClearsHaveFFmpegInAProcessWithoutIt)
     welborTestSetPluginFolders(KVX_TEST_PLUGIN_DIR);
     ASSERT_EQ(mfEnumFileTypes(0, nullptr, nullptr, 0), 0u);
     EXPECT_EQ(haveFFmpeg(), 0);
+}
+
+// FFmpeg comes with the plug-ins, not with the library: a process that
+// links libwelbor and never opens a media file does not load libavcodec.
+TEST_F(ContractTest, FFmpegIsLoadedWithThePluginsAndNotBefore)
+{
+    EXPECT_FALSE(felmartest::avcodecAtStart) << "a program that links libwelbor";
+    ASSERT_EQ(mfEnumFileTypes(0, nullptr, nullptr, 0), 0u); // loads the plug-ins
+    EXPECT_TRUE(felmartest::libraryLoaded("libavcodec"));
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "avcodec_send_packet"), nullptr) << "where the plug-ins look for it";
+    EXPECT_NE(readLog().find("available to them"), std::string::npos) << readLog();
 }
 
 TEST_F(ContractTest, CreatedFilesGoToThePluginOfTheirExtensionOrType)

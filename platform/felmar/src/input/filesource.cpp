@@ -1,21 +1,10 @@
 #include "filesource.h"
 
-#include "input/scaler.h"
+#include "media/mediamodule.h"
 
 #include <zivereraz.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 
 namespace felmar {
@@ -24,192 +13,35 @@ namespace {
 constexpr size_t kQueueFrames = 8;
 constexpr size_t kAudioSeconds = 2;
 constexpr unsigned kRate = 48000;
-constexpr unsigned kMaxChannels = 16;
 // How long a reader waits for the decoder before it repeats the last picture.
 constexpr auto kDecoderWait = std::chrono::milliseconds(200);
-// How long opening a file may take (probing it, and decoding up to its first
-// picture, which may come after seconds of audio): a file that needs more
-// is refused rather than holding up the board.
-constexpr auto kOpenDeadline = std::chrono::seconds(10);
+// How long opening waits for the first picture, which may come after
+// seconds of audio.
 constexpr auto kFirstPictureWait = std::chrono::seconds(10);
-
-using Clock = std::chrono::steady_clock;
-
-// FFmpeg asks this while it waits for input: a stop or a passed deadline
-// ends the wait.
-struct Interrupt {
-    std::atomic<bool> stop{false};
-    std::atomic<int64_t> deadlineNs{0}; // 0: none
-};
-
-int interrupted(void *opaque)
-{
-    const auto *i = static_cast<const Interrupt *>(opaque);
-    const int64_t deadline = i->deadlineNs.load();
-    return i->stop.load() ||
-           (deadline && Clock::now().time_since_epoch() > std::chrono::nanoseconds(deadline));
-}
 
 } // namespace
 
-struct FileSource::Decoder {
-    std::string path;
-    int width = 0, height = 0;
-    AVFormatContext *format = nullptr;
-    AVCodecContext *video = nullptr, *audio = nullptr;
-    int videoStream = -1, audioStream = -1;
-    SwrContext *swr = nullptr;
-    AVPacket *packet = av_packet_alloc();
-    AVFrame *decoded = av_frame_alloc();
-    Scaler scaler;
-    double loopOffset = 0; // media time of the current loop's start
-    double lastSeconds = 0, frameDuration = 0;
-    double firstPts = -1;
-    FramePtr cover; // a sound file's attached picture, shown as a still
-    Interrupt interrupt;
-
-    ~Decoder()
-    {
-        swr_free(&swr);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&format);
-        av_packet_free(&packet);
-        av_frame_free(&decoded);
-    }
-
-    static AVCodecContext *openCodec(AVStream *stream)
-    {
-        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (!ctx || avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
-            avcodec_free_context(&ctx);
-        return ctx;
-    }
-
-    bool open()
-    {
-        // Only a regular local file: a FIFO or device would block the
-        // board, and any other protocol would reach out to the network.
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            ErrOut("\nMedia file not usable as input (not a regular file): %s", path.c_str());
-            return false;
-        }
-        format = avformat_alloc_context();
-        if (!format)
-            return false;
-        format->interrupt_callback = {interrupted, &interrupt};
-        interrupt.deadlineNs = (Clock::now() + kOpenDeadline).time_since_epoch().count();
-        AVDictionary *options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        const bool opened = avformat_open_input(&format, path.c_str(), nullptr, &options) >= 0 &&
-                            avformat_find_stream_info(format, nullptr) >= 0;
-        av_dict_free(&options);
-        if (!opened)
-            return false;
-        videoStream = pictureStream();
-        if (videoStream >= 0 && (format->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            // Cover art of a sound file: one picture, shown while the sound plays.
-            decodeCover(format->streams[videoStream]);
-            videoStream = -1;
-        }
-        if (videoStream >= 0) {
-            if (!(video = openCodec(format->streams[videoStream])))
-                return false;
-            const AVRational rate = av_guess_frame_rate(format, format->streams[videoStream], nullptr);
-            frameDuration = rate.num > 0 ? double(rate.den) / rate.num : 1.0 / 25;
-        }
-        audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
-        if (audioStream >= 0 && (audio = openCodec(format->streams[audioStream]))) {
-            AVChannelLayout out;
-            av_channel_layout_default(&out, int(std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels)));
-            if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S32, kRate, &audio->ch_layout, audio->sample_fmt,
-                                    audio->sample_rate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0)
-                swr_free(&swr);
-            av_channel_layout_uninit(&out);
-        }
-        // A sound file plays over a black picture (or its cover); a file
-        // needs one or the other.
-        return video || swr;
-    }
-
-    // The moving picture's stream, else an attached picture's, else -1.
-    int pictureStream() const
-    {
-        const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (best < 0 || !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return best;
-        for (unsigned i = 0; i < format->nb_streams; ++i) {
-            const AVStream *st = format->streams[i];
-            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
-                return int(i);
-        }
-        return best;
-    }
-
-    void decodeCover(AVStream *stream)
-    {
-        AVCodecContext *ctx = openCodec(stream);
-        if (!ctx)
-            return;
-        if (avcodec_send_packet(ctx, &stream->attached_pic) == 0 && avcodec_send_packet(ctx, nullptr) >= 0 &&
-            avcodec_receive_frame(ctx, decoded) == 0) {
-            auto frame = std::make_shared<Frame>();
-            if (scaler.convert(decoded, width, height, frame.get()))
-                cover = std::move(frame);
-            av_frame_unref(decoded);
-        }
-        avcodec_free_context(&ctx);
-    }
-
-    bool audioOnly() const { return !video; }
-
-    unsigned channels() const { return swr ? std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels) : 0; }
-
-    // Back to the start for the next loop.
-    void rewind()
-    {
-        loopOffset = lastSeconds + frameDuration;
-        firstPts = -1;
-        av_seek_frame(format, video ? videoStream : audioStream, 0, AVSEEK_FLAG_BACKWARD);
-        if (video)
-            avcodec_flush_buffers(video);
-        if (audio)
-            avcodec_flush_buffers(audio);
-    }
-
-    double secondsOf(const AVFrame *f)
-    {
-        const AVStream *s = format->streams[videoStream];
-        const int64_t pts = f->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE)
-            return lastSeconds + frameDuration;
-        const double t = pts * av_q2d(s->time_base);
-        if (firstPts < 0)
-            firstPts = t;
-        return loopOffset + t - firstPts;
-    }
-};
-
 std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width, int height)
 {
+    std::string why;
+    media::Module *module = media::module(&why);
+    if (!module) {
+        ErrOut("\nMedia file not usable as input (%s): %s", why.c_str(), path.c_str());
+        return nullptr;
+    }
     std::unique_ptr<FileSource> source(new FileSource);
-    source->m_decoder = std::make_unique<Decoder>();
-    Decoder &d = *source->m_decoder;
-    d.path = path;
-    d.width = width;
-    d.height = height;
-    if (!d.open()) {
+    source->m_decoder = module->openReader(path, width, height);
+    if (!source->m_decoder) {
         ErrOut("\nMedia file not usable as input: %s", path.c_str());
         return nullptr;
     }
+    media::Reader &d = *source->m_decoder;
     source->m_channels = d.channels();
     source->m_audioOnly = d.audioOnly();
     if (source->m_audioOnly) {
-        if (d.cover) {
-            source->m_current = d.cover;
+        if (auto cover = d.cover()) {
+            cover->contentId = newContentId();
+            source->m_current = std::move(cover);
         } else {
             auto black = std::make_shared<Frame>();
             black->allocate(width, height);
@@ -218,7 +50,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
         }
     }
     // From now on only a stop interrupts FFmpeg.
-    d.interrupt.deadlineNs = 0;
+    d.opened();
     source->m_thread = std::thread([s = source.get()] { s->run(); });
     // The first picture decides whether the file is usable at all (the
     // first sound for a sound file). A file's sound may decode well before
@@ -248,7 +80,7 @@ FileSource::~FileSource()
     }
     // A read that waits for its file gives up at once.
     if (m_decoder)
-        m_decoder->interrupt.stop = true;
+        m_decoder->stop();
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
@@ -256,82 +88,58 @@ FileSource::~FileSource()
 
 void FileSource::run()
 {
-    Decoder &d = *m_decoder;
-    size_t picturesThisLoop = 0, audioThisLoop = 0;
-    std::vector<int32_t> samples;
-    auto emitAudio = [&] {
-        const unsigned ch = d.channels();
-        const int out = swr_get_out_samples(d.swr, d.decoded->nb_samples);
-        samples.resize(size_t(std::max(out, 0)) * ch);
-        uint8_t *dst = reinterpret_cast<uint8_t *>(samples.data());
-        const int got = swr_convert(d.swr, &dst, out, const_cast<const uint8_t **>(d.decoded->extended_data),
-                                    d.decoded->nb_samples);
-        if (got <= 0)
-            return;
-        audioThisLoop += size_t(got);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // Without pictures to pace it, the decoder keeps about a second of
-        // sound ahead of the board and waits while the board catches up.
-        if (m_audioOnly)
-            m_changed.wait(lock, [&] { return m_audio.size() < kRate * ch || m_stop; });
-        m_audio.insert(m_audio.end(), samples.begin(), samples.begin() + ptrdiff_t(got) * ch);
-        const size_t cap = size_t(kAudioSeconds) * kRate * ch;
-        if (m_audio.size() > cap)
-            m_audio.erase(m_audio.begin(), m_audio.begin() + ptrdiff_t(m_audio.size() - cap));
-        m_changed.notify_all();
-    };
-    auto emitPicture = [&] {
-        auto frame = std::make_shared<Frame>();
-        if (!d.scaler.convert(d.decoded, d.width, d.height, frame.get()))
-            return;
-        const double t = d.secondsOf(d.decoded);
-        d.lastSeconds = t;
-        ++picturesThisLoop;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_queue.size() < kQueueFrames || m_stop; });
-        m_queue.push_back({t, std::move(frame)});
-        m_changed.notify_all();
-    };
-    auto drain = [&](AVCodecContext *ctx, bool picture) {
-        while (avcodec_receive_frame(ctx, d.decoded) == 0) {
-            if (picture)
-                emitPicture();
-            else if (d.swr)
-                emitAudio();
-            av_frame_unref(d.decoded);
+    // Paces the decoder: it waits while the queue of pictures is full (or,
+    // for a sound file, while a second of sound is ahead of the board).
+    struct Sink final : media::ReaderSink {
+        FileSource &source;
+        size_t pictures = 0, sound = 0; // this loop's, sound in samples
+        explicit Sink(FileSource &s) : source(s) {}
+
+        void picture(double seconds, std::shared_ptr<Frame> frame) override
+        {
+            frame->contentId = newContentId();
+            ++pictures;
+            std::unique_lock<std::mutex> lock(source.m_mutex);
+            source.m_changed.wait(lock, [&] { return source.m_queue.size() < kQueueFrames || source.m_stop; });
+            source.m_queue.push_back({seconds, std::move(frame)});
+            source.m_changed.notify_all();
         }
-    };
+
+        void audio(const int32_t *samples, size_t frames) override
+        {
+            const unsigned ch = source.m_channels;
+            sound += frames;
+            std::unique_lock<std::mutex> lock(source.m_mutex);
+            auto &queue = source.m_audio;
+            // Without pictures to pace it, the decoder keeps about a second of
+            // sound ahead of the board and waits while the board catches up.
+            if (source.m_audioOnly)
+                source.m_changed.wait(lock, [&] { return queue.size() < kRate * ch || source.m_stop; });
+            queue.insert(queue.end(), samples, samples + frames * ch);
+            const size_t cap = size_t(kAudioSeconds) * kRate * ch;
+            if (queue.size() > cap)
+                queue.erase(queue.begin(), queue.begin() + ptrdiff_t(queue.size() - cap));
+            source.m_changed.notify_all();
+        }
+    } sink(*this);
+    media::Reader &d = *m_decoder;
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
                 return;
         }
-        const int read = av_read_frame(d.format, d.packet);
-        if (read < 0) {
-            // The end, or damage: show what decoded, then loop.
-            if (d.video) {
-                avcodec_send_packet(d.video, nullptr);
-                drain(d.video, true);
-            }
-            if ((d.video ? picturesThisLoop : audioThisLoop) == 0) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_failed = true;
-                m_changed.notify_all();
-                return;
-            }
-            picturesThisLoop = audioThisLoop = 0;
-            d.rewind();
+        if (d.step(sink))
             continue;
+        // The end, or damage: what decoded was shown; loop, unless nothing did.
+        if ((d.audioOnly() ? sink.sound : sink.pictures) == 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failed = true;
+            m_changed.notify_all();
+            return;
         }
-        if (d.video && d.packet->stream_index == d.videoStream) {
-            if (avcodec_send_packet(d.video, d.packet) == 0)
-                drain(d.video, true);
-        } else if (d.audio && d.packet->stream_index == d.audioStream) {
-            if (avcodec_send_packet(d.audio, d.packet) == 0)
-                drain(d.audio, false);
-        }
-        av_packet_unref(d.packet);
+        sink.pictures = sink.sound = 0;
+        d.rewind();
     }
 }
 

@@ -15,6 +15,10 @@
 
 namespace felmar {
 
+namespace media {
+class Reader;
+}
+
 class FileSource {
 public:
     // Opens the file and decodes its first picture (a sound file plays over
@@ -35,12 +39,10 @@ private:
         double seconds; // media time from the first loop's start
         FramePtr frame;
     };
-    struct Decoder;
-
     FileSource() = default;
     void run();
 
-    std::unique_ptr<Decoder> m_decoder;
+    std::unique_ptr<media::Reader> m_decoder; // from the media module
     unsigned m_channels = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;

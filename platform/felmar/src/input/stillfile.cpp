@@ -1,13 +1,9 @@
 #include "stillfile.h"
 
-#include "input/scaler.h"
+#include "media/mediamodule.h"
 #include "video/colour.h"
 
 #include <zivereraz.h>
-
-extern "C" {
-#include <libavutil/frame.h>
-}
 
 #include <jpeglib.h>
 
@@ -168,14 +164,18 @@ void jpegFail(j_common_ptr info)
 
 bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool scale, Frame *frame, std::string *why)
 {
+    // The conversion to the raster is FFmpeg's: without the media module
+    // no JPEG still is decoded at all.
+    media::Module *module = media::module(why);
+    if (!module)
+        return false;
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = jpegFail;
-    AVFrame *rgb = nullptr;
+    std::vector<uint8_t> rgb;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
-        av_frame_free(&rgb);
         *why = "is no JPEG picture that decodes";
         return false;
     }
@@ -194,22 +194,19 @@ bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool sca
     jpeg_start_decompress(&info);
     if (!scale && (int(info.output_width) != width || int(info.output_height) != height))
         longjmp(error.jump, 1);
-    rgb = av_frame_alloc();
-    rgb->width = int(info.output_width);
-    rgb->height = int(info.output_height);
-    rgb->format = AV_PIX_FMT_RGB24;
-    if (av_frame_get_buffer(rgb, 0) < 0)
-        longjmp(error.jump, 1);
+    const size_t stride = size_t(info.output_width) * 3;
+    rgb.resize(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rgb->data[0] + size_t(info.output_scanline) * rgb->linesize[0];
+        JSAMPROW row = rgb.data() + size_t(info.output_scanline) * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
+    const int inWidth = int(info.output_width), inHeight = int(info.output_height);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    Scaler scaler;
-    const bool ok = scaler.convert(rgb, width, height, frame);
-    av_frame_free(&rgb);
-    return ok;
+    if (!module->convertRgb(rgb.data(), int(stride), inWidth, inHeight, width, height, frame))
+        return false;
+    frame->contentId = newContentId();
+    return true;
 }
 
 bool loadUyvy(const std::vector<uint8_t> &bytes, int width, int height, Frame *frame)

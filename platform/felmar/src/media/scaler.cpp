@@ -65,7 +65,6 @@ bool Scaler::convert(const AVFrame *in, int width, int height, Frame *out)
         std::memcpy(out->cr.data() + size_t(r) * (width / 2), m_out->data[2] + size_t(r) * m_out->linesize[2],
                     (width / 2) * 2u);
     }
-    out->contentId = newContentId();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Scales and converts a decoded picture of any FFmpeg pixel format into a
 // frame of the board's raster (10-bit 4:2:2, studio range, the raster's
 // matrix: BT.709 above 576 lines, BT.601 at and below; BT.2020 kept).
+// Part of the media module: the frame gets its content id from the board.
 #pragma once
 
 #include "video/frame.h"

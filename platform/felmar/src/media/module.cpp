@@ -1,0 +1,52 @@
+// The media module's entry point: the one symbol it exports.
+#include "moduleparts.h"
+
+#include "scaler.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace felmar::media {
+namespace {
+
+class FFmpegModule final : public Module {
+public:
+    std::unique_ptr<Reader> openReader(const std::string &path, int width, int height) override
+    {
+        return openFileReader(path, width, height);
+    }
+
+    bool convertRgb(const uint8_t *rgb, int stride, int inWidth, int inHeight, int width, int height,
+                    Frame *out) override
+    {
+        // The caller's rows, lent to FFmpeg for the conversion only.
+        AVFrame *in = av_frame_alloc();
+        if (!in)
+            return false;
+        in->width = inWidth;
+        in->height = inHeight;
+        in->format = AV_PIX_FMT_RGB24;
+        in->data[0] = const_cast<uint8_t *>(rgb);
+        in->linesize[0] = stride;
+        Scaler scaler;
+        const bool ok = scaler.convert(in, width, height, out);
+        av_frame_free(&in);
+        return ok;
+    }
+
+    std::unique_ptr<Recorder> openRecorder(const std::string &path, int width, int height, int rateNum,
+                                           int rateDen) override
+    {
+        return openFileRecorder(path, width, height, rateNum, rateDen);
+    }
+};
+
+} // namespace
+} // namespace felmar::media
+
+extern "C" __attribute__((visibility("default"))) felmar::media::Module *felmarMediaModule(int version)
+{
+    static felmar::media::FFmpegModule module;
+    return version == felmar::media::kInterfaceVersion ? &module : nullptr;
+}

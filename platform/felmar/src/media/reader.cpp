@@ -1,0 +1,271 @@
+// The file input's decoder (part of the media module): FFmpeg demuxes and
+// decodes a local media file into frames of the raster and 48 kHz audio.
+#include "moduleparts.h"
+
+#include "scaler.h"
+
+#include <zivereraz.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace felmar::media {
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr unsigned kMaxChannels = 16;
+// How long opening a file may take (probing it, and decoding up to its first
+// picture, which may come after seconds of audio): a file that needs more
+// is refused rather than holding up the board.
+constexpr auto kOpenDeadline = std::chrono::seconds(10);
+
+using Clock = std::chrono::steady_clock;
+
+// FFmpeg asks this while it waits for input: a stop or a passed deadline
+// ends the wait.
+struct Interrupt {
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> deadlineNs{0}; // 0: none
+};
+
+int interrupted(void *opaque)
+{
+    const auto *i = static_cast<const Interrupt *>(opaque);
+    const int64_t deadline = i->deadlineNs.load();
+    return i->stop.load() ||
+           (deadline && Clock::now().time_since_epoch() > std::chrono::nanoseconds(deadline));
+}
+
+class FileReader final : public Reader {
+public:
+    std::string path;
+    int width = 0, height = 0;
+    AVFormatContext *format = nullptr;
+    AVCodecContext *video = nullptr, *audio = nullptr;
+    int videoStream = -1, audioStream = -1;
+    SwrContext *swr = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *decoded = av_frame_alloc();
+    Scaler scaler;
+    double loopOffset = 0; // media time of the current loop's start
+    double lastSeconds = 0, frameDuration = 0;
+    double firstPts = -1;
+    std::shared_ptr<Frame> coverFrame; // a sound file's attached picture, shown as a still
+    Interrupt interrupt;
+    std::vector<int32_t> samples;
+
+    ~FileReader() override
+    {
+        swr_free(&swr);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        avformat_close_input(&format);
+        av_packet_free(&packet);
+        av_frame_free(&decoded);
+    }
+
+    static AVCodecContext *openCodec(AVStream *stream)
+    {
+        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!ctx || avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
+            avcodec_free_context(&ctx);
+        return ctx;
+    }
+
+    bool open()
+    {
+        // Only a regular local file: a FIFO or device would block the
+        // board, and any other protocol would reach out to the network.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            ErrOut("\nMedia file not usable as input (not a regular file): %s", path.c_str());
+            return false;
+        }
+        if (!packet || !decoded)
+            return false;
+        format = avformat_alloc_context();
+        if (!format)
+            return false;
+        format->interrupt_callback = {interrupted, &interrupt};
+        interrupt.deadlineNs = (Clock::now() + kOpenDeadline).time_since_epoch().count();
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const bool opened = avformat_open_input(&format, path.c_str(), nullptr, &options) >= 0 &&
+                            avformat_find_stream_info(format, nullptr) >= 0;
+        av_dict_free(&options);
+        if (!opened)
+            return false;
+        videoStream = pictureStream();
+        if (videoStream >= 0 && (format->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            // Cover art of a sound file: one picture, shown while the sound plays.
+            decodeCover(format->streams[videoStream]);
+            videoStream = -1;
+        }
+        if (videoStream >= 0) {
+            if (!(video = openCodec(format->streams[videoStream])))
+                return false;
+            const AVRational rate = av_guess_frame_rate(format, format->streams[videoStream], nullptr);
+            frameDuration = rate.num > 0 ? double(rate.den) / rate.num : 1.0 / 25;
+        }
+        audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
+        if (audioStream >= 0 && (audio = openCodec(format->streams[audioStream]))) {
+            AVChannelLayout out;
+            av_channel_layout_default(&out, int(std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels)));
+            if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S32, kRate, &audio->ch_layout, audio->sample_fmt,
+                                    audio->sample_rate, 0, nullptr) < 0 ||
+                swr_init(swr) < 0)
+                swr_free(&swr);
+            av_channel_layout_uninit(&out);
+        }
+        // A sound file plays over a black picture (or its cover); a file
+        // needs one or the other.
+        return video || swr;
+    }
+
+    // The moving picture's stream, else an attached picture's, else -1.
+    int pictureStream() const
+    {
+        const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best < 0 || !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return best;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVStream *st = format->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                return int(i);
+        }
+        return best;
+    }
+
+    void decodeCover(AVStream *stream)
+    {
+        AVCodecContext *ctx = openCodec(stream);
+        if (!ctx)
+            return;
+        if (avcodec_send_packet(ctx, &stream->attached_pic) == 0 && avcodec_send_packet(ctx, nullptr) >= 0 &&
+            avcodec_receive_frame(ctx, decoded) == 0) {
+            auto frame = std::make_shared<Frame>();
+            if (scaler.convert(decoded, width, height, frame.get()))
+                coverFrame = std::move(frame);
+            av_frame_unref(decoded);
+        }
+        avcodec_free_context(&ctx);
+    }
+
+    bool audioOnly() const override { return !video; }
+
+    unsigned channels() const override
+    {
+        return swr ? std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels) : 0;
+    }
+
+    std::shared_ptr<Frame> cover() override { return coverFrame; }
+
+    void opened() override { interrupt.deadlineNs = 0; }
+
+    void stop() override { interrupt.stop = true; }
+
+    void rewind() override
+    {
+        loopOffset = lastSeconds + frameDuration;
+        firstPts = -1;
+        av_seek_frame(format, video ? videoStream : audioStream, 0, AVSEEK_FLAG_BACKWARD);
+        if (video)
+            avcodec_flush_buffers(video);
+        if (audio)
+            avcodec_flush_buffers(audio);
+    }
+
+    double secondsOf(const AVFrame *f)
+    {
+        const AVStream *s = format->streams[videoStream];
+        const int64_t pts = f->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            return lastSeconds + frameDuration;
+        const double t = pts * av_q2d(s->time_base);
+        if (firstPts < 0)
+            firstPts = t;
+        return loopOffset + t - firstPts;
+    }
+
+    void emitAudio(ReaderSink &sink)
+    {
+        const unsigned ch = channels();
+        const int out = swr_get_out_samples(swr, decoded->nb_samples);
+        samples.resize(size_t(std::max(out, 0)) * ch);
+        uint8_t *dst = reinterpret_cast<uint8_t *>(samples.data());
+        const int got = swr_convert(swr, &dst, out, const_cast<const uint8_t **>(decoded->extended_data),
+                                    decoded->nb_samples);
+        if (got > 0)
+            sink.audio(samples.data(), size_t(got));
+    }
+
+    void emitPicture(ReaderSink &sink)
+    {
+        auto frame = std::make_shared<Frame>();
+        if (!scaler.convert(decoded, width, height, frame.get()))
+            return;
+        const double t = secondsOf(decoded);
+        lastSeconds = t;
+        sink.picture(t, std::move(frame));
+    }
+
+    void drain(AVCodecContext *ctx, bool picture, ReaderSink &sink)
+    {
+        while (avcodec_receive_frame(ctx, decoded) == 0) {
+            if (picture)
+                emitPicture(sink);
+            else if (swr)
+                emitAudio(sink);
+            av_frame_unref(decoded);
+        }
+    }
+
+    bool step(ReaderSink &sink) override
+    {
+        if (av_read_frame(format, packet) < 0) {
+            // The end, or damage: hand on what decoded.
+            if (video) {
+                avcodec_send_packet(video, nullptr);
+                drain(video, true, sink);
+            }
+            return false;
+        }
+        if (video && packet->stream_index == videoStream) {
+            if (avcodec_send_packet(video, packet) == 0)
+                drain(video, true, sink);
+        } else if (audio && packet->stream_index == audioStream) {
+            if (avcodec_send_packet(audio, packet) == 0)
+                drain(audio, false, sink);
+        }
+        av_packet_unref(packet);
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int height)
+{
+    auto reader = std::make_unique<FileReader>();
+    reader->path = path;
+    reader->width = width;
+    reader->height = height;
+    if (!reader->open())
+        return nullptr;
+    return reader;
+}
+
+} // namespace felmar::media
