@@ -53,6 +53,9 @@ enum class OptionKind {
     Overlay,
 };
 enum class OptionDefault { Off, On, Zero, Unstored };
+// The field format's kind and load columns' words.
+enum class FieldKind { Field, AudioPair };
+enum class FieldLoad { Pushed, Reloaded, NotLoaded };
 
 // A short list of a column's values (types, menu items, HTTP names); zeros
 // past the end.
@@ -77,6 +80,58 @@ template <typename T, int N> struct OptionList {
 using OptionTypes = OptionList<uint32_t, 12>;
 using OptionMenus = OptionList<uint32_t, 8>;
 using OptionWords = OptionList<const char *, 2>;
+
+// A field's number item: the menu value and its HTTP Int setting. Setting
+// the number n puts n << in (or, with codes, the n-th code; 0 past the end)
+// into the field; the item answers (word >> out) & mask. The two sides are
+// not always each other's inverse (the spectrum's window takes the field's
+// coded value and answers its place): clients rely on both as they are.
+struct FieldItem {
+    uint32_t item = 0;
+    const char *http = nullptr;
+    bool query = true; // as the HTTP setting's query column
+    int in = 0;
+    int out = 0;
+    uint32_t mask = 0;
+    const uint32_t *codes = nullptr;
+    int codeCount = 0;
+
+    static constexpr FieldItem place(uint32_t item, const char *http, int in, int out, uint32_t mask)
+    {
+        FieldItem f;
+        f.item = item;
+        f.http = http;
+        f.in = in;
+        f.out = out;
+        f.mask = mask;
+        return f;
+    }
+    template <int N>
+    static constexpr FieldItem coded(uint32_t item, const char *http, const uint32_t (&codes)[N], uint32_t mask,
+                                     bool query)
+    {
+        FieldItem f;
+        f.item = item;
+        f.http = http;
+        f.query = query;
+        f.mask = mask;
+        f.codes = codes;
+        f.codeCount = N;
+        return f;
+    }
+    // The field's value for the number.
+    constexpr uint32_t fieldValue(int number) const
+    {
+        if (codes)
+            return number >= 0 && number < codeCount ? codes[number] : 0;
+        return uint32_t(number) << in;
+    }
+    // The number the item answers for a draw word.
+    constexpr int answer(uint32_t word) const { return int((word >> out) & mask); }
+};
+
+// The nits scale's codes by the number item's place.
+inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400, 0x300, 0x100};
 
 // The graticule, the first box of every scope type that has one.
 #define VIREMO_GRATICULE_OPTION(X) \
@@ -243,6 +298,58 @@ using OptionWords = OptionList<const char *, 2>;
     X(toggleSyncReadQr, "syncreadqr", "Read QR Code", ChkReadQr, Flag, DF_SYNC_READ_QR, OptionTypes(), \
       OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), Off, false, Forward, 85)
 
+// The fields: options whose value is a number, coded into a field of the
+// panel's draw word (or, for the audio pair, kept by the view). Columns of
+// X(slot, key, kind, control, field, shift, graticule, types, quiet, load,
+//   config, number, on, position):
+//   slot     the option slot's name (an int value: the drop-down's data)
+//   kind     Field: the value goes into the draw word's field; AudioPair: the
+//            view's monitored audio pair, no draw word
+//   control  the option panel's drop-down (a QControlGroup::DropDown)
+//   field    the draw-word field's mask
+//   shift    how far the stored (and the slot's) value is shifted into the
+//            field
+//   graticule the panel redraws its graticule when the field changes
+//   types, quiet as in the main format (the mirror sets the drop-down)
+//   load     how the option panel gets the stored value when the Scope
+//            Config window shows a quadrant (Pushed: the window pushes it;
+//            Reloaded: the panel reads it when it reloads its scope type;
+//            NotLoaded: neither)
+//   config   the Scope Config window's slot (Forward or Own, as above)
+//   number   the number item (menu value and HTTP Int setting), FieldItem
+//   on       the stored default (a number)
+//   position as in the main format
+#define VIREMO_FIELD_OPTIONS(X) \
+    X(toggleWaveMvScope, "mvscale", Field, DdScaleType, DF_MV_SCALE, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
+      Pushed, Forward, FieldItem::place(301, "scaletype", 27, 27, 3), 0, 61) \
+    X(toggleWaveHiLoX2, "hilox2", Field, DdHighLow, DF_HILO_X2, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
+      Pushed, Forward, FieldItem::place(306, "wavehilo", 25, 25, 3), 0, 62) \
+    X(toggleWaveNITSScope, "nitsscale", Field, DdMaxHdr, DF_NITS_SCALE, 0, false, OptionTypes(), \
+      OptionTypes(DT_WAVE), Pushed, Forward, FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0xF00, false), 0, 65) \
+    X(toggleAudMeterVType, "audvtype", Field, DdSurroundDisplay, DF_METER_VTYPE, 0, true, \
+      OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
+      FieldItem::place(1601, "audsurrdisplay", 28, 28, 0xF), 0x10000000, 66) \
+    X(toggleAudMeterConfig, "audmeterconfig", Field, DdSurroundConfig, DF_METER_CONFIG, 0, true, \
+      OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
+      FieldItem::place(1602, "audsurrconfig", 0, 0, DF_METER_CONFIG), 3, 67) \
+    X(toggleAudMeterOffset, "audmeteroffset", Field, DdSurroundOffset, DF_METER_OFFSET, DF_METER_OFFSET_SHIFT, \
+      false, OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
+      FieldItem::place(1603, "audsurroffset", DF_METER_OFFSET_SHIFT, 0, 0xF00), 0, 68) \
+    X(toggleAudMeterTScale, "audtscale", Field, DdMeterScale, DF_METER_TSCALE, 0, true, \
+      OptionTypes(DT_AUDIO_METERS), OptionTypes(), Pushed, Own, \
+      FieldItem::place(1501, "audmetersscale", 0, 0, DF_METER_TSCALE), 1, 69) \
+    X(toggleAudSpecWindow, "audspecwindow", Field, DdSpecWindow, DF_SPEC_WINDOW, 0, false, \
+      OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
+      FieldItem::place(1301, "audspecwindow", 0, 24, 0xF), 0x3000000, 70) \
+    X(toggleAudSpecChan, "audspecchan", AudioPair, DdSpecChannel, 0, 0, false, OptionTypes(), OptionTypes(), \
+      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, 0, 0), 0, 73) \
+    X(toggleAudSpecScale, "audspecscale", Field, DdSpecScale, DF_SPEC_SCALE, 0, false, OptionTypes(), \
+      OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, 12, 0xF), \
+      0x1000, 77) \
+    X(toggleAudSpecFunc, "audspecfunc", Field, DdSpecFunction, DF_SPEC_FUNC, 0, false, \
+      OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
+      FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC), 0, 78)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \
@@ -252,8 +359,8 @@ using OptionWords = OptionList<const char *, 2>;
     VIREMO_OWN_BOX_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
-// The other values a quadrant stores: the type, numbers, coded fields and the
-// A/V sync settings. Their controls, slots and
+// The other values a quadrant stores: the type, numbers and the A/V sync
+// settings. Their controls, slots and
 // replay keep tables of their own; the store takes their keys, places and
 // defaults from here. Columns of X(key, position, default); NoDefault: the
 // store writes none.
@@ -270,18 +377,7 @@ inline constexpr NoDefaultValue NoDefault{};
     X("panx", 48, 0.5) \
     X("pany", 49, 0.5) \
     X("histotype", 54, NoDefault) \
-    X("mvscale", 61, 0) \
-    X("hilox2", 62, 0) \
     X("composite", 64, NoDefault) \
-    X("nitsscale", 65, 0) \
-    X("audvtype", 66, 0x10000000) \
-    X("audmeterconfig", 67, 3) \
-    X("audmeteroffset", 68, 0) \
-    X("audtscale", 69, 1) \
-    X("audspecwindow", 70, 0x3000000) \
-    X("audspecchan", 73, 0) \
-    X("audspecscale", 77, 0x1000) \
-    X("audspecfunc", 78, 0) \
     X("syncpattern", 79, 0x3000000) \
     X("synctone", 80, 0) \
     X("syncposx", 81, 50) \
@@ -308,6 +404,10 @@ inline constexpr OptionItem kOptionItems[] = {
 #define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, ...) {key, (menus).first()},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
+    {key, (number).item},
+    VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
 };
 
 constexpr uint32_t optionMenuItem(const char *key)

@@ -39,14 +39,12 @@ const char *const kForwardedSignals[] = {
 #define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
     VIREMO_GROUP_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
+#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,int)",
+    VIREMO_FIELD_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
     "toggleLockPanZoom(int,int,bool)", "toggleShowIllegal(int,int,bool)",
-    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)",
-    "toggleWaveMvScope(int,int,int)", "toggleWaveNITSScope(int,int,int)", "toggleWaveHiLoX2(int,int,int)",
-    "toggleAudMeterVType(int,int,int)", "toggleAudMeterConfig(int,int,int)",
-    "toggleAudMeterOffset(int,int,int)", "toggleAudMeterTScale(int,int,int)",
-    "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)", "toggleAudSpecScale(int,int,int)",
-    "toggleAudSpecFunc(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
+    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
     "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
     "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
     "toggleSyncCaptureUnit(int,int,int)", "toggleSyncSrcClock(int,int,QString)"};
@@ -272,16 +270,15 @@ VIREMO_INT(trackQuality, "quality")
 VIREMO_INT(trackGratBrightness, "gratBrightness")
 VIREMO_INT(toggleHistoType, "histotype")
 VIREMO_INT(toggleHistoTarget, "histotarget")
-VIREMO_INT(toggleWaveMvScope, "mvscale")
-VIREMO_INT(toggleWaveNITSScope, "nitsscale")
-VIREMO_INT(toggleWaveHiLoX2, "hilox2")
-VIREMO_INT(toggleAudMeterVType, "audvtype")
-VIREMO_INT(toggleAudMeterConfig, "audmeterconfig")
-VIREMO_INT(toggleAudMeterOffset, "audmeteroffset")
-VIREMO_INT(toggleAudSpecWindow, "audspecwindow")
-VIREMO_INT(toggleAudSpecChan, "audspecchan")
-VIREMO_INT(toggleAudSpecScale, "audspecscale")
-VIREMO_INT(toggleAudSpecFunc, "audspecfunc")
+// Fields of config Own have slots of their own below.
+#define VIREMO_CONFIG_Forward(slot, key) VIREMO_INT(slot, key)
+#define VIREMO_CONFIG_Own(slot, key)
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, ...) \
+    VIREMO_CONFIG_##config(slot, key)
+VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+#undef VIREMO_CONFIG_Own
+#undef VIREMO_CONFIG_Forward
 VIREMO_INT(toggleSyncTone, "synctone")
 VIREMO_INT(toggleSyncUseClock, "syncclock")
 VIREMO_INT(toggleSyncCaptureUnit, "synccaptureunit")

@@ -337,6 +337,78 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     }
 }
 
+// A field: its stored value replays into the field of each type that replays
+// it (the stored value shifted into place), its number item sets the field
+// from a number and answers from the word, and its HTTP name is that item's
+// Int setting. The audio pair is no field of the word: its item reaches the
+// view.
+TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
+{
+    const struct {
+        const char *key;
+        FieldKind kind;
+        uint32_t field;
+        int shift;
+        OptionTypes types;
+        OptionTypes quiet;
+        FieldItem number;
+        QVariant on;
+    } rows[] = {
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, on, ...) \
+    {key, FieldKind::kind, field, shift, types, quiet, number, QVariant(on)},
+        VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(QuadrantStore::defaultOf(QString::fromLatin1(row.key)), row.on);
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.number.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_STREQ(setting->word, row.number.http);
+        EXPECT_EQ(setting->item, row.number.item);
+        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        if (row.kind == FieldKind::AudioPair) {
+            view.calls.clear();
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, 3), 0);
+            EXPECT_EQ(view.calls, QStringList{"audiomon 3"});
+            continue;
+        }
+        // The field's lowest bit and its whole mask, each stored and replayed
+        // in every type that replays the key, over a word of the other bits.
+        const uint32_t low = row.field & (~row.field + 1);
+        std::vector<uint32_t> types(row.types.begin(), row.types.end());
+        types.insert(types.end(), row.quiet.begin(), row.quiet.end());
+        ASSERT_FALSE(types.empty());
+        for (const uint32_t value : {low, row.field}) {
+            for (const uint32_t type : types) {
+                SetUp();
+                count = 0;
+                put("10", "type", int(type));
+                put("10", row.key, storedWord(value >> row.shift));
+                options(6).checkDisplayCount();
+                EXPECT_EQ(flags[panel] & row.field, value) << "stored " << value << " type " << type;
+            }
+        }
+        // The number item: a number whose field value is the lowest bit sets
+        // that bit alone, and the item answers the word as its row says.
+        int number = int(low >> row.number.in);
+        for (int code = 0; code < row.number.codeCount; ++code)
+            if (row.number.codes[code] == low)
+                number = code;
+        ASSERT_EQ(row.number.fieldValue(number), low);
+        for (const uint32_t before : {0u, ~row.field}) {
+            flags[panel] = before;
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), row.number.answer(before | low));
+            EXPECT_EQ(flags[panel] & row.field, low);
+            // Nothing else changes, but the surround display's layout.
+            if (row.field != DF_METER_VTYPE) {
+                EXPECT_EQ(flags[panel] & ~row.field, before & ~row.field);
+            }
+        }
+    }
+}
+
 // A quadrant's stored values: every key once, the type first; each default
 // belongs to a stored key.
 TEST_F(PanelOptionsTest, StoredKeysAreUniqueAndDefaultsBelongToThem)
@@ -479,6 +551,13 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
         {2102, 1, 0, 0x80000000u, 1},
         {2105, 0, 0, DF_SYNC_POS_ABSOLUTE, 0},
         {1603, 3, 0, 0x300, 0x300},
+        {306, 1, 0, 0x02000000, 1},
+        {1501, 4, 0, 4, 4},
+        {1301, 0x03000000, 0, 0x03000000, 3},
+        {1301, 3, 0, 0, 0},
+        {1308, 0x2000, 0, 0x2000, 2},
+        {1309, 0x300, 0, 0x300, 0x300},
+        {1302, 2, 0, 0, 0},
         {2103, 17, 0, 0, 17},
         {2104, -5, 0, 0, -5},
         {2103 | Q, -1, 0, 0, 17},
