@@ -163,7 +163,8 @@ VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
     }
 #define VIREMO_AudioPair(slot, field, shift, graticule) \
     void MainWindow::slot(int, int, int channel) { m_options->setAudioChannel(channel); }
-#define VIREMO_OPTION(slot, key, kind, control, field, shift, graticule, ...) VIREMO_##kind(slot, field, shift, graticule)
+#define VIREMO_OPTION(slot, key, kind, control, field, shift, graticule, ...) \
+    VIREMO_##kind(slot, field, shift, graticule)
 VIREMO_FIELD_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_OPTION
 #undef VIREMO_AudioPair

@@ -222,7 +222,8 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
 // none). The 8-bit processing is on in every panel; PQ (ST 2084) is stored by
 // the Scope Config window and reaches the main window's slot by replay alone.
 // The histogram's RGB flag is the type drop-down's (HTTP sets it through
-// "histogramtype"), and the H/S curve's HTTP setting is a number.
+// "histogramtype"), and the H/S curve's HTTP setting is a number item
+// (VIREMO_OPTION_NUMBERS).
 #define VIREMO_UNBOXED_OPTIONS(X) \
     X(toggle8BitProcessing, "8bitprocessing", nullptr, none, Flag, DF_8BIT_PROCESSING, \
       OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM), OptionTypes(), OptionMenus(), OptionWords(), On, \
@@ -285,6 +286,13 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
     X(DT_AUDIO_VECTOR, DF_VECTOR_MODE, 1001, "audvectortype") \
     X(DT_AUDIO_HISTOGRAM, DF_AMP, 1002, "audhistlog") \
     X(DT_AUDIO_HISTOGRAM, DF_SCALE, 1003, "audhistscale")
+
+// Options a number item reaches as well (an Int setting): a number other
+// than 0 sets the option on; the item answers a Flag row's bit itself and an
+// Inverted row's state as 1 or 0. Columns of X(key, menu, http): the main
+// format's store key, the menu-value item and its HTTP setting.
+#define VIREMO_OPTION_NUMBERS(X) \
+    X("showcurve", 503, "showcurve")
 
 // Boxes the option panel builds in their scope type's own place (not in the
 // shared lists above). The A/V sync display replays its two without the
@@ -410,15 +418,41 @@ inline constexpr OptionItem kOptionItems[] = {
 #undef VIREMO_FIELD
 };
 
+constexpr bool sameOptionKey(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 constexpr uint32_t optionMenuItem(const char *key)
 {
-    for (const OptionItem &option : kOptionItems) {
-        const char *a = option.key;
-        const char *b = key;
-        while (*a && *a == *b)
-            ++a, ++b;
-        if (*a == *b)
+    for (const OptionItem &option : kOptionItems)
+        if (sameOptionKey(option.key, key))
             return option.item;
-    }
     return 0;
 }
+
+// A main-format option's bit and kind by its store key; bits 0 for none.
+struct OptionFlag {
+    const char *key;
+    uint32_t bits;
+    OptionKind kind;
+};
+inline constexpr OptionFlag kOptionFlags[] = {
+#define VIREMO_FLAG(slot, key, label, control, kind, bits, ...) {key, bits, OptionKind::kind},
+    VIREMO_ALL_OPTIONS(VIREMO_FLAG)
+#undef VIREMO_FLAG
+};
+
+constexpr OptionFlag optionFlag(const char *key)
+{
+    for (const OptionFlag &option : kOptionFlags)
+        if (sameOptionKey(option.key, key))
+            return option;
+    return {key, 0, OptionKind::Flag};
+}
+
+#define VIREMO_NUMBER(key, menu, http) static_assert(optionFlag(key).bits != 0, "a number item names an option");
+VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER

@@ -145,6 +145,28 @@ const FieldNumber kFieldNumbers[] = {
 #undef VIREMO_FIELD
 };
 
+// An option's number item: the option's bit, set when the option is on
+// unless the row is Inverted.
+struct NumberFlag {
+    uint32_t item;
+    uint32_t bit;
+    bool inverted;
+};
+
+const NumberFlag kNumberFlags[] = {
+#define VIREMO_NUMBER(key, menu, http) {menu, optionFlag(key).bits, optionFlag(key).kind == OptionKind::Inverted},
+    VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER
+};
+
+const NumberFlag *numberFlag(uint32_t item)
+{
+    for (const NumberFlag &row : kNumberFlags)
+        if (row.item == item)
+            return &row;
+    return nullptr;
+}
+
 const FieldNumber *fieldNumber(uint32_t item)
 {
     for (const FieldNumber &row : kFieldNumbers)
@@ -219,9 +241,11 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             m_view.setAudioMon(v);
         return 0;
     }
-    static const uint32_t kPanelItems[] = {3,    5,    501,  503,  1001, 1002, 1003, 2101,
+    const NumberFlag *flag = numberFlag(item);
+    static const uint32_t kPanelItems[] = {3,    5,    501,  1001, 1002, 1003, 2101,
                                            2102, 2103, 2104, 2105, 2106, 2107, 2108};
-    if (!field && std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
+    if (!field && !flag &&
+        std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
         return 0;
     const int panel = panelOf(column, row);
     if (panel < 0)
@@ -236,6 +260,8 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             else if (v == 2)
                 setField(column, row, DF_METER_CONFIG, 102, true);
         }
+    } else if (!query && flag) {
+        setFlag(column, row, flag->bit, (v != 0) != flag->inverted);
     } else if (!query) {
         switch (item) {
         case 3: setLevel(column, row, 0, v); break;
@@ -244,7 +270,6 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
             push(panel);
             break;
-        case 503: setFlag(column, row, DF_HS_CURVE, v != 0); break;
         case 2101: {
             const int code = syncPatternCode(v);
             if (code >= 0)
@@ -268,11 +293,12 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     const uint32_t w = m_state.flags[panel];
     if (field)
         return field->number.answer(w);
+    if (flag)
+        return flag->inverted ? ((w & flag->bit) ? 0 : 1) : int(w & flag->bit);
     switch (item) {
     case 3: return int(m_state.intensity[panel]);
     case 5: return int(m_state.gratBrightness[panel]);
     case 501: return histogramType(w);
-    case 503: return int(w & DF_HS_CURVE);
     case 2101: return int(w & DF_SYNC_PATTERN);
     case 2102: return int(w >> 31);
     case 2103:

@@ -34,7 +34,6 @@ const SettingKey kOtherSettingKeys[] = {
     {"intensity", 3, I, true, 0, 100},
     {"brightness", 5, I, true, 0, 100},
     {"histogramtype", 501, I, true},
-    {"showcurve", 503, I, true},
     {"ycbcrvectormarks", 1401, B, true},
     {"displaymode", 106, I, false},
     {"freeze", 107, B, true},
@@ -99,7 +98,8 @@ Table<ScopeName> scopeNames()
 Table<SettingKey> settingKeys()
 {
     // The catalogue's Bool settings (each of a row's names answers its first
-    // menu item), its groups' and fields' Int settings, then the others. No word begins another, so the order does
+    // menu item), its groups', fields' and number items' Int settings, then
+    // the others. No word begins another, so the order does
     // not change a match.
     static const std::vector<SettingKey> rows = [] {
         std::vector<SettingKey> out;
@@ -127,6 +127,9 @@ Table<SettingKey> settingKeys()
     addNumber(number);
         VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
+#define VIREMO_NUMBER(key, menu, http) out.push_back({http, menu, I, true});
+        VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
         return out;
     }();

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace DrawFlags;
 
 namespace {
@@ -333,6 +336,38 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
             flags[panel] = ~0u;
             options(6).menuValueInt(group.item, 1, 0, place);
             EXPECT_EQ(flags[panel], ~group.group) << place;
+        }
+    }
+
+    // An option's number item (an HTTP Int setting): any number but 0 sets
+    // the option on; it answers a flag's bit, an inverted option's state.
+    const struct {
+        const char *key;
+        uint32_t item;
+        const char *http;
+    } numbers[] = {
+#define VIREMO_NUMBER(key, menu, http) {key, menu, http},
+        VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER
+    };
+    for (const auto &number : numbers) {
+        SCOPED_TRACE(number.key);
+        const auto row = std::find_if(std::begin(rows), std::end(rows),
+                                      [&](const auto &r) { return std::string(r.key) == number.key; });
+        ASSERT_NE(row, std::end(rows));
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), number.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(setting->item, number.item);
+        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        const bool inverted = row->kind == OptionKind::Inverted;
+        for (const int value : {1, 0, -3}) {
+            const bool on = value != 0;
+            for (const uint32_t before : {0u, ~0u}) {
+                flags[panel] = before;
+                const uint32_t bit = on != inverted ? row->bits : 0;
+                EXPECT_EQ(options(6).menuValueInt(number.item, 1, 0, value), inverted ? int(on) : int(bit)) << value;
+                EXPECT_EQ(flags[panel], (before & ~row->bits) | bit) << value;
+            }
         }
     }
 }
