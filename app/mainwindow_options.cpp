@@ -200,9 +200,8 @@ void MainWindow::trackGratBrightness(int value) { m_options->trackAll(2, value);
 
 #define VIREMO_VIEW(slot, signal, key, label, control, view, ...) \
     void MainWindow::signal(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::view, on, key); }
-VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
 #undef VIREMO_VIEW
-void MainWindow::toggleLockPanZoom(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::LockPanZoom, on, "lockpanzoom"); }
 
 void MainWindow::toggleUpdateAVHal(int panel, bool on) { m_options->setUpdate(panel, on); }
 void MainWindow::setLineSelect(int on, int intensity) { m_options->setLineSelect(on, intensity); }

@@ -34,8 +34,7 @@ struct ToggleRow {
 const ToggleRow kToggleRows[] = {
 #define VIREMO_BOX(slot, key, label, control, ...) {key, Target::Box, CG::control},
 #define VIREMO_VIEW(slot, signal, key, label, control, ...) {key, Target::Box, CG::control},
-    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
-    {"lockpanzoom", Target::Box, CG::ChkLockPanZoom},
+    VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
     VIREMO_GRATICULE_OPTION(VIREMO_BOX)
     VIREMO_VECTOR_OPTIONS(VIREMO_BOX)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_BOX)

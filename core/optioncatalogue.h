@@ -153,6 +153,18 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
     X(toggleGraphicSafe, toggleGraphicSafe, "graphicsafe", "Graphic Safe", ChkGraphicSafe, GraphicSafe, 104, "graphicsafe", 4) \
     X(toggleActiveRegion, toggleActiveRegion, "activeregion", "Active Region", ChkActiveRegion, ActiveRegion, 105, "activeregion", 6)
 
+// Lock pan/zoom: a view switch with a box among the Picture panel's (the
+// columns of the view options), but never stored: the Scope Config window
+// forwards it without storing it, and no HTTP setting names it.
+#define VIREMO_UNSTORED_VIEW_OPTIONS(X) \
+    X(toggleLockPanZoom, toggleLockPanZoom, "lockpanzoom", "Lock pan/zoom", ChkLockPanZoom, LockPanZoom, 109, \
+      nullptr, -1)
+
+// Every view switch, the stored ones first.
+#define VIREMO_VIEW_SWITCHES(X) \
+    VIREMO_VIEW_OPTIONS(X) \
+    VIREMO_UNSTORED_VIEW_OPTIONS(X)
+
 // The vectorscope's marks and lines. The 100 % marks also answer menu item
 // 202, an older item of the same box.
 #define VIREMO_VECTOR_OPTIONS(X) \

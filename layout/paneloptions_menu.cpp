@@ -51,9 +51,8 @@ constexpr BoolKind boolKind(OptionKind kind)
 const BoolItem kBoolItems[] = {
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) \
     {OptionMenus(menu), BoolKind::View, 0, ViewSwitch::view},
-    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+    VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
 #undef VIREMO_VIEW
-    {OptionMenus(109), BoolKind::View, 0, ViewSwitch::LockPanZoom},
     {OptionMenus(107), BoolKind::Freeze, 0},
     {OptionMenus(108), BoolKind::LineSelect, 0},
     // Full scale and the Rec. 601 triangle are the same bit.

@@ -34,7 +34,7 @@ const char *const kForwardedSignals[] = {
 #undef VIREMO_SIGNAL_Own
 #undef VIREMO_SIGNAL_Forward
 #define VIREMO_SIGNAL(slot, signal, ...) #signal "(int,int,bool)",
-    VIREMO_VIEW_OPTIONS(VIREMO_SIGNAL)
+    VIREMO_VIEW_SWITCHES(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
 #define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
     VIREMO_GROUP_OPTIONS(VIREMO_SIGNAL)
@@ -43,7 +43,7 @@ const char *const kForwardedSignals[] = {
     VIREMO_FIELD_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
-    "toggleLockPanZoom(int,int,bool)", "toggleShowIllegal(int,int,bool)",
+    "toggleShowIllegal(int,int,bool)",
     "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
     "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
     "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
@@ -247,6 +247,11 @@ using ShowSignal = void (S::*)(int, int);
     void S::slot(bool on) { forward(key, on, BoolSignal(&S::signal), on); }
 VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
+// A switch that is never stored is forwarded alone.
+#define VIREMO_VIEW(slot, signal, ...) \
+    void S::slot(bool on) { forward(nullptr, on, BoolSignal(&S::signal), on); }
+VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
 // Rows of config Own have slots of their own below.
 #define VIREMO_CONFIG_Forward(slot, key) VIREMO_BOOL(slot, key)
 #define VIREMO_CONFIG_Stored(slot, key) VIREMO_BOOL(slot, key)
@@ -263,7 +268,6 @@ VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
 VIREMO_BOOL(toggleShowIllegal, "showillegal")
 VIREMO_BOOL(toggleSyncPosType, "syncposprc")
-VIREMO_BOOL(toggleLockPanZoom, nullptr)
 
 VIREMO_INT(trackIntensity, "intensity")
 VIREMO_INT(trackQuality, "quality")

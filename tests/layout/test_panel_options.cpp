@@ -262,6 +262,29 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
         }
     }
 
+    // A view switch that is never stored: no stored key, no replay, no HTTP
+    // setting; its menu item switches the view.
+    const struct {
+        const char *key;
+        ViewSwitch view;
+        uint32_t menu;
+    } unstored[] = {
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) {key, ViewSwitch::view, menu},
+        VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+    };
+    for (const auto &row : unstored) {
+        SCOPED_TRACE(row.key);
+        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
+        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
+        uint32_t word = 0;
+        EXPECT_FALSE(OptionReplay::replayOption(DT_PICTURE, row.key, true, word).applied);
+        for (const bool on : {true, false}) {
+            EXPECT_EQ(options(6).menuValueBool(row.menu, 1, 0, on), on);
+            EXPECT_EQ(view.switches[int(row.view)], on);
+        }
+    }
+
     // A radio group's member: stored on, it stores the group's other members
     // off and replays as the group's one member; its menu items set it alone.
     const struct {
