@@ -133,11 +133,6 @@ void MainWindow::showStreamInfo() { m_options->showSingle(QControlGroup::StreamI
     void MainWindow::slot(int column, int row, bool on) { m_options->setInverted(column, row, bit, on); }
 #define VIREMO_GROUP(slot, group, bit) \
     void MainWindow::slot(int column, int row, bool on) { m_options->setGroupMember(column, row, group, bit, on); }
-#define VIREMO_FIELD(slot, field, graticule) \
-    void MainWindow::slot(int column, int row, int value) \
-    { \
-        m_options->setField(column, row, field, uint32_t(value), graticule); \
-    }
 
 #define VIREMO_Flag VIREMO_FLAG
 #define VIREMO_Inverted VIREMO_INVERTED
@@ -152,12 +147,16 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_Parade
 #undef VIREMO_Inverted
 #undef VIREMO_Flag
-VIREMO_INVERTED(toggleSyncPosType, DF_SYNC_POS_ABSOLUTE)
 #define VIREMO_MEMBER(slot, key, group, bit, ...) VIREMO_GROUP(slot, group, bit)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
 #define VIREMO_Field(slot, field, shift, graticule) \
     void MainWindow::slot(int column, int row, int value) \
+    { \
+        m_options->setField(column, row, field, uint32_t(value) << (shift), graticule); \
+    }
+#define VIREMO_DwordField(slot, field, shift, graticule) \
+    void MainWindow::slot(int column, int row, DWORD value) \
     { \
         m_options->setField(column, row, field, uint32_t(value) << (shift), graticule); \
     }
@@ -168,17 +167,13 @@ VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 VIREMO_FIELD_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_OPTION
 #undef VIREMO_AudioPair
+#undef VIREMO_DwordField
 #undef VIREMO_Field
-VIREMO_FIELD(toggleSyncTone, DF_SYNC_TONE, false)
-VIREMO_FIELD(toggleSyncUseClock, DF_SYNC_CLOCK, false)
-VIREMO_FIELD(toggleSyncCaptureUnit, DF_SYNC_CAPTURE_UNIT, false)
 
 #undef VIREMO_FLAG
 #undef VIREMO_INVERTED
 #undef VIREMO_GROUP
-#undef VIREMO_FIELD
 
-void MainWindow::toggleSyncPattern(int column, int row, DWORD value) { m_options->setField(column, row, DF_SYNC_PATTERN, value); }
 void MainWindow::toggleShowIllegal(int column, int row, bool on) { m_options->setShowIllegal(column, row, on); }
 
 void MainWindow::toggleYCbMarks100(int column, int row, bool on)

@@ -86,12 +86,8 @@ const DropDownRow kDropDownRows[] = {
 #undef VIREMO_DROPDOWN_Reloaded
 #undef VIREMO_DROPDOWN_Pushed
     {"histotype", CG::DdHistoType},
-    {"syncpattern", CG::DdSyncPattern},
-    {"synctone", CG::DdSyncTone},
-    {"syncclock", CG::DdSyncClock},
     {"syncposx", CG::EdPosX, nullptr, true},
     {"syncposy", CG::EdPosY, nullptr, true},
-    {"synccaptureunit", CG::DdCaptureUnit},
 };
 
 bool matches(const QString &key, const char *word, bool equal)

@@ -54,7 +54,7 @@ enum class OptionKind {
 };
 enum class OptionDefault { Off, On, Zero, Unstored };
 // The field format's kind and load columns' words.
-enum class FieldKind { Field, AudioPair };
+enum class FieldKind { Field, DwordField, AudioPair };
 enum class FieldLoad { Pushed, Reloaded, NotLoaded };
 
 // A short list of a column's values (types, menu items, HTTP names); zeros
@@ -81,11 +81,14 @@ using OptionTypes = OptionList<uint32_t, 12>;
 using OptionMenus = OptionList<uint32_t, 8>;
 using OptionWords = OptionList<const char *, 2>;
 
-// A field's number item: the menu value and its HTTP Int setting. Setting
-// the number n puts n << in (or, with codes, the n-th code; 0 past the end)
-// into the field; the item answers (word >> out) & mask. The two sides are
-// not always each other's inverse (the spectrum's window takes the field's
-// coded value and answers its place): clients rely on both as they are.
+// A field's number item: the menu value and its HTTP Int setting (item 0:
+// none). Setting the number n puts n << in into the field; with codes, the
+// n-th code << in (past the end: 0, or the field as it is); a flag item puts
+// its value for any n but 0. The item answers (word >> out) & mask. The two
+// sides are not always each other's inverse (the spectrum's window takes the
+// field's coded value and answers its place): clients rely on both as they
+// are.
+enum class PastEnd { Clears, Keeps };
 struct FieldItem {
     uint32_t item = 0;
     const char *http = nullptr;
@@ -95,6 +98,8 @@ struct FieldItem {
     uint32_t mask = 0;
     const uint32_t *codes = nullptr;
     int codeCount = 0;
+    PastEnd pastEnd = PastEnd::Clears;
+    uint32_t flag = 0;
 
     static constexpr FieldItem place(uint32_t item, const char *http, int in, int out, uint32_t mask)
     {
@@ -107,23 +112,34 @@ struct FieldItem {
         return f;
     }
     template <int N>
-    static constexpr FieldItem coded(uint32_t item, const char *http, const uint32_t (&codes)[N], uint32_t mask,
-                                     bool query)
+    static constexpr FieldItem coded(uint32_t item, const char *http, const uint32_t (&codes)[N], int in,
+                                     PastEnd pastEnd, uint32_t mask, bool query = true)
     {
-        FieldItem f;
-        f.item = item;
-        f.http = http;
+        FieldItem f = place(item, http, in, 0, mask);
         f.query = query;
-        f.mask = mask;
         f.codes = codes;
         f.codeCount = N;
+        f.pastEnd = pastEnd;
         return f;
+    }
+    static constexpr FieldItem flagged(uint32_t item, const char *http, uint32_t flag, int out, uint32_t mask)
+    {
+        FieldItem f = place(item, http, 0, out, mask);
+        f.flag = flag;
+        return f;
+    }
+    // Whether the number changes the field at all.
+    constexpr bool changes(int number) const
+    {
+        return !codes || pastEnd == PastEnd::Clears || (number >= 0 && number < codeCount);
     }
     // The field's value for the number.
     constexpr uint32_t fieldValue(int number) const
     {
+        if (flag)
+            return number != 0 ? flag : 0;
         if (codes)
-            return number >= 0 && number < codeCount ? codes[number] : 0;
+            return number >= 0 && number < codeCount ? codes[number] << in : 0;
         return uint32_t(number) << in;
     }
     // The number the item answers for a draw word.
@@ -132,6 +148,10 @@ struct FieldItem {
 
 // The nits scale's codes by the number item's place.
 inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400, 0x300, 0x100};
+// The sync patterns' codes in the option panel's list order (the number
+// item's place).
+inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0x24, 0x10, 0x11, 0x13, 0x12,
+                                                 0x15, 0x20, 0x17, 0x19, 0x14, 0x22, 0x18, 0x21, 0x16};
 
 // The graticule, the first box of every scope type that has one.
 #define VIREMO_GRATICULE_OPTION(X) \
@@ -235,7 +255,8 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
 // the Scope Config window and reaches the main window's slot by replay alone.
 // The histogram's RGB flag is the type drop-down's (HTTP sets it through
 // "histogramtype"), and the H/S curve's HTTP setting is a number item
-// (VIREMO_OPTION_NUMBERS).
+// (VIREMO_OPTION_NUMBERS). The A/V sync position's type (on: percent) has
+// the option panel's Percent/Absolute buttons.
 #define VIREMO_UNBOXED_OPTIONS(X) \
     X(toggle8BitProcessing, "8bitprocessing", nullptr, none, Flag, DF_8BIT_PROCESSING, \
       OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM), OptionTypes(), OptionMenus(), OptionWords(), On, \
@@ -247,7 +268,9 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
     X(toggleHsv, "hsv", nullptr, none, Flag, DF_HSV, OptionTypes(DT_HISTOGRAM), OptionTypes(), OptionMenus(), \
       OptionWords(), Off, false, Forward, 56) \
     X(toggleHSShowCurve, "showcurve", nullptr, none, Flag, DF_HS_CURVE, OptionTypes(DT_HISTOGRAM), OptionTypes(), \
-      OptionMenus(), OptionWords(), Unstored, false, Forward, 55)
+      OptionMenus(), OptionWords(), Unstored, false, Forward, 55) \
+    X(toggleSyncPosType, "syncposprc", nullptr, none, Inverted, DF_SYNC_POS_ABSOLUTE, OptionTypes(), \
+      OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), On, false, Forward, 83)
 
 // The members of the radio groups: one of a group is on at a time. Setting a
 // member puts its bit in the group's field (the audio histogram's linear
@@ -304,11 +327,14 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
 // Inverted row's state as 1 or 0. Columns of X(key, menu, http): the main
 // format's store key, the menu-value item and its HTTP setting.
 #define VIREMO_OPTION_NUMBERS(X) \
-    X("showcurve", 503, "showcurve")
+    X("showcurve", 503, "showcurve") \
+    X("syncposprc", 2105, "syncpostype") \
+    X("syncshowpos", 2106, "syncshowpos") \
+    X("syncreadqr", 2107, "syncreadqr")
 
 // Boxes the option panel builds in their scope type's own place (not in the
 // shared lists above). The A/V sync display replays its two without the
-// mirror; their HTTP settings are numbers (kept with the others).
+// mirror; their HTTP settings are number items (VIREMO_OPTION_NUMBERS).
 #define VIREMO_OWN_BOX_OPTIONS(X) \
     X(toggleAudSpecShowRes, "audspecshowres", "Show Resolution", ChkShowResolution, Flag, DF_SPEC_SHOW_RES, \
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), OptionMenus(1305), OptionWords("audspecshowres"), On, false, \
@@ -323,8 +349,9 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
 // X(slot, key, kind, control, field, shift, graticule, types, quiet, load,
 //   config, number, on, position):
 //   slot     the option slot's name (an int value: the drop-down's data)
-//   kind     Field: the value goes into the draw word's field; AudioPair: the
-//            view's monitored audio pair, no draw word
+//   kind     Field: the value goes into the draw word's field; DwordField:
+//            the same, the slot's value a DWORD; AudioPair: the view's
+//            monitored audio pair, no draw word
 //   control  the option panel's drop-down (a QControlGroup::DropDown)
 //   field    the draw-word field's mask
 //   shift    how far the stored (and the slot's) value is shifted into the
@@ -345,7 +372,7 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
     X(toggleWaveHiLoX2, "hilox2", Field, DdHighLow, DF_HILO_X2, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
       Pushed, Forward, FieldItem::place(306, "wavehilo", 25, 25, 3), 0, 62) \
     X(toggleWaveNITSScope, "nitsscale", Field, DdMaxHdr, DF_NITS_SCALE, 0, false, OptionTypes(), \
-      OptionTypes(DT_WAVE), Pushed, Forward, FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0xF00, false), 0, 65) \
+      OptionTypes(DT_WAVE), Pushed, Forward, FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0, PastEnd::Clears, 0xF00, false), 0, 65) \
     X(toggleAudMeterVType, "audvtype", Field, DdSurroundDisplay, DF_METER_VTYPE, 0, true, \
       OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
       FieldItem::place(1601, "audsurrdisplay", 28, 28, 0xF), 0x10000000, 66) \
@@ -368,7 +395,17 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
       0x1000, 77) \
     X(toggleAudSpecFunc, "audspecfunc", Field, DdSpecFunction, DF_SPEC_FUNC, 0, false, \
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
-      FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC), 0, 78)
+      FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC), 0, 78) \
+    X(toggleSyncPattern, "syncpattern", DwordField, DdSyncPattern, DF_SYNC_PATTERN, 0, false, OptionTypes(DT_AV_SYNC), \
+      OptionTypes(), Pushed, Forward, \
+      FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps, DF_SYNC_PATTERN), \
+      0x3000000, 79) \
+    X(toggleSyncTone, "synctone", Field, DdSyncTone, DF_SYNC_TONE, 0, false, OptionTypes(DT_AV_SYNC), OptionTypes(), \
+      Pushed, Forward, FieldItem::flagged(2102, "synctone", DF_SYNC_TONE_SILENCE, 31, 1), 0, 80) \
+    X(toggleSyncUseClock, "syncclock", Field, DdSyncClock, DF_SYNC_CLOCK, 0, false, OptionTypes(DT_AV_SYNC), \
+      OptionTypes(), Pushed, Forward, FieldItem::place(2108, "syncclock", 0, 0, DF_SYNC_CLOCK), 0, 86) \
+    X(toggleSyncCaptureUnit, "synccaptureunit", Field, DdCaptureUnit, DF_SYNC_CAPTURE_UNIT, 0, false, \
+      OptionTypes(DT_AV_SYNC), OptionTypes(), Pushed, Forward, FieldItem(), 0, 87)
 
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
@@ -379,10 +416,11 @@ inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400
     VIREMO_OWN_BOX_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
-// The other values a quadrant stores: the type, numbers and the A/V sync
-// settings. Their controls, slots and
-// replay keep tables of their own; the store takes their keys, places and
-// defaults from here. Columns of X(key, position, default); NoDefault: the
+// The other values a quadrant stores: the type, numbers, and the A/V sync
+// display's position, capture distance and time source (values of their
+// own, each sent to the board in a command of its own). Their controls,
+// slots and replay keep tables of their own; the store takes their keys,
+// places and defaults from here. Columns of X(key, position, default); NoDefault: the
 // store writes none.
 struct NoDefaultValue {};
 inline constexpr NoDefaultValue NoDefault{};
@@ -398,13 +436,8 @@ inline constexpr NoDefaultValue NoDefault{};
     X("pany", 49, 0.5) \
     X("histotype", 54, NoDefault) \
     X("composite", 64, NoDefault) \
-    X("syncpattern", 79, 0x3000000) \
-    X("synctone", 80, 0) \
     X("syncposx", 81, 50) \
     X("syncposy", 82, 50) \
-    X("syncposprc", 83, true) \
-    X("syncclock", 86, 0) \
-    X("synccaptureunit", 87, 0) \
     X("synccapturevalue", 88, 0.0f) \
     X("syncsrcclock", 90, "pool.ntp.org")
 

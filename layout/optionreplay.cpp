@@ -68,14 +68,9 @@ const CatalogueRow kCatalogue[] = {
 // The tone's field overlaps the graticule bit, so the A/V sync display
 // replays no graticule.
 const Row kAvSync[] = {
-    {"syncpattern", Kind::Field, DF_SYNC_PATTERN, 0, Push::DropDown},
-    {"synctone", Kind::Field, DF_SYNC_TONE, 0, Push::DropDown},
-    {"syncclock", Kind::Field, DF_SYNC_CLOCK, 0, Push::DropDown},
     {"syncposx", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosX},
     {"syncposy", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosY},
-    {"syncposprc", Kind::Inverted, DF_SYNC_POS_ABSOLUTE, 0, Push::None},
     {"synccapturevalue", Kind::Effect, 0, 0, Push::Float, Effect::AvSyncDistance},
-    {"synccaptureunit", Kind::Field, DF_SYNC_CAPTURE_UNIT, 0, Push::DropDown},
     {"syncsrcclock", Kind::Effect, 0, 0, Push::String, Effect::AvSyncHost},
 };
 

@@ -241,8 +241,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         return 0;
     }
     const NumberFlag *flag = numberFlag(item);
-    static const uint32_t kPanelItems[] = {3,    5,    501,  1001, 1002, 1003, 2101,
-                                           2102, 2103, 2104, 2105, 2106, 2107, 2108};
+    static const uint32_t kPanelItems[] = {3, 5, 501, 1001, 1002, 1003, 2103, 2104};
     if (!field && !flag &&
         std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
         return 0;
@@ -251,7 +250,8 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         return 0;
     const uint32_t u = uint32_t(v);
     if (!query && field) {
-        setField(column, row, field->field, field->number.fieldValue(v), field->graticule);
+        if (field->number.changes(v))
+            setField(column, row, field->field, field->number.fieldValue(v), field->graticule);
         // Choosing the surround display also chooses its layout: 5.1 or 7.1.
         if (field->field == DF_METER_VTYPE) {
             if (v == 1)
@@ -269,20 +269,9 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
             push(panel);
             break;
-        case 2101: {
-            const int code = syncPatternCode(v);
-            if (code >= 0)
-                setField(column, row, DF_SYNC_PATTERN, uint32_t(code) << DF_SYNC_PATTERN_SHIFT);
-            break;
-        }
-        case 2102: setField(column, row, DF_SYNC_TONE, v != 0 ? 0x80000000u : 0); break;
         // The position just stored is the answer: no second read of the store.
         case 2103:
         case 2104: return sendAVSyncPos(panel, u, item == 2103) ? v : 0;
-        case 2105: setFlag(column, row, DF_SYNC_POS_ABSOLUTE, v == 0); break;
-        case 2106: setFlag(column, row, DF_SYNC_HIDE_POS, v == 0); break;
-        case 2107: setFlag(column, row, DF_SYNC_READ_QR, v != 0); break;
-        case 2108: setField(column, row, DF_SYNC_CLOCK, u); break;
         default:
             if (const GroupItem *group = groupItem(item))
                 setGroupMember(column, row, group->group, memberBit(*group, v), true);
@@ -298,8 +287,6 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     case 3: return int(m_state.intensity[panel]);
     case 5: return int(m_state.gratBrightness[panel]);
     case 501: return histogramType(w);
-    case 2101: return int(w & DF_SYNC_PATTERN);
-    case 2102: return int(w >> 31);
     case 2103:
     case 2104: {
         QPoint quad;
@@ -307,10 +294,6 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         const QString key = item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
         return m_store->panelValue(panel, m_layoutCount, key, &quad, &stored) ? optionInt(stored) : 0;
     }
-    case 2105: return (w & DF_SYNC_POS_ABSOLUTE) ? 0 : 1;
-    case 2106: return (w & DF_SYNC_HIDE_POS) ? 0 : 1;
-    case 2107: return int(w & DF_SYNC_READ_QR);
-    case 2108: return int(w & DF_SYNC_CLOCK);
     default: break;
     }
     if (const GroupItem *group = groupItem(item))

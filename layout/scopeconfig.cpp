@@ -333,8 +333,7 @@ void QScopeConfig::pushValue(const QString &key, const QVariant &value)
 #undef VIREMO_PUSHED_NotLoaded
 #undef VIREMO_PUSHED_Reloaded
 #undef VIREMO_PUSHED_Pushed
-        keys << QStringLiteral("histotype") << QStringLiteral("synctone") << QStringLiteral("syncclock")
-             << QStringLiteral("synccaptureunit") << QStringLiteral("syncpattern");
+        keys << QStringLiteral("histotype");
         return keys;
     }();
     if (key == QLatin1String("intensity")) {

@@ -39,15 +39,19 @@ const char *const kForwardedSignals[] = {
 #define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
     VIREMO_GROUP_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
-#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,int)",
+#define VIREMO_VALUE_Field "int"
+#define VIREMO_VALUE_DwordField "DWORD"
+#define VIREMO_VALUE_AudioPair "int"
+#define VIREMO_SIGNAL(slot, key, kind, ...) #slot "(int,int," VIREMO_VALUE_##kind ")",
     VIREMO_FIELD_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
+#undef VIREMO_VALUE_AudioPair
+#undef VIREMO_VALUE_DwordField
+#undef VIREMO_VALUE_Field
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
     "toggleShowIllegal(int,int,bool)",
-    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
-    "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
-    "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
-    "toggleSyncCaptureUnit(int,int,int)", "toggleSyncSrcClock(int,int,QString)"};
+    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPos(int,int,int,int)",
+    "toggleSyncCaptureValue(int,int,float)", "toggleSyncSrcClock(int,int,QString)"};
 
 struct Wire {
     QMetaMethod signal;
@@ -236,6 +240,7 @@ void QScopeConfig::selectType(int type, Signal signal)
 using S = QScopeConfig;
 using BoolSignal = void (S::*)(int, int, bool);
 using IntSignal = void (S::*)(int, int, int);
+using DwordSignal = void (S::*)(int, int, DWORD);
 using ShowSignal = void (S::*)(int, int);
 
 #define VIREMO_BOOL(slot, key) \
@@ -267,7 +272,6 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
 VIREMO_BOOL(toggleShowIllegal, "showillegal")
-VIREMO_BOOL(toggleSyncPosType, "syncposprc")
 
 VIREMO_INT(trackIntensity, "intensity")
 VIREMO_INT(trackQuality, "quality")
@@ -275,17 +279,21 @@ VIREMO_INT(trackGratBrightness, "gratBrightness")
 VIREMO_INT(toggleHistoType, "histotype")
 VIREMO_INT(toggleHistoTarget, "histotarget")
 // Fields of config Own have slots of their own below.
-#define VIREMO_CONFIG_Forward(slot, key) VIREMO_INT(slot, key)
-#define VIREMO_CONFIG_Own(slot, key)
+#define VIREMO_VALUE_Field(slot, key) VIREMO_INT(slot, key)
+#define VIREMO_VALUE_AudioPair(slot, key) VIREMO_INT(slot, key)
+#define VIREMO_VALUE_DwordField(slot, key) \
+    void S::slot(DWORD value) { forward(key, storedWord(uint32_t(value)), DwordSignal(&S::slot), value); }
+#define VIREMO_CONFIG_Forward(slot, key, kind) VIREMO_VALUE_##kind(slot, key)
+#define VIREMO_CONFIG_Own(slot, key, kind)
 #define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, ...) \
-    VIREMO_CONFIG_##config(slot, key)
+    VIREMO_CONFIG_##config(slot, key, kind)
 VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
 #undef VIREMO_CONFIG_Own
 #undef VIREMO_CONFIG_Forward
-VIREMO_INT(toggleSyncTone, "synctone")
-VIREMO_INT(toggleSyncUseClock, "syncclock")
-VIREMO_INT(toggleSyncCaptureUnit, "synccaptureunit")
+#undef VIREMO_VALUE_DwordField
+#undef VIREMO_VALUE_AudioPair
+#undef VIREMO_VALUE_Field
 
 #undef VIREMO_BOOL
 #undef VIREMO_INT
@@ -293,12 +301,6 @@ VIREMO_INT(toggleSyncCaptureUnit, "synccaptureunit")
 void S::toggleZoom(float zoom)
 {
     forward("zoomlevel", zoom, static_cast<void (S::*)(int, int, float)>(&S::toggleZoom), zoom);
-}
-
-void S::toggleSyncPattern(DWORD value)
-{
-    forward("syncpattern", storedWord(value), static_cast<void (S::*)(int, int, DWORD)>(&S::toggleSyncPattern),
-            value);
 }
 
 void S::toggleSyncCaptureValue(float distance)

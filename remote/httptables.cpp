@@ -38,14 +38,8 @@ const SettingKey kOtherSettingKeys[] = {
     {"displaymode", 106, I, false},
     {"freeze", 107, B, true},
     {"lineselect", 108, B, true},
-    {"syncpattern", 2101, I, true},
-    {"synctone", 2102, I, true},
-    {"syncclock", 2108, I, true},
-    {"syncpostype", 2105, I, true},
     {"syncposx", 2103, I, true},
     {"syncposy", 2104, I, true},
-    {"syncshowpos", 2106, I, true},
-    {"syncreadqr", 2107, I, true},
 };
 
 const DisplayMode kDisplayModes[] = {

@@ -421,11 +421,15 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(QuadrantStore::defaultOf(QString::fromLatin1(row.key)), row.on);
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.number.http);
-        ASSERT_NE(setting, nullptr);
-        EXPECT_STREQ(setting->word, row.number.http);
-        EXPECT_EQ(setting->item, row.number.item);
-        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        // A number item has an HTTP setting (the capture unit has neither).
+        ASSERT_EQ(row.number.item != 0, row.number.http != nullptr);
+        if (row.number.http) {
+            const http::SettingKey *setting = http::findWord(http::settingKeys(), row.number.http);
+            ASSERT_NE(setting, nullptr);
+            EXPECT_STREQ(setting->word, row.number.http);
+            EXPECT_EQ(setting->item, row.number.item);
+            EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        }
         if (row.kind == FieldKind::AudioPair) {
             view.calls.clear();
             EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, 3), 0);
@@ -448,21 +452,31 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
                 EXPECT_EQ(flags[panel] & row.field, value) << "stored " << value << " type " << type;
             }
         }
-        // The number item: a number whose field value is the lowest bit sets
-        // that bit alone, and the item answers the word as its row says.
-        int number = int(low >> row.number.in);
+        if (row.number.item == 0)
+            continue;
+        // The number item: a number whose field value is the lowest bit (a
+        // flag item's: its flag) sets that alone, and the item answers the
+        // word as its row says.
+        const uint32_t target = row.number.flag ? row.number.flag : low;
+        int number = row.number.flag ? 1 : int(low >> row.number.in);
         for (int code = 0; code < row.number.codeCount; ++code)
-            if (row.number.codes[code] == low)
+            if (row.number.fieldValue(code) == target)
                 number = code;
-        ASSERT_EQ(row.number.fieldValue(number), low);
+        ASSERT_EQ(row.number.fieldValue(number), target);
         for (const uint32_t before : {0u, ~row.field}) {
             flags[panel] = before;
-            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), row.number.answer(before | low));
-            EXPECT_EQ(flags[panel] & row.field, low);
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), row.number.answer(before | target));
+            EXPECT_EQ(flags[panel] & row.field, target);
             // Nothing else changes, but the surround display's layout.
             if (row.field != DF_METER_VTYPE) {
                 EXPECT_EQ(flags[panel] & ~row.field, before & ~row.field);
             }
+        }
+        // A number past a coded item's end clears the field or leaves it.
+        if (row.number.codes) {
+            flags[panel] = ~0u;
+            options(6).menuValueInt(row.number.item, 1, 0, row.number.codeCount);
+            EXPECT_EQ(flags[panel], row.number.pastEnd == PastEnd::Keeps ? ~0u : ~row.field);
         }
     }
 }
