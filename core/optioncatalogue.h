@@ -372,7 +372,8 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     X(toggleWaveHiLoX2, "hilox2", Field, DdHighLow, DF_HILO_X2, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
       Pushed, Forward, FieldItem::place(306, "wavehilo", 25, 25, 3), 0, 62) \
     X(toggleWaveNITSScope, "nitsscale", Field, DdMaxHdr, DF_NITS_SCALE, 0, false, OptionTypes(), \
-      OptionTypes(DT_WAVE), Pushed, Forward, FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0, PastEnd::Clears, 0xF00, false), 0, 65) \
+      OptionTypes(DT_WAVE), Pushed, Forward, \
+      FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0, PastEnd::Clears, 0xF00, false), 0, 65) \
     X(toggleAudMeterVType, "audvtype", Field, DdSurroundDisplay, DF_METER_VTYPE, 0, true, \
       OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
       FieldItem::place(1601, "audsurrdisplay", 28, 28, 0xF), 0x10000000, 66) \
@@ -398,7 +399,8 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
       FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC), 0, 78) \
     X(toggleSyncPattern, "syncpattern", DwordField, DdSyncPattern, DF_SYNC_PATTERN, 0, false, OptionTypes(DT_AV_SYNC), \
       OptionTypes(), Pushed, Forward, \
-      FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps, DF_SYNC_PATTERN), \
+      FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps, \
+                       DF_SYNC_PATTERN), \
       0x3000000, 79) \
     X(toggleSyncTone, "synctone", Field, DdSyncTone, DF_SYNC_TONE, 0, false, OptionTypes(DT_AV_SYNC), OptionTypes(), \
       Pushed, Forward, FieldItem::flagged(2102, "synctone", DF_SYNC_TONE_SILENCE, 31, 1), 0, 80) \
