@@ -133,11 +133,6 @@ void MainWindow::showStreamInfo() { m_options->showSingle(QControlGroup::StreamI
     void MainWindow::slot(int column, int row, bool on) { m_options->setInverted(column, row, bit, on); }
 #define VIREMO_GROUP(slot, group, bit) \
     void MainWindow::slot(int column, int row, bool on) { m_options->setGroupMember(column, row, group, bit, on); }
-#define VIREMO_FIELD(slot, field, graticule) \
-    void MainWindow::slot(int column, int row, int value) \
-    { \
-        m_options->setField(column, row, field, uint32_t(value), graticule); \
-    }
 
 #define VIREMO_Flag VIREMO_FLAG
 #define VIREMO_Inverted VIREMO_INVERTED
@@ -152,33 +147,33 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_Parade
 #undef VIREMO_Inverted
 #undef VIREMO_Flag
-VIREMO_INVERTED(toggleSyncPosType, DF_SYNC_POS_ABSOLUTE)
 #define VIREMO_MEMBER(slot, key, group, bit, ...) VIREMO_GROUP(slot, group, bit)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-VIREMO_FIELD(toggleWaveMvScope, DF_MV_SCALE, false)
-VIREMO_FIELD(toggleWaveNITSScope, DF_NITS_SCALE, false)
-VIREMO_FIELD(toggleWaveHiLoX2, DF_HILO_X2, false)
-VIREMO_FIELD(toggleAudMeterVType, DF_METER_VTYPE, true)
-VIREMO_FIELD(toggleAudMeterConfig, DF_METER_CONFIG, true)
-VIREMO_FIELD(toggleAudMeterTScale, DF_METER_TSCALE, true)
-VIREMO_FIELD(toggleAudSpecWindow, DF_SPEC_WINDOW, false)
-VIREMO_FIELD(toggleAudSpecScale, DF_SPEC_SCALE, false)
-VIREMO_FIELD(toggleAudSpecFunc, DF_SPEC_FUNC, false)
-VIREMO_FIELD(toggleSyncTone, DF_SYNC_TONE, false)
-VIREMO_FIELD(toggleSyncUseClock, DF_SYNC_CLOCK, false)
-VIREMO_FIELD(toggleSyncCaptureUnit, DF_SYNC_CAPTURE_UNIT, false)
+#define VIREMO_Field(slot, field, shift, graticule) \
+    void MainWindow::slot(int column, int row, int value) \
+    { \
+        m_options->setField(column, row, field, uint32_t(value) << (shift), graticule); \
+    }
+#define VIREMO_DwordField(slot, field, shift, graticule) \
+    void MainWindow::slot(int column, int row, DWORD value) \
+    { \
+        m_options->setField(column, row, field, uint32_t(value) << (shift), graticule); \
+    }
+#define VIREMO_AudioPair(slot, field, shift, graticule) \
+    void MainWindow::slot(int, int, int channel) { m_options->setAudioChannel(channel); }
+#define VIREMO_OPTION(slot, key, kind, control, field, shift, graticule, ...) \
+    VIREMO_##kind(slot, field, shift, graticule)
+VIREMO_FIELD_OPTIONS(VIREMO_OPTION)
+#undef VIREMO_OPTION
+#undef VIREMO_AudioPair
+#undef VIREMO_DwordField
+#undef VIREMO_Field
 
 #undef VIREMO_FLAG
 #undef VIREMO_INVERTED
 #undef VIREMO_GROUP
-#undef VIREMO_FIELD
 
-void MainWindow::toggleSyncPattern(int column, int row, DWORD value) { m_options->setField(column, row, DF_SYNC_PATTERN, value); }
-void MainWindow::toggleAudMeterOffset(int column, int row, int value)
-{
-    m_options->setField(column, row, DF_METER_OFFSET, uint32_t(value) << DF_METER_OFFSET_SHIFT);
-}
 void MainWindow::toggleShowIllegal(int column, int row, bool on) { m_options->setShowIllegal(column, row, on); }
 
 void MainWindow::toggleYCbMarks100(int column, int row, bool on)
@@ -200,11 +195,9 @@ void MainWindow::trackGratBrightness(int value) { m_options->trackAll(2, value);
 
 #define VIREMO_VIEW(slot, signal, key, label, control, view, ...) \
     void MainWindow::signal(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::view, on, key); }
-VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
 #undef VIREMO_VIEW
-void MainWindow::toggleLockPanZoom(int, int, bool on) { m_options->setViewSwitch(ViewSwitch::LockPanZoom, on, "lockpanzoom"); }
 
-void MainWindow::toggleAudSpecChan(int, int, int channel) { m_options->setAudioChannel(channel); }
 void MainWindow::toggleUpdateAVHal(int panel, bool on) { m_options->setUpdate(panel, on); }
 void MainWindow::setLineSelect(int on, int intensity) { m_options->setLineSelect(on, intensity); }
 

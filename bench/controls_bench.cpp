@@ -5,6 +5,7 @@
 #include "VmoStyle.h"
 #include "controlgroup.h"
 #include "controlgroupowner.h"
+#include "optioncatalogue.h"
 #include "settingsvmo.h"
 #include "viremoresources.h"
 
@@ -79,24 +80,24 @@ const QControlGroup::Control kTypes[] = {
     QControlGroup::AudioHistogram, QControlGroup::AudioWave, QControlGroup::Scale,
 };
 
-// The 91 keys of a quadrant as the configuration window pushes them.
+// The 91 keys of a quadrant as the configuration window pushes them: the
+// catalogue's switches, options and fields, then the other values (the
+// levels, the capture distance and the time source are pushed below).
 const char *const kBoolKeys[] = {
-    "graticule", "actionsafe", "titlesafe", "pictureframe", "graphicsafe", "activeregion", "8bitprocessing",
-    "marks100", "marks75", "connect", "triangle601", "triangle709", "triangle2020", "trianglep3",
-    "triangle_ACESAP0", "triangle_ACESAP1", "triangle_ARRIWIDEGAMUT3", "triangle_BMDWIDEGAMUT5",
-    "triangle_DAVINCIWIDEGAMUT", "triangle_CANONCINEMAGAMUT", "triangle_VGAMUT", "triangle_REDWIDEGAMUTRGB",
-    "triangle_SGAMUT", "triangle_PROPHOTORGB", "triangle_ADOBERGB", "invertchromacity", "blackchromacity",
-    "anglemarker", "skintone", "lumastick", "showparade", "scopewhite", "onlyluma", "rgbhistogram", "hsv",
-    "spectra", "overlap", "transient", "color", "lowpass", "overlay", "fullscale", "st2084", "lissajousxy",
-    "lissajous", "polar", "amplinear", "amplog", "scalelinear", "scalesqrt", "scalecbrt", "scalelog",
-    "scalerlog", "audspecmono", "audspecstereo", "audspecamplin", "audspecamplog", "audspecshowres",
-    "showcurve", "marksYCb100", "syncshowpos", "syncreadqr", "composite", "lockpanzoom", "showillegal",
-    "histotarget", "zoomlevel", "syncposprc",
+#define VIREMO_KEY(slot, signal, key, ...) key,
+    VIREMO_VIEW_SWITCHES(VIREMO_KEY)
+#undef VIREMO_KEY
+#define VIREMO_KEY(slot, key, ...) key,
+    VIREMO_ALL_OPTIONS(VIREMO_KEY)
+    VIREMO_GROUP_OPTIONS(VIREMO_KEY)
+#undef VIREMO_KEY
+    "marksYCb100", "composite", "showillegal", "histotarget", "zoomlevel",
 };
 const char *const kIntKeys[] = {
-    "mvscale", "hilox2", "nitsscale", "audvtype", "audmeterconfig", "audmeteroffset", "audtscale",
-    "audspecwindow", "audspecscale", "audspecfunc", "histotype", "syncpattern", "synctone", "syncclock",
-    "syncposx", "syncposy", "synccaptureunit", "audspecchan",
+#define VIREMO_KEY(slot, key, ...) key,
+    VIREMO_FIELD_OPTIONS(VIREMO_KEY)
+#undef VIREMO_KEY
+    "histotype", "syncposx", "syncposy",
 };
 
 double ms(qint64 ns)

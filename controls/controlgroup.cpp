@@ -46,8 +46,7 @@ const CheckRow kParentChecks[] = {
 #define VIREMO_CHECK(slot, key, label, control, ...) {QControlGroup::control, label, #slot "(bool)"},
 #define VIREMO_VIEW(slot, signal, key, label, control, ...) {QControlGroup::control, label, #slot "(bool)"},
     VIREMO_GRATICULE_OPTION(VIREMO_CHECK)
-    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
-    {QControlGroup::ChkLockPanZoom, "Lock pan/zoom", "toggleLockPanZoom(bool)"},
+    VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
     VIREMO_VECTOR_OPTIONS(VIREMO_CHECK)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_CHECK)
     VIREMO_SHARED_OPTIONS(VIREMO_CHECK)
@@ -69,8 +68,9 @@ const QControlGroup::Check kUncheckedAtStart[] = {
 
 // Hidden once construction is done; the owner shows them per scope type.
 const QControlGroup::Check kHiddenAtEnd[] = {
-    QControlGroup::ChkActionSafe, QControlGroup::ChkTitleSafe, QControlGroup::ChkPictureFrame,
-    QControlGroup::ChkGraphicSafe, QControlGroup::ChkActiveRegion, QControlGroup::ChkLockPanZoom,
+#define VIREMO_VIEW(slot, signal, key, label, control, ...) QControlGroup::control,
+    VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
+#undef VIREMO_VIEW
 };
 
 struct SelectorRow {

@@ -34,8 +34,7 @@ struct ToggleRow {
 const ToggleRow kToggleRows[] = {
 #define VIREMO_BOX(slot, key, label, control, ...) {key, Target::Box, CG::control},
 #define VIREMO_VIEW(slot, signal, key, label, control, ...) {key, Target::Box, CG::control},
-    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
-    {"lockpanzoom", Target::Box, CG::ChkLockPanZoom},
+    VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
     VIREMO_GRATICULE_OPTION(VIREMO_BOX)
     VIREMO_VECTOR_OPTIONS(VIREMO_BOX)
     VIREMO_CHROMATICITY_OPTIONS(VIREMO_BOX)
@@ -61,24 +60,34 @@ struct DropDownRow {
     bool positionEdit = false;
 };
 
+// The drop-downs whose new value also changes the panel: the surround
+// display shows its own offsets, the meter scale its own graticule.
+using AfterChange = void (QControlGroup::*)(int);
+AfterChange afterChange(CG::DropDown id)
+{
+    switch (id) {
+    case CG::DdSurroundDisplay: return &QControlGroup::onAudMeterVTypeChanged;
+    case CG::DdMeterScale: return &QControlGroup::onAudMeterTScaleChanged;
+    default: return nullptr;
+    }
+}
+
 const DropDownRow kDropDownRows[] = {
-    {"mvscale", CG::DdScaleType},
-    {"hilox2", CG::DdHighLow},
-    {"nitsscale", CG::DdMaxHdr},
-    {"audvtype", CG::DdSurroundDisplay, &QControlGroup::onAudMeterVTypeChanged},
-    {"audmeterconfig", CG::DdSurroundConfig},
-    {"audmeteroffset", CG::DdSurroundOffset},
-    {"audtscale", CG::DdMeterScale, &QControlGroup::onAudMeterTScaleChanged},
-    {"audspecwindow", CG::DdSpecWindow},
-    {"audspecscale", CG::DdSpecScale},
-    {"audspecfunc", CG::DdSpecFunction},
+    // The fields the option panel shows a stored value of (the audio pair is
+    // the view's, never loaded).
+#define VIREMO_DROPDOWN_Pushed(key, control) {key, CG::control, afterChange(CG::control)},
+#define VIREMO_DROPDOWN_Reloaded VIREMO_DROPDOWN_Pushed
+#define VIREMO_DROPDOWN_NotLoaded(key, control)
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, ...) \
+    VIREMO_DROPDOWN_##load(key, control)
+    VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+#undef VIREMO_DROPDOWN_NotLoaded
+#undef VIREMO_DROPDOWN_Reloaded
+#undef VIREMO_DROPDOWN_Pushed
     {"histotype", CG::DdHistoType},
-    {"syncpattern", CG::DdSyncPattern},
-    {"synctone", CG::DdSyncTone},
-    {"syncclock", CG::DdSyncClock},
     {"syncposx", CG::EdPosX, nullptr, true},
     {"syncposy", CG::EdPosY, nullptr, true},
-    {"synccaptureunit", CG::DdCaptureUnit},
 };
 
 bool matches(const QString &key, const char *word, bool equal)

@@ -53,6 +53,9 @@ enum class OptionKind {
     Overlay,
 };
 enum class OptionDefault { Off, On, Zero, Unstored };
+// The field format's kind and load columns' words.
+enum class FieldKind { Field, DwordField, AudioPair };
+enum class FieldLoad { Pushed, Reloaded, NotLoaded };
 
 // A short list of a column's values (types, menu items, HTTP names); zeros
 // past the end.
@@ -78,6 +81,78 @@ using OptionTypes = OptionList<uint32_t, 12>;
 using OptionMenus = OptionList<uint32_t, 8>;
 using OptionWords = OptionList<const char *, 2>;
 
+// A field's number item: the menu value and its HTTP Int setting (item 0:
+// none). Setting the number n puts n << in into the field; with codes, the
+// n-th code << in (past the end: 0, or the field as it is); a flag item puts
+// its value for any n but 0. The item answers (word >> out) & mask. The two
+// sides are not always each other's inverse (the spectrum's window takes the
+// field's coded value and answers its place): clients rely on both as they
+// are.
+enum class PastEnd { Clears, Keeps };
+struct FieldItem {
+    uint32_t item = 0;
+    const char *http = nullptr;
+    bool query = true; // as the HTTP setting's query column
+    int in = 0;
+    int out = 0;
+    uint32_t mask = 0;
+    const uint32_t *codes = nullptr;
+    int codeCount = 0;
+    PastEnd pastEnd = PastEnd::Clears;
+    uint32_t flag = 0;
+
+    static constexpr FieldItem place(uint32_t item, const char *http, int in, int out, uint32_t mask)
+    {
+        FieldItem f;
+        f.item = item;
+        f.http = http;
+        f.in = in;
+        f.out = out;
+        f.mask = mask;
+        return f;
+    }
+    template <int N>
+    static constexpr FieldItem coded(uint32_t item, const char *http, const uint32_t (&codes)[N], int in,
+                                     PastEnd pastEnd, uint32_t mask, bool query = true)
+    {
+        FieldItem f = place(item, http, in, 0, mask);
+        f.query = query;
+        f.codes = codes;
+        f.codeCount = N;
+        f.pastEnd = pastEnd;
+        return f;
+    }
+    static constexpr FieldItem flagged(uint32_t item, const char *http, uint32_t flag, int out, uint32_t mask)
+    {
+        FieldItem f = place(item, http, 0, out, mask);
+        f.flag = flag;
+        return f;
+    }
+    // Whether the number changes the field at all.
+    constexpr bool changes(int number) const
+    {
+        return !codes || pastEnd == PastEnd::Clears || (number >= 0 && number < codeCount);
+    }
+    // The field's value for the number.
+    constexpr uint32_t fieldValue(int number) const
+    {
+        if (flag)
+            return number != 0 ? flag : 0;
+        if (codes)
+            return number >= 0 && number < codeCount ? codes[number] << in : 0;
+        return uint32_t(number) << in;
+    }
+    // The number the item answers for a draw word.
+    constexpr int answer(uint32_t word) const { return int((word >> out) & mask); }
+};
+
+// The nits scale's codes by the number item's place.
+inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400, 0x300, 0x100};
+// The sync patterns' codes in the option panel's list order (the number
+// item's place).
+inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0x24, 0x10, 0x11, 0x13, 0x12,
+                                                 0x15, 0x20, 0x17, 0x19, 0x14, 0x22, 0x18, 0x21, 0x16};
+
 // The graticule, the first box of every scope type that has one.
 #define VIREMO_GRATICULE_OPTION(X) \
     X(toggleGraticule, "graticule", "Graticule", ChkGraticule, Inverted, DF_GRATICULE_OFF, \
@@ -97,6 +172,18 @@ using OptionWords = OptionList<const char *, 2>;
     X(togglePictureFrame, togglePictureSafe, "pictureframe", "Picture Frame", ChkPictureFrame, PictureFrame, 103, "picturesafe", 5) \
     X(toggleGraphicSafe, toggleGraphicSafe, "graphicsafe", "Graphic Safe", ChkGraphicSafe, GraphicSafe, 104, "graphicsafe", 4) \
     X(toggleActiveRegion, toggleActiveRegion, "activeregion", "Active Region", ChkActiveRegion, ActiveRegion, 105, "activeregion", 6)
+
+// Lock pan/zoom: a view switch with a box among the Picture panel's (the
+// columns of the view options), but never stored: the Scope Config window
+// forwards it without storing it, and no HTTP setting names it.
+#define VIREMO_UNSTORED_VIEW_OPTIONS(X) \
+    X(toggleLockPanZoom, toggleLockPanZoom, "lockpanzoom", "Lock pan/zoom", ChkLockPanZoom, LockPanZoom, 109, \
+      nullptr, -1)
+
+// Every view switch, the stored ones first.
+#define VIREMO_VIEW_SWITCHES(X) \
+    VIREMO_VIEW_OPTIONS(X) \
+    VIREMO_UNSTORED_VIEW_OPTIONS(X)
 
 // The vectorscope's marks and lines. The 100 % marks also answer menu item
 // 202, an older item of the same box.
@@ -167,7 +254,9 @@ using OptionWords = OptionList<const char *, 2>;
 // none). The 8-bit processing is on in every panel; PQ (ST 2084) is stored by
 // the Scope Config window and reaches the main window's slot by replay alone.
 // The histogram's RGB flag is the type drop-down's (HTTP sets it through
-// "histogramtype"), and the H/S curve's HTTP setting is a number.
+// "histogramtype"), and the H/S curve's HTTP setting is a number item
+// (VIREMO_OPTION_NUMBERS). The A/V sync position's type (on: percent) has
+// the option panel's Percent/Absolute buttons.
 #define VIREMO_UNBOXED_OPTIONS(X) \
     X(toggle8BitProcessing, "8bitprocessing", nullptr, none, Flag, DF_8BIT_PROCESSING, \
       OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM), OptionTypes(), OptionMenus(), OptionWords(), On, \
@@ -179,7 +268,9 @@ using OptionWords = OptionList<const char *, 2>;
     X(toggleHsv, "hsv", nullptr, none, Flag, DF_HSV, OptionTypes(DT_HISTOGRAM), OptionTypes(), OptionMenus(), \
       OptionWords(), Off, false, Forward, 56) \
     X(toggleHSShowCurve, "showcurve", nullptr, none, Flag, DF_HS_CURVE, OptionTypes(DT_HISTOGRAM), OptionTypes(), \
-      OptionMenus(), OptionWords(), Unstored, false, Forward, 55)
+      OptionMenus(), OptionWords(), Unstored, false, Forward, 55) \
+    X(toggleSyncPosType, "syncposprc", nullptr, none, Inverted, DF_SYNC_POS_ABSOLUTE, OptionTypes(), \
+      OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), On, false, Forward, 83)
 
 // The members of the radio groups: one of a group is on at a time. Setting a
 // member puts its bit in the group's field (the audio histogram's linear
@@ -231,9 +322,19 @@ using OptionWords = OptionList<const char *, 2>;
     X(DT_AUDIO_HISTOGRAM, DF_AMP, 1002, "audhistlog") \
     X(DT_AUDIO_HISTOGRAM, DF_SCALE, 1003, "audhistscale")
 
+// Options a number item reaches as well (an Int setting): a number other
+// than 0 sets the option on; the item answers a Flag row's bit itself and an
+// Inverted row's state as 1 or 0. Columns of X(key, menu, http): the main
+// format's store key, the menu-value item and its HTTP setting.
+#define VIREMO_OPTION_NUMBERS(X) \
+    X("showcurve", 503, "showcurve") \
+    X("syncposprc", 2105, "syncpostype") \
+    X("syncshowpos", 2106, "syncshowpos") \
+    X("syncreadqr", 2107, "syncreadqr")
+
 // Boxes the option panel builds in their scope type's own place (not in the
 // shared lists above). The A/V sync display replays its two without the
-// mirror; their HTTP settings are numbers (kept with the others).
+// mirror; their HTTP settings are number items (VIREMO_OPTION_NUMBERS).
 #define VIREMO_OWN_BOX_OPTIONS(X) \
     X(toggleAudSpecShowRes, "audspecshowres", "Show Resolution", ChkShowResolution, Flag, DF_SPEC_SHOW_RES, \
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), OptionMenus(1305), OptionWords("audspecshowres"), On, false, \
@@ -242,6 +343,71 @@ using OptionWords = OptionList<const char *, 2>;
       OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), On, false, Forward, 84) \
     X(toggleSyncReadQr, "syncreadqr", "Read QR Code", ChkReadQr, Flag, DF_SYNC_READ_QR, OptionTypes(), \
       OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), Off, false, Forward, 85)
+
+// The fields: options whose value is a number, coded into a field of the
+// panel's draw word (or, for the audio pair, kept by the view). Columns of
+// X(slot, key, kind, control, field, shift, graticule, types, quiet, load,
+//   config, number, on, position):
+//   slot     the option slot's name (an int value: the drop-down's data)
+//   kind     Field: the value goes into the draw word's field; DwordField:
+//            the same, the slot's value a DWORD; AudioPair: the view's
+//            monitored audio pair, no draw word
+//   control  the option panel's drop-down (a QControlGroup::DropDown)
+//   field    the draw-word field's mask
+//   shift    how far the stored (and the slot's) value is shifted into the
+//            field
+//   graticule the panel redraws its graticule when the field changes
+//   types, quiet as in the main format (the mirror sets the drop-down)
+//   load     how the option panel gets the stored value when the Scope
+//            Config window shows a quadrant (Pushed: the window pushes it;
+//            Reloaded: the panel reads it when it reloads its scope type;
+//            NotLoaded: neither)
+//   config   the Scope Config window's slot (Forward or Own, as above)
+//   number   the number item (menu value and HTTP Int setting), FieldItem
+//   on       the stored default (a number)
+//   position as in the main format
+#define VIREMO_FIELD_OPTIONS(X) \
+    X(toggleWaveMvScope, "mvscale", Field, DdScaleType, DF_MV_SCALE, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
+      Pushed, Forward, FieldItem::place(301, "scaletype", 27, 27, 3), 0, 61) \
+    X(toggleWaveHiLoX2, "hilox2", Field, DdHighLow, DF_HILO_X2, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
+      Pushed, Forward, FieldItem::place(306, "wavehilo", 25, 25, 3), 0, 62) \
+    X(toggleWaveNITSScope, "nitsscale", Field, DdMaxHdr, DF_NITS_SCALE, 0, false, OptionTypes(), \
+      OptionTypes(DT_WAVE), Pushed, Forward, \
+      FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0, PastEnd::Clears, 0xF00, false), 0, 65) \
+    X(toggleAudMeterVType, "audvtype", Field, DdSurroundDisplay, DF_METER_VTYPE, 0, true, \
+      OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
+      FieldItem::place(1601, "audsurrdisplay", 28, 28, 0xF), 0x10000000, 66) \
+    X(toggleAudMeterConfig, "audmeterconfig", Field, DdSurroundConfig, DF_METER_CONFIG, 0, true, \
+      OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
+      FieldItem::place(1602, "audsurrconfig", 0, 0, DF_METER_CONFIG), 3, 67) \
+    X(toggleAudMeterOffset, "audmeteroffset", Field, DdSurroundOffset, DF_METER_OFFSET, DF_METER_OFFSET_SHIFT, \
+      false, OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
+      FieldItem::place(1603, "audsurroffset", DF_METER_OFFSET_SHIFT, 0, 0xF00), 0, 68) \
+    X(toggleAudMeterTScale, "audtscale", Field, DdMeterScale, DF_METER_TSCALE, 0, true, \
+      OptionTypes(DT_AUDIO_METERS), OptionTypes(), Pushed, Own, \
+      FieldItem::place(1501, "audmetersscale", 0, 0, DF_METER_TSCALE), 1, 69) \
+    X(toggleAudSpecWindow, "audspecwindow", Field, DdSpecWindow, DF_SPEC_WINDOW, 0, false, \
+      OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
+      FieldItem::place(1301, "audspecwindow", 0, 24, 0xF), 0x3000000, 70) \
+    X(toggleAudSpecChan, "audspecchan", AudioPair, DdSpecChannel, 0, 0, false, OptionTypes(), OptionTypes(), \
+      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, 0, 0), 0, 73) \
+    X(toggleAudSpecScale, "audspecscale", Field, DdSpecScale, DF_SPEC_SCALE, 0, false, OptionTypes(), \
+      OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, 12, 0xF), \
+      0x1000, 77) \
+    X(toggleAudSpecFunc, "audspecfunc", Field, DdSpecFunction, DF_SPEC_FUNC, 0, false, \
+      OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
+      FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC), 0, 78) \
+    X(toggleSyncPattern, "syncpattern", DwordField, DdSyncPattern, DF_SYNC_PATTERN, 0, false, OptionTypes(DT_AV_SYNC), \
+      OptionTypes(), Pushed, Forward, \
+      FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps, \
+                       DF_SYNC_PATTERN), \
+      0x3000000, 79) \
+    X(toggleSyncTone, "synctone", Field, DdSyncTone, DF_SYNC_TONE, 0, false, OptionTypes(DT_AV_SYNC), OptionTypes(), \
+      Pushed, Forward, FieldItem::flagged(2102, "synctone", DF_SYNC_TONE_SILENCE, 31, 1), 0, 80) \
+    X(toggleSyncUseClock, "syncclock", Field, DdSyncClock, DF_SYNC_CLOCK, 0, false, OptionTypes(DT_AV_SYNC), \
+      OptionTypes(), Pushed, Forward, FieldItem::place(2108, "syncclock", 0, 0, DF_SYNC_CLOCK), 0, 86) \
+    X(toggleSyncCaptureUnit, "synccaptureunit", Field, DdCaptureUnit, DF_SYNC_CAPTURE_UNIT, 0, false, \
+      OptionTypes(DT_AV_SYNC), OptionTypes(), Pushed, Forward, FieldItem(), 0, 87)
 
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
@@ -252,10 +418,11 @@ using OptionWords = OptionList<const char *, 2>;
     VIREMO_OWN_BOX_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
-// The other values a quadrant stores: the type, numbers, coded fields and the
-// A/V sync settings. Their controls, slots and
-// replay keep tables of their own; the store takes their keys, places and
-// defaults from here. Columns of X(key, position, default); NoDefault: the
+// The other values a quadrant stores: the type, numbers, and the A/V sync
+// display's position, capture distance and time source (values of their
+// own, each sent to the board in a command of its own). Their controls,
+// slots and replay keep tables of their own; the store takes their keys,
+// places and defaults from here. Columns of X(key, position, default); NoDefault: the
 // store writes none.
 struct NoDefaultValue {};
 inline constexpr NoDefaultValue NoDefault{};
@@ -270,25 +437,9 @@ inline constexpr NoDefaultValue NoDefault{};
     X("panx", 48, 0.5) \
     X("pany", 49, 0.5) \
     X("histotype", 54, NoDefault) \
-    X("mvscale", 61, 0) \
-    X("hilox2", 62, 0) \
     X("composite", 64, NoDefault) \
-    X("nitsscale", 65, 0) \
-    X("audvtype", 66, 0x10000000) \
-    X("audmeterconfig", 67, 3) \
-    X("audmeteroffset", 68, 0) \
-    X("audtscale", 69, 1) \
-    X("audspecwindow", 70, 0x3000000) \
-    X("audspecchan", 73, 0) \
-    X("audspecscale", 77, 0x1000) \
-    X("audspecfunc", 78, 0) \
-    X("syncpattern", 79, 0x3000000) \
-    X("synctone", 80, 0) \
     X("syncposx", 81, 50) \
     X("syncposy", 82, 50) \
-    X("syncposprc", 83, true) \
-    X("syncclock", 86, 0) \
-    X("synccaptureunit", 87, 0) \
     X("synccapturevalue", 88, 0.0f) \
     X("syncsrcclock", 90, "pool.ntp.org")
 
@@ -308,17 +459,47 @@ inline constexpr OptionItem kOptionItems[] = {
 #define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, ...) {key, (menus).first()},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
+    {key, (number).item},
+    VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
 };
+
+constexpr bool sameOptionKey(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
 
 constexpr uint32_t optionMenuItem(const char *key)
 {
-    for (const OptionItem &option : kOptionItems) {
-        const char *a = option.key;
-        const char *b = key;
-        while (*a && *a == *b)
-            ++a, ++b;
-        if (*a == *b)
+    for (const OptionItem &option : kOptionItems)
+        if (sameOptionKey(option.key, key))
             return option.item;
-    }
     return 0;
 }
+
+// A main-format option's bit and kind by its store key; bits 0 for none.
+struct OptionFlag {
+    const char *key;
+    uint32_t bits;
+    OptionKind kind;
+};
+inline constexpr OptionFlag kOptionFlags[] = {
+#define VIREMO_FLAG(slot, key, label, control, kind, bits, ...) {key, bits, OptionKind::kind},
+    VIREMO_ALL_OPTIONS(VIREMO_FLAG)
+#undef VIREMO_FLAG
+};
+
+constexpr OptionFlag optionFlag(const char *key)
+{
+    for (const OptionFlag &option : kOptionFlags)
+        if (sameOptionKey(option.key, key))
+            return option;
+    return {key, 0, OptionKind::Flag};
+}
+
+#define VIREMO_NUMBER(key, menu, http) static_assert(optionFlag(key).bits != 0, "a number item names an option");
+VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER

@@ -1,5 +1,7 @@
 #include "drawflagword.h"
 
+#include "optioncatalogue.h"
+
 #include <iterator>
 
 namespace DrawFlags {
@@ -8,10 +10,6 @@ namespace {
 
 const uint32_t kHistogramTypeBits[] = {0, DF_RGB_HISTOGRAM, DF_HSV, DF_ONLY_LUMA,
                                        DF_HSV | DF_ONLY_LUMA};
-
-// The sync patterns in the option panel's list order.
-const int kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0x24, 0x10, 0x11, 0x13, 0x12,
-                                 0x15, 0x20, 0x17, 0x19, 0x14, 0x22, 0x18, 0x21, 0x16};
 
 } // namespace
 
@@ -40,7 +38,7 @@ int syncPatternCode(int index)
 {
     if (index < 0 || index >= int(std::size(kSyncPatternCodes)))
         return -1;
-    return kSyncPatternCodes[index];
+    return int(kSyncPatternCodes[index]);
 }
 
 } // namespace DrawFlags

@@ -23,6 +23,7 @@ struct Row {
     uint32_t group;  // the group's mask for group members
     Push push;
     Effect effect = Effect::None;
+    int shift = 0;   // a field's stored value is shifted this far into place
 };
 
 constexpr Kind replayKind(OptionKind kind)
@@ -36,12 +37,13 @@ constexpr Kind replayKind(OptionKind kind)
     return Kind::Flag;
 }
 
-// A catalogue option and the scope types that replay it, with and without
-// the hidden panel's mirror.
+// A catalogue option and the scope types that replay it, with the hidden
+// panel's mirror (a check box's or a drop-down's push) and without.
 struct CatalogueRow {
     Row row;
     OptionTypes types;
     OptionTypes quiet;
+    Push mirror = Push::Toggle;
 };
 
 const CatalogueRow kCatalogue[] = {
@@ -57,44 +59,19 @@ const CatalogueRow kCatalogue[] = {
     {{key, Kind::GroupMember, bit, group, Push::Toggle}, OptionTypes(type), OptionTypes()},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-};
-
-// The waveform's scale fields.
-const Row kWave[] = {
-    {"mvscale", Kind::Field, DF_MV_SCALE, 0, Push::None},
-    {"nitsscale", Kind::Field, DF_NITS_SCALE, 0, Push::None},
-    {"hilox2", Kind::Field, DF_HILO_X2, 0, Push::None},
-};
-
-// The transience alert bit means "alert on" on every road.
-const Row kAudioMeters[] = {
-    {"audtscale", Kind::Field, DF_METER_TSCALE, 0, Push::DropDown},
-};
-
-const Row kSurroundMeters[] = {
-    {"audvtype", Kind::Field, DF_METER_VTYPE, 0, Push::DropDown},
-    {"audmeterconfig", Kind::Field, DF_METER_CONFIG, 0, Push::DropDown},
-    // "audmeteroffset" is special-cased: the one shifted value.
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, ...) \
+    {{key, Kind::Field, field, 0, Push::DropDown, Effect::None, shift}, types, quiet, Push::DropDown},
+    VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
 };
 
 // The tone's field overlaps the graticule bit, so the A/V sync display
 // replays no graticule.
 const Row kAvSync[] = {
-    {"syncpattern", Kind::Field, DF_SYNC_PATTERN, 0, Push::DropDown},
-    {"synctone", Kind::Field, DF_SYNC_TONE, 0, Push::DropDown},
-    {"syncclock", Kind::Field, DF_SYNC_CLOCK, 0, Push::DropDown},
     {"syncposx", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosX},
     {"syncposy", Kind::Effect, 0, 0, Push::None, Effect::AvSyncPosY},
-    {"syncposprc", Kind::Inverted, DF_SYNC_POS_ABSOLUTE, 0, Push::None},
     {"synccapturevalue", Kind::Effect, 0, 0, Push::Float, Effect::AvSyncDistance},
-    {"synccaptureunit", Kind::Field, DF_SYNC_CAPTURE_UNIT, 0, Push::DropDown},
     {"syncsrcclock", Kind::Effect, 0, 0, Push::String, Effect::AvSyncHost},
-};
-
-const Row kAudioSpectrum[] = {
-    {"audspecwindow", Kind::Field, DF_SPEC_WINDOW, 0, Push::DropDown},
-    {"audspecscale", Kind::Field, DF_SPEC_SCALE, 0, Push::None},
-    {"audspecfunc", Kind::Field, DF_SPEC_FUNC, 0, Push::DropDown},
 };
 
 struct Table {
@@ -111,11 +88,7 @@ Table table(const Row (&rows)[N])
 Table tableOf(uint32_t type)
 {
     switch (type) {
-    case DT_WAVE: return table(kWave);
-    case DT_AUDIO_METERS: return table(kAudioMeters);
-    case DT_SURROUND_METERS: return table(kSurroundMeters);
     case DT_AV_SYNC: return table(kAvSync);
-    case DT_AUDIO_SPECTRUM: return table(kAudioSpectrum);
     default: return {nullptr, 0};
     }
 }
@@ -138,7 +111,7 @@ const Row *findOption(uint32_t type, const QString &key, Push *push)
         if (key != QLatin1String(option.row.key))
             continue;
         if (option.types.has(type))
-            *push = Push::Toggle;
+            *push = option.mirror;
         else if (option.quiet.has(type))
             *push = Push::None;
         else
@@ -154,7 +127,7 @@ Step apply(const Row &row, const QVariant &value, uint32_t &word)
     switch (row.kind) {
     case Kind::Flag: word = withFlag(word, row.bits, on); break;
     case Kind::Inverted: word = withInverted(word, row.bits, on); break;
-    case Kind::Field: word = withField(word, row.bits, optionWord(value)); break;
+    case Kind::Field: word = withField(word, row.bits, optionWord(value) << row.shift); break;
     case Kind::GroupMember:
         // A stored false leaves the group as the other members made it.
         if (on)
@@ -173,11 +146,6 @@ bool replaySpecial(uint32_t type, const QString &key, const QVariant &value, uin
 {
     if (type == DT_HISTOGRAM && key == QLatin1String("histotype")) {
         word = withHistogramType(word, optionInt(value));
-        step = {true, Effect::None, Push::DropDown};
-        return true;
-    }
-    if (type == DT_SURROUND_METERS && key == QLatin1String("audmeteroffset")) {
-        word = withField(word, DF_METER_OFFSET, optionWord(value) << DF_METER_OFFSET_SHIFT);
         step = {true, Effect::None, Push::DropDown};
         return true;
     }

@@ -51,9 +51,8 @@ constexpr BoolKind boolKind(OptionKind kind)
 const BoolItem kBoolItems[] = {
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) \
     {OptionMenus(menu), BoolKind::View, 0, ViewSwitch::view},
-    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+    VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
 #undef VIREMO_VIEW
-    {OptionMenus(109), BoolKind::View, 0, ViewSwitch::LockPanZoom},
     {OptionMenus(107), BoolKind::Freeze, 0},
     {OptionMenus(108), BoolKind::LineSelect, 0},
     // Full scale and the Rec. 601 triangle are the same bit.
@@ -130,8 +129,50 @@ int memberPlace(const GroupItem &group, uint32_t word)
     return unset >= 0 ? unset : place - 1;
 }
 
-// Nits-scale codes by menu index.
-const uint32_t kNitsCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400, 0x300, 0x100};
+// A field's number item: the field, the graticule column, and the item.
+struct FieldNumber {
+    FieldKind kind;
+    uint32_t field;
+    bool graticule;
+    FieldItem number;
+};
+
+const FieldNumber kFieldNumbers[] = {
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
+    {FieldKind::kind, field, graticule, number},
+    VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+};
+
+// An option's number item: the option's bit, set when the option is on
+// unless the row is Inverted.
+struct NumberFlag {
+    uint32_t item;
+    uint32_t bit;
+    bool inverted;
+};
+
+const NumberFlag kNumberFlags[] = {
+#define VIREMO_NUMBER(key, menu, http) {menu, optionFlag(key).bits, optionFlag(key).kind == OptionKind::Inverted},
+    VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER
+};
+
+const NumberFlag *numberFlag(uint32_t item)
+{
+    for (const NumberFlag &row : kNumberFlags)
+        if (row.item == item)
+            return &row;
+    return nullptr;
+}
+
+const FieldNumber *fieldNumber(uint32_t item)
+{
+    for (const FieldNumber &row : kFieldNumbers)
+        if (row.number.item == item && item != 0)
+            return &row;
+    return nullptr;
+}
 // Monitor display modes by menu index.
 const int kDisplayModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 13, 16, 17, 18, 19, 20, 22, 23, 24, 40};
 
@@ -193,61 +234,44 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             sendMonitorMode(kDisplayModes[v]);
         return 0;
     }
-    if (item == 1302) {
+    const FieldNumber *field = fieldNumber(item);
+    if (field && field->kind == FieldKind::AudioPair) {
         if (!query)
             m_view.setAudioMon(v);
         return 0;
     }
-    static const uint32_t kPanelItems[] = {3,    5,    301,  306,  309,  501,  503,  1001, 1002, 1003,
-                                           1301, 1308, 1309, 1501, 1601, 1602, 1603, 2101, 2102, 2103,
-                                           2104, 2105, 2106, 2107, 2108};
-    if (std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
+    const NumberFlag *flag = numberFlag(item);
+    static const uint32_t kPanelItems[] = {3, 5, 501, 1001, 1002, 1003, 2103, 2104};
+    if (!field && !flag &&
+        std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
         return 0;
     const int panel = panelOf(column, row);
     if (panel < 0)
         return 0;
     const uint32_t u = uint32_t(v);
-    if (!query) {
-        switch (item) {
-        case 3: setLevel(column, row, 0, v); break;
-        case 5: setLevel(column, row, 2, v); break;
-        case 301: setField(column, row, DF_MV_SCALE, u << 27); break;
-        case 306: setField(column, row, DF_HILO_X2, u << 25); break;
-        case 309:
-            setField(column, row, DF_NITS_SCALE, v >= 0 && v < int(std::size(kNitsCodes)) ? kNitsCodes[v] : 0);
-            break;
-        case 501:
-            m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
-            push(panel);
-            break;
-        case 503: setFlag(column, row, DF_HS_CURVE, v != 0); break;
-        case 1301: setField(column, row, DF_SPEC_WINDOW, u); break;
-        case 1308: setField(column, row, DF_SPEC_SCALE, u); break;
-        case 1309: setField(column, row, DF_SPEC_FUNC, u); break;
-        case 1501: setField(column, row, DF_METER_TSCALE, u, true); break;
-        case 1601:
-            setField(column, row, DF_METER_VTYPE, u << 28, true);
+    if (!query && field) {
+        if (field->number.changes(v))
+            setField(column, row, field->field, field->number.fieldValue(v), field->graticule);
+        // Choosing the surround display also chooses its layout: 5.1 or 7.1.
+        if (field->field == DF_METER_VTYPE) {
             if (v == 1)
                 setField(column, row, DF_METER_CONFIG, 3, true);
             else if (v == 2)
                 setField(column, row, DF_METER_CONFIG, 102, true);
-            break;
-        case 1602: setField(column, row, DF_METER_CONFIG, u, true); break;
-        case 1603: setField(column, row, DF_METER_OFFSET, u << DF_METER_OFFSET_SHIFT); break;
-        case 2101: {
-            const int code = syncPatternCode(v);
-            if (code >= 0)
-                setField(column, row, DF_SYNC_PATTERN, uint32_t(code) << DF_SYNC_PATTERN_SHIFT);
-            break;
         }
-        case 2102: setField(column, row, DF_SYNC_TONE, v != 0 ? 0x80000000u : 0); break;
+    } else if (!query && flag) {
+        setFlag(column, row, flag->bit, (v != 0) != flag->inverted);
+    } else if (!query) {
+        switch (item) {
+        case 3: setLevel(column, row, 0, v); break;
+        case 5: setLevel(column, row, 2, v); break;
+        case 501:
+            m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
+            push(panel);
+            break;
         // The position just stored is the answer: no second read of the store.
         case 2103:
         case 2104: return sendAVSyncPos(panel, u, item == 2103) ? v : 0;
-        case 2105: setFlag(column, row, DF_SYNC_POS_ABSOLUTE, v == 0); break;
-        case 2106: setFlag(column, row, DF_SYNC_HIDE_POS, v == 0); break;
-        case 2107: setFlag(column, row, DF_SYNC_READ_QR, v != 0); break;
-        case 2108: setField(column, row, DF_SYNC_CLOCK, u); break;
         default:
             if (const GroupItem *group = groupItem(item))
                 setGroupMember(column, row, group->group, memberBit(*group, v), true);
@@ -255,24 +279,14 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         }
     }
     const uint32_t w = m_state.flags[panel];
+    if (field)
+        return field->number.answer(w);
+    if (flag)
+        return flag->inverted ? ((w & flag->bit) ? 0 : 1) : int(w & flag->bit);
     switch (item) {
     case 3: return int(m_state.intensity[panel]);
     case 5: return int(m_state.gratBrightness[panel]);
-    case 301: return (w >> 27) & 3;
-    case 306: return (w >> 25) & 3;
-    case 309: return int(w & 0xF00);
     case 501: return histogramType(w);
-    case 503: return int(w & DF_HS_CURVE);
-    case 1301: return (w >> 24) & 0xF;
-    case 1308: return (w >> 12) & 0xF;
-    case 1309: return int(w & 0xF00);
-    case 1501: return int(w & 7);
-    case 1601: return int(w >> 28);
-    // The configuration codes run to 103 (7.1): the whole field.
-    case 1602: return int(w & DF_METER_CONFIG);
-    case 1603: return int(w & 0xF00);
-    case 2101: return int(w & DF_SYNC_PATTERN);
-    case 2102: return int(w >> 31);
     case 2103:
     case 2104: {
         QPoint quad;
@@ -280,10 +294,6 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         const QString key = item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
         return m_store->panelValue(panel, m_layoutCount, key, &quad, &stored) ? optionInt(stored) : 0;
     }
-    case 2105: return (w & DF_SYNC_POS_ABSOLUTE) ? 0 : 1;
-    case 2106: return (w & DF_SYNC_HIDE_POS) ? 0 : 1;
-    case 2107: return int(w & DF_SYNC_READ_QR);
-    case 2108: return int(w & DF_SYNC_CLOCK);
     default: break;
     }
     if (const GroupItem *group = groupItem(item))

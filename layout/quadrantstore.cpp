@@ -139,6 +139,11 @@ const QVector<StoredKey> &storedKeys()
         rows.append({position, key, storedDefault(on)});
         VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, on, \
+                     position) \
+        rows.append({position, key, storedDefault(on)});
+        VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
 #define VIREMO_VALUE(key, position, value) rows.append({position, key, storedDefault(value)});
         VIREMO_STORED_VALUES(VIREMO_VALUE)
 #undef VIREMO_VALUE

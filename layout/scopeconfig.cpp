@@ -319,10 +319,23 @@ static const char *forwardedSignal(const QString &key)
 void QScopeConfig::pushValue(const QString &key, const QVariant &value)
 {
     QControlGroup *panel = m_optionGroup;
-    static const QStringList kDropDowns = {"mvscale",  "hilox2",    "nitsscale", "audvtype",
-                                           "audmeterconfig", "audmeteroffset", "audtscale",
-                                           "histotype", "synctone", "syncclock", "synccaptureunit",
-                                           "syncpattern"};
+    // The fields this window pushes into the panel's drop-downs (the panel
+    // reloads the others itself), then the drop-downs of no field.
+    static const QStringList kDropDowns = [] {
+        QStringList keys;
+#define VIREMO_PUSHED_Pushed(key) keys.append(QStringLiteral(key));
+#define VIREMO_PUSHED_Reloaded(key)
+#define VIREMO_PUSHED_NotLoaded(key)
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, ...) \
+    VIREMO_PUSHED_##load(key)
+        VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+#undef VIREMO_PUSHED_NotLoaded
+#undef VIREMO_PUSHED_Reloaded
+#undef VIREMO_PUSHED_Pushed
+        keys << QStringLiteral("histotype");
+        return keys;
+    }();
     if (key == QLatin1String("intensity")) {
         panel->setIntesity(optionInt(value, 50));
     } else if (key == QLatin1String("quality")) {

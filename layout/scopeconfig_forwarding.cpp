@@ -34,22 +34,24 @@ const char *const kForwardedSignals[] = {
 #undef VIREMO_SIGNAL_Own
 #undef VIREMO_SIGNAL_Forward
 #define VIREMO_SIGNAL(slot, signal, ...) #signal "(int,int,bool)",
-    VIREMO_VIEW_OPTIONS(VIREMO_SIGNAL)
+    VIREMO_VIEW_SWITCHES(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
 #define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
     VIREMO_GROUP_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
+#define VIREMO_VALUE_Field "int"
+#define VIREMO_VALUE_DwordField "DWORD"
+#define VIREMO_VALUE_AudioPair "int"
+#define VIREMO_SIGNAL(slot, key, kind, ...) #slot "(int,int," VIREMO_VALUE_##kind ")",
+    VIREMO_FIELD_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
+#undef VIREMO_VALUE_AudioPair
+#undef VIREMO_VALUE_DwordField
+#undef VIREMO_VALUE_Field
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
-    "toggleLockPanZoom(int,int,bool)", "toggleShowIllegal(int,int,bool)",
-    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)",
-    "toggleWaveMvScope(int,int,int)", "toggleWaveNITSScope(int,int,int)", "toggleWaveHiLoX2(int,int,int)",
-    "toggleAudMeterVType(int,int,int)", "toggleAudMeterConfig(int,int,int)",
-    "toggleAudMeterOffset(int,int,int)", "toggleAudMeterTScale(int,int,int)",
-    "toggleAudSpecWindow(int,int,int)", "toggleAudSpecChan(int,int,int)", "toggleAudSpecScale(int,int,int)",
-    "toggleAudSpecFunc(int,int,int)", "toggleSyncPattern(int,int,DWORD)",
-    "toggleSyncTone(int,int,int)", "toggleSyncPos(int,int,int,int)", "toggleSyncPosType(int,int,bool)",
-    "toggleSyncUseClock(int,int,int)", "toggleSyncCaptureValue(int,int,float)",
-    "toggleSyncCaptureUnit(int,int,int)", "toggleSyncSrcClock(int,int,QString)"};
+    "toggleShowIllegal(int,int,bool)",
+    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPos(int,int,int,int)",
+    "toggleSyncCaptureValue(int,int,float)", "toggleSyncSrcClock(int,int,QString)"};
 
 struct Wire {
     QMetaMethod signal;
@@ -238,6 +240,7 @@ void QScopeConfig::selectType(int type, Signal signal)
 using S = QScopeConfig;
 using BoolSignal = void (S::*)(int, int, bool);
 using IntSignal = void (S::*)(int, int, int);
+using DwordSignal = void (S::*)(int, int, DWORD);
 using ShowSignal = void (S::*)(int, int);
 
 #define VIREMO_BOOL(slot, key) \
@@ -248,6 +251,11 @@ using ShowSignal = void (S::*)(int, int);
 #define VIREMO_VIEW(slot, signal, key, ...) \
     void S::slot(bool on) { forward(key, on, BoolSignal(&S::signal), on); }
 VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+// A switch that is never stored is forwarded alone.
+#define VIREMO_VIEW(slot, signal, ...) \
+    void S::slot(bool on) { forward(nullptr, on, BoolSignal(&S::signal), on); }
+VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
 // Rows of config Own have slots of their own below.
 #define VIREMO_CONFIG_Forward(slot, key) VIREMO_BOOL(slot, key)
@@ -264,27 +272,28 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
 VIREMO_BOOL(toggleShowIllegal, "showillegal")
-VIREMO_BOOL(toggleSyncPosType, "syncposprc")
-VIREMO_BOOL(toggleLockPanZoom, nullptr)
 
 VIREMO_INT(trackIntensity, "intensity")
 VIREMO_INT(trackQuality, "quality")
 VIREMO_INT(trackGratBrightness, "gratBrightness")
 VIREMO_INT(toggleHistoType, "histotype")
 VIREMO_INT(toggleHistoTarget, "histotarget")
-VIREMO_INT(toggleWaveMvScope, "mvscale")
-VIREMO_INT(toggleWaveNITSScope, "nitsscale")
-VIREMO_INT(toggleWaveHiLoX2, "hilox2")
-VIREMO_INT(toggleAudMeterVType, "audvtype")
-VIREMO_INT(toggleAudMeterConfig, "audmeterconfig")
-VIREMO_INT(toggleAudMeterOffset, "audmeteroffset")
-VIREMO_INT(toggleAudSpecWindow, "audspecwindow")
-VIREMO_INT(toggleAudSpecChan, "audspecchan")
-VIREMO_INT(toggleAudSpecScale, "audspecscale")
-VIREMO_INT(toggleAudSpecFunc, "audspecfunc")
-VIREMO_INT(toggleSyncTone, "synctone")
-VIREMO_INT(toggleSyncUseClock, "syncclock")
-VIREMO_INT(toggleSyncCaptureUnit, "synccaptureunit")
+// Fields of config Own have slots of their own below.
+#define VIREMO_VALUE_Field(slot, key) VIREMO_INT(slot, key)
+#define VIREMO_VALUE_AudioPair(slot, key) VIREMO_INT(slot, key)
+#define VIREMO_VALUE_DwordField(slot, key) \
+    void S::slot(DWORD value) { forward(key, storedWord(uint32_t(value)), DwordSignal(&S::slot), value); }
+#define VIREMO_CONFIG_Forward(slot, key, kind) VIREMO_VALUE_##kind(slot, key)
+#define VIREMO_CONFIG_Own(slot, key, kind)
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, ...) \
+    VIREMO_CONFIG_##config(slot, key, kind)
+VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+#undef VIREMO_CONFIG_Own
+#undef VIREMO_CONFIG_Forward
+#undef VIREMO_VALUE_DwordField
+#undef VIREMO_VALUE_AudioPair
+#undef VIREMO_VALUE_Field
 
 #undef VIREMO_BOOL
 #undef VIREMO_INT
@@ -292,12 +301,6 @@ VIREMO_INT(toggleSyncCaptureUnit, "synccaptureunit")
 void S::toggleZoom(float zoom)
 {
     forward("zoomlevel", zoom, static_cast<void (S::*)(int, int, float)>(&S::toggleZoom), zoom);
-}
-
-void S::toggleSyncPattern(DWORD value)
-{
-    forward("syncpattern", storedWord(value), static_cast<void (S::*)(int, int, DWORD)>(&S::toggleSyncPattern),
-            value);
 }
 
 void S::toggleSyncCaptureValue(float distance)

@@ -23,7 +23,7 @@ enum MenuValueItem : uint32_t {
     MVI_MARKS75 = optionMenuItem("marks75"),
     MVI_ANGLE_MARKER = optionMenuItem("anglemarker"),
     MVI_SKIN_TONE = optionMenuItem("skintone"),
-    MVI_SCALE_TYPE = 301,
+    MVI_SCALE_TYPE = optionMenuItem("mvscale"),
     MVI_PARADE = optionMenuItem("showparade"),
     MVI_SCOPE_WHITE = optionMenuItem("scopewhite"),
     MVI_ONLY_LUMA = optionMenuItem("onlyluma"),
@@ -46,8 +46,8 @@ constexpr bool allInCatalogue(std::initializer_list<uint32_t> items)
 }
 static_assert(allInCatalogue({MVI_FULL_SCALE, MVI_ACTION_SAFE, MVI_TITLE_SAFE, MVI_PICTURE_FRAME, MVI_GRAPHIC_SAFE,
                               MVI_ACTIVE_REGION, MVI_GRATICULE, MVI_MARKS100, MVI_MARKS75, MVI_ANGLE_MARKER,
-                              MVI_SKIN_TONE, MVI_PARADE, MVI_SCOPE_WHITE, MVI_ONLY_LUMA, MVI_COLOR, MVI_TRI_601,
-                              MVI_TRI_ADOBE_RGB, MVI_CHROMA_INVERT, MVI_CHROMA_BLACK}),
+                              MVI_SKIN_TONE, MVI_SCALE_TYPE, MVI_PARADE, MVI_SCOPE_WHITE, MVI_ONLY_LUMA, MVI_COLOR,
+                              MVI_TRI_601, MVI_TRI_ADOBE_RGB, MVI_CHROMA_INVERT, MVI_CHROMA_BLACK}),
               "every option item is in the catalogue");
 
 // The triangles in item order, one number each.

@@ -33,31 +33,13 @@ constexpr SettingKind I = SettingKind::Int;
 const SettingKey kOtherSettingKeys[] = {
     {"intensity", 3, I, true, 0, 100},
     {"brightness", 5, I, true, 0, 100},
-    {"scaletype", 301, I, true},
     {"histogramtype", 501, I, true},
-    {"showcurve", 503, I, true},
     {"ycbcrvectormarks", 1401, B, true},
     {"displaymode", 106, I, false},
     {"freeze", 107, B, true},
     {"lineselect", 108, B, true},
-    {"wavehilo", 306, I, true},
-    {"maxhdr", 309, I, false},
-    {"audspecchan", 1302, I, true},
-    {"audspecwindow", 1301, I, true},
-    {"audspecfunction", 1309, I, true},
-    {"audspecscale", 1308, I, true},
-    {"audmetersscale", 1501, I, true},
-    {"audsurrdisplay", 1601, I, true},
-    {"audsurrconfig", 1602, I, true},
-    {"audsurroffset", 1603, I, true},
-    {"syncpattern", 2101, I, true},
-    {"synctone", 2102, I, true},
-    {"syncclock", 2108, I, true},
-    {"syncpostype", 2105, I, true},
     {"syncposx", 2103, I, true},
     {"syncposy", 2104, I, true},
-    {"syncshowpos", 2106, I, true},
-    {"syncreadqr", 2107, I, true},
 };
 
 const DisplayMode kDisplayModes[] = {
@@ -110,7 +92,8 @@ Table<ScopeName> scopeNames()
 Table<SettingKey> settingKeys()
 {
     // The catalogue's Bool settings (each of a row's names answers its first
-    // menu item) and its groups' Int settings, then the others. No word begins another, so the order does
+    // menu item), its groups', fields' and number items' Int settings, then
+    // the others. No word begins another, so the order does
     // not change a match.
     static const std::vector<SettingKey> rows = [] {
         std::vector<SettingKey> out;
@@ -130,6 +113,17 @@ Table<SettingKey> settingKeys()
 #define VIREMO_GROUP(type, group, menu, http) out.push_back({http, menu, I, true});
         VIREMO_OPTION_GROUPS(VIREMO_GROUP)
 #undef VIREMO_GROUP
+        const auto addNumber = [&out](const FieldItem &number) {
+            if (number.http)
+                out.push_back({number.http, number.item, I, number.query});
+        };
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
+    addNumber(number);
+        VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+#define VIREMO_NUMBER(key, menu, http) out.push_back({http, menu, I, true});
+        VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
         return out;
     }();

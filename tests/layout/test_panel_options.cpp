@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace DrawFlags;
 
 namespace {
@@ -259,6 +262,29 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
         }
     }
 
+    // A view switch that is never stored: no stored key, no replay, no HTTP
+    // setting; its menu item switches the view.
+    const struct {
+        const char *key;
+        ViewSwitch view;
+        uint32_t menu;
+    } unstored[] = {
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) {key, ViewSwitch::view, menu},
+        VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+    };
+    for (const auto &row : unstored) {
+        SCOPED_TRACE(row.key);
+        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
+        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
+        uint32_t word = 0;
+        EXPECT_FALSE(OptionReplay::replayOption(DT_PICTURE, row.key, true, word).applied);
+        for (const bool on : {true, false}) {
+            EXPECT_EQ(options(6).menuValueBool(row.menu, 1, 0, on), on);
+            EXPECT_EQ(view.switches[int(row.view)], on);
+        }
+    }
+
     // A radio group's member: stored on, it stores the group's other members
     // off and replays as the group's one member; its menu items set it alone.
     const struct {
@@ -333,6 +359,124 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
             flags[panel] = ~0u;
             options(6).menuValueInt(group.item, 1, 0, place);
             EXPECT_EQ(flags[panel], ~group.group) << place;
+        }
+    }
+
+    // An option's number item (an HTTP Int setting): any number but 0 sets
+    // the option on; it answers a flag's bit, an inverted option's state.
+    const struct {
+        const char *key;
+        uint32_t item;
+        const char *http;
+    } numbers[] = {
+#define VIREMO_NUMBER(key, menu, http) {key, menu, http},
+        VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
+#undef VIREMO_NUMBER
+    };
+    for (const auto &number : numbers) {
+        SCOPED_TRACE(number.key);
+        const auto row = std::find_if(std::begin(rows), std::end(rows),
+                                      [&](const auto &r) { return std::string(r.key) == number.key; });
+        ASSERT_NE(row, std::end(rows));
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), number.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(setting->item, number.item);
+        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        const bool inverted = row->kind == OptionKind::Inverted;
+        for (const int value : {1, 0, -3}) {
+            const bool on = value != 0;
+            for (const uint32_t before : {0u, ~0u}) {
+                flags[panel] = before;
+                const uint32_t bit = on != inverted ? row->bits : 0;
+                EXPECT_EQ(options(6).menuValueInt(number.item, 1, 0, value), inverted ? int(on) : int(bit)) << value;
+                EXPECT_EQ(flags[panel], (before & ~row->bits) | bit) << value;
+            }
+        }
+    }
+}
+
+// A field: its stored value replays into the field of each type that replays
+// it (the stored value shifted into place), its number item sets the field
+// from a number and answers from the word, and its HTTP name is that item's
+// Int setting. The audio pair is no field of the word: its item reaches the
+// view.
+TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
+{
+    const struct {
+        const char *key;
+        FieldKind kind;
+        uint32_t field;
+        int shift;
+        OptionTypes types;
+        OptionTypes quiet;
+        FieldItem number;
+        QVariant on;
+    } rows[] = {
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, on, ...) \
+    {key, FieldKind::kind, field, shift, types, quiet, number, QVariant(on)},
+        VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
+#undef VIREMO_FIELD
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(QuadrantStore::defaultOf(QString::fromLatin1(row.key)), row.on);
+        // A number item has an HTTP setting (the capture unit has neither).
+        ASSERT_EQ(row.number.item != 0, row.number.http != nullptr);
+        if (row.number.http) {
+            const http::SettingKey *setting = http::findWord(http::settingKeys(), row.number.http);
+            ASSERT_NE(setting, nullptr);
+            EXPECT_STREQ(setting->word, row.number.http);
+            EXPECT_EQ(setting->item, row.number.item);
+            EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        }
+        if (row.kind == FieldKind::AudioPair) {
+            view.calls.clear();
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, 3), 0);
+            EXPECT_EQ(view.calls, QStringList{"audiomon 3"});
+            continue;
+        }
+        // The field's lowest bit and its whole mask, each stored and replayed
+        // in every type that replays the key, over a word of the other bits.
+        const uint32_t low = row.field & (~row.field + 1);
+        std::vector<uint32_t> types(row.types.begin(), row.types.end());
+        types.insert(types.end(), row.quiet.begin(), row.quiet.end());
+        ASSERT_FALSE(types.empty());
+        for (const uint32_t value : {low, row.field}) {
+            for (const uint32_t type : types) {
+                SetUp();
+                count = 0;
+                put("10", "type", int(type));
+                put("10", row.key, storedWord(value >> row.shift));
+                options(6).checkDisplayCount();
+                EXPECT_EQ(flags[panel] & row.field, value) << "stored " << value << " type " << type;
+            }
+        }
+        if (row.number.item == 0)
+            continue;
+        // The number item: a number whose field value is the lowest bit (a
+        // flag item's: its flag) sets that alone, and the item answers the
+        // word as its row says.
+        const uint32_t target = row.number.flag ? row.number.flag : low;
+        int number = row.number.flag ? 1 : int(low >> row.number.in);
+        for (int code = 0; code < row.number.codeCount; ++code)
+            if (row.number.fieldValue(code) == target)
+                number = code;
+        ASSERT_EQ(row.number.fieldValue(number), target);
+        for (const uint32_t before : {0u, ~row.field}) {
+            flags[panel] = before;
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), row.number.answer(before | target));
+            EXPECT_EQ(flags[panel] & row.field, target);
+            // Nothing else changes, but the surround display's layout.
+            if (row.field != DF_METER_VTYPE) {
+                EXPECT_EQ(flags[panel] & ~row.field, before & ~row.field);
+            }
+        }
+        // A number past a coded item's end clears the field or leaves it.
+        if (row.number.codes) {
+            flags[panel] = ~0u;
+            options(6).menuValueInt(row.number.item, 1, 0, row.number.codeCount);
+            EXPECT_EQ(flags[panel], row.number.pastEnd == PastEnd::Keeps ? ~0u : ~row.field);
         }
     }
 }
@@ -479,6 +623,13 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
         {2102, 1, 0, 0x80000000u, 1},
         {2105, 0, 0, DF_SYNC_POS_ABSOLUTE, 0},
         {1603, 3, 0, 0x300, 0x300},
+        {306, 1, 0, 0x02000000, 1},
+        {1501, 4, 0, 4, 4},
+        {1301, 0x03000000, 0, 0x03000000, 3},
+        {1301, 3, 0, 0, 0},
+        {1308, 0x2000, 0, 0x2000, 2},
+        {1309, 0x300, 0, 0x300, 0x300},
+        {1302, 2, 0, 0, 0},
         {2103, 17, 0, 0, 17},
         {2104, -5, 0, 0, -5},
         {2103 | Q, -1, 0, 0, 17},
