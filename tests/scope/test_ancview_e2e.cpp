@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -118,6 +119,7 @@ TEST(AncViewEndToEnd, ListsAFilesPacketsAndSurvivesGarbage)
         shot = photographUntil(window, "ancview-e2e.png", listsThePackets, 20000);
     }
     ASSERT_TRUE(listsThePackets(shot)) << "the packet view shows no packets of the file";
+    std::printf("the view listed the packets %lld ms after the window showed\n", qint64(sinceOpen.elapsed()));
     EXPECT_LT(sinceOpen.elapsed(), kGarbageFromMs) << "the view opened after the garbage began";
 
     while (sinceOpen.elapsed() < garbageEndMs + 3000) {

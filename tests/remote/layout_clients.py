@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Clients that loop layout commands against the HTTP remote until killed.
+
+Each client is a thread holding its own keep-alive connection and sending,
+without pause, a scope choice for a panel and then a panel count, as a
+remote page left open would. A connection the server drops (the program
+closing, its request time over) is opened again; while nothing listens a
+client waits a moment between tries instead of spinning. Ended by SIGTERM,
+it prints how many commands were answered (any status): the caller can tell
+that the load reached the program.
+
+usage: layout_clients.py PORT CLIENTS
+"""
+import http.client
+import os
+import signal
+import sys
+import threading
+import time
+
+answered = 0
+count_lock = threading.Lock()
+
+
+def client(port):
+    global answered
+    i = 0
+    connection = None
+    while True:
+        targets = (
+            "/korvanecmd?setscope=&x=%d&y=%d&key=vector" % (i % 3, i % 2),
+            "/korvanecmd?setscopenumber=&key=%d" % (6 if i % 2 else 4),
+        )
+        for target in targets:
+            try:
+                if connection is None:
+                    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+                connection.request("GET", target)
+                response = connection.getresponse()
+                response.read()
+                with count_lock:
+                    answered += 1
+                if response.will_close:
+                    connection.close()
+                    connection = None
+            except (OSError, http.client.HTTPException):
+                if connection is not None:
+                    connection.close()
+                connection = None
+                time.sleep(0.05)
+        i += 1
+
+
+def stop(*_):
+    with count_lock:
+        print("answered %d" % answered, flush=True)
+    os._exit(0)
+
+
+def main():
+    port, clients = int(sys.argv[1]), int(sys.argv[2])
+    signal.signal(signal.SIGTERM, stop)
+    for _ in range(clients):
+        threading.Thread(target=client, args=(port,), daemon=True).start()
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()
