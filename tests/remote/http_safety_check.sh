@@ -121,18 +121,20 @@ close_viremo || status=$?
 closing_runs() {
 for run in $(seq "$1" "$2"); do
   start_viremo "close$run"
-  python3 "$(dirname "$0")/layout_clients.py" "$port" 8 >"$work/clients-$run.txt" &
+  python3 "$(dirname "$0")/layout_clients.py" "$port" 8 "$work/answered-$run" >"$work/clients-$run.txt" &
   clients=$!
   pids+=("$clients")
   sleep 2
+  # The close comes once the load has reached the program: a GUI thread
+  # still busy with its start may not have answered a command yet.
+  for _ in $(seq 600); do [ -e "$work/answered-$run" ] && break; sleep 0.1; done
+  [ -e "$work/answered-$run" ] || { echo "run $run: no layout command was answered"; exit 1; }
   status=0
   close_viremo || status=$?
   kill "$clients" 2>/dev/null || true
   wait "$clients" 2>/dev/null || true
   [ "$status" = 0 ] || { echo "run $run: viremo exited $status while clients looped"; tail -20 "$work/viremo-close$run.log"; exit 1; }
-  answered=$(sed -n 's/^answered //p' "$work/clients-$run.txt")
-  [ "${answered:-0}" -gt 0 ] || { echo "run $run: no layout command was answered"; exit 1; }
-  echo "run $run: exit 0 ($answered commands answered)"
+  echo "run $run: exit 0 ($(sed -n 's/^answered //p' "$work/clients-$run.txt") commands answered)"
 done
 }
 

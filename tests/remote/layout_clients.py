@@ -5,11 +5,12 @@ Each client is a thread holding its own keep-alive connection and sending,
 without pause, a scope choice for a panel and then a panel count, as a
 remote page left open would. A connection the server drops (the program
 closing, its request time over) is opened again; while nothing listens a
-client waits a moment between tries instead of spinning. Ended by SIGTERM,
-it prints how many commands were answered (any status): the caller can tell
-that the load reached the program.
+client waits a moment between tries instead of spinning. The file FIRST is
+made at the first answer (any status), so that the caller can wait until the
+load reaches the program; ended by SIGTERM, it prints how many commands were
+answered.
 
-usage: layout_clients.py PORT CLIENTS
+usage: layout_clients.py PORT CLIENTS FIRST
 """
 import http.client
 import os
@@ -22,7 +23,7 @@ answered = 0
 count_lock = threading.Lock()
 
 
-def client(port):
+def client(port, first):
     global answered
     i = 0
     connection = None
@@ -40,6 +41,8 @@ def client(port):
                 response.read()
                 with count_lock:
                     answered += 1
+                    if answered == 1:
+                        open(first, "w").close()
                 if response.will_close:
                     connection.close()
                     connection = None
@@ -58,10 +61,10 @@ def stop(*_):
 
 
 def main():
-    port, clients = int(sys.argv[1]), int(sys.argv[2])
+    port, clients, first = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
     signal.signal(signal.SIGTERM, stop)
     for _ in range(clients):
-        threading.Thread(target=client, args=(port,), daemon=True).start()
+        threading.Thread(target=client, args=(port, first), daemon=True).start()
     threading.Event().wait()
 
 
