@@ -71,9 +71,11 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         Program viremo;
         const QString main = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(main.isEmpty());
-        QThread::msleep(1500);
-        click(main, kScopeSetup);
-        const QString config = findWindow(viremo.pid(), "Scope Config");
+        // The start-up splash covers the window until it goes; a click while
+        // the window is still starting can be lost: clicked again until
+        // Scope Config shows.
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
+        const QString config = clickForWindow(viremo.pid(), main, kScopeSetup, "Scope Config");
         ASSERT_FALSE(config.isEmpty()) << "the Scope Setup button opened no Scope Config";
         const QImage six = photograph(config, "scopeconfig-e2e-6.png");
         EXPECT_EQ(six.size(), QSize(1576, 480));
@@ -128,9 +130,8 @@ TEST(LayoutEndToEnd, ScopeConfigDrivesTheLayoutAndItSurvivesARestart)
         Program viremo;
         const QString main = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(main.isEmpty());
-        QThread::msleep(1500);
-        click(main, kScopeSetup);
-        const QString config = findWindow(viremo.pid(), "Scope Config");
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
+        const QString config = clickForWindow(viremo.pid(), main, kScopeSetup, "Scope Config");
         ASSERT_FALSE(config.isEmpty());
         EXPECT_EQ(photographUntil(config, "scopeconfig-e2e-restart.png",
                                   [](const QImage &image) { return image.size() == QSize(1256, 480); })

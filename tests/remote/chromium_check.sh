@@ -17,25 +17,20 @@ viremo_home "$work"
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 url="http://127.0.0.1:$port/"
-for _ in $(seq 300); do
-  curl -sf -o /dev/null "$url" && break
-  sleep 0.1
-done
+wait_answer "$pid" "$url" 30 || true
 # A first fetch starts the first screenshot of the view.
-for _ in $(seq 100); do
-  [ "$(curl -s -o /dev/null -w '%{http_code}' "${url}preview")" = 200 ] && break
-  sleep 0.1
-done
+wait_answer "$pid" "${url}preview" 10 || true
 browser=(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$work/chromium"
          --virtual-time-budget=5000 --window-size=1280,900)
-"${browser[@]}" --dump-dom "$url" > "$work/dom.html" 2>"$work/chromium.log"
+# One page load gives both the DOM and the screenshot (a browser start costs
+# more than the page).
+"${browser[@]}" --dump-dom --screenshot="$work/page.png" "$url" > "$work/dom.html" 2>"$work/chromium.log"
 grep -q '<img id="preview" alt="Scope view" src="blob:' "$work/dom.html" ||
   { echo "the preview picture is not shown:"; cat "$work/dom.html"; exit 1; }
 for n in 1 2 4 6; do
   grep -q "data-count=\"$n\"" "$work/dom.html" || { echo "button $n missing"; exit 1; }
 done
 grep -q '<select id="scope-0-0"' "$work/dom.html" || { echo "no scope choice per panel"; exit 1; }
-"${browser[@]}" --screenshot="$work/page.png" "$url" 2>>"$work/chromium.log"
 # The preview sits below the header: many distinct colours there.
 colours=$(convert "$work/page.png" -crop 600x300+20+70 +repage -format '%k' info:)
 echo "distinct colours in the preview area: $colours"

@@ -4,14 +4,15 @@
 # - a page of another site (headless chromium, this machine's name and the
 #   other site both mapped to 127.0.0.1) cannot change the layout through
 #   images, while the remote's own page shows each panel's real scope;
-# - closing the window while clients loop layout commands exits 0, 10 of 10.
-# PART picks one of the two ("browser" or "closing"); they share nothing and
-# run as two tests side by side.
+# - closing the window while clients loop layout commands exits 0, 10 of 10
+#   (runs 1-5 and 6-10 as two halves).
+# PART picks one ("browser", "closing1" or "closing2"); they share nothing
+# and run as tests side by side.
 # usage: http_safety_check.sh VIREMO_BIN WMDELETE_BIN WORK_DIR PART
 set -euo pipefail
 viremo=$1 wmdelete=$2 work=$3 part=$4
 case $part in
-  browser | closing) ;;
+  browser | closing1 | closing2) ;;
   *) echo "unknown part: $part"; exit 2 ;;
 esac
 if [ -z "${DISPLAY:-}" ]; then
@@ -29,11 +30,7 @@ trap cleanup EXIT
 start_viremo() {
   "$viremo" >"$work/viremo-$1.log" 2>&1 &
   pid=$!
-  for _ in $(seq 600); do
-    curl -sf -o /dev/null "http://127.0.0.1:$port/" && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_answer "$pid" "http://127.0.0.1:$port/" 60 && return 0
   echo "viremo did not serve (run $1)"; cat "$work/viremo-$1.log"; exit 1
 }
 cmd() { curl -s -m 10 "http://127.0.0.1:$port/korvanecmd?$1"; }
@@ -118,28 +115,31 @@ close_viremo || status=$?
 }
 
 # ---- closing under load -------------------------------------------------------
-client() {
-  local i=0
-  while :; do
-    curl -s -m 5 -o /dev/null "http://127.0.0.1:$port/korvanecmd?setscope=&x=$((i % 3))&y=$((i % 2))&key=vector" || true
-    curl -s -m 5 -o /dev/null "http://127.0.0.1:$port/korvanecmd?setscopenumber=&key=$((i % 2 ? 6 : 4))" || true
-    i=$((i + 1))
-  done
-}
-closing_part() {
-for run in $(seq 10); do
+# Eight clients in one process, each on its own keep-alive connection, loop
+# layout commands without pause (a shell loop forking curl for each request
+# spent more time starting curl than the program spent answering).
+closing_runs() {
+for run in $(seq "$1" "$2"); do
   start_viremo "close$run"
-  clients=()
-  for _ in $(seq 8); do client & clients+=($!); done
-  pids+=("${clients[@]}")
+  python3 "$(dirname "$0")/layout_clients.py" "$port" 8 "$work/answered-$run" >"$work/clients-$run.txt" &
+  clients=$!
+  pids+=("$clients")
   sleep 2
+  # The close comes once the load has reached the program: a GUI thread
+  # still busy with its start may not have answered a command yet.
+  for _ in $(seq 600); do [ -e "$work/answered-$run" ] && break; sleep 0.1; done
+  [ -e "$work/answered-$run" ] || { echo "run $run: no layout command was answered"; exit 1; }
   status=0
   close_viremo || status=$?
-  kill "${clients[@]}" 2>/dev/null || true
-  wait "${clients[@]}" 2>/dev/null || true
+  kill "$clients" 2>/dev/null || true
+  wait "$clients" 2>/dev/null || true
   [ "$status" = 0 ] || { echo "run $run: viremo exited $status while clients looped"; tail -20 "$work/viremo-close$run.log"; exit 1; }
-  echo "run $run: exit 0"
+  echo "run $run: exit 0 ($(sed -n 's/^answered //p' "$work/clients-$run.txt") commands answered)"
 done
 }
 
-"${part}_part"
+case $part in
+  browser) browser_part ;;
+  closing1) closing_runs 1 5 ;;
+  closing2) closing_runs 6 10 ;;
+esac

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -28,7 +29,9 @@ const QPoint kShowAncBox(782, 15);
 // The packet table's part of the window (the side column and the pixel
 // viewer below have green of their own).
 const QRect kTableArea(0, 30, 1060, 620);
-constexpr int kGarbageFromMs = 30000, kGarbageStepMs = 400, kGarbageFiles = 24;
+// The view lists the packets a few seconds after the window shows, on a loaded
+// machine too; the garbage waits well beyond that.
+constexpr int kGarbageFromMs = 20000, kGarbageStepMs = 400, kGarbageFiles = 24;
 
 bool writeWords(const QString &path, const ancbuild::Words &words)
 {
@@ -118,6 +121,7 @@ TEST(AncViewEndToEnd, ListsAFilesPacketsAndSurvivesGarbage)
         shot = photographUntil(window, "ancview-e2e.png", listsThePackets, 20000);
     }
     ASSERT_TRUE(listsThePackets(shot)) << "the packet view shows no packets of the file";
+    std::printf("the view listed the packets %lld ms after the window showed\n", qint64(sinceOpen.elapsed()));
     EXPECT_LT(sinceOpen.elapsed(), kGarbageFromMs) << "the view opened after the garbage began";
 
     while (sinceOpen.elapsed() < garbageEndMs + 3000) {

@@ -63,10 +63,16 @@ void prepare(const QString &still)
 class Pointer {
 public:
     explicit Pointer(const QString &window) : m_window(window) {}
-    QImage shot(const QString &name)
+    // Photographs until the window shows what the check looks for (the
+    // program acts on the input a moment later), or the time is up.
+    QImage shot(const QString &name, const std::function<bool(const QImage &)> &shows)
     {
-        QThread::msleep(1500);
-        return e2e::photograph(m_window, "overlay-" + name + ".png").convertToFormat(QImage::Format_RGB32);
+        QImage out;
+        e2e::photographUntil(m_window, "overlay-" + name + ".png", [&](const QImage &image) {
+            out = image.convertToFormat(QImage::Format_RGB32);
+            return !out.isNull() && shows(out);
+        });
+        return out;
     }
     void xdo(const QStringList &args) { e2e::run("xdotool", args); }
     void moveTo(QPoint p) { xdo({"mousemove", "--window", m_window, QString::number(p.x()), QString::number(p.y())}); }
@@ -160,13 +166,22 @@ QString startOnTheBox(e2e::Program &viremo, QImage *before, QSize *view)
     const QString window = e2e::findWindow(viremo.pid(), "Viremo", kStartTimeoutMs);
     if (window.isEmpty())
         return window;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QThread::msleep(1500);
-        *before = e2e::photograph(window, "overlay-start.png").convertToFormat(QImage::Format_RGB32);
-        *view = QSize(before->width() - kSideColumn, before->height());
-    } while (boxCorner(*before, *view).x() < 0 && clock.elapsed() < 60000);
+    // The first photograph of the box that stays the same for a second:
+    // every later one is held against it pixel for pixel.
+    QImage shown;
+    QElapsedTimer unchanged;
+    *before = Pointer(window).shot("start", [&](const QImage &shot) {
+        *view = QSize(shot.width() - kSideColumn, shot.height());
+        const QImage scopes = shot.copy(QRect(QPoint(0, 0), *view));
+        if (boxCorner(shot, *view).x() < 0)
+            return false;
+        if (scopes != shown) {
+            shown = scopes;
+            unchanged.start();
+            return false;
+        }
+        return unchanged.elapsed() >= 1000;
+    });
     return window;
 }
 
@@ -182,50 +197,64 @@ TEST(OverlayE2e, CrosshairsZoomPanAndReset)
     const QString window = e2e::findWindow(viremo.pid(), "Viremo", kStartTimeoutMs);
     ASSERT_FALSE(window.isEmpty());
     Pointer program(window);
-    QImage before;
-    QElapsedTimer clock;
-    clock.start();
     QSize view;
-    do {
-        before = program.shot("start");
-        view = QSize(before.width() - kSideColumn, before.height());
-    } while (boxCorner(before, view).x() < 0 && clock.elapsed() < 60000);
+    QImage before;
+    ASSERT_FALSE(startOnTheBox(viremo, &before, &view).isEmpty());
     const QPoint corner = boxCorner(before, view);
     ASSERT_GE(corner.x(), 0) << "the still never showed";
+    const QRect wholeView(QPoint(0, 0), view - QSize(1, 1));
 
     // Shift+click draws a "+" at the click; Shift+Alt+click takes it away.
     const QPoint p(corner.x() / 2, view.height() / 2);
     const QRect around(p - QPoint(15, 20), QSize(30, 30));
     program.click(p, "shift", 1);
-    const QImage plus = program.shot("plus");
+    const QImage plus = program.shot("plus", [&](const QImage &shot) { return changed(before, shot, around) > 5; });
     EXPECT_GT(changed(before, plus, around), 5);
     program.click(QPoint(20, 20), "shift+alt", 1);
-    EXPECT_LE(changed(before, program.shot("unplus"), around), 2);
-    // Shift+right click clears all.
+    EXPECT_LE(changed(before, program.shot("unplus", [&](const QImage &shot) {
+                  return changed(before, shot, around) <= 2;
+              }),
+                      around),
+              2);
+    // Shift+right click clears all (once both marks have shown).
     program.click(p, "shift", 1);
     program.click(p + QPoint(0, 60), "shift", 1);
+    const QImage marked = program.shot("marked", [&](const QImage &shot) {
+        return changed(before, shot, around) > 5 && changed(before, shot, around.translated(0, 60)) > 5;
+    });
+    EXPECT_GT(changed(before, marked, around.translated(0, 60)), 5);
     program.click(QPoint(20, 20), "shift", 3);
-    const QImage cleared = program.shot("cleared");
+    const auto bothGone = [&](const QImage &shot) {
+        return changed(before, shot, around) <= 2 && changed(before, shot, around.translated(0, 60)) <= 2;
+    };
+    const QImage cleared = program.shot("cleared", bothGone);
     EXPECT_LE(changed(before, cleared, around), 2);
     EXPECT_LE(changed(before, cleared, around.translated(0, 60)), 2);
 
     // The wheel zooms about the centre: the box grows both ways.
     program.moveTo(QPoint(view.width() / 2, view.height() / 2));
     program.xdo({"click", "4"});
-    const QImage zoomed = program.shot("zoom");
+    // "Zoom: 1.1" in green at the bottom right.
+    const auto greenLabel = [&](const QImage &shot) {
+        int green = 0;
+        for (int y = view.height() - 36; y < view.height(); ++y)
+            for (int x = view.width() - 120; x < view.width(); ++x)
+                green += qGreen(shot.pixel(x, y)) > 150 && qRed(shot.pixel(x, y)) < 100;
+        return green;
+    };
+    const QImage zoomed = program.shot("zoom", [&](const QImage &shot) {
+        const QPoint zc = boxCorner(shot, view);
+        return zc.x() < corner.x() - 5 && zc.y() < corner.y() - 5 && greenLabel(shot) > 10;
+    });
     const QPoint zc = boxCorner(zoomed, view);
     EXPECT_LT(zc.x(), corner.x() - 5);
     EXPECT_LT(zc.y(), corner.y() - 5);
-    // "Zoom: 1.1" in green at the bottom right.
-    int green = 0;
-    for (int y = view.height() - 36; y < view.height(); ++y)
-        for (int x = view.width() - 120; x < view.width(); ++x)
-            green += qGreen(zoomed.pixel(x, y)) > 150 && qRed(zoomed.pixel(x, y)) < 100;
-    EXPECT_GT(green, 10);
+    EXPECT_GT(greenLabel(zoomed), 10);
     // A right click returns the picture pixel for pixel.
     program.click(QPoint(view.width() / 2, view.height() / 2), "", 3);
-    const QImage reset = program.shot("reset");
-    EXPECT_EQ(changed(before, reset, QRect(QPoint(0, 0), view - QSize(1, 1))), 0);
+    const QImage reset =
+        program.shot("reset", [&](const QImage &shot) { return changed(before, shot, wholeView) == 0; });
+    EXPECT_EQ(changed(before, reset, wholeView), 0);
 
     // A left drag moves the picture by the drag distance.
     const QPoint from(view.width() / 2, view.height() / 2), by(40, 25);
@@ -234,15 +263,23 @@ TEST(OverlayE2e, CrosshairsZoomPanAndReset)
     program.moveTo(from + by / 2);
     program.moveTo(from + by);
     program.xdo({"mouseup", "1"});
-    EXPECT_EQ(boxCorner(program.shot("pan"), view), corner + by);
+    EXPECT_EQ(boxCorner(program.shot("pan", [&](const QImage &shot) { return boxCorner(shot, view) == corner + by; }),
+                        view),
+              corner + by);
     program.click(QPoint(view.width() / 2, view.height() / 2), "", 3);
+    program.shot("pan-reset", [&](const QImage &shot) { return changed(before, shot, wholeView) == 0; });
 
     // Ctrl+wheel zooms horizontally only.
     program.moveTo(QPoint(view.width() / 2, view.height() / 2));
     program.xdo({"keydown", "ctrl"});
     program.xdo({"click", "4"});
     program.xdo({"keyup", "ctrl"});
-    const QPoint hc = boxCorner(program.shot("hzoom"), view);
+    const QPoint hc = boxCorner(program.shot("hzoom",
+                                             [&](const QImage &shot) {
+                                                 const QPoint c = boxCorner(shot, view);
+                                                 return c.x() < corner.x() - 5 && std::abs(c.y() - corner.y()) <= 1;
+                                             }),
+                                view);
     EXPECT_LT(hc.x(), corner.x() - 5);
     EXPECT_NEAR(hc.y(), corner.y(), 1);
 }
@@ -293,7 +330,13 @@ TEST(OverlayE2e, SelectionDragSendsTheActiveRegion)
     EXPECT_NEAR(inside->bottom, videoY(to.y()), 4);
 
     // The selection in yellow, the box outside it shaded, inside it white.
-    const QImage selected = program.shot("selection");
+    const QImage selected = program.shot("selection", [&](const QImage &shot) {
+        const QRgb edge = shot.pixel((from.x() + to.x()) / 2, from.y());
+        const int shaded = qGray(shot.pixel((near.x() + from.x()) / 2, (from.y() + to.y()) / 2));
+        return qRed(edge) > 180 && qGreen(edge) > 180 && qBlue(edge) < 90 &&
+               qGray(shot.pixel((from.x() + to.x()) / 2, (from.y() + to.y()) / 2)) > 235 && shaded > 120 &&
+               shaded < 200;
+    });
     const QRgb edge = selected.pixel((from.x() + to.x()) / 2, from.y());
     EXPECT_GT(qRed(edge), 180);
     EXPECT_GT(qGreen(edge), 180);
@@ -312,12 +355,17 @@ TEST(OverlayE2e, SelectionDragSendsTheActiveRegion)
     EXPECT_LE(std::max(clamped->left, clamped->top), 8);
     EXPECT_NEAR(clamped->right, 960, 4);
     EXPECT_NEAR(clamped->bottom, 540, 4);
-    program.shot("selection-clamped");
+    program.shot("selection-clamped", [](const QImage &) { return true; });
 
     const size_t afterSecond = regionsSent().size();
     e2e::click(window, kAreaSelect);
     EXPECT_TRUE(nextRegion(afterSecond, [](const Region &r) {
         return r.left == 0 && r.right == 1920 && r.top == 0 && r.bottom == 1080;
     })) << "leaving area selection gives the whole frame back";
-    EXPECT_EQ(changed(before, program.shot("selection-off"), QRect(QPoint(0, 0), view - QSize(1, 1))), 0);
+    const QRect wholeView(QPoint(0, 0), view - QSize(1, 1));
+    EXPECT_EQ(changed(before,
+                      program.shot("selection-off",
+                                   [&](const QImage &shot) { return changed(before, shot, wholeView) == 0; }),
+                      wholeView),
+              0);
 }

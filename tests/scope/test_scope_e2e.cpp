@@ -60,7 +60,7 @@ QString mainWindowOf(qint64 pid)
         [&] {
             long bestArea = 0;
             for (const QString &id : e2e::visibleWindows(pid)) {
-                if (!run("xdotool", {"getwindowname", id}).startsWith("Viremo"))
+                if (!e2e::windowName(id).startsWith("Viremo"))
                     continue;
                 const QSize size = e2e::windowSize(id);
                 if (long(size.width()) * size.height() > bestArea) {
@@ -386,6 +386,12 @@ TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, cons
     return figures;
 }
 
+// The scope view's part of a photograph of the main window.
+QImage scopeView(const QImage &shot)
+{
+    return shot.convertToFormat(QImage::Format_RGB32).copy(0, 0, shot.width() - kSideColumn, shot.height());
+}
+
 // Whether every visible panel has painted something.
 bool allPainted(const QImage &shot, int count)
 {
@@ -397,24 +403,37 @@ bool allPainted(const QImage &shot, int count)
 }
 
 // Photographs the window until every panel has painted and two
-// photographs in a row agree (the still bars, the graticules rebuilt after
-// the layout's sizes): a busy machine may take a while. The photograph is
-// kept in the build folder's "e2e-shots".
+// photographs in a row, kSettleMs apart, agree on the scope view (the still
+// bars, the graticules rebuilt after the layout's sizes; the side column's
+// running time display changes all the while): a busy machine may take a
+// while. The photograph is kept in the build folder's "e2e-shots".
 QImage settledShot(const QString &window, int count, const QString &name)
 {
-    const QString shots = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
-    QDir().mkpath(shots);
-    const QString path = QString("%1/%2.png").arg(shots, name);
-    QImage image, previous;
+    const QString shotsDir = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
+    QDir().mkpath(shotsDir);
+    const QString file = name + ".png";
+    QImage previous;
     QElapsedTimer clock;
     clock.start();
-    do {
-        previous = image;
-        QThread::msleep(kSettleMs);
-        run("import", {"-window", window, path});
-        image = QImage(path).convertToFormat(QImage::Format_RGB32);
-    } while (!image.isNull() && (!allPainted(image, count) || image != previous) &&
-             clock.elapsed() < kPaintTimeoutMs);
+    int shots = 0;
+    const QImage image = e2e::photographUntil(
+                             window, file,
+                             [&](const QImage &shot) {
+                                 const QImage now = scopeView(shot);
+                                 const bool settled =
+                                     !now.isNull() && allPainted(shot.convertToFormat(QImage::Format_RGB32), count) &&
+                                     now == previous;
+                                 previous = now;
+                                 ++shots;
+                                 if (!settled)
+                                     QThread::msleep(kSettleMs);
+                                 return settled;
+                             },
+                             kPaintTimeoutMs)
+                             .convertToFormat(QImage::Format_RGB32);
+    std::printf("%s: settled after %lld ms, %d photographs\n", qPrintable(name), qint64(clock.elapsed()), shots);
+    QFile::remove(QDir(shotsDir).filePath(file));
+    QFile::copy(QDir::temp().filePath(file), QDir(shotsDir).filePath(file));
     return image;
 }
 
@@ -699,12 +718,6 @@ void playMovingPattern()
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("moving"), nullptr, KVCFG_WRITE);
     kvCFGSave(KVCFG_SHARED, nullptr, 0);
     zivTestReset();
-}
-
-// The scope view's part of a photograph of the main window.
-QImage scopeView(const QImage &shot)
-{
-    return shot.convertToFormat(QImage::Format_RGB32).copy(0, 0, shot.width() - kSideColumn, shot.height());
 }
 
 // Two photographs of the scope view half a second apart, taken until they

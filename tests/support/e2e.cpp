@@ -9,6 +9,14 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include "gldriver.h"
 
@@ -53,6 +61,220 @@ void keepGlDriverLoaded(QProcess &) {}
 void leaveLeaksUnchecked(QProcess &) {}
 #endif
 
+// The test's own connection to the X server: looking for a window, reading
+// its name or size and photographing it are requests on one connection
+// instead of an xdotool or ImageMagick process each (a test polls them many
+// times a second). Opened on first use; where it cannot be opened, the
+// tools run as before.
+class XServer
+{
+public:
+    static XServer &instance()
+    {
+        static XServer server;
+        return server;
+    }
+    bool connected() const { return m_connection != nullptr; }
+
+    // The root's children in stacking order (bottom first), as xdotool
+    // searches them.
+    std::vector<xcb_window_t> topWindows()
+    {
+        std::vector<xcb_window_t> out;
+        if (!m_connection)
+            return out;
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), Error()));
+        if (tree) {
+            const xcb_window_t *children = xcb_query_tree_children(tree.get());
+            out.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+        return out;
+    }
+
+    // The windows of `windows` that are mapped and viewable, carry the
+    // process id `pid` and name a class: xdotool's "--onlyvisible --pid
+    // --class .". The requests go out together, then the answers are read.
+    QStringList visibleOf(const std::vector<xcb_window_t> &windows, qint64 pid)
+    {
+        QStringList out;
+        if (!m_connection)
+            return out;
+        struct Asked {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_property_cookie_t pid, wmClass;
+        };
+        std::vector<Asked> asked;
+        asked.reserve(windows.size());
+        for (xcb_window_t w : windows)
+            asked.push_back({xcb_get_window_attributes(m_connection, w),
+                             xcb_get_property(m_connection, 0, w, m_netWmPid, XCB_ATOM_CARDINAL, 0, 1),
+                             xcb_get_property(m_connection, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256)});
+        for (size_t i = 0; i < windows.size(); ++i) {
+            // A window may have gone since the tree was read: its answers
+            // are errors, and it is not listed.
+            const Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(m_connection, asked[i].attributes, Error()));
+            const Reply<xcb_get_property_reply_t> owner(
+                xcb_get_property_reply(m_connection, asked[i].pid, Error()));
+            const Reply<xcb_get_property_reply_t> wmClass(
+                xcb_get_property_reply(m_connection, asked[i].wmClass, Error()));
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            const bool ours = owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4 &&
+                              *static_cast<const uint32_t *>(xcb_get_property_value(owner.get())) == pid;
+            // WM_CLASS holds the instance and the class name, each ending in
+            // a zero: the class is what follows the first zero.
+            bool named = false;
+            if (wmClass && wmClass->format == 8) {
+                const QByteArray value(static_cast<const char *>(xcb_get_property_value(wmClass.get())),
+                                       xcb_get_property_value_length(wmClass.get()));
+                const int end = value.indexOf('\0');
+                named = end >= 0 && !value.mid(end + 1).replace('\0', QByteArray()).isEmpty();
+            }
+            if (viewable && ours && named)
+                out << QString::number(windows[i]);
+        }
+        return out;
+    }
+
+    // The window's title as the window system shows it: the UTF-8 name,
+    // else the old one.
+    QString name(xcb_window_t window)
+    {
+        if (!m_connection)
+            return {};
+        const xcb_get_property_cookie_t utf8 =
+            xcb_get_property(m_connection, 0, window, m_netWmName, m_utf8String, 0, 4096);
+        const xcb_get_property_cookie_t plain =
+            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 4096);
+        const Reply<xcb_get_property_reply_t> a(xcb_get_property_reply(m_connection, utf8, Error()));
+        const Reply<xcb_get_property_reply_t> b(xcb_get_property_reply(m_connection, plain, Error()));
+        for (const auto *reply : {a.get(), b.get()})
+            if (reply && reply->format == 8 && xcb_get_property_value_length(reply) > 0)
+                return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                         xcb_get_property_value_length(reply));
+        return {};
+    }
+
+    QSize size(xcb_window_t window)
+    {
+        if (!m_connection)
+            return {};
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), Error()));
+        return geometry ? QSize(geometry->width, geometry->height) : QSize();
+    }
+
+    // What the screen shows in the window's rectangle (other windows over
+    // it included), as ImageMagick's "import -window" takes it; a null
+    // image where the server cannot give it (a window partly off the
+    // screen, a visual other than 24-bit true colour).
+    QImage grab(xcb_window_t window)
+    {
+        if (!m_connection || !m_trueColour32)
+            return {};
+        const QSize area = size(window);
+        if (area.isEmpty())
+            return {};
+        const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(area.width()),
+                          uint16_t(area.height()), ~0u),
+            Error()));
+        if (!image || image->depth != 24 ||
+            xcb_get_image_data_length(image.get()) < area.width() * area.height() * 4)
+            return {};
+        QImage out(area, QImage::Format_RGB32);
+        const uint8_t *data = xcb_get_image_data(image.get());
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(out.scanLine(y), data + size_t(y) * area.width() * 4, size_t(area.width()) * 4);
+        return out;
+    }
+
+private:
+    template <typename T>
+    struct Reply : std::unique_ptr<T, decltype(&std::free)> {
+        explicit Reply(T *reply) : std::unique_ptr<T, decltype(&std::free)>(reply, &std::free) {}
+    };
+    // Takes a request's error (a window gone, one partly off the screen)
+    // off the connection, which would otherwise queue it for good.
+    class Error
+    {
+    public:
+        ~Error() { std::free(m_error); }
+        operator xcb_generic_error_t **() { return &m_error; }
+
+    private:
+        xcb_generic_error_t *m_error = nullptr;
+    };
+
+    XServer()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return;
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_connection)) {
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+            return;
+        }
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        m_root = screens.data->root;
+        // Rows of 32-bit pixels in the machine's byte order are what QImage's
+        // RGB32 holds: a 24-bit depth stored as 32 bits per pixel, little
+        // endian, on a true-colour visual with the usual masks.
+        bool thirtyTwo = false;
+        for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            thirtyTwo |= f.data->depth == 24 && f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+        bool trueColour = false;
+        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screens.data); d.rem; xcb_depth_next(&d))
+            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == screens.data->root_visual)
+                    trueColour = d.data->depth == 24 && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                                 v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 &&
+                                 v.data->blue_mask == 0xFF;
+        m_trueColour32 = thirtyTwo && trueColour && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
+                         Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+        m_netWmPid = atom("_NET_WM_PID");
+        m_netWmName = atom("_NET_WM_NAME");
+        m_utf8String = atom("UTF8_STRING");
+    }
+    ~XServer()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    xcb_atom_t atom(const char *name)
+    {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), Error()));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    bool m_trueColour32 = false;
+    xcb_atom_t m_netWmPid = XCB_ATOM_NONE, m_netWmName = XCB_ATOM_NONE, m_utf8String = XCB_ATOM_NONE;
+};
+
+// Serialises the tests' use of the one connection (a test may poll from a
+// thread of its own).
+std::mutex &xLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+xcb_window_t windowId(const QString &window)
+{
+    return xcb_window_t(window.toULong());
+}
+
 } // namespace
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode)
@@ -85,8 +307,25 @@ QStringList visibleWindows(qint64 pid)
     // The program's own windows, children of the root (the X server of the
     // tests runs no window manager); a widget with its own X window inside
     // one of them is not a window of the program.
+    {
+        std::lock_guard<std::mutex> hold(xLock());
+        XServer &server = XServer::instance();
+        if (server.connected())
+            return server.visibleOf(server.topWindows(), pid);
+    }
     return run("xdotool", {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid), "--class", "."})
         .split('\n', Qt::SkipEmptyParts);
+}
+
+QString windowName(const QString &window)
+{
+    {
+        std::lock_guard<std::mutex> hold(xLock());
+        XServer &server = XServer::instance();
+        if (server.connected())
+            return server.name(windowId(window));
+    }
+    return run("xdotool", {"getwindowname", window});
 }
 
 QString findWindow(qint64 pid, const QString &title, int timeoutMs)
@@ -95,7 +334,7 @@ QString findWindow(qint64 pid, const QString &title, int timeoutMs)
     waitUntil(
         [&] {
             for (const QString &id : visibleWindows(pid))
-                if (run("xdotool", {"getwindowname", id}).startsWith(title)) {
+                if (windowName(id).startsWith(title)) {
                     found = id;
                     return true;
                 }
@@ -107,6 +346,12 @@ QString findWindow(qint64 pid, const QString &title, int timeoutMs)
 
 QSize windowSize(const QString &window)
 {
+    {
+        std::lock_guard<std::mutex> hold(xLock());
+        XServer &server = XServer::instance();
+        if (server.connected())
+            return server.size(windowId(window));
+    }
     const QString geometry = run("xdotool", {"getwindowgeometry", window});
     const QStringList wh = geometry.section("Geometry: ", 1).section('\n', 0, 0).trimmed().split('x');
     return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
@@ -137,34 +382,65 @@ QString clickForWindow(qint64 pid, const QString &window, QPoint at, const QStri
 
 void key(const QString &window, const char *keys)
 {
-    run("xdotool", {"windowfocus", "--sync", window});
-    run("xdotool", {"key", keys});
+    // One xdotool for both: the focus, then the keys once it has arrived.
+    run("xdotool", {"windowfocus", "--sync", window, "key", keys});
 }
 
-QImage photograph(const QString &window, const QString &name)
+namespace {
+
+// The window as the screen shows it: from the test's own connection, or
+// from ImageMagick where the server cannot hand it over whole.
+QImage grab(const QString &window, const QString &path)
+{
+    QImage shot;
+    {
+        std::lock_guard<std::mutex> hold(xLock());
+        shot = XServer::instance().grab(windowId(window));
+    }
+    if (!shot.isNull())
+        return shot;
+    QFile::remove(path);
+    run("import", {"-window", window, path});
+    return QImage(path);
+}
+
+// Keeps the photograph as a PNG file (quickly compressed: the files are
+// for looking at, and a test may keep many).
+void keep(const QImage &shot, const QString &name)
 {
     const QString path = QDir::temp().filePath(name);
     QFile::remove(path);
-    run("import", {"-window", window, path});
+    if (!shot.isNull())
+        shot.save(path, "PNG", 80);
     const QString keep = qEnvironmentVariable("VIREMO_E2E_SHOTS");
     if (!keep.isEmpty()) {
         QDir().mkpath(keep);
         QFile::remove(QDir(keep).filePath(name));
         QFile::copy(path, QDir(keep).filePath(name));
     }
-    return QImage(path);
+}
+
+} // namespace
+
+QImage photograph(const QString &window, const QString &name)
+{
+    const QImage shot = grab(window, QDir::temp().filePath(name));
+    keep(shot, name);
+    return shot;
 }
 
 QImage photographUntil(const QString &window, const QString &name, const std::function<bool(const QImage &)> &shows,
                        int timeoutMs)
 {
+    // Only the last photograph is kept as a file: the one the test goes on with.
     QImage shot;
     waitUntil(
         [&] {
-            shot = photograph(window, name);
+            shot = grab(window, QDir::temp().filePath(name));
             return shows(shot);
         },
         timeoutMs);
+    keep(shot, name);
     return shot;
 }
 

@@ -37,6 +37,8 @@ QStringList visibleWindows(qint64 pid);
 // The process's visible window whose title starts with `title` (the main
 // window adds the signal to its name), or "" after the time (long enough for
 // a start on a loaded machine or under the sanitizers).
+// The window's title (as xdotool's getwindowname gives it).
+QString windowName(const QString &window);
 QString findWindow(qint64 pid, const QString &title, int timeoutMs = kCatchUpTimeoutMs);
 QSize windowSize(const QString &window);
 
@@ -53,10 +55,12 @@ QString clickForWindow(qint64 pid, const QString &window, QPoint at, const QStri
 // names, e.g. "ctrl+1").
 void key(const QString &window, const char *keys);
 
-// Photographs the window itself into the temporary folder (and into
+// Photographs the window itself (what the screen shows in its rectangle, as
+// ImageMagick's "import -window" does) into the temporary folder (and into
 // $VIREMO_E2E_SHOTS when set, for a person to look at).
 QImage photograph(const QString &window, const QString &name);
-// Photographs until the window shows what the test asked for, or the time is up.
+// Photographs until the window shows what the test asked for, or the time is
+// up; the last photograph is the one kept as a file.
 QImage photographUntil(const QString &window, const QString &name, const std::function<bool(const QImage &)> &shows,
                        int timeoutMs = kCatchUpTimeoutMs);
 

@@ -20,3 +20,32 @@ viremo_home() {
 </kvconfig>
 XML
 }
+
+# Waits until the program PID answers URL with 200, trying ten times a second
+# from one process (a curl started for each try cost more than the program's
+# own start); fails when the program has ended or after LIMIT seconds.
+# usage: wait_answer PID URL [LIMIT]
+wait_answer() {
+  python3 - "$1" "$2" "${3:-60}" <<'PY'
+import http.client, os, sys, time, urllib.parse
+pid, url, limit = int(sys.argv[1]), urllib.parse.urlsplit(sys.argv[2]), float(sys.argv[3])
+target = (url.path or "/") + ("?" + url.query if url.query else "")
+end = time.monotonic() + limit
+while time.monotonic() < end:
+    try:
+        connection = http.client.HTTPConnection(url.hostname, url.port, timeout=5)
+        connection.request("GET", target)
+        if connection.getresponse().status == 200:
+            sys.exit(0)
+    except (OSError, http.client.HTTPException):
+        pass
+    finally:
+        connection.close()
+    try:
+        os.kill(pid, 0)
+    except OSError:
+        sys.exit(1)
+    time.sleep(0.1)
+sys.exit(1)
+PY
+}
