@@ -9,6 +9,7 @@
 // carries the system switches the board's format; the update check asks
 // nothing of the network and hands only a web address to the desktop.
 #include "e2e.h"
+#include "titlewatch.h"
 
 #include <zivereraz.h>
 
@@ -251,8 +252,9 @@ TEST(CapturesEndToEnd, LoadedStillShowsARawGrabEqualsItAndTheDisplayIsCaptured)
             grab = path;
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(grab).size() == QFileInfo(still).size(); }, 10000));
     QThread::msleep(500); // the board may still be writing
-    EXPECT_FALSE(v210Samples(still).isEmpty());
-    EXPECT_EQ(v210Samples(grab), v210Samples(still));
+    const QString stillSamples = v210Samples(still);
+    EXPECT_FALSE(stillSamples.isEmpty());
+    EXPECT_EQ(v210Samples(grab), stillSamples);
 
     // "Capture Display": a bitmap of the scope view that ImageMagick reads,
     // showing the still.
@@ -291,16 +293,19 @@ TEST(CapturesEndToEnd, PresetCarryingTheSystemSwitchesTheFormat)
     const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000));
+    TitleWatch titles(window);
+    ASSERT_TRUE(titles.watching());
     key(window, "alt+ctrl+2");
     EXPECT_TRUE(waitForJournal([](const QStringList &lines) {
         return !lines.filter(QRegExp("^set id=900 .* value=571510834 ")).isEmpty();
     }));
     // The board took it: the title names the preset's system beside the input.
-    QString title;
-    EXPECT_TRUE(waitUntil([&] {
-        title = run("xdotool", {"getwindowname", window});
-        return title.contains("System Setup: 720p 50");
-    }, 20000)) << title.toStdString();
+    const auto named = [](const QStringList &seen) {
+        return !seen.isEmpty() && seen.last().contains("System Setup: 720p 50");
+    };
+    const QStringList seen = titles.until(named, 20000);
+    const QString title = seen.value(seen.size() - 1);
+    EXPECT_TRUE(named(seen)) << title.toStdString();
     EXPECT_TRUE(title.contains("Current Input: 1080p 59.94")) << title.toStdString();
     photograph(window, "captures-system-preset.png");
     EXPECT_TRUE(viremo.closeBy(window));

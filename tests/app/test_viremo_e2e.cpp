@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
+#include "titlewatch.h"
 
 #include <QColor>
 #include <QDir>
@@ -214,13 +215,17 @@ TEST(ViremoEndToEnd, LostInputShowsInTheTitleAndTheScopesGoDark)
     // Polled from before the loss: no title read after two seconds past it
     // (each read counted from when it was asked for, so a slow read never
     // blames the program) may still name the input.
+    // Each read is one round trip on the test's own connection to the X
+    // server, so the reads can come often without costing a tool's start.
     const qint64 loss = opened + kLossMs;
     qint64 lateOld = -1;
     bool lostShown = false;
     QStringList seen;
+    TitleWatch titles(window);
+    ASSERT_TRUE(titles.watching());
     while (!lostShown && clock.elapsed() < loss + 30000) {
         const qint64 asked = clock.elapsed();
-        const QString title = run("xdotool", {"getwindowname", window});
+        const QString title = titles.title();
         seen << QString::number(asked - loss) + " ms: " + title;
         lostShown = title.contains("Current Input: No Input Signal");
         if (!lostShown && asked > loss + 2000 + 150 && lateOld < 0)

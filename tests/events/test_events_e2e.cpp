@@ -15,10 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -31,12 +29,13 @@ using namespace e2e;
 
 // The control bar's "Event Log" button at the default window size.
 const QPoint kEventLogButton(1080 + 134 + 30, 618 + 134 + 30);
+// Silent from the start: the ten seconds of pictures before the loss
+// (black, moving, frozen) are long enough to log a silence several times
+// over were the kind enabled. The input then stays away: the main window
+// logs a lost input after several signal checks, and the rest of the test
+// needs no picture (a moving one would cost the program most of a core).
 const char *const kScript =
-    "500:moving;1500:black;3500:moving;4500:freeze;10000:moving;11000:none;41000:moving;42000:silence";
-// The input stays away for 30 s: the main window logs a lost input after
-// several signal checks, and a GUI thread busy drawing six panels in
-// software GL checks seldom.
-const int kSilenceStartMs = 42000;
+    "500:moving;500:silence;1500:black;3500:moving;4500:freeze;10000:moving;11000:none";
 
 void prepareStore()
 {
@@ -80,8 +79,6 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
     resetJournal();
     Program viremo;
     ASSERT_TRUE(viremo.started());
-    QElapsedTimer running;
-    running.start();
     const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
 
@@ -92,9 +89,7 @@ TEST(EventsEndToEnd, ScriptedFaultsReachTheFileAndTheViewerSurvivesCraftedFiles)
         return names.contains("SingleColor") && names.contains("StillFrames") && names.contains("VideoInput");
     };
     ASSERT_TRUE(waitUntil(allSeen, 90000)) << eventNames(path).join(' ').toStdString();
-    // Three seconds into the scripted silence (timed from the channel's
-    // opening, a little after the program started).
-    QThread::msleep(std::max<qint64>(0, kSilenceStartMs + 3000 - running.elapsed()));
+    // The lost input comes after the silent pictures.
     EXPECT_FALSE(eventNames(path).contains("Silence")) << "a disabled kind was logged";
 
     const QString csvCheck = run("python3", {"-c",

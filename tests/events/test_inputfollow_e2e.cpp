@@ -5,6 +5,7 @@
 // format change and one lost input; with following off the system format
 // stays.
 #include "e2e.h"
+#include "titlewatch.h"
 
 #include <zivereraz.h>
 #include <zivereraz_test.h>
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
-#include <QThread>
 
 namespace {
 
@@ -34,22 +34,6 @@ void prepare(const char *script, int autoFollow)
     const QString events = eventFile();
     if (!events.isEmpty())
         QFile::remove(events);
-}
-
-// Polls the window's title and keeps every new one, until `done` holds for
-// the titles seen or the time is up.
-QStringList titlesUntil(const QString &window, const std::function<bool(const QStringList &)> &done, int timeoutMs)
-{
-    QStringList titles;
-    waitUntil(
-        [&] {
-            const QString title = run("xdotool", {"getwindowname", window});
-            if (!title.isEmpty() && (titles.isEmpty() || titles.last() != title))
-                titles << title;
-            return done(titles);
-        },
-        timeoutMs);
-    return titles;
 }
 
 QString current(const QString &input, const QString &system)
@@ -77,7 +61,9 @@ TEST(InputFollowEndToEnd, ANewFormatIsTakenOverAndALostInputLoggedOnce)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    prepare("2000:format=0x1380B219;45000:none", 1);
+    // The switch to the new format takes about nine signal checks after the
+    // start; the loss comes well after that even on a loaded machine.
+    prepare("2000:format=0x1380B219;25000:none", 1);
     Program viremo;
     ASSERT_TRUE(viremo.started());
     const QString window = findWindow(viremo.pid(), "Viremo");
@@ -86,8 +72,9 @@ TEST(InputFollowEndToEnd, ANewFormatIsTakenOverAndALostInputLoggedOnce)
     // Up to the second announcement of the lost input: a second loss in a
     // row must write nothing more.
     const QString lost = announcement("No Input Signal");
-    QStringList titles =
-        titlesUntil(window, [&](const QStringList &seen) { return seen.count(lost) >= 2; }, 120000);
+    TitleWatch watch(window);
+    ASSERT_TRUE(watch.watching());
+    QStringList titles = watch.until([&](const QStringList &seen) { return seen.count(lost) >= 2; }, 120000);
     const std::string all = titles.join('\n').toStdString();
     ASSERT_GE(titles.count(lost), 2) << all;
 
@@ -107,8 +94,8 @@ TEST(InputFollowEndToEnd, ANewFormatIsTakenOverAndALostInputLoggedOnce)
     at = findTitle(titles, at, [&](const QString &t) { return t.contains(current("No Input Signal", kInput)); });
     ASSERT_GE(at, 0) << all;
     EXPECT_GE(findTitle(titles, at, [&](const QString &t) { return t == lost; }), 0) << all;
-    QThread::msleep(2500); // the check after the second announcement
-    titles << run("xdotool", {"getwindowname", window});
+    // Every title up to the check after the second announcement.
+    titles = watch.until([](const QStringList &) { return false; }, 2500);
     for (int k = at; k < titles.size(); ++k) {
         if (titles[k].startsWith("Viremo")) {
             EXPECT_TRUE(titles[k].contains("System Setup: " + QString(kInput))) << titles[k].toStdString();
@@ -140,13 +127,15 @@ TEST(InputFollowEndToEnd, WithoutFollowingTheSystemFormatStays)
     ASSERT_FALSE(window.isEmpty());
 
     const QString differing = current(kInput, kDefault);
-    QStringList titles = titlesUntil(
-        window, [&](const QStringList &seen) { return !seen.isEmpty() && seen.last().contains(differing); }, 60000);
+    TitleWatch watch(window);
+    ASSERT_TRUE(watch.watching());
+    QStringList titles = watch.until(
+        [&](const QStringList &seen) { return !seen.isEmpty() && seen.last().contains(differing); }, 60000);
     ASSERT_TRUE(!titles.isEmpty() && titles.last().contains(differing)) << titles.join('\n').toStdString();
     // Longer than following would take (five checks and the switch).
     QElapsedTimer held;
     held.start();
-    titles += titlesUntil(window, [&](const QStringList &) { return held.elapsed() > 9000; }, 20000);
+    titles = watch.until([&](const QStringList &) { return held.elapsed() > 9000; }, 20000);
     for (const QString &title : titles)
         EXPECT_FALSE(title.startsWith("New input detected")) << title.toStdString();
     EXPECT_TRUE(titles.last().contains(differing)) << titles.last().toStdString();

@@ -128,7 +128,8 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     ASSERT_TRUE(viremo.started());
     const QString main = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(main.isEmpty());
-    QThread::msleep(3000); // the start-up splash goes
+    // The start-up splash goes: a click meant for the window could land on it.
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
 
     // "IP Setup" on a board without IP video: the list of network sources.
     // Keys typed before the list holds the focus are lost: the entry is
@@ -296,7 +297,7 @@ TEST(IpSetupEndToEnd, DialogEditsReachTheStoreOnlyThroughAccept)
         ASSERT_TRUE(viremo.started());
         const QString main = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(main.isEmpty());
-        QThread::msleep(3000);
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
         EXPECT_TRUE(edit(viremo, main, "Cancel", "5077")) << "the typed port did not reach the board, or no Cancel";
         EXPECT_TRUE(viremo.closeBy(main));
     }
@@ -306,7 +307,7 @@ TEST(IpSetupEndToEnd, DialogEditsReachTheStoreOnlyThroughAccept)
         ASSERT_TRUE(viremo.started());
         const QString main = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(main.isEmpty());
-        QThread::msleep(3000);
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
         EXPECT_TRUE(edit(viremo, main, "Accept", "5088")) << "the typed port did not reach the board, or no Accept";
         // Stored for good at Accept, while the program still runs.
         EXPECT_TRUE(waitUntil([] {

@@ -63,9 +63,24 @@ std::string ffprobeValue(const std::string &path, const std::string &entries)
 
 std::vector<uint8_t> ffmpegAudio(const std::string &path, int n)
 {
-    std::string raw = tempPath("gxf_audio_" + std::to_string(n) + ".raw");
-    runCommand("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(n) + " -f s16le '" + raw + "'");
-    return readFileBytes(raw);
+    return ffmpegAudioTracks(path, {n}).front();
+}
+
+std::vector<std::vector<uint8_t>> ffmpegAudioTracks(const std::string &path, const std::vector<int> &streams)
+{
+    // One output file per stream: the file is read and decoded once.
+    std::string command = "ffmpeg -v error -y -i '" + path + "'";
+    std::vector<std::string> raws;
+    for (const int n : streams) {
+        raws.push_back(tempPath("gxf_audio_" + std::to_string(n) + ".raw"));
+        command += " -map 0:a:" + std::to_string(n) + " -f s16le '" + raws.back() + "'";
+    }
+    std::vector<std::vector<uint8_t>> tracks;
+    if (!runCommand(command))
+        return std::vector<std::vector<uint8_t>>(streams.size());
+    for (const std::string &raw : raws)
+        tracks.push_back(readFileBytes(raw));
+    return tracks;
 }
 
 std::vector<uint8_t> withoutFltPacket(const std::vector<uint8_t> &gxf)

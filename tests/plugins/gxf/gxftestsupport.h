@@ -20,6 +20,8 @@ std::vector<std::string> ffmpegFrameMd5(const std::string &path);
 std::string ffprobeValue(const std::string &path, const std::string &entries);
 // Samples of audio stream n as ffmpeg decodes them to 16-bit little-endian.
 std::vector<uint8_t> ffmpegAudio(const std::string &path, int n);
+// The same for each of the streams named, from one run of ffmpeg.
+std::vector<std::vector<uint8_t>> ffmpegAudioTracks(const std::string &path, const std::vector<int> &streams);
 
 // The same file without its field locator table packet.
 std::vector<uint8_t> withoutFltPacket(const std::vector<uint8_t> &gxf);

@@ -59,6 +59,11 @@ TEST_P(GxfThroughMfdump, AgreesWithFfmpegWithAndWithoutFieldLocatorTable)
     writeFileBytes(stripped, withoutFltPacket(readFileBytes(path)));
     const std::vector<std::string> sums = ffmpegFrameMd5(path);
     ASSERT_FALSE(sums.empty());
+    // Both files carry the same tracks: ffmpeg decodes the original's once.
+    std::vector<int> streams;
+    for (int t = 0; t < clip.tracks; ++t)
+        streams.push_back(t);
+    const std::vector<std::vector<uint8_t>> decoded = ffmpegAudioTracks(path, streams);
 
     for (const std::string &file : {path, stripped}) {
         bool ok = false;
@@ -90,7 +95,7 @@ TEST_P(GxfThroughMfdump, AgreesWithFfmpegWithAndWithoutFieldLocatorTable)
 
         for (int t = 0; t < clip.tracks; ++t) {
             const std::vector<uint8_t> ours = dumpedAudio(file, 1u << t);
-            const std::vector<uint8_t> theirs = ffmpegAudio(path, t);
+            const std::vector<uint8_t> &theirs = decoded[size_t(t)];
             ASSERT_EQ(ours.size(), theirs.size()) << file << " track " << t;
             EXPECT_TRUE(ours == theirs) << file << " track " << t;
         }
@@ -105,7 +110,8 @@ TEST(GxfThroughMfdump, PairsInterleaveTheirTwoTracks)
     const std::string path = makeClip(kClips[6], 1.5);
     ASSERT_FALSE(path.empty());
     const std::vector<uint8_t> ours = dumpedAudio(path, 0x30); // pair 2: tracks 4 and 5
-    const std::vector<uint8_t> left = ffmpegAudio(path, 4), right = ffmpegAudio(path, 5);
+    const std::vector<std::vector<uint8_t>> decoded = ffmpegAudioTracks(path, {4, 5});
+    const std::vector<uint8_t> &left = decoded[0], &right = decoded[1];
     ASSERT_EQ(ours.size(), 2 * left.size());
     for (size_t i = 0; i + 2 <= left.size(); i += 2) {
         ASSERT_EQ(std::memcmp(&ours[2 * i], &left[i], 2), 0) << i;
@@ -136,7 +142,8 @@ TEST(GxfThroughMfdump, AllTracksInterleaveAsFfmpegMergesThem)
         EXPECT_EQ(dumpedAudio(path, 0), theirs) << tracks << " tracks";
 
         // Tracks 1 and 3 (mask 5): one from each of two pairs.
-        const std::vector<uint8_t> first = ffmpegAudio(path, 0), third = ffmpegAudio(path, 2);
+        const std::vector<std::vector<uint8_t>> decoded = ffmpegAudioTracks(path, {0, 2});
+        const std::vector<uint8_t> &first = decoded[0], &third = decoded[1];
         std::vector<uint8_t> expected;
         for (size_t i = 0; i + 2 <= std::min(first.size(), third.size()); i += 2) {
             expected.insert(expected.end(), first.begin() + long(i), first.begin() + long(i) + 2);
@@ -200,12 +207,15 @@ TEST(GxfThroughMfdump, CompanionAudioBesideAClipWithoutAudio)
         {"s302m_16_six", 6, "pcm_s16le", "-c:a s302m -strict -2"},
         {"s302m_24_eight", 8, "pcm_s24le", "-c:a s302m -strict -2"},
     };
+    // The same clip beside each companion: ffmpeg makes it once.
+    const std::string made = tempPath("gxf_companion_clip.gxf");
+    ASSERT_TRUE(runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -t 2 -c:v mpeg2video "
+                           "-an -f gxf '" + made + "'"));
     for (const auto &c : cases) {
         const std::string folder = tempPath(std::string("gxf_companion_") + c.name);
         ASSERT_TRUE(runCommand("mkdir -p '" + folder + "'"));
         const std::string clip = folder + "/clip.gxf";
-        ASSERT_TRUE(runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -t 2 -c:v mpeg2video "
-                               "-an -f gxf '" + clip + "'"));
+        ASSERT_TRUE(runCommand("cp '" + made + "' '" + clip + "'"));
         // Without a companion the clip has no audio.
         EXPECT_EQ(field(mfdump("info '" + clip + "'"), "audioMask"), "0") << c.name;
 
