@@ -1,8 +1,9 @@
 #pragma once
-// What the whole-program tests share: running outside tools (xdotool,
-// ImageMagick's import), finding and driving the program's windows on the
-// X server the test script starts, photographing them, the simulated
-// board's journal, and the program under test as a child process.
+// What the whole-program tests share: running outside tools, finding and
+// driving the program's windows on the X server the test script starts
+// (found and photographed on the test's own connection to it, driven with
+// xdotool), the simulated board's journal, and the program under test as a
+// child process.
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
