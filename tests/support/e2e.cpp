@@ -1,5 +1,7 @@
 #include "e2e.h"
 
+#include "xclient.h"
+
 #include <zivereraz.h>
 #include <zivereraz_test.h>
 
@@ -9,11 +11,7 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +58,9 @@ void leaveLeaksUnchecked(QProcess &process)
 void keepGlDriverLoaded(QProcess &) {}
 void leaveLeaksUnchecked(QProcess &) {}
 #endif
+
+using x::Error;
+using x::Reply;
 
 // The test's own connection to the X server: looking for a window, reading
 // its name or size and photographing it are requests on one connection
@@ -137,24 +138,8 @@ public:
         return out;
     }
 
-    // The window's title as the window system shows it: the UTF-8 name,
-    // else the old one.
-    QString name(xcb_window_t window)
-    {
-        if (!m_connection)
-            return {};
-        const xcb_get_property_cookie_t utf8 =
-            xcb_get_property(m_connection, 0, window, m_netWmName, m_utf8String, 0, 4096);
-        const xcb_get_property_cookie_t plain =
-            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 4096);
-        const Reply<xcb_get_property_reply_t> a(xcb_get_property_reply(m_connection, utf8, Error()));
-        const Reply<xcb_get_property_reply_t> b(xcb_get_property_reply(m_connection, plain, Error()));
-        for (const auto *reply : {a.get(), b.get()})
-            if (reply && reply->format == 8 && xcb_get_property_value_length(reply) > 0)
-                return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
-                                         xcb_get_property_value_length(reply));
-        return {};
-    }
+    // The window's title as the window system shows it.
+    QString name(xcb_window_t window) { return x::title(m_connection, window, m_titleAtoms); }
 
     QSize size(xcb_window_t window)
     {
@@ -192,33 +177,12 @@ public:
     }
 
 private:
-    template <typename T>
-    struct Reply : std::unique_ptr<T, decltype(&std::free)> {
-        explicit Reply(T *reply) : std::unique_ptr<T, decltype(&std::free)>(reply, &std::free) {}
-    };
-    // Takes a request's error (a window gone, one partly off the screen)
-    // off the connection, which would otherwise queue it for good.
-    class Error
-    {
-    public:
-        ~Error() { std::free(m_error); }
-        operator xcb_generic_error_t **() { return &m_error; }
-
-    private:
-        xcb_generic_error_t *m_error = nullptr;
-    };
-
     XServer()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            return;
         int screenNumber = 0;
-        m_connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_connection)) {
-            xcb_disconnect(m_connection);
-            m_connection = nullptr;
+        m_connection = x::connect(&screenNumber);
+        if (!m_connection)
             return;
-        }
         const xcb_setup_t *setup = xcb_get_setup(m_connection);
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
         for (int i = 0; i < screenNumber && screens.rem; ++i)
@@ -239,9 +203,8 @@ private:
                                  v.data->blue_mask == 0xFF;
         m_trueColour32 = thirtyTwo && trueColour && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
                          Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-        m_netWmPid = atom("_NET_WM_PID");
-        m_netWmName = atom("_NET_WM_NAME");
-        m_utf8String = atom("UTF8_STRING");
+        m_netWmPid = x::atom(m_connection, "_NET_WM_PID");
+        m_titleAtoms = x::titleAtoms(m_connection);
     }
     ~XServer()
     {
@@ -249,17 +212,11 @@ private:
             xcb_disconnect(m_connection);
     }
 
-    xcb_atom_t atom(const char *name)
-    {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), Error()));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     bool m_trueColour32 = false;
-    xcb_atom_t m_netWmPid = XCB_ATOM_NONE, m_netWmName = XCB_ATOM_NONE, m_utf8String = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
+    x::TitleAtoms m_titleAtoms;
 };
 
 // Serialises the tests' use of the one connection (a test may poll from a

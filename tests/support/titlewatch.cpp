@@ -1,47 +1,43 @@
 #include "titlewatch.h"
 
-#include <QElapsedTimer>
+#include "xclient.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include <QElapsedTimer>
 
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace e2e {
 
-namespace {
-
-// A window the program destroyed (it ended) must not end the test: Xlib's
-// own handler exits the process on any error.
-int ignoreError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-} // namespace
-
 struct TitleWatch::Connection {
-    Display *display = nullptr;
-    Window window = 0;
-    Atom netName = None;
-    Atom utf8 = None;
+    xcb_connection_t *server = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    x::TitleAtoms atoms;
 };
 
 TitleWatch::TitleWatch(const QString &window)
     : m_x(new Connection)
 {
     bool ok = false;
-    m_x->window = Window(window.toULong(&ok));
-    if (!ok || !(m_x->display = XOpenDisplay(nullptr)))
+    const qulonglong id = window.toULongLong(&ok);
+    if (!ok || id == 0 || id > UINT32_MAX || !(m_x->server = x::connect()))
         return;
-    XSetErrorHandler(ignoreError);
-    m_x->netName = XInternAtom(m_x->display, "_NET_WM_NAME", False);
-    m_x->utf8 = XInternAtom(m_x->display, "UTF8_STRING", False);
-    // Notices asked for before the first look: no change falls between.
-    XSelectInput(m_x->display, m_x->window, PropertyChangeMask);
-    XSync(m_x->display, False);
+    m_x->window = xcb_window_t(id);
+    m_x->atoms = x::titleAtoms(m_x->server);
+    // Notices asked for before the first look: no change falls between. A
+    // window already gone answers with an error: nothing to watch.
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_generic_error_t *gone = xcb_request_check(
+        m_x->server, xcb_change_window_attributes_checked(m_x->server, m_x->window, XCB_CW_EVENT_MASK, &events));
+    if (gone) {
+        std::free(gone);
+        xcb_disconnect(m_x->server);
+        m_x->server = nullptr;
+        return;
+    }
     const QString now = title();
     if (!now.isEmpty())
         m_titles << now;
@@ -49,56 +45,41 @@ TitleWatch::TitleWatch(const QString &window)
 
 TitleWatch::~TitleWatch()
 {
-    if (m_x->display)
-        XCloseDisplay(m_x->display);
+    if (m_x->server)
+        xcb_disconnect(m_x->server);
     delete m_x;
 }
 
 bool TitleWatch::watching() const
 {
-    return m_x->display != nullptr;
+    return m_x->server != nullptr;
 }
 
 QString TitleWatch::title()
 {
-    if (!m_x->display)
-        return {};
-    // The program's UTF-8 name first, as a desktop shows it; the old
-    // WM_NAME if there is none.
-    for (const Atom name : {m_x->netName, Atom(XA_WM_NAME)}) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, left = 0;
-        unsigned char *data = nullptr;
-        const int got = XGetWindowProperty(m_x->display, m_x->window, name, 0, 4096, False, AnyPropertyType, &type,
-                                           &format, &items, &left, &data);
-        QString text;
-        if (got == Success && data && format == 8)
-            text = type == m_x->utf8 ? QString::fromUtf8(reinterpret_cast<const char *>(data), int(items))
-                                     : QString::fromLatin1(reinterpret_cast<const char *>(data), int(items));
-        if (data)
-            XFree(data);
-        if (got == Success && type != None)
-            return text.trimmed();
-    }
-    return {};
+    return x::title(m_x->server, m_x->window, m_x->atoms);
 }
 
 void TitleWatch::takeNotices(int waitMs)
 {
-    if (!m_x->display)
+    xcb_connection_t *server = m_x->server;
+    if (!server)
         return;
-    if (XPending(m_x->display) == 0) {
-        pollfd ready{ConnectionNumber(m_x->display), POLLIN, 0};
+    // A notice may already wait in the library, read with a reply.
+    xcb_generic_event_t *event = xcb_poll_for_event(server);
+    if (!event) {
+        pollfd ready{xcb_get_file_descriptor(server), POLLIN, 0};
         poll(&ready, 1, std::max(0, waitMs));
+        event = xcb_poll_for_event(server);
     }
     bool changed = false;
-    while (XPending(m_x->display) > 0) {
-        XEvent event;
-        XNextEvent(m_x->display, &event);
-        changed = changed
-                  || (event.type == PropertyNotify
-                      && (event.xproperty.atom == m_x->netName || event.xproperty.atom == XA_WM_NAME));
+    // Errors (response type 0: the window destroyed since) are taken off
+    // and left alone.
+    for (; event; event = xcb_poll_for_event(server)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            changed = changed
+                      || x::isTitle(reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom, m_x->atoms);
+        std::free(event);
     }
     if (!changed)
         return;
@@ -113,7 +94,8 @@ QStringList TitleWatch::until(const std::function<bool(const QStringList &)> &do
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done(m_titles) && clock.elapsed() < timeoutMs && m_x->display)
+    // A broken connection brings no more notices.
+    while (!done(m_titles) && clock.elapsed() < timeoutMs && m_x->server && !xcb_connection_has_error(m_x->server))
         takeNotices(int(std::min<qint64>(timeoutMs - clock.elapsed(), 250)));
     return m_titles;
 }
