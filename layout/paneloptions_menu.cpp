@@ -92,13 +92,6 @@ const GroupMember kGroupMembers[] = {
 #undef VIREMO_MEMBER
 };
 
-const GroupItem *groupItem(uint32_t item)
-{
-    for (const GroupItem &group : kGroupItems)
-        if (group.item == item)
-            return &group;
-    return nullptr;
-}
 
 // The bit of the group's member at the place; 0 (the group cleared) past
 // either end.
@@ -158,18 +151,16 @@ const NumberFlag kNumberFlags[] = {
 #undef VIREMO_NUMBER
 };
 
-const NumberFlag *numberFlag(uint32_t item)
-{
-    for (const NumberFlag &row : kNumberFlags)
-        if (row.item == item)
-            return &row;
-    return nullptr;
-}
+uint32_t itemOf(const GroupItem &row) { return row.item; }
+uint32_t itemOf(const NumberFlag &row) { return row.item; }
+uint32_t itemOf(const FieldNumber &row) { return row.number.item; }
 
-const FieldNumber *fieldNumber(uint32_t item)
+// A number item's row in one of the tables above; null for none (item 0
+// is no item).
+template <typename Row, std::size_t N> const Row *rowOfItem(const Row (&rows)[N], uint32_t item)
 {
-    for (const FieldNumber &row : kFieldNumbers)
-        if (row.number.item == item && item != 0)
+    for (const Row &row : rows)
+        if (item != 0 && itemOf(row) == item)
             return &row;
     return nullptr;
 }
@@ -234,13 +225,13 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
             sendMonitorMode(kDisplayModes[v]);
         return 0;
     }
-    const FieldNumber *field = fieldNumber(item);
+    const FieldNumber *field = rowOfItem(kFieldNumbers, item);
     if (field && field->kind == FieldKind::AudioPair) {
         if (!query)
             m_view.setAudioMon(v);
         return 0;
     }
-    const NumberFlag *flag = numberFlag(item);
+    const NumberFlag *flag = rowOfItem(kNumberFlags, item);
     static const uint32_t kPanelItems[] = {3, 5, 501, 1001, 1002, 1003, 2103, 2104};
     if (!field && !flag &&
         std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
@@ -273,7 +264,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         case 2103:
         case 2104: return sendAVSyncPos(panel, u, item == 2103) ? v : 0;
         default:
-            if (const GroupItem *group = groupItem(item))
+            if (const GroupItem *group = rowOfItem(kGroupItems, item))
                 setGroupMember(column, row, group->group, memberBit(*group, v), true);
             break;
         }
@@ -296,7 +287,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     }
     default: break;
     }
-    if (const GroupItem *group = groupItem(item))
+    if (const GroupItem *group = rowOfItem(kGroupItems, item))
         return memberPlace(*group, w);
     return 0;
 }
