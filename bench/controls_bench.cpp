@@ -90,8 +90,9 @@ const char *const kBoolKeys[] = {
 #define VIREMO_KEY(slot, key, ...) key,
     VIREMO_ALL_OPTIONS(VIREMO_KEY)
     VIREMO_GROUP_OPTIONS(VIREMO_KEY)
+    VIREMO_MARKS_OPTIONS(VIREMO_KEY)
 #undef VIREMO_KEY
-    "marksYCb100", "composite", "showillegal", "histotarget", "zoomlevel",
+    "composite", "showillegal", "histotarget", "zoomlevel",
 };
 const char *const kIntKeys[] = {
 #define VIREMO_KEY(slot, key, ...) key,

@@ -165,9 +165,14 @@ void QControlGroup::reloadTypePart(QControlGroupOwner *owner)
     case LoudnessMeters:
         break;
     case YCbCrVector: {
-        const int index = owner->getInitialValueBool(key("marksYCb100")) ? 0 : 1;
-        m_dropDowns[DdMarks]->setCurrentIndex(index);
-        onMarksChanged(index);
+#define VIREMO_MARKS(slot, markskey, control, ...) \
+    if (QComboBox *marks = m_dropDowns[control]) { \
+        const int index = owner->getInitialValueBool(key(markskey)) ? 0 : 1; \
+        marks->setCurrentIndex(index); \
+        onMarksChanged(index); \
+    }
+        VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
         const bool color = owner->getInitialValueBool(key("color"));
         owner->toggleColor(color);
         setBox(ChkColor, color);

@@ -409,6 +409,22 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     X(toggleSyncCaptureUnit, "synccaptureunit", Field, DdCaptureUnit, DF_SYNC_CAPTURE_UNIT, 0, false, \
       OptionTypes(DT_AV_SYNC), OptionTypes(), Pushed, Forward, FieldItem(), 0, 87)
 
+// The YCbCr vectorscope's marks: one drop-down chooses the 100 % marks (on)
+// or the 75 % ones, so the value sets two bits at once: on clears the first
+// bit and sets the second, off the other way round. Its number item answers
+// a word with both marks shown (a new panel's) as on. Columns of
+// X(slot, key, control, type, hundredOff, otherOff, menus, http, on, position):
+//   control  the option panel's drop-down (entry 0: on, entry 1: off)
+//   type     the one scope type (DT_ code) whose panels replay it, without
+//            the mirror
+//   hundredOff, otherOff the bits of the marks the value hides when on
+//            (otherOff) and when off (hundredOff)
+//   menus, http, on, position as in the main format (the HTTP setting is a
+//            Bool setting; on is the stored default)
+#define VIREMO_MARKS_OPTIONS(X) \
+    X(toggleYCbMarks100, "marksYCb100", DdMarks, DT_YCBCR_VECTOR, DF_MARKS100_OFF, DF_MARKS75_OFF, OptionMenus(1401), \
+      OptionWords("ycbcrvectormarks"), true, 10)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \
@@ -429,7 +445,6 @@ inline constexpr NoDefaultValue NoDefault{};
 
 #define VIREMO_STORED_VALUES(X) \
     X("type", 0, NoDefault) \
-    X("marksYCb100", 10, true) \
     X("mag", 33, 1.0) \
     X("intensity", 45, 50) \
     X("quality", 46, 100) \
@@ -463,6 +478,9 @@ inline constexpr OptionItem kOptionItems[] = {
     {key, (number).item},
     VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, ...) {key, (menus).first()},
+    VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
 };
 
 constexpr bool sameOptionKey(const char *a, const char *b)

@@ -149,13 +149,16 @@ bool replaySpecial(uint32_t type, const QString &key, const QVariant &value, uin
         step = {true, Effect::None, Push::DropDown};
         return true;
     }
-    if (type == DT_YCBCR_VECTOR && key == QLatin1String("marksYCb100")) {
-        const bool hundred = value.toBool();
-        word = withFlag(word, DF_MARKS75_OFF, hundred);
-        word = withFlag(word, DF_MARKS100_OFF, !hundred);
-        step = {true, Effect::None, Push::None};
-        return true;
+#define VIREMO_MARKS(slot, markskey, control, markstype, hundredOff, otherOff, ...) \
+    if (type == (markstype) && key == QLatin1String(markskey)) { \
+        const bool hundred = value.toBool(); \
+        word = withFlag(word, otherOff, hundred); \
+        word = withFlag(word, hundredOff, !hundred); \
+        step = {true, Effect::None, Push::None}; \
+        return true; \
     }
+    VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
     return false;
 }
 

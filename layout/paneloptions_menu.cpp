@@ -37,7 +37,7 @@ struct BoolItem {
     BoolKind kind;
     uint32_t bit;
     ViewSwitch view = ViewSwitch::ActionSafe;
-    uint32_t group = 0; // a group member's field
+    uint32_t group = 0; // a group member's field; the marks' other bit
 };
 
 // A catalogue row's menu items set its bit as the row's kind says: the parade
@@ -64,7 +64,10 @@ const BoolItem kBoolItems[] = {
     {menus, BoolKind::GroupMember, bit, ViewSwitch::ActionSafe, group},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-    {OptionMenus(1401), BoolKind::YCbMarks, 0},
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, ...) \
+    {menus, BoolKind::YCbMarks, hundredOff, ViewSwitch::ActionSafe, otherOff},
+    VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
 };
 
 // A radio group's number item: the group and its members' bits in order.
@@ -201,8 +204,8 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
         case BoolKind::Inverted: setFlag(column, row, found->bit, !value); break;
         case BoolKind::GroupMember: setGroupMember(column, row, found->group, found->bit, value); break;
         case BoolKind::YCbMarks:
-            setFlag(column, row, DF_MARKS100_OFF, !value);
-            setFlag(column, row, DF_MARKS75_OFF, value);
+            setFlag(column, row, found->bit, !value);
+            setFlag(column, row, found->group, value);
             break;
         default: break;
         }
@@ -210,7 +213,7 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
     switch (found->kind) {
     case BoolKind::Inverted: return (word & found->bit) == 0;
     // Both marks shown (a new word) reads as 100 % marks.
-    case BoolKind::YCbMarks: return (word & DF_MARKS75_OFF) || !(word & DF_MARKS100_OFF);
+    case BoolKind::YCbMarks: return (word & found->group) || !(word & found->bit);
     default: return (word & found->bit) != 0;
     }
 }

@@ -144,6 +144,10 @@ const QVector<StoredKey> &storedKeys()
         rows.append({position, key, storedDefault(on)});
         VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, http, on, position) \
+        rows.append({position, key, storedDefault(on)});
+        VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
 #define VIREMO_VALUE(key, position, value) rows.append({position, key, storedDefault(value)});
         VIREMO_STORED_VALUES(VIREMO_VALUE)
 #undef VIREMO_VALUE

@@ -315,15 +315,19 @@ void S::toggleSyncSrcClock(QString host)
             host);
 }
 
-void S::toggleYCbMarks100(bool on)
-{
-    QScopeWidget *tile = getSelected();
-    if (!tile)
-        return;
-    setScope(QStringLiteral("marksYCb100"), on);
-    emit toggleMarks100(tile->column(), tile->row(), on);
-    emit toggleMarks75(tile->column(), tile->row(), !on);
-}
+// The marks' drop-down stores its one value and shows one of the two marks.
+#define VIREMO_MARKS(slot, key, ...) \
+    void S::slot(bool on) \
+    { \
+        QScopeWidget *tile = getSelected(); \
+        if (!tile) \
+            return; \
+        setScope(QStringLiteral(key), on); \
+        emit toggleMarks100(tile->column(), tile->row(), on); \
+        emit toggleMarks75(tile->column(), tile->row(), !on); \
+    }
+VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
 
 // The audio meters' scale and transience alert belong to the Audio Meters type.
 void S::toggleAudMeterTScale(int value)

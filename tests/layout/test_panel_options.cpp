@@ -481,6 +481,58 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
     }
 }
 
+// The marks' one value shows one mark and hides the other: stored and
+// replayed, by its menu items and by its HTTP name; a word with both marks
+// shown answers on.
+TEST_F(PanelOptionsTest, MarksRowsReachTheirBitsByStoreMenuAndHttp)
+{
+    const struct {
+        const char *key;
+        uint32_t type;
+        uint32_t hundredOff;
+        uint32_t otherOff;
+        OptionMenus menus;
+        OptionWords http;
+        bool on;
+    } rows[] = {
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, http, on, ...) \
+    {key, type, hundredOff, otherOff, menus, http, on},
+        VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(QuadrantStore::defaultOf(QString::fromLatin1(row.key)), QVariant(row.on));
+        expectBoolSettings(row.http, row.menus);
+        ASSERT_GT(row.menus.size, 0);
+        // The two bits are the vectorscope's marks boxes' (the Scope Config
+        // window shows the choice through their slots).
+        EXPECT_EQ(row.hundredOff, optionFlag("marks100").bits);
+        EXPECT_EQ(row.otherOff, optionFlag("marks75").bits);
+        const uint32_t both = row.hundredOff | row.otherOff;
+        for (const bool on : {true, false}) {
+            const uint32_t expected = on ? row.otherOff : row.hundredOff;
+            SetUp();
+            count = 0;
+            put("10", "type", int(row.type));
+            put("10", row.key, on);
+            options(6).checkDisplayCount();
+            EXPECT_EQ(flags[panel] & both, expected) << "stored " << on;
+            for (const uint32_t item : row.menus) {
+                const uint32_t before = ~both | (both & ~expected);
+                flags[panel] = before;
+                EXPECT_EQ(options(6).menuValueBool(item, 1, 0, on), on) << item;
+                EXPECT_EQ(flags[panel], (before & ~both) | expected) << "menu " << item << " " << on;
+            }
+        }
+        flags[panel] = ~both;
+        const uint32_t query = 0x40000000;
+        EXPECT_TRUE(options(6).menuValueBool(row.menus.first() | query, 1, 0, false));
+        EXPECT_EQ(flags[panel], ~both);
+    }
+}
+
 // A quadrant's stored values: every key once, the type first; each default
 // belongs to a stored key.
 TEST_F(PanelOptionsTest, StoredKeysAreUniqueAndDefaultsBelongToThem)
