@@ -98,7 +98,10 @@ const char *const kIntKeys[] = {
 #define VIREMO_KEY(slot, key, ...) key,
     VIREMO_FIELD_OPTIONS(VIREMO_KEY)
 #undef VIREMO_KEY
-    "histotype", "syncposx", "syncposy",
+#define VIREMO_KEY(slot, key, ...) key,
+    VIREMO_TYPE_OPTIONS(VIREMO_KEY)
+#undef VIREMO_KEY
+    "syncposx", "syncposy",
 };
 
 double ms(qint64 ns)

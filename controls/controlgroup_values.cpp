@@ -87,7 +87,9 @@ const DropDownRow kDropDownRows[] = {
 #undef VIREMO_DROPDOWN_NotLoaded
 #undef VIREMO_DROPDOWN_Reloaded
 #undef VIREMO_DROPDOWN_Pushed
-    {"histotype", CG::DdHistoType},
+#define VIREMO_TYPE(slot, key, control, ...) {key, CG::control},
+    VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
     {"syncposx", CG::EdPosX, nullptr, true},
     {"syncposy", CG::EdPosY, nullptr, true},
 };

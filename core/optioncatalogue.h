@@ -425,6 +425,20 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     X(toggleYCbMarks100, "marksYCb100", DdMarks, DT_YCBCR_VECTOR, DF_MARKS100_OFF, DF_MARKS75_OFF, OptionMenus(1401), \
       OptionWords("ycbcrvectormarks"), true, 10)
 
+// The histogram's type: a drop-down whose entries carry the type's number
+// (0 to 4); the number sets the histogram's RGB, luma, H/S and spectra flags
+// together (withHistogramType, the one place that knows them). The store
+// writes no default; a new Histogram panel is type 1 (RGB) with the RGB flag
+// on. Columns of X(slot, key, control, type, menu, http, preset, position):
+//   control  the option panel's drop-down, pushed by the Scope Config window
+//   type     the one scope type (DT_ code) whose panels replay it, with the
+//            drop-down's mirror
+//   menu, http the number item and its HTTP Int setting
+//   preset   the number of a newly chosen panel of the scope type
+//   position as in the main format
+#define VIREMO_TYPE_OPTIONS(X) \
+    X(toggleHistoType, "histotype", DdHistoType, DT_HISTOGRAM, 501, "histogramtype", 1, 54)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \
@@ -451,7 +465,6 @@ inline constexpr NoDefaultValue NoDefault{};
     X("gratBrightness", 47, 50) \
     X("panx", 48, 0.5) \
     X("pany", 49, 0.5) \
-    X("histotype", 54, NoDefault) \
     X("composite", 64, NoDefault) \
     X("syncposx", 81, 50) \
     X("syncposy", 82, 50) \
@@ -481,6 +494,9 @@ inline constexpr OptionItem kOptionItems[] = {
 #define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, ...) {key, (menus).first()},
     VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
 #undef VIREMO_MARKS
+#define VIREMO_TYPE(slot, key, control, type, menu, ...) {key, menu},
+    VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
 };
 
 constexpr bool sameOptionKey(const char *a, const char *b)

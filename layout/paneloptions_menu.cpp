@@ -25,6 +25,8 @@ namespace {
 
 constexpr uint32_t kItemMask = 0x0FFFFFFF;
 constexpr uint32_t MVI_QUERY = 0x40000000;
+// The histogram type's number item.
+constexpr uint32_t kHistoTypeItem = optionMenuItem("histotype");
 constexpr uint32_t kPositionMask = MCMD_MASK_VALUES;
 constexpr uint32_t kTextMask = MCMD_MASK_VALUE_TEXT;
 // Room for text in a block, its terminating zero excluded.
@@ -235,7 +237,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         return 0;
     }
     const NumberFlag *flag = rowOfItem(kNumberFlags, item);
-    static const uint32_t kPanelItems[] = {3, 5, 501, 1001, 1002, 1003, 2103, 2104};
+    static const uint32_t kPanelItems[] = {3, 5, kHistoTypeItem, 1001, 1002, 1003, 2103, 2104};
     if (!field && !flag &&
         std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
         return 0;
@@ -259,7 +261,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         switch (item) {
         case 3: setLevel(column, row, 0, v); break;
         case 5: setLevel(column, row, 2, v); break;
-        case 501:
+        case kHistoTypeItem:
             m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
             push(panel);
             break;
@@ -280,7 +282,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     switch (item) {
     case 3: return int(m_state.intensity[panel]);
     case 5: return int(m_state.gratBrightness[panel]);
-    case 501: return histogramType(w);
+    case kHistoTypeItem: return histogramType(w);
     case 2103:
     case 2104: {
         QPoint quad;

@@ -276,7 +276,9 @@ VIREMO_BOOL(toggleShowIllegal, "showillegal")
 VIREMO_INT(trackIntensity, "intensity")
 VIREMO_INT(trackQuality, "quality")
 VIREMO_INT(trackGratBrightness, "gratBrightness")
-VIREMO_INT(toggleHistoType, "histotype")
+#define VIREMO_TYPE(slot, key, ...) VIREMO_INT(slot, key)
+VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
 VIREMO_INT(toggleHistoTarget, "histotarget")
 // Fields of config Own have slots of their own below.
 #define VIREMO_VALUE_Field(slot, key) VIREMO_INT(slot, key)

@@ -33,7 +33,6 @@ constexpr SettingKind I = SettingKind::Int;
 const SettingKey kOtherSettingKeys[] = {
     {"intensity", 3, I, true, 0, 100},
     {"brightness", 5, I, true, 0, 100},
-    {"histogramtype", 501, I, true},
     {"displaymode", 106, I, false},
     {"freeze", 107, B, true},
     {"lineselect", 108, B, true},
@@ -126,6 +125,9 @@ Table<SettingKey> settingKeys()
 #define VIREMO_NUMBER(key, menu, http) out.push_back({http, menu, I, true});
         VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
 #undef VIREMO_NUMBER
+#define VIREMO_TYPE(slot, key, control, type, menu, http, ...) out.push_back({http, menu, I, true});
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
         return out;
     }();

@@ -533,6 +533,52 @@ TEST_F(PanelOptionsTest, MarksRowsReachTheirBitsByStoreMenuAndHttp)
     }
 }
 
+// The histogram's type: each number stored and replayed, and by its number
+// item, sets the type's flags; its HTTP name is the item's Int setting; a new
+// panel takes the preset, the store no default.
+TEST_F(PanelOptionsTest, TypeRowsReachTheirFlagsByStoreMenuAndHttp)
+{
+    const struct {
+        const char *key;
+        uint32_t type;
+        uint32_t menu;
+        const char *http;
+        int preset;
+    } rows[] = {
+#define VIREMO_TYPE(slot, key, control, type, menu, http, preset, ...) {key, type, menu, http, preset},
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_TRUE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
+        EXPECT_FALSE(QuadrantStore::defaultOf(QString::fromLatin1(row.key)).isValid());
+        const QPair<QString, QVariant> preset(QString::fromLatin1(row.key), row.preset);
+        EXPECT_TRUE(QuadrantStore::typePresets(int(row.type)).contains(preset));
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_STREQ(setting->word, row.http);
+        EXPECT_EQ(setting->item, row.menu);
+        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        const uint32_t typeFlags = DF_RGB_HISTOGRAM | DF_ONLY_LUMA | DF_HSV | DF_SPECTRA;
+        for (int number = 0; number <= 4; ++number) {
+            SetUp();
+            count = 0;
+            put("10", "type", int(row.type));
+            put("10", row.key, number);
+            // The H/S flag, stored after the type, is replayed over it: it is
+            // stored to agree.
+            put("10", "hsv", (withHistogramType(0, number) & DF_HSV) != 0);
+            options(6).checkDisplayCount();
+            EXPECT_EQ(flags[panel] & typeFlags, withHistogramType(0, number) & typeFlags) << "stored " << number;
+            flags[panel] = 0;
+            EXPECT_EQ(options(6).menuValueInt(row.menu, 1, 0, number), number);
+            EXPECT_EQ(flags[panel], withHistogramType(0, number)) << "menu " << number;
+        }
+    }
+}
+
 // A quadrant's stored values: every key once, the type first; each default
 // belongs to a stored key.
 TEST_F(PanelOptionsTest, StoredKeysAreUniqueAndDefaultsBelongToThem)
