@@ -91,8 +91,9 @@ const char *const kBoolKeys[] = {
     VIREMO_ALL_OPTIONS(VIREMO_KEY)
     VIREMO_GROUP_OPTIONS(VIREMO_KEY)
     VIREMO_MARKS_OPTIONS(VIREMO_KEY)
+    VIREMO_SLOT_OPTIONS(VIREMO_KEY)
 #undef VIREMO_KEY
-    "composite", "showillegal", "histotarget", "zoomlevel",
+    "composite", "histotarget", "zoomlevel",
 };
 const char *const kIntKeys[] = {
 #define VIREMO_KEY(slot, key, ...) key,

@@ -439,6 +439,13 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 #define VIREMO_TYPE_OPTIONS(X) \
     X(toggleHistoType, "histotype", DdHistoType, DT_HISTOGRAM, 501, "histogramtype", 1, 54)
 
+// Flags only the Scope Config window's slot reaches: it stores the value
+// under the key (not among a quadrant's listed keys, so never replayed) and
+// forwards it to the main window's slot of the same name. No box, menu item
+// or HTTP setting. Columns of X(slot, key, bits): bits the draw-flag bit.
+#define VIREMO_SLOT_OPTIONS(X) \
+    X(toggleShowIllegal, "showillegal", DF_SHOW_ILLEGAL)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \

@@ -49,7 +49,9 @@ const char *const kForwardedSignals[] = {
 #undef VIREMO_VALUE_DwordField
 #undef VIREMO_VALUE_Field
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
-    "toggleShowIllegal(int,int,bool)",
+#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
+    VIREMO_SLOT_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
     "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPos(int,int,int,int)",
     "toggleSyncCaptureValue(int,int,float)", "toggleSyncSrcClock(int,int,QString)"};
 
@@ -271,7 +273,9 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #define VIREMO_MEMBER(slot, key, ...) VIREMO_BOOL(slot, key)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-VIREMO_BOOL(toggleShowIllegal, "showillegal")
+#define VIREMO_SLOT(slot, key, ...) VIREMO_BOOL(slot, key)
+VIREMO_SLOT_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
 
 VIREMO_INT(trackIntensity, "intensity")
 VIREMO_INT(trackQuality, "quality")

@@ -579,6 +579,33 @@ TEST_F(PanelOptionsTest, TypeRowsReachTheirFlagsByStoreMenuAndHttp)
     }
 }
 
+// A flag only the Scope Config window's slot reaches: the main window's slot
+// sets its bit alone; no listed key, replay or HTTP setting names it.
+TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
+{
+    const struct {
+        const char *key;
+        uint32_t bits;
+    } rows[] = {
+#define VIREMO_SLOT(slot, key, bits) {key, bits},
+        VIREMO_SLOT_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
+        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
+        uint32_t word = 0;
+        EXPECT_FALSE(OptionReplay::replayOption(DT_WAVE, row.key, true, word).applied);
+        for (const uint32_t before : {0u, ~0u}) {
+            flags[panel] = before;
+            options(6).setShowIllegal(1, 0, before == 0);
+            EXPECT_EQ(flags[panel], before ^ row.bits);
+        }
+    }
+}
+
 // A quadrant's stored values: every key once, the type first; each default
 // belongs to a stored key.
 TEST_F(PanelOptionsTest, StoredKeysAreUniqueAndDefaultsBelongToThem)
