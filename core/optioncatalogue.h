@@ -253,10 +253,10 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 // Flags without a box of their own on the option panel (no label, control
 // none). The 8-bit processing is on in every panel; PQ (ST 2084) is stored by
 // the Scope Config window and reaches the main window's slot by replay alone.
-// The histogram's RGB flag is the type drop-down's (HTTP sets it through
-// "histogramtype"), and the H/S curve's HTTP setting is a number item
-// (VIREMO_OPTION_NUMBERS). The A/V sync position's type (on: percent) has
-// the option panel's Percent/Absolute buttons.
+// The histogram's RGB flag is the type drop-down's (VIREMO_TYPE_OPTIONS),
+// and the H/S curve's HTTP setting is a number item (VIREMO_OPTION_NUMBERS).
+// The A/V sync position's type (on: percent) has the option panel's
+// Percent/Absolute buttons.
 #define VIREMO_UNBOXED_OPTIONS(X) \
     X(toggle8BitProcessing, "8bitprocessing", nullptr, none, Flag, DF_8BIT_PROCESSING, \
       OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM), OptionTypes(), OptionMenus(), OptionWords(), On, \
@@ -455,9 +455,11 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     VIREMO_OWN_BOX_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
-// The other values a quadrant stores: the type, numbers, and the A/V sync
+// The other values a quadrant stores: the type, numbers, the A/V sync
 // display's position, capture distance and time source (values of their
-// own, each sent to the board in a command of its own). Their controls,
+// own, each sent to the board in a command of its own), and "composite", a
+// listed key no control, slot or replay sets (a stored file may hold it; the
+// store hands it out in its place). Their controls,
 // slots and replay keep tables of their own; the store takes their keys,
 // places and defaults from here. Columns of X(key, position, default); NoDefault: the
 // store writes none.
