@@ -90,14 +90,19 @@ const char *const kBoolKeys[] = {
 #define VIREMO_KEY(slot, key, ...) key,
     VIREMO_ALL_OPTIONS(VIREMO_KEY)
     VIREMO_GROUP_OPTIONS(VIREMO_KEY)
+    VIREMO_MARKS_OPTIONS(VIREMO_KEY)
+    VIREMO_SLOT_OPTIONS(VIREMO_KEY)
 #undef VIREMO_KEY
-    "marksYCb100", "composite", "showillegal", "histotarget", "zoomlevel",
+    "composite", "histotarget", "zoomlevel",
 };
 const char *const kIntKeys[] = {
 #define VIREMO_KEY(slot, key, ...) key,
     VIREMO_FIELD_OPTIONS(VIREMO_KEY)
 #undef VIREMO_KEY
-    "histotype", "syncposx", "syncposy",
+#define VIREMO_KEY(slot, key, ...) key,
+    VIREMO_TYPE_OPTIONS(VIREMO_KEY)
+#undef VIREMO_KEY
+    "syncposx", "syncposy",
 };
 
 double ms(qint64 ns)

@@ -145,12 +145,15 @@ void QControlGroup::reloadTypePart(QControlGroupOwner *owner)
         owner->toggleOverlap(overlap);
         setBox(ChkOverlap, overlap);
         setBox(ChkOverlay, false);
-        if (QComboBox *type = m_dropDowns[DdHistoType]) {
-            // By position: the entries 0 to 4 carry the data 0 to 4; any
-            // other position leaves no entry current.
-            const int position = owner->getIntialValueInt(key("histotype"));
-            type->setCurrentIndex(position >= 0 && position < type->count() ? position : -1);
-        }
+        // By position: the entries 0 to 4 carry the data 0 to 4; any other
+        // position leaves no entry current.
+#define VIREMO_TYPE(slot, typekey, control, ...) \
+    if (QComboBox *type = m_dropDowns[control]) { \
+        const int position = owner->getIntialValueInt(key(typekey)); \
+        type->setCurrentIndex(position >= 0 && position < type->count() ? position : -1); \
+    }
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
         if (m_checks[ChkShowCurve])
             setBox(ChkShowCurve, owner->getInitialValueBool(key("showcurve")));
         break;
@@ -165,9 +168,14 @@ void QControlGroup::reloadTypePart(QControlGroupOwner *owner)
     case LoudnessMeters:
         break;
     case YCbCrVector: {
-        const int index = owner->getInitialValueBool(key("marksYCb100")) ? 0 : 1;
-        m_dropDowns[DdMarks]->setCurrentIndex(index);
-        onMarksChanged(index);
+#define VIREMO_MARKS(slot, markskey, control, ...) \
+    if (QComboBox *marks = m_dropDowns[control]) { \
+        const int index = owner->getInitialValueBool(key(markskey)) ? 0 : 1; \
+        marks->setCurrentIndex(index); \
+        onMarksChanged(index); \
+    }
+        VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
         const bool color = owner->getInitialValueBool(key("color"));
         owner->toggleColor(color);
         setBox(ChkColor, color);

@@ -49,7 +49,9 @@ const ToggleRow kToggleRows[] = {
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
     {"showcurve", Target::Box, CG::ChkShowCurve},
-    {"marksYCb100", Target::Marks, CG::DdMarks},
+#define VIREMO_MARKS(slot, key, control, ...) {key, Target::Marks, CG::control},
+    VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
     {"syncposprc", Target::PositionType, CG::GrpSyncPosType},
 };
 
@@ -85,7 +87,9 @@ const DropDownRow kDropDownRows[] = {
 #undef VIREMO_DROPDOWN_NotLoaded
 #undef VIREMO_DROPDOWN_Reloaded
 #undef VIREMO_DROPDOWN_Pushed
-    {"histotype", CG::DdHistoType},
+#define VIREMO_TYPE(slot, key, control, ...) {key, CG::control},
+    VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
     {"syncposx", CG::EdPosX, nullptr, true},
     {"syncposy", CG::EdPosY, nullptr, true},
 };
@@ -138,7 +142,7 @@ void QControlGroup::setToggleValue(QString key, bool state)
                 group->setButtonState(QString::fromLatin1(row.button), state);
             break;
         case Target::Marks:
-            if (QComboBox *marks = m_dropDowns[DdMarks])
+            if (QComboBox *marks = m_dropDowns[row.id])
                 marks->setCurrentIndex(state ? 0 : 1);
             break;
         case Target::PositionType:

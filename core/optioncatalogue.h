@@ -253,10 +253,10 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 // Flags without a box of their own on the option panel (no label, control
 // none). The 8-bit processing is on in every panel; PQ (ST 2084) is stored by
 // the Scope Config window and reaches the main window's slot by replay alone.
-// The histogram's RGB flag is the type drop-down's (HTTP sets it through
-// "histogramtype"), and the H/S curve's HTTP setting is a number item
-// (VIREMO_OPTION_NUMBERS). The A/V sync position's type (on: percent) has
-// the option panel's Percent/Absolute buttons.
+// The histogram's RGB flag is the type drop-down's (VIREMO_TYPE_OPTIONS),
+// and the H/S curve's HTTP setting is a number item (VIREMO_OPTION_NUMBERS).
+// The A/V sync position's type (on: percent) has the option panel's
+// Percent/Absolute buttons.
 #define VIREMO_UNBOXED_OPTIONS(X) \
     X(toggle8BitProcessing, "8bitprocessing", nullptr, none, Flag, DF_8BIT_PROCESSING, \
       OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM), OptionTypes(), OptionMenus(), OptionWords(), On, \
@@ -409,6 +409,43 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     X(toggleSyncCaptureUnit, "synccaptureunit", Field, DdCaptureUnit, DF_SYNC_CAPTURE_UNIT, 0, false, \
       OptionTypes(DT_AV_SYNC), OptionTypes(), Pushed, Forward, FieldItem(), 0, 87)
 
+// The YCbCr vectorscope's marks: one drop-down chooses the 100 % marks (on)
+// or the 75 % ones, so the value sets two bits at once: on clears the first
+// bit and sets the second, off the other way round. Its number item answers
+// a word with both marks shown (a new panel's) as on. Columns of
+// X(slot, key, control, type, hundredOff, otherOff, menus, http, on, position):
+//   control  the option panel's drop-down (entry 0: on, entry 1: off)
+//   type     the one scope type (DT_ code) whose panels replay it, without
+//            the mirror
+//   hundredOff, otherOff the bits of the marks the value hides when on
+//            (otherOff) and when off (hundredOff)
+//   menus, http, on, position as in the main format (the HTTP setting is a
+//            Bool setting; on is the stored default)
+#define VIREMO_MARKS_OPTIONS(X) \
+    X(toggleYCbMarks100, "marksYCb100", DdMarks, DT_YCBCR_VECTOR, DF_MARKS100_OFF, DF_MARKS75_OFF, OptionMenus(1401), \
+      OptionWords("ycbcrvectormarks"), true, 10)
+
+// The histogram's type: a drop-down whose entries carry the type's number
+// (0 to 4); the number sets the histogram's RGB, luma, H/S and spectra flags
+// together (withHistogramType, the one place that knows them). The store
+// writes no default; a new Histogram panel is type 1 (RGB) with the RGB flag
+// on. Columns of X(slot, key, control, type, menu, http, preset, position):
+//   control  the option panel's drop-down, pushed by the Scope Config window
+//   type     the one scope type (DT_ code) whose panels replay it, with the
+//            drop-down's mirror
+//   menu, http the number item and its HTTP Int setting
+//   preset   the number of a newly chosen panel of the scope type
+//   position as in the main format
+#define VIREMO_TYPE_OPTIONS(X) \
+    X(toggleHistoType, "histotype", DdHistoType, DT_HISTOGRAM, 501, "histogramtype", 1, 54)
+
+// Flags only the Scope Config window's slot reaches: it stores the value
+// under the key (not among a quadrant's listed keys, so never replayed) and
+// forwards it to the main window's slot of the same name. No box, menu item
+// or HTTP setting. Columns of X(slot, key, bits): bits the draw-flag bit.
+#define VIREMO_SLOT_OPTIONS(X) \
+    X(toggleShowIllegal, "showillegal", DF_SHOW_ILLEGAL)
+
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \
     VIREMO_GRATICULE_OPTION(X) \
@@ -418,9 +455,11 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     VIREMO_OWN_BOX_OPTIONS(X) \
     VIREMO_UNBOXED_OPTIONS(X)
 
-// The other values a quadrant stores: the type, numbers, and the A/V sync
+// The other values a quadrant stores: the type, numbers, the A/V sync
 // display's position, capture distance and time source (values of their
-// own, each sent to the board in a command of its own). Their controls,
+// own, each sent to the board in a command of its own), and "composite", a
+// listed key no control, slot or replay sets (a stored file may hold it; the
+// store hands it out in its place). Their controls,
 // slots and replay keep tables of their own; the store takes their keys,
 // places and defaults from here. Columns of X(key, position, default); NoDefault: the
 // store writes none.
@@ -429,14 +468,12 @@ inline constexpr NoDefaultValue NoDefault{};
 
 #define VIREMO_STORED_VALUES(X) \
     X("type", 0, NoDefault) \
-    X("marksYCb100", 10, true) \
     X("mag", 33, 1.0) \
     X("intensity", 45, 50) \
     X("quality", 46, 100) \
     X("gratBrightness", 47, 50) \
     X("panx", 48, 0.5) \
     X("pany", 49, 0.5) \
-    X("histotype", 54, NoDefault) \
     X("composite", 64, NoDefault) \
     X("syncposx", 81, 50) \
     X("syncposy", 82, 50) \
@@ -463,6 +500,12 @@ inline constexpr OptionItem kOptionItems[] = {
     {key, (number).item},
     VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, ...) {key, (menus).first()},
+    VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
+#define VIREMO_TYPE(slot, key, control, type, menu, ...) {key, menu},
+    VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
 };
 
 constexpr bool sameOptionKey(const char *a, const char *b)

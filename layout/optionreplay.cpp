@@ -144,18 +144,24 @@ Step apply(const Row &row, const QVariant &value, uint32_t &word)
 // The keys whose meaning is more than one table row.
 bool replaySpecial(uint32_t type, const QString &key, const QVariant &value, uint32_t &word, Step &step)
 {
-    if (type == DT_HISTOGRAM && key == QLatin1String("histotype")) {
-        word = withHistogramType(word, optionInt(value));
-        step = {true, Effect::None, Push::DropDown};
-        return true;
+#define VIREMO_TYPE(slot, typekey, control, scopetype, ...) \
+    if (type == (scopetype) && key == QLatin1String(typekey)) { \
+        word = withHistogramType(word, optionInt(value)); \
+        step = {true, Effect::None, Push::DropDown}; \
+        return true; \
     }
-    if (type == DT_YCBCR_VECTOR && key == QLatin1String("marksYCb100")) {
-        const bool hundred = value.toBool();
-        word = withFlag(word, DF_MARKS75_OFF, hundred);
-        word = withFlag(word, DF_MARKS100_OFF, !hundred);
-        step = {true, Effect::None, Push::None};
-        return true;
+    VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
+#define VIREMO_MARKS(slot, markskey, control, markstype, hundredOff, otherOff, ...) \
+    if (type == (markstype) && key == QLatin1String(markskey)) { \
+        const bool hundred = value.toBool(); \
+        word = withFlag(word, otherOff, hundred); \
+        word = withFlag(word, hundredOff, !hundred); \
+        step = {true, Effect::None, Push::None}; \
+        return true; \
     }
+    VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
     return false;
 }
 

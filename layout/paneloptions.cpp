@@ -247,7 +247,9 @@ void PanelOptions::setField(int column, int row, uint32_t field, uint32_t value,
 
 void PanelOptions::setShowIllegal(int column, int row, bool on)
 {
-    setField(column, row, DF_SHOW_ILLEGAL, on ? DF_SHOW_ILLEGAL : 0);
+#define VIREMO_SLOT(slot, key, bits) setField(column, row, bits, on ? (bits) : 0);
+    VIREMO_SLOT_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
 }
 
 // Overlay implies parade: switching parade off also unticks the overlay

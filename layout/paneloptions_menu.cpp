@@ -25,6 +25,8 @@ namespace {
 
 constexpr uint32_t kItemMask = 0x0FFFFFFF;
 constexpr uint32_t MVI_QUERY = 0x40000000;
+// The histogram type's number item.
+constexpr uint32_t kHistoTypeItem = optionMenuItem("histotype");
 constexpr uint32_t kPositionMask = MCMD_MASK_VALUES;
 constexpr uint32_t kTextMask = MCMD_MASK_VALUE_TEXT;
 // Room for text in a block, its terminating zero excluded.
@@ -37,7 +39,7 @@ struct BoolItem {
     BoolKind kind;
     uint32_t bit;
     ViewSwitch view = ViewSwitch::ActionSafe;
-    uint32_t group = 0; // a group member's field
+    uint32_t group = 0; // a group member's field; the marks' other bit
 };
 
 // A catalogue row's menu items set its bit as the row's kind says: the parade
@@ -64,7 +66,10 @@ const BoolItem kBoolItems[] = {
     {menus, BoolKind::GroupMember, bit, ViewSwitch::ActionSafe, group},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-    {OptionMenus(1401), BoolKind::YCbMarks, 0},
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, ...) \
+    {menus, BoolKind::YCbMarks, hundredOff, ViewSwitch::ActionSafe, otherOff},
+    VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
 };
 
 // A radio group's number item: the group and its members' bits in order.
@@ -201,8 +206,8 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
         case BoolKind::Inverted: setFlag(column, row, found->bit, !value); break;
         case BoolKind::GroupMember: setGroupMember(column, row, found->group, found->bit, value); break;
         case BoolKind::YCbMarks:
-            setFlag(column, row, DF_MARKS100_OFF, !value);
-            setFlag(column, row, DF_MARKS75_OFF, value);
+            setFlag(column, row, found->bit, !value);
+            setFlag(column, row, found->group, value);
             break;
         default: break;
         }
@@ -210,7 +215,7 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
     switch (found->kind) {
     case BoolKind::Inverted: return (word & found->bit) == 0;
     // Both marks shown (a new word) reads as 100 % marks.
-    case BoolKind::YCbMarks: return (word & DF_MARKS75_OFF) || !(word & DF_MARKS100_OFF);
+    case BoolKind::YCbMarks: return (word & found->group) || !(word & found->bit);
     default: return (word & found->bit) != 0;
     }
 }
@@ -232,7 +237,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         return 0;
     }
     const NumberFlag *flag = rowOfItem(kNumberFlags, item);
-    static const uint32_t kPanelItems[] = {3, 5, 501, 1001, 1002, 1003, 2103, 2104};
+    static const uint32_t kPanelItems[] = {3, 5, kHistoTypeItem, 1001, 1002, 1003, 2103, 2104};
     if (!field && !flag &&
         std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
         return 0;
@@ -256,7 +261,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         switch (item) {
         case 3: setLevel(column, row, 0, v); break;
         case 5: setLevel(column, row, 2, v); break;
-        case 501:
+        case kHistoTypeItem:
             m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
             push(panel);
             break;
@@ -277,7 +282,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     switch (item) {
     case 3: return int(m_state.intensity[panel]);
     case 5: return int(m_state.gratBrightness[panel]);
-    case 501: return histogramType(w);
+    case kHistoTypeItem: return histogramType(w);
     case 2103:
     case 2104: {
         QPoint quad;

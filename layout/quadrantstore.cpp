@@ -144,6 +144,13 @@ const QVector<StoredKey> &storedKeys()
         rows.append({position, key, storedDefault(on)});
         VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, http, on, position) \
+        rows.append({position, key, storedDefault(on)});
+        VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
+#define VIREMO_TYPE(slot, key, control, type, menu, http, preset, position) rows.append({position, key, QVariant()});
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
 #define VIREMO_VALUE(key, position, value) rows.append({position, key, storedDefault(value)});
         VIREMO_STORED_VALUES(VIREMO_VALUE)
 #undef VIREMO_VALUE
@@ -195,8 +202,14 @@ QuadrantStore::Defaults QuadrantStore::typePresets(int type)
         return {{"intensity", 30}};
     case kWaveRGB:
         return {{"intensity", 30}, {"showparadergb", true}, {"showparade", true}};
-    case kHistogram:
-        return {{"rgbhistogram", true}, {"histotype", 1}};
+    case kHistogram: {
+        // The RGB flag agrees with the preset type (RGB).
+        Defaults presets{{"rgbhistogram", true}};
+#define VIREMO_TYPE(slot, key, control, type, menu, http, preset, ...) presets.append({key, preset});
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
+        return presets;
+    }
     case kChromaticity: {
         Defaults presets;
 #define VIREMO_PRESET(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, ...) \

@@ -333,7 +333,9 @@ void QScopeConfig::pushValue(const QString &key, const QVariant &value)
 #undef VIREMO_PUSHED_NotLoaded
 #undef VIREMO_PUSHED_Reloaded
 #undef VIREMO_PUSHED_Pushed
-        keys << QStringLiteral("histotype");
+#define VIREMO_TYPE(slot, key, ...) keys.append(QStringLiteral(key));
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
         return keys;
     }();
     if (key == QLatin1String("intensity")) {

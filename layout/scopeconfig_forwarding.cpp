@@ -49,7 +49,9 @@ const char *const kForwardedSignals[] = {
 #undef VIREMO_VALUE_DwordField
 #undef VIREMO_VALUE_Field
     "trackIntensity(int,int,int)", "trackQuality(int,int,int)", "trackGratBrightness(int,int,int)",
-    "toggleShowIllegal(int,int,bool)",
+#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
+    VIREMO_SLOT_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
     "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPos(int,int,int,int)",
     "toggleSyncCaptureValue(int,int,float)", "toggleSyncSrcClock(int,int,QString)"};
 
@@ -271,12 +273,16 @@ VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #define VIREMO_MEMBER(slot, key, ...) VIREMO_BOOL(slot, key)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-VIREMO_BOOL(toggleShowIllegal, "showillegal")
+#define VIREMO_SLOT(slot, key, ...) VIREMO_BOOL(slot, key)
+VIREMO_SLOT_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
 
 VIREMO_INT(trackIntensity, "intensity")
 VIREMO_INT(trackQuality, "quality")
 VIREMO_INT(trackGratBrightness, "gratBrightness")
-VIREMO_INT(toggleHistoType, "histotype")
+#define VIREMO_TYPE(slot, key, ...) VIREMO_INT(slot, key)
+VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
 VIREMO_INT(toggleHistoTarget, "histotarget")
 // Fields of config Own have slots of their own below.
 #define VIREMO_VALUE_Field(slot, key) VIREMO_INT(slot, key)
@@ -315,15 +321,19 @@ void S::toggleSyncSrcClock(QString host)
             host);
 }
 
-void S::toggleYCbMarks100(bool on)
-{
-    QScopeWidget *tile = getSelected();
-    if (!tile)
-        return;
-    setScope(QStringLiteral("marksYCb100"), on);
-    emit toggleMarks100(tile->column(), tile->row(), on);
-    emit toggleMarks75(tile->column(), tile->row(), !on);
-}
+// The marks' drop-down stores its one value and shows one of the two marks.
+#define VIREMO_MARKS(slot, key, ...) \
+    void S::slot(bool on) \
+    { \
+        QScopeWidget *tile = getSelected(); \
+        if (!tile) \
+            return; \
+        setScope(QStringLiteral(key), on); \
+        emit toggleMarks100(tile->column(), tile->row(), on); \
+        emit toggleMarks75(tile->column(), tile->row(), !on); \
+    }
+VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
 
 // The audio meters' scale and transience alert belong to the Audio Meters type.
 void S::toggleAudMeterTScale(int value)

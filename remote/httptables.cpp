@@ -33,8 +33,6 @@ constexpr SettingKind I = SettingKind::Int;
 const SettingKey kOtherSettingKeys[] = {
     {"intensity", 3, I, true, 0, 100},
     {"brightness", 5, I, true, 0, 100},
-    {"histogramtype", 501, I, true},
-    {"ycbcrvectormarks", 1401, B, true},
     {"displaymode", 106, I, false},
     {"freeze", 107, B, true},
     {"lineselect", 108, B, true},
@@ -110,6 +108,9 @@ Table<SettingKey> settingKeys()
 #define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, http, ...) add(http, menus);
         VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, http, ...) add(http, menus);
+        VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
 #define VIREMO_GROUP(type, group, menu, http) out.push_back({http, menu, I, true});
         VIREMO_OPTION_GROUPS(VIREMO_GROUP)
 #undef VIREMO_GROUP
@@ -124,6 +125,9 @@ Table<SettingKey> settingKeys()
 #define VIREMO_NUMBER(key, menu, http) out.push_back({http, menu, I, true});
         VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
 #undef VIREMO_NUMBER
+#define VIREMO_TYPE(slot, key, control, type, menu, http, ...) out.push_back({http, menu, I, true});
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
         return out;
     }();

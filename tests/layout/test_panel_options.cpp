@@ -481,6 +481,131 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
     }
 }
 
+// The marks' one value shows one mark and hides the other: stored and
+// replayed, by its menu items and by its HTTP name; a word with both marks
+// shown answers on.
+TEST_F(PanelOptionsTest, MarksRowsReachTheirBitsByStoreMenuAndHttp)
+{
+    const struct {
+        const char *key;
+        uint32_t type;
+        uint32_t hundredOff;
+        uint32_t otherOff;
+        OptionMenus menus;
+        OptionWords http;
+        bool on;
+    } rows[] = {
+#define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, http, on, ...) \
+    {key, type, hundredOff, otherOff, menus, http, on},
+        VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
+#undef VIREMO_MARKS
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(QuadrantStore::defaultOf(QString::fromLatin1(row.key)), QVariant(row.on));
+        expectBoolSettings(row.http, row.menus);
+        ASSERT_GT(row.menus.size, 0);
+        // The two bits are the vectorscope's marks boxes' (the Scope Config
+        // window shows the choice through their slots).
+        EXPECT_EQ(row.hundredOff, optionFlag("marks100").bits);
+        EXPECT_EQ(row.otherOff, optionFlag("marks75").bits);
+        const uint32_t both = row.hundredOff | row.otherOff;
+        for (const bool on : {true, false}) {
+            const uint32_t expected = on ? row.otherOff : row.hundredOff;
+            SetUp();
+            count = 0;
+            put("10", "type", int(row.type));
+            put("10", row.key, on);
+            options(6).checkDisplayCount();
+            EXPECT_EQ(flags[panel] & both, expected) << "stored " << on;
+            for (const uint32_t item : row.menus) {
+                const uint32_t before = ~both | (both & ~expected);
+                flags[panel] = before;
+                EXPECT_EQ(options(6).menuValueBool(item, 1, 0, on), on) << item;
+                EXPECT_EQ(flags[panel], (before & ~both) | expected) << "menu " << item << " " << on;
+            }
+        }
+        flags[panel] = ~both;
+        const uint32_t query = 0x40000000;
+        EXPECT_TRUE(options(6).menuValueBool(row.menus.first() | query, 1, 0, false));
+        EXPECT_EQ(flags[panel], ~both);
+    }
+}
+
+// The histogram's type: each number stored and replayed, and by its number
+// item, sets the type's flags; its HTTP name is the item's Int setting; a new
+// panel takes the preset, the store no default.
+TEST_F(PanelOptionsTest, TypeRowsReachTheirFlagsByStoreMenuAndHttp)
+{
+    const struct {
+        const char *key;
+        uint32_t type;
+        uint32_t menu;
+        const char *http;
+        int preset;
+    } rows[] = {
+#define VIREMO_TYPE(slot, key, control, type, menu, http, preset, ...) {key, type, menu, http, preset},
+        VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
+#undef VIREMO_TYPE
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_TRUE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
+        EXPECT_FALSE(QuadrantStore::defaultOf(QString::fromLatin1(row.key)).isValid());
+        const QPair<QString, QVariant> preset(QString::fromLatin1(row.key), row.preset);
+        EXPECT_TRUE(QuadrantStore::typePresets(int(row.type)).contains(preset));
+        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.http);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_STREQ(setting->word, row.http);
+        EXPECT_EQ(setting->item, row.menu);
+        EXPECT_EQ(setting->kind, http::SettingKind::Int);
+        const uint32_t typeFlags = DF_RGB_HISTOGRAM | DF_ONLY_LUMA | DF_HSV | DF_SPECTRA;
+        for (int number = 0; number <= 4; ++number) {
+            SetUp();
+            count = 0;
+            put("10", "type", int(row.type));
+            put("10", row.key, number);
+            // The H/S flag, stored after the type, is replayed over it: it is
+            // stored to agree.
+            put("10", "hsv", (withHistogramType(0, number) & DF_HSV) != 0);
+            options(6).checkDisplayCount();
+            EXPECT_EQ(flags[panel] & typeFlags, withHistogramType(0, number) & typeFlags) << "stored " << number;
+            flags[panel] = 0;
+            EXPECT_EQ(options(6).menuValueInt(row.menu, 1, 0, number), number);
+            EXPECT_EQ(flags[panel], withHistogramType(0, number)) << "menu " << number;
+        }
+    }
+}
+
+// A flag only the Scope Config window's slot reaches: the main window's slot
+// sets its bit alone; no listed key, replay or HTTP setting names it.
+TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
+{
+    const struct {
+        const char *key;
+        uint32_t bits;
+    } rows[] = {
+#define VIREMO_SLOT(slot, key, bits) {key, bits},
+        VIREMO_SLOT_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
+    };
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
+        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
+        uint32_t word = 0;
+        EXPECT_FALSE(OptionReplay::replayOption(DT_WAVE, row.key, true, word).applied);
+        for (const uint32_t before : {0u, ~0u}) {
+            flags[panel] = before;
+            options(6).setShowIllegal(1, 0, before == 0);
+            EXPECT_EQ(flags[panel], before ^ row.bits);
+        }
+    }
+}
+
 // A quadrant's stored values: every key once, the type first; each default
 // belongs to a stored key.
 TEST_F(PanelOptionsTest, StoredKeysAreUniqueAndDefaultsBelongToThem)
