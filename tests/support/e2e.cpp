@@ -480,12 +480,11 @@ Program::Program(const QString &name, const QStringList &arguments)
 }
 
 Program::Program(const QStringList &launcher, const QString &name, const QStringList &arguments)
-    : m_launched(true)
+    : m_launched(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     leaveLeaksUnchecked(m_process);
-    m_process.start(launcher.value(0), launcher.mid(1) + QStringList(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name)
-                                             + arguments);
+    m_process.start(launcher.value(0), launcher.mid(1) + QStringList(m_launched) + arguments);
 }
 
 Program::~Program()
@@ -504,13 +503,20 @@ bool Program::started()
 qint64 Program::pid() const
 {
     const qint64 own = m_process.processId();
-    if (!m_launched || own <= 0)
+    if (m_launched.isEmpty() || own <= 0)
         return own;
-    // The launcher's first child; 0 until it has started.
+    // The launcher's child that runs the program; 0 until it does. Not
+    // simply its first child: strace starts short-lived children of its own
+    // to try the kernel's tracing features, and on a loaded machine one of
+    // them was still there when the test asked.
     QFile children(QString("/proc/%1/task/%1/children").arg(own));
     if (!children.open(QIODevice::ReadOnly))
         return 0;
-    return QString::fromLatin1(children.readAll()).section(' ', 0, 0, QString::SectionSkipEmpty).toLongLong();
+    const QString program = QFileInfo(m_launched).canonicalFilePath();
+    for (const QString &child : QString::fromLatin1(children.readAll()).split(' ', Qt::SkipEmptyParts))
+        if (QFileInfo(QString("/proc/%1/exe").arg(child)).canonicalFilePath() == program)
+            return child.toLongLong();
+    return 0;
 }
 
 bool Program::running() const

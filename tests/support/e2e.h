@@ -112,7 +112,7 @@ public:
 
 private:
     QProcess m_process;
-    bool m_launched = false;
+    QString m_launched; // the program a launcher runs as its child
 };
 
 } // namespace e2e
