@@ -579,10 +579,24 @@ TEST_F(PanelOptionsTest, TypeRowsReachTheirFlagsByStoreMenuAndHttp)
     }
 }
 
-// A flag only the Scope Config window's slot reaches: the main window's slot
-// sets its bit alone; no listed key, replay or HTTP setting names it.
+// Options only the Scope Config window's slot reaches: no listed key, replay
+// or HTTP setting names them; a flag's main-window slot sets its bit alone.
 TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
 {
+    const char *const slotOnly[] = {
+#define VIREMO_SLOT(slot, key, ...) key,
+        VIREMO_SLOT_OPTIONS(VIREMO_SLOT) VIREMO_TARGET_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
+    };
+    for (const char *key : slotOnly) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(key)));
+        EXPECT_EQ(http::findWord(http::settingKeys(), key), nullptr);
+        for (const uint32_t type : {DT_WAVE, DT_HISTOGRAM}) {
+            uint32_t word = 0;
+            EXPECT_FALSE(OptionReplay::replayOption(type, key, true, word).applied) << type;
+        }
+    }
     const struct {
         const char *key;
         uint32_t bits;
@@ -594,10 +608,6 @@ TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
-        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
-        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
-        uint32_t word = 0;
-        EXPECT_FALSE(OptionReplay::replayOption(DT_WAVE, row.key, true, word).applied);
         for (const uint32_t before : {0u, ~0u}) {
             flags[panel] = before;
             options(6).setShowIllegal(1, 0, before == 0);
