@@ -735,6 +735,27 @@ TEST_F(PanelOptionsTest, HistogramTargetClearsByWhatTheBoardHolds)
     }
 }
 
+// Held bits of several rules: the first rule whose bit the board holds
+// decides, and the white line's rule clears the black one too.
+TEST_F(PanelOptionsTest, HistogramTargetFirstHeldBitDecides)
+{
+    options(6).checkDisplayCount();
+    const struct {
+        unsigned held;
+        uint32_t before, value, after;
+    } cases[] = {{0x30000, 0x70000, 0, 0x60000},
+                 {0x50000, 0x70000, 0, 0x60000},
+                 {0x60000, 0x70000, 0, 0x40000},
+                 {0x20000, 0x10000, 0, 0},
+                 {0x80000, 0x70000, 0x10000, 0x10000}};
+    for (const auto &c : cases) {
+        view.heldFlags = c.held;
+        flags[5] = c.before;
+        options(6).setHistoTarget(2, 1, c.value);
+        EXPECT_EQ(flags[5], c.after) << std::hex << c.held;
+    }
+}
+
 TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
 {
     options(6).checkDisplayCount();

@@ -247,6 +247,9 @@ TEST_F(ScopeConfigTest, SlotOnlyOptionsStoreTheirKeyAndReachTheBoard)
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(uint32_t(sent.back().value2) & row.field, row.bits);
     }
+    // The keys as the file has always named them.
+    for (const char *path : {"quadrants/quad20/showillegal", "quadrants/quad20/histotarget"})
+        EXPECT_TRUE(stored(QLatin1String(path)).isValid()) << path;
 }
 
 TEST_F(ScopeConfigTest, LayoutButtonRebuildsAndClearsThePanelsBeyondIt)
