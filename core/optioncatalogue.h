@@ -223,8 +223,8 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 
 
 // The boxes several scope types share, in the order the option panel builds
-// them. The Show Parade box stores "showparade" and, per waveform type,
-// "showparadeycbcr" or "showparadergb" (the Scope Config window's own slot);
+// them. The Show Parade box stores "showparade" and, per waveform type, the
+// type's key of VIREMO_PARADE_KEYS (the Scope Config window's own slot);
 // the transience alert belongs to the Audio Meters type alone (its own slot
 // checks that) and is stored as a number.
 #define VIREMO_SHARED_OPTIONS(X) \
@@ -271,6 +271,15 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
       OptionMenus(), OptionWords(), Unstored, false, Forward, 55) \
     X(toggleSyncPosType, "syncposprc", nullptr, none, Inverted, DF_SYNC_POS_ABSOLUTE, OptionTypes(), \
       OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), On, false, Forward, 83)
+
+// The Show Parade box's keys of the waveform types: beside "showparade", the
+// Scope Config window's slot stores the box's value under the current
+// type's key, and the option panel reloads the box of that type from it. Not
+// among a quadrant's listed keys. Columns of X(type, key): the scope type (DT_
+// code).
+#define VIREMO_PARADE_KEYS(X) \
+    X(DT_WAVE, "showparadeycbcr") \
+    X(DT_WAVE_RGB, "showparadergb")
 
 // The members of the radio groups: one of a group is on at a time. Setting a
 // member puts its bit in the group's field (the audio histogram's linear
