@@ -455,8 +455,8 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 #define VIREMO_SLOT_OPTIONS(X) \
     X(toggleShowIllegal, "showillegal", DF_SHOW_ILLEGAL)
 
-// The held-bit rules of a target field: when the board holds the bit held
-// in the panel's word, a change first clears the bits clears.
+// A held-bit rule of a target field: when the board holds the bit held in
+// the panel's word, a change of the field first clears the bits clears.
 struct HeldRule {
     uint32_t held = 0;
     uint32_t clears = 0;

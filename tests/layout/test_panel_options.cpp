@@ -735,24 +735,20 @@ TEST_F(PanelOptionsTest, HistogramTargetClearsByWhatTheBoardHolds)
     }
 }
 
-// Held bits of several rules: the first rule whose bit the board holds
-// decides, and the white line's rule clears the black one too.
-TEST_F(PanelOptionsTest, HistogramTargetFirstHeldBitDecides)
+// The target row's rules for held bits of several rules: the first rule
+// whose bit the board holds decides, and the white line's rule clears the
+// black one too; bits outside the field match no rule.
+TEST(HistogramTargetRow, FirstHeldBitDecidesWhatIsCleared)
 {
-    options(6).checkDisplayCount();
     const struct {
-        unsigned held;
-        uint32_t before, value, after;
-    } cases[] = {{0x30000, 0x70000, 0, 0x60000},
-                 {0x50000, 0x70000, 0, 0x60000},
-                 {0x60000, 0x70000, 0, 0x40000},
-                 {0x20000, 0x10000, 0, 0},
-                 {0x80000, 0x70000, 0x10000, 0x10000}};
+        uint32_t held, clears;
+    } cases[] = {{0x30000, 0x10000}, {0x50000, 0x10000}, {0x60000, 0x30000},
+                 {0x20000, 0x30000}, {0x80000, 0x70000}, {0, 0x70000}};
     for (const auto &c : cases) {
-        view.heldFlags = c.held;
-        flags[5] = c.before;
-        options(6).setHistoTarget(2, 1, c.value);
-        EXPECT_EQ(flags[5], c.after) << std::hex << c.held;
+#define VIREMO_TARGET(slot, key, field, rules) \
+    EXPECT_EQ(targetClears(rules, field, c.held), c.clears) << std::hex << c.held;
+        VIREMO_TARGET_OPTIONS(VIREMO_TARGET)
+#undef VIREMO_TARGET
     }
 }
 
