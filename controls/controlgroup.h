@@ -389,6 +389,14 @@ private:
     void setBox(Check id, bool state);
     void setBoxAndCall(Check id, QControlGroupOwner *owner, const char *key,
                        void (QControlGroupOwner::*slot)(bool));
+    // By the box's option row: box then the row's owner slot (reloadBox), or
+    // the slot then the box (callAndSetBox), with the stored value.
+    template <Check Box> void reloadBox(QControlGroupOwner *owner);
+    template <Check Box> void callAndSetBox(QControlGroupOwner *owner);
+    // Group buttons and radio buttons from their rows' stored values, in the
+    // rows' order.
+    template <typename Rows> void reloadButtons(QControlGroupOwner *owner, const Rows &rows);
+    template <typename Rows> void reloadRadios(QControlGroupOwner *owner, const Rows &rows);
     void processPendingEvents();
 
     QFontButton *selectorFor(int type) const;

@@ -223,8 +223,8 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 
 
 // The boxes several scope types share, in the order the option panel builds
-// them. The Show Parade box stores "showparade" and, per waveform type,
-// "showparadeycbcr" or "showparadergb" (the Scope Config window's own slot);
+// them. The Show Parade box stores "showparade" and, per waveform type, the
+// type's key of VIREMO_PARADE_KEYS (the Scope Config window's own slot);
 // the transience alert belongs to the Audio Meters type alone (its own slot
 // checks that) and is stored as a number.
 #define VIREMO_SHARED_OPTIONS(X) \
@@ -271,6 +271,15 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
       OptionMenus(), OptionWords(), Unstored, false, Forward, 55) \
     X(toggleSyncPosType, "syncposprc", nullptr, none, Inverted, DF_SYNC_POS_ABSOLUTE, OptionTypes(), \
       OptionTypes(DT_AV_SYNC), OptionMenus(), OptionWords(), On, false, Forward, 83)
+
+// The Show Parade box's keys of the waveform types: beside "showparade", the
+// Scope Config window's slot stores the box's value under the current
+// type's key, and the option panel reloads the box of that type from it. Not
+// among a quadrant's listed keys. Columns of X(type, key): the scope type (DT_
+// code).
+#define VIREMO_PARADE_KEYS(X) \
+    X(DT_WAVE, "showparadeycbcr") \
+    X(DT_WAVE_RGB, "showparadergb")
 
 // The members of the radio groups: one of a group is on at a time. Setting a
 // member puts its bit in the group's field (the audio histogram's linear
@@ -445,6 +454,41 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 // or HTTP setting. Columns of X(slot, key, bits): bits the draw-flag bit.
 #define VIREMO_SLOT_OPTIONS(X) \
     X(toggleShowIllegal, "showillegal", DF_SHOW_ILLEGAL)
+
+// A held-bit rule of a target field: when the board holds the bit held in
+// the panel's word, a change of the field first clears the bits clears.
+struct HeldRule {
+    uint32_t held = 0;
+    uint32_t clears = 0;
+    constexpr HeldRule() = default;
+    constexpr HeldRule(uint32_t heldBit, uint32_t clearedBits) : held(heldBit), clears(clearedBits) {}
+};
+using HeldRules = OptionList<HeldRule, 4>;
+
+// The bits a change of a target field clears, by the word the board holds:
+// those of the first rule whose bit it holds; with none, the whole field.
+constexpr uint32_t targetClears(const HeldRules &rules, uint32_t field, uint32_t held)
+{
+    for (const HeldRule &rule : rules)
+        if (held & rule.held)
+            return rule.clears;
+    return field;
+}
+
+// The histogram's target lines: a field only the Scope Config window's slot
+// reaches, as the flags above (stored under the key, never replayed,
+// forwarded to the main window's slot of the same name; no box, menu item or
+// HTTP setting). The main window's slot asks the board for the panel's word
+// as it holds it, clears target bits by the rules, then ORs the value in.
+// Columns of X(slot, key, field, rules):
+//   field  the draw-word field's mask (cleared whole when no rule matches)
+//   rules  HeldRules, tried in order: the first whose held bit the board
+//          holds decides the bits cleared
+#define VIREMO_TARGET_OPTIONS(X) \
+    X(toggleHistoTarget, "histotarget", DF_HISTO_TARGET, \
+      HeldRules(HeldRule(DF_HISTO_TARGET_BLACK, DF_HISTO_TARGET_BLACK), \
+                HeldRule(DF_HISTO_TARGET_WHITE, DF_HISTO_TARGET_BLACK | DF_HISTO_TARGET_WHITE), \
+                HeldRule(DF_HISTO_TARGET_GREY, DF_HISTO_TARGET_GREY)))
 
 // Every row of the main format, in the catalogue's order.
 #define VIREMO_ALL_OPTIONS(X) \

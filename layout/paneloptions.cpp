@@ -287,14 +287,10 @@ void PanelOptions::setHistoTarget(int column, int row, uint32_t value)
     if (panel < 0)
         return;
     const uint32_t held = m_view.getDrawFlags(panel);
-    uint32_t clear = DF_HISTO_TARGET;
-    if (held & 0x10000)
-        clear = 0x10000;
-    else if (held & 0x20000)
-        clear = 0x30000;
-    else if (held & 0x40000)
-        clear = 0x40000;
-    m_state.flags[panel] = (m_state.flags[panel] & ~clear) | value;
+#define VIREMO_TARGET(slot, key, field, rules) \
+    m_state.flags[panel] = (m_state.flags[panel] & ~targetClears(rules, field, held)) | value;
+    VIREMO_TARGET_OPTIONS(VIREMO_TARGET)
+#undef VIREMO_TARGET
     push(panel);
 }
 

@@ -52,8 +52,12 @@ const char *const kForwardedSignals[] = {
 #define VIREMO_SIGNAL(slot, ...) #slot "(int,int,bool)",
     VIREMO_SLOT_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
-    "toggleZoom(int,int,float)", "toggleHistoTarget(int,int,int)", "toggleSyncPos(int,int,int,int)",
-    "toggleSyncCaptureValue(int,int,float)", "toggleSyncSrcClock(int,int,QString)"};
+    "toggleZoom(int,int,float)",
+#define VIREMO_SIGNAL(slot, ...) #slot "(int,int,int)",
+    VIREMO_TARGET_OPTIONS(VIREMO_SIGNAL)
+#undef VIREMO_SIGNAL
+    "toggleSyncPos(int,int,int,int)", "toggleSyncCaptureValue(int,int,float)",
+    "toggleSyncSrcClock(int,int,QString)"};
 
 struct Wire {
     QMetaMethod signal;
@@ -283,7 +287,9 @@ VIREMO_INT(trackGratBrightness, "gratBrightness")
 #define VIREMO_TYPE(slot, key, ...) VIREMO_INT(slot, key)
 VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
 #undef VIREMO_TYPE
-VIREMO_INT(toggleHistoTarget, "histotarget")
+#define VIREMO_TARGET(slot, key, ...) VIREMO_INT(slot, key)
+VIREMO_TARGET_OPTIONS(VIREMO_TARGET)
+#undef VIREMO_TARGET
 // Fields of config Own have slots of their own below.
 #define VIREMO_VALUE_Field(slot, key) VIREMO_INT(slot, key)
 #define VIREMO_VALUE_AudioPair(slot, key) VIREMO_INT(slot, key)

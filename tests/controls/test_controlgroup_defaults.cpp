@@ -98,6 +98,57 @@ TEST_F(PanelDefaults, TypePartsSetTheirControlsAndCallTheOwner)
     EXPECT_TRUE(owner->log.has("toggleChromaticityInvert=true"));
 }
 
+// A hand-edited store with every member of each group on: the reload sets
+// the members in its own order, so the later one wins. The group buttons'
+// state changes (which reach no owner slot) are logged with the owner's
+// calls, in the order they happen.
+TEST_F(PanelDefaults, GroupMembersReloadInTheirOrder)
+{
+    configPanel();
+    for (QControlGroup::Group group : {QControlGroup::GrpAmplitude, QControlGroup::GrpScale,
+                                       QControlGroup::GrpSpecChannels})
+        for (QWidget *widget : panel->radioGroup(group)->buttons()) {
+            auto *button = static_cast<QRadioButton *>(widget);
+            QObject::connect(button, &QRadioButton::toggled, panel,
+                             [this, button](bool on) { owner->log.add(qPrintable(button->text()), on); });
+        }
+    const struct {
+        QControlGroup::Control type;
+        QMap<QString, QVariant> stored;
+        QStringList calls;
+    } cases[] = {
+        // A new panel: the common part's boxes are on, so each change also
+        // reaches the owner through its box.
+        {QControlGroup::AudioHistogram,
+         {{"amplinear", true}, {"amplog", true}, {"scalelinear", true}, {"scalesqrt", true}, {"scalecbrt", true},
+          {"scalelog", true}, {"scalerlog", true}, {"fullscale", true}},
+         {"toggleUpdateAVHal=false", "toggleGraticule=false", "toggleGraticule=false", "trackIntensity=0",
+          "trackQuality=0", "trackGratBrightness=0", "toggle8BitProcessing=true", "toggleActiveRegion=false",
+          "toggleActiveRegion=false", "toggleGraphicSafe=false", "toggleGraphicSafe=false",
+          "togglePictureFrame=false", "togglePictureFrame=false", "toggleActionSafe=false",
+          "toggleActionSafe=false", "toggleTitleSafe=false", "toggleTitleSafe=false", "Amp Log=true",
+          "Amp Log=false", "Amp Linear=true", "Scale Sqrt=true", "Scale Sqrt=false", "Scale Cbrt=true",
+          "Scale Cbrt=false", "Scale Log=true", "Scale Log=false", "Scale RLog=true", "Scale RLog=false",
+          "Scale Linear=true", "toggleFullScale=true", "toggleFullScale=true", "toggleUpdateAVHal=true"}},
+        // Mono starts checked and the linear amplitude radio on.
+        {QControlGroup::AudioSpectrum,
+         {{"audspecmono", true}, {"audspecstereo", true}, {"audspecamplin", true}, {"audspecamplog", true},
+          {"audspecshowres", true}},
+         {"toggleUpdateAVHal=false", "toggleGraticule=false", "toggle8BitProcessing=true",
+          "toggleActiveRegion=false", "toggleGraphicSafe=false", "togglePictureFrame=false",
+          "toggleActionSafe=false", "toggleTitleSafe=false", "Mono=false", "Stereo=true",
+          "toggleAudSpecAmpLin=true", "toggleAudSpecAmpLog=true", "toggleAudSpecShowRes=true",
+          "toggleUpdateAVHal=true"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        owner->stored = c.stored;
+        owner->log.calls.clear();
+        panel->setSelected(c.type, false);
+        EXPECT_EQ(owner->log.calls, c.calls);
+    }
+}
+
 TEST_F(PanelDefaults, AValueNoEntryCarriesLeavesNoEntryAndSendsNothing)
 {
     configPanel();

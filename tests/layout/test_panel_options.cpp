@@ -579,10 +579,24 @@ TEST_F(PanelOptionsTest, TypeRowsReachTheirFlagsByStoreMenuAndHttp)
     }
 }
 
-// A flag only the Scope Config window's slot reaches: the main window's slot
-// sets its bit alone; no listed key, replay or HTTP setting names it.
+// Options only the Scope Config window's slot reaches: no listed key, replay
+// or HTTP setting names them; a flag's main-window slot sets its bit alone.
 TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
 {
+    const char *const slotOnly[] = {
+#define VIREMO_SLOT(slot, key, ...) key,
+        VIREMO_SLOT_OPTIONS(VIREMO_SLOT) VIREMO_TARGET_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
+    };
+    for (const char *key : slotOnly) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(key)));
+        EXPECT_EQ(http::findWord(http::settingKeys(), key), nullptr);
+        for (const uint32_t type : {DT_WAVE, DT_HISTOGRAM}) {
+            uint32_t word = 0;
+            EXPECT_FALSE(OptionReplay::replayOption(type, key, true, word).applied) << type;
+        }
+    }
     const struct {
         const char *key;
         uint32_t bits;
@@ -594,10 +608,6 @@ TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
-        EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
-        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
-        uint32_t word = 0;
-        EXPECT_FALSE(OptionReplay::replayOption(DT_WAVE, row.key, true, word).applied);
         for (const uint32_t before : {0u, ~0u}) {
             flags[panel] = before;
             options(6).setShowIllegal(1, 0, before == 0);
@@ -722,6 +732,23 @@ TEST_F(PanelOptionsTest, HistogramTargetClearsByWhatTheBoardHolds)
         flags[5] = c.before;
         options(6).setHistoTarget(2, 1, c.value);
         EXPECT_EQ(flags[5], c.after) << c.held;
+    }
+}
+
+// The target row's rules for held bits of several rules: the first rule
+// whose bit the board holds decides, and the white line's rule clears the
+// black one too; bits outside the field match no rule.
+TEST(HistogramTargetRow, FirstHeldBitDecidesWhatIsCleared)
+{
+    const struct {
+        uint32_t held, clears;
+    } cases[] = {{0x30000, 0x10000}, {0x50000, 0x10000}, {0x60000, 0x30000},
+                 {0x20000, 0x30000}, {0x80000, 0x70000}, {0, 0x70000}};
+    for (const auto &c : cases) {
+#define VIREMO_TARGET(slot, key, field, rules) \
+    EXPECT_EQ(targetClears(rules, field, c.held), c.clears) << std::hex << c.held;
+        VIREMO_TARGET_OPTIONS(VIREMO_TARGET)
+#undef VIREMO_TARGET
     }
 }
 

@@ -10,6 +10,7 @@
 #include "imagebutton.h"
 #include "mainwindow.h"
 #include "menuvalues.h"
+#include "optioncatalogue.h"
 #include "quadrantstore.h"
 #include "scopeconfig.h"
 #include "scopeview.h"
@@ -210,6 +211,45 @@ TEST_F(ScopeConfigTest, SilenceReachesTheBoardOnEveryRoad)
         w.showLipSync(1, 0);
         EXPECT_EQ(uint32_t(records(1).back().value2) & DF_SYNC_TONE, 0x80000000u);
     }
+}
+
+// The options only the window's slot reaches: the slot stores the value under
+// the row's key and the main window puts it into the panel's word.
+TEST_F(ScopeConfigTest, SlotOnlyOptionsStoreTheirKeyAndReachTheBoard)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = w.m_scopeConfig;
+    config->show();
+    config->onScopeClicked(2, 0);
+    const struct {
+        const char *key;
+        std::function<void()> set;
+        uint32_t field;
+        uint32_t bits; // what the field holds afterwards
+        QVariant stored;
+    } rows[] = {
+#define VIREMO_SLOT(slot, key, bits) {key, [config] { config->slot(true); }, bits, bits, true},
+        VIREMO_SLOT_OPTIONS(VIREMO_SLOT)
+#undef VIREMO_SLOT
+        // The field's lowest bit; the board holds none of the field yet.
+#define VIREMO_TARGET(slot, key, field, rules) \
+    {key, [config] { config->slot(int((field) & (0u - (field)))); }, field, (field) & (0u - (field)), \
+     int((field) & (0u - (field)))},
+        VIREMO_TARGET_OPTIONS(VIREMO_TARGET)
+#undef VIREMO_TARGET
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        felmarSimJournalClear();
+        row.set();
+        EXPECT_EQ(stored(QStringLiteral("quadrants/quad20/") + QLatin1String(row.key)), row.stored);
+        const auto sent = records(2);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(uint32_t(sent.back().value2) & row.field, row.bits);
+    }
+    // The keys as the file has always named them.
+    for (const char *path : {"quadrants/quad20/showillegal", "quadrants/quad20/histotarget"})
+        EXPECT_TRUE(stored(QLatin1String(path)).isValid()) << path;
 }
 
 TEST_F(ScopeConfigTest, LayoutButtonRebuildsAndClearsThePanelsBeyondIt)

@@ -93,7 +93,10 @@
 #define DF_RGB_HISTOGRAM 0x40000000u
 #define DF_HSV 0x10000000u
 #define DF_SPECTRA 0x08000000u
-#define DF_HISTO_TARGET 0x00070000u
+#define DF_HISTO_TARGET 0x00070000u       /* the target lines, one bit each: */
+#define DF_HISTO_TARGET_BLACK 0x00010000u /* at black (code 64) */
+#define DF_HISTO_TARGET_WHITE 0x00020000u /* at white (code 940) */
+#define DF_HISTO_TARGET_GREY 0x00040000u  /* at mid grey (code 502) */
 #define DF_HS_CURVE 0x00000010u
 /* The bits a histogram type is made of. */
 #define DF_HISTO_TYPE_BITS (DF_RGB_HISTOGRAM | DF_HSV | DF_SPECTRA | DF_ONLY_LUMA)
