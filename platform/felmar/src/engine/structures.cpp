@@ -317,7 +317,7 @@ std::vector<uint8_t> histogramStructure(const Layout &l)
     const struct {
         uint32_t bit;
         int code;
-    } kTargets[] = {{0x10000, 64}, {0x20000, 940}, {0x40000, 502}};
+    } kTargets[] = {{DF_HISTO_TARGET_BLACK, 64}, {DF_HISTO_TARGET_WHITE, 940}, {DF_HISTO_TARGET_GREY, 502}};
     uint32_t targets = 0;
     for (const auto &t : kTargets)
         if (l.flags & t.bit) {
