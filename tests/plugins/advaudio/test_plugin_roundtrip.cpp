@@ -121,24 +121,29 @@ TEST(AdvAudioPlugin, WritesFilesOutsideToolsReadBack)
         int status = -1;
         const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
         ASSERT_EQ(status, 0) << log;
-        EXPECT_EQ(ffprobeStream(target, "codec_name"), c.codec) << c.target;
-        EXPECT_EQ(ffprobeStream(target, "channels"), c.channels) << c.target;
-        EXPECT_EQ(ffprobeStream(target, "duration_ts"), "33600") << c.target;
-        EXPECT_EQ(ffmpegDecode(target, "s32le"), ffmpegDecode(source, "s32le")) << c.target;
+        auto probed = ffprobeEntries(target, {{"codec_name", "channels", "duration_ts"}, {}});
+        EXPECT_EQ(probed["codec_name"], c.codec) << c.target;
+        EXPECT_EQ(probed["channels"], c.channels) << c.target;
+        EXPECT_EQ(probed["duration_ts"], "33600") << c.target;
+        const auto decoded = ffmpegDecodeEach({target, source}, "s32le");
+        const std::vector<uint8_t> &written = decoded[0], &expected = decoded[1];
+        EXPECT_EQ(written, expected) << c.target;
         // sox reads the same samples.
         const std::string a = run("sox '" + target + "' -t s32 - | md5sum");
         const std::string b = run("sox '" + source + "' -t s32 - | md5sum");
         EXPECT_EQ(a, b) << c.target;
         // What we write we read.
-        EXPECT_EQ(dumpAudio(target), ffmpegDecode(source, "s32le")) << c.target;
+        EXPECT_EQ(dumpAudio(target), expected) << c.target;
         if (std::strcmp(c.channels, "2") == 0) {
-            const std::string frames = run("python3 -c \"import wave,hashlib; w=wave.open('" + target +
-                                           "'); print(w.getnframes(), hashlib.md5(w.readframes(w.getnframes()))"
-                                           ".hexdigest())\"");
-            const std::string expected = run("python3 -c \"import wave,hashlib; w=wave.open('" + source +
-                                             "'); print(w.getnframes(), hashlib.md5(w.readframes(w.getnframes()))"
-                                             ".hexdigest())\"");
-            EXPECT_EQ(frames, expected) << c.target;
+            // One Python run reads both files: a line for each.
+            const std::string frames = run("python3 -c \"import wave,hashlib,sys\n"
+                                           "for p in sys.argv[1:]:\n"
+                                           " w=wave.open(p); print(w.getnframes(), "
+                                           "hashlib.md5(w.readframes(w.getnframes())).hexdigest())\" '" +
+                                           target + "' '" + source + "'");
+            const size_t firstLine = frames.find('\n');
+            ASSERT_NE(firstLine, std::string::npos) << frames;
+            EXPECT_EQ(frames.substr(0, firstLine + 1), frames.substr(firstLine + 1)) << c.target;
         }
     }
 }
