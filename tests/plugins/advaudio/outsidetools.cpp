@@ -26,26 +26,26 @@ std::string freshPath(const std::string &name)
 
 std::vector<uint8_t> ffmpegDecode(const std::string &path, const std::string &sampleFormat)
 {
-    return ffmpegDecodeEach({path}, sampleFormat).front();
+    return ffmpegDecodeEach({{path, sampleFormat}}).front();
 }
 
-std::vector<std::vector<uint8_t>> ffmpegDecodeEach(const std::vector<std::string> &paths,
-                                                   const std::string &sampleFormat)
+std::vector<std::vector<uint8_t>> ffmpegDecodeEach(const std::vector<Decoding> &files)
 {
     std::string inputs, outputs;
     std::vector<std::string> raws;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        raws.push_back(freshPath("decoded." + sampleFormat));
-        inputs += " -i '" + paths[i] + "'";
-        outputs += " -map " + std::to_string(i) + ":a:0 -f " + sampleFormat + " '" + raws.back() + "'";
+    for (size_t i = 0; i < files.size(); ++i) {
+        raws.push_back(freshPath("decoded." + files[i].sampleFormat));
+        inputs += " -i '" + files[i].path + "'";
+        outputs += " -map " + std::to_string(i) + ":a:0 -f " + files[i].sampleFormat + " '" + raws.back() + "'";
     }
     int status = -1;
     run("ffmpeg -v error -y" + inputs + outputs, &status);
     std::vector<std::vector<uint8_t>> decoded;
-    for (size_t i = 0; i < paths.size(); ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         // A file ffmpeg cannot read stops the whole run: each file alone
         // then, so only that one decodes to nothing.
-        decoded.push_back(status == 0 || paths.size() == 1 ? readFileBytes(raws[i]) : ffmpegDecode(paths[i], sampleFormat));
+        decoded.push_back(status == 0 || files.size() == 1 ? readFileBytes(raws[i])
+                                                           : ffmpegDecode(files[i].path, files[i].sampleFormat));
         std::remove(raws[i].c_str());
     }
     return decoded;

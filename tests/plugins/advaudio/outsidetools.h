@@ -23,9 +23,12 @@ std::string freshPath(const std::string &name);
 std::vector<uint8_t> ffmpegDecode(const std::string &path, const std::string &sampleFormat);
 
 // The same for several files in one ffmpeg run (each start of ffmpeg costs
-// far more than decoding a test file), in the order of paths.
-std::vector<std::vector<uint8_t>> ffmpegDecodeEach(const std::vector<std::string> &paths,
-                                                   const std::string &sampleFormat);
+// far more than decoding a test file), in their order.
+struct Decoding
+{
+    std::string path, sampleFormat;
+};
+std::vector<std::vector<uint8_t>> ffmpegDecodeEach(const std::vector<Decoding> &files);
 
 // One ffprobe stream entry (e.g. "channels", "sample_fmt") or format tag.
 std::string ffprobeStream(const std::string &path, const std::string &entry);

@@ -36,12 +36,16 @@ const ReadCase kPcmFiles[] = {
 
 TEST(AdvAudioPlugin, ReadsPcmFilesAsFfmpegDecodesThem)
 {
-    for (const ReadCase &c : kPcmFiles) {
-        const std::string path = make(c);
-        const std::vector<uint8_t> ours = dumpAudio(path);
-        const std::vector<uint8_t> theirs = ffmpegDecode(path, "s32le");
-        ASSERT_FALSE(theirs.empty()) << c.name;
-        EXPECT_EQ(ours, theirs) << c.name;
+    std::vector<Decoding> files;
+    for (const ReadCase &c : kPcmFiles)
+        files.push_back({make(c), "s32le"});
+    const std::vector<std::vector<uint8_t>> decoded = ffmpegDecodeEach(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const char *name = kPcmFiles[i].name;
+        const std::vector<uint8_t> ours = dumpAudio(files[i].path);
+        const std::vector<uint8_t> &theirs = decoded[i];
+        ASSERT_FALSE(theirs.empty()) << name;
+        EXPECT_EQ(ours, theirs) << name;
     }
 }
 
@@ -125,7 +129,7 @@ TEST(AdvAudioPlugin, WritesFilesOutsideToolsReadBack)
         EXPECT_EQ(probed["codec_name"], c.codec) << c.target;
         EXPECT_EQ(probed["channels"], c.channels) << c.target;
         EXPECT_EQ(probed["duration_ts"], "33600") << c.target;
-        const auto decoded = ffmpegDecodeEach({target, source}, "s32le");
+        const auto decoded = ffmpegDecodeEach({{target, "s32le"}, {source, "s32le"}});
         const std::vector<uint8_t> &written = decoded[0], &expected = decoded[1];
         EXPECT_EQ(written, expected) << c.target;
         // sox reads the same samples.
