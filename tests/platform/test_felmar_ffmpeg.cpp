@@ -40,19 +40,34 @@ std::vector<uint16_t> readWords(const std::string &path)
 }
 
 // A frame FFmpeg makes from a lavfi source: yuv422p10le in NUT (BT.709,
-// studio range) and the same frame as raw v210, both from one run.
+// studio range) and the same frame as raw v210.
 struct Made {
     std::string nut, v210;
 };
-Made makeFrame(const std::string &dir, const std::string &name, const std::string &source, int w = kW, int h = kH)
+
+// Frames of named sources, all from one run: a start of ffmpeg costs more
+// than its work on a frame.
+std::vector<Made> makeFrames(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &sources,
+                             int w = kW, int h = kH)
 {
-    Made m{dir + "/" + name + ".nut", dir + "/" + name + ".v210"};
     const std::string frame = "-frames:v 1 -vf \"scale=" + std::to_string(w) + ":" + std::to_string(h) +
                               ":out_color_matrix=bt709:out_range=tv,format=yuv422p10le\" ";
-    EXPECT_TRUE(ffmpeg("-f lavfi -i \"" + source + "\" " + frame +
-                       "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v rawvideo \"" + m.nut + "\" " +
-                       frame + "-c:v v210 -f rawvideo \"" + m.v210 + "\""));
-    return m;
+    std::vector<Made> made;
+    std::string inputs, outputs;
+    for (const auto &[name, source] : sources) {
+        made.push_back({dir + "/" + name + ".nut", dir + "/" + name + ".v210"});
+        const std::string map = "-map " + std::to_string(made.size() - 1) + ":v ";
+        inputs += "-f lavfi -i \"" + source + "\" ";
+        outputs += map + frame + "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v rawvideo \"" +
+                   made.back().nut + "\" " + map + frame + "-c:v v210 -f rawvideo \"" + made.back().v210 + "\" ";
+    }
+    EXPECT_TRUE(ffmpeg(inputs + outputs));
+    return made;
+}
+
+Made makeFrame(const std::string &dir, const std::string &name, const std::string &source, int w = kW, int h = kH)
+{
+    return makeFrames(dir, {{name, source}}, w, h).front();
 }
 
 // The frame as the board reads each container.
@@ -344,17 +359,29 @@ constexpr int kSolidW = 192, kSolidH = 108;
 TEST(FfmpegSolidColours, LevelsChromaAndXyAgree)
 {
     const std::string dir = testFolder();
-    for (const char *colour : {"red", "green", "blue", "yellow", "white", "gray", "0x3060C0"}) {
-        SCOPED_TRACE(colour);
-        const Made m = makeFrame(dir, std::string("solid_") + colour, std::string("color=c=") + colour, kSolidW, kSolidH);
-        const Frame f = loadMade(m, true, kSolidW, kSolidH);
-        // FFmpeg's waveform, vectorscope and (of a colour) chromaticity
-        // diagram of the frame, from one run.
-        const std::string yRaw = dir + "/y.raw", vectorRaw = dir + "/vector.raw", xyRaw = dir + "/cie.raw";
-        const bool coloured = std::string(colour) != "gray" && std::string(colour) != "white";
-        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"waveform=mode=column:display=overlay:components=1,"
-                           "extractplanes=y\" -f rawvideo -pix_fmt gray10le \"" + yRaw + "\" " + vectorOutput(vectorRaw) +
-                           (coloured ? xyOutput(xyRaw) : "")));
+    const std::string colours[] = {"red", "green", "blue", "yellow", "white", "gray", "0x3060C0"};
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (const std::string &colour : colours)
+        sources.push_back({"solid_" + colour, "color=c=" + colour});
+    const std::vector<Made> made = makeFrames(dir, sources, kSolidW, kSolidH);
+    // FFmpeg's waveform, vectorscope and (of a colour) chromaticity diagram
+    // of each frame, from one run.
+    auto isColoured = [](const std::string &colour) { return colour != "gray" && colour != "white"; };
+    auto raw = [&](const char *what, size_t i) { return dir + "/" + what + std::to_string(i) + ".raw"; };
+    std::string inputs, outputs;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const std::string map = "-map " + std::to_string(i) + ":v ";
+        inputs += "-i \"" + made[i].nut + "\" ";
+        outputs += map + "-vf \"waveform=mode=column:display=overlay:components=1,extractplanes=y\" "
+                         "-f rawvideo -pix_fmt gray10le \"" + raw("y", i) + "\" " +
+                   map + vectorOutput(raw("vector", i)) + (isColoured(colours[i]) ? map + xyOutput(raw("cie", i)) : "");
+    }
+    ASSERT_TRUE(ffmpeg(inputs + outputs));
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(colours[i]);
+        const Frame f = loadMade(made[i], true, kSolidW, kSolidH);
+        const std::string yRaw = raw("y", i), vectorRaw = raw("vector", i), xyRaw = raw("cie", i);
+        const bool coloured = isColoured(colours[i]);
         // The level of Y: ours against FFmpeg's raw samples of the same frame.
         int theirLevel = -1;
         const std::vector<uint16_t> w = readWords(yRaw);
@@ -671,21 +698,30 @@ TEST(FfmpegOptions, VectorLowPassAgreesWithFfmpegsChromaFilter)
 TEST(FfmpegOptions, ColourTraceHasFfmpegsColour)
 {
     const std::string dir = testFolder();
-    for (const char *colour : {"red", "blue", "0x30C060", "yellow", "magenta"}) {
-        SCOPED_TRACE(colour);
-        const Made m = makeFrame(dir, std::string("solid_") + colour, std::string("color=c=") + colour, 192, 108);
-        const Frame f = loadMade(m, true, 192, 108);
+    const std::string colours[] = {"red", "blue", "0x30C060", "yellow", "magenta"};
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (const std::string &colour : colours)
+        sources.push_back({"solid_" + colour, "color=c=" + colour});
+    const std::vector<Made> made = makeFrames(dir, sources, 192, 108);
+    // FFmpeg's color4 shows each point in the colour of its chroma, as ours
+    // does (color3 tints the same colours towards white); each frame's from
+    // one run.
+    std::string inputs, outputs;
+    for (size_t i = 0; i < made.size(); ++i) {
+        inputs += "-i \"" + made[i].nut + "\" ";
+        outputs += "-map " + std::to_string(i) + ":v -vf \"format=yuv422p10le,vectorscope=mode=color4,format=rgb48le\" "
+                   "-f rawvideo \"" + dir + "/color4_" + std::to_string(i) + ".raw\" ";
+    }
+    ASSERT_TRUE(ffmpeg(inputs + outputs));
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(colours[i]);
+        const Frame f = loadMade(made[i], true, 192, 108);
         Plane p;
         const Cells ours = ourVectorWith(f, DF_COLOR, &p);
         ASSERT_EQ(ours.size(), 1u);
         const std::vector<Point> lit = litPoints(p);
         const uint32_t px = p.bgraData()[size_t(lit[0].y) * p.width + lit[0].x];
-        // FFmpeg's color4 shows each point in the colour of its chroma, as
-        // ours does (color3 tints the same colours towards white).
-        const std::string out = dir + "/color4.raw";
-        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"format=yuv422p10le,vectorscope=mode=color4,format=rgb48le\" "
-                           "-f rawvideo \"" + out + "\""));
-        const std::vector<uint16_t> rgb = readWords(out);
+        const std::vector<uint16_t> rgb = readWords(dir + "/color4_" + std::to_string(i) + ".raw");
         size_t at = 0;
         for (size_t i = 0; i + 2 < rgb.size(); i += 3)
             if (rgb[i] + rgb[i + 1] + rgb[i + 2] > rgb[at] + rgb[at + 1] + rgb[at + 2])

@@ -188,9 +188,13 @@ TEST(AdvAudioPlugin, A302FromDeeperSamplesIsFramedAtTheirValidDepth)
         const std::string wav = freshPath("deep" + name + ".wav");
         run("sox -n -r 48000 -c " + std::to_string(channels) + " -b 24 '" + wav + "' synth 0.5 whitenoise");
         const std::string depth = " -bits_per_raw_sample " + std::to_string(bits);
+        // The source and, framed at 1920 samples, the reference from one run.
         const std::string source = freshPath("deep" + name + ".302");
+        const std::string reference = freshPath("deepref" + name + ".302");
         int status = -1;
-        run("ffmpeg -v error -i '" + wav + "' -map 0:a -c:a s302m -strict -2" + depth + " -f data '" + source + "' 2>&1",
+        run("ffmpeg -v error -i '" + wav + "' -map 0:a -c:a s302m -strict -2" + depth + " -f data '" + source +
+                "' -map 0:a -af asetnsamples=n=1920:p=0 -c:a s302m -strict -2" + depth + " -f data '" + reference +
+                "' 2>&1",
             &status);
         ASSERT_EQ(status, 0);
         const std::string target = freshPath("deepback" + name + ".302");
@@ -198,11 +202,6 @@ TEST(AdvAudioPlugin, A302FromDeeperSamplesIsFramedAtTheirValidDepth)
         ASSERT_EQ(status, 0) << log;
         EXPECT_EQ(log.find("cannot be framed"), std::string::npos) << log;
         EXPECT_EQ(dumpAudio(target), dumpAudio(source));
-        const std::string reference = freshPath("deepref" + name + ".302");
-        run("ffmpeg -v error -i '" + wav + "' -map 0:a -af asetnsamples=n=1920:p=0 -c:a s302m -strict -2" + depth +
-                " -f data '" + reference + "' 2>&1",
-            &status);
-        ASSERT_EQ(status, 0);
         EXPECT_TRUE(readFileBytes(target) == readFileBytes(reference)) << "frames differ from ffmpeg's";
     }
 
