@@ -44,15 +44,30 @@ std::vector<uint16_t> readWords(const std::string &path)
 struct Made {
     std::string nut, v210;
 };
+
+// Frames of named sources, all from one run: a start of ffmpeg costs more
+// than its work on a frame.
+std::vector<Made> makeFrames(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &sources,
+                             int w = kW, int h = kH)
+{
+    const std::string frame = "-frames:v 1 -vf \"scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                              ":out_color_matrix=bt709:out_range=tv,format=yuv422p10le\" ";
+    std::vector<Made> made;
+    std::string inputs, outputs;
+    for (const auto &[name, source] : sources) {
+        made.push_back({dir + "/" + name + ".nut", dir + "/" + name + ".v210"});
+        const std::string map = "-map " + std::to_string(made.size() - 1) + ":v ";
+        inputs += "-f lavfi -i \"" + source + "\" ";
+        outputs += map + frame + "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v rawvideo \"" +
+                   made.back().nut + "\" " + map + frame + "-c:v v210 -f rawvideo \"" + made.back().v210 + "\" ";
+    }
+    EXPECT_TRUE(ffmpeg(inputs + outputs));
+    return made;
+}
+
 Made makeFrame(const std::string &dir, const std::string &name, const std::string &source, int w = kW, int h = kH)
 {
-    Made m{dir + "/" + name + ".nut", dir + "/" + name + ".v210"};
-    EXPECT_TRUE(ffmpeg("-f lavfi -i \"" + source + "\" -frames:v 1 "
-                       "-vf \"scale=" + std::to_string(w) + ":" + std::to_string(h) +
-                       ":out_color_matrix=bt709:out_range=tv,format=yuv422p10le\" "
-                       "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v rawvideo \"" + m.nut + "\""));
-    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -c:v v210 -f rawvideo \"" + m.v210 + "\""));
-    return m;
+    return makeFrames(dir, {{name, source}}, w, h).front();
 }
 
 // The frame as the board reads each container.
@@ -96,16 +111,21 @@ template <typename F> void forLit(const std::vector<uint16_t> &img, F &&f)
 
 constexpr int kColumnBins = 60, kLevelBins = 64;
 
-// Column x level cells of FFmpeg's column waveform of one component;
-// RGB traces are full-range codes, taken to studio levels.
-Cells ffmpegWaveform(const std::string &dir, const Made &m, const std::string &format, int component,
-                     const char *plane, bool fullRange, const std::string &before = "")
+// The output options that write FFmpeg's column waveform of one component
+// to out. Several outputs go to one run over the input: a start of ffmpeg
+// costs more than its work on one frame.
+std::string waveformOutput(const std::string &out, const std::string &format, int component, const char *plane,
+                           const std::string &before = "")
 {
-    const std::string out = dir + "/wave.raw";
-    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"" + before + "scale=in_color_matrix=bt709:in_range=tv:flags=neighbor+full_chroma_int," +
-                       "format=" + format + ",waveform=mode=column:display=overlay:intensity=0.9:components=" +
-                       std::to_string(component) + ",extractplanes=" + plane +
-                       "\" -f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    return "-vf \"" + before + "scale=in_color_matrix=bt709:in_range=tv:flags=neighbor+full_chroma_int," +
+           "format=" + format + ",waveform=mode=column:display=overlay:intensity=0.9:components=" +
+           std::to_string(component) + ",extractplanes=" + plane + "\" -f rawvideo -pix_fmt gray10le \"" + out + "\" ";
+}
+
+// Column x level cells of such a waveform; RGB traces are full-range
+// codes, taken to studio levels.
+Cells waveformCells(const std::string &out, bool fullRange)
+{
     const std::vector<uint16_t> img = readWords(out);
     Cells cells;
     forLit(img, [&](size_t i) {
@@ -156,22 +176,32 @@ TEST_P(FfmpegScopes, WaveformsAgreeWithFfmpegs)
         const char *plane;
         int width;
     };
-    for (const Comp &c : {Comp{Component::Y, 1, "y", kW}, Comp{Component::Cb, 2, "u", kW / 2},
-                          Comp{Component::Cr, 4, "v", kW / 2}}) {
+    const Comp comps[] = {Comp{Component::Y, 1, "y", kW}, Comp{Component::Cb, 2, "u", kW / 2},
+                          Comp{Component::Cr, 4, "v", kW / 2}};
+    // The RGB parade: FFmpeg's components 1, 2, 4 are R, G, B.
+    const std::pair<int, const char *> rgbComps[] = {{1, "r"}, {2, "g"}, {4, "b"}};
+    std::string outputs;
+    for (const Comp &c : comps)
+        outputs += waveformOutput(dir + "/wave_" + c.plane + ".raw", "yuv444p10le", c.ffComponent, c.plane);
+    for (const auto &[component, plane] : rgbComps)
+        outputs += waveformOutput(dir + "/wave_rgb_" + plane + ".raw", "gbrp10le", component, plane);
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" " + outputs));
+
+    for (const Comp &c : comps) {
         Plane p;
         p.resize(c.width, 1024, true);
         drawWaveform(src, pool(), c.c, &p);
-        expectAgree(ourWaveform(p), ffmpegWaveform(dir, m, "yuv444p10le", c.ffComponent, c.plane, false), c.plane);
+        expectAgree(ourWaveform(p), waveformCells(dir + "/wave_" + c.plane + ".raw", false), c.plane);
     }
-    // The RGB parade: FFmpeg's components 1, 2, 4 are R, G, B.
     Plane rgb[3];
     Plane *outs[3] = {&rgb[0], &rgb[1], &rgb[2]};
     for (Plane &p : rgb)
         p.resize(kW, 1024, true);
     drawRgbWaveforms(src, pool(), outs);
-    expectAgree(ourWaveform(rgb[0]), ffmpegWaveform(dir, m, "gbrp10le", 1, "r", true), "red");
-    expectAgree(ourWaveform(rgb[1]), ffmpegWaveform(dir, m, "gbrp10le", 2, "g", true), "green");
-    expectAgree(ourWaveform(rgb[2]), ffmpegWaveform(dir, m, "gbrp10le", 4, "b", true), "blue");
+    const char *names[3] = {"red", "green", "blue"};
+    for (int k = 0; k < 3; ++k)
+        expectAgree(ourWaveform(rgb[k]), waveformCells(dir + "/wave_rgb_" + rgbComps[k].second + ".raw", true),
+                    names[k]);
 }
 
 Cells ourVector(const Frame &f)
@@ -186,11 +216,15 @@ Cells ourVector(const Frame &f)
     return cells;
 }
 
-Cells ffmpegVector(const std::string &dir, const Made &m)
+// The output options that write FFmpeg's vectorscope to out, and its cells.
+std::string vectorOutput(const std::string &out)
 {
-    const std::string out = dir + "/vector.raw";
-    EXPECT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"format=yuv422p10le,vectorscope=mode=gray,extractplanes=y\" "
-                       "-f rawvideo -pix_fmt gray10le \"" + out + "\""));
+    return "-vf \"format=yuv422p10le,vectorscope=mode=gray,extractplanes=y\" -f rawvideo -pix_fmt gray10le \"" + out +
+           "\" ";
+}
+
+Cells vectorCells(const std::string &out)
+{
     Cells cells;
     forLit(readWords(out), [&](size_t i) { cells.insert({int(i % 1024) / 16, int(i / 1024) / 16}); });
     return cells;
@@ -200,7 +234,9 @@ TEST_P(FfmpegScopes, VectorscopeAgreesWithFfmpegs)
 {
     const std::string dir = testFolder();
     const Made m = makeFrame(dir, GetParam().name, GetParam().lavfi);
-    expectAgree(ourVector(loadMade(m, GetParam().raw)), ffmpegVector(dir, m), "vector");
+    const std::string out = dir + "/vector.raw";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" " + vectorOutput(out)));
+    expectAgree(ourVector(loadMade(m, GetParam().raw)), vectorCells(out), "vector");
 }
 
 // Bar heights per code of FFmpeg's stacked histogram, each band normalised.
@@ -249,20 +285,25 @@ TEST_P(FfmpegScopes, HistogramAgreesWithFfmpegs)
 
 constexpr double kXyCell = 0.02;
 
-// FFmpeg's chromaticity points: the pixels that differ from its diagram of
-// a black frame, on linear light made by zscale.
-std::vector<std::pair<double, double>> ffmpegXy(const std::string &dir, const std::string &nut)
+// The output options that write FFmpeg's chromaticity diagram to out, on
+// linear light made by zscale.
+std::string xyOutput(const std::string &out)
 {
-    const std::string filter = "zscale=matrixin=709:transferin=709:primariesin=709:rangein=limited:transfer=linear:"
-                               "primaries=709:matrix=gbr:npl=100,format=gbrpf32le,format=rgb48le,ciescope=system="
-                               "rec709:cie=xyy:gamuts=0:size=512:showwhite=0:corrgamma=0:contrast=0,format=rgba64le";
-    const std::string black = dir + "/black.nut", ref = dir + "/cie_ref.raw", out = dir + "/cie.raw";
+    return "-vf \"zscale=matrixin=709:transferin=709:primariesin=709:rangein=limited:transfer=linear:primaries=709:"
+           "matrix=gbr:npl=100,format=gbrpf32le,format=rgb48le,ciescope=system=rec709:cie=xyy:gamuts=0:size=512:"
+           "showwhite=0:corrgamma=0:contrast=0,format=rgba64le\" -f rawvideo \"" + out + "\" ";
+}
+
+// FFmpeg's chromaticity points in such a diagram: the pixels that differ
+// from its diagram of a black frame.
+std::vector<std::pair<double, double>> xyPoints(const std::string &dir, const std::string &out)
+{
+    const std::string black = dir + "/black.nut", ref = dir + "/cie_ref.raw";
     if (!std::filesystem::exists(ref)) {
         EXPECT_TRUE(ffmpeg("-f lavfi -i color=c=black:s=64x64 -frames:v 1 -vf \"scale=out_color_matrix=bt709:"
                            "out_range=tv,format=yuv422p10le\" -c:v rawvideo \"" + black + "\""));
-        EXPECT_TRUE(ffmpeg("-i \"" + black + "\" -vf \"" + filter + "\" -f rawvideo \"" + ref + "\""));
+        EXPECT_TRUE(ffmpeg("-i \"" + black + "\" " + xyOutput(ref)));
     }
-    EXPECT_TRUE(ffmpeg("-i \"" + nut + "\" -vf \"" + filter + "\" -f rawvideo \"" + out + "\""));
     const std::vector<uint16_t> a = readWords(ref), b = readWords(out);
     std::vector<std::pair<double, double>> xy;
     for (size_t i = 0; i + 3 < std::min(a.size(), b.size()); i += 4)
@@ -303,7 +344,9 @@ TEST_P(FfmpegChromaticity, AgreesWithFfmpegs)
 {
     const std::string dir = testFolder();
     const Made m = makeFrame(dir, GetParam().name, GetParam().lavfi);
-    expectAgree(xyCells(ourXy(loadMade(m, GetParam().raw))), xyCells(ffmpegXy(dir, m.nut)), "xy");
+    const std::string out = dir + "/cie.raw";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" " + xyOutput(out)));
+    expectAgree(xyCells(ourXy(loadMade(m, GetParam().raw))), xyCells(xyPoints(dir, out)), "xy");
 }
 
 auto sourceName = [](const testing::TestParamInfo<Source> &info) { return std::string(info.param.name); };
@@ -316,14 +359,30 @@ constexpr int kSolidW = 192, kSolidH = 108;
 TEST(FfmpegSolidColours, LevelsChromaAndXyAgree)
 {
     const std::string dir = testFolder();
-    for (const char *colour : {"red", "green", "blue", "yellow", "white", "gray", "0x3060C0"}) {
-        SCOPED_TRACE(colour);
-        const Made m = makeFrame(dir, std::string("solid_") + colour, std::string("color=c=") + colour, kSolidW, kSolidH);
-        const Frame f = loadMade(m, true, kSolidW, kSolidH);
+    const std::string colours[] = {"red", "green", "blue", "yellow", "white", "gray", "0x3060C0"};
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (const std::string &colour : colours)
+        sources.push_back({"solid_" + colour, "color=c=" + colour});
+    const std::vector<Made> made = makeFrames(dir, sources, kSolidW, kSolidH);
+    // FFmpeg's waveform, vectorscope and (of a colour) chromaticity diagram
+    // of each frame, from one run.
+    auto isColoured = [](const std::string &colour) { return colour != "gray" && colour != "white"; };
+    auto raw = [&](const char *what, size_t i) { return dir + "/" + what + std::to_string(i) + ".raw"; };
+    std::string inputs, outputs;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const std::string map = "-map " + std::to_string(i) + ":v ";
+        inputs += "-i \"" + made[i].nut + "\" ";
+        outputs += map + "-vf \"waveform=mode=column:display=overlay:components=1,extractplanes=y\" "
+                         "-f rawvideo -pix_fmt gray10le \"" + raw("y", i) + "\" " +
+                   map + vectorOutput(raw("vector", i)) + (isColoured(colours[i]) ? map + xyOutput(raw("cie", i)) : "");
+    }
+    ASSERT_TRUE(ffmpeg(inputs + outputs));
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(colours[i]);
+        const Frame f = loadMade(made[i], true, kSolidW, kSolidH);
+        const std::string yRaw = raw("y", i), vectorRaw = raw("vector", i), xyRaw = raw("cie", i);
+        const bool coloured = isColoured(colours[i]);
         // The level of Y: ours against FFmpeg's raw samples of the same frame.
-        const std::string yRaw = dir + "/y.raw";
-        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"waveform=mode=column:display=overlay:components=1,"
-                           "extractplanes=y\" -f rawvideo -pix_fmt gray10le \"" + yRaw + "\""));
         int theirLevel = -1;
         const std::vector<uint16_t> w = readWords(yRaw);
         forLit(w, [&](size_t i) { theirLevel = 1023 - int(i / kSolidW); });
@@ -334,15 +393,15 @@ TEST(FfmpegSolidColours, LevelsChromaAndXyAgree)
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_LE(std::abs((1023 - rows[0]) - theirLevel), 10);
 
-        const Cells ours = ourVector(f), theirs = ffmpegVector(dir, m);
+        const Cells ours = ourVector(f), theirs = vectorCells(vectorRaw);
         ASSERT_EQ(ours.size(), 1u);
         ASSERT_FALSE(theirs.empty());
         // Cells are 16 codes: one cell apart at most is within 1 % of full scale plus the cell.
         EXPECT_LE(std::abs(ours.begin()->first - theirs.begin()->first), 1);
         EXPECT_LE(std::abs(ours.begin()->second - theirs.begin()->second), 1);
 
-        if (std::string(colour) != "gray" && std::string(colour) != "white") {
-            const auto a = ourXy(f), b = ffmpegXy(dir, m.nut);
+        if (coloured) {
+            const auto a = ourXy(f), b = xyPoints(dir, xyRaw);
             ASSERT_FALSE(a.empty());
             ASSERT_FALSE(b.empty());
             EXPECT_NEAR(a.front().first, b.front().first, 0.005);
@@ -400,8 +459,8 @@ TEST(FfmpegGrabs, StillsLoadWhatFfmpegWrote)
     const Made m = makeFrame(dir, "bars", "smptehdbars=s=1920x1080");
     // 8-bit UYVY and JPEG of the same picture land within a few codes of it.
     const std::string uyvy = dir + "/bars.yuv", jpeg = dir + "/bars.jpg";
-    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -pix_fmt uyvy422 -f rawvideo \"" + uyvy + "\""));
-    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf scale=960:540:in_color_matrix=bt709:in_range=tv,format=rgb24 "
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -pix_fmt uyvy422 -f rawvideo \"" + uyvy + "\" "
+                       "-vf scale=960:540:in_color_matrix=bt709:in_range=tv,format=rgb24 "
                        "-pix_fmt yuvj444p -q:v 1 \"" + jpeg + "\""));
     Frame reference, fromUyvy, fromJpeg;
     ASSERT_TRUE(loadStill(m.v210, kW, kH, &reference));
@@ -562,9 +621,12 @@ TEST(FfmpegOptions, LowPassWaveformAgreesWithFfmpegsFilteredFrame)
     p.resize(kW, 1024, true);
     drawWaveform(src, pool(), Component::Y, &p);
     const Cells ours = ourWaveform(p);
-    const Cells filtered = ffmpegWaveform(dir, m, "yuv444p10le", 1, "y", false,
-                                          "convolution=0m='1 4 6 4 1':0rdiv=0.0625:0mode=row,");
-    const Cells plain = ffmpegWaveform(dir, m, "yuv444p10le", 1, "y", false);
+    const std::string filteredRaw = dir + "/filtered.raw", plainRaw = dir + "/plain.raw";
+    ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" " +
+                       waveformOutput(filteredRaw, "yuv444p10le", 1, "y",
+                                      "convolution=0m='1 4 6 4 1':0rdiv=0.0625:0mode=row,") +
+                       waveformOutput(plainRaw, "yuv444p10le", 1, "y")));
+    const Cells filtered = waveformCells(filteredRaw, false), plain = waveformCells(plainRaw, false);
     expectAgree(ours, filtered, "low pass");
     EXPECT_LT(agreement(ours, plain), 0.5) << "the filter changes the trace";
 }
@@ -636,21 +698,30 @@ TEST(FfmpegOptions, VectorLowPassAgreesWithFfmpegsChromaFilter)
 TEST(FfmpegOptions, ColourTraceHasFfmpegsColour)
 {
     const std::string dir = testFolder();
-    for (const char *colour : {"red", "blue", "0x30C060", "yellow", "magenta"}) {
-        SCOPED_TRACE(colour);
-        const Made m = makeFrame(dir, std::string("solid_") + colour, std::string("color=c=") + colour, 192, 108);
-        const Frame f = loadMade(m, true, 192, 108);
+    const std::string colours[] = {"red", "blue", "0x30C060", "yellow", "magenta"};
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (const std::string &colour : colours)
+        sources.push_back({"solid_" + colour, "color=c=" + colour});
+    const std::vector<Made> made = makeFrames(dir, sources, 192, 108);
+    // FFmpeg's color4 shows each point in the colour of its chroma, as ours
+    // does (color3 tints the same colours towards white); each frame's from
+    // one run.
+    std::string inputs, outputs;
+    for (size_t i = 0; i < made.size(); ++i) {
+        inputs += "-i \"" + made[i].nut + "\" ";
+        outputs += "-map " + std::to_string(i) + ":v -vf \"format=yuv422p10le,vectorscope=mode=color4,format=rgb48le\" "
+                   "-f rawvideo \"" + dir + "/color4_" + std::to_string(i) + ".raw\" ";
+    }
+    ASSERT_TRUE(ffmpeg(inputs + outputs));
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(colours[i]);
+        const Frame f = loadMade(made[i], true, 192, 108);
         Plane p;
         const Cells ours = ourVectorWith(f, DF_COLOR, &p);
         ASSERT_EQ(ours.size(), 1u);
         const std::vector<Point> lit = litPoints(p);
         const uint32_t px = p.bgraData()[size_t(lit[0].y) * p.width + lit[0].x];
-        // FFmpeg's color4 shows each point in the colour of its chroma, as
-        // ours does (color3 tints the same colours towards white).
-        const std::string out = dir + "/color4.raw";
-        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -vf \"format=yuv422p10le,vectorscope=mode=color4,format=rgb48le\" "
-                           "-f rawvideo \"" + out + "\""));
-        const std::vector<uint16_t> rgb = readWords(out);
+        const std::vector<uint16_t> rgb = readWords(dir + "/color4_" + std::to_string(i) + ".raw");
         size_t at = 0;
         for (size_t i = 0; i + 2 < rgb.size(); i += 3)
             if (rgb[i] + rgb[i + 1] + rgb[i + 2] > rgb[at] + rgb[at + 1] + rgb[at + 2])
@@ -672,16 +743,17 @@ TEST(FfmpegOptions, GamutTrianglesLieOnFfmpegsAndThePublishedPrimaries)
     const std::string black = dir + "/black.nut";
     ASSERT_TRUE(ffmpeg("-f lavfi -i color=c=black:s=64x64 -frames:v 1 -c:v rawvideo -pix_fmt rgb48le \"" + black + "\""));
     const std::string scope = "ciescope=system=rec709:cie=xyy:size=1024:showwhite=0:corrgamma=0:contrast=0:gamuts=";
-    auto render = [&](const std::string &gamut) {
-        const std::string out = dir + "/cie_" + gamut + ".raw";
-        EXPECT_TRUE(ffmpeg("-i \"" + black + "\" -vf \"" + scope + gamut + ",format=rgba64le\" -f rawvideo \"" + out + "\""));
-        return readWords(out);
-    };
-    const std::vector<uint16_t> none = render("0");
     // The triangles FFmpeg has: ebu and smpte are Rec. 601's 625 and 525 lines.
     const std::map<std::string, std::string> theirs = {{"BT.601 625", "ebu"}, {"BT.601 525", "smpte"},
                                                        {"BT.709", "rec709"}, {"BT.2020", "rec2020"},
                                                        {"P3", "dcip3"}};
+    // FFmpeg's diagram without triangles and with each, from one run.
+    auto rendered = [&](const std::string &gamut) { return dir + "/cie_" + gamut + ".raw"; };
+    std::string outputs = "-vf \"" + scope + "0,format=rgba64le\" -f rawvideo \"" + rendered("0") + "\"";
+    for (const auto &[name, gamut] : theirs)
+        outputs += " -vf \"" + scope + gamut + ",format=rgba64le\" -f rawvideo \"" + rendered(gamut) + "\"";
+    ASSERT_TRUE(ffmpeg("-i \"" + black + "\" " + outputs));
+    const std::vector<uint16_t> none = readWords(rendered("0"));
     for (const Gamut &g : gamuts()) {
         SCOPED_TRACE(g.name);
         // Ours: the structure's edges end at the published vertices.
@@ -702,7 +774,7 @@ TEST(FfmpegOptions, GamutTrianglesLieOnFfmpegsAndThePublishedPrimaries)
         const auto it = theirs.find(g.name);
         std::vector<uint16_t> lines;
         if (it != theirs.end())
-            lines = render(it->second);
+            lines = readWords(rendered(it->second));
         for (auto [vx, vy] : {std::pair{g.rx, g.ry}, std::pair{g.gx, g.gy}, std::pair{g.bx, g.by}}) {
             double nearest = 1;
             for (const auto &e : ends)
@@ -728,13 +800,13 @@ TEST(FfmpegOptions, PqScaleLinesMeetZscalesLight)
     const std::string dir = testFolder();
     for (int nits : {100, 1000, 4000}) {
         SCOPED_TRACE(nits);
-        // White of linear light 1.0 is `nits` cd/m2 for zscale's npl.
-        const Made m{dir + "/pq.nut", dir + "/pq.v210"};
+        // White of linear light 1.0 is `nits` cd/m2 for zscale's npl; the
+        // board reads the frame as raw v210.
+        const Made m{"", dir + "/pq.v210"};
         ASSERT_TRUE(ffmpeg("-f lavfi -i color=c=white:s=192x108 -frames:v 1 -vf \"format=gbrpf32le,zscale="
                            "transferin=linear:primariesin=709:matrixin=gbr:transfer=smpte2084:primaries=2020:"
                            "matrix=2020_ncl:range=limited:npl=" + std::to_string(nits) +
-                           ",format=yuv422p10le\" -c:v rawvideo \"" + m.nut + "\""));
-        ASSERT_TRUE(ffmpeg("-i \"" + m.nut + "\" -c:v v210 -f rawvideo \"" + m.v210 + "\""));
+                           ",format=yuv422p10le\" -c:v v210 -f rawvideo \"" + m.v210 + "\""));
         const Frame f = loadMade(m, true, 192, 108);
         const uint32_t flags = DF_ST2084 | 0x600 | DF_ONLY_LUMA; // up to 4000 cd/m2
         const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);

@@ -26,11 +26,29 @@ std::string freshPath(const std::string &name)
 
 std::vector<uint8_t> ffmpegDecode(const std::string &path, const std::string &sampleFormat)
 {
-    const std::string raw = path + "." + sampleFormat;
-    run("ffmpeg -v error -y -i '" + path + "' -f " + sampleFormat + " '" + raw + "'");
-    std::vector<uint8_t> bytes = readFileBytes(raw);
-    std::remove(raw.c_str());
-    return bytes;
+    return ffmpegDecodeEach({{path, sampleFormat}}).front();
+}
+
+std::vector<std::vector<uint8_t>> ffmpegDecodeEach(const std::vector<Decoding> &files)
+{
+    std::string inputs, outputs;
+    std::vector<std::string> raws;
+    for (size_t i = 0; i < files.size(); ++i) {
+        raws.push_back(freshPath("decoded." + files[i].sampleFormat));
+        inputs += " -i '" + files[i].path + "'";
+        outputs += " -map " + std::to_string(i) + ":a:0 -f " + files[i].sampleFormat + " '" + raws.back() + "'";
+    }
+    int status = -1;
+    run("ffmpeg -v error -y" + inputs + outputs, &status);
+    std::vector<std::vector<uint8_t>> decoded;
+    for (size_t i = 0; i < files.size(); ++i) {
+        // A file ffmpeg cannot read stops the whole run: each file alone
+        // then, so only that one decodes to nothing.
+        decoded.push_back(status == 0 || files.size() == 1 ? readFileBytes(raws[i])
+                                                           : ffmpegDecode(files[i].path, files[i].sampleFormat));
+        std::remove(raws[i].c_str());
+    }
+    return decoded;
 }
 
 static std::string trim(std::string s)
@@ -49,6 +67,41 @@ std::string ffprobeStream(const std::string &path, const std::string &entry)
 std::string ffprobeFormatTag(const std::string &path, const std::string &tag)
 {
     return trim(run("ffprobe -v error -show_entries format_tags=" + tag + " -of default=nw=1:nk=1 '" + path + "'"));
+}
+
+static std::string joined(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : ",") + name;
+    return text;
+}
+
+std::map<std::string, std::string> ffprobeEntries(const std::string &path, const ProbeEntries &entries)
+{
+    std::string sections;
+    if (!entries.stream.empty())
+        sections = "stream=" + joined(entries.stream);
+    if (!entries.formatTags.empty())
+        sections += (sections.empty() ? "" : ":") + std::string("format_tags=") + joined(entries.formatTags);
+    const std::string text =
+        run("ffprobe -v error -select_streams a:0 -show_entries " + sections + " -of default=nw=1 '" + path + "'");
+    // Lines of "name=value"; format tags come as "TAG:name=value".
+    std::map<std::string, std::string> values;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = trim(text.substr(at, end - at));
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            std::string name = line.substr(0, equals);
+            if (name.rfind("TAG:", 0) == 0)
+                name.erase(0, 4);
+            values[name] = line.substr(equals + 1);
+        }
+        at = end + 1;
+    }
+    return values;
 }
 
 std::vector<uint8_t> testSignal(size_t frames, uint32_t channels, uint32_t bytesPerSample, uint32_t seed)

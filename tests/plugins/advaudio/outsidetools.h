@@ -5,6 +5,7 @@
 #include "testfiles.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,26 @@ std::string freshPath(const std::string &name);
 // Raw samples as ffmpeg decodes them ("s16le", "s32le", "u8").
 std::vector<uint8_t> ffmpegDecode(const std::string &path, const std::string &sampleFormat);
 
+// The same for several files in one ffmpeg run (each start of ffmpeg costs
+// far more than decoding a test file), in their order.
+struct Decoding
+{
+    std::string path, sampleFormat;
+};
+std::vector<std::vector<uint8_t>> ffmpegDecodeEach(const std::vector<Decoding> &files);
+
 // One ffprobe stream entry (e.g. "channels", "sample_fmt") or format tag.
 std::string ffprobeStream(const std::string &path, const std::string &entry);
 std::string ffprobeFormatTag(const std::string &path, const std::string &tag);
+
+// Several entries of the first audio stream and of the format from one
+// ffprobe run, by name: stream entries as named, format tags by their tag.
+struct ProbeEntries
+{
+    std::vector<std::string> stream;
+    std::vector<std::string> formatTags;
+};
+std::map<std::string, std::string> ffprobeEntries(const std::string &path, const ProbeEntries &entries);
 
 // Deterministic test signal: frames x channels samples of the given bytes.
 std::vector<uint8_t> testSignal(size_t frames, uint32_t channels, uint32_t bytesPerSample, uint32_t seed);

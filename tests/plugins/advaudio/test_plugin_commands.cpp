@@ -66,9 +66,14 @@ TEST(AdvAudioCommands, AacReadAtAnySampleIsFfmpegsDecodeFromThere)
         {{"2_1.aac", "ffmpeg -v error -f lavfi -i anoisesrc=d=4:r=48000:a=0.3 -ac 3 -c:a aac $OUT"}, 3},
         {{"5_1.aac", "ffmpeg -v error -f lavfi -i anoisesrc=d=6:r=48000:a=0.3 -ac 6 -c:a aac $OUT"}, 6},
     };
-    for (const AacCase &c : cases) {
-        const std::string path = make(c.file);
-        const std::vector<uint8_t> theirs = ffmpegDecode(path, "s32le");
+    std::vector<Decoding> files;
+    for (const AacCase &c : cases)
+        files.push_back({make(c.file), "s32le"});
+    const std::vector<std::vector<uint8_t>> decoded = ffmpegDecodeEach(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const AacCase &c = cases[i];
+        const std::string &path = files[i].path;
+        const std::vector<uint8_t> &theirs = decoded[i];
         const uint64_t length = theirs.size() / (4 * c.channels);
         ASSERT_GT(length, 48000u) << c.file.name;
         EXPECT_NE(mfdump("info '" + path + "'").find("\"channels\": " + std::to_string(c.channels)),

@@ -36,12 +36,16 @@ const ReadCase kPcmFiles[] = {
 
 TEST(AdvAudioPlugin, ReadsPcmFilesAsFfmpegDecodesThem)
 {
-    for (const ReadCase &c : kPcmFiles) {
-        const std::string path = make(c);
-        const std::vector<uint8_t> ours = dumpAudio(path);
-        const std::vector<uint8_t> theirs = ffmpegDecode(path, "s32le");
-        ASSERT_FALSE(theirs.empty()) << c.name;
-        EXPECT_EQ(ours, theirs) << c.name;
+    std::vector<Decoding> files;
+    for (const ReadCase &c : kPcmFiles)
+        files.push_back({make(c), "s32le"});
+    const std::vector<std::vector<uint8_t>> decoded = ffmpegDecodeEach(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const char *name = kPcmFiles[i].name;
+        const std::vector<uint8_t> ours = dumpAudio(files[i].path);
+        const std::vector<uint8_t> &theirs = decoded[i];
+        ASSERT_FALSE(theirs.empty()) << name;
+        EXPECT_EQ(ours, theirs) << name;
     }
 }
 
@@ -121,24 +125,29 @@ TEST(AdvAudioPlugin, WritesFilesOutsideToolsReadBack)
         int status = -1;
         const std::string log = mfdump("convert '" + source + "' '" + target + "'", &status);
         ASSERT_EQ(status, 0) << log;
-        EXPECT_EQ(ffprobeStream(target, "codec_name"), c.codec) << c.target;
-        EXPECT_EQ(ffprobeStream(target, "channels"), c.channels) << c.target;
-        EXPECT_EQ(ffprobeStream(target, "duration_ts"), "33600") << c.target;
-        EXPECT_EQ(ffmpegDecode(target, "s32le"), ffmpegDecode(source, "s32le")) << c.target;
+        auto probed = ffprobeEntries(target, {{"codec_name", "channels", "duration_ts"}, {}});
+        EXPECT_EQ(probed["codec_name"], c.codec) << c.target;
+        EXPECT_EQ(probed["channels"], c.channels) << c.target;
+        EXPECT_EQ(probed["duration_ts"], "33600") << c.target;
+        const auto decoded = ffmpegDecodeEach({{target, "s32le"}, {source, "s32le"}});
+        const std::vector<uint8_t> &written = decoded[0], &expected = decoded[1];
+        EXPECT_EQ(written, expected) << c.target;
         // sox reads the same samples.
         const std::string a = run("sox '" + target + "' -t s32 - | md5sum");
         const std::string b = run("sox '" + source + "' -t s32 - | md5sum");
         EXPECT_EQ(a, b) << c.target;
         // What we write we read.
-        EXPECT_EQ(dumpAudio(target), ffmpegDecode(source, "s32le")) << c.target;
+        EXPECT_EQ(dumpAudio(target), expected) << c.target;
         if (std::strcmp(c.channels, "2") == 0) {
-            const std::string frames = run("python3 -c \"import wave,hashlib; w=wave.open('" + target +
-                                           "'); print(w.getnframes(), hashlib.md5(w.readframes(w.getnframes()))"
-                                           ".hexdigest())\"");
-            const std::string expected = run("python3 -c \"import wave,hashlib; w=wave.open('" + source +
-                                             "'); print(w.getnframes(), hashlib.md5(w.readframes(w.getnframes()))"
-                                             ".hexdigest())\"");
-            EXPECT_EQ(frames, expected) << c.target;
+            // One Python run reads both files: a line for each.
+            const std::string frames = run("python3 -c \"import wave,hashlib,sys\n"
+                                           "for p in sys.argv[1:]:\n"
+                                           " w=wave.open(p); print(w.getnframes(), "
+                                           "hashlib.md5(w.readframes(w.getnframes())).hexdigest())\" '" +
+                                           target + "' '" + source + "'");
+            const size_t firstLine = frames.find('\n');
+            ASSERT_NE(firstLine, std::string::npos) << frames;
+            EXPECT_EQ(frames.substr(0, firstLine + 1), frames.substr(firstLine + 1)) << c.target;
         }
     }
 }
@@ -179,9 +188,13 @@ TEST(AdvAudioPlugin, A302FromDeeperSamplesIsFramedAtTheirValidDepth)
         const std::string wav = freshPath("deep" + name + ".wav");
         run("sox -n -r 48000 -c " + std::to_string(channels) + " -b 24 '" + wav + "' synth 0.5 whitenoise");
         const std::string depth = " -bits_per_raw_sample " + std::to_string(bits);
+        // The source and, framed at 1920 samples, the reference from one run.
         const std::string source = freshPath("deep" + name + ".302");
+        const std::string reference = freshPath("deepref" + name + ".302");
         int status = -1;
-        run("ffmpeg -v error -i '" + wav + "' -map 0:a -c:a s302m -strict -2" + depth + " -f data '" + source + "' 2>&1",
+        run("ffmpeg -v error -i '" + wav + "' -map 0:a -c:a s302m -strict -2" + depth + " -f data '" + source +
+                "' -map 0:a -af asetnsamples=n=1920:p=0 -c:a s302m -strict -2" + depth + " -f data '" + reference +
+                "' 2>&1",
             &status);
         ASSERT_EQ(status, 0);
         const std::string target = freshPath("deepback" + name + ".302");
@@ -189,11 +202,6 @@ TEST(AdvAudioPlugin, A302FromDeeperSamplesIsFramedAtTheirValidDepth)
         ASSERT_EQ(status, 0) << log;
         EXPECT_EQ(log.find("cannot be framed"), std::string::npos) << log;
         EXPECT_EQ(dumpAudio(target), dumpAudio(source));
-        const std::string reference = freshPath("deepref" + name + ".302");
-        run("ffmpeg -v error -i '" + wav + "' -map 0:a -af asetnsamples=n=1920:p=0 -c:a s302m -strict -2" + depth +
-                " -f data '" + reference + "' 2>&1",
-            &status);
-        ASSERT_EQ(status, 0);
         EXPECT_TRUE(readFileBytes(target) == readFileBytes(reference)) << "frames differ from ffmpeg's";
     }
 

@@ -96,18 +96,25 @@ void insertChunkBeforeData(std::vector<uint8_t> &file, const char *tag, uint32_t
 
 TEST(WavReader, ReadsWhatOutsideWritersMakeAsFfmpegDecodesIt)
 {
+    std::vector<std::vector<uint8_t>> ours;
+    std::vector<Decoding> files;
     for (const MadeFile &m : kMadeFiles) {
         SCOPED_TRACE(m.name);
         const std::string path = makeFile(m);
         WavHeader h;
-        std::vector<uint8_t> ours;
-        ASSERT_TRUE(readAll(path, h, ours).ok());
+        ours.emplace_back();
+        ASSERT_TRUE(readAll(path, h, ours.back()).ok());
         EXPECT_EQ(h.format.channels, m.channels);
         EXPECT_EQ(h.format.bitsPerSample, m.bits);
         EXPECT_EQ(h.floatBits, m.isFloat ? 32u : 0u);
-        const std::vector<uint8_t> theirs = ffmpegDecode(path, deliveredFormat(h));
+        files.push_back({path, deliveredFormat(h)});
+    }
+    const std::vector<std::vector<uint8_t>> decoded = ffmpegDecodeEach(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(kMadeFiles[i].name);
+        const std::vector<uint8_t> &theirs = decoded[i];
         ASSERT_FALSE(theirs.empty());
-        EXPECT_TRUE(ours == theirs) << "samples differ from ffmpeg's, " << ours.size() << " vs " << theirs.size();
+        EXPECT_TRUE(ours[i] == theirs) << "samples differ from ffmpeg's, " << ours[i].size() << " vs " << theirs.size();
     }
 }
 

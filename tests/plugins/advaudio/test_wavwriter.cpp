@@ -82,10 +82,11 @@ TEST(WavWriter, OutsideToolsReadWhatWeWrite)
         const std::vector<uint8_t> stored = testSignal(kFrames, w.channels, bytes, w.channels);
         const std::string path = writeWav(w, stored);
 
-        EXPECT_EQ(ffprobeStream(path, "channels"), std::to_string(w.channels));
-        EXPECT_EQ(ffprobeStream(path, "sample_rate"), "48000");
-        EXPECT_EQ(ffprobeStream(path, "codec_name"), w.bits == 16 ? "pcm_s16le" : "pcm_s24le");
-        EXPECT_EQ(ffprobeStream(path, "duration_ts"), std::to_string(kFrames));
+        auto probed = ffprobeEntries(path, {{"channels", "sample_rate", "codec_name", "duration_ts"}, {"time_reference"}});
+        EXPECT_EQ(probed["channels"], std::to_string(w.channels));
+        EXPECT_EQ(probed["sample_rate"], "48000");
+        EXPECT_EQ(probed["codec_name"], w.bits == 16 ? "pcm_s16le" : "pcm_s24le");
+        EXPECT_EQ(probed["duration_ts"], std::to_string(kFrames));
         EXPECT_EQ(soxInfo(path, "-c"), std::to_string(w.channels));
         EXPECT_EQ(soxInfo(path, "-b"), std::to_string(w.bits));
         EXPECT_EQ(soxInfo(path, "-s"), std::to_string(kFrames));
@@ -102,7 +103,7 @@ TEST(WavWriter, OutsideToolsReadWhatWeWrite)
         EXPECT_TRUE(readFileBytes(copy) == stored);
 
         if (w.bext) {
-            EXPECT_EQ(ffprobeFormatTag(path, "time_reference"), std::to_string(172800000 + 12 * 1920));
+            EXPECT_EQ(probed["time_reference"], std::to_string(172800000 + 12 * 1920));
         }
 
         // And our own reader finds it all again.

@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 using fixtures::audioRecord;
 
@@ -173,18 +174,31 @@ uint32_t opusPreSkip(const std::vector<uint8_t> &head) { return head.size() >= 1
 
 TEST(AudioDecode, MatchesFfmpegOnEveryFormat)
 {
+    // Cases that differ only in how the wrapper is fed share the file
+    // ffmpeg made from their command and its decode of that file.
+    std::map<std::string, std::string> madeBy;
+    std::map<std::string, std::vector<int16_t>> decodedAs;
     for (const DecodeCase &c : decodeCases()) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.command.empty() ? c.file : tempPath(c.file);
+        std::string path = c.command.empty() ? c.file : tempPath(c.file);
         ASSERT_FALSE(path.empty()) << "fixture";
         if (!c.command.empty()) {
-            ASSERT_TRUE(fixtures::ffmpeg(c.command + " '" + path + "'"));
+            const auto made = madeBy.find(c.command);
+            if (made != madeBy.end()) {
+                path = made->second;
+            } else {
+                ASSERT_TRUE(fixtures::ffmpeg(c.command + " '" + path + "'"));
+                madeBy[c.command] = path;
+            }
         }
         const fixtures::Stream stream = fixtures::demux(path);
         ASSERT_FALSE(stream.packets.empty());
-        const std::vector<int16_t> reference = c.floatReference
-                                                   ? toS16(fixtures::decodeFloat(path, c.referenceOptions))
+        const std::string decoding = path + (c.floatReference ? " as float " : " as s16 ") + c.referenceOptions;
+        if (!decodedAs.count(decoding)) {
+            decodedAs[decoding] = c.floatReference ? toS16(fixtures::decodeFloat(path, c.referenceOptions))
                                                    : fixtures::decodeS16(path, c.referenceOptions);
+        }
+        const std::vector<int16_t> &reference = decodedAs[decoding];
         ASSERT_FALSE(reference.empty());
 
         std::unique_ptr<WithoutFFmpeg> noFFmpeg(c.withoutFFmpeg ? new WithoutFFmpeg : nullptr);

@@ -50,20 +50,28 @@ std::vector<std::string> ffmpegFrameMd5(const std::string &path)
     return sums;
 }
 
-std::string ffprobeValue(const std::string &path, const std::string &entries)
+std::map<std::string, std::string> ffprobeValues(const std::string &path, const std::string &entries)
 {
     std::string text;
     runCommand("ffprobe -v error -select_streams v:0 -show_entries " + entries
-                   + " -of default=noprint_wrappers=1:nokey=1 '" + path + "' 2>/dev/null",
+                   + " -of default=noprint_wrappers=1 '" + path + "' 2>/dev/null",
                &text);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
-std::vector<uint8_t> ffmpegAudio(const std::string &path, int n)
-{
-    return ffmpegAudioTracks(path, {n}).front();
+    // Lines of "name=value", format tags as "TAG:name=value".
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string name = line.substr(0, equals);
+        if (name.rfind("TAG:", 0) == 0)
+            name.erase(0, 4);
+        values[name] = line.substr(equals + 1);
+    }
+    return values;
 }
 
 std::vector<std::vector<uint8_t>> ffmpegAudioTracks(const std::string &path, const std::vector<int> &streams)

@@ -7,6 +7,7 @@
 #include "testfiles.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,11 +17,12 @@ std::string md5Hex(const uint8_t *data, size_t size);
 
 // The MD5 column of `ffmpeg -i F -map 0:v -c copy -f framemd5 -`.
 std::vector<std::string> ffmpegFrameMd5(const std::string &path);
-// `ffprobe` entries of the first video stream or the format.
-std::string ffprobeValue(const std::string &path, const std::string &entries);
-// Samples of audio stream n as ffmpeg decodes them to 16-bit little-endian.
-std::vector<uint8_t> ffmpegAudio(const std::string &path, int n);
-// The same for each of the streams named, from one run of ffmpeg.
+// `ffprobe` entries of the first video stream or the format (e.g.
+// "format=duration:format_tags=timecode") from one run, by name; format
+// tags by their tag.
+std::map<std::string, std::string> ffprobeValues(const std::string &path, const std::string &entries);
+// Samples of each of the audio streams named as ffmpeg decodes them to
+// 16-bit little-endian, from one run of ffmpeg.
 std::vector<std::vector<uint8_t>> ffmpegAudioTracks(const std::string &path, const std::vector<int> &streams);
 
 // The same file without its field locator table packet.

@@ -136,7 +136,7 @@ TEST_F(GxfObject, FrameAudioOfManyTracksDeliversEverySample)
     ASSERT_FALSE(path.empty());
     m_file = open(path);
     ASSERT_NE(m_file, nullptr);
-    const std::vector<uint8_t> tracks[2] = {ffmpegAudio(path, 2), ffmpegAudio(path, 3)};
+    const std::vector<std::vector<uint8_t>> tracks = ffmpegAudioTracks(path, {2, 3});
     std::vector<uint8_t> buffer(1 << 16);
     struct Request {
         uint32_t mask;

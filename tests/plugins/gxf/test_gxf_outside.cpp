@@ -57,14 +57,20 @@ void expectAgreesWithFfmpeg(CGxfReader &reader, const std::string &path, const C
     EXPECT_EQ(reader.video().height, clip.height);
     // ffprobe guesses a field rate for some codecs; the clip's duration
     // shows the frame rate the demuxer works with.
-    double duration = std::stod(ffprobeValue(path, "format=duration"));
+    std::map<std::string, std::string> probed = ffprobeValues(path, "format=duration:format_tags=timecode");
+    ASSERT_FALSE(probed["duration"].empty());
+    double duration = std::stod(probed["duration"]);
     EXPECT_NEAR(double(reader.frameCount()) * reader.video().scale / reader.video().rate, duration, 0.001);
-    EXPECT_EQ(timecodeText(reader.info().startTimecode), ffprobeValue(path, "format_tags=timecode"));
+    EXPECT_EQ(timecodeText(reader.info().startTimecode), probed["timecode"]);
 
     EXPECT_EQ(reader.audio().channels, uint32_t(clip.tracks));
+    std::vector<int> streams;
+    for (int t = 0; t < clip.tracks; ++t)
+        streams.push_back(t);
+    const std::vector<std::vector<uint8_t>> tracks = ffmpegAudioTracks(path, streams);
     for (int t = 0; t < clip.tracks; ++t) {
         std::vector<uint8_t> ours = channelSamples(reader, t);
-        std::vector<uint8_t> theirs = ffmpegAudio(path, t);
+        const std::vector<uint8_t> &theirs = tracks[size_t(t)];
         ASSERT_EQ(ours.size(), reader.audio().length * 2) << "track " << t;
         ASSERT_LE(ours.size(), theirs.size());
         EXPECT_TRUE(std::equal(ours.begin(), ours.end(), theirs.begin())) << "track " << t;

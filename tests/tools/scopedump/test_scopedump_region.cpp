@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -53,14 +54,16 @@ TEST(ScopedumpRegion, TheVectorscopeOfARegionLightsFfmpegsPointsOfTheCroppedFram
         {"0,240,540,541", "240:1:0:540", 1},          // one line of white: the centre
         {"1200,1680,0,1080", "480:1080:1200:0", 2},   // red and blue
     };
-    for (const auto &c : cases) {
+    // FFmpeg's vectorscope of each crop, all from one run over the frame.
+    std::string outputs;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        outputs += std::string(" -vf crop=") + cases[i].crop + ",vectorscope=mode=gray:intensity=1,format=gray "
+                   "-frames:v 1 -f rawvideo " + tempPath("ffmpeg-vector" + std::to_string(i) + ".gray");
+    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f v210 -video_size 1920x1080 -i " + v210 + outputs), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
         SCOPED_TRACE(c.region);
-        const std::string gray = tempPath("ffmpeg-vector.gray");
-        ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f v210 -video_size 1920x1080 -i " + v210 +
-                                " -vf crop=" + c.crop +
-                                ",vectorscope=mode=gray:intensity=1,format=gray -frames:v 1 -f rawvideo " + gray),
-                  0);
-        const std::vector<uint8_t> bytes = readFileBytes(gray);
+        const std::vector<uint8_t> bytes = readFileBytes(tempPath("ffmpeg-vector" + std::to_string(i) + ".gray"));
         ASSERT_EQ(bytes.size(), 1024u * 1024u) << "ffmpeg drew no vectorscope";
         const QImage ffmpeg = QImage(bytes.data(), 1024, 1024, 1024, QImage::Format_Grayscale8)
                                   .convertToFormat(QImage::Format_RGB32);
