@@ -263,10 +263,14 @@ VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
     void S::slot(bool on) { forward(nullptr, on, BoolSignal(&S::signal), on); }
 VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
-// Rows of config Own have slots of their own below.
+// Rows of config Own have slots of their own below, which take their key
+// from here (OwnKey::slot).
 #define VIREMO_CONFIG_Forward(slot, key) VIREMO_BOOL(slot, key)
 #define VIREMO_CONFIG_Stored(slot, key) VIREMO_BOOL(slot, key)
-#define VIREMO_CONFIG_Own(slot, key)
+#define VIREMO_CONFIG_Own(slot, key) \
+    namespace OwnKey { \
+    constexpr const char *slot = key; \
+    }
 #define VIREMO_OPTION(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, config, ...) \
     VIREMO_CONFIG_##config(slot, key)
 VIREMO_ALL_OPTIONS(VIREMO_OPTION)
@@ -290,13 +294,16 @@ VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
 #define VIREMO_TARGET(slot, key, ...) VIREMO_INT(slot, key)
 VIREMO_TARGET_OPTIONS(VIREMO_TARGET)
 #undef VIREMO_TARGET
-// Fields of config Own have slots of their own below.
+// Fields of config Own have slots of their own below (OwnKey::slot).
 #define VIREMO_VALUE_Field(slot, key) VIREMO_INT(slot, key)
 #define VIREMO_VALUE_AudioPair(slot, key) VIREMO_INT(slot, key)
 #define VIREMO_VALUE_DwordField(slot, key) \
     void S::slot(DWORD value) { forward(key, storedWord(uint32_t(value)), DwordSignal(&S::slot), value); }
 #define VIREMO_CONFIG_Forward(slot, key, kind) VIREMO_VALUE_##kind(slot, key)
-#define VIREMO_CONFIG_Own(slot, key, kind)
+#define VIREMO_CONFIG_Own(slot, key, kind) \
+    namespace OwnKey { \
+    constexpr const char *slot = key; \
+    }
 #define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, ...) \
     VIREMO_CONFIG_##config(slot, key, kind)
 VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
@@ -347,7 +354,7 @@ void S::toggleAudMeterTScale(int value)
     QScopeWidget *tile = getSelected();
     if (!tile || tile->title() != kAudioMetersTitle)
         return;
-    forward("audtscale", storedWord(uint32_t(value)), IntSignal(&S::toggleAudMeterTScale), value);
+    forward(OwnKey::toggleAudMeterTScale, storedWord(uint32_t(value)), IntSignal(&S::toggleAudMeterTScale), value);
 }
 
 void S::toggleAudMeterTTrans(bool on)
@@ -355,7 +362,7 @@ void S::toggleAudMeterTTrans(bool on)
     QScopeWidget *tile = getSelected();
     if (!tile || tile->title() != kAudioMetersTitle)
         return;
-    forward("transient", storedWord(on ? 1 : 0), BoolSignal(&S::toggleAudMeterTTrans), on);
+    forward(OwnKey::toggleAudMeterTTrans, storedWord(on ? 1 : 0), BoolSignal(&S::toggleAudMeterTTrans), on);
 }
 
 void S::toggleSyncPos(int x, int y)
@@ -373,12 +380,13 @@ void S::toggleParade(bool on)
     QScopeWidget *tile = getSelected();
     if (!tile)
         return;
-    setScope(QStringLiteral("showparade"), on);
+    setScope(QLatin1String(OwnKey::toggleParade), on);
     const int type = m_optionGroup->currentType();
-    if (type == QControlGroup::Wave)
-        setScope(QStringLiteral("showparadeycbcr"), on);
-    else if (type == QControlGroup::WaveRGB)
-        setScope(QStringLiteral("showparadergb"), on);
+#define VIREMO_PARADE(paradeType, key) \
+    if (type == paradeType) \
+        setScope(QStringLiteral(key), on);
+    VIREMO_PARADE_KEYS(VIREMO_PARADE)
+#undef VIREMO_PARADE
     emit toggleParade(tile->column(), tile->row(), on);
 }
 
@@ -386,16 +394,18 @@ void S::toggleParade(bool on)
 // whose own toggled signal stores and forwards its change.
 void S::toggleChromaticityInvert(bool on)
 {
-    forward("invertchromacity", on, BoolSignal(&S::toggleChromaticityInvert), on);
-    if (on && getSelected() && m_optionGroup->toggleValue(QStringLiteral("blackchromacity")))
-        m_optionGroup->setToggleValue(QStringLiteral("blackchromacity"), false);
+    forward(OwnKey::toggleChromaticityInvert, on, BoolSignal(&S::toggleChromaticityInvert), on);
+    const QString black = QLatin1String(OwnKey::toggleChromaticityBlack);
+    if (on && getSelected() && m_optionGroup->toggleValue(black))
+        m_optionGroup->setToggleValue(black, false);
 }
 
 void S::toggleChromaticityBlack(bool on)
 {
-    forward("blackchromacity", on, BoolSignal(&S::toggleChromaticityBlack), on);
-    if (on && getSelected() && m_optionGroup->toggleValue(QStringLiteral("invertchromacity")))
-        m_optionGroup->setToggleValue(QStringLiteral("invertchromacity"), false);
+    forward(OwnKey::toggleChromaticityBlack, on, BoolSignal(&S::toggleChromaticityBlack), on);
+    const QString invert = QLatin1String(OwnKey::toggleChromaticityInvert);
+    if (on && getSelected() && m_optionGroup->toggleValue(invert))
+        m_optionGroup->setToggleValue(invert, false);
 }
 
 void S::toggleUpdateAVHal(bool on)
