@@ -182,7 +182,16 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
     // something, and back at the start the histogram has all it had then
     // (its graticule included).
     const QRect panel = panelRects(6)[kOptionsPanel];
-    const QImage first = photograph(main, "stress-options-before.png");
+    // The reference is the panel at rest, two photographs alike: one taken
+    // while the panels were still repainting after the hex view once held
+    // 329 lit pixels that no later photograph had.
+    QImage first;
+    photographUntil(main, "stress-options-before.png", [&](const QImage &shot) {
+        const bool settled = !first.isNull() && lostPixels(first, shot, panel) == 0 &&
+                             lostPixels(shot, first, panel) == 0;
+        first = shot;
+        return settled;
+    });
     const QString config = clickForWindow(viremo.pid(), main, kScopeSetupButton, "Scope Config");
     ASSERT_FALSE(config.isEmpty()) << "Scope Config did not open";
     // Photographs take the screen: Scope Config stands over the program

@@ -118,6 +118,9 @@ struct WindowCase {
     const char *theirs;
     size_t length;
 };
+// Named by what it is: GoogleTest would list the raw bytes, pointers among
+// them, and the tests' names would change from one run to the next.
+void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.theirs << ' ' << c.length; }
 
 class SpectrumAgainstShowfreqs : public testing::TestWithParam<WindowCase> {};
 
@@ -201,6 +204,7 @@ struct VectorCase {
     const char *mode;
     bool mirrorX, mirrorY; // FFmpeg's left to the right; its R axis down
 };
+void PrintTo(const VectorCase &c, std::ostream *os) { *os << c.mode; }
 
 using VectorAgainstAvectorscope = OnFreshBoard<testing::TestWithParam<VectorCase>>;
 
@@ -236,6 +240,7 @@ struct HistogramCase {
     uint32_t flags;
     const char *ascale, *scale;
 };
+void PrintTo(const HistogramCase &c, std::ostream *os) { *os << c.ascale << ' ' << c.scale; }
 
 using HistogramAgainstAhistogram = OnFreshBoard<testing::TestWithParam<HistogramCase>>;
 
@@ -522,6 +527,7 @@ struct SyncCase {
     bool measured;
     double offsetMs;
 };
+void PrintTo(const SyncCase &c, std::ostream *os) { *os << c.input << " flags 0x" << std::hex << c.flags; }
 
 class AvSyncOfTheSimulatedInput : public testing::TestWithParam<SyncCase> {
 protected:

@@ -153,6 +153,9 @@ struct Source {
     const char *lavfi;
     bool raw; // read from v210, else from the NUT file
 };
+// Named by what it is: GoogleTest would list the raw bytes, pointers among
+// them, and the tests' names would change from one run to the next.
+void PrintTo(const Source &source, std::ostream *os) { *os << source.name; }
 const Source kSources[] = {{"testsrc2", "testsrc2=s=1920x1080", true},
                            // The brighter half of the stripes: FFmpeg's chromaticity
                            // scope takes 16-bit linear light, in which the darkest

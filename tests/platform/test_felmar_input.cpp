@@ -251,6 +251,9 @@ struct AvFile {
     const char *name;
     const char *codecs;
 };
+// Named by what it is: GoogleTest would list the raw bytes, pointers among
+// them, and the tests' names would change from one run to the next.
+void PrintTo(const AvFile &file, std::ostream *os) { *os << file.name; }
 class SoundFirst : public testing::TestWithParam<AvFile> {};
 
 TEST_P(SoundFirst, FirstPictureMatchesFfmpegs)
