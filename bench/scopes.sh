@@ -28,6 +28,7 @@ audio_scopes() {
   "$build/bin/scopes_bench_tool" --audio "$audio"
 }
 audio_scopes
+"$build/bin/scopes_bench_tool" --pages
 # FFmpeg: decode alone, then decode plus the six scopes on all threads.
 rtime() { grep -o 'rtime=[0-9.]*' | cut -d= -f2; }
 decode=$(ffmpeg -nostdin -benchmark -i "$clip" -f null - 2>&1 | rtime)

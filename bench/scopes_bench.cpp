@@ -2,6 +2,7 @@
 // 4:2:2 frames, and the resident size of the board looping a file.
 //   scopes_bench_tool FILE [MINUTES [FRAMES]]
 //   scopes_bench_tool --audio RAW
+//   scopes_bench_tool --pages
 // Prints the median and 99th percentile per frame of the six images
 // (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
 // chromaticity) over the file's first 600 frames on all cores, first with
@@ -15,6 +16,8 @@
 // (default 10, 0 for none) of media time of the board looping the file
 // with those six panels. FRAMES (at most 600) shortens the timed runs for a
 // quick comparison of two builds.
+// With --pages: the board's text pages (status, IP timing, stream
+// information, ANC monitor) against the vectorscope at three panel sizes.
 // With --audio, RAW is 16 channels of 32-bit float at 48 kHz: the board
 // takes each video frame's samples (59.94 frames per second) and draws a
 // 2048-point spectrum (every window function in turn), the audio vector and
@@ -25,6 +28,7 @@
 #include "engine/engine.h"
 #include "engine/monitormodes.h"
 #include "engine/otherimages.h"
+#include "input/testsignal.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
 #include "input/filesource.h"
@@ -375,12 +379,96 @@ int audioSpeed(const std::string &path)
     return 0;
 }
 
+// The board's pages beside the vectorscope of a 1080p 75 % bars frame at the
+// same panel sizes: each page's CPU time per image (drawn on one thread)
+// against the vectorscope's (on all cores), medians of kPageRuns images.
+int pagesSpeed()
+{
+    constexpr int kPageRuns = 200;
+    constexpr uint32_t k1080p50 = 0x2380B232;
+    ThreadPool pool;
+    const std::vector<clockid_t> clocks = poolClocks(pool);
+    Frame f;
+    f.allocate(kW, kH);
+    drawPattern(Pattern::Bars75, 0, &f);
+    ScopeSource src = ScopeSource::whole(f);
+    src.matrix = Matrix::Bt709;
+    ScopeScratch scratch;
+    // An IP board receiving 1080p50: every line of every page is drawn.
+    BoardFacts board;
+    board.signal = true;
+    vidSignalFormatRaster(k1080p50, &board.raster);
+    board.inputFormat = board.systemFormat = int32_t(k1080p50);
+    board.inputName = board.systemName = "1080p 50";
+    board.vpid = int32_t(0x89C90001);
+    board.bitDepth = 10;
+    board.referenceLocked = true;
+    board.referenceText = "Locked to input";
+    board.ltc = board.vitc = board.atcLtc = board.atcVitc = {90000, 0, board.raster.tcType};
+    board.audioPairs = 0xFFFF;
+    board.ipBoard = true;
+    board.clockType = 0x20000;
+    for (FlowFacts::Kind kind : {FlowFacts::Kind::Video, FlowFacts::Kind::Audio, FlowFacts::Kind::Anc}) {
+        FlowFacts flow;
+        flow.kind = kind;
+        flow.source = "198.51.100.20";
+        flow.destination = "239.100.0.1";
+        flow.sourcePort = flow.destinationPort = 5004;
+        flow.channels = 2;
+        board.flows.push_back(flow);
+    }
+    const std::vector<AncPacket> anc = testPackets(board.raster, 0, 90000);
+    struct Page {
+        int32_t type;
+        const char *name;
+    };
+    const Page pages[] = {{DT_STATUS, "status"},
+                          {DT_IP_TIMING, "ip timing"},
+                          {DT_IP_TIMING_ALT, "ip timing alt"},
+                          {DT_STREAM_INFO, "stream info"},
+                          {DT_ANC, "anc monitor"}};
+    const int sizes[][2] = {{427, 240}, {960, 540}, {1920, 1080}};
+    for (const auto &size : sizes) {
+        const Layout v = layoutFor(DT_VECTOR, 0, size[0], size[1], kW, kH);
+        Plane vector;
+        vector.resize(v.vectorSize, v.vectorSize, true);
+        std::vector<double> vectorCpu;
+        for (int k = 0; k < kPageRuns; ++k) {
+            const double c0 = cpuMs(clocks);
+            drawVector(src, pool, scratch, &vector);
+            vectorCpu.push_back(cpuMs(clocks) - c0);
+        }
+        std::printf("pages at %dx%d, CPU ms per image (median of %d): vectorscope %.3f", size[0], size[1], kPageRuns,
+                    percentile(vectorCpu, 0.5));
+        for (const Page &page : pages) {
+            PageFacts facts;
+            facts.signal = true;
+            facts.board = &board;
+            facts.anc = &anc;
+            facts.packets = anc.size();
+            Plane out;
+            std::vector<double> cpu;
+            for (int k = 0; k < kPageRuns; ++k) {
+                facts.frameNumber = uint32_t(k);
+                const double c0 = threadCpuMs();
+                drawPage(layoutFor(page.type, 0, size[0], size[1], kW, kH), facts, &out);
+                cpu.push_back(threadCpuMs() - c0);
+            }
+            std::printf(", %s %.3f", page.name, percentile(cpu, 0.5));
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--audio")
         return audioSpeed(argv[2]);
+    if (argc == 2 && std::string(argv[1]) == "--pages")
+        return pagesSpeed();
     if (argc < 2) {
         std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES [FRAMES]]\n");
         return 2;

@@ -594,6 +594,135 @@ INSTANTIATE_TEST_SUITE_P(ScopeLayouts, StoredLayoutsShowTheirPanels,
                                          PanelsCase{6, Change::Region}, PanelsCase{6, Change::Zoom}),
                          caseName);
 
+// Every scope type in a panel of the real window, in the default layout
+// (six panels, the type in the top middle quadrant) and alone in the
+// one-panel layout: the panel is not blank and shows the labels scopedump
+// draws for that type and size. A row per type: its draw type, name and the
+// part of the panel (fractions of its width and height) where its labels
+// stand (titles, scale texts) and do not change with the input's time.
+struct TypeRow {
+    int type;
+    const char *name;
+    QRectF labels;
+};
+const TypeRow kTypeRows[] = {
+    {12, "Status", {0, 0, 1, 0.1}},
+    {16, "IpTiming", {0, 0, 1, 0.1}},
+    {17, "IpTimingAlt", {0, 0, 1, 0.1}},
+    {32, "StreamInfo", {0, 0, 1, 0.1}},
+    {18, "AncMonitor", {0, 0, 1, 0.1}},
+};
+
+struct TypeCase {
+    TypeRow row;
+    int count; // 6: the default layout, 1: the type alone
+};
+
+void PrintTo(const TypeCase &c, std::ostream *os)
+{
+    *os << c.row.name << " in " << c.count << " panels";
+}
+
+// The stored layout of `count` panels with `type` in the panel the case
+// looks at (quad10 of six, quad00 alone); the other quadrants keep the
+// layout test's types.
+int storeTypeLayout(int type, int count)
+{
+    storeLayout(count);
+    QSettingsVmo settings;
+    const int panel = count == 6 ? 1 : 0;
+    settings.setValue(QString("quadrants/%1/type").arg(kQuads[panel]), type);
+    settings.sync();
+    return panel;
+}
+
+// The reference's bright pixels in `area` that the panel shows bright too
+// (within a pixel), and how many there are.
+std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRect &area)
+{
+    int bright = 0, shown = 0;
+    const QRect inside = area & QRect(QPoint(0, 0), part.size()) & QRect(QPoint(0, 0), ref.size());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const int want = brightest(ref.pixel(x, y));
+            if (want < 128)
+                continue;
+            ++bright;
+            int got = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (part.valid(x + dx, y + dy))
+                        got = std::max(got, brightest(part.pixel(x + dx, y + dy)));
+            shown += got * 10 >= want * 6;
+        }
+    return {bright, shown};
+}
+
+class ScopeTypesInPanels : public testing::TestWithParam<TypeCase>
+{
+};
+
+TEST_P(ScopeTypesInPanels, ShowTheirLabels)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    const auto [row, count] = GetParam();
+    const QString dir = QDir::tempPath();
+    const int panel = storeTypeLayout(row.type, count);
+    e2e::resetJournal();
+    std::optional<e2e::Program> viremo;
+    viremo.emplace();
+    ASSERT_TRUE(viremo->started());
+    const QString window = mainWindowOf(viremo->pid());
+    ASSERT_FALSE(window.isEmpty());
+    const QString name = QString("type-%1-%2").arg(row.name).arg(count);
+    // Taken once every panel has painted (a page that counts time never
+    // settles: the first painted photograph is the one).
+    const QImage shot = e2e::photographUntil(
+                            window, name + ".png",
+                            [&](const QImage &s) { return allPainted(s.convertToFormat(QImage::Format_RGB32), count); },
+                            kPaintTimeoutMs)
+                            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    const QString shotsDir = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
+    QDir().mkpath(shotsDir);
+    QFile::remove(QDir(shotsDir).filePath(name + ".png"));
+    QFile::copy(QDir::temp().filePath(name + ".png"), QDir(shotsDir).filePath(name + ".png"));
+    const uint32_t word = panelWord(panel);
+    viremo.reset();
+
+    const QSize view(shot.width() - kSideColumn, shot.height());
+    const QRect r = panelRect(panel, count, view);
+    const QRect seen = QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) & QRect(QPoint(0, 0), view);
+    const QImage part = shot.copy(seen);
+    EXPECT_GE(litPixels(part), part.width() * part.height() / 100) << "blank panel";
+    const Reference ref = scopedumpReference(dir, row.type, r.size(), word, Look{});
+    ASSERT_FALSE(ref.image.isNull());
+    const QRect labels(int(row.labels.left() * r.width()), int(row.labels.top() * r.height()),
+                       int(row.labels.width() * r.width()), int(row.labels.height() * r.height()));
+    const auto [bright, shown] = labelsShown(part, ref.image, labels);
+    std::printf("%s in %d panels (%dx%d): %d of %d bright label pixels shown\n", row.name, count, r.width(),
+                r.height(), shown, bright);
+    EXPECT_GE(bright, 50) << "scopedump drew no labels there";
+    EXPECT_GE(shown, bright * 95 / 100) << "labels missing on the screen";
+}
+
+std::vector<TypeCase> typeCases()
+{
+    std::vector<TypeCase> cases;
+    for (const TypeRow &row : kTypeRows)
+        for (int count : {6, 1})
+            cases.push_back({row, count});
+    return cases;
+}
+
+std::string typeCaseName(const testing::TestParamInfo<TypeCase> &info)
+{
+    return std::string(info.param.row.name) + (info.param.count == 6 ? "Default" : "Alone");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScopeTypes, ScopeTypesInPanels, testing::ValuesIn(typeCases()), typeCaseName);
+
 // FFmpeg's vectorscope of the board's own 75 % bars frame marks the points
 // the board's vectorscope lights: six colours and the centre.
 TEST(ScopeOutside, FfmpegVectorscopeMarksTheSamePoints)

@@ -138,6 +138,42 @@ bool Board::activeRegion(int32_t left, int32_t right, int32_t top, int32_t botto
     return avSetMode(&m_handle, &cmd) >= 0;
 }
 
+bool Board::receiveIp()
+{
+    constexpr int32_t kVideo = 0x1000, kAudio = 0x2000, kAnc = 0x4000;
+    constexpr int32_t kPtpClock = 0x20000, kDomain = 127;
+    constexpr uint32_t kFlowMask = 0x12551 | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
+    if (avSetActiveBoard(1) != 0)
+        return false;
+    struct Flow {
+        int32_t kind;
+        const char *destination;
+        int32_t port;
+    };
+    const Flow flows[] = {{kVideo, "239.100.0.1", 5004}, {kAudio, "239.100.1.1", 5006}, {kAnc, "239.100.2.1", 5008}};
+    for (const Flow &f : flows) {
+        MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_IP_FLOW, kFlowMask);
+        cmd.value = f.kind;
+        cmd.extra1 = 0;
+        cmd.extra3 = 0;
+        cmd.value2 = f.port;
+        cmd.value3 = f.port;
+        cmd.index = 2 | 2 << 16; // one stereo audio flow
+        std::memset(cmd.text, 0, sizeof cmd.text);
+        size_t at = 0;
+        for (const char *text : {f.destination, "198.51.100.20", "198.51.100.2"}) {
+            std::strcpy(cmd.text + at, text);
+            at += std::strlen(text) + 1;
+        }
+        if (avSetMode(&m_handle, &cmd) < 0)
+            return false;
+    }
+    MEDIACMD clock = block(MCMD_SET_VALUE, MCV_IP_CLOCK, 0x12551);
+    clock.value = kPtpClock;
+    clock.value3 = kDomain;
+    return avSetMode(&m_handle, &clock) >= 0;
+}
+
 bool Board::grab(const std::string &path, int quality)
 {
     const bool v210 = path.size() > 5 && path.compare(path.size() - 5, 5, ".v210") == 0;

@@ -34,6 +34,9 @@ public:
     // The active picture region the scopes look at, in frame pixels, right
     // and bottom one past (the set the program's area selection sends).
     bool activeRegion(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    // Makes the board an IP video board receiving a video flow, an audio
+    // and an ANC flow on example addresses, its clock PTP (domain 127).
+    bool receiveIp();
     // Writes the current frame (JPEG at the quality, or v210).
     bool grab(const std::string &path, int quality);
     // One row of the current frame as the line-data value answers it.

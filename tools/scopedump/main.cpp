@@ -1,6 +1,6 @@
 // scopedump: what the simulated board shows of a source.
 //   scopedump [--source S] [--type T] [--flags F] [--pair N] [--frames N] [--size WxH] --png OUT [--json OUT]
-//             [--structure OUT] [--region L,R,T,B] [--zoom Z] [--monitor MODE [--param NAME=VALUE]...]
+//             [--structure OUT] [--region L,R,T,B] [--zoom Z] [--ip] [--monitor MODE [--param NAME=VALUE]...]
 //   scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]
 //   scopedump [--source S] --line-data ROW
 //   scopedump [--source S] --audio [--seconds S] [--flags F]
@@ -13,7 +13,8 @@
 // active picture region the scopes look at, in frame pixels (right and
 // bottom one past), as the program's area selection sets it on the board.
 // --zoom: the scope as a panel zoomed that much (0.5 to 10) without pan
-// shows it.
+// shows it. --ip: the board as an IP video board receiving the source as a
+// video flow, an audio and an ANC flow (for the IP and stream pages).
 #include "audiodump.h"
 #include "board.h"
 #include "compose.h"
@@ -48,6 +49,7 @@ struct Options {
     int frames = 0; // 0: the type's default
     bool regionSet = false;
     int32_t region[4] = {}; // left, right, top, bottom
+    bool ip = false;
     double zoom = 1;
 };
 
@@ -58,7 +60,7 @@ int usage()
                          "       scopedump [--source S] --grab OUT.jpg|OUT.v210 [--quality Q]\n"
                          "       scopedump [--source S] --line-data ROW\n"
                          "       scopedump [--source S] --audio [--seconds S] [--flags F]\n"
-                         "       (images also take --pair N, --frames N, --region L,R,T,B and --zoom Z)\n");
+                         "       (images also take --pair N, --frames N, --region L,R,T,B, --zoom Z and --ip)\n");
     return 2;
 }
 
@@ -94,6 +96,10 @@ bool parse(int argc, char **argv, Options *o)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--ip") {
+            o->ip = true;
+            continue;
+        }
         if (a == "--audio") {
             o->audio = true;
             continue;
@@ -283,6 +289,10 @@ int main(int argc, char **argv)
         return dumpLine(board, o.lineRow);
     if (!sendMonitor(board, o.monitor))
         return 1;
+    if (o.ip && !board.receiveIp()) {
+        std::fprintf(stderr, "scopedump: the board refused the IP flows\n");
+        return 1;
+    }
     if (o.regionSet && !board.activeRegion(o.region[0], o.region[1], o.region[2], o.region[3])) {
         std::fprintf(stderr, "scopedump: the board refused the region\n");
         return 1;

@@ -136,6 +136,11 @@ void writeTexts(MEDIACMD *cmd, uint32_t capacity, const std::string *in[3])
 
 } // namespace
 
+uint32_t ipConfigNumber(const std::string &name)
+{
+    return number(name);
+}
+
 bool answerIpVideo(State &s, MEDIACMD *cmd, uint32_t capacity, int64_t *result)
 {
     const bool set = cmd->command == MCMD_SET_VALUE;

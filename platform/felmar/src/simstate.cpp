@@ -28,6 +28,7 @@ Engine &engine()
         const VIDSIGNALRASTER clock = clockRaster(s);
         t.raster.rate = clock.rate;
         t.raster.scale = clock.scale;
+        t.board = boardFacts(s, t.frame);
         return t;
     });
     return e;
@@ -47,6 +48,7 @@ void resetState(State &s)
     s.journal.clear();
     s.journalCapacity = FELMAR_SIM_JOURNAL_DEFAULT;
     s.ip = IpBackEnd{};
+    s.pageFacts = PageFactsCache{};
 }
 
 Channel *findChannel(State &s, uint64_t handle)

@@ -20,6 +20,7 @@
 namespace felmar {
 
 class Engine;
+struct BoardFacts;
 
 namespace playback {
 class Player;
@@ -56,6 +57,15 @@ struct IpBackEnd {
     bool saveClock = false;
 };
 
+// The board's answers the pages show, taken once per input frame, and the
+// board clock's last moment with a signal (boardfacts.cpp).
+struct PageFactsCache {
+    std::shared_ptr<const BoardFacts> facts;
+    uint32_t frame = 0;
+    bool signalSeen = false;
+    uint32_t signalSeenMs = 0;
+};
+
 struct State {
     std::mutex mutex;
     uint32_t board = 0;
@@ -71,6 +81,7 @@ struct State {
     std::deque<FELMAR_SIM_BLOCK> journal;
     size_t journalCapacity = FELMAR_SIM_JOURNAL_DEFAULT;
     IpBackEnd ip;
+    PageFactsCache pageFacts;
 };
 
 State &state();
@@ -106,6 +117,13 @@ int64_t carryOut(State &s, Channel &channel, MEDIACMD *cmd, uint32_t capacity);
 // Answers the IP back end's identifiers (type, flows, clock); false for any
 // other identifier.
 bool answerIpVideo(State &s, MEDIACMD *cmd, uint32_t capacity, int64_t *result);
+
+// A number of the IP set-up's store ("HKX\\Internal0\\IpConfig"); 0 when unset.
+uint32_t ipConfigNumber(const std::string &name);
+
+// What the board answers the status view and the IP set-up, for the pages
+// of the input frame `frame` (taken again with the next frame).
+std::shared_ptr<const BoardFacts> boardFacts(State &s, uint32_t frame);
 
 // Fills a line-data payload with samples or ancillary packets of the
 // current frame.

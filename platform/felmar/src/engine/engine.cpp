@@ -144,6 +144,14 @@ bool followsPictureOnly(int slot, const EngineSettings &s)
     }
 }
 
+bool showsStatus(const EngineSettings &s)
+{
+    for (const PanelRecord &p : s.panels)
+        if (p.used && p.type == DT_STATUS)
+            return true;
+    return false;
+}
+
 bool sameImage(const PanelImage &a, const PanelImage &b)
 {
     const auto layout = [](const Layout &l) {
@@ -487,9 +495,10 @@ void Engine::run()
             std::lock_guard<std::mutex> lock(m_mutex);
             doneVersion = m_doneVersion;
         }
-        // A frozen, unchanged picture with unchanged settings: nothing new to show.
+        // A frozen, unchanged picture with unchanged settings: nothing new
+        // to show, unless a status page counts the time without a signal.
         const bool unchanged = frame.picture && frozenInput && frame.picture->contentId == m_lastContent &&
-                               doneVersion == version && m_haveFrame;
+                               doneVersion == version && m_haveFrame && !showsStatus(s);
         const bool fresh = frame.picture && !unchanged;
         if (fresh) {
             m_lastContent = frame.picture->contentId;
@@ -735,6 +744,8 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
             facts.frameNumber = frame.number;
             facts.timecode = frame.timecode;
             facts.packets = frame.anc.size();
+            facts.anc = &frame.anc;
+            facts.board = tick.board.get();
             facts.picture = src.frame;
             facts.sync = m_avsync.reading(panel);
             drawPage(l, facts, &ps[0]);

@@ -9,6 +9,7 @@
 
 #include "engine/monitormodes.h"
 #include "engine/avsyncpanels.h"
+#include "engine/boardfacts.h"
 #include "engine/plane.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
@@ -44,6 +45,7 @@ struct Tick {
     uint32_t frameTimeMs = 0;
     int32_t timecode = -1;
     VIDSIGNALRASTER raster{};
+    std::shared_ptr<const BoardFacts> board; // what the pages show of the board's answers
 };
 
 struct PanelRecord {

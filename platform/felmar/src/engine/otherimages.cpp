@@ -1,6 +1,7 @@
 #include "otherimages.h"
 
 #include "engine/glyphs.h"
+#include "engine/pages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,11 +150,21 @@ void drawPage(const Layout &l, const PageFacts &facts, Plane *out)
     fillRect(out, 0, 0, l.panelW, l.panelH, 0x101418);
     const int W = l.panelW, H = l.panelH;
     const uint32_t ok = facts.signal ? 0x30C040 : 0xC03030;
+    static const BoardFacts kNoFacts;
+    const BoardFacts &board = facts.board ? *facts.board : kNoFacts;
     switch (l.type) {
     case DT_ANC:
-        // One bar per packet the frame carries.
-        for (size_t i = 0; i < facts.packets; ++i)
-            fillRect(out, 8, 8 + int(i) * 20, W - 8, 8 + int(i) * 20 + 14, 0x30C040);
+        drawAncPage(l, facts.anc ? *facts.anc : std::vector<AncPacket>{}, out);
+        break;
+    case DT_STATUS:
+        drawStatusPage(l, board, facts.packets, out);
+        break;
+    case DT_IP_TIMING:
+    case DT_IP_TIMING_ALT:
+        drawIpTimingPage(l, board, facts.frameNumber, l.type == DT_IP_TIMING_ALT, out);
+        break;
+    case DT_STREAM_INFO:
+        drawStreamPage(l, board, facts.frameNumber, out);
         break;
     case DT_AV_SYNC:
         drawAvSync(l, facts, out);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/avsyncpanels.h"
+#include "engine/boardfacts.h"
 #include "engine/plane.h"
 #include "engine/structures.h"
 #include "video/frame.h"
@@ -25,6 +26,8 @@ struct PageFacts {
     size_t packets = 0;
     const Frame *picture = nullptr; // the A/V sync display's thumbnail
     AvSyncReading sync;
+    const BoardFacts *board = nullptr;           // the status, IP and stream pages
+    const std::vector<AncPacket> *anc = nullptr; // the ANC monitor
 };
 void drawPage(const Layout &layout, const PageFacts &facts, Plane *out);
 // The A/V sync display: the picture with the probe, the pattern, tone,

@@ -1,0 +1,38 @@
+// The board's text pages: lines of text, each in its colour, set in the
+// board's glyphs at the largest whole scale at which they fit their box, so
+// that a page is legible in a small panel and fills a large one.
+#pragma once
+
+#include "engine/plane.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace felmar {
+
+struct PageLine {
+    std::string text;
+    uint32_t rgb;
+};
+using PageLines = std::vector<PageLine>;
+
+namespace pagecolour {
+constexpr uint32_t kBackground = 0x101418, kTitle = 0x70B0FF, kText = 0xE0E0E0, kDim = 0x909090,
+                   kGood = 0x30C040, kWarn = 0xFFB020, kBad = 0xFF3030, kTrace = 0x40D0FF;
+}
+
+// The glyph scale at which `columns` characters and `rows` lines fit w x h
+// (at least 1).
+int pageScale(int w, int h, int columns, int rows);
+// Height of one line at a scale.
+int lineHeight(int scale);
+// Clears the plane to the page background at the layout's size (BGRA).
+void startPage(Plane *out, int w, int h);
+// Writes the lines from (left, top) down at the scale, cutting those that
+// run past `right` or below `bottom`; returns the y below the last line.
+int drawLines(Plane *out, const PageLines &lines, int left, int top, int right, int bottom, int scale);
+// Lines in the whole plane with a margin, at the scale that fits them.
+void drawTextPage(Plane *out, const PageLines &lines);
+
+} // namespace felmar

@@ -1,0 +1,173 @@
+#include "pages.h"
+
+#include <timecode.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace felmar {
+
+std::string formatText(const char *f, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(text, sizeof text, f, args);
+    va_end(args);
+    return text;
+}
+
+namespace {
+
+using namespace pagecolour;
+
+// HH:MM:SS:FF of the timecode's own rate, as the status view writes it.
+constexpr uint32_t kTimecodeText = 0x32100;
+// The simulated link carries no transmission errors: its CRC and EDH
+// counters stay at zero.
+constexpr uint32_t kLinkErrors = 0;
+
+std::string timecodeText(const TimecodeFacts &t)
+{
+    if (t.frame < 0)
+        return "N/A";
+    char text[TC2_STRING_BUFFER_SIZE] = {};
+    tc2String(uint32_t(t.frame), t.type | kTimecodeText, text);
+    return text;
+}
+
+std::string rateText(const VIDSIGNALRASTER &r)
+{
+    if (r.scale == 0)
+        return "?";
+    const double fps = double(r.rate) / r.scale;
+    return r.scale == 1 ? formatText("%u", r.rate / r.scale) : formatText("%.2f", fps);
+}
+
+// Sampling structure of the payload ID's third byte (low nibble).
+const char *samplingText(uint32_t code)
+{
+    static const char *const kNames[] = {"YCBCR 4:2:2", "YCBCR 4:4:4", "GBR 4:4:4", "YCBCR 4:2:0",
+                                         "YCBCRA 4:2:2:4", "YCBCRA 4:4:4:4", "GBRA 4:4:4:4", "RESERVED",
+                                         "YCBCRD 4:2:2:4", "YCBCRD 4:4:4:4", "GBRD 4:4:4:4"};
+    return code < sizeof kNames / sizeof *kNames ? kNames[code] : "RESERVED";
+}
+
+// The serial link the format needs.
+const char *linkText(const VIDSIGNALRASTER &r)
+{
+    const double fps = r.scale ? double(r.rate) / r.scale : 0;
+    const double pixels = double(r.width) * r.height * fps;
+    if (r.height <= 576)
+        return "SD-SDI 270M";
+    if (pixels <= 1920.0 * 1080 * 30.001)
+        return "HD-SDI 1.5G";
+    if (pixels <= 1920.0 * 1080 * 60.001)
+        return "3G-SDI";
+    if (pixels <= 4096.0 * 2160 * 30.001)
+        return "6G-SDI";
+    return "12G-SDI";
+}
+
+const char *inputText(int32_t input)
+{
+    switch (input) {
+    case 0x100: return "SDI 1";
+    case 0x4000: return "SDI 2";
+    case 0x100000: return "HDMI";
+    default: return "?";
+    }
+}
+
+std::string audioText(int32_t pairs)
+{
+    if (pairs <= 0)
+        return "AUDIO: NONE";
+    int channels = 0, firstGroup = 0, lastGroup = 0;
+    for (int pair = 0; pair < 16; ++pair) {
+        if (!(uint32_t(pairs) >> (2 * pair) & 3))
+            continue;
+        channels += 2;
+        const int group = pair / 2 + 1;
+        firstGroup = firstGroup ? firstGroup : group;
+        lastGroup = group;
+    }
+    if (!channels)
+        return "AUDIO: NONE";
+    return firstGroup == lastGroup ? formatText("AUDIO: GROUP %d, %d CH", firstGroup, channels)
+                                   : formatText("AUDIO: GROUPS %d-%d, %d CH", firstGroup, lastGroup, channels);
+}
+
+std::string captionText(const BoardFacts &b)
+{
+    if (b.captionStatus != 1)
+        return "CAPTIONS: N/A";
+    std::string text = "CAPTIONS:";
+    if (b.captionMask & 0xF) {
+        text += " 608 CC";
+        for (int k = 0; k < 4; ++k)
+            if (b.captionMask & (1 << k))
+                text += formatText(" %d", k + 1);
+    }
+    if (b.captionMask & 0x1000)
+        text += " 708 CC";
+    return text;
+}
+
+std::string vpidText(int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    return formatText("%02X %02X %02X %02X", u >> 24, u >> 16 & 0xFF, u >> 8 & 0xFF, u & 0xFF);
+}
+
+std::string lostText(uint32_t ms)
+{
+    const uint32_t s = ms / 1000;
+    return formatText("LOST %02u:%02u:%02u.%u AGO", s / 3600, s / 60 % 60, s % 60, ms / 100 % 10);
+}
+
+} // namespace
+
+PageLines statusLines(const BoardFacts &b, size_t ancPackets)
+{
+    PageLines lines;
+    lines.push_back({"STATUS", kTitle});
+    if (!b.signal) {
+        lines.push_back({"NO SIGNAL", kBad});
+        lines.push_back({lostText(b.lostForMs), kBad});
+        lines.push_back({"SYSTEM: " + b.systemName + formatText(" (0x%08X)", uint32_t(b.systemFormat)), kDim});
+        lines.push_back({"REF: " + std::string(b.referenceLocked ? b.referenceText : "UNLOCKED"),
+                         b.referenceLocked ? kText : kWarn});
+        return lines;
+    }
+    const VIDSIGNALRASTER &r = b.raster;
+    lines.push_back({"FORMAT: " + b.inputName + formatText(" (0x%08X)", uint32_t(b.inputFormat)), kText});
+    lines.push_back({formatText("RATE: %s FPS ", rateText(r).c_str()) + (r.interlaced ? "INTERLACED" : "PROGRESSIVE") +
+                         formatText(" %ux%u", r.width, r.height),
+                     kText});
+    const std::string sampling = b.vpid != -1 ? samplingText(uint32_t(b.vpid) >> 8 & 0xF) : "?";
+    lines.push_back({formatText("COLOUR: %s, %d-BIT", sampling.c_str(), b.bitDepth), kText});
+    if (b.vpid != -1)
+        lines.push_back({"VPID: " + vpidText(b.vpid) + (b.vpidB > 0 ? "  B: " + vpidText(b.vpidB) : ""), kText});
+    else
+        lines.push_back({"VPID: NONE", kWarn});
+    lines.push_back({formatText("LINK: %s, %s", linkText(r), inputText(b.videoInput)), kText});
+    lines.push_back({"REF: " + std::string(b.referenceLocked ? b.referenceText : "UNLOCKED"),
+                     b.referenceLocked ? kGood : kWarn});
+    lines.push_back({"LTC: " + timecodeText(b.ltc) + "  VITC: " + timecodeText(b.vitc), kText});
+    lines.push_back({"ATC LTC: " + timecodeText(b.atcLtc) + "  ATC VITC: " + timecodeText(b.atcVitc), kText});
+    lines.push_back({formatText("CRC Y: %u  CRC C: %u  EDH: %u", kLinkErrors, kLinkErrors, kLinkErrors), kGood});
+    lines.push_back({audioText(b.audioPairs), kText});
+    lines.push_back({formatText("ANC: %zu PACKETS/FRAME", ancPackets), kText});
+    lines.push_back({captionText(b) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),
+                     kText});
+    return lines;
+}
+
+void drawStatusPage(const Layout &l, const BoardFacts &b, size_t ancPackets, Plane *out)
+{
+    startPage(out, l.panelW, l.panelH);
+    drawTextPage(out, statusLines(b, ancPackets));
+}
+
+} // namespace felmar

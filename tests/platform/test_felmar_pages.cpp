@@ -1,0 +1,386 @@
+// The board's text pages (status, IP timing, stream information, ANC
+// monitor): what they say against what the board answers the program's
+// views, and that their images carry that text.
+#include "engine/glyphs.h"
+#include "engine/iptiming.h"
+#include "engine/otherimages.h"
+#include "engine/pages.h"
+#include "input/testsignal.h"
+#include "simstate.h"
+
+#include <drawflags.h>
+#include <felmar_sim.h>
+#include <mcvalues.h>
+#include <pontel_sim.h>
+#include <timecode.h>
+#include <zivereraz.h>
+#include <zivereraz_test.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace felmar;
+
+namespace {
+
+constexpr uint32_t kStartMs = 5000000;
+constexpr uint32_t k1080i50 = 0x1380B219, k1080p50 = 0x2380B232;
+constexpr int kW = 640, kH = 360;
+
+bool hasLine(const PageLines &lines, const std::string &text)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const PageLine &l) { return l.text == text; });
+}
+
+bool hasText(const PageLines &lines, const std::string &part)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const PageLine &l) { return l.text.find(part) != std::string::npos; });
+}
+
+std::string dump(const PageLines &lines)
+{
+    std::string all;
+    for (const PageLine &l : lines)
+        all += l.text + "\n";
+    return all;
+}
+
+class FelmarPages : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        pontelSimSetTime(kStartMs);
+        zivTestReset();
+        felmarSimReset();
+        handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+        ASSERT_NE(handle, 0u);
+        felmarSimSettle();
+    }
+    void TearDown() override
+    {
+        avClose(&handle);
+        avSetActiveBoard(0);
+        felmarSimReset();
+        pontelSimUseSystemClock();
+    }
+    static MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
+    {
+        MEDIACMD cmd;
+        std::memset(&cmd, 0, sizeof cmd);
+        cmd.tag = MEDIACMD_TAG;
+        cmd.size = MEDIACMD_BYTES;
+        cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
+        cmd.command = command;
+        cmd.valueId = valueId;
+        cmd.validMask = mask;
+        return cmd;
+    }
+    MEDIACMD get(uint32_t valueId, uint32_t mask = MCMD_VALID_VALUECMD)
+    {
+        MEDIACMD cmd = block(MCMD_GET_VALUE, valueId, mask);
+        avSetMode(&handle, &cmd);
+        return cmd;
+    }
+    void show(int32_t type, int w = kW, int h = kH)
+    {
+        MEDIACMD r = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        r.index = 0;
+        r.value = type;
+        r.value2 = int32_t(DF_SENT);
+        r.value3 = 50;
+        r.extra3 = w << 16 | h;
+        ASSERT_GT(avSetMode(&handle, &r), 0);
+    }
+    void run(uint32_t frames)
+    {
+        for (uint32_t k = 0; k < frames; ++k) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+        }
+    }
+    Plane image()
+    {
+        FELMAR_SIM_PLANE info{};
+        Plane p;
+        const int64_t n = felmarSimPanelPlane(0, 0, &info, nullptr, 0);
+        if (n <= 0)
+            return p;
+        p.resize(info.width, info.height, false);
+        EXPECT_EQ(size_t(n), p.data.size());
+        felmarSimPanelPlane(0, 0, &info, p.data.data(), p.data.size());
+        return p;
+    }
+    // The board's answers as the pages take them for the current frame.
+    BoardFacts facts()
+    {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        return *boardFacts(s, frameCount(s));
+    }
+    // An IP board with a receive video flow, two audio flows and an ANC flow.
+    void setUpIp(uint32_t clockType)
+    {
+        ASSERT_EQ(avSetActiveBoard(1), 0);
+        auto flow = [&](int32_t kind, int32_t number, const char *dst, const char *src, int32_t dport, int32_t sport) {
+            MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_IP_FLOW, 0x12551 | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
+            cmd.value = kind;
+            cmd.extra1 = number;
+            cmd.value2 = dport;
+            cmd.value3 = sport;
+            cmd.extra3 = 0;
+            cmd.index = 2 | 4 << 16; // two channels per flow, four in all
+            size_t at = 0;
+            for (const char *t : {dst, src, "192.168.10.2"}) {
+                std::strcpy(cmd.text + at, t);
+                at += std::strlen(t) + 1;
+            }
+            ASSERT_GE(avSetMode(&handle, &cmd), 0);
+        };
+        flow(0x1000, 0, "239.10.0.1", "192.168.10.50", 5004, 5005);
+        flow(0x2000, 0, "239.10.1.1", "192.168.10.50", 5006, 5007);
+        flow(0x2000, 1, "239.10.1.2", "192.168.10.50", 5008, 5009);
+        flow(0x4000, 0, "239.10.2.1", "192.168.10.50", 5010, 5011);
+        MEDIACMD clock = block(MCMD_SET_VALUE, MCV_IP_CLOCK, 0x12551);
+        clock.value = int32_t(clockType);
+        clock.value3 = 127;
+        ASSERT_GE(avSetMode(&handle, &clock), 0);
+    }
+
+    uint64_t handle = 0;
+};
+
+// Pixels that are not the page's background.
+size_t inked(const Plane &p)
+{
+    size_t n = 0;
+    const uint32_t background = 0xFF000000u | pagecolour::kBackground;
+    for (int i = 0; i < p.width * p.height; ++i)
+        n += p.bgraData()[i] != background;
+    return n;
+}
+
+// The page's title is written in its top-left corner: the glyphs of the
+// first line appear there at some scale.
+bool showsTitle(const Plane &p, const std::string &title)
+{
+    for (int scale = 1; scale <= 4; ++scale) {
+        Plane ref;
+        ref.resize(p.width, p.height, false);
+        drawText(&ref, 6, 6, title, 0xFFFFFF, scale);
+        bool same = true;
+        for (int y = 6; y < 6 + kGlyphH * scale && same; ++y)
+            for (int x = 6; x < 6 + textWidth(title, scale) && same; ++x) {
+                const bool ink = ref.bgraData()[y * p.width + x] != 0;
+                const bool shown = p.bgraData()[y * p.width + x] != (0xFF000000u | pagecolour::kBackground);
+                same = ink == shown;
+            }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The status page's values are the board's answers to the status view: the
+// input's format text and code, its timecodes and payload ID.
+TEST_F(FelmarPages, StatusPageSaysWhatTheBoardAnswersTheStatusView)
+{
+    felmarSimSetInputFormat(k1080i50);
+    show(DT_STATUS);
+    run(30);
+    const BoardFacts b = facts();
+    const PageLines lines = statusLines(b, testPackets(b.raster, 0, 0).size());
+    SCOPED_TRACE(dump(lines));
+
+    const MEDIACMD input = get(MCV_INPUT_SIGNAL, MCMD_VALID_VALUECMD | MCMD_VALID_TEXT);
+    EXPECT_EQ(std::string(input.text), "1080i 50");
+    EXPECT_TRUE(hasLine(lines, "FORMAT: 1080i 50 (0x1380B219)"));
+    EXPECT_TRUE(hasLine(lines, "RATE: 25 FPS INTERLACED 1920x1080"));
+    EXPECT_TRUE(hasLine(lines, "COLOUR: YCBCR 4:2:2, 10-BIT"));
+    EXPECT_TRUE(hasLine(lines, "LINK: HD-SDI 1.5G, SDI 1"));
+    EXPECT_TRUE(hasLine(lines, "REF: Locked to input"));
+    EXPECT_TRUE(hasLine(lines, "AUDIO: GROUPS 1-4, 16 CH"));
+    EXPECT_TRUE(hasLine(lines, "ANC: 3 PACKETS/FRAME"));
+    EXPECT_TRUE(hasLine(lines, "CRC Y: 0  CRC C: 0  EDH: 0"));
+
+    // The payload ID's four bytes as the board answers them.
+    const MEDIACMD vpid = get(MCV_VPID);
+    ASSERT_NE(vpid.value, -1);
+    const uint32_t v = uint32_t(vpid.value2);
+    EXPECT_EQ(v, 0x85050001u) << "1080-line interlaced at 25 frames, 4:2:2 10-bit";
+    EXPECT_TRUE(hasLine(lines, "VPID: 85 05 00 01"));
+
+    // The timecode of the frame the board answers, one hour in at the start.
+    const MEDIACMD ltc = get(MCV_LTC);
+    char text[TC2_STRING_BUFFER_SIZE] = {};
+    tc2String(uint32_t(ltc.value), uint32_t(ltc.value3) | 0x32100, text);
+    // (The view writes a dot before the frames of an interlaced rate.)
+    EXPECT_EQ(std::string(text), "01:00:01.05") << "30 frames at 25 after 01:00:00:00";
+    EXPECT_TRUE(hasText(lines, std::string("LTC: ") + text + "  VITC: " + text));
+}
+
+// The image carries the page: its title in the corner and many lines of
+// text, at every panel size; the placeholder before (a square and a bar)
+// has neither.
+TEST_F(FelmarPages, EveryPageDrawsItsTextAtEverySize)
+{
+    setUpIp(0x20000);
+    struct Case {
+        int32_t type;
+        const char *title;
+    };
+    const Case cases[] = {{DT_STATUS, "STATUS"},
+                          {DT_IP_TIMING, "IP TIMING - ST 2110-21 ARRIVAL"},
+                          {DT_IP_TIMING_ALT, "IP TIMING ALT - INTERVALS, TROFFSET"},
+                          {DT_STREAM_INFO, "STREAM INFO"},
+                          {DT_ANC, "ANC MONITOR"}};
+    const int sizes[][2] = {{427, 240}, {960, 540}, {1920, 1080}};
+    for (const Case &c : cases)
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(testing::Message() << c.title << " " << size[0] << "x" << size[1]);
+            show(c.type, size[0], size[1]);
+            run(2);
+            const Plane p = image();
+            ASSERT_EQ(p.width, size[0]);
+            ASSERT_EQ(p.height, size[1]);
+            EXPECT_TRUE(showsTitle(p, c.title));
+            // More ink than a few words: several lines of text or graphs.
+            EXPECT_GT(inked(p), size_t(p.width) * p.height / 100);
+        }
+}
+
+// Without a signal the status page says so in red and counts the time
+// since the signal went, on the board's clock.
+TEST_F(FelmarPages, StatusPageCountsTheTimeWithoutASignal)
+{
+    show(DT_STATUS);
+    run(5);
+    pontelSimSetTime(kStartMs + 10000);
+    felmarSimSettle();
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    felmarSimSettle();
+    pontelSimSetTime(kStartMs + 10000 + 83400);
+    felmarSimSettle();
+    const PageLines lines = statusLines(facts(), 0);
+    SCOPED_TRACE(dump(lines));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1].text, "NO SIGNAL");
+    EXPECT_EQ(lines[1].rgb, pagecolour::kBad);
+    EXPECT_EQ(lines[2].text, "LOST 00:01:23.4 AGO");
+
+    // The panel's image follows the clock, though the picture is frozen black.
+    const Plane before = image();
+    pontelSimSetTime(kStartMs + 10000 + 95000);
+    felmarSimSettle();
+    const Plane after = image();
+    EXPECT_NE(before.data, after.data);
+    size_t red = 0;
+    for (int i = 0; i < after.width * after.height; ++i)
+        red += after.bgraData()[i] == (0xFF000000u | pagecolour::kBad);
+    EXPECT_GT(red, 100u) << "NO SIGNAL in red";
+}
+
+// One row per packet type with its registered name, line, count and
+// checksum; unknown types say so.
+TEST(FelmarAncPage, NamesEachPacketTypeFromTheRegistry)
+{
+    VIDSIGNALRASTER r{};
+    ASSERT_EQ(vidSignalFormatRaster(0x2380B232, &r), 0);
+    std::vector<AncPacket> packets = testPackets(r, 10, 90000);
+    packets.push_back(packets[1]); // a second AFD packet on the same line
+    packets.push_back({0x51, 0x51, 12, {1, 2, 3}});
+    const PageLines lines = ancLines(packets);
+    SCOPED_TRACE(dump(lines));
+    ASSERT_EQ(lines.size(), 7u) << "title, heading, four types, total";
+    EXPECT_TRUE(hasText(lines, " 41  05  AFD and Bar Data"));
+    EXPECT_TRUE(hasText(lines, " 61  01  CEA-708 CDP"));
+    EXPECT_TRUE(hasText(lines, " 60  60  Ancillary Time Code"));
+    EXPECT_TRUE(hasText(lines, " 51  51  UNREGISTERED"));
+    for (const PageLine &l : lines)
+        if (l.text.find("AFD and Bar Data") != std::string::npos) {
+            EXPECT_NE(l.text.find(std::to_string(packets[1].line) + "      2 "), std::string::npos) << "two per frame";
+        }
+    // The checksum word of the unknown packet: nine-bit sum of its words
+    // with their parity bits, bit 9 the inverse of bit 8.
+    // 0x51 (odd parity: 0x251) twice, DC 3 (0x203), 1 (0x101), 2 (0x102), 3 (0x203).
+    const uint32_t sum = (0x251 + 0x251 + 0x203 + 0x101 + 0x102 + 0x203) & 0x1FF;
+    const uint32_t word = sum | ((~sum >> 8) & 1) << 9;
+    EXPECT_TRUE(hasText(lines, formatText("%03X OK", word)));
+    EXPECT_TRUE(hasLine(ancLines({}), "NO ANCILLARY PACKETS"));
+}
+
+// The flow model: a 1080p50 flow's packet count and rate from the format,
+// the narrow sender's bounds and the peaks its line bursts make, TRoffset
+// and RTP timestamps that follow the frame, the same figures for the same
+// frame.
+TEST(FelmarIpTiming, FollowsTheFlowsFormat)
+{
+    VIDSIGNALRASTER r{};
+    ASSERT_EQ(vidSignalFormatRaster(k1080p50, &r), 0);
+    const IpTiming t = ipTimingOf(r, 100);
+    EXPECT_EQ(t.packetsPerLine, 4) << "4800 bytes a line in 1200-byte payloads";
+    EXPECT_EQ(t.packets, 4320);
+    EXPECT_DOUBLE_EQ(t.packetRate, 216000);
+    EXPECT_EQ(t.cMax, 5);
+    EXPECT_EQ(t.vrxFull, 8);
+    EXPECT_EQ(t.cinstPeak, 4) << "a line's four packets at once";
+    EXPECT_EQ(t.vrxPeak, 3);
+    EXPECT_NEAR(t.trOffsetDefault * 1e6, 20000.0 * 43 / 1125, 0.01);
+    EXPECT_GE(t.pathDelay, 32e-6);
+    EXPECT_LE(t.pathDelay, 48e-6);
+    EXPECT_EQ(t.drops, 0u);
+    const IpTiming again = ipTimingOf(r, 100);
+    EXPECT_EQ(again.cinst, t.cinst);
+    EXPECT_EQ(again.rtpTimestamp, t.rtpTimestamp);
+    EXPECT_EQ(uint32_t(ipTimingOf(r, 101).rtpTimestamp - t.rtpTimestamp), 1800u) << "90 kHz at 50 frames";
+    EXPECT_NE(ipTimingOf(r, 175).trOffset, t.trOffset) << "the path delay wanders";
+
+    // 59.94 frames: 1501.5 ticks a frame, so steps of 1501 and 1502.
+    ASSERT_EQ(vidSignalFormatRaster(0x2380B23B, &r), 0);
+    const uint32_t a = ipTimingOf(r, 1).rtpTimestamp, b = ipTimingOf(r, 2).rtpTimestamp, c = ipTimingOf(r, 3).rtpTimestamp;
+    EXPECT_EQ(uint32_t(c - a), 3003u);
+    EXPECT_TRUE(uint32_t(b - a) == 1501u || uint32_t(b - a) == 1502u);
+}
+
+// The IP pages read the flows of the IP set-up; without an IP board they say
+// there is no IP input.
+TEST_F(FelmarPages, IpPagesShowTheFlowsOfTheSetUp)
+{
+    felmarSimSetInputFormat(k1080p50);
+    run(1);
+    for (bool alt : {false, true})
+        EXPECT_TRUE(hasLine(ipTimingLines(facts(), 0, alt), "NO IP INPUT"));
+    EXPECT_TRUE(hasLine(streamLines(facts(), 0), "NO IP INPUT"));
+
+    setUpIp(0x20000);
+    run(1);
+    const BoardFacts b = facts();
+    const PageLines stream = streamLines(b, 0);
+    SCOPED_TRACE(dump(stream));
+    EXPECT_TRUE(hasLine(stream, "VIDEO  SRC 192.168.10.50:5005  DST 239.10.0.1:5004"));
+    EXPECT_TRUE(hasLine(stream, "AUDIO 1  SRC 192.168.10.50:5007  DST 239.10.1.1:5006"));
+    EXPECT_TRUE(hasLine(stream, "AUDIO 2  SRC 192.168.10.50:5009  DST 239.10.1.2:5008"));
+    EXPECT_TRUE(hasLine(stream, "ANC  SRC 192.168.10.50:5011  DST 239.10.2.1:5010"));
+    EXPECT_TRUE(hasText(stream, "PT 100  RAW 1080p 50"));
+    EXPECT_TRUE(hasText(stream, "PT 96  L24/48000/2"));
+    EXPECT_TRUE(hasLine(stream, "  216000 PKT/S  LOST 0  OUT OF ORDER 0"));
+    EXPECT_TRUE(hasLine(stream, "CLOCK H/W SMPTE 2059/PTP  DOMAIN 127"));
+    EXPECT_TRUE(hasText(stream, "LOCKED"));
+
+    const PageLines timing = ipTimingLines(b, 0, false);
+    SCOPED_TRACE(dump(timing));
+    EXPECT_TRUE(hasLine(timing, "CINST PEAK 4  CMAX 5  PASS"));
+    EXPECT_TRUE(hasLine(timing, "VRX PEAK 3  VRXFULL 8  PASS"));
+    EXPECT_TRUE(hasText(timing, "PACKETS 4320/FRAME  216000 PKT/S"));
+    EXPECT_FALSE(hasText(ipTimingLines(b, 0, true), "CINST")) << "the other view";
+
+    // Signal lost: the pages say so.
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    run(1);
+    EXPECT_TRUE(hasLine(ipTimingLines(facts(), 1, false), "NO SIGNAL ON THE VIDEO FLOW"));
+}
+
+} // namespace
