@@ -167,7 +167,7 @@ size_t inked(const Plane &p)
 // first line appear there at some scale.
 bool showsTitle(const Plane &p, const std::string &title)
 {
-    for (int scale = 1; scale <= 4; ++scale) {
+    for (int scale = 1; scale <= 6; ++scale) {
         Plane ref;
         ref.resize(p.width, p.height, false);
         drawText(&ref, 6, 6, title, 0xFFFFFF, scale);

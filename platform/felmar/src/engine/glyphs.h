@@ -1,6 +1,6 @@
 // A small 5 x 7 pixel font for the texts the board writes into its own
 // images (the A/V sync display and the text pages): upper-case letters,
-// digits and + - . , : % / ( ) = < > _ # ! ? [ ] * '. Lower-case letters
+// digits and + - . , : ; % / ( ) = < > _ # ! ? [ ] * '. Lower-case letters
 // print as upper case; other characters as a space.
 #pragma once
 

@@ -29,9 +29,11 @@ int totalLinesOf(const VIDSIGNALRASTER &r)
     }
 }
 
-double pathDelayOf(uint32_t frame)
+double pathDelayOf(int64_t frame)
 {
-    return kBaseDelay + kDelayWander * std::sin(2 * kPi * (frame % uint32_t(kWanderFrames)) / kWanderFrames);
+    const int64_t period = int64_t(kWanderFrames);
+    const int64_t phase = (frame % period + period) % period;
+    return kBaseDelay + kDelayWander * std::sin(2 * kPi * double(phase) / kWanderFrames);
 }
 
 // TROdefault: the first active line's place after the frame's epoch (the
@@ -45,7 +47,7 @@ double defaultOffset(const VIDSIGNALRASTER &r, int totalLines, double frameSecon
 
 } // namespace
 
-double trOffsetOf(const VIDSIGNALRASTER &r, uint32_t frame)
+double trOffsetOf(const VIDSIGNALRASTER &r, int64_t frame)
 {
     if (r.rate == 0 || r.scale == 0 || r.height == 0)
         return 0;

@@ -38,7 +38,8 @@ struct IpTiming {
 // The video flow of a format at input frame `frame`; empty (packets 0) for
 // a raster it cannot describe.
 IpTiming ipTimingOf(const VIDSIGNALRASTER &format, uint32_t frame);
-// The measured TRoffset of a frame, s (cheap: for a history).
-double trOffsetOf(const VIDSIGNALRASTER &format, uint32_t frame);
+// The measured TRoffset of a frame, s (cheap: for a history, which may
+// reach back before frame 0).
+double trOffsetOf(const VIDSIGNALRASTER &format, int64_t frame);
 
 } // namespace felmar

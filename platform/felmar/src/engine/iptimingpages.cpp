@@ -16,6 +16,7 @@ using namespace pagecolour;
 constexpr uint32_t kGrid = 0x38404A, kBound = 0xFF5050;
 constexpr int kMargin = 6;
 constexpr int kHistoryFrames = 60;
+constexpr int kGraphLines = 12;
 // The interval histogram's bins: 0.5 us wide up to kIntervalRangeUs.
 constexpr double kBinUs = 0.5, kIntervalRangeUs = 20;
 
@@ -43,32 +44,41 @@ void frameBox(Plane *out, const Box &box)
     fillRect(out, box.r - 1, box.t, box.r, box.b, kGrid);
 }
 
-// A buffer's fill after every packet over the frame period, with its
-// bound; the scale runs to a little above the bound or the peak.
+// A buffer's fill after each packet of the frame's first lines, as a step
+// trace over the time from the first arrival, with the sender type's
+// bound: the bursts of each line and the drain between them.
 void bufferGraph(Plane *out, const Box &box, const IpTiming &t, const std::vector<uint16_t> &fill, int bound,
                  const std::string &label, int scale)
 {
-    if (box.w() < 8 || box.h() < 8)
+    if (box.w() < 8 || box.h() < 8 || t.packets < 2)
         return;
     frameBox(out, box);
-    const int top = std::max(bound, int(*std::max_element(fill.begin(), fill.end()))) + 2;
-    auto yOf = [&](int v) { return box.b - 1 - (box.h() - 2) * v / top; };
+    const int shown = std::min(t.packets, t.packetsPerLine * kGraphLines);
+    const int top = std::max(bound, int(*std::max_element(fill.begin(), fill.begin() + shown))) + 2;
+    const int plotT = box.t + lineHeight(scale) + 4, plotB = box.b - 2;
+    auto yOf = [&](int v) { return plotB - (plotB - plotT) * v / top; };
+    const int thick = std::max(1, scale);
     const int boundY = yOf(bound);
-    fillRect(out, box.l + 1, boundY, box.r - 1, boundY + std::max(1, scale / 2 + 1), kBound);
-    // Column by column: the highest fill of the packets sent in it.
-    const double sendSpan = t.rsSeconds * t.packets;
-    std::vector<int> column(size_t(box.w()), -1);
-    for (int k = 0; k < t.packets; ++k) {
-        const double at = (k * t.rsSeconds) / sendSpan;
-        const size_t x = std::min(size_t(at * box.w()), column.size() - 1);
-        column[x] = std::max<int>(column[x], fill[size_t(k)]);
+    fillRect(out, box.l + 1, boundY, box.r - 1, boundY + thick, kBound);
+    // Arrival times from the model's schedule: the intervals add up.
+    std::vector<double> at(size_t(shown), 0);
+    for (int k = 1; k < shown; ++k)
+        at[size_t(k)] = at[size_t(k - 1)] + t.intervalsUs[size_t(k - 1)];
+    const double span = at.back() + t.rsSeconds * 1e6;
+    auto xOf = [&](double us) { return box.l + 2 + int((box.w() - 4) * us / span); };
+    for (int k = 0; k < shown; ++k) {
+        const int x0 = xOf(at[size_t(k)]), x1 = k + 1 < shown ? xOf(at[size_t(k + 1)]) : box.r - 2;
+        const int y = yOf(fill[size_t(k)]);
+        fillRect(out, x0, y, std::max(x0 + thick, x1), y + thick, kTrace);
+        if (k + 1 < shown) {
+            const int next = yOf(fill[size_t(k + 1)]);
+            fillRect(out, x1, std::min(y, next), x1 + thick, std::max(y, next) + thick, kTrace);
+        }
     }
-    for (int x = 0; x < box.w(); ++x)
-        if (column[size_t(x)] >= 0)
-            fillRect(out, box.l + x, yOf(column[size_t(x)]), box.l + x + 1, box.b - 1, kTrace);
-    drawText(out, box.l + 4, box.t + 4, label, kText, scale);
-    drawText(out, box.r - textWidth(formatText("%d", bound), scale) - 4, boundY - (kGlyphH + 2) * scale,
-             formatText("%d", bound), kBound, scale);
+    drawText(out, box.l + 4, box.t + 4, formatText("%s, FIRST %d LINES (%.0f US)", label.c_str(), kGraphLines, span),
+             kText, scale);
+    const std::string boundText = formatText("%d", bound);
+    drawText(out, box.r - textWidth(boundText, scale) - 4, boundY - (kGlyphH + 2) * scale, boundText, kBound, scale);
 }
 
 void histogram(Plane *out, const Box &box, const IpTiming &t, int scale)
@@ -91,8 +101,12 @@ void histogram(Plane *out, const Box &box, const IpTiming &t, int scale)
         fillRect(out, x0, plotB - std::max(h, 1), std::max(x0 + 1, x1 - 1), plotB, kTrace);
     }
     drawText(out, box.l + 4, box.t + 4, "PACKET INTERVAL (LOG COUNT)", kText, scale);
-    drawText(out, box.l + 4, box.b - lineHeight(scale) + 2, "0 US", kDim, scale);
-    const std::string right = formatText(">%.0f US", kIntervalRangeUs);
+    for (int us = 0; us < int(kIntervalRangeUs); us += 5) {
+        const int x = box.l + 2 + int((box.w() - 4) * (us / kBinUs) / bins);
+        fillRect(out, x, plotB, x + 1, plotB + 3, kDim);
+        drawText(out, x + 2, box.b - lineHeight(scale) + 2, formatText("%d US", us), kDim, scale);
+    }
+    const std::string right = formatText(">%.0f", kIntervalRangeUs);
     drawText(out, box.r - textWidth(right, scale) - 4, box.b - lineHeight(scale) + 2, right, kDim, scale);
     // TRS, the interval a sender without bunching would keep.
     const int trsX = box.l + 2 + int((box.w() - 4) * (t.rsSeconds * 1e6 / kBinUs) / bins);
@@ -107,20 +121,27 @@ void offsetHistory(Plane *out, const Box &box, const VIDSIGNALRASTER &r, const I
     frameBox(out, box);
     std::vector<double> us;
     for (int i = kHistoryFrames - 1; i >= 0; --i)
-        us.push_back(trOffsetOf(r, frame >= uint32_t(i) ? frame - uint32_t(i) : 0) * 1e6);
-    const double low = std::min(t.trOffsetDefault * 1e6, *std::min_element(us.begin(), us.end())) - 5;
-    const double high = *std::max_element(us.begin(), us.end()) + 5;
-    const int plotT = box.t + lineHeight(scale) + 4, plotB = box.b - 3;
+        us.push_back(trOffsetOf(r, int64_t(frame) - i) * 1e6);
+    // The scale spans the history and the default beneath it, with a
+    // margin; the default and the newest value are written at its side.
+    const double defaultUs = t.trOffsetDefault * 1e6;
+    const double low = std::min(defaultUs, *std::min_element(us.begin(), us.end())) - 4;
+    const double high = std::max(low + 20, *std::max_element(us.begin(), us.end()) + 4);
+    const int plotT = box.t + 2 * lineHeight(scale) + 4, plotB = box.b - 3;
     auto yOf = [&](double v) { return plotB - int((plotB - plotT) * (v - low) / (high - low)); };
-    const int defaultY = yOf(t.trOffsetDefault * 1e6);
-    fillRect(out, box.l + 1, defaultY, box.r - 1, defaultY + 1, kBound);
+    const int thick = std::max(1, scale);
+    const int defaultY = yOf(defaultUs);
+    fillRect(out, box.l + 1, defaultY, box.r - 1, defaultY + thick, kBound);
     for (size_t i = 0; i < us.size(); ++i) {
         const int x0 = box.l + 2 + int((box.w() - 4) * i / us.size());
         const int x1 = box.l + 2 + int((box.w() - 4) * (i + 1) / us.size());
         const int y = yOf(us[i]);
-        fillRect(out, x0, y - 1, std::max(x0 + 1, x1 - 1), y + 2, kTrace);
+        fillRect(out, x0, y - thick, std::max(x0 + 1, x1), y + thick, kTrace);
     }
     drawText(out, box.l + 4, box.t + 4, formatText("TROFFSET, LAST %d FRAMES", kHistoryFrames), kText, scale);
+    drawText(out, box.l + 4, box.t + 4 + lineHeight(scale), formatText("NOW %.1f US", us.back()), kTrace, scale);
+    const std::string d = formatText("DEFAULT %.1f US", defaultUs);
+    drawText(out, box.r - textWidth(d, scale) - 4, defaultY - (kGlyphH + 2) * scale, d, kBound, scale);
 }
 
 } // namespace
@@ -179,12 +200,11 @@ void drawIpTimingPage(const Layout &l, const BoardFacts &b, uint32_t frame, bool
     const int half = top + (bottom - top) / 2;
     const VIDSIGNALRASTER r = ipRaster(b);
     const IpTiming t = ipTimingOf(r, frame);
-    const int labelScale = std::max(1, scale - 1);
+    // The graphs' labels one size down where the page is large.
+    const int labelScale = scale > 2 ? scale - 1 : scale;
     if (!alt) {
-        bufferGraph(out, {kMargin, top, W - kMargin, half - gap / 2}, t, t.cinst, t.cMax,
-                    formatText("CINST (PACKETS) OVER %.1f MS", t.rsSeconds * t.packets * 1e3), labelScale);
-        bufferGraph(out, {kMargin, half + gap / 2, W - kMargin, bottom}, t, t.vrx, t.vrxFull, "VRX (PACKETS)",
-                    labelScale);
+        bufferGraph(out, {kMargin, top, W - kMargin, half - gap / 2}, t, t.cinst, t.cMax, "CINST", labelScale);
+        bufferGraph(out, {kMargin, half + gap / 2, W - kMargin, bottom}, t, t.vrx, t.vrxFull, "VRX", labelScale);
     } else {
         histogram(out, {kMargin, top, W - kMargin, half - gap / 2}, t, labelScale);
         offsetHistory(out, {kMargin, half + gap / 2, W - kMargin, bottom}, r, t, frame, labelScale);

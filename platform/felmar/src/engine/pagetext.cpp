@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kMargin = 6;
 constexpr int kLineGap = 3; // font pixels between lines
-constexpr int kMaxScale = 4;
+constexpr int kMaxScale = 6;
 
 } // namespace
 
