@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -310,6 +311,28 @@ TEST(FelmarAncPage, NamesEachPacketTypeFromTheRegistry)
     const uint32_t word = sum | ((~sum >> 8) & 1) << 9;
     EXPECT_TRUE(hasText(lines, formatText("%03X OK", word)));
     EXPECT_TRUE(hasLine(ancLines({}), "NO ANCILLARY PACKETS"));
+}
+
+// While the script answers the ancillary data with a file's words, the
+// pages say so instead of listing packets the board no longer answers.
+TEST_F(FelmarPages, AncFromAFileIsNamedNotListed)
+{
+    const std::string words = std::string(std::getenv("HOME")) + "/captions.anc";
+    const std::string script = "100:anc=" + words + ",0x20000,0";
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>(script.c_str()), nullptr,
+                     KVCFG_WRITE);
+    run(1);
+    const std::vector<AncPacket> built = {{0x61, 0x01, 9, {1, 2}}};
+    EXPECT_TRUE(hasText(ancLines(built, facts().ancFile), "CEA-708 CDP"));
+    pontelSimSetTime(kStartMs + 200);
+    run(1);
+    const BoardFacts b = facts();
+    const PageLines lines = ancLines(built, b.ancFile);
+    SCOPED_TRACE(dump(lines));
+    EXPECT_TRUE(hasLine(lines, "ANCILLARY DATA FROM A FILE:"));
+    EXPECT_TRUE(hasText(lines, "captions.anc"));
+    EXPECT_FALSE(hasText(lines, "CEA-708"));
+    EXPECT_TRUE(hasLine(statusLines(b, built.size()), "ANC: WORDS FROM A FILE"));
 }
 
 // The flow model: a 1080p50 flow's packet count and rate from the format,

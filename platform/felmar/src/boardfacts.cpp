@@ -2,6 +2,7 @@
 // program's status view and IP set-up get (scripted answers included), once
 // per input frame.
 #include "engine/boardfacts.h"
+#include "events/script.h"
 #include "simstate.h"
 
 #include <mcvalues.h>
@@ -155,6 +156,9 @@ BoardFacts take(State &s)
     b.afdCode = afd.value3;
     b.afdBar = afd.value2;
     b.audioPairs = ask(s, MCV_AUDIO_PAIRS_AVAILABLE).value2;
+    const script::Now now = script::timeline().now(b.nowMs);
+    if (now.anc)
+        b.ancFile = now.anc->path;
     askIp(s, &b);
     return b;
 }

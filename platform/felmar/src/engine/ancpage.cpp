@@ -37,10 +37,18 @@ struct Row {
 
 } // namespace
 
-PageLines ancLines(const std::vector<AncPacket> &packets)
+PageLines ancLines(const std::vector<AncPacket> &packets, const std::string &ancFile)
 {
     PageLines lines;
     lines.push_back({"ANC MONITOR", kTitle});
+    if (!ancFile.empty()) {
+        // Those words go to the packet view as they are: the board does not
+        // read them, and its own packets are not what it answers.
+        lines.push_back({"ANCILLARY DATA FROM A FILE:", kWarn});
+        lines.push_back({ancFile.substr(ancFile.size() > 60 ? ancFile.size() - 60 : 0), kText});
+        lines.push_back({"ITS PACKETS ARE LISTED IN THE ANC VIEW", kDim});
+        return lines;
+    }
     if (packets.empty()) {
         lines.push_back({"NO ANCILLARY PACKETS", kWarn});
         return lines;
@@ -68,10 +76,10 @@ PageLines ancLines(const std::vector<AncPacket> &packets)
     return lines;
 }
 
-void drawAncPage(const Layout &l, const std::vector<AncPacket> &packets, Plane *out)
+void drawAncPage(const Layout &l, const std::vector<AncPacket> &packets, const std::string &ancFile, Plane *out)
 {
     startPage(out, l.panelW, l.panelH);
-    drawTextPage(out, ancLines(packets));
+    drawTextPage(out, ancLines(packets, ancFile));
 }
 
 } // namespace felmar

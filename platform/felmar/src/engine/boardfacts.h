@@ -48,6 +48,7 @@ struct BoardFacts {
     int32_t captionStatus = 0, captionMask = 0; // MCV_CAPTION_STATUS
     int32_t afd = 0, afdCode = 0, afdBar = 0;   // MCV_AFD value, value3, value2
     int32_t audioPairs = 0;       // MCV_AUDIO_PAIRS_AVAILABLE value2: two bits per pair
+    std::string ancFile;          // the script's file that answers the ancillary data instead of the frame's packets
     // The IP back end.
     bool ipBoard = false;
     std::string ipSource;

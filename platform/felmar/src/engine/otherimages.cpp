@@ -154,7 +154,7 @@ void drawPage(const Layout &l, const PageFacts &facts, Plane *out)
     const BoardFacts &board = facts.board ? *facts.board : kNoFacts;
     switch (l.type) {
     case DT_ANC:
-        drawAncPage(l, facts.anc ? *facts.anc : std::vector<AncPacket>{}, out);
+        drawAncPage(l, facts.anc ? *facts.anc : std::vector<AncPacket>{}, board.ancFile, out);
         break;
     case DT_STATUS:
         drawStatusPage(l, board, facts.packets, out);

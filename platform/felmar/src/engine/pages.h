@@ -23,9 +23,10 @@ void drawStatusPage(const Layout &layout, const BoardFacts &board, size_t ancPac
 PageLines streamLines(const BoardFacts &board, uint32_t frame);
 void drawStreamPage(const Layout &layout, const BoardFacts &board, uint32_t frame, Plane *out);
 
-// ANC Monitor (18): one row per packet type the frame carries.
-PageLines ancLines(const std::vector<AncPacket> &packets);
-void drawAncPage(const Layout &layout, const std::vector<AncPacket> &packets, Plane *out);
+// ANC Monitor (18): one row per packet type the frame carries; while the
+// script answers the ancillary data with a file's words, the file's name.
+PageLines ancLines(const std::vector<AncPacket> &packets, const std::string &ancFile = {});
+void drawAncPage(const Layout &layout, const std::vector<AncPacket> &packets, const std::string &ancFile, Plane *out);
 
 // IP Timing (16, the arrival graph) and IP Timing Alt (17, the interval
 // histogram and TRoffset over time), iptimingpages.cpp.

@@ -158,7 +158,8 @@ PageLines statusLines(const BoardFacts &b, size_t ancPackets)
     lines.push_back({"ATC LTC: " + timecodeText(b.atcLtc) + "  ATC VITC: " + timecodeText(b.atcVitc), kText});
     lines.push_back({formatText("CRC Y: %u  CRC C: %u  EDH: %u", kLinkErrors, kLinkErrors, kLinkErrors), kGood});
     lines.push_back({audioText(b.audioPairs), kText});
-    lines.push_back({formatText("ANC: %zu PACKETS/FRAME", ancPackets), kText});
+    lines.push_back({b.ancFile.empty() ? formatText("ANC: %zu PACKETS/FRAME", ancPackets) : "ANC: WORDS FROM A FILE",
+                     kText});
     lines.push_back({captionText(b) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),
                      kText});
     return lines;
