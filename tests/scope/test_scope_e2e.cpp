@@ -658,6 +658,18 @@ std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRe
     return {bright, shown};
 }
 
+// Changes between bright and dark along the rows of `area`: text makes many
+// (each stroke of each letter), a lone mark or a filled box few.
+int strokes(const QImage &image, const QRect &area)
+{
+    int changes = 0;
+    const QRect inside = area & QRect(QPoint(0, 0), image.size());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left() + 1; x <= inside.right(); ++x)
+            changes += (brightest(image.pixel(x, y)) >= 128) != (brightest(image.pixel(x - 1, y)) >= 128);
+    return changes;
+}
+
 class ScopeTypesInPanels : public testing::TestWithParam<TypeCase>
 {
 };
@@ -701,10 +713,13 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     const QRect labels(int(row.labels.left() * r.width()), int(row.labels.top() * r.height()),
                        int(row.labels.width() * r.width()), int(row.labels.height() * r.height()));
     const auto [bright, shown] = labelsShown(part, ref.image, labels);
-    std::printf("%s in %d panels (%dx%d): %d of %d bright label pixels shown\n", row.name, count, r.width(),
-                r.height(), shown, bright);
+    std::printf("%s in %d panels (%dx%d): %d of %d bright label pixels shown, %d strokes\n", row.name, count,
+                r.width(), r.height(), shown, bright, strokes(part, labels));
     EXPECT_GE(bright, 50) << "scopedump drew no labels there";
     EXPECT_GE(shown, bright * 95 / 100) << "labels missing on the screen";
+    // Text, not a mark: a square and a bar (a page's old stand-in) make a
+    // few dozen changes at most.
+    EXPECT_GE(strokes(part, labels), 200) << "no text where the labels stand";
 }
 
 std::vector<TypeCase> typeCases()
