@@ -26,6 +26,8 @@ constexpr uint32_t kTimecodeText = 0x32100;
 // The simulated link carries no transmission errors: its CRC and EDH
 // counters stay at zero.
 constexpr uint32_t kLinkErrors = 0;
+// The board's video inputs (MCV_VIDEO_INPUT value).
+constexpr int32_t kInputSdi1 = 0x100, kInputSdi2 = 0x4000, kInputHdmi = 0x100000;
 
 std::string timecodeText(const TimecodeFacts &t)
 {
@@ -72,9 +74,9 @@ const char *linkText(const VIDSIGNALRASTER &r)
 const char *inputText(int32_t input)
 {
     switch (input) {
-    case 0x100: return "SDI 1";
-    case 0x4000: return "SDI 2";
-    case 0x100000: return "HDMI";
+    case kInputSdi1: return "SDI 1";
+    case kInputSdi2: return "SDI 2";
+    case kInputHdmi: return "HDMI";
     default: return "?";
     }
 }

@@ -13,6 +13,9 @@ using namespace pagecolour;
 constexpr int kVideoPayload = 100, kAudioPayload = 96, kAncPayload = 98;
 constexpr uint32_t kAudioRate = 48000;
 constexpr double kAudioPacketSeconds = 0.001; // the set-up's default packet time
+// The set-up's clock sources (MCV_IP_CLOCK value).
+constexpr uint32_t kClockInternal = 0, kClockHardwarePtp = 0x20000, kClockSoftwarePtp = 0x10000,
+                   kClockFreeRun = 0x800000;
 
 // The sender's synchronisation source: fixed for a flow, so taken from its
 // source address and port (FNV-1a).
@@ -32,17 +35,17 @@ uint32_t ssrcOf(const FlowFacts &f)
 const char *clockName(uint32_t type)
 {
     switch (type) {
-    case 0: return "INTERNAL";
-    case 0x20000: return "H/W SMPTE 2059/PTP";
-    case 0x10000: return "S/W SMPTE 2059/PTP";
-    case 0x800000: return "FREE RUN";
+    case kClockInternal: return "INTERNAL";
+    case kClockHardwarePtp: return "H/W SMPTE 2059/PTP";
+    case kClockSoftwarePtp: return "S/W SMPTE 2059/PTP";
+    case kClockFreeRun: return "FREE RUN";
     default: return "UNKNOWN";
     }
 }
 
 bool isPtp(uint32_t type)
 {
-    return type == 0x20000 || type == 0x10000;
+    return type == kClockHardwarePtp || type == kClockSoftwarePtp;
 }
 
 } // namespace
