@@ -9,7 +9,8 @@
 // board was sent) and with every scope zoomed by the wheel (the reference
 // scaled as the zoom maps it). On the moving pattern Space freezes and
 // thaws the picture; a change of board type in the set-up window reopens
-// the channel with the panels back.
+// the channel with the panels back. Each scope type of a table, in the
+// default and the one-panel layout, is not blank and shows its labels.
 #include "e2e.h"
 #include "scopeimages.h"
 #include "settingsvmo.h"
