@@ -22,7 +22,12 @@ constexpr double kLoudnessTarget = -23;
 constexpr double kLoudnessRedAbove = 5;  // LU above the target
 constexpr double kTruePeakLimit = -1;    // dBTP: the figure turns red above it
 constexpr int kLoudnessNumberRow = 18, kLoudnessRowH = 11;
-constexpr double kLoudnessFoot = kLoudnessNumberRow + 5 * kLoudnessRowH + 4;
+// Panels this high and higher write the figures twice the size.
+constexpr int kLoudnessLargeText = 480;
+double loudnessFoot(int textScale)
+{
+    return kLoudnessNumberRow + 5 * kLoudnessRowH * textScale + 4;
+}
 constexpr double kSpectrumRangeDb = 100; // log amplitude: 0 to -100 dBFS
 constexpr double kLowestHz = 20;
 constexpr double kNyquist = audio::kSampleRate / 2.0;
@@ -210,7 +215,8 @@ MeterGeometry meterGeometry(const Layout &l)
     const bool surround = g.options.layoutChannels > 0;
     g.T = 8;
     // Loudness: the meters' numbers under the bars, their figures below.
-    g.B = l.panelH - (g.loudness ? kLoudnessFoot : surround ? 24.0 : 8.0);
+    g.textScale = l.panelH >= kLoudnessLargeText ? 2 : 1;
+    g.B = l.panelH - (g.loudness ? loudnessFoot(g.textScale) : surround ? 24.0 : 8.0);
     g.B = std::max(g.B, g.T + 16);
     g.L = kLabelMargin;
     g.R = l.panelW - 4.0;
@@ -372,18 +378,21 @@ void drawLoudnessMeters(const MeterGeometry &g, Plane *out)
                                          loudnessText(f.integrated, "%.1f"), loudnessText(f.range, "%.1f"),
                                          loudnessText(f.truePeak, "%.1f")};
         const int centre = (bar.x0 + bar.x1) / 2;
+        const int scale = textWidth(figures[0], g.textScale) < bar.x1 - bar.x0 ? g.textScale : 1;
         for (int r = 0; r < 5; ++r) {
             const uint32_t colour = r == 4 && f.truePeak > kTruePeakLimit ? kAlert : 0xFFFFFF;
-            drawText(out, centre - textWidth(figures[r]) / 2, textTop + r * kLoudnessRowH, figures[r], colour);
+            drawText(out, centre - textWidth(figures[r], scale) / 2, textTop + r * kLoudnessRowH * g.textScale,
+                     figures[r], colour, scale);
         }
     }
     if (!any) {
+        // High in the panel: a notice over the middle third is the program's.
         const std::string text = "NO LOUDNESS METER SET UP";
-        drawText(out, int(g.L + g.R) / 2 - textWidth(text) / 2, int(g.T + g.B) / 2, text, 0xFFFFFF);
+        drawText(out, int(g.L + g.R) / 2 - textWidth(text) / 2, int(g.T) + 12, text, 0xFFFFFF);
         return;
     }
     for (int r = 0; r < 5; ++r)
-        drawText(out, 2, textTop + r * kLoudnessRowH, kRows[r], 0xC0C0C0);
+        drawText(out, 2, textTop + r * kLoudnessRowH * g.textScale, kRows[r], 0xC0C0C0, g.textScale);
 }
 
 } // namespace
