@@ -23,7 +23,7 @@
 // 2048-point spectrum (every window function in turn), the audio vector and
 // the audio histogram of the monitored pair; it prints the CPU time of that
 // thread per video frame (median and 99th percentile) and each scope's
-// median share.
+// median share; then the loudness meters' display and the audio wave.
 #include "audio/audiofeed.h"
 #include "engine/engine.h"
 #include "engine/monitormodes.h"
@@ -339,8 +339,14 @@ int audioSpeed(const std::string &path)
         words[i] = int32_t(std::clamp(double(f) * 2147483648.0, -2147483648.0, 2147483647.0));
     }
     felmarSimReset();
-    Plane spectrum, vector, histogram;
-    std::vector<double> cpu, wall, intake, spectrumCpu, vectorCpu, histogramCpu;
+    Plane spectrum, vector, histogram, loudness, wave;
+    std::vector<double> cpu, wall, intake, spectrumCpu, vectorCpu, histogramCpu, loudnessCpu, waveCpu;
+    // Two loudness meters read the first pair and a 5.1 programme (their
+    // true peak is taken), as a user sets them up.
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Advanced\\AudioMeters", "LoudnessMeterFormat1", const_cast<char *>("stereo1"),
+                     nullptr, 1);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Advanced\\AudioMeters", "LoudnessMeterFormat2", const_cast<char *>("5.1"),
+                     nullptr, 1);
     const uint64_t rate = 60000, scale = 1001; // 59.94 frames per second
     uint32_t windowFunction = 0;
     for (uint64_t n = 0;; ++n) {
@@ -361,6 +367,12 @@ int audioSpeed(const std::string &path)
         const double c3 = threadCpuMs();
         drawAudioScope(layoutFor(DT_AUDIO_HISTOGRAM, 0x24000000u, kPanelW, kPanelH, kW, kH), &histogram);
         const double c4 = threadCpuMs();
+        drawAudioMeters(layoutFor(DT_LOUDNESS_METERS, 0, kPanelW, kPanelH, kW, kH), &loudness);
+        const double c5 = threadCpuMs();
+        drawAudioScope(layoutFor(DT_AUDIO_WAVE, 0, kPanelW, kPanelH, kW, kH), &wave);
+        const double c6 = threadCpuMs();
+        loudnessCpu.push_back(c5 - c4);
+        waveCpu.push_back(c6 - c5);
         spectrumCpu.push_back(c2 - c1);
         vectorCpu.push_back(c3 - c2);
         histogramCpu.push_back(c4 - c3);
@@ -375,6 +387,10 @@ int audioSpeed(const std::string &path)
                 percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(wall, 0.5), percentile(intake, 0.5));
     std::printf("  CPU medians per scope: spectrum %.3f ms, audio vector %.3f ms, audio histogram %.3f ms\n",
                 percentile(spectrumCpu, 0.5), percentile(vectorCpu, 0.5), percentile(histogramCpu, 0.5));
+    std::printf("  not in the total above, CPU median / p99 at %dx%d: loudness meters (two meters set up) %.3f / %.3f ms, "
+                "audio wave %.3f / %.3f ms (the vectorscope's figure: the six panel images above)\n",
+                kPanelW, kPanelH, percentile(loudnessCpu, 0.5), percentile(loudnessCpu, 0.99), percentile(waveCpu, 0.5),
+                percentile(waveCpu, 0.99));
     felmarSimReset();
     return 0;
 }

@@ -433,11 +433,17 @@ TEST_F(BoardAudioScopes, MonitoredPairChoosesTheChannelsAndAnyOtherPairIsSilent)
         EXPECT_FLOAT_EQ(a[63] * 128, c.first) << "pair " << c.pair;
         EXPECT_FLOAT_EQ(b[63] * 128, c.second) << "pair " << c.pair;
         const Plane wave = ourScope(DT_AUDIO_WAVE, 0, 400, 200);
-        size_t lit = 0;
-        for (uint32_t px : std::vector<uint32_t>(wave.bgraData(), wave.bgraData() + 400 * 200))
-            lit += (px & 0xFFFFFF) != 0;
-        // Two traces of 400 points, on one row when both channels are silent.
-        EXPECT_EQ(lit, c.first == c.second ? 400u : 800u) << "pair " << c.pair;
+        // Each channel a flat trace of 400 points in its own band, at its level.
+        const float level[2] = {c.first / 128, c.second / 128};
+        for (int ch = 0; ch < 2; ++ch) {
+            const int row = int(std::lround(ch * 100 + 50 - level[ch] * 49));
+            for (int y = ch * 100; y < ch * 100 + 100; ++y) {
+                size_t lit = 0;
+                for (int x = 0; x < 400; ++x)
+                    lit += (wave.bgraData()[size_t(y) * 400 + size_t(x)] & 0xFFFFFF) != 0;
+                EXPECT_EQ(lit, y == row ? 400u : 0u) << "pair " << c.pair << " channel " << ch << " row " << y;
+            }
+        }
     }
     avClose(&handle);
 }

@@ -390,8 +390,13 @@ TEST(Graticule, BoardLabelsLieInsideThePanelApartAndKeepTheirNames)
         {DT_WAVE, QSize(357, 425), {"y luma", "cb chroma", "cr chroma", "940", "512"}},
         {DT_WAVE, QSize(535, 425), {"y luma", "cb chroma", "cr chroma", "940", "512"}},
         {DT_WAVE, QSize(357, 283), {"y luma", "cb chroma", "cr chroma"}},
-        {DT_AUDIO_METERS, QSize(357, 425), {"0", "-6", "-12", "-18", "-60"}},
-        {DT_AUDIO_METERS, QSize(357, 283), {"0", "-18", "-60"}},
+        // -18 and -20, 0 VU of the EBU and of the SMPTE scale, both stay.
+        {DT_AUDIO_METERS, QSize(357, 425), {"0", "-6", "-12", "-18", "-20", "-30", "-60"}},
+        {DT_AUDIO_METERS, QSize(357, 283), {"0", "-6", "-12", "-18", "-20", "-30", "-60"}},
+        {DT_AUDIO_METERS, QSize(427, 240), {"0", "-6", "-12", "-18", "-20", "-30", "-60"}},
+        {DT_AUDIO_METERS, QSize(960, 540), {"0", "-6", "-12", "-18", "-20", "-30", "-40", "-50", "-60"}},
+        {DT_LOUDNESS_METERS, QSize(357, 425), {"-14", "-23", "-41", "1", "8"}},
+        {DT_LOUDNESS_METERS, QSize(427, 240), {"-14", "-23", "-41", "1", "8"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.size.width() << "x" << c.size.height());

@@ -60,6 +60,7 @@ private:
         printArray("rms", r.rms, kMaxChannels);
         printArray("peak", r.peak, kMaxChannels);
         printArray("loudness", r.loudness, kLoudnessMeters);
+        printFigures();
         if (m_scaled) {
             std::fprintf(m_out, ",\"scale\":\"%s\"", meterScaleName(m_scale));
             printLevels("rms_db", r.rms);
@@ -75,6 +76,25 @@ private:
         for (unsigned i = 0; i < count; ++i)
             std::fprintf(m_out, "%s%ld", i ? "," : "", long(values[i]));
         std::fputc(']', m_out);
+    }
+
+    // Each meter's loudness range (LU) and true peak (dBTP), null where
+    // there is none.
+    void printFigures()
+    {
+        const LoudnessPanel p = m_board.figures();
+        const char *names[2] = {"range", "true_peak"};
+        for (int k = 0; k < 2; ++k) {
+            std::fprintf(m_out, ",\"%s\":[", names[k]);
+            for (unsigned m = 0; m < kLoudnessMeters; ++m) {
+                const double v = k == 0 ? p.meters[m].range : p.meters[m].truePeak;
+                if (std::isnan(v))
+                    std::fprintf(m_out, "%snull", m ? "," : "");
+                else
+                    std::fprintf(m_out, "%s%.2f", m ? "," : "", v);
+            }
+            std::fputc(']', m_out);
+        }
     }
 
     void printLevels(const char *name, const uint16_t *words)

@@ -204,7 +204,8 @@ int dumpScope(Board &board, const Options &o)
     }
     // Audio scopes look at the last 2048 samples; the A/V sync display needs
     // a flash and its sound (the first comes after a second).
-    const bool audioScope = o.type == 128 || o.type == 130 || o.type == 131 || o.type == 132 || o.type == 0x40000;
+    const bool audioScope = o.type == 128 || o.type == 130 || o.type == 131 || o.type == 132 || o.type == 0x40000 ||
+                            o.type == 0x20000;
     const int frames = o.frames ? o.frames : o.type == 31 ? 150 : audioScope ? 4 : 1;
     if (!board.scope(o.type, o.flags, o.width, o.height, &answered, &structure, &planes, frames)) {
         std::fprintf(stderr, "scopedump: no image for draw type %d\n", o.type);

@@ -115,8 +115,13 @@ bool answer(MEDIACMD *cmd, uint32_t, uint32_t channelAudioMask, int64_t *result)
     case MCV_AUDIO_SCALE:
         // An accepted loudness set-up takes effect with the scale it comes
         // with; the scale's words themselves are the caller's to keep.
-        if (set)
+        if (set) {
             side.reloadMeters(lock);
+            // Loudness on (value 1) names its axis in value3; a level scale
+            // leaves the loudness display's axis as it was.
+            if (cmd->value == 1)
+                side.wideLoudness = cmd->value3 == 1;
+        }
         return false;
     default:
         return false;

@@ -39,6 +39,7 @@ void AudioSide::restoreDefaults(const std::lock_guard<std::mutex> &)
     m_board.routing().restoreIdentity();
     m_configured = false;
     monitorPair = 0;
+    wideLoudness = false;
 }
 
 void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels)
@@ -82,6 +83,20 @@ Readings readings()
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
     return side.board(lock).readings();
+}
+
+bool wideLoudnessAxis()
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    return side.wideLoudness;
+}
+
+LoudnessPanel loudnessFigures()
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    return side.board(lock).figures();
 }
 
 void reset()

@@ -45,6 +45,22 @@ struct Readings {
 };
 Readings readings();
 
+// What each loudness meter shows: loudness in LUFS, range in LU, true peak
+// in dBTP; not a number where there is nothing to show (no format, under
+// the gate, no 400 ms or whole 3 s window yet, silence).
+struct LoudnessFigures {
+    bool measures = false; // the meter has a channel format
+    int mode = 0;          // 0 momentary, 1 short-term, 2 integrated: what its reading is
+    double momentary, shortTerm, integrated, range, truePeak;
+};
+struct LoudnessPanel {
+    LoudnessFigures meters[kLoudnessMeters];
+};
+LoudnessPanel loudnessFigures();
+// The loudness axis of the last loudness scale the program set: true for
+// the wide one (-59 to -5), false for the narrow one (-41 to -14).
+bool wideLoudnessAxis();
+
 // Drops the history and restarts integration (input switch, format change).
 void reset();
 

@@ -29,6 +29,9 @@ public:
     // The monitored pair (MCV_AUDIO_MONITOR_PAIR) as last set: the audio
     // scopes and the A/V sync measurement look at its two channels.
     int32_t monitorPair = 0;
+    // The loudness axis the program last chose (MCV_AUDIO_SCALE with
+    // loudness on): -59 to -5 when wide, else -41 to -14.
+    bool wideLoudness = false;
 
 private:
     BoardAudio m_board;

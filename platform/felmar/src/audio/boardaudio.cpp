@@ -60,10 +60,14 @@ void BoardAudio::reset()
 
 void BoardAudio::configure(const std::array<MeterSetup, kLoudnessMeters> &setups)
 {
+    uint32_t read = 0;
     for (unsigned i = 0; i < kLoudnessMeters; ++i) {
         m_meters[i] = LoudnessMeter(setups[i]);
         m_meters[i].measure(m_steps);
+        read |= m_meters[i].channels();
     }
+    // Only the channels a meter reads pay for their true peak.
+    m_steps.setPeakChannels(read);
 }
 
 Readings BoardAudio::readings() const
@@ -77,6 +81,27 @@ Readings BoardAudio::readings() const
     for (unsigned m = 0; m < kLoudnessMeters; ++m)
         r.loudness[m] = m_meters[m].reading();
     return r;
+}
+
+} // namespace felmar::audio
+
+namespace felmar::audio {
+
+LoudnessPanel BoardAudio::figures() const
+{
+    LoudnessPanel p;
+    for (unsigned m = 0; m < kLoudnessMeters; ++m) {
+        const LoudnessMeter &meter = m_meters[m];
+        LoudnessFigures &f = p.meters[m];
+        f.measures = meter.measures();
+        f.mode = int(meter.mode());
+        f.momentary = meter.momentary();
+        f.shortTerm = meter.shortTerm();
+        f.integrated = meter.integrated();
+        f.range = meter.range();
+        f.truePeak = meter.truePeak();
+    }
+    return p;
 }
 
 } // namespace felmar::audio

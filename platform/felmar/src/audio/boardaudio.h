@@ -38,6 +38,7 @@ public:
         m_ring.copyRecent(channel, out, frames);
     }
     Readings readings() const;
+    LoudnessPanel figures() const;
 
 private:
     static constexpr size_t kChunkFrames = 1024;

@@ -19,7 +19,11 @@ void LoudnessSteps::clear()
 {
     for (KWeighting &f : m_filters)
         f.clear();
+    for (TruePeak &t : m_truePeaks)
+        t.clear();
     m_sums.fill(0.0);
+    m_peaks.fill(0.0f);
+    m_stepPeaks.fill(0.0f);
     m_fill = 0;
     m_steps = 0;
     for (auto &step : m_history)
@@ -47,8 +51,11 @@ void LoudnessSteps::accumulate(const float *const planar[kMaxChannels], size_t o
         // would otherwise decay into slow denormal numbers.
         if (filter.settled() && std::all_of(in, in + frames, [](float v) { return v == 0.0f; })) {
             filter.clear();
+            m_truePeaks[c].clear();
             continue;
         }
+        if (m_peakChannels >> c & 1)
+            m_peaks[c] = std::max(m_peaks[c], m_truePeaks[c].process(in, frames));
         double sum = 0.0;
         for (size_t i = 0; i < frames; ++i) {
             const double y = filter.process(in[i]);
@@ -64,6 +71,8 @@ void LoudnessSteps::closeStep()
     for (unsigned c = 0; c < kMaxChannels; ++c)
         step[c] = m_sums[c] / double(kStepFrames);
     m_sums.fill(0.0);
+    m_stepPeaks = m_peaks;
+    m_peaks.fill(0.0f);
     m_fill = 0;
     ++m_steps;
 }

@@ -1,10 +1,13 @@
 // The K-weighting of loudness measurement (a high shelf for the head's
 // acoustic effect, then a high pass) and the K-weighted mean square of every
 // channel in 100 ms steps, of which the last 3 s are kept. Momentary,
-// short-term and gated integrated loudness are all made of these steps.
+// short-term and gated integrated loudness and the loudness range are all
+// made of these steps; the true peak of the channels a meter reads is
+// taken in the same steps.
 #pragma once
 
 #include "audiofeed.h"
+#include "truepeak.h"
 
 #include <algorithm>
 #include <array>
@@ -78,12 +81,21 @@ public:
     // (count at most kKeptSteps and at most steps()).
     double meanSquare(unsigned channel, size_t count) const;
 
+    // The channels whose true peak is taken (bit c: channel c); the others
+    // cost nothing and read 0.
+    void setPeakChannels(uint32_t mask) { m_peakChannels = mask; }
+    // True peak of a channel in the last completed step (linear).
+    float stepPeak(unsigned channel) const { return channel < kMaxChannels ? m_stepPeaks[channel] : 0.0f; }
+
 private:
     void accumulate(const float *const planar[kMaxChannels], size_t offset, size_t frames);
     void closeStep();
 
     std::array<KWeighting, kMaxChannels> m_filters;
+    std::array<TruePeak, kMaxChannels> m_truePeaks;
     std::array<double, kMaxChannels> m_sums{};
+    std::array<float, kMaxChannels> m_peaks{}, m_stepPeaks{};
+    uint32_t m_peakChannels = 0;
     size_t m_fill = 0;
     size_t m_steps = 0;
     // m_history[step % kKeptSteps][channel]: mean square of that step.

@@ -9,6 +9,8 @@ namespace {
 
 constexpr double kAbsoluteGate = -70.0;
 constexpr double kRelativeGate = -10.0;
+constexpr double kRangeGate = -20.0;
+constexpr double kRangeLow = 0.10, kRangeHigh = 0.95; // percentiles
 constexpr double kBinsPerLu = 100.0;
 constexpr size_t kBins = 8000; // -70 .. +10 LUFS; louder blocks share the top bin
 constexpr size_t kBlockSteps = 4;  // 400 ms
@@ -68,6 +70,39 @@ double GatedIntegrator::loudness() const
     return blocks ? lufsOf(energy / double(blocks)) : kNone;
 }
 
+double GatedIntegrator::range() const
+{
+    if (m_blocks == 0)
+        return kNone;
+    const double gate = lufsOf(m_energy / double(m_blocks)) + kRangeGate;
+    const double first = std::ceil((gate - kAbsoluteGate) * kBinsPerLu);
+    const size_t from = first > 0 ? std::min(kBins, size_t(first)) : 0;
+    uint64_t total = 0;
+    for (size_t bin = from; bin < kBins; ++bin)
+        total += m_counts[bin];
+    if (total == 0)
+        return kNone;
+    // The bins at which the count reaches each percentile (the nearest
+    // whole count).
+    const uint64_t lowCount = uint64_t(kRangeLow * double(total) + 0.5),
+                   highCount = uint64_t(kRangeHigh * double(total) + 0.5);
+    uint64_t seen = 0;
+    size_t low = from, high = from;
+    bool lowFound = false;
+    for (size_t bin = from; bin < kBins; ++bin) {
+        seen += m_counts[bin];
+        if (!lowFound && seen >= lowCount) {
+            low = bin;
+            lowFound = true;
+        }
+        if (seen >= highCount) {
+            high = bin;
+            break;
+        }
+    }
+    return double(high - low) / kBinsPerLu;
+}
+
 LoudnessMeter::LoudnessMeter(const MeterSetup &setup)
     : m_setup(setup), m_momentary(kNone), m_shortTerm(kNone)
 {
@@ -89,6 +124,24 @@ void LoudnessMeter::step(const LoudnessSteps &steps, bool held)
     measure(steps);
     if (m_setup.inputs && steps.steps() >= kBlockSteps && m_integrationSteps >= kBlockSteps)
         m_integrator.add(energy(steps, kBlockSteps));
+    // The range counts only whole 3 s windows.
+    if (m_setup.inputs && steps.steps() >= kShortTermSteps && m_integrationSteps >= kShortTermSteps)
+        m_range.add(energy(steps, kShortTermSteps));
+    for (size_t i = 0; i < m_setup.inputs; ++i)
+        m_truePeak = std::max(m_truePeak, steps.stepPeak(m_setup.channel[i]));
+}
+
+double LoudnessMeter::truePeak() const
+{
+    return m_truePeak > 0.0f ? 20.0 * std::log10(double(m_truePeak)) : kNone;
+}
+
+uint32_t LoudnessMeter::channels() const
+{
+    uint32_t mask = 0;
+    for (size_t i = 0; i < m_setup.inputs; ++i)
+        mask |= 1u << m_setup.channel[i];
+    return mask;
 }
 
 void LoudnessMeter::measure(const LoudnessSteps &steps)
@@ -104,7 +157,9 @@ void LoudnessMeter::measure(const LoudnessSteps &steps)
 void LoudnessMeter::restartIntegration()
 {
     m_integrator.clear();
+    m_range.clear();
     m_integrationSteps = 0;
+    m_truePeak = 0.0f;
 }
 
 uint16_t LoudnessMeter::reading() const

@@ -1,6 +1,8 @@
 // One loudness meter: momentary (400 ms), short-term (3 s) and gated
 // integrated loudness of the channels its setup names, updated after every
-// 100 ms step of the K-weighted history, and the reading of its mode.
+// 100 ms step of the K-weighted history, the loudness range of its
+// short-term values and the largest true peak of its channels since
+// integration started, and the reading of its mode.
 #pragma once
 
 #include "kweighting.h"
@@ -30,6 +32,10 @@ public:
     void clear();
     // LUFS; not a number while no block passed the absolute gate.
     double loudness() const;
+    // The loudness range of short-term values: the spread in LU from the
+    // 10th to the 95th percentile of the values above the absolute gate and
+    // 20 LU below their mean; not a number while none passed the gate.
+    double range() const;
 
 private:
     std::vector<uint64_t> m_counts;
@@ -54,14 +60,22 @@ public:
     double momentary() const { return m_momentary; }
     double shortTerm() const { return m_shortTerm; }
     double integrated() const { return m_integrator.loudness(); }
+    double range() const { return m_range.range(); }
+    // dBTP, not a number while the channels were silent.
+    double truePeak() const;
+    bool measures() const { return m_setup.inputs != 0; }
+    LoudnessMode mode() const { return m_setup.mode; }
+    // The channels the meter reads (bit c: channel c).
+    uint32_t channels() const;
     uint16_t reading() const;
 
 private:
     double energy(const LoudnessSteps &steps, size_t count) const;
 
     MeterSetup m_setup;
-    GatedIntegrator m_integrator;
+    GatedIntegrator m_integrator, m_range;
     size_t m_integrationSteps = 0;
+    float m_truePeak = 0.0f;
     double m_momentary, m_shortTerm;
 };
 

@@ -16,12 +16,12 @@ SpectrumOptions spectrumOptions(uint32_t flags)
         o.window = audio::Window(function);
     // A word with both amplitude bits (or both channel bits) has no valid
     // group member: the default stands.
-    if ((flags & (DF_SPEC_AMP_LIN | DF_SPEC_AMP_LOG)) == DF_SPEC_AMP_LIN)
-        o.logAmplitude = false;
+    if ((flags & (DF_SPEC_AMP_LIN | DF_SPEC_AMP_LOG)) == DF_SPEC_AMP_LOG)
+        o.logAmplitude = true;
     if ((flags & (DF_SPEC_MONO | DF_SPEC_STEREO)) == DF_SPEC_STEREO)
         o.stereo = true;
-    if ((flags & DF_SPEC_SCALE) == DF_SPEC_SCALE_FREQUENCY)
-        o.octave = false;
+    if ((flags & DF_SPEC_SCALE) == DF_SPEC_SCALE_OCTAVE)
+        o.octave = true;
     o.showResolution = flags & DF_SPEC_SHOW_RES;
     return o;
 }

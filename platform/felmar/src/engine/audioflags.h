@@ -13,11 +13,13 @@
 
 namespace felmar {
 
+// A field without a value reads as the option panel's first-start choice:
+// 1024 points, linear amplitude, linear frequency axis, mono.
 struct SpectrumOptions {
-    size_t length = 2048;                       // 256..2048; 0: 2048
+    size_t length = 1024;                       // 256..2048; 0: 1024
     audio::Window window = audio::Window::None; // the function field
-    bool logAmplitude = true;                   // no amplitude bit: dB
-    bool octave = true;                         // no axis code: octaves
+    bool logAmplitude = false;                  // no amplitude bit: linear
+    bool octave = false;                        // no axis code: linear frequency
     bool stereo = false;                        // no channel bit: mono
     bool showResolution = false;
 };

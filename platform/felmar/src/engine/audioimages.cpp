@@ -4,6 +4,7 @@
 #include "audioimages.h"
 
 #include "audio/audiofeed.h"
+#include "engine/glyphs.h"
 #include "engine/otherimages.h"
 
 #include <algorithm>
@@ -15,6 +16,18 @@ namespace felmar {
 namespace {
 
 constexpr double kLabelMargin = 40;
+// The loudness meters: EBU R 128's target, and what lies below the bars
+// (the meters' numbers, then five rows of figures).
+constexpr double kLoudnessTarget = -23;
+constexpr double kLoudnessRedAbove = 5;  // LU above the target
+constexpr double kTruePeakLimit = -1;    // dBTP: the figure turns red above it
+constexpr int kLoudnessNumberRow = 18, kLoudnessRowH = 11;
+// Panels this high and higher write the figures twice the size.
+constexpr int kLoudnessLargeText = 480;
+double loudnessFoot(int textScale)
+{
+    return kLoudnessNumberRow + 5 * kLoudnessRowH * textScale + 4;
+}
 constexpr double kSpectrumRangeDb = 100; // log amplitude: 0 to -100 dBFS
 constexpr double kLowestHz = 20;
 constexpr double kNyquist = audio::kSampleRate / 2.0;
@@ -33,6 +46,16 @@ constexpr size_t kTransientLookBack = 10;
 constexpr double kTransientRise = 10.0; // 20 dB
 constexpr float kTransientFloor = 0.0316f;
 constexpr size_t kTransientWindow = audio::kSampleRate / 2; // marked for 500 ms
+
+// The wave's two bands: each half the image's height.
+double waveBandHalf(int H)
+{
+    return H / 4.0;
+}
+double waveBandTop(int H, int channel)
+{
+    return channel * H / 2.0;
+}
 
 struct SurroundLayout {
     int channels;
@@ -191,11 +214,22 @@ MeterGeometry meterGeometry(const Layout &l)
     g.loudness = l.type == DT_LOUDNESS_METERS;
     const bool surround = g.options.layoutChannels > 0;
     g.T = 8;
-    g.B = l.panelH - (surround ? 24.0 : 8.0);
+    // Loudness: the meters' numbers under the bars, their figures below.
+    g.textScale = l.panelH >= kLoudnessLargeText ? 2 : 1;
+    g.B = l.panelH - (g.loudness ? loudnessFoot(g.textScale) : surround ? 24.0 : 8.0);
+    g.B = std::max(g.B, g.T + 16);
     g.L = kLabelMargin;
     g.R = l.panelW - 4.0;
     if (g.loudness) {
-        g.cautionDb = -23;
+        const bool wide = audio::wideLoudnessAxis();
+        g.topDb = wide ? -5 : -14;
+        g.spanDb = wide ? 54 : 27;
+        g.cautionDb = kLoudnessTarget;
+        // Marks every 3 LU (6 on the wide axis) from the target, twice as
+        // far apart where their labels would touch.
+        g.markStep = wide ? 6 : 3;
+        while (g.markStep < g.spanDb && (g.B - g.T) * g.markStep / g.spanDb < kMeterLabelRoom)
+            g.markStep *= 2;
     } else if (g.options.scale != MeterScaleKind::Dbfs) {
         // The VU scales show 40 dB below full scale, yellow from 0 VU.
         g.spanDb = 40;
@@ -210,6 +244,11 @@ MeterGeometry meterGeometry(const Layout &l)
         bar.x0 = int(g.L + i * slot + slot * 0.15);
         bar.x1 = int(g.L + (i + 1) * slot - slot * 0.15);
         bar.channel = i;
+        if (g.loudness) {
+            bar.x0 = int(g.L + i * slot + slot * 0.08);
+            bar.x1 = int(g.L + (i + 1) * slot - slot * 0.08);
+            bar.name = std::to_string(i + 1);
+        }
         if (surround) {
             const SurroundLayout &s = surroundLayout(count, g.options.config);
             const char *const(*slots)[2] = count == 6 ? kSlots51 : kSlots71;
@@ -226,51 +265,158 @@ MeterGeometry meterGeometry(const Layout &l)
     return g;
 }
 
+namespace {
+
+// Moves labels that would touch apart, each group of touching labels
+// spread evenly about the middle of their marks: every label stays, in the
+// order of its marks, as near to its mark as the room allows.
+void spreadLabels(const MeterGeometry &g, std::vector<MeterMark> *marks)
+{
+    struct Group {
+        double first, last; // the first and last label's centre
+        size_t from, to;    // marks [from, to)
+    };
+    std::vector<MeterMark> &m = *marks;
+    std::sort(m.begin(), m.end(), [](const MeterMark &a, const MeterMark &b) { return a.db > b.db; });
+    std::vector<Group> groups;
+    for (size_t i = 0; i < m.size(); ++i) {
+        const double y = g.yExact(m[i].db);
+        groups.push_back({y, y, i, i + 1});
+        // Merge with the group above while they touch.
+        while (groups.size() > 1) {
+            Group &above = groups[groups.size() - 2], &below = groups.back();
+            if (below.first - above.last >= kMeterLabelRoom)
+                break;
+            double sum = 0;
+            for (size_t k = above.from; k < below.to; ++k)
+                sum += g.yExact(m[k].db);
+            const size_t n = below.to - above.from;
+            const double centre = sum / double(n), half = (double(n) - 1) * kMeterLabelRoom / 2;
+            above = {centre - half, centre + half, above.from, below.to};
+            groups.pop_back();
+        }
+    }
+    for (const Group &group : groups)
+        for (size_t k = group.from; k < group.to; ++k)
+            m[k].labelDy = group.first + double(k - group.from) * kMeterLabelRoom - g.yExact(m[k].db);
+}
+
+} // namespace
+
 std::vector<MeterMark> meterMarks(const MeterGeometry &g)
 {
-    if (g.loudness || g.options.scale == MeterScaleKind::Dbfs) {
-        std::vector<MeterMark> marks;
+    std::vector<MeterMark> marks;
+    if (g.loudness) {
+        // From the target up and down to the ends of the axis.
+        const int up = int(std::floor((g.topDb - g.cautionDb) / g.markStep + 1e-9));
+        const int down = int(std::floor((g.cautionDb - (g.topDb - g.spanDb)) / g.markStep + 1e-9));
+        for (int k = up; k >= -down; --k) {
+            const double lufs = g.cautionDb + k * g.markStep;
+            marks.push_back({lufs, std::to_string(int(std::lround(lufs)))});
+        }
+    } else if (g.options.scale == MeterScaleKind::Dbfs) {
+        // -18 and -20: 0 VU of the EBU and of the SMPTE scale.
         for (int db : {0, -6, -12, -18, -20, -30, -40, -50, -60})
             marks.push_back({double(db), std::to_string(db)});
-        return marks;
+    } else {
+        const double reference = g.cautionDb;
+        const int top = int(-reference);
+        for (int vu : {top, 10, 6, 3, 0, -3, -6, -10, -20}) {
+            if (vu > top || (vu == 10 && top < 12))
+                continue;
+            marks.push_back({reference + vu, vu > 0 ? "+" + std::to_string(vu) : std::to_string(vu)});
+        }
     }
-    const double reference = g.cautionDb;
-    std::vector<MeterMark> marks;
-    const int top = int(-reference);
-    for (int vu : {top, 10, 6, 3, 0, -3, -6, -10, -20}) {
-        if (vu > top || (vu == 10 && top < 12))
-            continue;
-        marks.push_back({reference + vu, vu > 0 ? "+" + std::to_string(vu) : std::to_string(vu)});
-    }
+    spreadLabels(g, &marks);
     return marks;
 }
+
+namespace {
+
+uint32_t dimmed(uint32_t rgb)
+{
+    return (rgb >> 1) & 0x7F7F7F;
+}
+
+uint32_t loudnessColour(double lufs, double target)
+{
+    return lufs > target + kLoudnessRedAbove ? 0xFF3030 : lufs > target ? 0xFFD020 : 0x30D040;
+}
+
+std::string loudnessText(double v, const char *f)
+{
+    return std::isnan(v) ? "--" : format(f, v);
+}
+
+// The loudness meters: per meter its momentary, short-term and integrated
+// loudness as three bars (the one its mode reads, which the meter panel
+// shows, bright; the others dimmed), and below them the five figures.
+void drawLoudnessMeters(const MeterGeometry &g, Plane *out)
+{
+    const audio::LoudnessPanel panel = audio::loudnessFigures();
+    static const char *const kRows[] = {"M", "S", "I", "LRA", "TP"};
+    const int textTop = int(g.B) + kLoudnessNumberRow;
+    bool any = false;
+    for (size_t i = 0; i < g.bars.size() && i < audio::kLoudnessMeters; ++i) {
+        const audio::LoudnessFigures &f = panel.meters[i];
+        if (!f.measures)
+            continue;
+        any = true;
+        const MeterBar &bar = g.bars[i];
+        const double loudness[3] = {f.momentary, f.shortTerm, f.integrated};
+        const int width = bar.x1 - bar.x0, gap = width >= 12 ? 2 : 0, w = std::max(1, (width - 2 * gap) / 3);
+        for (int k = 0; k < 3; ++k) {
+            if (std::isnan(loudness[k]))
+                continue;
+            const int x0 = bar.x0 + k * (w + gap);
+            for (int y = g.y(loudness[k]); y < int(g.B); ++y) {
+                const uint32_t colour = loudnessColour(g.dbAt(y), g.cautionDb);
+                fillRect(out, x0, y, x0 + w, y + 1, k == f.mode ? colour : dimmed(colour));
+            }
+        }
+        const std::string figures[5] = {loudnessText(f.momentary, "%.1f"), loudnessText(f.shortTerm, "%.1f"),
+                                         loudnessText(f.integrated, "%.1f"), loudnessText(f.range, "%.1f"),
+                                         loudnessText(f.truePeak, "%.1f")};
+        const int centre = (bar.x0 + bar.x1) / 2;
+        const int scale = textWidth(figures[0], g.textScale) < bar.x1 - bar.x0 ? g.textScale : 1;
+        for (int r = 0; r < 5; ++r) {
+            const uint32_t colour = r == 4 && f.truePeak > kTruePeakLimit ? kAlert : 0xFFFFFF;
+            drawText(out, centre - textWidth(figures[r], scale) / 2, textTop + r * kLoudnessRowH * g.textScale,
+                     figures[r], colour, scale);
+        }
+    }
+    if (!any) {
+        // High in the panel: a notice over the middle third is the program's.
+        const std::string text = "NO LOUDNESS METER SET UP";
+        drawText(out, int(g.L + g.R) / 2 - textWidth(text) / 2, int(g.T) + 12, text, 0xFFFFFF);
+        return;
+    }
+    for (int r = 0; r < 5; ++r)
+        drawText(out, 2, textTop + r * kLoudnessRowH * g.textScale, kRows[r], 0xC0C0C0, g.textScale);
+}
+
+} // namespace
 
 void drawAudioMeters(const Layout &l, Plane *out)
 {
     clearImage(out, l.panelW, l.panelH);
-    const audio::Readings r = audio::readings();
     const MeterGeometry g = meterGeometry(l);
+    if (g.loudness) {
+        drawLoudnessMeters(g, out);
+        return;
+    }
+    const audio::Readings r = audio::readings();
     const uint32_t alerts = g.options.transient ? transients(g) : 0;
     for (size_t i = 0; i < g.bars.size(); ++i) {
         const MeterBar &bar = g.bars[i];
-        double level;
-        if (g.loudness) {
-            const int32_t v = r.loudness[i];
-            if (v == 0xFFFF)
-                continue;
-            level = -v / 100.0;
-        } else {
-            level = bar.channel >= 0 ? dbOf(r.rms[bar.channel]) : -100.0;
-        }
+        const double level = bar.channel >= 0 ? dbOf(r.rms[bar.channel]) : -100.0;
         for (int y = g.y(level); y < int(g.B); ++y) {
             const double db = g.dbAt(y);
             const uint32_t colour = db > -1 ? 0xFF3030 : db > g.cautionDb ? 0xFFD020 : 0x30D040;
             fillRect(out, bar.x0, y, bar.x1, y + 1, colour);
         }
-        if (!g.loudness) {
-            const double peak = bar.channel >= 0 ? dbOf(r.peak[bar.channel]) : -100.0;
-            fillRect(out, bar.x0, g.y(peak), bar.x1, g.y(peak) + 2, 0xFFFFFF);
-        }
+        const double peak = bar.channel >= 0 ? dbOf(r.peak[bar.channel]) : -100.0;
+        fillRect(out, bar.x0, g.y(peak), bar.x1, g.y(peak) + 2, 0xFFFFFF);
         if (bar.channel >= 0 && (alerts >> bar.channel & 1))
             fillRect(out, bar.x0, 1, bar.x1, int(g.T) - 1, kAlert);
     }
@@ -461,6 +607,33 @@ void drawHistogramScope(const Layout &l, int W, int H, const float *left, const 
     drawBars(out, tops, kTrace);
 }
 
+// The wave: each channel in its own band (first above, second below), its
+// samples joined column by column into one unbroken trace; a column that
+// covers several samples shows their whole swing.
+void drawWave(int W, int H, const float *left, const float *right, Plane *out)
+{
+    const float *channel[2] = {left, right};
+    const uint32_t colour[2] = {kTrace, kSecondTrace};
+    for (int c = 0; c < 2; ++c) {
+        const double top = waveBandTop(H, c), half = waveBandHalf(H);
+        const double centre = top + half;
+        auto yOf = [&](float s) { return int(std::lround(centre - std::clamp(double(s), -1.0, 1.0) * (half - 1))); };
+        int last = yOf(channel[c][0]);
+        for (int x = 0; x < W; ++x) {
+            const size_t n0 = size_t(x) * kScopeSamples / size_t(W);
+            const size_t n1 = std::max(n0 + 1, size_t(x + 1) * kScopeSamples / size_t(W));
+            int lo = last, hi = last;
+            for (size_t n = n0; n < n1; ++n) {
+                const int y = yOf(channel[c][n]);
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+                last = y;
+            }
+            vline(out, x, lo, hi, colour[c]);
+        }
+    }
+}
+
 } // namespace
 
 void drawAudioScope(const Layout &l, Plane *out)
@@ -495,11 +668,7 @@ void drawAudioScope(const Layout &l, Plane *out)
         drawHistogramScope(l, W, H, longLeft.data(), longRight.data(), out);
         break;
     default:
-        for (int x = 0; x < W; ++x) {
-            const size_t n = size_t(x) * kScopeSamples / size_t(W);
-            plot(out, x, int(H / 2 - left[n] * H / 2), kTrace);
-            plot(out, x, int(H / 2 - right[n] * H / 2), kSecondTrace);
-        }
+        drawWave(W, H, left, right, out);
         break;
     }
 }
@@ -543,7 +712,9 @@ ScopeGrid audioScopeGrid(const Layout &l)
             g.labels.push_back({text, {int(L) + 2, int(y) - 14, int(L) + 30, int(y)}});
         }
         if (o.showResolution)
-            g.labels.push_back({spectrumResolution(o), {int(R) - 60, int(B) + 2, int(R), int(B) + 16}});
+            // Top right inside the plot: the row below belongs to the
+            // frequency labels.
+            g.labels.push_back({spectrumResolution(o), {int(R) - 62, int(T) + 2, int(R) - 2, int(T) + 16}});
         break;
     }
     case DT_AUDIO_VECTOR:
@@ -600,10 +771,18 @@ ScopeGrid audioScopeGrid(const Layout &l)
         below("0", cx);
         below("+1", R - 8);
         break;
-    default:
+    default: {
+        // The wave: a centre line per channel's band and the seam between.
+        const int H = std::max(1, l.rectB - l.rectT);
         g.lines.push_back({L, cy, R, cy});
-        below("0", L + 8);
+        static const char *const kNames[2] = {"L", "R"};
+        for (int c = 0; c < 2; ++c) {
+            const double top = T + waveBandTop(H, c), centre = top + waveBandHalf(H);
+            g.lines.push_back({L, centre, R, centre});
+            g.labels.push_back({kNames[c], {int(L) + 2, int(top) + 2, int(L) + 18, int(top) + 16}});
+        }
         break;
+    }
     }
     return g;
 }

@@ -22,9 +22,11 @@ struct MeterBar {
 
 struct MeterGeometry {
     double T = 0, B = 0, L = 0, R = 0; // bar area in panel pixels
-    double topDb = 0, spanDb = 60;     // dBFS at the top, dB from top to bottom
-    double cautionDb = -18;            // yellow above (0 VU on the VU scales)
+    double topDb = 0, spanDb = 60;     // dBFS (LUFS) at the top, dB (LU) from top to bottom
+    double cautionDb = -18;            // yellow above (0 VU on the VU scales; the loudness target)
     bool loudness = false;
+    double markStep = 0;               // loudness: LU between scale marks
+    int textScale = 1;                 // loudness: the figures' type size
     MeterOptions options;
     std::vector<MeterBar> bars;
 
@@ -37,9 +39,14 @@ struct MeterGeometry {
 MeterGeometry meterGeometry(const Layout &l);
 
 struct MeterMark {
-    double db; // dBFS, or LU below zero on the loudness meters
+    double db; // dBFS, or LUFS on the loudness meters
     std::string text;
+    // How far the label stands below its mark (negative: above), so that
+    // marks closer than a label's height keep every label apart.
+    double labelDy = 0;
 };
+// The height a scale label needs (the graticule's 12-pixel type).
+constexpr double kMeterLabelRoom = 16;
 std::vector<MeterMark> meterMarks(const MeterGeometry &g);
 
 

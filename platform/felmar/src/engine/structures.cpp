@@ -19,7 +19,7 @@ bool isPicture(int32_t type)
 bool isAudioScope(int32_t type)
 {
     return type == DT_AUDIO_SPECTRUM || type == DT_AUDIO_VECTOR || type == DT_AUDIO_PHASE ||
-           type == DT_AUDIO_HISTOGRAM || type == DT_AUDIO_WAVE;
+           type == DT_AUDIO_HISTOGRAM || type == DT_AUDIO_WAVE || type == DT_AUDIO_SCOPE_2;
 }
 
 bool isAudioMeter(int32_t type)
@@ -439,7 +439,7 @@ std::vector<uint8_t> audMeterStructure(const Layout &l)
         const double y = g.yExact(m.db);
         w.realLine(24 + 32 * size_t(n), g.L - 6, y, g.R, y);
         w.text(49204 + 13 * size_t(labels), m.text, 13);
-        w.realBox(68344 + 32 * size_t(labels), 2, y - 7, g.L - 8, y + 7);
+        w.realBox(68344 + 32 * size_t(labels), 2, y + m.labelDy - 7, g.L - 8, y + m.labelDy + 7);
         ++n;
         ++labels;
     }

@@ -1,0 +1,341 @@
+// The loudness meters' display and the audio wave of the board: loudness
+// range and true peak against FFmpeg's ebur128 on files FFmpeg makes here,
+// the display against the readings the meter panel gets for the same
+// sound played as the board's file input, and the wave against its samples.
+#include "audio/audiofeed.h"
+#include "audiodump.h"
+#include "engine/audioimages.h"
+#include "engine/otherimages.h"
+#include "engine/structures.h"
+#include "felmar_files.h"
+
+#include <felmar_sim.h>
+#include <mcblock.h>
+#include <pontel_sim.h>
+#include <zivereraz.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace felmar;
+using namespace felmartest;
+
+namespace {
+
+const char *const kMetersKey = "HKX\\Advanced\\AudioMeters";
+
+class OnFreshBoard : public testing::Test {
+protected:
+    void SetUp() override { felmarSimReset(); }
+    void TearDown() override
+    {
+        kvCFGDeleteValue(KVCFG_SHARED, "HKX\\Advanced", "AudioMeters");
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, 1);
+        felmarSimReset();
+    }
+};
+
+void storeMeter(unsigned n, const char *format, const char *mode)
+{
+    const std::string f = "LoudnessMeterFormat" + std::to_string(n), m = "LoudnessMeterMode" + std::to_string(n);
+    kvCFGValueString(KVCFG_SHARED, kMetersKey, f.c_str(), const_cast<char *>(format), nullptr, KVCFG_WRITE);
+    kvCFGValueString(KVCFG_SHARED, kMetersKey, m.c_str(), const_cast<char *>(mode), nullptr, KVCFG_WRITE);
+}
+
+// FFmpeg makes a stereo file of `seconds` from an aevalsrc expression.
+std::string makeStereo(const std::string &name, const std::string &expr, double seconds)
+{
+    const std::string path = testFolder() + "/" + name;
+    std::string escaped; // commas inside a filter's option
+    for (char ch : expr)
+        escaped += ch == ',' ? std::string("\\,") : std::string(1, ch);
+    EXPECT_TRUE(ffmpeg("-f lavfi -i \"aevalsrc=" + escaped + "|" + escaped + ":s=48000:d=" + std::to_string(seconds) +
+                       "\" -c:a pcm_s24le \"" + path + "\""));
+    return path;
+}
+
+// ebur128's figures at the end of a file: the metadata of its last 100 ms.
+std::map<std::string, double> ebur128(const std::string &path)
+{
+    const std::string cmd = "ffmpeg -nostdin -nostats -v error -i '" + path +
+                            "' -af 'asetnsamples=n=4800,ebur128=metadata=1:peak=true,ametadata=mode=print:file=-' "
+                            "-f null - 2>/dev/null";
+    std::map<std::string, double> last;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return last;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        const char *eq = std::strchr(line, '=');
+        if (std::strncmp(line, "lavfi.r128.", 11) == 0 && eq)
+            last[std::string(line + 11, size_t(eq - (line + 11)))] = std::atof(eq + 1);
+    }
+    pclose(p);
+    return last;
+}
+
+// The dump's last line: each meter's figure `key` (null: not a number).
+double dumped(const std::string &line, const std::string &key, unsigned meter)
+{
+    size_t at = line.find("\"" + key + "\":[");
+    if (at == std::string::npos)
+        return NAN;
+    at += key.size() + 4;
+    for (unsigned m = 0; m < meter; ++m)
+        at = line.find(',', at) + 1;
+    if (line.compare(at, 4, "null") == 0)
+        return NAN;
+    return std::atof(line.c_str() + at);
+}
+
+// Plays `frames` frames of the input, letting the engine take each.
+void play(uint32_t frames)
+{
+    for (uint32_t i = 0; i < frames; ++i) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+    }
+}
+
+std::string lastDumpLine(const std::string &path)
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    EXPECT_EQ(runAudioDump(("file:" + path).c_str(), 0, out), 0);
+    std::fclose(out);
+    const std::string all(text, size);
+    std::free(text);
+    const size_t at = all.rfind("{\"t\"");
+    return at == std::string::npos ? std::string() : all.substr(at);
+}
+
+} // namespace
+
+// A tone 10 LU down after 5 s (a range of 10 LU), two tones rising in level
+// (a wider range), a 12 kHz tone whose samples miss its crests by 3 dB (the
+// true peak lies between them) and a near-full-scale 997 Hz tone.
+TEST(LoudnessFigures, RangeAndTruePeakAgreeWithEbur128WithinATenthOfALu)
+{
+    storeMeter(1, "stereo1", "integrated");
+    const struct {
+        const char *name, *expr;
+        double seconds;
+    } cases[] = {
+        {"step.wav", "0.2*sin(2*PI*1000*t)*if(lt(t,5),1,0.316228)", 10},
+        {"ramp.wav", "0.05*pow(10,t/8)*(sin(2*PI*440*t)+0.5*sin(2*PI*3100*t+1))", 12},
+        {"crest.wav", "0.5*sin(2*PI*12000*t+PI/4)*min(1,t*10)", 4},
+        {"loud.wav", "0.95*sin(2*PI*997*t+0.3)", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = makeStereo(c.name, c.expr, c.seconds);
+        const std::map<std::string, double> ref = ebur128(path);
+        ASSERT_TRUE(ref.count("LRA") && ref.count("true_peaks_ch0") && ref.count("I")) << "no ebur128 figures";
+        const std::string line = lastDumpLine(path);
+        ASSERT_FALSE(line.empty());
+        const double truePeakRef = 20 * std::log10(std::max(ref.at("true_peaks_ch0"), ref.at("true_peaks_ch1")));
+        EXPECT_NEAR(dumped(line, "range", 0), ref.at("LRA"), 0.1);
+        EXPECT_NEAR(dumped(line, "true_peak", 0), truePeakRef, 0.1);
+        // The meter's reading (integrated, the panel's bar) with them.
+        EXPECT_NEAR(-dumped(line, "loudness", 0) / 100.0, ref.at("I"), 0.1);
+        // Meters without a format have none of the figures.
+        EXPECT_TRUE(std::isnan(dumped(line, "range", 1)));
+        EXPECT_TRUE(std::isnan(dumped(line, "true_peak", 1)));
+    }
+}
+
+// The sound played as the board's file input: the display's bar of each
+// meter's mode ends where the reading the meter panel asks for puts it, the
+// other two bars of the meter are dimmer, and each set-up meter prints its
+// five figures; meters without a format stay black.
+TEST_F(OnFreshBoard, LoudnessDisplayShowsTheReadingsTheMeterPanelGets)
+{
+    const std::string path =
+        makeStereo("programme.wav", "0.3*sin(2*PI*1000*t)*if(lt(t,2),1,0.3)+0.1*sin(2*PI*12000*t+PI/4)", 8);
+    storeMeter(1, "stereo1", "momentary");
+    storeMeter(2, "stereo1", "short-term");
+    storeMeter(3, "stereo1", "integrated");
+    const std::string input = "file:" + path;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    felmarSimReset();
+    pontelSimSetTime(1000);
+    uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+    ASSERT_NE(handle, 0u);
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide axis" : "narrow axis");
+        // The loudness scale as the main window sets it; integration starts
+        // anew with it.
+        MEDIACMD scale = mediaCmdSet(MCV_AUDIO_SCALE, 1, MCMD_MASK_VALUES);
+        scale.value2 = 3;
+        scale.value3 = wide ? 1 : 0;
+        avSetMode(&handle, &scale);
+        play(200);
+        for (const auto &[W, H] : {std::pair{640, 360}, std::pair{427, 240}, std::pair{960, 540}}) {
+            const Layout l = layoutFor(DT_LOUDNESS_METERS, 0, W, H, 1920, 1080);
+            Plane p;
+            drawAudioMeters(l, &p);
+            ASSERT_EQ(p.width, W);
+            const MeterGeometry g = meterGeometry(l);
+            EXPECT_DOUBLE_EQ(g.topDb, wide ? -5 : -14);
+            EXPECT_DOUBLE_EQ(g.spanDb, wide ? 54 : 27);
+            auto at = [&](int x, int y) { return p.bgraData()[size_t(y) * size_t(W) + size_t(x)] & 0xFFFFFF; };
+            for (int m = 0; m < 8; ++m) {
+                MEDIACMD q = mediaCmdGet(MCV_AUDIO_LEVELS, MCMD_VALID_VALUECMD | MCMD_VALID_EXTRA1 | MCMD_VALID_INDEX |
+                                                               MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
+                q.extra1 = m;
+                q.extra3 = 3;
+                q.index = 0;
+                q.value = q.value2 = q.value3 = 0;
+                ASSERT_GT(avSetMode(&handle, &q), 0);
+                const int reading = q.value & 0xFFFF;
+                const MeterBar &bar = g.bars[size_t(m)];
+                const int width = bar.x1 - bar.x0, gap = width >= 12 ? 2 : 0, w = (width - 2 * gap) / 3;
+                // Lit pixels of the meter's column: bars and figures.
+                size_t lit = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = bar.x0; x < bar.x1; ++x)
+                        lit += at(x, y) != 0;
+                if (m >= 3) {
+                    EXPECT_EQ(reading, 0xFFFF) << "meter " << m + 1;
+                    EXPECT_EQ(lit, 0u) << "meter " << m + 1;
+                    continue;
+                }
+                ASSERT_NE(reading, 0xFFFF) << "meter " << m + 1;
+                const int top = g.y(-reading / 100.0);
+                for (int k = 0; k < 3; ++k) {
+                    const int x = bar.x0 + k * (w + gap) + w / 2;
+                    int first = -1;
+                    for (int y = 0; y < int(g.B) && first < 0; ++y)
+                        if (at(x, y))
+                            first = y;
+                    if (k == m) {
+                        EXPECT_NEAR(first, top, 1) << "meter " << m + 1 << " reads " << reading;
+                        EXPECT_GT(at(x, int(g.B) - 1) & 0xFF00, 0xC000u) << "the mode's bar is bright";
+                    } else {
+                        ASSERT_GE(first, 0) << "meter " << m + 1 << " bar " << k;
+                        EXPECT_LT(at(x, int(g.B) - 1) & 0xFF00, 0x8000u) << "the other bars are dimmed";
+                    }
+                }
+                // Five rows of figures below the bars.
+                size_t text = 0;
+                for (int y = int(g.B) + 16; y < H; ++y)
+                    for (int x = bar.x0; x < bar.x1; ++x)
+                        text += at(x, y) != 0;
+                EXPECT_GT(text, 5 * 20u) << "meter " << m + 1;
+            }
+            // The structure's scale: the target and both ends of the axis, and
+            // the meters' numbers under the bars.
+            const std::vector<uint8_t> s = buildStructure(l, 0);
+            const DecodedStructure d = decodeStructure(DT_LOUDNESS_METERS, 0, s.data(), s.size());
+            std::vector<std::string> texts;
+            for (const StructureLabel &label : d.labels)
+                texts.push_back(label.text);
+            for (const char *needed : {"-23", wide ? "-5" : "-14", wide ? "-59" : "-41", "1", "8"})
+                EXPECT_NE(std::find(texts.begin(), texts.end(), needed), texts.end()) << needed << " at " << W << "x" << H;
+        }
+    }
+    avClose(&handle);
+}
+
+TEST_F(OnFreshBoard, LoudnessDisplayWithoutAMeterSaysSo)
+{
+    const Layout l = layoutFor(DT_LOUDNESS_METERS, 0, 640, 360, 1920, 1080);
+    Plane p;
+    drawAudioMeters(l, &p);
+    size_t lit = 0;
+    for (size_t i = 0; i < size_t(p.width) * size_t(p.height); ++i)
+        lit += (p.bgraData()[i] & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 100u) << "a notice, not a black panel";
+}
+
+// A sine on each channel of the pair: each channel's trace runs through its
+// own band without a gap from column to column and passes through the
+// sample each column starts with; type 0x20000 draws the same display.
+TEST_F(OnFreshBoard, AudioWaveIsAContinuousTracePerChannel)
+{
+    constexpr size_t kFrames = 4800;
+    std::vector<int32_t> s(kFrames * 2);
+    const double pi = std::acos(-1.0);
+    for (size_t i = 0; i < kFrames; ++i) {
+        s[2 * i] = int32_t(0.8 * 2147483647.0 * std::sin(2 * pi * 1000 * double(i) / 48000));
+        s[2 * i + 1] = int32_t(0.4 * 2147483647.0 * std::sin(2 * pi * 250 * double(i) / 48000 + 1));
+    }
+    felmarSimPushAudio(s.data(), kFrames, 2);
+    float left[2048], right[2048];
+    audio::recentPair(left, right, 2048);
+    for (const auto &[W, H] : {std::pair{640, 300}, std::pair{3000, 400}, std::pair{300, 160}}) {
+        const Layout l = layoutFor(DT_AUDIO_WAVE, 0, W + 16, H + 28, 1920, 1080);
+        Plane wave, other;
+        drawAudioScope(l, &wave);
+        drawAudioScope(layoutFor(DT_AUDIO_SCOPE_2, 0, W + 16, H + 28, 1920, 1080), &other);
+        ASSERT_EQ(wave.width, W);
+        ASSERT_EQ(wave.height, H);
+        EXPECT_TRUE(wave.data == other.data) << "type 0x20000 is the audio wave";
+        const float *channel[2] = {left, right};
+        for (int c = 0; c < 2; ++c) {
+            const int band0 = c * H / 2, band1 = (c + 1) * H / 2;
+            const double centre = c * H / 2.0 + H / 4.0, half = H / 4.0 - 1;
+            int lastLo = -1, lastHi = -1;
+            for (int x = 0; x < W; ++x) {
+                int lo = -1, hi = -1;
+                for (int y = band0; y < band1; ++y)
+                    if (wave.bgraData()[size_t(y) * size_t(W) + size_t(x)] & 0xFFFFFF) {
+                        lo = lo < 0 ? y : lo;
+                        hi = y;
+                    }
+                ASSERT_GE(lo, 0) << "channel " << c << " column " << x << " at " << W << "x" << H;
+                const size_t n = size_t(x) * 2048 / size_t(W);
+                const int y = int(std::lround(centre - channel[c][n] * half));
+                EXPECT_TRUE(y >= lo && y <= hi) << "channel " << c << " column " << x << ": " << y << " not in " << lo
+                                                << ".." << hi;
+                if (x > 0)
+                    EXPECT_TRUE(lo <= lastHi + 1 && hi >= lastLo - 1) << "gap at column " << x;
+                lastLo = lo;
+                lastHi = hi;
+            }
+        }
+        const std::vector<uint8_t> st = buildStructure(l, 0);
+        const DecodedStructure d = decodeStructure(DT_AUDIO_WAVE, 0, st.data(), st.size());
+        ASSERT_EQ(d.labels.size(), 2u);
+        EXPECT_EQ(d.labels[0].text, "L");
+        EXPECT_EQ(d.labels[1].text, "R");
+    }
+}
+
+// The spectrum's labels at the option panel's first-start options (1024
+// points, linear amplitude and frequency, resolution shown) and the others:
+// the bin width is shown and no label box lies over another.
+TEST(SpectrumLabels, NoLabelOverAnother)
+{
+    const uint32_t words[] = {0x13011000, 0x0, 0x24012000, 0x14211000, 0x21012000, 0x11011000};
+    const char *resolution[] = {"46.88Hz", "46.88Hz", "23.44Hz", "23.44Hz", "187.5Hz", "187.5Hz"};
+    for (size_t i = 0; i < std::size(words); ++i) {
+        const uint32_t flags = words[i] | 0x10000;
+        for (const auto &[W, H] : {std::pair{640, 360}, std::pair{427, 240}, std::pair{320, 200}, std::pair{1280, 720}}) {
+            const Layout l = layoutFor(DT_AUDIO_SPECTRUM, flags, W, H, 1920, 1080);
+            const std::vector<uint8_t> st = buildStructure(l, 0);
+            const DecodedStructure d = decodeStructure(DT_AUDIO_SPECTRUM, flags, st.data(), st.size());
+            bool shown = false;
+            for (size_t a = 0; a < d.labels.size(); ++a) {
+                shown |= d.labels[a].text == resolution[i];
+                const int *p = d.labels[a].box;
+                for (size_t b = a + 1; b < d.labels.size(); ++b) {
+                    const int *q = d.labels[b].box;
+                    EXPECT_FALSE(p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3])
+                        << d.labels[a].text << " over " << d.labels[b].text << " at " << W << "x" << H << " flags "
+                        << std::hex << flags;
+                }
+            }
+            EXPECT_TRUE(shown) << resolution[i] << " at " << W << "x" << H;
+        }
+    }
+}
