@@ -25,10 +25,13 @@
 // thread per video frame (median and 99th percentile) and each scope's
 // median share; then the loudness meters' display and the audio wave.
 #include "audio/audiofeed.h"
+#include "engine/beam.h"
 #include "engine/engine.h"
+#include "engine/gamutbars.h"
 #include "engine/monitormodes.h"
 #include "engine/otherimages.h"
 #include "input/testsignal.h"
+#include "engine/plots.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
 #include "input/filesource.h"
@@ -278,6 +281,88 @@ void monitorModes(const std::string &path, int frames)
     std::fflush(stdout);
 }
 
+// The plot family, the bar gamut and the inverted chromaticity diagram
+// beside the vectorscope, each at the panel size as the engine computes it
+// (the trace, then the beam of its intensity planes), over the file's
+// first frames on all cores.
+void plotTypes(const std::string &path, int frames)
+{
+    auto source = FileSource::open(path, kW, kH);
+    if (!source)
+        return;
+    ThreadPool pool;
+    ScopeScratch scratch;
+    std::vector<uint16_t> beamScratch;
+    const struct {
+        const char *name;
+        int32_t type;
+        uint32_t flags;
+    } kinds[] = {{"vector (reference)", DT_VECTOR, 0},   {"YCbCr vector", DT_YCBCR_VECTOR, 0},
+                 {"channel plot", DT_CHANNEL_PLOT, 0},  {"Y/C peak", DT_YC_PEAK, 0},
+                 {"luma peak", DT_LUMA_PEAK, 0},        {"6 bar gamut", DT_BAR_GAMUT, 0},
+                 {"chromaticity inverted", DT_CHROMATICITY, DF_CHROMA_INVERT}};
+    std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame:", kPanelW,
+                kPanelH, frames, kW, kH, pool.size());
+    for (const auto &k : kinds) {
+        const Layout l = layoutFor(k.type, k.flags, kPanelW, kPanelH, kW, kH);
+        const int W = l.answerW, H = l.answerH;
+        std::vector<Plane> planes(2);
+        std::vector<double> ms;
+        for (int i = 0; i < frames; ++i) {
+            const FramePtr f = source->frameAt(i / 60.0);
+            ScopeSource src = ScopeSource::whole(*f);
+            src.matrix = Matrix::Bt709;
+            src.type = k.type;
+            src.flags = k.flags;
+            const auto t0 = std::chrono::steady_clock::now();
+            switch (k.type) {
+            case DT_VECTOR:
+                planes.resize(1);
+                planes[0].resize(l.vectorSize, l.vectorSize, true);
+                drawVector(src, pool, scratch, &planes[0]);
+                break;
+            case DT_YCBCR_VECTOR:
+                planes.resize(2);
+                planes[0].resize(W, H / 2, true);
+                planes[1].resize(W, H / 2, true);
+                drawYcbcrPlot(src, pool, scratch, &planes[1], &planes[0]);
+                break;
+            case DT_CHANNEL_PLOT:
+                drawChannelPlot(src, l, pool, W, H, &planes);
+                break;
+            case DT_YC_PEAK:
+            case DT_LUMA_PEAK:
+                planes.resize(1);
+                planes[0].resize(W, k.type == DT_YC_PEAK ? 2 * H : H, k.type == DT_YC_PEAK);
+                drawPeak(src, pool, scratch, k.type == DT_YC_PEAK, &planes[0]);
+                break;
+            case DT_BAR_GAMUT: {
+                double share[kGamutBars];
+                gamutShares(src, pool, scratch, share);
+                planes.resize(1);
+                drawGamutBars(share, W, H, &planes[0]);
+                break;
+            }
+            default: {
+                planes.resize(1);
+                drawChromaticity(src, pool, scratch, &planes[0], diagramSpot(l));
+                break;
+            }
+            }
+            if (isTrace(k.type))
+                for (Plane &p : planes) {
+                    int sw, sh;
+                    beamSpot(l, int(planes.size()), p, &sw, &sh);
+                    spreadBeam(&p, sw, sh, pool, &beamScratch);
+                }
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::printf("%s %s %.2f / %.2f", &k == kinds ? "" : ",", k.name, percentile(ms, 0.5), percentile(ms, 0.99));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 void memory(const std::string &path, int minutes)
 {
     pontelSimSetTime(1000);
@@ -494,6 +579,7 @@ int main(int argc, char **argv)
     speed(argv[1], false, frames);
     speed(argv[1], true, frames);
     monitorModes(argv[1], frames);
+    plotTypes(argv[1], frames);
     if (minutes > 0)
         memory(argv[1], minutes);
     return 0;

@@ -422,12 +422,16 @@ TEST(FelmarScopes, AColumnOfMoreSamplesThanSixteenBitsHoldStaysAtItsIntensity)
 TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)
 {
     Frame f = solidFrame(10, 10, 940, 512, 512);
-    std::fill_n(f.cr.begin(), 5 * 5, 1023); // red beyond 100 % in a quarter of the pixels
+    std::fill_n(f.cr.begin(), 5 * 5, 1023); // red beyond 100 % in the first five rows
+    std::fill_n(f.y.begin() + 50, 10, 0);   // and a line below black in all three
     ScopeScratch scratch;
-    double share[3];
+    double share[6];
     gamutShares(ScopeSource::whole(f), pool(), scratch, share);
-    EXPECT_NEAR(share[0], 0.5, 1e-9); // half of the rows' left halves: 5 rows x 10 pixels
-    EXPECT_NEAR(share[2], 0.0, 1e-9);
+    // Red above range in the first five rows (green and blue stay in range
+    // at white's luma); all three below range in the sixth row.
+    const double expected[6] = {0.5, 0.1, 0, 0.1, 0, 0.1};
+    for (int b = 0; b < 6; ++b)
+        EXPECT_NEAR(share[b], expected[b], 1e-9) << b;
 }
 
 TEST(FelmarStructures, WaveformLabelsSitAtTheirCodes)

@@ -853,3 +853,52 @@ TEST(FfmpegOptions, ScopedumpTakesTheFlagsWord)
 }
 
 } // namespace
+
+namespace {
+
+// FFmpeg's share of pixels outside the broadcast range (signalstats BRNG)
+// of a frame FFmpeg writes.
+double ffmpegBrng(const std::string &dir, const std::string &nut)
+{
+    const std::string out = dir + "/brng.txt";
+    EXPECT_TRUE(ffmpeg("-i \"" + nut + "\" -vf \"signalstats=stat=brng,metadata=print:file='" + out +
+                       "'\" -f null -"));
+    const std::vector<uint8_t> bytes = readBytes(out);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string key = "lavfi.signalstats.BRNG=";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + key.size());
+}
+
+} // namespace
+
+TEST(FfmpegGamut, GamutBarsAgreeWithSignalstatsOnIllegalColours)
+{
+    // testsrc2 (legal colours) with three illegal blocks: super white and
+    // sub black at neutral chroma, and a dark colour whose Cb and Cr lie
+    // beyond their range (red and blue above 100 %, green below 0). Each
+    // block puts all three of R', G', B' out of range, so each channel's
+    // two bars add up to the share FFmpeg finds outside the broadcast range.
+    const std::string dir = testFolder();
+    const std::string a = "lt(X,W/4)*lt(Y,H/3)", b = "gt(X,3*W/4)*gt(Y,2*H/3)", c = "lt(X,W/4)*gt(Y,2*H/3)";
+    const std::string geq = "geq=lum='if(" + a + ",1000,if(" + b + ",16,if(" + c + ",200,lum(X,Y))))':cb='if(" + a +
+                            "+" + b + ",512,if(" + c + ",1000,cb(X,Y)))':cr='if(" + a + "+" + b + ",512,if(" + c +
+                            ",1020,cr(X,Y)))'";
+    const std::string nut = dir + "/illegal.nut";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=1920x1080 -frames:v 1 -vf \"scale=out_color_matrix=bt709:out_range=tv,"
+                       "format=yuv422p10le," + geq + "\" -colorspace bt709 -c:v rawvideo \"" + nut + "\""));
+    const double brng = ffmpegBrng(dir, nut);
+    ASSERT_GT(brng, 0.2) << "FFmpeg finds the three blocks (a quarter of the frame)";
+    const Frame f = loadMade(Made{nut, ""}, false);
+    ScopeScratch scratch;
+    double share[6];
+    gamutShares(ScopeSource::whole(f), pool(), scratch, share);
+    const char *names[3] = {"R", "G", "B"};
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(share[2 * ch] + share[2 * ch + 1], brng, 0.02) << names[ch];
+    // Above: the super white and the coloured block (red, blue); below: the
+    // sub black (and green of the coloured block).
+    EXPECT_NEAR(share[0], share[4], 0.01);
+    EXPECT_NEAR(share[1], brng / 3, 0.02);
+    EXPECT_NEAR(share[3], 2 * brng / 3, 0.02);
+}

@@ -183,18 +183,6 @@ TEST(VectorOptions, ConnectLowPassEightBitAndColour)
     }
 }
 
-TEST(VectorOptions, YCbCrVectorShowsTheChosenMarks)
-{
-    for (bool hundred : {true, false}) {
-        const uint32_t flags = hundred ? DF_MARKS75_OFF : DF_MARKS100_OFF;
-        const Layout l = layoutFor(DT_YCBCR_VECTOR, flags, 640, 360, 1920, 1080);
-        const std::vector<uint8_t> bytes = buildStructure(l, 0);
-        const DecodedStructure d = decodeStructure(DT_YCBCR_VECTOR, flags, bytes.data(), bytes.size());
-        EXPECT_EQ(d.targets100.size(), hundred ? 6u : 0u);
-        EXPECT_EQ(d.targets75.size(), hundred ? 0u : 6u);
-    }
-}
-
 TEST(HistogramOptions, OverlapTargetsEightBitAndSpectra)
 {
     // Overlap: one band, the graticule's passes on top of each other.

@@ -1,6 +1,7 @@
 #include "engine/beam.h"
 
 #include "engine/scopeoptions.h"
+#include "engine/scopes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +30,14 @@ bool isTrace(int32_t t)
 
 bool hasIntensityPlanes(int32_t t, uint32_t flags)
 {
-    if ((t == DT_VECTOR || t == DT_YCBCR_VECTOR) && (flags & DF_COLOR))
+    if (t == DT_VECTOR && (flags & DF_COLOR))
+        return false;
+    // Coloured plots: the channel plot's levels, the luma peak's illegal parts.
+    if (t == DT_CHANNEL_PLOT || t == DT_LUMA_PEAK)
         return false;
     if (isOptionWaveform(t) && showsIllegal(flags))
         return false;
-    return isTrace(t) || t == DT_BAR_GAMUT;
+    return isTrace(t);
 }
 
 void beamSpot(const Layout &l, int count, const Plane &plane, int *spotW, int *spotH)
@@ -45,6 +49,15 @@ void beamSpot(const Layout &l, int count, const Plane &plane, int *spotW, int *s
         screenH /= count;
     *spotW = spotFor(plane.width, screenW);
     *spotH = spotFor(plane.height, screenH);
+}
+
+int diagramSpot(const Layout &l)
+{
+    Plane diagram;
+    diagram.width = diagram.height = kCieSize;
+    int spot, unused;
+    beamSpot(l, 1, diagram, &spot, &unused);
+    return spot;
 }
 
 void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch)

@@ -25,6 +25,8 @@ bool hasIntensityPlanes(int32_t type, uint32_t flags);
 constexpr int kBeamPixels = 3;
 constexpr int kMaxBeamSamples = 15;
 void beamSpot(const Layout &layout, int count, const Plane &plane, int *spotW, int *spotH);
+// The spot of the chromaticity diagram's plane (square) in its panel.
+int diagramSpot(const Layout &layout);
 
 // Each sample of an intensity plane becomes the brightest sample within
 // the spot around it. `scratch` is reused between calls.

@@ -1,7 +1,9 @@
 #include "engine.h"
 
 #include "engine/beam.h"
+#include "engine/gamutbars.h"
 #include "engine/otherimages.h"
+#include "engine/plots.h"
 #include "engine/scopeoptions.h"
 
 #include <pthread.h>
@@ -624,9 +626,8 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
     bool traces = true;
     switch (l.type) {
     case DT_VECTOR:
-    case DT_LUMA_Q_VECTOR:
-    case DT_YCBCR_VECTOR: {
-        auto &ps = planes(l.type == DT_YCBCR_VECTOR ? 2 : 1);
+    case DT_LUMA_Q_VECTOR: {
+        auto &ps = planes(1);
         for (Plane &p : ps) {
             // The colour trace makes a BGRA plane of its own.
             if (!(f & DF_COLOR) || l.type == DT_LUMA_Q_VECTOR)
@@ -693,19 +694,25 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
         }
         break;
     }
+    case DT_YCBCR_VECTOR: {
+        // Two stacked planes share the trace's height.
+        auto &ps = planes(2);
+        intensity(ps[0], W, H / 2, kGreen);
+        intensity(ps[1], W, H / 2, kGreen);
+        drawYcbcrPlot(src, m_pool, m_scratch, &ps[1], &ps[0]);
+        break;
+    }
     case DT_CHANNEL_PLOT:
+        drawChannelPlot(src, l, m_pool, W, H, &out->planes);
+        break;
     case DT_YC_PEAK:
     case DT_LUMA_PEAK: {
-        const bool twoPlanes = l.type == DT_CHANNEL_PLOT && !(f & DF_ONLY_LUMA);
-        auto &ps = planes(twoPlanes ? 2 : 1);
-        const int h = l.type == DT_YC_PEAK ? 2 * H : H;
-        intensity(ps[0], W, h, kGreen);
-        drawWaveform(src, m_pool, Component::Y, &ps[0]);
-        if (twoPlanes) {
-            static const Component kRgb[3] = {Component::R, Component::G, Component::B};
-            intensity(ps[1], W, H, kWhite);
-            drawOverlayWaveform(src, m_pool, kRgb, 3, &ps[1]);
-        }
+        auto &ps = planes(1);
+        if (l.type == DT_YC_PEAK)
+            intensity(ps[0], W, 2 * H, kGreen);
+        else if (ps[0].width != W || ps[0].height != H || ps[0].r16)
+            ps[0].resize(W, H, false);
+        drawPeak(src, m_pool, m_scratch, l.type == DT_YC_PEAK, &ps[0]);
         break;
     }
     case DT_HISTOGRAM: {
@@ -720,15 +727,13 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
     }
     case DT_CHROMATICITY: {
         auto &ps = planes(1);
-        drawChromaticity(src, m_pool, m_scratch, &ps[0]);
+        drawChromaticity(src, m_pool, m_scratch, &ps[0], diagramSpot(l));
         break;
     }
     case DT_BAR_GAMUT: {
-        double share[3];
+        double share[kGamutBars];
         gamutShares(src, m_pool, m_scratch, share);
-        auto &ps = planes(1);
-        intensity(ps[0], W, H, kWhite);
-        drawGamut(share, &ps[0]);
+        drawGamutBars(share, W, H, &planes(1)[0]);
         break;
     }
     default: {

@@ -95,10 +95,12 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
 // CIE 1931 xy of linear light into a 1024 x 1024 BGRA plane.
 constexpr int kCieSize = 1024;
 constexpr double kCieXRange = 0.8, kCieYRange = 0.9;
-void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out);
+// `spot`: the trace's spot in plane pixels (the light display's points
+// are widened to it; see beamSpot).
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot = 1);
 
-// Share of the active pixels whose R, G, B lie outside 0..100 %.
-void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[3]);
-void drawGamut(const double share[3], Plane *out);
+// Shares of the active pixels whose R', G', B' lie above 100 % and below
+// 0 %: R above, R below, G above, G below, B above, B below.
+void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[6]);
 
 } // namespace felmar

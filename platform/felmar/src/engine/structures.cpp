@@ -2,6 +2,8 @@
 
 #include "engine/scopeoptions.h"
 #include "engine/audioimages.h"
+#include "engine/gamutbars.h"
+#include "engine/plots.h"
 #include "engine/scopes.h"
 #include "input/testsignal.h"
 
@@ -37,13 +39,12 @@ namespace {
 
 bool isVectorFamily(int32_t t)
 {
-    return t == DT_VECTOR || t == DT_YCBCR_VECTOR || t == DT_LUMA_Q_VECTOR;
+    return t == DT_VECTOR || t == DT_LUMA_Q_VECTOR;
 }
 
 bool isWaveFamily(int32_t t)
 {
-    return t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_CHANNEL_PLOT || t == DT_YC_PEAK ||
-           t == DT_COLOR_CUBE || t == DT_LUMA_PEAK;
+    return t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_COLOR_CUBE || isPlot(t);
 }
 
 // The waveform's trace sits below three stacked passes unless one trace
@@ -51,8 +52,7 @@ bool isWaveFamily(int32_t t)
 bool singleTrace(int32_t t, uint32_t f)
 {
     // Only luma is not an option of the RGB waveform (its bit is part of "show illegal" there).
-    return ((f & DF_ONLY_LUMA) && t != DT_WAVE_RGB) || (f & DF_PARADE) || t == DT_CHANNEL_PLOT || t == DT_YC_PEAK ||
-           t == DT_LUMA_PEAK;
+    return ((f & DF_ONLY_LUMA) && t != DT_WAVE_RGB) || (f & DF_PARADE) || isPlot(t);
 }
 
 constexpr int kLabelMargin = 40;
@@ -91,9 +91,6 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         if (type == DT_VECTOR) {
             l.answerW = 2 * l.vectorSize;
             l.answerH = l.vectorSize;
-        } else if (type == DT_YCBCR_VECTOR) {
-            l.answerW = l.vectorSize;
-            l.answerH = l.vectorSize / 2;
         } else {
             l.answerW = l.answerH = l.vectorSize;
         }
@@ -183,15 +180,6 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// Targets in the order of the graticule: red, magenta, blue, cyan, green, yellow.
-struct Target {
-    const char *label;
-    int bar;      // colour-bar index
-    uint32_t rgb; // 0/1 per channel
-};
-const Target kTargets[6] = {{"R", 5, 0x010000}, {"Mg", 4, 0x010001}, {"B", 6, 0x000001},
-                            {"Cy", 2, 0x000101}, {"G", 3, 0x000100}, {"Yl", 1, 0x010100}};
-
 std::vector<uint8_t> vectorStructure(const Layout &l)
 {
     Writer w(kVectorBytes);
@@ -215,14 +203,11 @@ std::vector<uint8_t> vectorStructure(const Layout &l)
     const double skin = 123 * M_PI / 180;
     w.intLine(720, cx, cy, cx + std::cos(skin) * m / 2, cy - std::sin(skin) * m / 2);
     for (int set = 0; set < 2; ++set) {
-        // The YCbCr vector shows one set: its marks choice hides the other.
-        if (l.type == DT_YCBCR_VECTOR && (l.flags & (set == 0 ? DF_MARKS100_OFF : DF_MARKS75_OFF)))
-            continue;
         const double level = set == 0 ? 1.0 : 0.75;
         const size_t colours = set == 0 ? 752 : 3536, boxes = set == 0 ? 3440 : 6224;
         const double half = set == 0 ? 7 : 5;
         for (int i = 0; i < 6; ++i) {
-            const BarCodes c = barCodes(kTargets[i].bar, level);
+            const BarCodes c = barCodes(kBarTargets[i].bar, level);
             double x, y;
             vectorPosition(c.cb, c.cr, int(m), &x, &y);
             x += l.rectL;
@@ -243,8 +228,8 @@ std::vector<uint8_t> vectorStructure(const Layout &l)
         }
     }
     for (int i = 0; i < 6; ++i) {
-        w.text(6320 + 3 * size_t(i), kTargets[i].label, 3);
-        w.u32(6340 + 4 * size_t(i), kTargets[i].rgb);
+        w.text(6320 + 3 * size_t(i), kBarTargets[i].label, 3);
+        w.u32(6340 + 4 * size_t(i), kBarTargets[i].rgb);
     }
     return w.take();
 }
@@ -289,6 +274,37 @@ std::vector<uint8_t> waveformStructure(const Layout &l)
         w.u32(4920, 1);
     }
     w.byte(16524, 1); // draw the component captions
+    w.i32(16536, l.passStep);
+    return w.take();
+}
+
+// The plot family's structure: its lines as the chroma lines (solid) and
+// the dashed chroma lines, its labels as the first group's chroma column;
+// the header and the reference size place the trace as the waveform's do.
+std::vector<uint8_t> plotStructure(const Layout &l)
+{
+    Writer w(kWaveformBytes);
+    w.box(0, l.rectL, l.rectT, l.rectR, l.rectB);
+    w.f64(32, l.panelW);
+    w.f64(40, l.panelH);
+    const PlotGraticule g = plotGraticule(l);
+    constexpr uint32_t kMost = 50;
+    uint32_t solid = 0, dashed = 0, labels = 0;
+    for (const PlotGraticule::Line &line : g.lines) {
+        uint32_t &n = line.dashed ? dashed : solid;
+        if (n < kMost)
+            w.realLine((line.dashed ? 6528 : 1712) + 32 * size_t(n++), line.x1, line.y1, line.x2, line.y2);
+    }
+    for (const PlotGraticule::Label &label : g.labels) {
+        if (labels == kMost)
+            break;
+        w.text(11508 + 12 * size_t(labels), label.text, 12);
+        w.box(12908 + 16 * size_t(labels), label.box[0], label.box[1], label.box[2], label.box[3]);
+        ++labels;
+    }
+    w.u32(4916, solid);
+    w.u32(8132, dashed);
+    w.u32(13712, labels);
     w.i32(16536, l.passStep);
     return w.take();
 }
@@ -390,23 +406,35 @@ std::vector<uint8_t> cieStructure(const Layout &l)
 std::vector<uint8_t> gamutStructure(const Layout &l)
 {
     Writer w(kBarGamutBytes);
-    const int W = l.panelW, H = l.panelH;
-    w.realLine(24, 0, H - 1, W, H - 1);
-    w.u32(16, 1);
+    const GamutGeometry g = gamutGeometry(l.panelW, l.panelH);
+    const int L = g.left[0] - 8, R = g.right[kGamutBars - 1] + 8;
+    // The scale's axis and its base; a tick and a text per mark.
+    w.realLine(24, L, g.top, L, g.bottom);
+    w.realLine(56, L, g.bottom, R, g.bottom);
+    w.u32(16, 2);
+    int32_t texts = 0;
+    auto text = [&](const std::string &t, int left, int top, int right, int bottom) {
+        w.text(3500 + 6 * size_t(texts), t, 6);
+        w.box(3860 + 16 * size_t(texts), left, top, right, bottom);
+        ++texts;
+    };
     uint32_t ticks = 0;
-    for (int k = 1; k < 10; ++k, ++ticks)
-        w.realLine(416 + 32 * ticks, 0, H - H * k / 10.0, 8, H - H * k / 10.0);
-    w.u32(408, ticks);
-    // The red line marks one percent out of gamut.
-    w.realLine(2344, 0, H - H / 100.0, W, H - H / 100.0);
-    w.i32(2336, 1);
-    static const char *kNames[3] = {"R", "G", "B"};
-    for (int c = 0; c < 3; ++c) {
-        const int left = W * (2 * c + 1) / 7, right = W * (2 * c + 2) / 7;
-        w.text(3500 + 6 * size_t(c), kNames[c], 6);
-        w.box(3860 + 16 * size_t(c), (left + right) / 2 - 6, 4, (left + right) / 2 + 6, 18);
+    for (const GamutMark &m : kGamutMarks) {
+        const double y = g.y(m.share);
+        w.realLine(416 + 32 * size_t(ticks++), L - 5, y, m.share > 0 ? R : L, y);
+        text(m.text, 2, int(y) - 7, L - 6, int(y) + 7);
     }
-    w.i32(3496, 3);
+    w.u32(408, ticks);
+    // The red line: the share above which a channel is out of gamut enough to act.
+    w.realLine(2344, L, g.y(kGamutAlarm), R, g.y(kGamutAlarm));
+    w.i32(2336, 1);
+    // The painter writes a text from its box's left: a box about as wide as
+    // the name centres it under its bar.
+    for (int b = 0; b < kGamutBars; ++b) {
+        const int cx = (g.left[b] + g.right[b]) / 2;
+        text(gamutBarName(b), cx - 9, g.bottom + 3, cx + 11, g.bottom + 19);
+    }
+    w.i32(3496, texts);
     return w.take();
 }
 
@@ -473,6 +501,8 @@ std::vector<uint8_t> buildStructure(const Layout &l, int32_t)
 {
     if (isVectorFamily(l.type))
         return vectorStructure(l);
+    if (isPlot(l.type))
+        return plotStructure(l);
     if (isWaveFamily(l.type))
         return waveformStructure(l);
     switch (l.type) {
@@ -572,7 +602,12 @@ DecodedStructure decodeStructure(int32_t type, uint32_t flags, const uint8_t *da
             d.labels.push_back({text, {box[0], box[1], box[2], box[3]}});
     };
     int box[4];
-    if (isWaveFamily(type)) {
+    if (isPlot(type)) {
+        for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(13712)); ++i) {
+            r.box(12908 + 16 * i, box);
+            add(r.text(11508 + 12 * i, 12), box);
+        }
+    } else if (isWaveFamily(type)) {
         for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(13708)); ++i) {
             r.box(12108 + 16 * i, box);
             add(r.text(10908 + 12 * i, 12), box);

@@ -1,5 +1,7 @@
 #include "scopes.h"
 
+#include "engine/beam.h"
+#include "engine/density.h"
 #include "engine/monitormodes.h"
 #include "engine/scopeoptions.h"
 
@@ -117,21 +119,6 @@ uint32_t bgra(int r, int g, int b)
 {
     return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
-
-// Intensity of a density count: a cell that holds its share of an evenly
-// spread column reaches a quarter of full scale at 50 % intensity; every
-// lit cell shows.
-struct Gain {
-    double g;
-    Gain(double samplesPerColumn, int intensity)
-        : g(65535.0 * 0.25 * 64 / std::max(1.0, samplesPerColumn) * std::max(1, intensity) / 50.0) {}
-    uint16_t operator()(uint32_t count) const
-    {
-        if (!count)
-            return 0;
-        return uint16_t(std::clamp(count * g, 1.0, 65535.0));
-    }
-};
 
 // Source columns [first, last) whose output column lies in [a, b).
 void columnRange(int a, int b, int srcWidth, int outWidth, int *first, int *last)
@@ -735,8 +722,8 @@ const std::vector<uint32_t> &vectorColours(int size, Matrix m)
 void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
 {
     const Frame &f = *src.frame;
-    // The options are the vectorscopes' (2 and 22).
-    const uint32_t flags = src.type == DT_VECTOR || src.type == DT_YCBCR_VECTOR ? src.flags : 0;
+    // The options are the vectorscope's (2).
+    const uint32_t flags = src.type == DT_VECTOR ? src.flags : 0;
     const bool connect = flags & DF_LINES, lowpass = flags & DF_LOWPASS, eight = flags & DF_8BIT_PROCESSING,
                colour = flags & DF_COLOR;
     // The lines' fixed-point steps hold a position of up to 32767 cells.
@@ -1060,7 +1047,7 @@ const std::vector<uint32_t> &locusColours(int grid)
 
 } // namespace
 
-void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot)
 {
     const Frame &f = *src.frame;
     // Every pixel is written below.
@@ -1143,23 +1130,43 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // "Invert" is the light display: a dark trace on white, the diagram's
     // colours (Black off) lightened but keeping their hues.
     const bool invert = options && (src.flags & DF_CHROMA_INVERT);
+    // The intensity of every cell; the light display widens each lit cell
+    // to the spot, since a panel that shows the diagram smaller than its
+    // plane would otherwise let the white around a lone point win.
+    static thread_local Plane cellLevels;
+    static thread_local std::vector<uint16_t> spreadScratch;
+    if (cellLevels.width != kGrid || cellLevels.height != kGrid || !cellLevels.r16)
+        cellLevels.resize(kGrid, kGrid, true);
+    uint16_t *level = cellLevels.r16Data();
+    pool.run(kGrid, [&](unsigned, int a, int b) {
+        for (size_t i = size_t(a) * kGrid; i < size_t(b) * kGrid; ++i) {
+            uint32_t sum = 0;
+            for (const uint32_t *part : counted)
+                sum += part[i];
+            level[i] = gain(sum);
+        }
+    });
+    const int cells = std::max(1, (spot + 1) / 2) | 1;
+    if (invert && cells > 1)
+        spreadBeam(&cellLevels, cells, cells, pool, &spreadScratch);
     pool.run(kGrid, [&](unsigned, int a, int b) {
         for (int gy = a; gy < b; ++gy)
             for (int gx = 0; gx < kGrid; ++gx) {
-                uint32_t sum = 0;
-                for (const uint32_t *part : counted)
-                    sum += part[size_t(gy) * kGrid + gx];
-                const int v = gain(sum) >> 8;
+                const uint16_t lit = level[size_t(gy) * kGrid + gx];
+                const int v = lit >> 8;
                 const uint32_t behind = background ? background[size_t(gy) * kGrid + gx] : 0xFF000000u;
                 uint32_t px;
-                if (sum)
-                    px = invert ? bgra(255 - v, 255 - v, 255 - v) : bgra(v, v, v);
-                else if (!invert)
+                if (lit) {
+                    // On white a faint cell still shows as a grey.
+                    const int dark = std::max(v, 96);
+                    px = invert ? bgra(255 - dark, 255 - dark, 255 - dark) : bgra(v, v, v);
+                } else if (!invert) {
                     px = behind;
-                else if ((behind & 0xFFFFFFu) == 0)
+                } else if ((behind & 0xFFFFFFu) == 0) {
                     px = 0xFFFFFFFFu;
-                else
+                } else {
                     px = behind + 0x00A6A6A6u; // each channel of a locus colour is at most 0x59
+                }
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
                         dst[size_t(2 * gy + dy) * kCieSize + 2 * gx + dx] = px;
@@ -1167,10 +1174,10 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     });
 }
 
-void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[3])
+void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[6])
 {
     const Frame &f = *src.frame;
-    scratch.begin(pool.size(), 3);
+    scratch.begin(pool.size(), 6);
     const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         uint32_t *acc = scratch.counters(worker);
@@ -1179,30 +1186,21 @@ void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch
             for (int x = src.left; x < src.right; ++x) {
                 int32_t v[3];
                 rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &v[0], &v[1], &v[2]);
-                for (int c = 0; c < 3; ++c)
-                    acc[c] += (v[c] < -20 || v[c] > 4096 + 20) ? 1u : 0u; // beyond half a percent
+                // Beyond half a percent: rounding of legal colours stays in.
+                for (int c = 0; c < 3; ++c) {
+                    acc[2 * c] += v[c] > 4096 + 20 ? 1u : 0u;
+                    acc[2 * c + 1] += v[c] < -20 ? 1u : 0u;
+                }
             }
         }
     });
     const double total = std::max(1.0, double(src.bottom - src.top) * (src.right - src.left));
     const std::vector<const uint32_t *> counted = scratch.counted();
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 6; ++c) {
         uint64_t sum = 0;
         for (const uint32_t *part : counted)
             sum += part[c];
         share[c] = sum / total;
-    }
-}
-
-void drawGamut(const double share[3], Plane *out)
-{
-    std::fill(out->data.begin(), out->data.end(), 0);
-    const int w = out->width, h = out->height;
-    for (int c = 0; c < 3; ++c) {
-        const int left = w * (2 * c + 1) / 7, right = w * (2 * c + 2) / 7;
-        const int height = int(std::lround(std::clamp(share[c], 0.0, 1.0) * h));
-        for (int r = h - height; r < h; ++r)
-            std::fill(out->r16Data() + size_t(r) * w + left, out->r16Data() + size_t(r) * w + right, 0xFFFF);
     }
 }
 

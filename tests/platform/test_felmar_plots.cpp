@@ -1,0 +1,289 @@
+// The plot family (YCbCr Vector, Channel Plot, Y/C Peak, Luma Peak) and
+// the 6 Bar Gamut: each measures what its name says, and its structure
+// carries the labelled graticule the panel paints over it.
+#include "engine/beam.h"
+#include "engine/gamutbars.h"
+#include "engine/plots.h"
+#include "engine/scopes.h"
+#include "engine/structures.h"
+#include "felmar_frames.h"
+#include "input/testsignal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+using namespace felmar;
+using namespace felmartest;
+
+namespace {
+
+// A frame's source as an HD frame's: the bars' codes are Rec. 709's.
+ScopeSource hd(const Frame &f)
+{
+    ScopeSource s = ScopeSource::whole(f);
+    s.matrix = Matrix::Bt709;
+    return s;
+}
+
+// The rows of one column of a plane that are lit (intensity or BGRA).
+std::vector<int> columnRows(const Plane &p, int x)
+{
+    std::vector<int> rows;
+    for (int r = 0; r < p.height; ++r) {
+        const size_t i = size_t(r) * p.width + x;
+        if (p.r16 ? p.r16Data()[i] != 0 : (p.bgraData()[i] & 0xFFFFFF) != 0)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+Plane peakOf(const Frame &f, bool chroma, int w = 64, int h = 200)
+{
+    Plane p;
+    p.resize(w, h, chroma);
+    ScopeScratch scratch;
+    drawPeak(ScopeSource::whole(f), pool(), scratch, chroma, &p);
+    return p;
+}
+
+} // namespace
+
+TEST(FelmarPlots, EveryPlotHasALabelledGraticuleInItsStructure)
+{
+    for (int32_t type : {DT_YCBCR_VECTOR, DT_CHANNEL_PLOT, DT_YC_PEAK, DT_LUMA_PEAK}) {
+        SCOPED_TRACE(type);
+        const Layout l = layoutFor(type, 0, 640, 360, 1920, 1080);
+        const std::vector<uint8_t> bytes = buildStructure(l, 0);
+        ASSERT_EQ(bytes.size(), kWaveformBytes);
+        uint32_t solid, dashed;
+        std::memcpy(&solid, bytes.data() + 4916, 4);
+        std::memcpy(&dashed, bytes.data() + 8132, 4);
+        EXPECT_GE(solid, 2u);
+        EXPECT_GE(dashed, 1u);
+        const DecodedStructure d = decodeStructure(type, 0, bytes.data(), bytes.size());
+        std::set<std::string> texts;
+        for (const StructureLabel &label : d.labels) {
+            texts.insert(label.text);
+            EXPECT_GE(label.box[0], 0);
+            EXPECT_LE(label.box[2], 640);
+            EXPECT_GE(label.box[1], 0);
+            EXPECT_LE(label.box[3], 360);
+        }
+        EXPECT_TRUE(texts.count("0")) << "black is named";
+        EXPECT_TRUE(texts.count("100")) << "white is named";
+    }
+}
+
+TEST(FelmarPlots, YcbcrVectorShowsTheChosenMarks)
+{
+    // The 100 % bars lie further from the centre (Cb, Cr 512) than the
+    // 75 % ones: the labels of the chosen set say which is shown.
+    auto yellowDistance = [](uint32_t flags) {
+        const Layout l = layoutFor(DT_YCBCR_VECTOR, flags, 640, 360, 1920, 1080);
+        const std::vector<uint8_t> bytes = buildStructure(l, 0);
+        const DecodedStructure d = decodeStructure(DT_YCBCR_VECTOR, flags, bytes.data(), bytes.size());
+        size_t targets = 0;
+        double distance = -1;
+        const double centre = l.rectL + 512.5 * (l.rectR - l.rectL) / 1024;
+        for (const StructureLabel &label : d.labels) {
+            for (const BarTarget &t : kBarTargets)
+                targets += label.text == t.label;
+            if (label.text == "Yl" && distance < 0)
+                distance = centre - label.box[0];
+        }
+        EXPECT_EQ(targets, 12u) << "six bars in each half";
+        return distance;
+    };
+    EXPECT_GT(yellowDistance(DF_MARKS75_OFF), yellowDistance(DF_MARKS100_OFF) + 10);
+}
+
+TEST(FelmarPlots, YcbcrVectorPutsEachBarWhereItsTargetIs)
+{
+    // Each bar of the 75 % bars lights the top plane at its Cb and luma and
+    // the bottom plane at its Cr and luma.
+    Frame f;
+    f.allocate(8 * 16, 8);
+    for (int bar = 0; bar < 8; ++bar) {
+        const BarCodes c = barCodes(bar, 0.75);
+        for (int r = 0; r < 8; ++r) {
+            std::fill_n(f.y.begin() + r * f.width + bar * 16, 16, c.y);
+            std::fill_n(f.cb.begin() + r * f.chromaWidth() + bar * 8, 8, c.cb);
+            std::fill_n(f.cr.begin() + r * f.chromaWidth() + bar * 8, 8, c.cr);
+        }
+    }
+    const int w = 256, h = 128;
+    Plane top, bottom;
+    top.resize(w, h, true);
+    bottom.resize(w, h, true);
+    ScopeScratch scratch;
+    drawYcbcrPlot(ScopeSource::whole(f), pool(), scratch, &top, &bottom);
+    size_t litTop = 0, litBottom = 0;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        litTop += top.r16Data()[i] != 0;
+        litBottom += bottom.r16Data()[i] != 0;
+    }
+    EXPECT_EQ(litTop, 8u) << "one cell per bar";
+    EXPECT_EQ(litBottom, 8u);
+    for (int bar = 0; bar < 8; ++bar) {
+        SCOPED_TRACE(bar);
+        const BarCodes c = barCodes(bar, 0.75);
+        const int row = c.y * h / 1024;
+        EXPECT_NE(top.r16Data()[size_t(h - 1 - row) * w + c.cb * w / 1024], 0) << "white at the top, black at the centre";
+        EXPECT_NE(bottom.r16Data()[size_t(row) * w + c.cr * w / 1024], 0);
+    }
+}
+
+TEST(FelmarPlots, YcPeakFollowsChromaAndLumaPeakDoesNot)
+{
+    // Mid grey, then the same luma with a strong Cb: a chroma-only change.
+    const Frame grey = solidFrame(64, 16, 502, 512, 512), blue = solidFrame(64, 16, 502, 800, 512);
+    const Plane lumaGrey = peakOf(grey, false), lumaBlue = peakOf(blue, false);
+    EXPECT_EQ(lumaGrey.data, lumaBlue.data) << "luma peak sees luma only";
+    const Plane ycGrey = peakOf(grey, true), ycBlue = peakOf(blue, true);
+    EXPECT_NE(ycGrey.data, ycBlue.data);
+    // Y + C and Y - C: the envelope opens by the chroma amplitude each way.
+    const PlotAxis axis = peakAxis(true);
+    const double amp = 288 * 876.0 / 896;
+    const std::vector<int> rows = columnRows(ycBlue, 10);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows.front(), axis.y(502 + amp, 0, 200), 2);
+    EXPECT_NEAR(rows.back(), axis.y(502 - amp, 0, 200), 2);
+    const std::vector<int> flat = columnRows(ycGrey, 10);
+    ASSERT_FALSE(flat.empty());
+    EXPECT_LE(flat.back() - flat.front(), 3) << "no chroma: the envelope is the luma alone";
+}
+
+TEST(FelmarPlots, LumaPeakFollowsEachColumnsExtremesAndMarksIllegalLevelsRed)
+{
+    // Left half: a ramp of legal codes over the rows; right half: super white.
+    Frame f = solidFrame(64, 100, 502, 512, 512);
+    for (int r = 0; r < 100; ++r)
+        for (int x = 0; x < 32; ++x)
+            f.y[size_t(r) * 64 + x] = uint16_t(100 + 8 * r);
+    for (int r = 0; r < 100; ++r)
+        std::fill_n(f.y.begin() + r * 64 + 32, 32, 1000);
+    const Plane p = peakOf(f, false);
+    const PlotAxis axis = peakAxis(false);
+    const std::vector<int> ramp = columnRows(p, 10), white = columnRows(p, 50);
+    ASSERT_FALSE(ramp.empty());
+    ASSERT_FALSE(white.empty());
+    EXPECT_NEAR(ramp.front(), axis.y(100 + 8 * 99, 0, 200), 2);
+    EXPECT_NEAR(ramp.back(), axis.y(100, 0, 200), 2);
+    const uint32_t legal = p.bgraData()[size_t(ramp.front()) * 64 + 10], illegal = p.bgraData()[size_t(white.front()) * 64 + 50];
+    EXPECT_GT(legal >> 8 & 0xFF, legal >> 16 & 0xFF) << "green";
+    EXPECT_GT(illegal >> 16 & 0xFF, illegal >> 8 & 0xFF) << "red above white";
+}
+
+TEST(FelmarPlots, ChannelPlotShowsEachChannelInItsColourAboveTheLuma)
+{
+    // Pure red at 75 %: the R'G'B' plane has a red trace high and green and
+    // blue traces at black; the luma plane a green trace.
+    const BarCodes red = barCodes(5, 0.75);
+    const Frame f = solidFrame(64, 16, red.y, red.cb, red.cr);
+    const Layout l = layoutFor(DT_CHANNEL_PLOT, 0, 640, 360, 64, 16);
+    std::vector<Plane> planes;
+    drawChannelPlot(hd(f), l, pool(), 64, 256, &planes);
+    ASSERT_EQ(planes.size(), 2u);
+    const Plane &rgb = planes[1];
+    auto channelRows = [&](int shift) {
+        std::vector<int> rows;
+        for (int r = 0; r < rgb.height; ++r)
+            if ((rgb.bgraData()[size_t(r) * 64 + 20] >> shift & 0xFF) > 128)
+                rows.push_back(r);
+        return rows;
+    };
+    const std::vector<int> r = channelRows(16), g = channelRows(8), b = channelRows(0);
+    ASSERT_FALSE(r.empty());
+    ASSERT_FALSE(g.empty());
+    EXPECT_LT(r.back(), g.front()) << "red high, green at black";
+    EXPECT_EQ(g, b);
+    EXPECT_FALSE(columnRows(planes[0], 20).empty());
+    drawChannelPlot(ScopeSource::whole(f), layoutFor(DT_CHANNEL_PLOT, DF_ONLY_LUMA, 640, 360, 64, 16), pool(), 64,
+                    256, &planes);
+    EXPECT_EQ(planes.size(), 1u) << "only luma";
+}
+
+TEST(FelmarGamutBars, SixLabelledBarsZeroOnLegalColoursAndHighOnIllegalOnes)
+{
+    const Layout l = layoutFor(DT_BAR_GAMUT, 0, 640, 360, 1920, 1080);
+    const std::vector<uint8_t> bytes = buildStructure(l, 0);
+    const DecodedStructure d = decodeStructure(DT_BAR_GAMUT, 0, bytes.data(), bytes.size());
+    std::set<std::string> texts;
+    for (const StructureLabel &label : d.labels)
+        texts.insert(label.text);
+    for (int b = 0; b < kGamutBars; ++b)
+        EXPECT_TRUE(texts.count(gamutBarName(b))) << gamutBarName(b);
+    EXPECT_TRUE(texts.count("1%"));
+
+    // The 75 % bars are legal: every bar at zero.
+    Frame bars;
+    bars.allocate(8 * 16, 8);
+    for (int bar = 0; bar < 8; ++bar) {
+        const BarCodes c = barCodes(bar, 0.75);
+        for (int r = 0; r < 8; ++r) {
+            std::fill_n(bars.y.begin() + r * bars.width + bar * 16, 16, c.y);
+            std::fill_n(bars.cb.begin() + r * bars.chromaWidth() + bar * 8, 8, c.cb);
+            std::fill_n(bars.cr.begin() + r * bars.chromaWidth() + bar * 8, 8, c.cr);
+        }
+    }
+    ScopeScratch scratch;
+    double share[kGamutBars];
+    gamutShares(hd(bars), pool(), scratch, share);
+    for (double s : share)
+        EXPECT_EQ(s, 0.0);
+    Plane img;
+    drawGamutBars(share, 640, 360, &img);
+    const GamutGeometry g = gamutGeometry(640, 360);
+    auto barTop = [&](int b) {
+        const int x = (g.left[b] + g.right[b]) / 2;
+        for (int y = g.top; y < g.bottom; ++y)
+            if ((img.bgraData()[size_t(y) * 640 + x] & 0xFFFFFF) != 0)
+                return y;
+        return g.bottom;
+    };
+    for (int b = 0; b < kGamutBars; ++b)
+        EXPECT_EQ(barTop(b), g.bottom) << "no bar drawn for " << gamutBarName(b);
+
+    // Strong Cb at mid luma: blue above range and red and green below it.
+    const Frame illegal = solidFrame(16, 4, 502, 1000, 512);
+    gamutShares(hd(illegal), pool(), scratch, share);
+    EXPECT_EQ(share[4], 1.0);
+    EXPECT_EQ(share[5], 0.0);
+    drawGamutBars(share, 640, 360, &img);
+    EXPECT_NEAR(barTop(4), g.y(1.0), 1) << "B+ reaches the top of the scale";
+    EXPECT_EQ(barTop(5), g.bottom);
+    const uint32_t blue = img.bgraData()[size_t(g.bottom - 2) * 640 + (g.left[4] + g.right[4]) / 2];
+    EXPECT_GT(blue & 0xFF, blue >> 16 & 0xFF) << "the B bars are blue";
+}
+
+TEST(FelmarChromaticity, TheInvertedDiagramKeepsItsPointsDarkAtPanelSize)
+{
+    // One colour over the whole frame: one point. Shown four times smaller
+    // than its plane, a screen pixel shows the lightest of the samples it
+    // covers; the point must still leave a dark pixel.
+    const BarCodes red = barCodes(5, 0.75);
+    const Frame f = solidFrame(64, 16, red.y, red.cb, red.cr);
+    ScopeSource src = ScopeSource::whole(f);
+    src.type = DT_CHROMATICITY;
+    src.flags = DF_CHROMA_INVERT;
+    const Layout l = layoutFor(DT_CHROMATICITY, src.flags, 264, 264, 64, 16);
+    ScopeScratch scratch;
+    Plane img;
+    drawChromaticity(src, pool(), scratch, &img, diagramSpot(l));
+    const int scale = kCieSize / (l.rectR - l.rectL) + 1;
+    int darkest = 255;
+    for (int by = 0; by + scale <= kCieSize; by += scale)
+        for (int bx = 0; bx + scale <= kCieSize; bx += scale) {
+            int lightest = 0;
+            for (int y = by; y < by + scale; ++y)
+                for (int x = bx; x < bx + scale; ++x)
+                    lightest = std::max(lightest, int(img.bgraData()[size_t(y) * kCieSize + x] & 0xFF));
+            darkest = std::min(darkest, lightest);
+        }
+    EXPECT_LT(darkest, 128) << "the point is lost in the white around it";
+}
