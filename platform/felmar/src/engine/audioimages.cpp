@@ -1,6 +1,7 @@
 // The audio meters' and scopes' images: bars of the level window's RMS and
-// peak per channel, the spectrum, the audio vector, the phase correlation,
-// the sample histogram and the wave of the monitored pair.
+// peak per channel, the loudness meters' bars and figures, the spectrum,
+// the audio vector, the phase correlation, the sample histogram and the
+// wave of the monitored pair.
 #include "audioimages.h"
 
 #include "audio/audiofeed.h"
