@@ -1,6 +1,7 @@
 // The audio meters' and scopes' images: bars of the level window's RMS and
-// peak per channel, the spectrum, the audio vector, the phase correlation,
-// the sample histogram and the wave of the monitored pair.
+// peak per channel, the loudness meters' bars and figures, the spectrum,
+// the audio vector, the phase correlation, the sample histogram and the
+// wave of the monitored pair.
 #include "audioimages.h"
 
 #include "audio/audiofeed.h"
@@ -23,7 +24,7 @@ constexpr double kLoudnessRedAbove = 5;  // LU above the target
 constexpr double kTruePeakLimit = -1;    // dBTP: the figure turns red above it
 constexpr int kLoudnessNumberRow = 18, kLoudnessRowH = 11;
 // Panels this high and higher write the figures twice the size.
-constexpr int kLoudnessLargeText = 480;
+constexpr int kLoudnessLargeText = 400;
 double loudnessFoot(int textScale)
 {
     return kLoudnessNumberRow + 5 * kLoudnessRowH * textScale + 4;
@@ -356,6 +357,9 @@ void drawLoudnessMeters(const MeterGeometry &g, Plane *out)
     const audio::LoudnessPanel panel = audio::loudnessFigures();
     static const char *const kRows[] = {"M", "S", "I", "LRA", "TP"};
     const int textTop = int(g.B) + kLoudnessNumberRow;
+    // The larger type only where the widest figure fits a meter's column.
+    const int columnW = g.bars.empty() ? 0 : g.bars[0].x1 - g.bars[0].x0;
+    const int scale = textWidth("-00.0", g.textScale) < columnW ? g.textScale : 1;
     bool any = false;
     for (size_t i = 0; i < g.bars.size() && i < audio::kLoudnessMeters; ++i) {
         const audio::LoudnessFigures &f = panel.meters[i];
@@ -378,7 +382,6 @@ void drawLoudnessMeters(const MeterGeometry &g, Plane *out)
                                          loudnessText(f.integrated, "%.1f"), loudnessText(f.range, "%.1f"),
                                          loudnessText(f.truePeak, "%.1f")};
         const int centre = (bar.x0 + bar.x1) / 2;
-        const int scale = textWidth(figures[0], g.textScale) < bar.x1 - bar.x0 ? g.textScale : 1;
         for (int r = 0; r < 5; ++r) {
             const uint32_t colour = r == 4 && f.truePeak > kTruePeakLimit ? kAlert : 0xFFFFFF;
             drawText(out, centre - textWidth(figures[r], scale) / 2, textTop + r * kLoudnessRowH * g.textScale,
@@ -392,7 +395,7 @@ void drawLoudnessMeters(const MeterGeometry &g, Plane *out)
         return;
     }
     for (int r = 0; r < 5; ++r)
-        drawText(out, 2, textTop + r * kLoudnessRowH * g.textScale, kRows[r], 0xC0C0C0, g.textScale);
+        drawText(out, 2, textTop + r * kLoudnessRowH * g.textScale, kRows[r], 0xC0C0C0, scale);
 }
 
 } // namespace

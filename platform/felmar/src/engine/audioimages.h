@@ -50,7 +50,7 @@ constexpr double kMeterLabelRoom = 16;
 std::vector<MeterMark> meterMarks(const MeterGeometry &g);
 
 
-// --- Audio scopes (128, 130, 131, 132, 0x40000) ----------------------------
+// --- Audio scopes (128, 130, 131, 132, 0x20000, 0x40000) -------------------
 
 struct ScopeGrid {
     std::vector<std::array<double, 4>> lines; // panel pixels
