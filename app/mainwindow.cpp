@@ -3,6 +3,7 @@
 
 #include "appfont.h"
 #include "appglobals.h"
+#include "audiochannelcount.h"
 #include "audiometerctrl.h"
 #include "audiorouting.h"
 #include "boardchannel.h"
@@ -158,7 +159,7 @@ int MainWindow::init(uint32_t restart)
     m_scopeAreaHeight = 486;
 
     avSetActiveBoard(gdwBoard);
-    g_dwAudChan = (1u << intViremo(QStringLiteral("AudioChannels"), 8)) - 1;
+    g_dwAudChan = audiochannels::mask(audiochannels::stored());
 
     if (g_dChanInt == 0) {
         openCaptureChannel();
@@ -170,6 +171,10 @@ int MainWindow::init(uint32_t restart)
     m_lastSystemFormat = uint32_t(askBoard(MCV_SIGNAL_FORMAT));
     m_lastBitDepth = askBoard(MCV_BIT_DEPTH);
 
+    // Every start and every preset load decode by Auto (BT.601 for SD, BT.709
+    // above) with the SDR transfer: the only colour space sent at start, so
+    // the board never decodes a stored choice for a moment first. A choice
+    // in the set-up window holds until the next start.
     MEDIACMD colour = mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
     colour.value = 0;
     colour.value2 = 0;
@@ -361,7 +366,7 @@ void MainWindow::ctrlInit()
         m_optionGroup->setChannel(reinterpret_cast<void *>(g_dChanInt));
         m_optionGroup->hide();
         m_audioMeter = new QAudioMeterCtrl(this);
-        m_audioMeter->setAudioChannels(intViremo(QStringLiteral("AudioChannels"), 8));
+        m_audioMeter->setAudioChannels(audiochannels::stored());
         if (QFrameDataWidget *data = m_scopeView->frameData()) {
             m_audioMeter->m_frameWidth = data->frameWidth();
             m_audioMeter->m_frameHeight = data->frameHeight();
@@ -390,11 +395,4 @@ void MainWindow::ctrlInit()
     MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_VALID_EXTRA1);
     record.extra1 = int32_t(doubleViremo(QStringLiteral("mag"), 1.0) * 1000);
     SetMode(&record);
-
-    MEDIACMD colour =
-        mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
-    colour.value = intViremo(QStringLiteral("color_space"), 16);
-    colour.value2 = intViremo(QStringLiteral("color_transfer"), 0);
-    colour.value3 = colour.value;
-    SetMode(&colour);
 }

@@ -136,6 +136,7 @@ public:
     int m_followCountdown = 0;
     uint32_t m_lastSystemFormat = 0;
     bool m_inputPresent = true; // as the last frame poll saw it
+    bool m_lossLogged = false;  // the present loss of input is in the event log
     int m_lastBitDepth = 0;
     bool m_formatSwitchPending = false;
     int m_scopeVBlank = 1;

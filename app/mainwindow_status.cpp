@@ -241,6 +241,17 @@ void MainWindow::onCheckSignal()
     const int32_t system = askFormat(MCV_SIGNAL_FORMAT);
     const int32_t bitDepth = askFormat(MCV_BIT_DEPTH);
 
+    // A loss is logged when it is seen (the frame poll calls this check at
+    // once), not when the follow count-down has run out about six seconds
+    // later; once per loss.
+    if (g_dChanInt && input == -1) {
+        if (!m_lossLogged)
+            logLostInput();
+        m_lossLogged = true;
+    } else {
+        m_lossLogged = false;
+    }
+
     if (uint32_t(system) == m_lastSystemFormat && input == system) {
         if (windowTitle() != full)
             setWindowTitle(full);
@@ -251,22 +262,19 @@ void MainWindow::onCheckSignal()
                               .arg(appname(), signalDesc(), systemDesc(), appDesc(),
                                    QLatin1String(kBuild));
     if (m_formatSwitchPending) {
-        if (uint32_t(input) != m_lastSystemFormat) {
-            if (input == -1) {
-                logLostInput();
-            } else {
-                LogSignalChange(m_lastSystemFormat, uint32_t(input));
-                MEDIACMD cmd = mediaCmdSet(MCV_SIGNAL_FORMAT, input, kSetFormatMask);
-                SetMode(&cmd);
-                if (m_scopeView) {
-                    m_scopeView->reinitializeChannel();
-                    m_scopeView->updateFrameSize();
-                }
-                if (initVidSignalLineOffset() && m_scopeView)
-                    m_scopeView->updateVidSignalLineStart();
-                emit signalFormatSwitched();
-                m_lastBitDepth = bitDepth;
+        // A loss while the switch is pending was logged when it was seen.
+        if (uint32_t(input) != m_lastSystemFormat && input != -1) {
+            LogSignalChange(m_lastSystemFormat, uint32_t(input));
+            MEDIACMD cmd = mediaCmdSet(MCV_SIGNAL_FORMAT, input, kSetFormatMask);
+            SetMode(&cmd);
+            if (m_scopeView) {
+                m_scopeView->reinitializeChannel();
+                m_scopeView->updateFrameSize();
             }
+            if (initVidSignalLineOffset() && m_scopeView)
+                m_scopeView->updateVidSignalLineStart();
+            emit signalFormatSwitched();
+            m_lastBitDepth = bitDepth;
         }
         setWindowTitle(brief);
         m_formatSwitchPending = false;

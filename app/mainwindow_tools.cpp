@@ -2,6 +2,7 @@
 // brought back onto a screen); the set-up dialog is built for each opening.
 #include "mainwindow.h"
 
+#include "audiochannelcount.h"
 #include "audiometerctrl.h"
 #include "audiorouting.h"
 #include "boardgateway.h"
@@ -104,7 +105,7 @@ void MainWindow::runSetupWindow(QSetupWindow &setup, const std::function<void()>
 
     m_autoFollowInput = intViremo("AutoFollowInput", 1);
     if (m_audioMeter)
-        m_audioMeter->setAudioChannels(intViremo("AudioChannels", 8));
+        m_audioMeter->setAudioChannels(audiochannels::stored());
     m_scopeVBlank = intViremo("ScopeVBlank", 1);
 
     const int ccType = intViremo("ccType", 0);

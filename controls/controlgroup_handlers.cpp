@@ -161,14 +161,18 @@ void QControlGroup::onSyncReadQr(bool on)
 
 void QControlGroup::onToggleZoomX1()
 {
-    if (m_built)
-        emit toggleZoom(1.0f);
+    if (!m_built)
+        return;
+    setZoomLevel(1.0);
+    emit toggleZoom(1.0f);
 }
 
 void QControlGroup::onToggleZoomX2()
 {
-    if (m_built)
-        emit toggleZoom(2.0f);
+    if (!m_built)
+        return;
+    setZoomLevel(2.0);
+    emit toggleZoom(2.0f);
 }
 
 void QControlGroup::setHSControlsVisible(bool visible)

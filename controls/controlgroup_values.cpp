@@ -199,9 +199,8 @@ bool QControlGroup::toggleValue(QString key)
 
 void QControlGroup::setZoomLevel(double zoom)
 {
-    // The zoom buttons keep no selection: only a custom factor shows.
-    if (zoom == 1.0 || zoom == 2.0)
-        return;
+    // The zoom buttons keep no selection, so the Custom field is where the
+    // zoom in force shows: x1 and x2 too.
     if (QRadioGroup *group = m_groups[GrpZoom])
         group->setInputValue(QString::fromLatin1(kCustomZoom), zoom);
 }

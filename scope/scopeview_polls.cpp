@@ -10,7 +10,6 @@
 #include "framedataview.h"
 #include "mediacmdblock.h"
 #include "renderthread.h"
-#include "settingsvmo.h"
 #include "timecode.h"
 
 #include <felmar.h>
@@ -144,12 +143,9 @@ void QScopeView::onSignalFormatSwitched()
         m_container->SetVideoRateScale(m_channelVid.rate, m_channelVid.scale);
     }
     sigInit();
+    // The board keeps its colour space across a format switch: sending the
+    // stored one here made the same input read differently after a switch.
     ensureVideo(true);
-    MEDIACMD cmd = mediaCmdSet(MCV_COLOR_SPACE, intViremo("color_space", 16),
-                               MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
-    cmd.value3 = cmd.value;
-    cmd.value2 = intViremo("color_transfer", 0);
-    SetMode(&cmd);
 }
 
 void QScopeView::ensureVideo(bool refresh)

@@ -2,16 +2,42 @@
 
 #include <zivereraz.h>
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QNetworkInterface>
+#include <QProcess>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
 namespace {
+
+// The desktop's opener run as a child: QDesktopServices only says whether
+// the opener started, not whether a browser took the address, and an
+// opener that finds no browser that starts ends with a failure status.
+void openWithDesktop(const QUrl &url, const std::function<void()> &failed)
+{
+    auto *opener = new QProcess(qApp);
+    // The opener and the browser it starts write where the program does;
+    // an unread pipe would stall them.
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // the end of a started opener comes with finished()
+        if (failed)
+            failed();
+        opener->deleteLater();
+    });
+    QObject::connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && failed)
+                             failed();
+                         opener->deleteLater();
+                     });
+    opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
 
 QStringList readHostIPv4()
 {
@@ -54,7 +80,7 @@ IpSeams defaults()
     s.hostIPv4Addresses = readHostIPv4;
     s.hostAllAddresses = readHostAll;
     s.isHostAddress = [](const QString &address) { return kvOSIPExists(address.toUtf8().constData()) != 0; };
-    s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    s.openUrl = openWithDesktop;
     return s;
 }
 

@@ -31,8 +31,9 @@ struct IpSeams {
     std::function<QStringList()> hostAllAddresses;
     // Whether an address (dotted text) belongs to an interface of this host.
     std::function<bool(const QString &)> isHostAddress;
-    // Opens a URL with the desktop.
-    std::function<bool(const QUrl &)> openUrl;
+    // Opens a URL with the desktop; `failed` (when set) runs later, on the
+    // GUI thread, when the desktop could not open it.
+    std::function<void(const QUrl &, const std::function<void()> &failed)> openUrl;
 };
 
 // The seams in use; the defaults until something replaces them.

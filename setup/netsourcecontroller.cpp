@@ -14,7 +14,10 @@
 #include <zivereraz.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -174,5 +177,18 @@ void NetSourceController::openWebPage()
     const QString url = QString("http://%1:%2")
                             .arg(localAddress(ipSeams().hostIPv4Addresses()).toString())
                             .arg(webPort());
-    ipSeams().openUrl(QUrl(url, QUrl::TolerantMode));
+    // Without a browser that starts, the user is told where to point one.
+    const QPointer<QWidget> parent = m_window.widget();
+    ipSeams().openUrl(QUrl(url, QUrl::TolerantMode), [parent, url] {
+        if (!parent)
+            return;
+        const QString text = QCoreApplication::translate(
+            "NetSourceController", "No browser could be started. Open this address in one:\n%1");
+        auto *box = new QMessageBox(QMessageBox::Information,
+                                    QCoreApplication::translate("NetSourceController", "Web Page Access"),
+                                    text.arg(url), QMessageBox::Ok, parent);
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
 }

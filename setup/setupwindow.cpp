@@ -2,6 +2,7 @@
 // painting and closing, and its two doors to the board layer.
 #include "setupwindow.h"
 
+#include "audiochannelcount.h"
 #include "ipseams.h"
 
 #include <VmoStyle.h>
@@ -272,7 +273,7 @@ void QSetupWindow::initRadio1(QRadioButton **radio, const QString &text, const Q
     QString key = keyLabel;
     key.remove(' ');
     if (key.contains("AudioChannels")) {
-        const int channels = intViremo(key, 8);
+        const int channels = audiochannels::stored();
         (*radio)->setChecked((channels == 8 && text.contains("8")) || (channels == 16 && text.contains("16")));
     }
     if (slot && target)

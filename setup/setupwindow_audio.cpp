@@ -2,6 +2,8 @@
 // monitored pair and the computer speakers.
 #include "setupwindow.h"
 
+#include "audiochannelcount.h"
+
 #include <boardgateway.h>
 #include <mediacmdblock.h>
 #include <settingsvmo.h>
@@ -23,7 +25,7 @@ void QSetupWindow::setAudioScale(int index)
 
 void QSetupWindow::setAudioChannels(int channels)
 {
-    const uint32_t mask = channels >= 32 ? 0xFFFFFFFFu : (1u << channels) - 1;
+    const uint32_t mask = audiochannels::mask(channels);
     MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_CHANNELS, int32_t(mask), MCMD_VALID_VALUECMD);
     SetMode(&cmd);
     g_dwAudChan = mask;
@@ -39,7 +41,9 @@ void QSetupWindow::setAudioPair(int pair)
 void QSetupWindow::onChannelCount(int channels)
 {
     // The reopen may run nested events; a second click then does nothing.
-    if (m_channelBusy)
+    // The count in force again (its radio clicked once more) is no change:
+    // a reopen would only make the scopes blink.
+    if (m_channelBusy || audiochannels::mask(channels) == g_dwAudChan)
         return;
     m_channelBusy = true;
     setIntViremo("AudioChannels", channels);

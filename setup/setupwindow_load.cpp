@@ -143,10 +143,10 @@ void QSetupWindow::loadColourFormats()
 
 void QSetupWindow::loadColourSpace()
 {
+    // The lists show what the board decodes: its answer 0 is Auto, not the
+    // stored choice of an earlier session (every start decodes by Auto).
     uint32_t transfer = 0;
     m_colorSpace = value(MCV_COLOR_SPACE, &transfer, nullptr);
-    if (m_colorSpace == 0)
-        m_colorSpace = uint32_t(intViremo("color_space", 16));
     m_transferValue = transfer;
     m_primaries->setCurrentIndex(setuplists::indexOf(setuplists::primaries(0).entries, m_colorSpace));
     m_transfer->setCurrentIndex(setuplists::indexOf(setuplists::transfers(0).entries, m_transferValue));

@@ -73,6 +73,6 @@ void QSetupWindow::on_pushButtonCheckForUpdates_clicked()
         ipSeams().runModal(&refused);
         return;
     }
-    ipSeams().openUrl(QUrl(url, QUrl::TolerantMode));
+    ipSeams().openUrl(QUrl(url, QUrl::TolerantMode), {});
     settings.setValue("LastUpdateTime", qulonglong(setuplists::dayNumber(m_updateClock())));
 }

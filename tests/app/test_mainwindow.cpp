@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, FirstStartSendsTheBoardItsValuesInOrder)
     // scope view's line-data grid and its packet grid as they are built.
     const std::vector<Sent> expected = {
         {S, 64002}, {S, 602}, {S, 64021}, {G, 722}, {G, 722}, {G, 8},   {S, 64011}, {S, 228}, {S, 64007},
-        {S, 64016}, {G, 900}, {G, 722},   {S, 64016}, {S, 64017}, {G, 727}, {G, 731}, {G, 800}};
+        {G, 900},   {G, 722},  {S, 64016}, {S, 64017}, {G, 727}, {G, 731}, {G, 800}};
     std::vector<Sent> sent = sentByWindow(blocks());
     // A construction slower than the one-second signal check (a loaded
     // machine) lets the check's format and bit-depth reads in where the
@@ -600,6 +600,65 @@ TEST_F(MainWindowTest, LostInputReachesTheTitleWithTheFramePoll)
     w.onUpdateFrame();
     EXPECT_TRUE(w.windowTitle().contains("Current Input: No Input Signal")) << w.windowTitle().toStdString();
     EXPECT_TRUE(w.m_checkSignalTimer->isActive());
+}
+
+// The lost input is in the event log as soon as the frame poll sees it, as
+// the title is, not after the follow count-down; once per loss, also when
+// other events come between, and again for the next loss.
+TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesIt)
+{
+    auto missing = [] {
+        char path[KVOS_MAX_PATH] = {};
+        zivTestEventLogPath(path, sizeof path);
+        QFile file(QString::fromUtf8(path));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(",Video input missing,") : 0;
+    };
+    MainWindow &w = build();
+    w.onCheckSignal();
+    const uint32_t format = w.m_lastSystemFormat; // the input's, at start
+    ASSERT_NE(format, 0xFFFFFFFFu);
+    ASSERT_EQ(missing(), 0);
+
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    w.onUpdateFrame();
+    EXPECT_EQ(missing(), 1) << "not logged with the frame poll that saw the loss";
+    // The board's own detection writes between; the count-down runs out.
+    kvEventLog_Event(100, 1, "SingleColor", "Black frames", "", "");
+    for (int tick = 0; tick < 8; ++tick)
+        w.onCheckSignal();
+    EXPECT_EQ(missing(), 1) << "one loss, logged once";
+
+    felmarSimSetInputFormat(format);
+    w.onUpdateFrame();
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    w.onUpdateFrame();
+    EXPECT_EQ(missing(), 2) << "the next loss";
+}
+
+// The stored channel count sets the channel mask of the open: 8 or 16, and
+// anything else (a hand-edited store, a foreign preset) reads as 8 with a
+// line in the log.
+TEST_F(MainWindowTest, StoredAudioChannelCountIsBoundedAtStart)
+{
+    const struct {
+        int stored;
+        uint32_t mask;
+        bool logged;
+    } cases[] = {{8, 0xFF, false}, {16, 0xFFFF, false}, {40, 0xFF, true}, {-1, 0xFF, true}, {12, 0xFF, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        destroy();
+        felmarSimReset();
+        g_dChanInt = 0;
+        QSettingsVmo settings;
+        settings.setValue("Settings/AudioChannels", c.stored);
+        settings.sync();
+        build();
+        EXPECT_EQ(g_dwAudChan, c.mask);
+        ErrLogClose();
+        EXPECT_EQ(logText().contains(QString("Stored audio channel count %1 is not 8 or 16").arg(c.stored)),
+                  c.logged);
+    }
 }
 
 TEST(FitToScreens, StoredGeometryLandsOnAScreenAndFitsIt)

@@ -208,8 +208,12 @@ TEST_F(PanelSignals, ZoomButtonsAndCustomValueClamp)
     configPanel();
     QRadioGroup *zoom = panel->radioGroup(QControlGroup::GrpZoom);
     QSignalSpy zooms(panel, &QControlGroup::toggleZoom);
+    // The Custom field follows the buttons too: it is where the zoom shows.
+    zoom->setInputValue("Custom", 1.5);
     static_cast<QFontButton *>(zoom->buttons()[0])->click();
+    EXPECT_EQ(zoom->edit(2)->text(), "1");
     static_cast<QFontButton *>(zoom->buttons()[1])->click();
+    EXPECT_EQ(zoom->edit(2)->text(), "2");
     struct Case {
         const char *typed;
         const char *shown;

@@ -122,7 +122,7 @@ TEST_F(PanelValues, FloatStringReadAndZoomValues)
     const struct {
         double zoom;
         const char *shown;
-    } zooms[] = {{1.5, "1.5"}, {1.0, "1.5"}, {2.0, "1.5"}, {12.0, "12"}, {0.0, "0"}, {3.0, "3"}};
+    } zooms[] = {{1.5, "1.5"}, {1.0, "1"}, {2.0, "2"}, {12.0, "12"}, {0.0, "0"}, {3.0, "3"}};
     for (const auto &z : zooms) {
         panel->setZoomLevel(z.zoom);
         EXPECT_EQ(custom->text(), z.shown) << z.zoom;

@@ -4,18 +4,24 @@
 #include "events/detector.h"
 #include "events/script.h"
 
+#include <drawflags.h>
 #include <felmar.h>
 #include <felmar_sim.h>
+#include <mcvalues.h>
+#include <mediacmd.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 #include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace felmar;
 
@@ -329,5 +335,61 @@ TEST(SimulatorEvents, AStillPictureIsAFaultAfterLimitSeconds)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].rfind("104,1,StillFrames,Still frames,difference 0.0000", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("104,5,StillFrames,Still frames ended", 0), 0u) << lines[2];
+    zivTestReset();
+}
+
+// When the input goes, its sound goes with it: the board's audio meters fall
+// to their floor within half a second of the loss instead of showing the
+// last level until something else changes, and come back with the input.
+TEST(SimulatorEvents, AudioMetersFallToTheirFloorWhenTheInputGoes)
+{
+    zivTestReset();
+    felmarSimReset();
+    pontelSimSetTime(40000);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Script", const_cast<char *>("1000:none;3000:bars75"), nullptr,
+                     KVCFG_WRITE);
+    uint64_t main = avOpen(1, 0xFF, 0, nullptr, 0, 0, 0);
+    ASSERT_NE(main, 0u);
+    MEDIACMD record;
+    std::memset(&record, 0, sizeof record);
+    record.tag = MEDIACMD_TAG;
+    record.size = MEDIACMD_BYTES;
+    record.aux = record.extra2 = record.index = record.value = record.value2 = record.value3 = -1;
+    record.extra1 = 0x7FFFFFFF;
+    record.command = MCMD_SET_VALUE;
+    record.valueId = MCV_DRAW_RECORD;
+    record.validMask = 0x12570;
+    record.index = 0;
+    record.value = DT_AUDIO_METERS;
+    record.value2 = int32_t(DF_SENT);
+    record.value3 = 50;
+    record.extra3 = 320 << 16 | 360;
+    ASSERT_GT(avSetMode(&main, &record), 0);
+
+    // Lit meter pixels of panel 0 after `frames` more frames, asked for on
+    // every frame as a shown panel is.
+    auto litAfter = [](uint32_t frames) {
+        std::vector<uint8_t> data;
+        for (uint32_t f = 0; f < frames; ++f) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            FELMAR_SIM_PLANE info{};
+            data.resize(size_t(std::max<int64_t>(0, felmarSimPanelPlane(0, 0, &info, nullptr, 0))));
+            felmarSimPanelPlane(0, 0, &info, data.data(), data.size());
+        }
+        size_t lit = 0;
+        for (size_t i = 0; i + 3 < data.size(); i += 4)
+            lit += std::max({data[i], data[i + 1], data[i + 2]}) > 100;
+        return lit;
+    };
+    const size_t live = litAfter(40); // the tone at -20 dBFS, 0.67 s
+    ASSERT_GT(live, 1000u) << "no meter bars to begin with";
+    const size_t lost = litAfter(60); // 0.67 s after the loss
+    EXPECT_LT(lost, live / 10) << "the meters kept the level of the lost input";
+    EXPECT_GT(litAfter(150), live / 2) << "the meters did not come back with the input";
+
+    avClose(&main);
+    felmarSimReset();
+    pontelSimUseSystemClock();
     zivTestReset();
 }

@@ -45,7 +45,7 @@ void IpDialogTest::SetUp()
     s.hostIPv4Addresses = [this] { return hostAddresses; };
     s.hostAllAddresses = [this] { return hostAddresses; };
     s.isHostAddress = [this](const QString &a) { return hostAddresses.contains(a); };
-    s.openUrl = [](const QUrl &) { return true; };
+    s.openUrl = [](const QUrl &, const std::function<void()> &) {};
 }
 
 void IpDialogTest::TearDown()

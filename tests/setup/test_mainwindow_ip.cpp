@@ -15,9 +15,15 @@
 #include <settingsvmo.h>
 #include <zivereraz.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -34,10 +40,7 @@ protected:
                 return answerList(list);
             return answers.isEmpty() ? 0 : answers.takeFirst();
         };
-        s.openUrl = [this](const QUrl &url) {
-            opened << url.toString();
-            return true;
-        };
+        s.openUrl = [this](const QUrl &url, const std::function<void()> &) { opened << url.toString(); };
         s.hostIPv4Addresses = [] { return QStringList{"127.0.0.1", "192.168.50.10"}; };
         g_ndiStrings.clear();
         g_ndiInfoList.clear();
@@ -225,4 +228,42 @@ TEST_F(MainWindowIpTest, StoppingASearchThatNeverEnds)
     // The search looks at the stop flag between rounds, so closing ends it.
     w.m_ndiThread->closing();
     EXPECT_TRUE(w.m_ndiThread->isFinished());
+}
+
+// The desktop's opener that finds no browser to start (as on a machine
+// without one) ends with a failure status: the user gets the address in a
+// message, as Help gives the manual's place. The opener here is a stand-in
+// first on the PATH, so no browser starts.
+TEST_F(MainWindowIpTest, AWebPageNoBrowserTakesIsShownAsItsAddress)
+{
+    MainWindow &w = build();
+    const std::function<QStringList()> addresses = ipSeams().hostIPv4Addresses;
+    resetIpSeams(); // the desktop's own opener
+    ipSeams().hostIPv4Addresses = addresses;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile opener(dir.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\nexit 4\n");
+    opener.close();
+    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ":" + path);
+
+    w.onWebVmo();
+    QMessageBox *box = nullptr;
+    for (int i = 0; i < 600 && !box; ++i) {
+        QTest::qWait(50);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(top); b && b->isVisible())
+                box = b;
+    }
+    qputenv("PATH", path);
+    QFile asked(dir.filePath("asked"));
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly)) << "the opener was not asked";
+    EXPECT_EQ(asked.readAll().trimmed(), "http://192.168.50.10:1080");
+    ASSERT_NE(box, nullptr) << "the failure was not shown";
+    EXPECT_EQ(box->windowTitle(), "Web Page Access");
+    EXPECT_TRUE(box->text().contains("http://192.168.50.10:1080")) << qPrintable(box->text());
+    box->close();
 }

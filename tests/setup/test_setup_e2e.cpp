@@ -77,6 +77,8 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     ASSERT_EQ(shot.size(), QSize(480, 814));
     ASSERT_TRUE(showsLists(shot)) << "the set-up window never showed its lists";
     EXPECT_EQ(shot.pixelColor(142, 300), QColor(0, 0, 0)); // between the labels and the lists
+    // Opening the window sent no channel count and reopened nothing.
+    EXPECT_TRUE(journal().filter(QRegExp("^(set id=100 |close$)")).isEmpty()) << "opening reopened the channel";
 
     // Channel count 16, then the pair 9/10.
     click(setup, QPoint(146 + 72 + 12, 656 + 12));

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -429,10 +430,7 @@ std::time_t fixedDay()
 TEST_F(SetupWindowTest, UpdateCheckOpensOnlyWebAddresses)
 {
     QList<QUrl> opened;
-    ipSeams().openUrl = [&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    };
+    ipSeams().openUrl = [&opened](const QUrl &url, const std::function<void()> &) { opened << url; };
     auto w = makeWindow();
     w->m_updateClock = fixedDay;
     modalHook = [](QDialog *dialog) {
@@ -526,5 +524,31 @@ TEST_F(SetupWindowTest, IpButtonStoresTheChosenSourceAmongTwentyFiveRecents)
     clearJournal();
     p.ipButton()->click();
     EXPECT_TRUE(sets(MCV_IP_VIDEO_TYPE).isEmpty());
+    EXPECT_EQ(reset.count(), 1);
+}
+
+// Opening the window and showing it send nothing; the channel count in
+// force clicked again is no choice and reopens nothing (the scopes would
+// blink); only another count is sent.
+TEST_F(SetupWindowTest, TheChannelCountInForceClickedAgainSendsNothing)
+{
+    openBoard(0);
+    clearJournal();
+    auto w = makeWindow();
+    SetupWindowProbe p(*w);
+    QSignalSpy reset(w.get(), SIGNAL(resetChannel()));
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(allSets().isEmpty()) << "opening the window sent a value";
+    ASSERT_TRUE(p.audio8()->isChecked());
+    p.audio8()->click();
+    EXPECT_TRUE(sets(MCV_AUDIO_CHANNELS).isEmpty());
+    EXPECT_EQ(reset.count(), 0);
+
+    p.audio16()->click();
+    ASSERT_EQ(sets(MCV_AUDIO_CHANNELS).size(), 1);
+    EXPECT_EQ(reset.count(), 1);
+    p.audio16()->click();
+    EXPECT_EQ(sets(MCV_AUDIO_CHANNELS).size(), 1);
     EXPECT_EQ(reset.count(), 1);
 }

@@ -489,7 +489,10 @@ void Engine::run()
         // Without a signal the input serves a black picture and silence.
         InputFrame frame = m_input.produce(tick.frame, tick.raster, tick.timecode, tick.signal);
         measureAvSync(frame, s, tick);
-        const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3 || !tick.signal;
+        // A lost input is no frozen input: its stand-in picture stays, but
+        // the silence that replaces the sound has to reach the audio
+        // panels, which a skipped frame would leave at the last level.
+        const bool frozenInput = s.freezeType == 1 || s.freezeType == 2 || s.freezeType == 3;
         if (frame.picture)
             frame.picture = applyFreeze(frame.picture, tick.signal ? s.freezeType : 0);
         uint64_t doneVersion;
