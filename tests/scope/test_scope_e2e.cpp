@@ -232,10 +232,11 @@ std::pair<int, int> brightShown(const QImage &shot, const Reference &ref)
     const int w = std::min(shot.width(), ref.trace.width()), h = std::min(shot.height(), ref.trace.height());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            // The graticule is drawn over the trace (the target boxes' marks
-            // cross the vectorscope's dots).
+            // The graticule is drawn over the trace: where it hides it (the
+            // target boxes' marks cross the vectorscope's dots) the trace is
+            // not seen, where it lets it through (an antialiased edge) it is.
             const int want = brightest(ref.trace.pixel(x, y));
-            if (want < 128 || (ref.graticule.valid(x, y) && qAlpha(ref.graticule.pixel(x, y))) ||
+            if (want < 128 || brightest(ref.image.pixel(x, y)) * 10 < want * 6 ||
                 ref.label.contains(x, y))
                 continue;
             ++bright;
@@ -351,9 +352,9 @@ TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, cons
                 EXPECT_NEAR(qGreen(got), qGreen(want), 24) << "bar " << k;
                 EXPECT_NEAR(qBlue(got), qBlue(want), 24) << "bar " << k;
             }
-            continue;
         }
-        Reference ref = scopedumpReference(dir, type, r.size(), panelWord(i), look);
+        // The picture is not zoomed by the wheel.
+        Reference ref = scopedumpReference(dir, type, r.size(), panelWord(i), type == 254 ? Look{} : look);
         const QRect inside(QPoint(0, 0), seen.size());
         ref.image = ref.image.copy(inside);
         ref.trace = ref.trace.copy(inside);
@@ -364,16 +365,14 @@ TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, cons
         std::printf("%d panels, %s: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump, trace %.1f dB, "
                     "%d of %d bright samples bright\n",
                     count, name, i, type, r.width(), r.height(), db, traceDb, shown, bright);
-        figures[i] = traceDb;
-        // The waveforms' graticule has the most text (scale numbers and
-        // captions), whose antialiased edges blend over the trace a little
-        // differently on the screen: about 1 dB goes to that.
-        const bool textHeavy = type == 3 || type == 4;
-        EXPECT_GE(db, textHeavy ? 23.0 : 25.0);
+        if (type != 254)
+            figures[i] = traceDb;
+        // The whole panel, graticule and all, and the trace alone.
+        EXPECT_GE(db, 30.0);
         EXPECT_GE(traceDb, 35.0);
         // The board's bright samples are bright on the screen too: a panel
         // that lost its trace would pass the PSNR on a mostly black scope.
-        if (type != 6 && type != 7) {
+        if (type != 6 && type != 7 && type != 254) {
             EXPECT_GE(bright, 9) << "the reference has no bright trace";
         }
         EXPECT_GE(shown, bright * 95 / 100) << "bright trace samples missing on the screen";
@@ -570,15 +569,18 @@ TEST_P(StoredLayoutsShowTheirPanels, AsTheEngineDrawsThem)
     ASSERT_FALSE(changed.isNull());
     viremo.reset();
     const TraceFigures after = checkPanels(changed, count, dir, bars, look, changeName(change));
-    // Each figure beside the plain one. They may differ by a few dB where the
-    // program and the reference take a shrunk texture's samples from windows
-    // that start a texel apart (the zoomed chromaticity diagram's points);
-    // every figure holds the 35 dB bound.
+    // Each figure beside the plain one: the panel and the reference sample
+    // the board's textures alike, so a region or a zoom costs no agreement.
+    // Above 48 dB (every pixel within one level, the GPU's rounding of a
+    // filtered texel) two figures are the same.
+    const auto agreement = [](double db) { return std::min(db, 48.0); };
     for (const auto &[panel, db] : after)
-        if (before.count(panel))
+        if (before.count(panel)) {
             std::printf("%d panels: panel %d (draw type %d) trace %.1f dB plain, %.1f dB %s (%+.1f dB)\n", count,
                         panel, drawTypeOf(panel, count), before.at(panel), db,
                         change == Change::Region ? "with the region" : "zoomed", db - before.at(panel));
+            EXPECT_NEAR(agreement(db), agreement(before.at(panel)), 2.0) << "panel " << panel;
+        }
     EXPECT_EQ(after.size(), before.size());
 }
 

@@ -31,7 +31,6 @@ Rect intRect(const std::vector<uint8_t> &s)
 struct Zoom {
     double factor = 1;
     Rect area{0, 0, 0, 0};
-    bool smooth = false; // the panel filters the texture linearly
 
     Rect apply(Rect r) const
     {
@@ -43,92 +42,125 @@ struct Zoom {
     }
 };
 
-// Draws a plane (or its rows [r0, r1)) into the rectangle, adding light;
-// a screen pixel shows the brightest of the samples it covers, as the
-// panel's line mesh draws every row.
-void place(QImage *out, const PanelPlane &p, Rect dst, const Zoom &zoom, int r0 = 0, int r1 = -1)
-{
-    const bool smooth = zoom.smooth;
-    dst = zoom.apply(dst);
-    const int w = p.info.width;
-    if (r1 < 0)
-        r1 = p.info.height;
-    const double dw = dst.r - dst.l, dh = dst.b - dst.t;
-    if (dw <= 0 || dh <= 0)
-        return;
-    auto channels = [&](int sx, int sy, int *rgb) {
+// How the panel draws a texture, as its GPU samples it at each screen
+// pixel's centre (texels outside the texture are its black border).
+enum class Draw {
+    Quad,      // one quad, filtered linearly, over what lies below
+    QuadSharp, // one quad of the nearest texels, over what lies below
+    Shown,    // shrunk: a pixel the brightest of the nearest texels it covers; grown: the nearest texel
+    ShownSoft // the same, grown: filtered linearly (the diagram's points)
+};
+
+struct Texture {
+    const PanelPlane &p;
+    int w, h;
+
+    // A texel's light (0..255 a channel); none outside the texture.
+    void texel(int x, int y, double *rgb) const
+    {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
         if (p.info.r16) {
             uint16_t v;
-            std::memcpy(&v, p.bytes.data() + (size_t(sy) * w + sx) * 2, 2);
-            const int level = v >> 8;
+            std::memcpy(&v, p.bytes.data() + (size_t(y) * w + x) * 2, 2);
+            const double level = v * 255.0 / 65535;
             const uint32_t c = p.info.colour;
             rgb[0] = (c >> 16 & 0xFF) >= 0x80 ? level : 0;
             rgb[1] = (c >> 8 & 0xFF) >= 0x80 ? level : 0;
             rgb[2] = (c & 0xFF) >= 0x80 ? level : 0;
         } else {
             uint32_t v;
-            std::memcpy(&v, p.bytes.data() + (size_t(sy) * w + sx) * 4, 4);
+            std::memcpy(&v, p.bytes.data() + (size_t(y) * w + x) * 4, 4);
             rgb[0] = v >> 16 & 0xFF;
             rgb[1] = v >> 8 & 0xFF;
             rgb[2] = v & 0xFF;
         }
+    }
+    // The texture at (s, t), nearest or linear.
+    void sample(double s, double t, bool linear, double *rgb) const
+    {
+        if (!linear) {
+            texel(int(std::floor(s * w)), int(std::floor(t * h)), rgb);
+            return;
+        }
+        const double u = s * w - 0.5, v = t * h - 0.5;
+        const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+        const double fu = u - u0, fv = v - v0;
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double weight = ((k & 1) ? fu : 1 - fu) * (k / 2 ? fv : 1 - fv);
+            if (weight == 0)
+                continue;
+            double c[3];
+            texel(u0 + (k & 1), v0 + k / 2, c);
+            for (int i = 0; i < 3; ++i)
+                rgb[i] += weight * c[i];
+        }
+    }
+};
+
+// Draws texture rows [t0, t1) (fractions of its height) of a plane into the
+// rectangle as the panel does: each screen pixel whose centre lies in the
+// rectangle (and in the zoom's area) takes the texture at that centre.
+void place(QImage *out, const PanelPlane &p, Rect dst, const Zoom &zoom, Draw draw, double t0 = 0, double t1 = 1)
+{
+    dst = zoom.apply(dst);
+    const Texture tex{p, p.info.width, p.info.height};
+    const double dw = dst.r - dst.l, dh = dst.b - dst.t;
+    if (dw <= 0 || dh <= 0 || tex.w <= 0 || tex.h <= 0)
+        return;
+    Rect clip{0, 0, double(out->width()), double(out->height())};
+    if (zoom.factor != 1)
+        clip = {std::max(clip.l, zoom.area.l), std::max(clip.t, zoom.area.t), std::min(clip.r, zoom.area.r),
+                std::min(clip.b, zoom.area.b)};
+    clip = {std::max(clip.l, dst.l), std::max(clip.t, dst.t), std::min(clip.r, dst.r), std::min(clip.b, dst.b)};
+    // Pixels whose centres lie inside.
+    const int L = int(std::ceil(clip.l - 0.5)), R = int(std::ceil(clip.r - 0.5));
+    const int T = int(std::ceil(clip.t - 0.5)), B = int(std::ceil(clip.b - 0.5));
+    // Texels a pixel spans each way; the GPU shrinks (its minifying filter,
+    // nearest for the traces) when either is above one.
+    const double acrossX = tex.w / dw, acrossY = tex.h * (t1 - t0) / dh;
+    const bool shrinking = std::max(acrossX, acrossY) > 1;
+    const bool quad = draw == Draw::Quad || draw == Draw::QuadSharp;
+    const bool linear = draw == Draw::Quad || (draw == Draw::ShownSoft && !shrinking);
+    // The panel draws a shrunk trace as offset quads, one per texel a
+    // pixel spans (at most 8), blended by maximum.
+    constexpr int kMaxTexelsPerPixel = 8;
+    const auto steps = [&](double texels) {
+        if (quad || texels <= 1)
+            return 1;
+        return std::clamp(int(std::ceil(texels - 0.01)), 1, kMaxTexelsPerPixel);
     };
-    int T = std::max(0, int(std::floor(dst.t))), B = std::min(out->height(), int(std::ceil(dst.b)));
-    int L = std::max(0, int(std::floor(dst.l))), R = std::min(out->width(), int(std::ceil(dst.r)));
-    if (zoom.factor != 1) {
-        T = std::max(T, int(std::ceil(zoom.area.t - 0.5)));
-        B = std::min(B, int(std::ceil(zoom.area.b - 0.5)));
-        L = std::max(L, int(std::ceil(zoom.area.l - 0.5)));
-        R = std::min(R, int(std::ceil(zoom.area.r - 0.5)));
-    }
-    // Zoomed in past one sample a pixel, a pixel shows the sample under its
-    // centre, as a texture drawn larger than it is.
-    const bool wider = zoom.factor != 1 && dw > w, taller = zoom.factor != 1 && dh > r1 - r0;
-    for (int y = T; y < B; ++y) {
-        int sy0 = r0 + std::max(0, int(std::floor((y - dst.t) * (r1 - r0) / dh)));
-        int sy1 = std::min(r1, std::max(sy0 + 1, r0 + int(std::ceil((y + 1 - dst.t) * (r1 - r0) / dh))));
-        if (taller) {
-            sy0 = std::clamp(r0 + int(std::floor((y + 0.5 - dst.t) * (r1 - r0) / dh)), r0, r1 - 1);
-            sy1 = sy0 + 1;
-        }
+    const int nx = steps(acrossX), ny = steps(acrossY);
+    for (int y = std::max(T, 0); y < std::min(B, out->height()); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(out->scanLine(y));
-        for (int x = L; x < R; ++x) {
-            int sx0 = std::max(0, int(std::floor((x - dst.l) * w / dw)));
-            int sx1 = std::min(w, std::max(sx0 + 1, int(std::ceil((x + 1 - dst.l) * w / dw))));
-            if (wider) {
-                sx0 = std::clamp(int(std::floor((x + 0.5 - dst.l) * w / dw)), 0, w - 1);
-                sx1 = sx0 + 1;
-            }
-            int best[3] = {0, 0, 0};
-            if (smooth && wider && taller) {
-                // Between the four samples around the pixel's centre.
-                const double u = (x + 0.5 - dst.l) * w / dw - 0.5, v = (y + 0.5 - dst.t) * (r1 - r0) / dh - 0.5;
-                const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
-                const double fu = u - u0, fv = v - v0;
-                double sum[3] = {0, 0, 0};
-                for (int k = 0; k < 4; ++k) {
-                    const int sx = std::clamp(u0 + (k & 1), 0, w - 1), sy = std::clamp(r0 + v0 + k / 2, r0, r1 - 1);
-                    const double weight = ((k & 1) ? fu : 1 - fu) * (k / 2 ? fv : 1 - fv);
-                    int rgb[3];
-                    channels(sx, sy, rgb);
+        const double t = t0 + (y + 0.5 - dst.t) / dh * (t1 - t0);
+        for (int x = std::max(L, 0); x < std::min(R, out->width()); ++x) {
+            const double s = (x + 0.5 - dst.l) / dw;
+            double best[3] = {0, 0, 0};
+            for (int ky = 0; ky < ny; ++ky)
+                for (int kx = 0; kx < nx; ++kx) {
+                    double rgb[3];
+                    tex.sample(s + (kx - (nx - 1) / 2.0) / tex.w, t + (ky - (ny - 1) / 2.0) / tex.h, linear, rgb);
                     for (int c = 0; c < 3; ++c)
-                        sum[c] += weight * rgb[c];
+                        best[c] = std::max(best[c], rgb[c]);
                 }
-                for (int c = 0; c < 3; ++c)
-                    best[c] = int(std::lround(sum[c]));
-            }
-            for (int sy = sy0; sy < sy1 && !(smooth && wider && taller); ++sy)
-                for (int sx = sx0; sx < sx1; ++sx) {
-                    int rgb[3];
-                    channels(sx, sy, rgb);
-                    for (int k = 0; k < 3; ++k)
-                        best[k] = std::max(best[k], rgb[k]);
-                }
+            const int r = int(std::lround(best[0])), g = int(std::lround(best[1])), b = int(std::lround(best[2]));
             const QRgb was = line[x];
-            line[x] = qRgb(std::min(255, qRed(was) + best[0]), std::min(255, qGreen(was) + best[1]),
-                           std::min(255, qBlue(was) + best[2]));
+            line[x] = quad ? qRgb(r, g, b)
+                                         : qRgb(std::max(qRed(was), r), std::max(qGreen(was), g),
+                                                std::max(qBlue(was), b));
         }
     }
+}
+
+// The scopes whose textures the panel samples at the nearest texel.
+bool sharpTexture(int32_t t)
+{
+    return t == DT_VECTOR || t == DT_WAVE || t == DT_WAVE_5 || t == DT_LUMA_Q_VECTOR || t == DT_BAR_GAMUT ||
+           t == DT_WAVE_RGB || t == DT_COLOR_CUBE || t == DT_YCBCR_VECTOR || t == DT_YC_PEAK ||
+           t == DT_CHANNEL_PLOT || t == DT_LUMA_PEAK;
 }
 
 bool isWave(int32_t t)
@@ -161,26 +193,30 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
         return out;
     const PanelPlane &first = planes.front();
     const Rect whole{0, 0, double(width), double(height)};
-    // The scopes drawn as textured quads scale about the panel's centre;
-    // the histogram's and the diagram's textures are filtered linearly.
-    const Zoom z{zoom, whole, type == DT_HISTOGRAM || type == DT_CHROMATICITY};
+    // The scopes drawn as textured quads scale about the panel's centre.
+    const Zoom z{zoom, whole};
+    // The plain quads' textures: filtered linearly but for the scopes' own.
+    const Draw quad = sharpTexture(type) ? Draw::QuadSharp : Draw::Quad;
     if (type == DT_PICTURE || type == DT_PICTURE_VIEW || type <= 0) {
-        // Fitted into the panel, bars above and below or at the sides.
-        const double rx = double(first.info.width) / width, ry = double(first.info.height) / height;
+        // Fitted into the panel, bars above and below or at the sides, as
+        // the panel fits the picture the board answers (the texture may be
+        // that picture shrunk to the panel).
+        const double pw = first.info.answerWidth > 0 ? first.info.answerWidth : first.info.width;
+        const double ph = first.info.answerHeight > 0 ? first.info.answerHeight : first.info.height;
         Rect fit = whole;
-        if (rx > ry) {
-            const double half = double(width) / first.info.width * first.info.height / 2;
+        if (pw / width > ph / height) {
+            const double half = float(width / pw * ph) * 0.5;
             fit.t = height / 2.0 - half;
             fit.b = height / 2.0 + half;
         } else {
-            const double half = double(height) / first.info.height * first.info.width / 2;
+            const double half = float(height / ph * pw) * 0.5;
             fit.l = width / 2.0 - half;
             fit.r = width / 2.0 + half;
         }
-        place(&out, first, fit, Zoom{});
+        place(&out, first, fit, Zoom{}, Draw::Quad);
     } else if (type == DT_VECTOR || type == DT_LUMA_Q_VECTOR) {
         const double m = 0.9 * std::min(width, height);
-        place(&out, first, {(width - m) / 2, (height - m) / 2, (width + m) / 2, (height + m) / 2}, z);
+        place(&out, first, {(width - m) / 2, (height - m) / 2, (width + m) / 2, (height + m) / 2}, z, Draw::Shown);
     } else if (isWave(type)) {
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 16536);
@@ -205,28 +241,28 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
             }
             // A waveform's viewport is its trace area: its zoom scales about
             // the area's centre and stays inside it.
-            place(&out, planes[p], r, Zoom{zoom, view});
+            place(&out, planes[p], r, Zoom{zoom, view}, Draw::Shown);
         }
     } else if (type == DT_HISTOGRAM) {
         const Rect s = intRect(structure);
         const int32_t step = word<int32_t>(structure, 5312);
         if (singleBand(flags)) {
-            place(&out, first, s, z);
+            place(&out, first, s, z, quad);
         } else {
-            for (int k = 0; k < 3; ++k) {
-                const int h = first.info.height;
-                place(&out, first, {s.l, s.t + k * step, s.r, s.b + k * step}, z, k * h / 3, (k + 1) * h / 3);
-            }
+            // The texture's thirds one under the other, `step` apart.
+            for (int k = 0; k < 3; ++k)
+                place(&out, first, {s.l, s.t + k * step, s.r, s.b + k * step}, z, quad, k / 3.0f, (k + 1) / 3.0f);
         }
     } else if (type == DT_CHROMATICITY) {
+        // The diagram's points are single texels of a large texture.
         place(&out, first, {word<double>(structure, 0), word<double>(structure, 8), word<double>(structure, 16),
                             word<double>(structure, 24)},
-              z);
+              z, Draw::ShownSoft);
     } else if (type == 16 || type == 31 || type == 128 || type == 130 || type == 131 || type == 132 ||
                type == 0x40000) {
-        place(&out, first, intRect(structure), z);
+        place(&out, first, intRect(structure), z, quad);
     } else {
-        place(&out, first, whole, z);
+        place(&out, first, whole, z, quad);
     }
     return out;
 }

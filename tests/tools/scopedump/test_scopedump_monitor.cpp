@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -29,6 +32,18 @@ Dump scopedump(const std::string &options, const std::string &name)
     r.err.assign(e.begin(), e.end());
     r.image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
     return r;
+}
+
+// The part of a panel-sized image the 16:9 picture fills, as the panel fits it.
+QRect shownArea(const QImage &panel)
+{
+    const int w = panel.width(), h = panel.height();
+    if (w * 9 > h * 16) {
+        const int pw = int(std::lround(h * 16 / 9.0));
+        return QRect((w - pw) / 2 + 1, 0, pw - 2, h);
+    }
+    const int ph = int(std::lround(w * 9 / 16.0));
+    return QRect(0, (h - ph) / 2 + 1, w, ph - 2);
 }
 
 size_t occurrences(const std::string &text, const std::string &what)
@@ -127,4 +142,71 @@ TEST(ScopedumpMonitor, InvertAndFullRangeChangeThePicture)
     }
     EXPECT_LT(darkest, 30);
     EXPECT_GT(lightest, 220);
+}
+
+namespace {
+
+// The share of the shown picture (the panel less its bars above and below
+// or at the sides) whose pixels the mode changed by more than a little.
+double markedShare(const QImage &plain, const QImage &mode)
+{
+    const QRect picture = shownArea(plain);
+    long marked = 0;
+    for (int y = picture.top(); y <= picture.bottom(); ++y)
+        for (int x = picture.left(); x <= picture.right(); ++x) {
+            const QRgb p = plain.pixel(x, y), q = mode.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            marked += d > 24;
+        }
+    return double(marked) / (double(picture.width()) * picture.height());
+}
+
+} // namespace
+
+// A mode shows the same picture at every panel size: the share it marks
+// stays within 5 points of the share at the full raster (a mark drawn at the
+// raster and then shrunk would vanish, stripes and edges most of all).
+TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
+{
+    // A test card FFmpeg makes: edges of every slant for focus assist.
+    const std::string card = tempPath("share-card.nut");
+    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080 -frames:v 1 "
+                            "-pix_fmt yuv422p10le -c:v rawvideo " + card),
+              0);
+    const std::string cardFocus = "--source " + card + " --monitor 10";
+    const struct {
+        const char *name;
+        std::string options;
+        double least; // the share the mode marks at the raster at least
+    } modes[] = {
+        {"zebra luma", "--source ramp --monitor 5 --param luma=60", 0.15},
+        {"zebra chroma", "--source bars75 --monitor 6 --param chroma=40", 0.15},
+        {"clipping", "--source ramp --monitor 7 --param highluma=0.8 --param lowluma=0.1", 0.15},
+        {"focus assist", cardFocus, 0.005},
+        {"flop", "--source ramp --monitor 16 --param flop=1", 0.5},
+        {"false colour", "--source ramp --monitor 24", 0.5},
+        {"luma only", "--source bars75 --monitor 1", 0.3},
+    };
+    const char *sizes[] = {"1920x1080", "800x600", "640x360", "427x240"};
+    for (const auto &m : modes) {
+        double first = -1;
+        for (const char *size : sizes) {
+            SCOPED_TRACE(std::string(m.name) + " at " + size);
+            const std::string at = std::string(" --size ") + size;
+            const std::string source = m.options.substr(0, m.options.find(" --monitor"));
+            const Dump plain = scopedump(source + at, "share-plain");
+            const Dump mode = scopedump(m.options + at, "share-mode");
+            ASSERT_EQ(mode.status, 0) << mode.err;
+            ASSERT_EQ(mode.image.size(), plain.image.size());
+            const double share = markedShare(plain.image, mode.image);
+            std::printf("%s at %s: %.1f %% marked\n", m.name, size, share * 100);
+            if (first < 0) {
+                first = share;
+                EXPECT_GE(share, m.least);
+            }
+            EXPECT_NEAR(share, first, 0.05);
+            EXPECT_GE(share, first / 2) << "the marks thinned out";
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "engine/otherimages.h"
 #include "engine/plots.h"
 #include "engine/scopeoptions.h"
+#include "engine/shownpicture.h"
 
 #include <pthread.h>
 
@@ -356,7 +357,7 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
     PanelImagePtr result;
     const bool picture = panel == kMainView || isPicture(s.panels[panel].type);
     if (picture) {
-        result = pictureFor(src, published);
+        result = pictureFor(src, published, panel == kMainView ? PanelRecord{} : s.panels[panel]);
     } else {
         const PanelRecord &rec = s.panels[panel];
         // An image nobody holds any more is reused, so its planes keep their memory.
@@ -578,17 +579,19 @@ ScopeSource Engine::sourceOf(const Frame &f, const EngineSettings &s)
     return src;
 }
 
-PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published)
+PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published, const PanelRecord &rec)
 {
-    // One picture per published frame serves the single view and every
-    // picture panel.
-    if (m_picture && m_pictureOf == published)
-        return m_picture;
+    // One picture per published frame and size serves the single view and
+    // every picture panel of that size.
     const Frame &f = *src.frame;
+    int w, h;
+    shownPictureSize(f.width, f.height, rec.width, rec.height, &w, &h);
+    if (m_picture && m_pictureOf == published && m_picture->planes[0].width == w && m_picture->planes[0].height == h)
+        return m_picture;
     auto img = m_pictureSpares.take();
     img->layout = layoutFor(DT_PICTURE_VIEW, 0, f.width, f.height, f.width, f.height);
     img->planes.resize(1);
-    drawPicture(src, m_pool, &img->planes[0]);
+    drawShownPicture(src, w, h, m_pool, &img->planes[0]);
     m_pictureSpares.keep(m_picture);
     m_picture = img;
     m_pictureOf = published;

@@ -127,7 +127,7 @@ private:
     void prefetch();
     bool servesHeld(int slot) const;
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
-    PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published);
+    PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published, const PanelRecord &rec);
     void computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
                       PanelImage *out);
 

@@ -1,5 +1,7 @@
 #include "monitormodes.h"
 
+#include "engine/shownpicture.h"
+
 #include "input/stillfile.h"
 #include "video/colour.h"
 
@@ -284,16 +286,26 @@ inline bool stripe(int x, int r, bool luma)
     return luma ? ((x + r) / 4) % 2 != 0 : (((x - r) % 8 + 8) % 8) >= 4;
 }
 
-void zebra(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, bool luma, Plane *out)
+// The pixels past the zebra's level (255), the others 0.
+void zebraMask(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, bool luma, uint8_t *mask)
 {
     // Luma in percent of 64..940; chroma in percent of the full excursion.
     const double lumaLevel = 64 + m.zebraLuma * 876.0 / 10000;
     const double chromaLevel = m.zebraChroma * 448.0 / 10000;
     const double chromaLevel2 = chromaLevel * chromaLevel;
-    eachPixel(src, pool, out, [&](uint32_t p, int y, int cb, int cr, int x, int r) {
-        const double u = cb - 512, v = cr - 512;
-        const bool past = luma ? y > lumaLevel : u * u + v * v > chromaLevel2;
-        return past && stripe(x, r, luma) ? 0xFF000000u : p;
+    const Frame &f = *src.frame;
+    pool.run(f.height, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            const int lastPair = f.chromaWidth() - 1; // an odd last column takes the pair before it
+            uint8_t *o = mask + size_t(r) * f.width;
+            for (int x = 0; x < f.width; ++x) {
+                const int c = std::min(x / 2, lastPair);
+                const double u = code(cb[c]) - 512, v = code(cr[c]) - 512;
+                const bool past = luma ? code(y[x]) > lumaLevel : u * u + v * v > chromaLevel2;
+                o[x] = past ? 255 : 0;
+            }
+        }
     });
 }
 
@@ -550,15 +562,18 @@ EdgePlanes &edgePlanes()
     return e;
 }
 
-// Focus assist: the thin edges of the luma in the focus colour.
-void focusAssist(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+// Focus assist's thin edges of the luma (255), the other pixels 0.
+void focusMask(const ScopeSource &src, ThreadPool &pool, uint8_t *mask)
 {
     EdgePlanes &e = edgePlanes();
     lumaPlane(*src.frame, pool, &e);
     gaussian(pool, &e);
     thinEdges(pool, &e);
-    const uint32_t colour = m.focusColour | 0xFF000000u;
-    eachPixel(src, pool, out, [&](uint32_t p, int, int, int, int x, int r) { return isEdge(e, x, r) ? colour : p; });
+    pool.run(e.h, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r)
+            for (int x = 0; x < e.w; ++x)
+                mask[size_t(r) * e.w + x] = isEdge(e, x, r) ? 255 : 0;
+    });
 }
 
 // Edge difference: the Sobel gradient's size of the luma as grey, the
@@ -758,11 +773,8 @@ bool modePicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &p
     case MDM_RED:
     case MDM_GREEN:
     case MDM_BLUE: channelOnly(src, pool, m.mode, out); return true;
-    case MDM_ZEBRA_LUMA: zebra(src, m, pool, true, out); return true;
-    case MDM_ZEBRA_CHROMA: zebra(src, m, pool, false, out); return true;
     case MDM_CLIP: clipping(src, m, pool, out); return true;
     case MDM_EDGE_DIFFERENCE: edgeDifference(src, pool, out); return true;
-    case MDM_FOCUS: focusAssist(src, m, pool, out); return true;
     case MDM_CALIBRATE: calibrate(src, m, pool, out); return true;
     case MDM_HDR_FALSE_COLOR: byCode(src, pool, hdrFalseColours(src.transfer), out); return true;
     case MDM_FLIP_FLOP: flipFlop(src, m, pool, out); return true;
@@ -786,12 +798,89 @@ bool modePicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &p
     }
 }
 
+// The modes that mark pixels over the plain picture: the marks are drawn
+// at the size the picture is shown at, so that a stripe or an edge stays
+// as wide as it is meant to be, whatever the picture is shrunk by.
+bool marksPixels(int32_t mode)
+{
+    return mode == MDM_ZEBRA_LUMA || mode == MDM_ZEBRA_CHROMA || mode == MDM_FOCUS;
+}
+
+struct MarkScratch {
+    Plane full;
+    std::vector<uint8_t> mask, shown;
+};
+
+MarkScratch &markScratch()
+{
+    static thread_local MarkScratch s;
+    return s;
+}
+
+// The plain picture at the out plane's size with the mode's marks over it.
+// A shown pixel is marked when the marks cover half of its area (zebra),
+// or any of it (an edge: a thin line stays visible when shrunk).
+void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    const bool shrunk = out->width != f.width || out->height != f.height;
+    MarkScratch &s = markScratch();
+    Plane &picture = shrunk ? s.full : *out;
+    if (picture.width != f.width || picture.height != f.height || picture.r16)
+        picture.resize(f.width, f.height, false);
+    pool.run(f.height, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r)
+            pictureRow(src, r, picture.bgraData() + size_t(r) * f.width);
+    });
+    s.mask.resize(size_t(f.width) * f.height);
+    if (m.mode == MDM_FOCUS)
+        focusMask(src, pool, s.mask.data());
+    else
+        zebraMask(src, m, pool, m.mode == MDM_ZEBRA_LUMA, s.mask.data());
+    const int w = out->width, h = out->height;
+    const uint8_t *shown = s.mask.data();
+    if (shrunk) {
+        shrinkBytes(picture.data.data(), f.width, f.height, 4, pool, out->data.data(), w, h);
+        s.shown.resize(size_t(w) * h);
+        shrinkBytes(s.mask.data(), f.width, f.height, 1, pool, s.shown.data(), w, h);
+        shown = s.shown.data();
+    }
+    const bool focus = m.mode == MDM_FOCUS, luma = m.mode == MDM_ZEBRA_LUMA;
+    const uint32_t colour = m.focusColour | 0xFF000000u;
+    pool.run(h, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uint8_t *k = shown + size_t(r) * w;
+            uint32_t *o = out->bgraData() + size_t(r) * w;
+            for (int x = 0; x < w; ++x) {
+                if (focus ? k[x] > 0 : k[x] >= 128 && stripe(x, r, luma))
+                    o[x] = focus ? colour : 0xFF000000u;
+            }
+        }
+    });
+}
+
 } // namespace
 
 bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
 {
-    if (src.frame->width < 2 || src.frame->height < 1 || !modePicture(src, m, pool, out))
+    const Frame &f = *src.frame;
+    if (f.width < 2 || f.height < 1 || out->width < 1 || out->height < 1 || out->width > f.width ||
+        out->height > f.height || out->r16)
         return false;
+    if (marksPixels(m.mode)) {
+        markedPicture(src, m, pool, out);
+    } else if (out->width == f.width && out->height == f.height) {
+        if (!modePicture(src, m, pool, out))
+            return false;
+    } else {
+        // The mode's picture at the raster, then shrunk as the plain one is.
+        Plane &full = markScratch().full;
+        if (full.width != f.width || full.height != f.height || full.r16)
+            full.resize(f.width, f.height, false);
+        if (!modePicture(src, m, pool, &full))
+            return false;
+        shrinkBytes(full.data.data(), f.width, f.height, 4, pool, out->data.data(), out->width, out->height);
+    }
     if (!m.fullRange)
         toLegalLevels(pool, out);
     return true;

@@ -81,9 +81,11 @@ struct MonitorDialogValues {
 // command the program would send). False when the path does not fit.
 bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd);
 
-// The picture of a monitor mode into a BGRA plane of the frame's size.
-// False (the plane untouched) when the mode shows the plain picture: mode
-// off or unknown, or a key file that cannot be used.
+// The picture of a monitor mode into a BGRA plane already sized: the
+// frame's size, or smaller for a panel that shows the picture shrunk (the
+// mode's picture shrunk with it, its marks drawn at the plane's size).
+// False when the mode shows the plain picture: mode off or unknown, or a
+// key file that cannot be used.
 bool drawMonitorPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out);
 
 } // namespace felmar

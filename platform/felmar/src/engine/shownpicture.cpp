@@ -1,0 +1,118 @@
+#include "shownpicture.h"
+
+#include "engine/monitormodes.h"
+#include "engine/threadpool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace felmar {
+
+void shownPictureSize(int rasterW, int rasterH, int panelW, int panelH, int *width, int *height)
+{
+    *width = rasterW;
+    *height = rasterH;
+    if (panelW <= 0 || panelH <= 0 || rasterW <= 0 || rasterH <= 0)
+        return;
+    // As the panel fits its scene: the relatively wider side fills the panel.
+    int w = panelW, h = panelH;
+    if (double(rasterW) / panelW > double(rasterH) / panelH)
+        h = int(std::lround(double(panelW) / rasterW * rasterH));
+    else
+        w = int(std::lround(double(panelH) / rasterH * rasterW));
+    if (w >= rasterW || h >= rasterH)
+        return;
+    *width = std::max(w, 1);
+    *height = std::max(h, 1);
+}
+
+namespace {
+
+// Which input samples make up each output sample, and by how much (in
+// 1/65536 of the output sample, summing to 65536 for each).
+struct AreaTaps {
+    std::vector<int> first;    // per output sample: its first input sample
+    std::vector<size_t> start; // per output sample (and one past): its weights
+    std::vector<uint32_t> weight;
+
+    AreaTaps(int from, int to) : first(size_t(to)), start(size_t(to) + 1)
+    {
+        // Positions in 1/to of an input sample: output i covers
+        // [i * from, (i + 1) * from).
+        for (int i = 0; i < to; ++i) {
+            const int64_t a = int64_t(i) * from, b = a + from;
+            const int s0 = int(a / to), s1 = int(std::min<int64_t>(from, (b + to - 1) / to));
+            first[size_t(i)] = s0;
+            start[size_t(i)] = weight.size();
+            uint32_t sum = 0;
+            for (int s = s0; s < s1; ++s) {
+                const int64_t cover = std::min<int64_t>(b, int64_t(s + 1) * to) - std::max<int64_t>(a, int64_t(s) * to);
+                weight.push_back(uint32_t(cover * 65536 / from));
+                sum += weight.back();
+            }
+            // What the rounding left goes to the sample covered most.
+            const auto largest = std::max_element(weight.begin() + std::ptrdiff_t(start[size_t(i)]), weight.end());
+            *largest += 65536 - sum;
+        }
+        start[size_t(to)] = weight.size();
+    }
+};
+
+Plane &fullScratch()
+{
+    static thread_local Plane p;
+    return p;
+}
+
+} // namespace
+
+void shrinkBytes(const uint8_t *in, int w, int h, int channels, ThreadPool &pool, uint8_t *out, int ow, int oh)
+{
+    const AreaTaps across(w, ow), down(h, oh);
+    const size_t rowBytes = size_t(w) * channels;
+    pool.run(oh, [&](unsigned, int r0, int r1) {
+        std::vector<uint32_t> column(rowBytes);
+        for (int r = r0; r < r1; ++r) {
+            // The rows' weighted sum, then the columns' of that.
+            std::fill(column.begin(), column.end(), 0u);
+            const size_t d0 = down.start[size_t(r)], d1 = down.start[size_t(r) + 1];
+            for (size_t k = d0; k < d1; ++k) {
+                const uint8_t *row = in + size_t(down.first[size_t(r)] + int(k - d0)) * rowBytes;
+                const uint32_t wy = down.weight[k];
+                for (size_t i = 0; i < rowBytes; ++i)
+                    column[i] += wy * row[i];
+            }
+            uint8_t *o = out + size_t(r) * ow * channels;
+            for (int x = 0; x < ow; ++x) {
+                const size_t a0 = across.start[size_t(x)], a1 = across.start[size_t(x) + 1];
+                for (int c = 0; c < channels; ++c) {
+                    uint64_t sum = 0;
+                    for (size_t k = a0; k < a1; ++k)
+                        sum += uint64_t(across.weight[k]) *
+                               column[size_t(across.first[size_t(x)] + int(k - a0)) * channels + size_t(c)];
+                    o[size_t(x) * channels + size_t(c)] = uint8_t((sum + (uint64_t(1) << 31)) >> 32);
+                }
+            }
+        }
+    });
+}
+
+void drawShownPicture(const ScopeSource &src, int width, int height, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    if (width >= f.width || height >= f.height) {
+        drawPicture(src, pool, out);
+        return;
+    }
+    if (out->width != width || out->height != height || out->r16)
+        out->resize(width, height, false);
+    if (src.monitor && drawMonitorPicture(src, *src.monitor, pool, out))
+        return;
+    ScopeSource plain = src;
+    plain.monitor = nullptr;
+    Plane &full = fullScratch();
+    drawPicture(plain, pool, &full);
+    shrinkBytes(full.data.data(), full.width, full.height, 4, pool, out->data.data(), width, height);
+}
+
+} // namespace felmar
