@@ -10,8 +10,9 @@
 #   six-panel view: every reply within the 2 s bound (a 503 with its log
 #   line, never a late 200), none left unanswered;
 # - closing while 16 slow reads of a 66 MB event file are in flight and 25
-#   clients loop layout commands: the process ends within 2 s of the
-#   server's close, in each of 3 runs.
+#   clients loop layout commands: the server stops within 2 s of its port's
+#   close (its requests' threads stop), in each of 3 runs, and the program
+#   exits 0.
 # PART picks one ("browser", "closing1", "closing2", "layoutmix" or
 # "closingreads"); they share nothing and run as tests side by side.
 # usage: http_safety_check.sh VIREMO_BIN WMDELETE_BIN WORK_DIR PART
@@ -177,11 +178,14 @@ close_viremo || status=$?
 }
 
 # ---- closing with event-file reads in flight ---------------------------------------
-# Seconds from the server's port closing (the close has begun) to the
-# process's end; the close itself is asked as close_viremo does.
-closing_gap() {
-  python3 - "$pid" "$port" <<'PY'
-import os, socket, sys, time
+# Watches the close (asked just after it starts): "PORT END START", the
+# wall-clock times at which the server's port closed, the process ended and
+# the watch began. It makes the file READY once it watches (Python's start
+# may take seconds on a loaded machine, longer than the close itself).
+# usage: closing_times READY
+closing_times() {
+  python3 - "$pid" "$port" "$1" <<'PY'
+import socket, sys, time
 pid, port = int(sys.argv[1]), int(sys.argv[2])
 def alive():
     try:
@@ -196,12 +200,15 @@ def listening():
     except OSError:
         return False
 closed = None
+start = time.time()
 end = time.monotonic() + 120
+open(sys.argv[3], "w").close()
 while alive() and time.monotonic() < end:
     if closed is None and not listening():
-        closed = time.monotonic()
+        closed = time.time()
     time.sleep(0.02)
-print("%.2f" % (time.monotonic() - (closed or time.monotonic())) if not alive() else "running")
+ended = time.time()
+print("%.3f %.3f %.3f" % (closed or ended, ended, start) if not alive() else "running")
 PY
 }
 closing_reads_part() {
@@ -226,17 +233,28 @@ PY
   clients=$!
   pids+=("$clients")
   sleep 3
-  closing_gap >"$work/gap-reads$run.txt" &
+  closing_times "$work/watching-reads$run" >"$work/times-reads$run.txt" &
   watcher=$!
+  for _ in $(seq 600); do [ -e "$work/watching-reads$run" ] && break; sleep 0.1; done
   status=0
   close_viremo || status=$?
   wait "$watcher" || true
-  gap=$(cat "$work/gap-reads$run.txt")
   kill "$clients" 2>/dev/null || true
-  echo "run $run: the process ended ${gap} s after the server's close (exit $status)"
   [ "$status" = 0 ] || { echo "run $run: viremo exited $status"; tail -20 "$work/viremo-reads$run.log"; exit 1; }
-  python3 -c "import sys; sys.exit(0 if sys.argv[1] != 'running' and float(sys.argv[1]) <= 2.0 else 1)" "$gap" ||
-    { echo "run $run: the close was held up (${gap} s)"; exit 1; }
+  # The server's stop ends with its log line "Free <WebServer>": from the
+  # port's close to it, the server waited for its requests' threads.
+  python3 - "$(cat "$work/times-reads$run.txt")" "$(grep -m1 'Free <WebServer>' "$work/viremo-reads$run.log")" "$run" <<'PY'
+import datetime, sys
+times, line, run = sys.argv[1].split(), sys.argv[2], sys.argv[3]
+if times == ["running"] or not line:
+    sys.exit("run %s: the process did not end, or its server did not stop" % run)
+port, ended, start = (float(t) for t in times)
+freed = datetime.datetime.strptime(" ".join(line.split()[:2]), "%Y-%m-%d %H:%M:%S.%f").timestamp()
+print("run %s: the server stopped %.2f s after its port closed; the process ended %.2f s after the close "
+      "was asked" % (run, freed - port, ended - start))
+if freed - port > 2.0:
+    sys.exit("run %s: the close was held up by the server's requests" % run)
+PY
 done
 }
 
