@@ -113,8 +113,8 @@ Table<SettingKey> settingKeys()
 {
     // The catalogue's Bool settings (each of a row's names answers its first
     // menu item), its groups', fields' and number items' Int settings, then
-    // the others. No word begins another, so the order does
-    // not change a match.
+    // the others. A key matches a word as a whole, so the order does not
+    // change a match.
     static const std::vector<SettingKey> rows = [] {
         std::vector<SettingKey> out;
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, http, ...) out.push_back({http, menu, B, true});

@@ -245,9 +245,9 @@ TEST(HttpCommand, EveryNameAnswersSuccessOrRefusal)
     }
 }
 
-// The setting table is built from several tables in no order that matters
-// only because no word begins another (a request's key is matched by its
-// beginning): two words that did would answer by their order.
+// The setting table is built from several tables in no order: no word
+// begins another, so a client's word that runs on past a setting's word
+// (refused as a whole) never names a shorter setting by mistake either.
 TEST(HttpCommand, NoSettingWordBeginsAnother)
 {
     for (const http::SettingKey &a : http::settingKeys())
