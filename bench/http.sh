@@ -11,7 +11,8 @@
 #  - the program's RSS from when its start-up has settled, and its growth
 #    over a repeat of the one-picture part;
 #  - an allowed client's latency beside 600 slow-header sockets from a
-#    refused peer (127.0.0.2) and 600 from an allowed one (127.0.0.3);
+#    refused peer (127.0.0.2) and 600 from an allowed one (127.0.0.3), and
+#    beside 600 from 40 allowed addresses (127.0.4.1 to 40);
 #  - RSS around a 63 MiB event file served as JSON, alone and four at once.
 # With a baseline build folder (another version of the program, e.g. built
 # in a worktree of its own: git worktree add --detach DIR COMMIT), the
@@ -48,7 +49,7 @@ if [ -n "$baseline" ]; then
 fi
 viremo_home "$home"
 # 127.0.0.2 stands for a refused peer, 127.0.0.3 for another allowed one.
-sed -i 's|<dword name="Port">|<string name="AllowFrom">127.0.0.1,127.0.0.3,::1</string>\n      &|' \
+sed -i 's|<dword name="Port">|<string name="AllowFrom">127.0.0.1,127.0.0.3,127.0.4.0/24,::1</string>\n      &|' \
   "$XDG_CONFIG_HOME/Korvane/config.xml"
 "$build/bin/viremo" >/dev/null 2>&1 &
 pid=$!
@@ -149,7 +150,7 @@ status_load
 versus "default view"
 rss_now
 
-echo "default view: the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p50 51 ms, p99 60 ms, about 3 ms of GUI CPU per command; aim p99 <= 40 ms):"
+echo "default view: the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p50 51 ms, p99 60 ms, about 3 ms of GUI CPU per command; target p99 <= 50 ms):"
 gui_bound "${PROBES_DEFAULT:-30}"
 settings "${SETTINGS_DEFAULT:-1000}"
 rss_now
@@ -186,7 +187,10 @@ check "${REQUESTS:-100000}" 16 mixed >/dev/null || status=$?
 rss2=$(rss)
 echo "RSS growth over a repeat of the one-picture settings and the checking run: $(((rss2 - rss1) / 1024)) MB (target <= 16 MB)"
 
-python3 "$(dirname "$0")/http_slowheaders.py" "$port" 127.0.0.2 127.0.0.3 "${SLOW:-600}" "${SLOW_REQUESTS:-300}"
+slow=${SLOW:-600}
+python3 "$(dirname "$0")/http_slowheaders.py" "$port" "$((2 * slow))" "${SLOW_REQUESTS:-300}" 127.0.0.2 127.0.0.3
+# Many allowed addresses together, each within its own share.
+python3 "$(dirname "$0")/http_slowheaders.py" "$port" "$slow" "${SLOW_REQUESTS:-300}" $(seq -f '127.0.4.%g' 1 40)
 
 # A 63 MiB event file in the event folder (the web-server folder's "events").
 curl -s -o /dev/null "$url/korvanecmd?geteventfiles" # makes the web-server folder

@@ -53,11 +53,11 @@ Request makeRequest(Mode mode, long i)
         return {"/korvanecmd?getsetting=&x=0&y=0&key=brightness", "", true};
     if (kind == 0)
         return {"/korvanecmd?getscopenumber", "", false};
-    // A setting the GUI runs (an int item without a range, so the value is
-    // unique to the request), or an unknown key refused without the GUI.
+    // A setting the GUI runs (the sync position, 0 to 999, so the value
+    // differs from its neighbours'), or an unknown key refused without the GUI.
     if (kind == 1)
-        return {"/korvanecmd?setsetting=&x=0&y=0&key=syncposx&value=" + std::to_string(unique),
-                "{ \"response\": " + std::to_string(unique) + " }", true};
+        return {"/korvanecmd?setsetting=&x=0&y=0&key=syncposx&value=" + std::to_string(unique % 1000),
+                "{ \"response\": " + std::to_string(unique % 1000) + " }", true};
     return {"/korvanecmd?setsetting=&x=0&y=0&key=unknownkey&value=" + std::to_string(unique),
             "{ \"response\": -1, \"error\": \"unknown key\" }", false};
 }

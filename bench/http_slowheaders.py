@@ -1,25 +1,25 @@
 #!/usr/bin/env python3
-"""Slow-header load on the HTTP remote: SLOW sockets from a refused peer and
-SLOW from an allowed one, each trickling one header line every 10 s, while
-an allowed client (127.0.0.1) sends REQUESTS requests one at a time on new
-connections. Prints the client's latency p50/p99/max and how many of its
-requests got no answer.
-usage: http_slowheaders.py PORT REFUSED_ADDR ALLOWED_ADDR [SLOW] [REQUESTS]"""
+"""Slow-header load on the HTTP remote: SLOW sockets spread evenly over the
+SOURCE addresses (refused or allowed peers), each trickling one header line
+every 10 s, while a client of another address (127.0.0.1) sends REQUESTS
+requests one at a time on new connections. Prints the client's latency
+p50/p99/max and how many of its requests got no answer.
+usage: http_slowheaders.py PORT SLOW REQUESTS SOURCE..."""
 import socket
 import sys
 import threading
 import time
 
 port = int(sys.argv[1])
-refused, allowed = sys.argv[2], sys.argv[3]
-slow = int(sys.argv[4]) if len(sys.argv) > 4 else 600
-requests = int(sys.argv[5]) if len(sys.argv) > 5 else 300
+slow = int(sys.argv[2])
+requests = int(sys.argv[3])
+sources = sys.argv[4:]
 stop = threading.Event()
 
 
-def trickle(source):
+def trickle(source, count):
     held = []
-    for _ in range(slow):
+    for _ in range(count):
         s = socket.socket()
         s.setblocking(True)
         s.settimeout(2)
@@ -42,7 +42,8 @@ def trickle(source):
         s.close()
 
 
-threads = [threading.Thread(target=trickle, args=(a,)) for a in (refused, allowed)]
+threads = [threading.Thread(target=trickle, args=(a, slow // len(sources) + (i < slow % len(sources))))
+           for i, a in enumerate(sources)]
 for t in threads:
     t.start()
 time.sleep(3)  # the slow sockets are in place
@@ -72,8 +73,9 @@ for t in threads:
 latencies.sort()
 if latencies:
     p = lambda q: latencies[min(len(latencies) - 1, int(q * len(latencies)))]
-    print("allowed client beside %d slow sockets from %s (refused) and %d from %s (allowed): "
+    where = sources[0] if len(sources) == 1 else "%d addresses (%s to %s)" % (len(sources), sources[0], sources[-1])
+    print("client of another address beside %d slow sockets from %s: "
           "p50 %.1f ms, p99 %.1f ms, max %.1f ms, %d of %d unanswered (target p99 <= 50 ms)"
-          % (slow, refused, slow, allowed, p(0.5), p(0.99), latencies[-1], unanswered, requests))
+          % (slow, where, p(0.5), p(0.99), latencies[-1], unanswered, requests))
 else:
     print("allowed client: no answer at all (%d of %d)" % (unanswered, requests))

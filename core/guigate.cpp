@@ -118,8 +118,9 @@ bool GuiGate::callRunning() const
     return m_state->running > 0;
 }
 
-bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineTimer &deadline)
+bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineTimer &deadline, GuiWait wait)
 {
+    const bool bounded = wait == GuiWait::Bounded;
     const std::shared_ptr<GuiGate::State> state = gate.m_state;
     QPointer<QObject> context;
     {
@@ -137,11 +138,15 @@ bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineT
         return true;
     }
     auto call = std::make_shared<Call>();
+    // A bounded caller may leave while work runs: then work is the call's own.
+    const std::shared_ptr<const std::function<void()>> owned =
+        bounded ? std::make_shared<const std::function<void()>>(work) : nullptr;
+    const std::function<void()> *toRun = owned ? owned.get() : &work;
     {
         std::lock_guard<std::mutex> handing(handover());
         QMetaObject::invokeMethod(
             context.data(),
-            [state, call, &work] {
+            [state, call, owned, toRun] {
                 {
                     std::lock_guard<std::mutex> handing(handover());
                 }
@@ -153,7 +158,7 @@ bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineT
                 }
                 {
                     Running running(*state);
-                    work();
+                    (*toRun)();
                 }
                 std::lock_guard<std::mutex> guard(call->lock);
                 call->step = Call::Done;
@@ -166,15 +171,18 @@ bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineT
     for (;;) {
         if (call->step == Call::Done)
             return true;
-        // A call the GUI has started is waited for to its end: it is short,
-        // and its effect has to be answered.
-        if (call->step == Call::Queued && (deadline.hasExpired() || !gateOpen(*state))) {
+        const bool over = deadline.hasExpired() || !gateOpen(*state);
+        if (call->step == Call::Queued && over) {
             // Never started: it must not run later, when work's captures are gone.
             call->step = Call::Dropped;
             return false;
         }
+        // A started call is waited for to its end unless the caller's wait is
+        // bounded: then it runs on with its own captures.
+        if (bounded && over)
+            return false;
         auto slice = kGatePollMs;
-        if (call->step == Call::Queued && !deadline.isForever())
+        if ((call->step == Call::Queued || bounded) && !deadline.isForever())
             slice = std::min(slice, std::chrono::milliseconds(deadline.remainingTime() + 1));
         call->changed.wait_for(lock, slice);
     }

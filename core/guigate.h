@@ -9,7 +9,8 @@
 // so nothing queued before the close runs against a torn-down window. Each
 // caller brings its own deadline: a call the GUI thread has not started by
 // then is dropped (it never runs late), while a call it has started is
-// waited for to its end, so work may write into the caller's variables.
+// waited for to its end (so work may write into the caller's variables), or
+// with GuiWait::Bounded only up to the deadline.
 //
 // The hand-over uses standard mutexes only: Qt's event queue synchronises
 // with futexes a thread checker cannot see, so the caller holds the gate's
@@ -25,6 +26,17 @@
 #include <type_traits>
 
 class QObject;
+
+// How a caller waits for a call the GUI thread has started.
+enum class GuiWait {
+    // To its end, so work may write into the caller's variables.
+    ToTheEnd,
+    // Not past the deadline or the close: the caller's whole wait is
+    // bounded. Work is copied and may finish after the caller has returned
+    // false, so it must own what it captures (shared results, no
+    // references to the caller's stack).
+    Bounded,
+};
 
 // How long an HTTP request may wait for the GUI thread in all.
 constexpr int kRemoteGuiWaitMs = 2000;
@@ -52,18 +64,22 @@ public:
     struct State;
 
 private:
-    friend bool runOnGui(GuiGate &, const std::function<void()> &, const QDeadlineTimer &);
+    friend bool runOnGui(GuiGate &, const std::function<void()> &, const QDeadlineTimer &, GuiWait);
     friend bool postToGui(GuiGate &, std::function<void()>);
     std::shared_ptr<State> m_state;
 };
 
-// Runs work on the GUI thread and waits for it. False (work not run) when
-// the gate is not open, or the GUI thread did not start it before deadline.
-// On the GUI thread itself work runs at once unless the gate is closed.
-bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineTimer &deadline);
+// Runs work on the GUI thread and waits for it. False when the gate is not
+// open or the GUI thread did not start work before deadline (work not run),
+// and, with GuiWait::Bounded, when work has not ended by the deadline or
+// the close (it may still end later). On the GUI thread itself work runs
+// at once unless the gate is closed.
+bool runOnGui(GuiGate &gate, const std::function<void()> &work, const QDeadlineTimer &deadline,
+              GuiWait wait = GuiWait::ToTheEnd);
 
 // The result of work, or fallback when it did not run.
-template <typename F, typename R = std::invoke_result_t<F>>
+template <typename F, typename R = std::invoke_result_t<F>,
+          typename = std::enable_if_t<!std::is_same_v<R, GuiWait>>>
 R runOnGui(GuiGate &gate, F work, const QDeadlineTimer &deadline, R fallback)
 {
     R result = fallback;

@@ -89,6 +89,26 @@ using OptionWords = OptionList<const char *, 2>;
 // field's coded value and answers its place): clients rely on both as they
 // are.
 enum class PastEnd { Clears, Keeps };
+// The numbers a setting takes: least to most, or only the listed values
+// (a drop-down whose entries carry codes). Any other number is refused.
+struct OptionRange {
+    int least = 0;
+    int most = 1;
+    const int *values = nullptr;
+    int count = 0;
+    constexpr OptionRange() = default;
+    constexpr OptionRange(int low, int high) : least(low), most(high) {}
+    template <int N> constexpr OptionRange(const int (&list)[N]) : values(list), count(N) {}
+    constexpr bool holds(int number) const
+    {
+        if (!values)
+            return number >= least && number <= most;
+        for (int i = 0; i < count; ++i)
+            if (values[i] == number)
+                return true;
+        return false;
+    }
+};
 struct FieldItem {
     uint32_t item = 0;
     const char *http = nullptr;
@@ -100,8 +120,11 @@ struct FieldItem {
     int codeCount = 0;
     PastEnd pastEnd = PastEnd::Clears;
     uint32_t flag = 0;
+    // The numbers the item takes (its drop-down's entries).
+    OptionRange range;
 
-    static constexpr FieldItem place(uint32_t item, const char *http, int in, int out, uint32_t mask)
+    static constexpr FieldItem place(uint32_t item, const char *http, int in, int out, uint32_t mask,
+                                     OptionRange range)
     {
         FieldItem f;
         f.item = item;
@@ -109,13 +132,14 @@ struct FieldItem {
         f.in = in;
         f.out = out;
         f.mask = mask;
+        f.range = range;
         return f;
     }
     template <int N>
     static constexpr FieldItem coded(uint32_t item, const char *http, const uint32_t (&codes)[N], int in,
                                      PastEnd pastEnd, uint32_t mask, bool query = true)
     {
-        FieldItem f = place(item, http, in, 0, mask);
+        FieldItem f = place(item, http, in, 0, mask, OptionRange(0, N - 1));
         f.query = query;
         f.codes = codes;
         f.codeCount = N;
@@ -124,7 +148,7 @@ struct FieldItem {
     }
     static constexpr FieldItem flagged(uint32_t item, const char *http, uint32_t flag, int out, uint32_t mask)
     {
-        FieldItem f = place(item, http, 0, out, mask);
+        FieldItem f = place(item, http, 0, out, mask, OptionRange(0, 1));
         f.flag = flag;
         return f;
     }
@@ -148,6 +172,15 @@ struct FieldItem {
 
 // The nits scale's codes by the number item's place.
 inline constexpr uint32_t kNitsScaleCodes[] = {0xA00, 0x700, 0x600, 0x500, 0x400, 0x300, 0x100};
+// The drop-downs whose entries carry codes rather than places: the meter
+// scale, the surround configurations (5.1 and 7.1), the spectrum's window,
+// scale and function, and the sync clock.
+inline constexpr int kMeterScaleCodes[] = {1, 2, 4};
+inline constexpr int kSurroundConfigCodes[] = {3, 4, 5, 6, 100, 101, 102, 103};
+inline constexpr int kSpecWindowCodes[] = {0x01000000, 0x02000000, 0x03000000, 0x04000000};
+inline constexpr int kSpecScaleCodes[] = {0x1000, 0x2000};
+inline constexpr int kSpecFunctionCodes[] = {0, 0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x700, 0x800, 0x900, 0xA00};
+inline constexpr int kSyncClockCodes[] = {0, 0x10, 0x08};
 // The sync patterns' codes in the option panel's list order (the number
 // item's place).
 inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0x24, 0x10, 0x11, 0x13, 0x12,
@@ -377,35 +410,35 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 //   position as in the main format
 #define VIREMO_FIELD_OPTIONS(X) \
     X(toggleWaveMvScope, "mvscale", Field, DdScaleType, DF_MV_SCALE, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
-      Pushed, Forward, FieldItem::place(301, "scaletype", 27, 27, 3), 0, 61) \
+      Pushed, Forward, FieldItem::place(301, "scaletype", 27, 27, 3, OptionRange(0, 2)), 0, 61) \
     X(toggleWaveHiLoX2, "hilox2", Field, DdHighLow, DF_HILO_X2, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
-      Pushed, Forward, FieldItem::place(306, "wavehilo", 25, 25, 3), 0, 62) \
+      Pushed, Forward, FieldItem::place(306, "wavehilo", 25, 25, 3, OptionRange(0, 2)), 0, 62) \
     X(toggleWaveNITSScope, "nitsscale", Field, DdMaxHdr, DF_NITS_SCALE, 0, false, OptionTypes(), \
       OptionTypes(DT_WAVE), Pushed, Forward, \
       FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0, PastEnd::Clears, 0xF00, false), 0, 65) \
     X(toggleAudMeterVType, "audvtype", Field, DdSurroundDisplay, DF_METER_VTYPE, 0, true, \
       OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
-      FieldItem::place(1601, "audsurrdisplay", 28, 28, 0xF), 0x10000000, 66) \
+      FieldItem::place(1601, "audsurrdisplay", 28, 28, 0xF, OptionRange(1, 2)), 0x10000000, 66) \
     X(toggleAudMeterConfig, "audmeterconfig", Field, DdSurroundConfig, DF_METER_CONFIG, 0, true, \
       OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
-      FieldItem::place(1602, "audsurrconfig", 0, 0, DF_METER_CONFIG), 3, 67) \
+      FieldItem::place(1602, "audsurrconfig", 0, 0, DF_METER_CONFIG, kSurroundConfigCodes), 3, 67) \
     X(toggleAudMeterOffset, "audmeteroffset", Field, DdSurroundOffset, DF_METER_OFFSET, DF_METER_OFFSET_SHIFT, \
       false, OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
-      FieldItem::place(1603, "audsurroffset", DF_METER_OFFSET_SHIFT, 0, 0xF00), 0, 68) \
+      FieldItem::place(1603, "audsurroffset", DF_METER_OFFSET_SHIFT, 0, 0xF00, OptionRange(0, 10)), 0, 68) \
     X(toggleAudMeterTScale, "audtscale", Field, DdMeterScale, DF_METER_TSCALE, 0, true, \
       OptionTypes(DT_AUDIO_METERS), OptionTypes(), Pushed, Own, \
-      FieldItem::place(1501, "audmetersscale", 0, 0, DF_METER_TSCALE), 1, 69) \
+      FieldItem::place(1501, "audmetersscale", 0, 0, DF_METER_TSCALE, kMeterScaleCodes), 1, 69) \
     X(toggleAudSpecWindow, "audspecwindow", Field, DdSpecWindow, DF_SPEC_WINDOW, 0, false, \
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
-      FieldItem::place(1301, "audspecwindow", 0, 24, 0xF), 0x3000000, 70) \
+      FieldItem::place(1301, "audspecwindow", 0, 24, 0xF, kSpecWindowCodes), 0x3000000, 70) \
     X(toggleAudSpecChan, "audspecchan", AudioPair, DdSpecChannel, 0, 0, false, OptionTypes(), OptionTypes(), \
-      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, 0, 0), 0, 73) \
+      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, 0, 0, OptionRange(0, 15)), 0, 73) \
     X(toggleAudSpecScale, "audspecscale", Field, DdSpecScale, DF_SPEC_SCALE, 0, false, OptionTypes(), \
-      OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, 12, 0xF), \
+      OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, 12, 0xF, kSpecScaleCodes), \
       0x1000, 77) \
     X(toggleAudSpecFunc, "audspecfunc", Field, DdSpecFunction, DF_SPEC_FUNC, 0, false, \
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
-      FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC), 0, 78) \
+      FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC, kSpecFunctionCodes), 0, 78) \
     X(toggleSyncPattern, "syncpattern", DwordField, DdSyncPattern, DF_SYNC_PATTERN, 0, false, OptionTypes(DT_AV_SYNC), \
       OptionTypes(), Pushed, Forward, \
       FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps, \
@@ -414,7 +447,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     X(toggleSyncTone, "synctone", Field, DdSyncTone, DF_SYNC_TONE, 0, false, OptionTypes(DT_AV_SYNC), OptionTypes(), \
       Pushed, Forward, FieldItem::flagged(2102, "synctone", DF_SYNC_TONE_SILENCE, 31, 1), 0, 80) \
     X(toggleSyncUseClock, "syncclock", Field, DdSyncClock, DF_SYNC_CLOCK, 0, false, OptionTypes(DT_AV_SYNC), \
-      OptionTypes(), Pushed, Forward, FieldItem::place(2108, "syncclock", 0, 0, DF_SYNC_CLOCK), 0, 86) \
+      OptionTypes(), Pushed, Forward, FieldItem::place(2108, "syncclock", 0, 0, DF_SYNC_CLOCK, kSyncClockCodes), 0, 86) \
     X(toggleSyncCaptureUnit, "synccaptureunit", Field, DdCaptureUnit, DF_SYNC_CAPTURE_UNIT, 0, false, \
       OptionTypes(DT_AV_SYNC), OptionTypes(), Pushed, Forward, FieldItem(), 0, 87)
 
@@ -435,7 +468,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
       OptionWords("ycbcrvectormarks"), true, 10)
 
 // The histogram's type: a drop-down whose entries carry the type's number
-// (0 to 4); the number sets the histogram's RGB, luma, H/S and spectra flags
+// (0 to 4, kHistogramTypes); the number sets the histogram's RGB, luma, H/S and spectra flags
 // together (withHistogramType, the one place that knows them). The store
 // writes no default; a new Histogram panel is type 1 (RGB) with the RGB flag
 // on. Columns of X(slot, key, control, type, menu, http, preset, position):
@@ -445,6 +478,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 //   menu, http the number item and its HTTP Int setting
 //   preset   the number of a newly chosen panel of the scope type
 //   position as in the main format
+inline constexpr OptionRange kHistogramTypes(0, 4);
 #define VIREMO_TYPE_OPTIONS(X) \
     X(toggleHistoType, "histotype", DdHistoType, DT_HISTOGRAM, 501, "histogramtype", 1, 54)
 

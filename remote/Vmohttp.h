@@ -6,10 +6,21 @@
 
 #include <mediacmd.h>
 
+#include <cstddef>
 #include <cstdint>
 
 typedef unsigned int (*VmoMediaCmdCallback)(void *, MEDIACMD *);
 typedef unsigned int (*VmoHttpCallback)(char *, char *&);
+
+// A reply the library writes out as it is made: the request callback
+// answers kVmoHttpStream with the reply pointing at a KVAlloc'd record,
+// which the library reads to its end (0) or a stop (-1), then releases.
+constexpr unsigned int kVmoHttpStream = 0xFFFFFFFDu;
+struct VmoReplyStream {
+    void *context;
+    long (*read)(void *context, char *buffer, std::size_t room);
+    void (*release)(void *context);
+};
 
 // The binding record: all zero while nothing is bound.
 struct HkxHttpd2 {

@@ -13,11 +13,6 @@ namespace {
 
 const char kMarker[] = "korvanecmd?";
 
-bool validQuadrant(int column, int row)
-{
-    return column >= 0 && column <= 2 && row >= 0 && row <= 1;
-}
-
 // A quadrant the current layout shows.
 bool shownQuadrant(int column, int row, int count)
 {
@@ -41,46 +36,46 @@ unsigned int refuse(QByteArray &reply, const char *why)
 
 unsigned int setSetting(const Parameters &p, CommandTarget &target, QByteArray &reply)
 {
-    if (!p.key)
+    if (!p.hasKey)
         return refuse(reply, "no key");
-    if (!validQuadrant(p.x, p.y))
-        return refuse(reply, "no such panel");
-    if (!p.hasValue) {
-        const Button *button = findWord(buttons(), p.key);
-        if (!button)
-            return refuse(reply, "unknown key");
-        if (!target.menuButton(button->id, p.x, p.y))
-            return kBusy;
-        return answer(reply, plainReply(0));
+    const QByteArray &key = p.key;
+    if (p.hasValue) {
+        // A monitor display mode is the board's, not a panel's.
+        if (const DisplayMode *mode = findWholeWord(displayModes(), key.constData()))
+            return target.setMonitorMode(mode->mode) ? answer(reply, plainReply(p.value)) : kBusy;
     }
-    bool ok = true;
-    if (const SettingKey *setting = findWord(settingKeys(), p.key)) {
-        if (setting->kind == SettingKind::Int && (p.value < setting->least || p.value > setting->most))
-            return refuse(reply, "value out of range");
-        if (setting->kind == SettingKind::Bool) {
-            bool state = false;
-            ok = target.menuValueBool(setting->item, p.x, p.y, p.value != 0, state);
-        } else {
-            int state = 0;
-            ok = target.menuValueInt(setting->item, p.x, p.y, p.value, state);
-        }
-    } else if (const DisplayMode *mode = findWord(displayModes(), p.key)) {
-        ok = target.setMonitorMode(mode->mode);
-    } else {
+    const SettingKey *setting = p.hasValue ? findWholeWord(settingKeys(), key.constData()) : nullptr;
+    const Button *button = p.hasValue ? nullptr : findWholeWord(buttons(), key.constData());
+    if (!setting && !button)
         return refuse(reply, "unknown key");
+    if (!shownQuadrant(p.x, p.y, target.panelCount()))
+        return refuse(reply, "no such panel");
+    if (button)
+        return target.menuButton(button->id, p.x, p.y) ? answer(reply, plainReply(0)) : kBusy;
+    if (!setting->range.holds(p.value))
+        return refuse(reply, "value out of range");
+    bool ok = true;
+    if (setting->kind == SettingKind::Bool) {
+        bool state = false;
+        ok = target.menuValueBool(setting->item, p.x, p.y, p.value != 0, state);
+    } else {
+        int state = 0;
+        ok = target.menuValueInt(setting->item, p.x, p.y, p.value, state);
     }
     return ok ? answer(reply, plainReply(p.value)) : kBusy;
 }
 
 unsigned int getSetting(const Parameters &p, CommandTarget &target, QByteArray &reply)
 {
-    const SettingKey *setting = p.key ? findWord(settingKeys(), p.key) : nullptr;
+    if (!p.hasKey)
+        return refuse(reply, "no key");
+    const SettingKey *setting = findWholeWord(settingKeys(), p.key.constData());
     // A display mode has no query: it answers 0 like the keys without one.
-    if (!setting && p.key && findWord(displayModes(), p.key))
+    if (!setting && findWholeWord(displayModes(), p.key.constData()))
         return answer(reply, plainReply(0));
     if (!setting)
-        return refuse(reply, p.key ? "unknown key" : "no key");
-    if (!validQuadrant(p.x, p.y))
+        return refuse(reply, "unknown key");
+    if (!shownQuadrant(p.x, p.y, target.panelCount()))
         return refuse(reply, "no such panel");
     if (!setting->query)
         return answer(reply, plainReply(0));
@@ -120,47 +115,64 @@ bool remoteInput(const char *text, CommandTarget &target)
 
 } // namespace
 
-bool readNumber(const char *text, int &number)
+NumberRead readNumber(const QByteArray &text, int &number)
 {
     number = 0;
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
+    const char *c = text.constData();
+    const char *end = c + text.size();
+    const bool negative = c < end && *c == '-';
+    if (c < end && (*c == '+' || *c == '-'))
+        ++c;
+    if (c == end)
+        return NumberRead::NotANumber;
     const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
     int64_t magnitude = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        magnitude = magnitude * 10 + (*text - '0');
-        if (magnitude > limit)
-            return false;
+    bool tooLarge = false;
+    for (; c < end; ++c) {
+        if (*c < '0' || *c > '9')
+            return NumberRead::NotANumber;
+        if (!tooLarge)
+            magnitude = magnitude * 10 + (*c - '0');
+        tooLarge = tooLarge || magnitude > limit;
     }
+    if (tooLarge)
+        return NumberRead::TooLarge;
     number = static_cast<int>(negative ? -magnitude : magnitude);
-    return true;
+    return NumberRead::Read;
 }
 
-int readNumber(const char *text)
-{
-    int number = 0;
-    readNumber(text, number);
-    return number;
-}
-
-Parameters readParameters(const char *request)
+Parameters readParameters(const char *command)
 {
     Parameters p;
-    bool fits = true;
-    if (const char *x = std::strstr(request, "x="))
-        fits = readNumber(x + 2, p.x) && fits;
-    if (const char *y = std::strstr(request, "y="))
-        fits = readNumber(y + 2, p.y) && fits;
-    if (const char *key = std::strstr(request, "key="))
-        p.key = key + 4;
-    if (const char *value = std::strstr(request, "value=")) {
-        p.hasValue = true;
-        fits = readNumber(value + 6, p.value) && fits;
+    bool seenX = false, seenY = false;
+    const auto number = [&p](const QByteArray &text, int &into) {
+        const NumberRead read = readNumber(text, into);
+        if (read != NumberRead::Read && !p.refusal)
+            p.refusal = read == NumberRead::TooLarge ? "number out of range" : "not a whole number";
+    };
+    // The first piece is the command word itself.
+    const QList<QByteArray> pieces = QByteArray(command).split('&');
+    for (int i = 1; i < pieces.size(); ++i) {
+        const QByteArray &piece = pieces[i];
+        const int equals = piece.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray name = piece.left(equals);
+        const QByteArray text = piece.mid(equals + 1);
+        if (name == "x" && !seenX) {
+            seenX = true;
+            number(text, p.x);
+        } else if (name == "y" && !seenY) {
+            seenY = true;
+            number(text, p.y);
+        } else if (name == "key" && !p.hasKey) {
+            p.hasKey = true;
+            p.key = text;
+        } else if (name == "value" && !p.hasValue) {
+            p.hasValue = true;
+            number(text, p.value);
+        }
     }
-    p.overflow = !fits;
     return p;
 }
 
@@ -186,35 +198,40 @@ QByteArray errorReply(const QString &text)
     return reply + " }";
 }
 
-unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &reply)
+unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &reply,
+                      std::unique_ptr<ReplyStream> &stream)
 {
     const char *marker = request ? std::strstr(request, kMarker) : nullptr;
     if (!marker)
         return kNoCommand;
     const char *word = marker + sizeof kMarker - 1;
-    const Parameters p = readParameters(request);
+    const Parameters p = readParameters(word);
     const CommandWord *command = findWord(commands(), word);
     if (!command)
         return refuse(reply, "unknown command");
-    if (p.overflow)
-        return refuse(reply, "number out of range");
+    // (An event file's name is no parameter: it may hold "&" and "=".)
+    if (p.refusal && command->command != Command::GetEventFile)
+        return refuse(reply, p.refusal);
 
     switch (command->command) {
     case Command::GetScopeNumber:
         return answer(reply, valueReply(target.panelCount()));
     case Command::SetScopeNumber: {
         int count = 0;
-        if (!p.key || !readNumber(p.key, count) || (count != 1 && count != 2 && count != 4 && count != 6))
+        const NumberRead read = p.hasKey ? readNumber(p.key, count) : NumberRead::Read;
+        if (read != NumberRead::Read)
+            return refuse(reply, read == NumberRead::TooLarge ? "number out of range" : "not a whole number");
+        if (count != 1 && count != 2 && count != 4 && count != 6)
             return refuse(reply, "unsupported panel count");
         if (!target.setScopeNumber(count))
             return kBusy;
         return answer(reply, plainReply(0));
     }
     case Command::SetScope: {
-        if (!validQuadrant(p.x, p.y))
+        if (!shownQuadrant(p.x, p.y, target.panelCount()))
             return refuse(reply, "no such panel");
-        const ScopeName *scope = p.key ? findWord(scopeNames(), p.key) : nullptr;
-        if (p.key && !scope)
+        const ScopeName *scope = p.hasKey ? findWholeWord(scopeNames(), p.key.constData()) : nullptr;
+        if (p.hasKey && !scope)
             return refuse(reply, "unknown scope");
         if (!target.setScope(p.x, p.y, scope))
             return kBusy;
@@ -233,22 +250,26 @@ unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &re
     case Command::GetEventFiles:
         return answer(reply, listReply(listEventFiles(target.eventFilesPath())));
     case Command::GetEventFile: {
+        // The name runs to the end: it may hold blanks. A request line
+        // handed in whole ends in its protocol version, which is cut.
         const char *name = word + std::strlen(command->word);
-        // The rows are written straight behind the reply's head: a large
-        // file is held once as text, never as a tree of values.
-        QByteArray text = listReply(QByteArray());
-        text.chop(2);
-        const EventFileRead read =
-            readEventFile(target.eventFilesPath(), QByteArray(name, int(std::strcspn(name, " "))), text);
+        const char *version = std::strstr(name, " HTTP/");
+        // The rows are written out as the file is read, behind the reply's
+        // head: a large file is never held whole.
+        QByteArray head = listReply(QByteArray());
+        head.chop(2);
+        EventFileRead read =
+            openEventFile(target.eventFilesPath(), version ? QByteArray(name, int(version - name)) : QByteArray(name),
+                          head, "\n}", target.closing());
         if (read.refused)
             return refuse(reply, "refused file name");
         if (!read.error.isEmpty()) {
             // Logged and answered only: nothing opens on the operator's screen.
-            ErrOut("Event file not readable: %s", read.error.toUtf8().constData());
+            ErrOut("Event file not served: %s", read.error.toUtf8().constData());
             return answer(reply, errorReply(read.error));
         }
-        text += "\n}";
-        return answer(reply, std::move(text));
+        stream = std::move(read.rows);
+        return kStream;
     }
     case Command::SetSetting:
         return setSetting(p, target, reply);

@@ -5,6 +5,7 @@
 // in tests. The dispatcher itself runs on the server's threads and keeps no
 // state; the target decides which thread does the work.
 
+#include "httpeventfiles.h"
 #include "httptables.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@ namespace http {
 // Results besides a reply's length.
 constexpr unsigned int kNoCommand = 0xFFFFFFFFu; // no marker: no reply
 constexpr unsigned int kBusy = 0xFFFFFFFEu;      // the GUI did not answer in time
+constexpr unsigned int kStream = 0xFFFFFFFDu;    // the reply is a stream
 
 struct RemoteInput {
     enum Kind { MouseMove, MouseButton, KeyDown, KeyUp } kind = MouseMove;
@@ -48,30 +50,39 @@ public:
 
     // The event folder; empty when there is none (nothing is listed then).
     virtual QString eventFilesPath() = 0;
+    // Whether the program has begun to close: a streamed reply stops then.
+    // The test may outlive the target (a stream asks it while it is sent).
+    virtual std::function<bool()> closing() = 0;
     // Posts one input event to the GUI; does not wait.
     virtual void postInput(const RemoteInput &input) = 0;
 };
 
-// The four parameters as the request text gives them.
+// The four parameters, each read by its name between the "&" separators
+// behind the command word, in any order (the first of a name counts).
 struct Parameters {
     int x = 0;
     int y = 0;
-    const char *key = nullptr;   // text behind "key=", null when missing
+    bool hasKey = false;
+    QByteArray key;              // the text of "key=" up to the next "&"
     bool hasValue = false;
     int value = 0;
-    bool overflow = false;       // x, y or value lies outside 32 bits
+    const char *refusal = nullptr; // why a number was refused; null when all read
 };
 
-// The decimal number at text: leading blanks and a sign, digits up to the
-// first non-digit; 0 without digits. False (number 0) when it does not fit
-// in 32 bits: such a number is refused, never wrapped.
-bool readNumber(const char *text, int &number);
-int readNumber(const char *text);
-Parameters readParameters(const char *request);
+enum class NumberRead { Read, NotANumber, TooLarge };
+// A whole decimal number: an optional sign and digits, nothing else, that
+// fits in 32 bits. Anything else is refused (number 0), never cut or
+// wrapped.
+NumberRead readNumber(const QByteArray &text, int &number);
+// The parameters of the text behind the marker.
+Parameters readParameters(const char *command);
 
 // Carries out one request. Answers the reply's length with the reply in
-// reply, kNoCommand without the marker (reply untouched) or kBusy.
-unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &reply);
+// reply, kStream with a reply written out piece by piece in stream (an
+// event file's rows), kNoCommand without the marker (reply untouched) or
+// kBusy.
+unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &reply,
+                      std::unique_ptr<ReplyStream> &stream);
 
 // The reply texts. A refused command answers the error reply, which a
 // client tells from every success by its "error" member.

@@ -2,25 +2,22 @@
 
 #include "eventfile.h"
 
-#include <zivereraz.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace http {
 
 namespace {
 
-constexpr int64_t kLargeFileBytes = 1024 * 1024;
 const char kEmptyList[] = "[\n]\n";
 
 // The real path of an existing entry of the folder when it is a regular
@@ -51,8 +48,72 @@ void appendRow(QByteArray &json, const std::string &line, bool first)
     json += "    ]";
 }
 
-// Large reads one at a time: four at once must not hold four files' text.
-QMutex g_largeRead;
+// How much JSON text a stream makes ahead of its reader.
+constexpr int kPieceBytes = 1024 * 1024;
+
+class EventFileStream : public ReplyStream
+{
+public:
+    EventFileStream(int fd, uint64_t size, const QByteArray &head, const QByteArray &tail,
+                    std::function<bool()> stopped)
+        : m_fd(fd), m_size(size), m_pending(head + "[\n"), m_tail(tail), m_stopped(std::move(stopped))
+    {
+    }
+    ~EventFileStream() override { close(m_fd); }
+
+    int64_t read(char *buffer, std::size_t room) override
+    {
+        if (m_stopped && m_stopped())
+            return -1;
+        while (m_sent == m_pending.size()) {
+            if (m_done)
+                return 0;
+            m_pending.clear();
+            m_sent = 0;
+            if (!fill())
+                return -1;
+        }
+        const std::size_t n = std::min(room, std::size_t(m_pending.size() - m_sent));
+        std::memcpy(buffer, m_pending.constData() + m_sent, n);
+        m_sent += int(n);
+        return int64_t(n);
+    }
+
+private:
+    // The next piece of rows (whole rows, about kPieceBytes), or the end.
+    bool fill()
+    {
+        bool more = false;
+        const bool read = eventfile::readLines(m_fd, m_offset, m_size, [this, &more](uint64_t start, std::string &&line) {
+            if (m_pending.size() >= kPieceBytes) {
+                more = true; // this line starts the next piece
+                m_offset = start;
+                return false;
+            }
+            appendRow(m_pending, line, m_first);
+            m_first = false;
+            return true;
+        });
+        if (!read)
+            return false;
+        if (!more) {
+            m_pending += m_first ? "]\n" : "\n]\n";
+            m_pending += m_tail;
+            m_done = true;
+        }
+        return true;
+    }
+
+    const int m_fd;
+    const uint64_t m_size;
+    uint64_t m_offset = 0;
+    bool m_first = true;
+    bool m_done = false;
+    QByteArray m_pending;
+    int m_sent = 0;
+    const QByteArray m_tail;
+    const std::function<bool()> m_stopped;
+};
 
 } // namespace
 
@@ -103,7 +164,8 @@ QByteArray listEventFiles(const QString &path)
     return json;
 }
 
-EventFileRead readEventFile(const QString &path, const QByteArray &raw, QByteArray &json)
+EventFileRead openEventFile(const QString &path, const QByteArray &raw, const QByteArray &head,
+                            const QByteArray &tail, std::function<bool()> stopped)
 {
     EventFileRead read;
     const QString name = QString::fromUtf8(raw);
@@ -119,7 +181,6 @@ EventFileRead readEventFile(const QString &path, const QByteArray &raw, QByteArr
         QFile missing(entry.absoluteFilePath());
         missing.open(QIODevice::ReadOnly);
         read.error = missing.errorString();
-        json += kEmptyList;
         return read;
     }
     const QString real = servedPath(folder, name);
@@ -135,31 +196,15 @@ EventFileRead readEventFile(const QString &path, const QByteArray &raw, QByteArr
         read.error = file.errorString();
         if (fd >= 0)
             close(fd);
-        json += kEmptyList;
         return read;
     }
     if (info.st_size > kMaxEventFileBytes) {
         close(fd);
-        ErrOut("Event file %s is larger than %lld bytes: not served", QFile::encodeName(name).constData(),
-               static_cast<long long>(kMaxEventFileBytes));
-        json += kEmptyList;
+        read.error = QStringLiteral("%1 is larger than %2 MiB").arg(name).arg(kMaxEventFileBytes >> 20);
         return read;
     }
-    std::unique_ptr<QMutexLocker> oneAtATime;
-    if (info.st_size > kLargeFileBytes)
-        oneAtATime = std::make_unique<QMutexLocker>(&g_largeRead);
-    // Room for the usual text at once: growing a large reply step by step
-    // would hold old and new copies together.
-    json.reserve(json.size() + int(info.st_size + info.st_size / 2 + 64));
-    json += "[\n";
-    bool first = true;
-    eventfile::readLines(fd, 0, static_cast<uint64_t>(info.st_size), [&json, &first](uint64_t, std::string &&line) {
-        appendRow(json, line, first);
-        first = false;
-        return true;
-    });
-    close(fd);
-    json += first ? "]\n" : "\n]\n";
+    read.rows = std::make_unique<EventFileStream>(fd, static_cast<uint64_t>(info.st_size), head, tail,
+                                                  std::move(stopped));
     return read;
 }
 

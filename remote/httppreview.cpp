@@ -9,6 +9,7 @@
 #include "httpwindowtarget.h"
 #include "remotewindow.h"
 #include "screenshotslots.h"
+#include "Vmohttp.h"
 
 #include <diravuzova.h>
 #include <felmar.h>
@@ -21,6 +22,7 @@
 #include <QPixmap>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,11 +47,25 @@ uint32_t payloadRoom(const MEDIACMD *cmd)
 
 unsigned int HttpRemote::httpCallback(char *request, char *&reply)
 {
-    HttpWindowTarget target(m_window, m_gate, this);
+    HttpWindowTarget target(m_window, m_gate, *this);
     QByteArray text;
-    const unsigned int result = http::dispatch(request, target, text);
+    std::unique_ptr<http::ReplyStream> stream;
+    const unsigned int result = http::dispatch(request, target, text, stream);
     if (result == http::kNoCommand || result == http::kBusy)
         return result;
+    if (result == http::kStream) {
+        static_assert(http::kStream == kVmoHttpStream, "one code for a streamed reply");
+        auto *handle = static_cast<VmoReplyStream *>(KVAlloc(sizeof(VmoReplyStream)));
+        if (!handle)
+            return http::kBusy;
+        handle->context = stream.release();
+        handle->read = [](void *context, char *buffer, std::size_t room) -> long {
+            return long(static_cast<http::ReplyStream *>(context)->read(buffer, room));
+        };
+        handle->release = [](void *context) { delete static_cast<http::ReplyStream *>(context); };
+        reply = reinterpret_cast<char *>(handle);
+        return result;
+    }
     char *buffer = static_cast<char *>(KVAlloc(static_cast<std::size_t>(text.size()) + kReplyRoom));
     if (!buffer)
         return http::kBusy;

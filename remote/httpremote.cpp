@@ -1,5 +1,6 @@
 #include "httpremote.h"
 
+#include "guigate.h"
 #include "remotewindow.h"
 #include "Vmohttp.h"
 
@@ -42,6 +43,22 @@ void HttpRemote::publish()
     g_panelCount = m_window.displayCount();
     for (int i = 0; i < kPanels; ++i)
         g_drawType[i] = m_window.panelType(i);
+}
+
+void HttpRemote::queueDisplayCount(int count)
+{
+    const bool queued = m_queuedCount != 0;
+    m_queuedCount = count;
+    if (queued)
+        return;
+    // Behind the gate: a close that comes first drops it.
+    if (!postToGui(m_gate, [this] {
+            const int latest = m_queuedCount;
+            m_queuedCount = 0;
+            m_window.applyDisplayCount(latest);
+            publish();
+        }))
+        m_queuedCount = 0;
 }
 
 int HttpRemote::panelCount()

@@ -37,6 +37,12 @@ public:
     // everything else passed to the board on the GUI thread.
     unsigned int mcmdhttpSetMode(void *context, MEDIACMD *cmd);
 
+    // GUI thread: the layout is rebuilt for count panels on a later turn;
+    // while a rebuild is queued another count only replaces its count, so
+    // commands that come faster than the layout is rebuilt queue one
+    // rebuild, not one each.
+    void queueDisplayCount(int count);
+
 public slots:
     void publish();
 
@@ -44,6 +50,7 @@ private:
     RemoteWindow &m_window;
     GuiGate &m_gate;
     QTimer m_timer;
+    int m_queuedCount = 0; // 0: no rebuild queued
 };
 
 // Creates the publisher; before the server starts. Commands pass while the

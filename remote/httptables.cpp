@@ -4,6 +4,7 @@
 #include "scopetypes.h"
 
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -30,15 +31,36 @@ constexpr SettingKind I = SettingKind::Int;
 
 // The settings that are no catalogue option: numbers, and the switches of
 // groups and views the catalogue leaves to their own tables.
+// (The display mode is a place in the panel menu's list of 20 modes, the
+// sync position a value of the position fields, 0 to 999.)
 const SettingKey kOtherSettingKeys[] = {
-    {"intensity", 3, I, true, 0, 100},
-    {"brightness", 5, I, true, 0, 100},
-    {"displaymode", 106, I, false},
+    {"intensity", 3, I, true, OptionRange(0, 100)},
+    {"brightness", 5, I, true, OptionRange(0, 100)},
+    {"displaymode", 106, I, false, OptionRange(0, 19)},
     {"freeze", 107, B, true},
     {"lineselect", 108, B, true},
-    {"syncposx", 2103, I, true},
-    {"syncposy", 2104, I, true},
+    {"syncposx", 2103, I, true, OptionRange(0, 999)},
+    {"syncposy", 2104, I, true, OptionRange(0, 999)},
 };
+
+// A radio group's number item takes its members' places.
+struct GroupMember {
+    int type;
+    uint32_t group;
+};
+constexpr GroupMember kGroupMembers[] = {
+#define VIREMO_MEMBER(slot, key, group, bit, type, ...) {type, group},
+    VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
+#undef VIREMO_MEMBER
+};
+
+OptionRange groupPlaces(int type, uint32_t group)
+{
+    int members = 0;
+    for (const GroupMember &m : kGroupMembers)
+        members += m.type == type && m.group == group;
+    return OptionRange(0, members - 1);
+}
 
 const DisplayMode kDisplayModes[] = {
     {"display_none", 0},         {"display_luma", 1},        {"display_red", 2},
@@ -91,8 +113,8 @@ Table<SettingKey> settingKeys()
 {
     // The catalogue's Bool settings (each of a row's names answers its first
     // menu item), its groups', fields' and number items' Int settings, then
-    // the others. No word begins another, so the order does
-    // not change a match.
+    // the others. A key matches a word as a whole, so the order does not
+    // change a match.
     static const std::vector<SettingKey> rows = [] {
         std::vector<SettingKey> out;
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, http, ...) out.push_back({http, menu, B, true});
@@ -111,21 +133,22 @@ Table<SettingKey> settingKeys()
 #define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, http, ...) add(http, menus);
         VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
 #undef VIREMO_MARKS
-#define VIREMO_GROUP(type, group, menu, http) out.push_back({http, menu, I, true});
+#define VIREMO_GROUP(type, group, menu, http) out.push_back({http, menu, I, true, groupPlaces(type, group)});
         VIREMO_OPTION_GROUPS(VIREMO_GROUP)
 #undef VIREMO_GROUP
         const auto addNumber = [&out](const FieldItem &number) {
             if (number.http)
-                out.push_back({number.http, number.item, I, number.query});
+                out.push_back({number.http, number.item, I, number.query, number.range});
         };
 #define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
     addNumber(number);
         VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
+        // A number item sets its option on for any number but 0: 0 and 1.
 #define VIREMO_NUMBER(key, menu, http) out.push_back({http, menu, I, true});
         VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
 #undef VIREMO_NUMBER
-#define VIREMO_TYPE(slot, key, control, type, menu, http, ...) out.push_back({http, menu, I, true});
+#define VIREMO_TYPE(slot, key, control, type, menu, http, ...) out.push_back({http, menu, I, true, kHistogramTypes});
         VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
 #undef VIREMO_TYPE
         out.insert(out.end(), std::begin(kOtherSettingKeys), std::end(kOtherSettingKeys));
@@ -135,6 +158,11 @@ Table<SettingKey> settingKeys()
 }
 Table<DisplayMode> displayModes() { return table(kDisplayModes); }
 Table<Button> buttons() { return table(kButtons); }
+
+bool sameWord(const char *text, const char *word)
+{
+    return beginsWith(text, word) && text[std::strlen(word)] == '\0';
+}
 
 bool beginsWith(const char *text, const char *word)
 {

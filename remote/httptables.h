@@ -1,9 +1,12 @@
 #pragma once
 
-// The words of the HTTP command interface and what they stand for. Each
-// table is searched in its order and a word matches when the request's
-// word begins with it (any case), so longer words stand before the shorter
-// words they begin with.
+// The words of the HTTP command interface and what they stand for. A
+// command word matches when the text behind the marker begins with it (any
+// case), so longer words stand before the shorter words they begin with; a
+// key's word (scope, setting, mode, button) matches only as a whole (any
+// case).
+
+#include "optioncatalogue.h"
 
 #include <cstddef>
 
@@ -49,9 +52,8 @@ struct SettingKey {
     unsigned int item;
     SettingKind kind;
     bool query;
-    // The numbers an int item takes; others are refused.
-    int least = -2147483647 - 1;
-    int most = 2147483647;
+    // The numbers the item takes (a bool item: 0 and 1); others are refused.
+    OptionRange range = OptionRange(0, 1);
 };
 
 struct DisplayMode {
@@ -78,6 +80,7 @@ Table<DisplayMode> displayModes();
 Table<Button> buttons();
 
 bool beginsWith(const char *text, const char *word);
+bool sameWord(const char *text, const char *word);
 
 // The first row whose word the text begins with (any case); null if none.
 // A row without a word (an option the HTTP interface does not name) never
@@ -86,6 +89,15 @@ template <typename T> const T *findWord(const Table<T> &table, const char *text)
 {
     for (const T &row : table)
         if (row.word && beginsWith(text, row.word))
+            return &row;
+    return nullptr;
+}
+
+// The row whose word is the whole text (any case); null if none.
+template <typename T> const T *findWholeWord(const Table<T> &table, const char *text)
+{
+    for (const T &row : table)
+        if (row.word && sameWord(text, row.word))
             return &row;
     return nullptr;
 }

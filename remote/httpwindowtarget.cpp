@@ -23,6 +23,8 @@
 #include <QStorageInfo>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 constexpr qint64 kGrabIntervalMs = 1000;
@@ -70,11 +72,14 @@ void postMouse(QWidget *window, const http::RemoteInput &in)
                                                         local, global, button, held, Qt::NoModifier));
 }
 
-void postKey(const http::RemoteInput &in)
+// To the program's active window; while none of its windows is active
+// (another program has the keyboard), to the main window, so that a remote
+// key is never answered as delivered and then dropped.
+void postKey(QWidget *mainWindow, const http::RemoteInput &in)
 {
     QWidget *active = QApplication::activeWindow();
     if (!active)
-        return;
+        active = mainWindow;
     const QString text = QKeySequence(in.key).toString(QKeySequence::PortableText);
     if (in.kind == http::RemoteInput::KeyDown) {
         Qt::KeyboardModifiers modifiers = Qt::NoModifier;
@@ -83,7 +88,7 @@ void postKey(const http::RemoteInput &in)
         if (in.control == 1)
             modifiers |= Qt::ControlModifier;
         QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyPress, in.key, modifiers, text, false, 1));
-    } else if (QApplication::focusWidget()) {
+    } else {
         QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyRelease, in.key, Qt::NoModifier, text, false, 1));
     }
 }
@@ -112,22 +117,23 @@ bool remoteGrabAllowed(qint64 nowMs, qint64 freeBytes)
     return false;
 }
 
-HttpWindowTarget::HttpWindowTarget(RemoteWindow &window, GuiGate &gate, HttpRemote *publisher,
+HttpWindowTarget::HttpWindowTarget(RemoteWindow &window, GuiGate &gate, HttpRemote &publisher,
                                    const QDeadlineTimer &deadline)
     : m_window(window), m_gate(gate), m_publisher(publisher), m_deadline(deadline)
 {
 }
 
-bool HttpWindowTarget::onGui(const std::function<void()> &work)
+bool HttpWindowTarget::onGui(std::function<void()> work)
 {
-    HttpRemote *publisher = m_publisher;
-    const bool ran = runOnGui(m_gate, [publisher, &work] {
+    HttpRemote *publisher = &m_publisher;
+    // The whole wait is bounded: a command still running at the deadline
+    // finishes on its own, its request answered 503 already.
+    const bool ran = runOnGui(m_gate, [publisher, work = std::move(work)] {
         work();
-        if (publisher)
-            publisher->publish();
-    }, m_deadline);
+        publisher->publish();
+    }, m_deadline, GuiWait::Bounded);
     if (!ran && m_gate.isOpen())
-        ErrOut("HTTP command dropped: the GUI did not answer within %d ms", kRemoteGuiWaitMs);
+        ErrOut("HTTP command not answered: the GUI did not carry it out within %d ms (503)", kRemoteGuiWaitMs);
     return ran;
 }
 
@@ -144,12 +150,10 @@ uint32_t HttpWindowTarget::drawType(int panel)
 bool HttpWindowTarget::setScopeNumber(int count)
 {
     RemoteWindow *w = &m_window;
-    GuiGate *gate = &m_gate;
-    return onGui([w, gate, count] {
+    HttpRemote *remote = &m_publisher;
+    return onGui([w, remote, count] {
         w->setDisplayCount(count);
-        // The layout change stays queued, behind the gate: a close that
-        // comes first drops it.
-        postToGui(*gate, [w, count] { w->applyDisplayCount(count); });
+        remote->queueDisplayCount(count);
     });
 }
 
@@ -185,13 +189,22 @@ bool HttpWindowTarget::setScope(int column, int row, const http::ScopeName *scop
 bool HttpWindowTarget::menuValueBool(unsigned int id, int column, int row, bool value, bool &result)
 {
     RemoteWindow *w = &m_window;
-    return onGui([w, id, column, row, value, &result] { result = w->menuValueBool(id, column, row, value); });
+    // Shared: a call still running at the deadline writes it after this returns.
+    auto state = std::make_shared<bool>(false);
+    if (!onGui([w, id, column, row, value, state] { *state = w->menuValueBool(id, column, row, value); }))
+        return false;
+    result = *state;
+    return true;
 }
 
 bool HttpWindowTarget::menuValueInt(unsigned int id, int column, int row, int value, int &result)
 {
     RemoteWindow *w = &m_window;
-    return onGui([w, id, column, row, value, &result] { result = w->menuValueInt(id, column, row, value); });
+    auto state = std::make_shared<int>(0);
+    if (!onGui([w, id, column, row, value, state] { *state = w->menuValueInt(id, column, row, value); }))
+        return false;
+    result = *state;
+    return true;
 }
 
 bool HttpWindowTarget::menuButton(unsigned int id, int column, int row)
@@ -211,6 +224,14 @@ bool HttpWindowTarget::setMonitorMode(int mode)
 QString HttpWindowTarget::eventFilesPath()
 {
     return ::eventFilesPath();
+}
+
+std::function<bool()> HttpWindowTarget::closing()
+{
+    // The gate outlives the server's threads (they are joined before the
+    // window goes).
+    GuiGate *gate = &m_gate;
+    return [gate] { return !gate->isOpen(); };
 }
 
 void HttpWindowTarget::postInput(const http::RemoteInput &input)
@@ -236,6 +257,6 @@ void HttpWindowTarget::postInput(const http::RemoteInput &input)
         if (input.kind == http::RemoteInput::MouseMove || input.kind == http::RemoteInput::MouseButton)
             postMouse(w->widget(), input);
         else
-            postKey(input);
+            postKey(w->widget(), input);
     });
 }

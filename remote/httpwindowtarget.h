@@ -18,9 +18,9 @@ class RemoteWindow;
 class HttpWindowTarget : public http::CommandTarget
 {
 public:
-    // publisher (may be null) republishes the status after each change;
-    // deadline bounds the request's whole wait for the GUI.
-    HttpWindowTarget(RemoteWindow &window, GuiGate &gate, HttpRemote *publisher,
+    // publisher republishes the status after each change and rebuilds the
+    // layout; deadline bounds the request's whole wait for the GUI.
+    HttpWindowTarget(RemoteWindow &window, GuiGate &gate, HttpRemote &publisher,
                      const QDeadlineTimer &deadline = QDeadlineTimer(kRemoteGuiWaitMs));
 
     int panelCount() override;
@@ -32,15 +32,18 @@ public:
     bool menuButton(unsigned int id, int column, int row) override;
     bool setMonitorMode(int mode) override;
     QString eventFilesPath() override;
+    std::function<bool()> closing() override;
     void postInput(const http::RemoteInput &input) override;
 
 private:
-    // Runs work on the GUI thread and republishes the status after it.
-    bool onGui(const std::function<void()> &work);
+    // Runs work on the GUI thread and republishes the status after it;
+    // false (logged) when it has not ended by the deadline. Work owns its
+    // captures: it may end after the request has been answered.
+    bool onGui(std::function<void()> work);
 
     RemoteWindow &m_window;
     GuiGate &m_gate;
-    HttpRemote *m_publisher;
+    HttpRemote &m_publisher;
     QDeadlineTimer m_deadline;
 };
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -97,4 +99,42 @@ TEST_F(GuiGateTest, TheGuiThreadRunsAtOnceAndOtherThreadsWaitForTheOpening)
     EXPECT_EQ(runOnGui(gate, [] { return 2; }, QDeadlineTimer(0), 0), 2);
     gate.close();
     EXPECT_TRUE(gate.isClosed());
+}
+
+// A bounded wait ends at its deadline, or at the close, even when the GUI
+// thread has started the call: the call runs on with its own captures.
+TEST_F(GuiGateTest, ABoundedWaitEndsAtTheDeadlineOrTheCloseEvenForAStartedCall)
+{
+    for (const bool closing : {false, true}) {
+        QObject context;
+        GuiGate gate;
+        gate.open(&context);
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        std::atomic<int> result{-1};
+        GuiGate *g = &gate;
+        std::thread caller([&] {
+            const QDeadlineTimer deadline = closing ? kForever : QDeadlineTimer(100);
+            result = runOnGui(gate,
+                              [started, release, finished, g, closing] {
+                                  *started = true;
+                                  if (closing)
+                                      g->close();
+                                  // Ends once the caller has given up (at most 10 s).
+                                  for (int i = 0; i < 1000 && !*release; ++i)
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                  *finished = true;
+                              },
+                              deadline, GuiWait::Bounded)
+                         ? 1
+                         : 0;
+            *release = true;
+        });
+        while (!*finished)
+            QCoreApplication::processEvents();
+        caller.join();
+        EXPECT_TRUE(*started) << closing;
+        EXPECT_EQ(result, 0) << closing; // it used to wait for the call's end and answer 1
+    }
 }

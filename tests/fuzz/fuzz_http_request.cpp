@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -35,9 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FakeCommandTarget fake;
         fake.folder = folder;
         QByteArray reply;
-        const unsigned int length = http::dispatch(target.request.c_str(), fake, reply);
-        if (length != http::kNoCommand && length != http::kBusy && length != unsigned(reply.size()))
+        std::unique_ptr<http::ReplyStream> stream;
+        const unsigned int length = http::dispatch(target.request.c_str(), fake, reply, stream);
+        if ((length == http::kStream) != bool(stream))
             std::abort();
+        if (length != http::kNoCommand && length != http::kBusy && length != http::kStream &&
+            length != unsigned(reply.size()))
+            std::abort();
+        char piece[4096];
+        while (stream && stream->read(piece, sizeof piece) > 0) {
+        }
     }
     return 0;
 }

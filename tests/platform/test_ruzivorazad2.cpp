@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -220,11 +221,46 @@ std::atomic<int> g_commands{0};
 std::atomic<int> g_waiting{0};
 std::atomic<bool> g_release{false};
 
+// Streamed replies of "stream=N": N bytes of a counting pattern, read in
+// the library's pieces.
+struct CountingStream {
+    long size;
+    long sent = 0;
+};
+std::atomic<int> g_streamsRead{0};     // streams that have sent a piece
+std::atomic<int> g_streamsReleased{0};
+
+long readCounting(void *context, char *buffer, size_t room)
+{
+    CountingStream *stream = static_cast<CountingStream *>(context);
+    if (stream->sent == 0)
+        ++g_streamsRead;
+    const long n = std::min(long(room), stream->size - stream->sent);
+    for (long i = 0; i < n; ++i)
+        buffer[i] = char('a' + (stream->sent + i) % 26);
+    stream->sent += n;
+    return n;
+}
+
+void releaseCounting(void *context)
+{
+    delete static_cast<CountingStream *>(context);
+    ++g_streamsReleased;
+}
+
 unsigned int echoCommand(char *request, char *&reply)
 {
     ++g_commands;
     if (!std::strstr(request, "korvanecmd?"))
         return HKX_HTTP_NO_COMMAND;
+    if (const char *size = std::strstr(request, "stream=")) {
+        auto *stream = static_cast<HkxReplyStream *>(KVAlloc(sizeof(HkxReplyStream)));
+        stream->context = new CountingStream{std::atol(size + 7)};
+        stream->read = readCounting;
+        stream->release = releaseCounting;
+        reply = reinterpret_cast<char *>(stream);
+        return HKX_HTTP_STREAM;
+    }
     if (std::strstr(request, "busy"))
         return HKX_HTTP_BUSY;
     if (std::strstr(request, "slow")) { // a command waiting for the GUI thread until released
@@ -599,6 +635,16 @@ TEST_F(Server, MalformedContentLengthGetsOneWellFormedRefusal)
         {get + "Content-Length: 0\\r\\nContent-Length: 5\\r\\n\\r\\nhello", "400 close 0 \nclosed\n", 0},
         // A body is refused, and never read as the next request.
         {get + "Content-Length: 30\\r\\n\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n", "413 close 0 \nclosed\n", 0},
+        // Nor when its length or encoding is spelled loosely: a blank
+        // before the colon, a folded line.
+        {get + "Content-Length : 30\\r\\n\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "Content-Length\\t: 30\\r\\n\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "Transfer-Encoding :chunked\\r\\n\\r\\n0\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "X-Pad: 1\\r\\n Transfer-Encoding: chunked\\r\\n\\r\\n1e\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n\\r\\n0\\r\\n\\r\\n",
+         "400 close 0 \nclosed\n", 0},
+        {get + "Transfer-Encoding:\\r\\n chunked\\r\\n\\r\\n1e\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n\\r\\n0\\r\\n\\r\\n",
+         "400 close 0 \nclosed\n", 0},
+        {get + "Content-Length:\\r\\n\\t30\\r\\n\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
         // Behind a good request on the same connection.
         {get + "\\r\\n" + get + "Content-Length: -1\\r\\n\\r\\n", ok + "400 close 0 \nclosed\n", 1},
         // Well-formed lengths of no body keep the connection.
@@ -622,4 +668,50 @@ TEST_F(Server, MalformedContentLengthGetsOneWellFormedRefusal)
     runCommand("curl -s -i -m 5 -H 'Content-Length: -1' '" + url + "/korvanecmd?x'", &reply);
     EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << reply;
     EXPECT_EQ(reply.find("HTTP/", 1), std::string::npos) << reply;
+}
+
+TEST_F(Server, ManyAddressesTogetherCannotFillThePool)
+{
+    // Each address's share of slow-header connections, from 41 addresses:
+    // more than the pool holds.
+    const std::string half = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int address = 0; address < 41; ++address)
+        for (int i = 0; i < 16; ++i)
+            connectFrom(("127.0.1." + std::to_string(10 + address)).c_str(), half);
+    // An address that holds few connections always gets in.
+    int served = 0;
+    for (int i = 0; i < 60; ++i)
+        served += curl("-m 3 --interface 127.0.2.1 '" + url + "/'").substr(0, 3) == "200";
+    EXPECT_EQ(served, 60);
+}
+
+TEST_F(Server, StreamedRepliesArriveWholeAndStopAtTheQuit)
+{
+    std::string body;
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=1000000'", &body), "200 application/json");
+    ASSERT_EQ(body.size(), 1000000u);
+    EXPECT_EQ(body.substr(0, 3), "abc");
+    EXPECT_EQ(body[999999], char('a' + 999999 % 26));
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=0'", &body), "200 application/json");
+    EXPECT_EQ(body, "");
+
+    // Slow readers of large replies do not hold up the quit: each stream
+    // stops and is released.
+    g_streamsRead = 0;
+    g_streamsReleased = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 16; ++i)
+        readers.emplace_back([this] {
+            runCommand("curl -s -m 120 -o /dev/null --limit-rate 100k '" + url + "/korvanecmd?stream=100000000'");
+        });
+    for (int i = 0; i < 1000 && g_streamsRead < 16; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(g_streamsRead, 16);
+    const auto begin = std::chrono::steady_clock::now();
+    hkxQuit();
+    // (The readers would take many minutes for their replies.)
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_EQ(g_streamsReleased, 16);
+    for (std::thread &t : readers)
+        t.join();
 }

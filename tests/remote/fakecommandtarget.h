@@ -4,6 +4,8 @@
 
 #include "httpcommand.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,11 @@ public:
     }
     bool setMonitorMode(int mode) override { return record("mode " + std::to_string(mode)); }
     QString eventFilesPath() override { return folder; }
+    std::function<bool()> closing() override
+    {
+        return [flag = closed] { return flag->load(); };
+    }
+    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
     void postInput(const http::RemoteInput &in) override
     {
         calls.push_back("input " + std::to_string(int(in.kind)) + " " + std::to_string(in.x) + "," +

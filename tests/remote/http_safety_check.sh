@@ -5,14 +5,21 @@
 #   other site both mapped to 127.0.0.1) cannot change the layout through
 #   images, while the remote's own page shows each panel's real scope;
 # - closing the window while clients loop layout commands exits 0, 10 of 10
-#   (runs 1-5 and 6-10 as two halves).
-# PART picks one ("browser", "closing1" or "closing2"); they share nothing
-# and run as tests side by side.
+#   (runs 1-5 and 6-10 as two halves);
+# - 64 keep-alive clients from 8 addresses mixing layout commands on the
+#   six-panel view: every reply within the 2 s bound (a 503 with its log
+#   line, never a late 200), none left unanswered;
+# - closing while 16 slow reads of a 66 MB event file are in flight and 25
+#   clients loop layout commands: the server stops within 2 s of its port's
+#   close (its requests' threads stop), in each of 3 runs, and the program
+#   exits 0.
+# PART picks one ("browser", "closing1", "closing2", "layoutmix" or
+# "closingreads"); they share nothing and run as tests side by side.
 # usage: http_safety_check.sh VIREMO_BIN WMDELETE_BIN WORK_DIR PART
 set -euo pipefail
 viremo=$1 wmdelete=$2 work=$3 part=$4
 case $part in
-  browser | closing1 | closing2) ;;
+  browser | closing1 | closing2 | layoutmix | closingreads) ;;
   *) echo "unknown part: $part"; exit 2 ;;
 esac
 if [ -z "${DISPLAY:-}" ]; then
@@ -30,6 +37,7 @@ trap cleanup EXIT
 start_viremo() {
   "$viremo" >"$work/viremo-$1.log" 2>&1 &
   pid=$!
+  pids+=("$pid") # a failing check ends it too
   wait_answer "$pid" "http://127.0.0.1:$port/" 60 && return 0
   echo "viremo did not serve (run $1)"; cat "$work/viremo-$1.log"; exit 1
 }
@@ -138,7 +146,121 @@ for run in $(seq "$1" "$2"); do
 done
 }
 
+# ---- the wait bound under a layout mix ------------------------------------------
+layout_mix_part() {
+start_viremo mix
+retry 'setscopenumber=&key=6'
+for _ in $(seq 100); do [ "$(count)" = 6 ] && break; sleep 0.1; done
+result=$(python3 "$(dirname "$0")/layout_mix.py" "$port" 64 8 15)
+echo "layout mix: $result"
+logged=$(grep -c 'HTTP command not answered' "$work/viremo-mix.log" || true)
+python3 - "$result" "$logged" <<'PY'
+import sys
+fields = sys.argv[1].split()
+r = {fields[i]: float(fields[i + 1]) for i in range(0, len(fields), 2)}
+logged = int(sys.argv[2])
+problems = []
+if r["requests"] < 64:
+    problems.append("too few requests")
+if r["unanswered"] or r["other"]:
+    problems.append("%d unanswered, %d neither 200 nor 503" % (r["unanswered"], r["other"]))
+# The 2 s bound and a second for the clients' own scheduling.
+if r["slowest"] > 3.0:
+    problems.append("a reply after %.2f s" % r["slowest"])
+if logged != r["busy"]:
+    problems.append("%d replies 503 but %d log lines" % (r["busy"], logged))
+if problems:
+    sys.exit("; ".join(problems))
+PY
+status=0
+close_viremo || status=$?
+[ "$status" = 0 ] || { echo "viremo exited $status after the layout mix"; exit 1; }
+}
+
+# ---- closing with event-file reads in flight ---------------------------------------
+# Watches the close (asked just after it starts): "PORT END START", the
+# wall-clock times at which the server's port closed, the process ended and
+# the watch began. It makes the file READY once it watches (Python's start
+# may take seconds on a loaded machine, longer than the close itself).
+# usage: closing_times READY
+closing_times() {
+  python3 - "$pid" "$port" "$1" <<'PY'
+import socket, sys, time
+pid, port = int(sys.argv[1]), int(sys.argv[2])
+def alive():
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+def listening():
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+        return True
+    except OSError:
+        return False
+closed = None
+start = time.time()
+end = time.monotonic() + 120
+open(sys.argv[3], "w").close()
+while alive() and time.monotonic() < end:
+    if closed is None and not listening():
+        closed = time.time()
+    time.sleep(0.02)
+ended = time.time()
+print("%.3f %.3f %.3f" % (closed or ended, ended, start) if not alive() else "running")
+PY
+}
+closing_reads_part() {
+for run in 1 2 3; do
+  start_viremo "reads$run"
+  cmd geteventfiles >/dev/null # makes the web-server folder
+  httpd=$(find "$HOME" -type d -name httpd | head -1)
+  [ -n "$httpd" ] || { echo "no web-server folder"; exit 1; }
+  mkdir -p "$httpd/events"
+  python3 - "$httpd/events/big.csv" <<'PY'
+import sys
+row = "2026-01-01,10:00:00.000,00:00:00:00,Video,Black,3,1,picture black for 1 frame\n"
+with open(sys.argv[1], "w") as f:
+    f.write(row * (66 * 1000 * 1000 // len(row)))
+PY
+  for i in $(seq 16); do
+    curl -s -m 300 -o /dev/null --limit-rate 200k --interface "127.0.0.$((40 + i))" \
+      "http://127.0.0.1:$port/korvanecmd?geteventfile=big.csv" &
+    pids+=($!)
+  done
+  python3 "$(dirname "$0")/layout_mix.py" "$port" 25 5 300 >/dev/null &
+  clients=$!
+  pids+=("$clients")
+  sleep 3
+  closing_times "$work/watching-reads$run" >"$work/times-reads$run.txt" &
+  watcher=$!
+  for _ in $(seq 600); do [ -e "$work/watching-reads$run" ] && break; sleep 0.1; done
+  status=0
+  close_viremo || status=$?
+  wait "$watcher" || true
+  kill "$clients" 2>/dev/null || true
+  [ "$status" = 0 ] || { echo "run $run: viremo exited $status"; tail -20 "$work/viremo-reads$run.log"; exit 1; }
+  # The server's stop ends with its log line "Free <WebServer>": from the
+  # port's close to it, the server waited for its requests' threads.
+  python3 - "$(cat "$work/times-reads$run.txt")" "$(grep -m1 'Free <WebServer>' "$work/viremo-reads$run.log")" "$run" <<'PY'
+import datetime, sys
+times, line, run = sys.argv[1].split(), sys.argv[2], sys.argv[3]
+if times == ["running"] or not line:
+    sys.exit("run %s: the process did not end, or its server did not stop" % run)
+port, ended, start = (float(t) for t in times)
+freed = datetime.datetime.strptime(" ".join(line.split()[:2]), "%Y-%m-%d %H:%M:%S.%f").timestamp()
+print("run %s: the server stopped %.2f s after its port closed; the process ended %.2f s after the close "
+      "was asked" % (run, freed - port, ended - start))
+if freed - port > 2.0:
+    sys.exit("run %s: the close was held up by the server's requests" % run)
+PY
+done
+}
+
 case $part in
+  layoutmix) layout_mix_part ;;
+  closingreads) closing_reads_part ;;
   browser) browser_part ;;
   closing1) closing_runs 1 5 ;;
   closing2) closing_runs 6 10 ;;

@@ -2,6 +2,7 @@
 // against the window's own server, the effects in the settings and in the
 // blocks the board received; the media-command callback and its previews.
 #include "httppreview.h"
+#include "httptables.h"
 #include "httpwindowtarget.h"
 #include "mainwindow.h"
 #include "mainwindow_fixture.h"
@@ -14,7 +15,11 @@
 #include <mcvalues.h>
 #include <zivereraz.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -62,6 +67,31 @@ protected:
     QByteArray get(const QString &target, QByteArray *status = nullptr)
     {
         return curl({url + target}, status);
+    }
+    // Each target on one keep-alive connection: [status, body] for each.
+    QJsonArray requestAll(const QStringList &targets)
+    {
+        static const char script[] = R"(
+import http.client, json, sys
+connection = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=10)
+replies = []
+for target in sys.stdin.read().split("\n"):
+    if target:
+        connection.request("GET", target)
+        response = connection.getresponse()
+        replies.append([response.status, response.read().decode()])
+print(json.dumps(replies))
+)";
+        QProcess process;
+        process.start("python3", {"-c", script, url.mid(url.lastIndexOf(':') + 1)});
+        process.waitForStarted();
+        process.write(targets.join('\n').toUtf8());
+        process.closeWriteChannel();
+        while (process.state() != QProcess::NotRunning) {
+            process.waitForFinished(10);
+            QCoreApplication::processEvents();
+        }
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
     }
 
     QString url;
@@ -122,6 +152,87 @@ TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
     EXPECT_EQ(status, "200");
     get("/getscopenumber", &status);
     EXPECT_EQ(status, "404");
+}
+
+// Every setting name against the real window: a number the setting takes
+// is carried out (getsetting answers), one outside its range is refused,
+// and so is every name on a panel the layout does not show.
+TEST_F(HttpWindowTest, EverySettingNameAnswersSuccessOrRefusal)
+{
+    start();
+    QByteArray status;
+    get("/korvanecmd?setscopenumber=&key=4", &status);
+    ASSERT_EQ(status, "200");
+    for (int i = 0; i < 100 && get("/korvanecmd?getscopenumber") != "{\n \"response\": 0,\n \"value\": 4\n}"; ++i)
+        QTest::qWait(20);
+    struct Expected {
+        QString target;
+        QByteArray reply; // empty: a value reply
+    };
+    std::vector<Expected> table;
+    const QByteArray outOfRange = R"({ "response": -1, "error": "value out of range" })";
+    const QByteArray noPanel = R"({ "response": -1, "error": "no such panel" })";
+    for (const http::SettingKey &key : http::settingKeys()) {
+        const OptionRange &range = key.range;
+        const int taken = range.values ? range.values[range.count - 1] : range.most;
+        const int refused = range.values ? taken + 1 : range.most + 1;
+        const QString set = QString("/korvanecmd?setsetting=&x=1&y=1&key=%1&value=").arg(key.word);
+        table.push_back({set + QString::number(taken), "{ \"response\": " + QByteArray::number(taken) + " }"});
+        table.push_back({set + QString::number(refused), outOfRange});
+        table.push_back({QString("/korvanecmd?getsetting=&x=1&y=1&key=%1").arg(key.word),
+                         key.query ? QByteArray() : QByteArray("{ \"response\": 0 }")});
+        table.push_back({QString("/korvanecmd?setsetting=&x=2&y=0&key=%1&value=0").arg(key.word), noPanel});
+        table.push_back({QString("/korvanecmd?getsetting=&x=2&y=1&key=%1").arg(key.word), noPanel});
+    }
+    table.push_back({"/korvanecmd?setscope=&x=2&y=0&key=vector", noPanel});
+    table.push_back({"/korvanecmd?setscope=&x=0&y=0&key=vectorXYZ", R"({ "response": -1, "error": "unknown scope" })"});
+    const QVariant hiddenType = quadrantType(2, 0);
+    QStringList targets;
+    for (const Expected &e : table)
+        targets << e.target;
+    const QJsonArray replies = requestAll(targets);
+    ASSERT_EQ(replies.size(), int(table.size()));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const QJsonArray reply = replies[int(i)].toArray();
+        const QByteArray body = reply[1].toString().toUtf8();
+        EXPECT_EQ(reply[0].toInt(), 200) << table[i].target.toStdString();
+        if (table[i].reply.isEmpty())
+            EXPECT_TRUE(body.startsWith("{\n \"response\": 0,\n \"value\": ")) << table[i].target.toStdString() << body.constData();
+        else
+            EXPECT_EQ(body, table[i].reply) << table[i].target.toStdString();
+    }
+    // Nothing was stored for the hidden column.
+    EXPECT_EQ(quadrantType(2, 0), hiddenType);
+}
+
+// While none of the program's windows is active, remote keys go to the main
+// window (they used to be answered 0 and dropped).
+TEST_F(HttpWindowTest, RemoteKeysReachTheMainWindowWhileNoWindowIsActive)
+{
+    MainWindow &w = start();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    struct Keys : QObject {
+        std::vector<int> pressed, released;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                pressed.push_back(static_cast<QKeyEvent *>(event)->key());
+            else if (event->type() == QEvent::KeyRelease)
+                released.push_back(static_cast<QKeyEvent *>(event)->key());
+            else
+                return false;
+            return true; // the window itself does nothing with them
+        }
+    } keys;
+    w.installEventFilter(&keys);
+    EXPECT_EQ(get("/korvanecmd?remoteinput&KeyDown=66,0,0"), "{ \"response\": 0 }");
+    EXPECT_EQ(get("/korvanecmd?remoteinput&KeyUp=66"), "{ \"response\": 0 }");
+    for (int i = 0; i < 100 && keys.released.empty(); ++i)
+        QTest::qWait(10);
+    w.removeEventFilter(&keys);
+    EXPECT_EQ(keys.pressed, std::vector<int>{66});
+    EXPECT_EQ(keys.released, std::vector<int>{66});
 }
 
 TEST_F(HttpWindowTest, EventFilesAreServedOnlyFromTheEventFolder)

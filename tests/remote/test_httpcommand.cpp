@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,12 +24,33 @@ struct Case {
     std::vector<std::string> calls;
 };
 
+// A streamed reply read to its end in pieces of room bytes; "stopped" when
+// it stops short.
+std::string drain(http::ReplyStream &stream, std::size_t room = 1000)
+{
+    std::string all;
+    std::vector<char> piece(room);
+    for (;;) {
+        const int64_t n = stream.read(piece.data(), room);
+        if (n < 0)
+            return all + "stopped";
+        if (n == 0)
+            return all;
+        EXPECT_LE(std::size_t(n), room);
+        all.append(piece.data(), std::size_t(n));
+    }
+}
+
 std::string run(const char *request, FakeCommandTarget &target, unsigned int *result = nullptr)
 {
     QByteArray reply("untouched");
-    const unsigned int length = http::dispatch(request, target, reply);
+    std::unique_ptr<http::ReplyStream> stream;
+    const unsigned int length = http::dispatch(request, target, reply, stream);
     if (result)
         *result = length;
+    if (length == http::kStream)
+        return stream ? drain(*stream) : "no stream";
+    EXPECT_FALSE(stream) << request;
     if (length != http::kNoCommand && length != http::kBusy) {
         EXPECT_EQ(length, unsigned(reply.size())) << request;
     }
@@ -39,6 +63,8 @@ const char kUnknownKey[] = R"({ "response": -1, "error": "unknown key" })";
 const char kOutOfRange[] = R"({ "response": -1, "error": "value out of range" })";
 const char kUnreadable[] = R"({ "response": -1, "error": "unreadable input" })";
 const char kTooLarge[] = R"({ "response": -1, "error": "number out of range" })";
+const char kNotANumber[] = R"({ "response": -1, "error": "not a whole number" })";
+const char kUnknownScope[] = R"({ "response": -1, "error": "unknown scope" })";
 
 } // namespace
 
@@ -52,17 +78,23 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         {"/korvanecmd?setscopenumber=4", R"({ "response": -1, "error": "unsupported panel count" })", {}},
         {"/korvanecmd?setscopenumber=&key=3", R"({ "response": -1, "error": "unsupported panel count" })", {}},
         {"/korvanecmd?setscope=&x=1&y=1&key=vector", "{ \"response\": 0 }", {"scope 1,1 vector 2 0 showVector"}},
-        {"/korvanecmd?setscope=&x=2&y=0&key=waveformRGB", "{ \"response\": 0 }",
-         {"scope 2,0 waveformrgb 4 0 showWaveRGB"}},
+        {"/korvanecmd?setscope=&x=1&y=0&key=waveformRGB", "{ \"response\": 0 }",
+         {"scope 1,0 waveformrgb 4 0 showWaveRGB"}},
         {"/korvanecmd?setscope=&x=0&y=0&key=waveform", "{ \"response\": 0 }", {"scope 0,0 waveform 3 0 showWave"}},
         {"/korvanecmd?setscope=&y=1&key=audiometerssurround", "{ \"response\": 0 }",
          {"scope 0,1 audiometerssurround 20 1"}},
-        {"/korvanecmd?setscope=&y=1&key=audiometersX", "{ \"response\": 0 }",
+        {"/korvanecmd?setscope=&y=1&key=audiometers", "{ \"response\": 0 }",
          {"scope 0,1 audiometers 19 0 showAudMeterT"}},
+        // A scope word matches only as a whole.
+        {"/korvanecmd?setscope=&y=1&key=audiometersX", kUnknownScope, {}},
+        {"/korvanecmd?setscope=&y=1&key=vectorXYZ", kUnknownScope, {}},
+        {"/korvanecmd?setscope=&y=1&key=vecto", kUnknownScope, {}},
         {"/korvanecmd?setscope=&x=1&y=0&key=data", "{ \"response\": 0 }", {"scope 1,0 data 20 2"}},
-        {"/korvanecmd?setscope=&x=1&y=0&key=nonsense", R"({ "response": -1, "error": "unknown scope" })", {}},
-        // The first "y=" is the one inside "key=": the row is read from the name.
-        {"/korvanecmd?setscope=&x=1&key=picture&y=1", "{ \"response\": 0 }", {"scope 1,0 picture 1 0 showPicture"}},
+        {"/korvanecmd?setscope=&x=1&y=0&key=nonsense", kUnknownScope, {}},
+        // Parameters are read by name, in any order: "key=" holds no "y=".
+        {"/korvanecmd?setscope=&x=1&key=picture&y=1", "{ \"response\": 0 }", {"scope 1,1 picture 1 0 showPicture"}},
+        {"/korvanecmd?setscope=&key=picture&y=1&x=1&y=0", "{ \"response\": 0 }", {"scope 1,1 picture 1 0 showPicture"}},
+        {"/korvanecmd?setscope=&xx=1&ky=1&key=picture", "{ \"response\": 0 }", {"scope 0,0 picture 1 0 showPicture"}},
         {"/korvanecmd?setscope=&x=3&y=0&key=picture", kNoPanel, {}},
         {"/korvanecmd?setscope=&x=0&y=2&key=picture", kNoPanel, {}},
         {"/korvanecmd?setscope=&x=-1&y=0&key=picture", kNoPanel, {}},
@@ -73,7 +105,9 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         {"/korvanecmd?getmeters=", "{ \"response\": 0 }", {}},
         {"/korvanecmd?whatever", R"({ "response": -1, "error": "unknown command" })", {}},
         {"/korvanecmd?setsetting=&x=0&y=1&key=graticule&value=1", "{ \"response\": 1 }", {"bool 201 0,1 1"}},
-        {"/korvanecmd?setsetting=&key=graticule&x=0&y=1&value=1", "{ \"response\": 1 }", {"bool 201 0,0 1"}},
+        {"/korvanecmd?setsetting=&key=graticule&x=0&y=1&value=1", "{ \"response\": 1 }", {"bool 201 0,1 1"}},
+        {"/korvanecmd?setsetting=&value=0&key=graticule&y=1&x=1", "{ \"response\": 0 }", {"bool 201 1,1 0"}},
+        {"/korvanecmd?setsetting=&y=0&key=graticulex&value=1", kUnknownKey, {}},
         {"/korvanecmd?setsetting=&y=0&key=intensity&value=-7", kOutOfRange, {}},
         {"/korvanecmd?setsetting=&y=0&key=ycbcrvectorcolor&value=0", "{ \"response\": 0 }", {"bool 505 0,0 0"}},
         {"/korvanecmd?setsetting=&y=0&key=display_luma&value=7", "{ \"response\": 7 }", {"mode 1"}},
@@ -105,6 +139,30 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         {"/korvanecmd?setscope=&x=4294967297&y=0&key=vector", kTooLarge, {}},
         // ("y=" is found inside "key=": the number is read as the row too.)
         {"/korvanecmd?setscopenumber=&key=4294967297", kTooLarge, {}},
+        // Only whole decimal numbers: anything else is refused, never read as its start.
+        {"/korvanecmd?setsetting=&y=0&key=intensity&value=", kNotANumber, {}},
+        {"/korvanecmd?setsetting=&y=0&key=intensity&value=1e2", kNotANumber, {}},
+        {"/korvanecmd?setsetting=&y=0&key=intensity&value=0x10", kNotANumber, {}},
+        {"/korvanecmd?setsetting=&y=0&key=intensity&value= 5", kNotANumber, {}},
+        {"/korvanecmd?setscope=&x=0abc&y=0&key=vector", kNotANumber, {}},
+        {"/korvanecmd?setscope=&x=0&y=&key=vector", kNotANumber, {}},
+        {"/korvanecmd?setscopenumber=&key=4abc", kNotANumber, {}},
+        {"/korvanecmd?setscopenumber=&key=", kNotANumber, {}},
+        {"/korvanecmd?setsetting=&y=0&key=intensity&value=+50", "{ \"response\": 50 }", {"int 3 0,0 50"}},
+        // Each setting takes its own numbers only (a drop-down's entries, a slider's bounds).
+        {"/korvanecmd?setsetting=&y=0&key=audmetersscale&value=2147483647", kOutOfRange, {}},
+        {"/korvanecmd?setsetting=&y=0&key=audmetersscale&value=3", kOutOfRange, {}},
+        {"/korvanecmd?setsetting=&y=0&key=audmetersscale&value=4", "{ \"response\": 4 }", {"int 1501 0,0 4"}},
+        {"/korvanecmd?setsetting=&y=0&key=graticule&value=2", kOutOfRange, {}},
+        {"/korvanecmd?setsetting=&y=0&key=graticule&value=-1", kOutOfRange, {}},
+        {"/korvanecmd?setsetting=&y=0&key=histogramtype&value=5", kOutOfRange, {}},
+        {"/korvanecmd?setsetting=&y=0&key=audhistscale&value=4", "{ \"response\": 4 }", {"int 1003 0,0 4"}},
+        {"/korvanecmd?setsetting=&y=0&key=audhistscale&value=5", kOutOfRange, {}},
+        {"/korvanecmd?setsetting=&y=0&key=syncpattern&value=18", "{ \"response\": 18 }", {"int 2101 0,0 18"}},
+        {"/korvanecmd?setsetting=&y=0&key=syncpattern&value=19", kOutOfRange, {}},
+        {"/korvanecmd?setsetting=&y=0&key=audspecwindow&value=33554432", "{ \"response\": 33554432 }",
+         {"int 1301 0,0 33554432"}},
+        {"/korvanecmd?setsetting=&y=0&key=audspecwindow&value=2", kOutOfRange, {}},
         {"/korvanecmd?setsetting=&y=0&key=intensity&value=99999", kOutOfRange, {}},
         {"/korvanecmd?setsetting=&y=0&key=brightness&value=-2147483648", kOutOfRange, {}},
         {"/korvanecmd?setsetting=&y=0&key=brightness&value=2147483648", kTooLarge, {}},
@@ -112,6 +170,13 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         {"/korvanecmd?setsetting=&x=5&y=0&key=graticule&value=1", kNoPanel, {}},
         {"/korvanecmd?getsetting=&x=0&y=9&key=graticule", kNoPanel, {}},
         {"/korvanecmd?getscope=&x=2&y=0", kNoPanel, {}},
+        // Four panels: the third column is not shown, for any command.
+        {"/korvanecmd?setscope=&x=2&y=0&key=vector", kNoPanel, {}},
+        {"/korvanecmd?setsetting=&x=2&y=1&key=graticule&value=1", kNoPanel, {}},
+        {"/korvanecmd?setsetting=&x=2&y=0&key=histocalibset", kNoPanel, {}},
+        {"/korvanecmd?getsetting=&x=2&y=0&key=graticule", kNoPanel, {}},
+        // The monitor's display mode belongs to no panel.
+        {"/korvanecmd?setsetting=&x=2&y=0&key=display_red&value=1", "{ \"response\": 1 }", {"mode 2"}},
     };
     for (const Case &c : cases) {
         FakeCommandTarget target;
@@ -120,9 +185,69 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
     }
 }
 
-// The setting table is built from several tables in no order that matters
-// only because no word begins another (a request's key is matched by its
-// beginning): two words that did would answer by their order.
+// Every command, scope, setting, mode and button name answers a success
+// with a number it takes and a refusal with one it does not, and only a
+// success reaches the window.
+TEST(HttpCommand, EveryNameAnswersSuccessOrRefusal)
+{
+    const auto check = [](const std::string &request, const std::string &reply, bool called) {
+        FakeCommandTarget target;
+        EXPECT_EQ(run(request.c_str(), target), reply) << request;
+        EXPECT_EQ(target.calls.size(), called ? 1u : 0u) << request;
+    };
+    const std::string cmd = "/korvanecmd?";
+    for (const http::SettingKey &key : http::settingKeys()) {
+        const OptionRange &range = key.range;
+        const int taken = range.values ? range.values[range.count - 1] : range.most;
+        const int refused = range.values ? range.values[range.count - 1] + 1 : range.most + 1;
+        const std::string set = cmd + "setsetting=&x=1&y=1&key=" + key.word + "&value=";
+        check(set + std::to_string(taken), "{ \"response\": " + std::to_string(taken) + " }", true);
+        check(set + std::to_string(range.values ? range.values[0] : range.least),
+              "{ \"response\": " + std::to_string(range.values ? range.values[0] : range.least) + " }", true);
+        check(set + std::to_string(refused), kOutOfRange, false);
+        if (!range.values)
+            check(set + std::to_string(range.least - 1), kOutOfRange, false);
+        const int state = key.kind == http::SettingKind::Bool ? 1 : 42;
+        check(cmd + "getsetting=&x=1&y=1&key=" + key.word,
+              key.query ? "{\n \"response\": 0,\n \"value\": " + std::to_string(state) + "\n}" : "{ \"response\": 0 }",
+              key.query);
+        check(cmd + "setsetting=&x=1&y=1&key=" + key.word + "s&value=" + std::to_string(taken), kUnknownKey, false);
+    }
+    for (const http::ScopeName &scope : http::scopeNames()) {
+        check(cmd + "setscope=&x=1&y=1&key=" + scope.word, "{ \"response\": 0 }", true);
+        check(cmd + "setscope=&x=1&y=1&key=" + std::string(scope.word) + "x", kUnknownScope, false);
+    }
+    for (const http::DisplayMode &mode : http::displayModes()) {
+        check(cmd + "setsetting=&key=" + std::string(mode.word) + "&value=1", "{ \"response\": 1 }", true);
+        check(cmd + "getsetting=&key=" + std::string(mode.word), "{ \"response\": 0 }", false);
+    }
+    for (const http::Button &button : http::buttons()) {
+        check(cmd + "setsetting=&x=1&key=" + std::string(button.word), "{ \"response\": 0 }", true);
+        check(cmd + "setsetting=&x=2&key=" + std::string(button.word), kNoPanel, false);
+    }
+    const std::pair<const char *, const char *> commands[] = {
+        {"getscopenumber", kValue4},
+        {"setscopenumber=&key=1", "{ \"response\": 0 }"},
+        {"setscope=&x=0&y=0", "{ \"response\": 0 }"},
+        {"getscope=&x=0&y=0", "{\n \"response\": 0,\n \"value\": 1\n}"},
+        {"setmeters=", "{ \"response\": 0 }"},
+        {"getmeters=", "{ \"response\": 0 }"},
+        {"geteventfiles", "{\n \"response\": 0,\n \"value\": [\n]\n\n}"},
+        {"geteventfile=a.csv", R"({ "response": -1, "error": "refused file name" })"},
+        {"setsetting=&key=graticule&value=1", "{ \"response\": 1 }"},
+        {"getsetting=&key=graticule", "{\n \"response\": 0,\n \"value\": 1\n}"},
+        {"remoteinput&KeyUp=65", "{ \"response\": 0 }"},
+        {"unknown", R"({ "response": -1, "error": "unknown command" })"},
+    };
+    for (const auto &c : commands) {
+        FakeCommandTarget target;
+        EXPECT_EQ(run((cmd + c.first).c_str(), target), c.second) << c.first;
+    }
+}
+
+// The setting table is built from several tables in no order: no word
+// begins another, so a client's word that runs on past a setting's word
+// (refused as a whole) never names a shorter setting by mistake either.
 TEST(HttpCommand, NoSettingWordBeginsAnother)
 {
     for (const http::SettingKey &a : http::settingKeys())
@@ -161,7 +286,8 @@ TEST(HttpCommand, WithoutMarkerTheReplyIsUntouched)
     EXPECT_EQ(run("/getscopenumber", target, &result), "untouched");
     EXPECT_EQ(result, http::kNoCommand);
     QByteArray reply;
-    EXPECT_EQ(http::dispatch(nullptr, target, reply), http::kNoCommand);
+    std::unique_ptr<http::ReplyStream> stream;
+    EXPECT_EQ(http::dispatch(nullptr, target, reply, stream), http::kNoCommand);
 }
 
 TEST(HttpCommand, AGuiThatDoesNotAnswerMakesTheCommandBusy)
@@ -184,21 +310,25 @@ TEST(HttpCommand, AGuiThatDoesNotAnswerMakesTheCommandBusy)
     EXPECT_EQ(run("/korvanecmd?getscopenumber", target), kValue4);
 }
 
-TEST(HttpCommand, NumbersReadLikeAtoiAndNeverWrap)
+TEST(HttpCommand, NumbersAreWholeDecimalsThatFit)
 {
+    using R = http::NumberRead;
     const struct {
         const char *text;
-        bool fits;
+        R read;
         int number;
     } cases[] = {
-        {"12", true, 12},           {"  -12abc", true, -12},          {"+7", true, 7},
-        {"", true, 0},              {"abc", true, 0},                 {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1}, {"2147483648", false, 0}, {"4294967297", false, 0},
-        {"-2147483649", false, 0},  {"99999999999999999999999", false, 0},
+        {"12", R::Read, 12},          {"+7", R::Read, 7},            {"-0", R::Read, 0},
+        {"2147483647", R::Read, 2147483647}, {"-2147483648", R::Read, -2147483647 - 1},
+        {"", R::NotANumber, 0},       {"-", R::NotANumber, 0},       {"abc", R::NotANumber, 0},
+        {"  -12", R::NotANumber, 0},  {"-12abc", R::NotANumber, 0},  {"1e2", R::NotANumber, 0},
+        {"0x10", R::NotANumber, 0},   {"4 ", R::NotANumber, 0},      {"1.5", R::NotANumber, 0},
+        {"2147483648", R::TooLarge, 0}, {"4294967297", R::TooLarge, 0}, {"-2147483649", R::TooLarge, 0},
+        {"99999999999999999999999", R::TooLarge, 0}, {"99999999999999999999999x", R::NotANumber, 0},
     };
     for (const auto &c : cases) {
         int number = -1;
-        EXPECT_EQ(http::readNumber(c.text, number), c.fits) << c.text;
+        EXPECT_EQ(int(http::readNumber(c.text, number)), int(c.read)) << c.text;
         EXPECT_EQ(number, c.number) << c.text;
     }
 }
@@ -231,10 +361,12 @@ protected:
 
 QByteArray read(const QString &folder, const QByteArray &name, http::EventFileRead *result = nullptr)
 {
-    QByteArray json;
-    const http::EventFileRead r = http::readEventFile(folder, name, json);
-    if (result)
-        *result = r;
+    http::EventFileRead r = http::openEventFile(folder, name, {}, {}, {});
+    const QByteArray json = r.rows ? QByteArray::fromStdString(drain(*r.rows)) : QByteArray();
+    if (result) {
+        result->refused = r.refused;
+        result->error = r.error;
+    }
     return json;
 }
 
@@ -253,10 +385,13 @@ TEST_F(HttpEventFiles, RefusesNamesThatLeaveTheFolder)
 {
     const char *refused[] = {"../outside/secret.csv", "..", "a/../a.csv", "/etc/passwd.csv", "sub\\a.csv",
                              "out.csv",               "notes.txt", "sub.csv", ""};
-    QByteArray json;
-    for (const char *name : refused)
-        EXPECT_TRUE(http::readEventFile(folder, name, json).refused) << name;
-    EXPECT_FALSE(http::readEventFile(folder, "inside.csv", json).refused);
+    http::EventFileRead result;
+    for (const char *name : refused) {
+        read(folder, name, &result);
+        EXPECT_TRUE(result.refused) << name;
+    }
+    read(folder, "inside.csv", &result);
+    EXPECT_FALSE(result.refused);
 }
 
 TEST_F(HttpEventFiles, ServesRowsAsIndentedJson)
@@ -315,7 +450,7 @@ TEST_F(HttpEventFiles, AnyBytesGiveValidJsonAndLongLinesAreCut)
     EXPECT_EQ(QJsonDocument::fromJson(all).array()[0].toArray()[0].toString().toUtf8(), controls);
 }
 
-TEST_F(HttpEventFiles, AFileOver64MiBAnswersTheEmptyList)
+TEST_F(HttpEventFiles, AFileOver64MiBIsRefused)
 {
     const QString path = root + "/events/huge.csv";
     const int fd = open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0644);
@@ -323,6 +458,107 @@ TEST_F(HttpEventFiles, AFileOver64MiBAnswersTheEmptyList)
     ASSERT_EQ(ftruncate(fd, http::kMaxEventFileBytes + 1), 0);
     close(fd);
     http::EventFileRead result;
-    EXPECT_EQ(read(folder, "huge.csv", &result), "[\n]\n");
+    read(folder, "huge.csv", &result);
     EXPECT_FALSE(result.refused);
+    EXPECT_FALSE(result.error.isEmpty());
+    // Never answered like an empty file.
+    FakeCommandTarget target;
+    target.folder = folder;
+    EXPECT_EQ(run("/korvanecmd?geteventfile=huge.csv", target),
+              R"({ "response": -1, "error": "huge.csv is larger than 64 MiB" })");
+}
+
+TEST_F(HttpEventFiles, EveryListedNameIsServed)
+{
+    write("events/night shift & more=1.csv", "Date,Time\n");
+    FakeCommandTarget target;
+    target.folder = folder;
+    const QJsonArray names = QJsonDocument::fromJson(http::listEventFiles(folder)).array();
+    ASSERT_EQ(names.size(), 3);
+    for (const auto &name : names) {
+        const std::string reply = run(("/korvanecmd?geteventfile=" + name.toString().toStdString()).c_str(), target);
+        EXPECT_EQ(reply.find("error"), std::string::npos) << name.toString().toStdString() << ": " << reply;
+    }
+    EXPECT_EQ(run("/korvanecmd?geteventfile=night shift & more=1.csv HTTP/1.1", target),
+              "{\n \"response\": 0,\n \"value\": [\n    [\n        \"Date\",\n        \"Time\"\n    ]\n]\n\n}");
+}
+
+// A large file is written out in pieces (whole rows, about a MiB each):
+// the same bytes as at once, whatever the reader's room, and a stream stops
+// as soon as the program begins to close.
+TEST_F(HttpEventFiles, LargeFilesStreamInPiecesAndStopAtTheClose)
+{
+    QByteArray rows = "Date,Time,Text\r\n";
+    for (int i = 0; i < 60000; ++i)
+        rows += "2026-01-01,10:00:" + QByteArray::number(i) + ",some \"quoted\" text\\here\n";
+    write("events/big.csv", rows + "last,row");
+    FakeCommandTarget target;
+    target.folder = folder;
+    QByteArray reply;
+    std::unique_ptr<http::ReplyStream> stream;
+    ASSERT_EQ(http::dispatch("/korvanecmd?geteventfile=big.csv", target, reply, stream), http::kStream);
+    const std::string whole = drain(*stream, 65536);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(whole), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    const QJsonArray value = doc.object()["value"].toArray();
+    ASSERT_EQ(value.size(), 60002);
+    EXPECT_EQ(value[60001].toArray()[1].toString(), "row");
+    EXPECT_EQ(value[12345].toArray()[1].toString(), "10:00:12344");
+    EXPECT_EQ(QByteArray::fromStdString(whole),
+              "{\n \"response\": 0,\n \"value\": " + QJsonDocument(value).toJson(QJsonDocument::Indented) + "\n}");
+    ASSERT_EQ(http::dispatch("/korvanecmd?geteventfile=big.csv", target, reply, stream), http::kStream);
+    EXPECT_EQ(drain(*stream, 61), whole);
+
+    ASSERT_EQ(http::dispatch("/korvanecmd?geteventfile=big.csv", target, reply, stream), http::kStream);
+    std::vector<char> piece(65536);
+    ASSERT_GT(stream->read(piece.data(), piece.size()), 0);
+    *target.closed = true;
+    EXPECT_EQ(stream->read(piece.data(), piece.size()), -1);
+}
+
+namespace {
+
+long rssKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+// A 63 MiB file (a reply of some 150 MB) is served in a bounded buffer: the
+// process grows by a few MiB at most while it is read (a generous bound;
+// the benchmark prints the program's figure).
+TEST_F(HttpEventFiles, ALargeFileIsServedInABoundedBuffer)
+{
+    {
+        QFile file(folder + "/big.csv");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray row = "2026-01-01,10:00:00.000,00:00:00:00,Video,Black,3,1,picture black for 1 frame\n";
+        const QByteArray block = row.repeated(1 << 14);
+        while (file.size() + block.size() <= 63 * 1024 * 1024)
+            ASSERT_EQ(file.write(block), block.size());
+    }
+    FakeCommandTarget target;
+    target.folder = folder;
+    QByteArray reply;
+    std::unique_ptr<http::ReplyStream> stream;
+    ASSERT_EQ(http::dispatch("/korvanecmd?geteventfile=big.csv", target, reply, stream), http::kStream);
+    const long before = rssKiB();
+    long peak = before;
+    uint64_t bytes = 0;
+    std::vector<char> piece(64 * 1024);
+    for (int64_t n, i = 0; (n = stream->read(piece.data(), piece.size())) > 0; ++i) {
+        bytes += uint64_t(n);
+        if (i % 8 == 0)
+            peak = std::max(peak, rssKiB());
+    }
+    EXPECT_GT(bytes, 140u * 1000 * 1000);
+    EXPECT_LT(peak - before, 32 * 1024) << "KiB";
 }

@@ -19,6 +19,8 @@
 
 #include <mediacmd.h>
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -27,14 +29,25 @@ extern "C" {
 
 /* The request callback: request is the request target, percent-decoded
  * once; the reply is a KVAlloc'd JSON text the library frees with KVFree.
- * It answers the reply's length, HKX_HTTP_NO_COMMAND for a request that is
- * no command (404) or HKX_HTTP_BUSY when the program cannot answer now
- * (503). */
+ * It answers the reply's length, HKX_HTTP_STREAM for a streamed reply,
+ * HKX_HTTP_NO_COMMAND for a request that is no command (404) or
+ * HKX_HTTP_BUSY when the program cannot answer now (503). */
 typedef unsigned int (*HkxHttpCallback)(char *request, char *&reply);
 typedef unsigned int (*HkxMediaCmdCallback)(void *context, MEDIACMD *cmd);
 
 #define HKX_HTTP_NO_COMMAND 0xFFFFFFFFu
 #define HKX_HTTP_BUSY 0xFFFFFFFEu
+/* The reply is written out as it is made: reply points at a KVAlloc'd
+ * HkxReplyStream (the library frees it with KVFree). The library calls
+ * read, from the request's thread, until it answers 0 (the end) or -1 (the
+ * reply stops short: the connection is closed), and release once at the
+ * end, also when the reply is never sent. */
+#define HKX_HTTP_STREAM 0xFFFFFFFDu
+typedef struct HkxReplyStream {
+    void *context;
+    long (*read)(void *context, char *buffer, size_t room);
+    void (*release)(void *context);
+} HkxReplyStream;
 
 /* 0 on success, negative on failure. hkxQuit stops serving and joins every
  * request thread before it returns. */

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +47,10 @@ constexpr unsigned int kRequestSeconds = 10;
 constexpr unsigned int kConnectionLimit = 512;
 // One address cannot take the server from the others.
 constexpr unsigned int kPerAddressLimit = 16;
+// Nor can many addresses together: from this many connections on, each new
+// one closes the oldest waiting connection of the address holding the
+// most, so the pool keeps room for an address that holds few.
+constexpr std::size_t kCrowdedConnections = kConnectionLimit - 64;
 // A target with more parameters than this is refused before the library
 // parses them (each costs it room in the connection's memory).
 constexpr std::size_t kMaxParameters = 256;
@@ -56,6 +62,11 @@ const char kWebServer[] = "WebServer";
 // Sent by the page with every command: a page of another site cannot send
 // it without a CORS preflight, which this server never grants.
 const char kRemoteHeader[] = "X-Viremo-Remote";
+
+// Set when hkxQuit begins: a streamed reply stops at its next piece.
+std::atomic<bool> g_stopping{false};
+// Each piece a streamed reply is asked for.
+constexpr std::size_t kStreamPieceBytes = 64 * 1024;
 
 std::atomic<HkxHttpCallback> g_httpCallback{nullptr};
 std::atomic<HkxMediaCmdCallback> g_mediaCallback{nullptr};
@@ -98,6 +109,7 @@ struct RequestState {
 constexpr int64_t kNotWaiting = -1;
 struct Watch {
     int fd = -1;
+    std::string peer; // the peer's address bytes
     // Steady-clock nanoseconds since the connection began to wait for a
     // request, kNotWaiting while one is served or once it has been shut.
     std::atomic<int64_t> waitingSince{kNotWaiting};
@@ -143,6 +155,51 @@ void watchConnections()
     }
 }
 
+// The peer's address without its port (an IPv4 peer seen as IPv4-mapped
+// IPv6 is the same peer).
+std::string peerKey(const struct sockaddr *peer)
+{
+    if (!peer)
+        return {};
+    if (peer->sa_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
+        return std::string(reinterpret_cast<const char *>(&v4->sin_addr), sizeof v4->sin_addr);
+    }
+    if (peer->sa_family == AF_INET6) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(peer);
+        const char *bytes = reinterpret_cast<const char *>(&v6->sin6_addr);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            return std::string(bytes + 12, 4);
+        return std::string(bytes, sizeof v6->sin6_addr);
+    }
+    return {};
+}
+
+// Called with g_watchLock held, when the pool is crowded: shuts the oldest
+// connection waiting for a request of the address holding the most (it then
+// ends on its own thread).
+void closeOneOfTheCrowd()
+{
+    std::map<std::string, int> held;
+    for (const Watch *watch : g_watches)
+        ++held[watch->peer];
+    const auto most = std::max_element(held.begin(), held.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+    if (most == held.end() || most->second < 2)
+        return;
+    Watch *oldest = nullptr;
+    int64_t oldestSince = 0;
+    for (Watch *watch : g_watches) {
+        const int64_t since = watch->waitingSince.load();
+        if (watch->peer == most->first && watch->fd >= 0 && since != kNotWaiting && (!oldest || since < oldestSince)) {
+            oldest = watch;
+            oldestSince = since;
+        }
+    }
+    if (oldest && oldest->waitingSince.compare_exchange_strong(oldestSince, kNotWaiting))
+        shutdown(oldest->fd, SHUT_RDWR);
+}
+
 void noteConnection(void *, struct MHD_Connection *connection, void **socketContext,
                     enum MHD_ConnectionNotificationCode code)
 {
@@ -161,9 +218,13 @@ void noteConnection(void *, struct MHD_Connection *connection, void **socketCont
         return;
     const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     watch->fd = info ? info->connect_fd : -1;
+    const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    watch->peer = peerKey(peer ? peer->client_addr : nullptr);
     watch->waitingSince = steadyNow();
     g_watches.push_back(watch);
     *socketContext = watch;
+    if (g_watches.size() > kCrowdedConnections)
+        closeOneOfTheCrowd();
 }
 
 std::string libraryFolder()
@@ -260,12 +321,28 @@ struct HeadBounds {
     }
 };
 
+// A header name that begins with name and goes on (a folded line).
+bool foldedOnto(const char *key, const char *name)
+{
+    const std::size_t length = std::strlen(name);
+    return strncasecmp(key, name, length) == 0 && key[length] != '\0';
+}
+
 MHD_Result collectHeadBounds(void *context, enum MHD_ValueKind, const char *key, const char *value)
 {
     HeadBounds &head = *static_cast<HeadBounds *>(context);
     if (!key || value == kNoLength)
         return MHD_YES;
     head.bytes += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+    // A blank before the colon (RFC 9112 5.1) or a line folded into the
+    // one before (5.2): a peer in front of this server may read the
+    // framing otherwise, so a body could run as a second request. The
+    // library joins a folded line's text to the header's name, so the name
+    // shows it: a blank or colon in it, or a framing header's name with
+    // more behind it.
+    if (std::strpbrk(key, " \t:") || foldedOnto(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) ||
+        foldedOnto(key, MHD_HTTP_HEADER_CONTENT_LENGTH))
+        head.malformed = true;
     if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
         head.chunked = true;
     } else if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
@@ -329,6 +406,36 @@ MHD_Result servePreview(struct MHD_Connection *connection, int panel, bool head)
     return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
 }
 
+ssize_t readStream(void *context, uint64_t, char *buffer, std::size_t room)
+{
+    HkxReplyStream *stream = static_cast<HkxReplyStream *>(context);
+    if (g_stopping)
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    const long n = stream->read(stream->context, buffer, room);
+    if (n == 0)
+        return MHD_CONTENT_READER_END_OF_STREAM;
+    return n > 0 && std::size_t(n) <= room ? ssize_t(n) : MHD_CONTENT_READER_END_WITH_ERROR;
+}
+
+void releaseStream(void *context)
+{
+    HkxReplyStream *stream = static_cast<HkxReplyStream *>(context);
+    stream->release(stream->context);
+    KVFree(stream);
+}
+
+// A streamed reply: written out as the program makes it, never held whole.
+MHD_Result queueStream(struct MHD_Connection *connection, HkxReplyStream *stream)
+{
+    struct MHD_Response *response =
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamPieceBytes, readStream, stream, releaseStream);
+    if (!response) {
+        releaseStream(stream);
+        return MHD_NO;
+    }
+    return queueResponse(connection, MHD_HTTP_OK, response, "application/json");
+}
+
 MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request, const RequestState &state)
 {
     if (g_config.requireRemoteHeader && !state.remoteHeader && changingCommand(request))
@@ -343,6 +450,8 @@ MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request,
         return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
     char *reply = nullptr;
     const unsigned int length = callback(&request[0], reply);
+    if (length == HKX_HTTP_STREAM && reply)
+        return queueStream(connection, reinterpret_cast<HkxReplyStream *>(reply));
     if (length == HKX_HTTP_NO_COMMAND || length == HKX_HTTP_BUSY || !reply) {
         if (reply)
             KVFree(reply);
@@ -543,8 +652,10 @@ RUZIVORAZAD2_API int hkxStart(void)
 RUZIVORAZAD2_API int hkxQuit(void)
 {
     std::lock_guard<std::mutex> lock(g_daemonLock);
+    g_stopping = true;
     if (g_daemon)
         MHD_stop_daemon(g_daemon); // joins every request thread
+    g_stopping = false;
     g_daemon = nullptr;
     if (g_watcher.joinable()) {
         {

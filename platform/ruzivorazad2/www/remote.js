@@ -77,7 +77,6 @@ function buildPanels(count) {
     }
     choice.selectedIndex = -1;
     choice.addEventListener('change', () => {
-      // "y=" stands before "key=": the first "y=" of the text is read.
       command('setscope=&x=' + column + '&y=' + row + '&key=' + choice.value)
         .then(() => showStatus(''))
         .catch((e) => showStatus(e.message))
