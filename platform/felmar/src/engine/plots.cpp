@@ -180,7 +180,9 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             }
         }
     });
-    const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / (w / 8.0), src.intensity);
+    // Each half spreads a frame over a plane twice as wide as high: brighter
+    // per count than the vectorscope, whose square holds the same samples.
+    const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / (w / 4.0), src.intensity);
     const std::vector<const uint32_t *> counted = scratch.counted();
     pool.run(int(2 * cells / size_t(w)), [&](unsigned, int a, int b) {
         for (size_t i = size_t(a) * w; i < size_t(b) * w; ++i) {

@@ -1146,7 +1146,10 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             level[i] = gain(sum);
         }
     });
-    const int cells = std::max(1, (spot + 1) / 2) | 1;
+    // Twice the spot: where the panel shows the diagram smaller, a screen
+    // pixel shows the lightest of the cells it covers, which eats a dark
+    // point's edges.
+    const int cells = std::max(1, spot) | 1;
     if (invert && cells > 1)
         spreadBeam(&cellLevels, cells, cells, pool, &spreadScratch);
     pool.run(kGrid, [&](unsigned, int a, int b) {
