@@ -291,6 +291,7 @@ void plotTypes(const std::string &path, int frames)
     if (!source)
         return;
     ThreadPool pool;
+    const std::vector<clockid_t> clocks = poolClocks(pool);
     ScopeScratch scratch;
     std::vector<uint16_t> beamScratch;
     const struct {
@@ -301,13 +302,14 @@ void plotTypes(const std::string &path, int frames)
                  {"channel plot", DT_CHANNEL_PLOT, 0},  {"Y/C peak", DT_YC_PEAK, 0},
                  {"luma peak", DT_LUMA_PEAK, 0},        {"6 bar gamut", DT_BAR_GAMUT, 0},
                  {"chromaticity inverted", DT_CHROMATICITY, DF_CHROMA_INVERT}};
-    std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame:", kPanelW,
-                kPanelH, frames, kW, kH, pool.size());
+    std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame, then the "
+                "median CPU time of the pool's threads:",
+                kPanelW, kPanelH, frames, kW, kH, pool.size());
     for (const auto &k : kinds) {
         const Layout l = layoutFor(k.type, k.flags, kPanelW, kPanelH, kW, kH);
         const int W = l.answerW, H = l.answerH;
         std::vector<Plane> planes(2);
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         for (int i = 0; i < frames; ++i) {
             const FramePtr f = source->frameAt(i / 60.0);
             ScopeSource src = ScopeSource::whole(*f);
@@ -315,6 +317,7 @@ void plotTypes(const std::string &path, int frames)
             src.type = k.type;
             src.flags = k.flags;
             const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = cpuMs(clocks);
             switch (k.type) {
             case DT_VECTOR:
                 planes.resize(1);
@@ -356,8 +359,10 @@ void plotTypes(const std::string &path, int frames)
                     spreadBeam(&p, sw, sh, pool, &beamScratch);
                 }
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            cpu.push_back(cpuMs(clocks) - c0);
         }
-        std::printf("%s %s %.2f / %.2f", &k == kinds ? "" : ",", k.name, percentile(ms, 0.5), percentile(ms, 0.99));
+        std::printf("%s %s %.2f / %.2f, CPU %.2f", &k == kinds ? "" : ",", k.name, percentile(ms, 0.5),
+                    percentile(ms, 0.99), percentile(cpu, 0.5));
     }
     std::printf("\n");
     std::fflush(stdout);

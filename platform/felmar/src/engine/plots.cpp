@@ -168,21 +168,45 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
         rowBottom[code] = std::min(h - 1, code * h / 1024);
         rowTop[code] = h - 1 - rowBottom[code];
     }
-    const int lastChroma = f.chromaWidth() - 1;
-    pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
+    // A distribution, not a picture: every other line, each pixel pair
+    // once with its mean luma (the pair shares its Cb and Cr).
+    const int c0 = src.left / 2, c1 = std::min((src.right + 1) / 2, f.chromaWidth());
+    const int lines = (src.bottom - src.top + 1) / 2;
+    pool.run(lines, [&](unsigned worker, int l0, int l1) {
         uint32_t *up = scratch.counters(worker), *down = up + cells;
-        for (int r = src.top + r0; r < src.top + r1; ++r) {
+        for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int x = src.left; x < src.right; ++x) {
-                const int luma = std::min<int>(y[x], 1023), c = std::min(x / 2, lastChroma);
-                ++up[size_t(rowTop[luma]) * w + column[std::min<int>(cb[c], 1023)]];
-                ++down[size_t(rowBottom[luma]) * w + column[std::min<int>(cr[c], 1023)]];
+            // Runs of pairs in the same two cells are added at once.
+            size_t cellUp = SIZE_MAX, cellDown = SIZE_MAX;
+            uint32_t run = 0;
+            for (int c = c0; c < c1; ++c) {
+                const int x = 2 * c, next = std::min(x + 1, src.right - 1);
+                const int luma = std::min((y[x] + y[next] + 1) >> 1, 1023);
+                const size_t u = size_t(rowTop[luma]) * w + column[std::min<int>(cb[c], 1023)],
+                             d = size_t(rowBottom[luma]) * w + column[std::min<int>(cr[c], 1023)];
+                if (u == cellUp && d == cellDown) {
+                    ++run;
+                    continue;
+                }
+                if (run) {
+                    up[cellUp] += run;
+                    down[cellDown] += run;
+                }
+                cellUp = u;
+                cellDown = d;
+                run = 1;
+            }
+            if (run) {
+                up[cellUp] += run;
+                down[cellDown] += run;
             }
         }
     });
-    const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / (w / 8.0), src.intensity);
+    // Each half spreads the pairs of every other line over a plane twice as
+    // wide as high: brighter per count than the vectorscope.
+    const Gain gain(double(lines) * (c1 - c0) / (w / 4.0), src.intensity);
     const std::vector<const uint32_t *> counted = scratch.counted();
-    pool.run(int(2 * cells / size_t(w)), [&](unsigned, int a, int b) {
+    pool.run(2 * h, [&](unsigned, int a, int b) {
         for (size_t i = size_t(a) * w; i < size_t(b) * w; ++i) {
             uint32_t sum = 0;
             for (const uint32_t *part : counted)
@@ -192,45 +216,110 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     });
 }
 
+namespace {
+
+const RgbTables &rgbTablesOf(Matrix m)
+{
+    static const RgbTables tables[3] = {[] { RgbTables t; t.build(Matrix::Bt601); return t; }(),
+                                        [] { RgbTables t; t.build(Matrix::Bt709); return t; }(),
+                                        [] { RgbTables t; t.build(Matrix::Bt2020); return t; }()};
+    return tables[std::clamp(int(m), 0, 2)];
+}
+
+} // namespace
+
 void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
                      std::vector<Plane> *out)
 {
-    // The levels are counted as intensities, given their beam, then coloured.
-    static thread_local Plane levels[3];
-    static thread_local std::vector<uint16_t> beamScratch;
+    const Frame &f = *src.frame;
     const bool luma = layout.flags & DF_ONLY_LUMA;
-    const int planes = luma ? 1 : 2;
+    const int planes = luma ? 1 : 2, channels = luma ? 1 : 4; // Y, then R, G, B
+    out->resize(size_t(planes));
+    // Stacked planes each show in half the height: half the rows are enough.
+    height = luma ? height : height / 2;
+    static thread_local Plane levels[4];
+    static thread_local std::vector<uint16_t> counts, beamScratch;
     for (Plane &p : levels)
         if (p.width != width || p.height != height || !p.r16)
             p.resize(width, height, true);
-    auto spread = [&](Plane *p) {
+    const int cols = src.right - src.left;
+    if (width <= 0 || height <= 0 || cols <= 0 || src.bottom <= src.top)
+        return;
+    const size_t cells = size_t(width) * height;
+    counts.assign(size_t(channels) * cells, 0);
+    // A distribution of levels per column: one picture column per plane
+    // column and every fourth line are enough to show it, and each worker
+    // owns a strip of columns, so nothing is merged.
+    constexpr int kLineStep = 4;
+    const RgbTables &t = rgbTablesOf(src.matrix);
+    int rowOf[1024];
+    for (int code = 0; code < 1024; ++code)
+        rowOf[code] = (1023 - code) * height / 1024;
+    const int lastChroma = f.chromaWidth() - 1;
+    // The workers reach the calling thread's buffers through pointers.
+    uint16_t *count = counts.data();
+    pool.run(width, [&](unsigned, int a, int b) {
+        for (int r = src.top; r < src.bottom; r += kLineStep) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            for (int x = a; x < b; ++x) {
+                const int px = src.left + int(int64_t(x) * cols / width), c = std::min(px / 2, lastChroma);
+                const int yy = std::min<int>(y[px], 1023), u = std::min<int>(cb[c], 1023),
+                          v = std::min<int>(cr[c], 1023);
+                ++count[size_t(rowOf[yy]) * width + x];
+                if (luma)
+                    continue;
+                const int32_t base = t.y[yy], rgb[3] = {base + t.rCr[v], base + t.gCb[u] + t.gCr[v], base + t.bCb[u]};
+                for (int k = 0; k < 3; ++k) {
+                    const int code = std::clamp(64 + (rgb[k] * 876 + 2048) / 4096, 0, 1023);
+                    ++count[size_t(k + 1) * cells + size_t(rowOf[code]) * width + x];
+                }
+            }
+        }
+    });
+    const Gain gain((src.bottom - src.top + kLineStep - 1) / kLineStep, src.intensity);
+    for (int k = 0; k < channels; ++k) {
+        uint16_t *o = levels[k].r16Data();
+        const uint16_t *in = counts.data() + size_t(k) * cells;
+        pool.run(height, [&](unsigned, int r0, int r1) {
+            for (size_t i = size_t(r0) * width; i < size_t(r1) * width; ++i)
+                o[i] = gain(in[i]);
+        });
         int sw, sh;
-        beamSpot(layout, planes, *p, &sw, &sh);
-        spreadBeam(p, sw, sh, pool, &beamScratch);
-    };
+        beamSpot(layout, planes, levels[k], &sw, &sh);
+        spreadBeam(&levels[k], sw, sh, pool, &beamScratch);
+    }
     auto colour = [&](Plane *dst, const Plane *r, const Plane *g, const Plane *b) {
         if (dst->width != width || dst->height != height || dst->r16)
             dst->resize(width, height, false);
         uint32_t *o = dst->bgraData();
-        pool.run(height, [&](unsigned, int a, int e) {
-            for (size_t i = size_t(a) * width; i < size_t(e) * width; ++i)
+        pool.run(height, [&](unsigned, int r0, int r1) {
+            for (size_t i = size_t(r0) * width; i < size_t(r1) * width; ++i)
                 o[i] = bgra(r ? r->r16Data()[i] >> 8 : 0, g ? g->r16Data()[i] >> 8 : 0, b ? b->r16Data()[i] >> 8 : 0);
         });
     };
-    out->resize(size_t(planes));
     // Stacked planes: the last on top, so the R'G'B' plane comes last.
-    Plane *lumaPlane = &(*out)[0];
-    drawWaveform(src, pool, Component::Y, &levels[0]);
-    spread(&levels[0]);
-    colour(lumaPlane, nullptr, &levels[0], nullptr);
-    if (luma)
-        return;
-    Plane *rgb[3] = {&levels[0], &levels[1], &levels[2]};
-    drawRgbWaveforms(src, pool, rgb);
-    for (Plane *p : rgb)
-        spread(p);
-    colour(&(*out)[1], rgb[0], rgb[1], rgb[2]);
+    colour(&(*out)[0], nullptr, &levels[0], nullptr);
+    if (!luma)
+        colour(&(*out)[1], &levels[1], &levels[2], &levels[3]);
 }
+
+namespace {
+
+// The amplitude of a chroma pair in luma codes, by the distance of Cb and
+// Cr from 512 (Cb and Cr span 896 codes, luma 876).
+const std::vector<uint16_t> &chromaAmplitudes()
+{
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(513 * 513);
+        for (int b = 0; b <= 512; ++b)
+            for (int r = 0; r <= 512; ++r)
+                t[size_t(b) * 513 + r] = uint16_t(std::lround(std::hypot(b, r) * 876.0 / 896.0));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
 
 void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, bool chroma, Plane *out)
 {
@@ -240,31 +329,33 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
     const int cols = src.right - src.left;
     if (w <= 0 || h <= 0 || cols <= 0 || src.bottom <= src.top)
         return;
-    // Per plane column the highest level + kOffset and kOffset - the lowest,
-    // so that cleared counters mean "nothing seen".
+    // Per picture column the highest level + kOffset and kOffset - the
+    // lowest, so that cleared counters mean "nothing seen"; the rows are
+    // folded into them element by element, which the compiler vectorises.
     constexpr int32_t kOffset = 4096;
-    scratch.begin(pool.size(), 2 * size_t(w));
-    std::vector<int> columnOf(static_cast<size_t>(cols));
-    for (int x = 0; x < cols; ++x)
-        columnOf[size_t(x)] = int(int64_t(x) * w / cols);
-    // Chroma amplitude in luma codes: Cb and Cr span 896 codes, luma 876.
-    constexpr float kChromaToLuma = 876.0f / 896.0f;
+    scratch.begin(pool.size(), 2 * size_t(cols));
+    const uint16_t *amplitude = chromaAmplitudes().data();
     const int lastChroma = f.chromaWidth() - 1;
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
-        uint32_t *hi = scratch.counters(worker), *lo = hi + w;
+        uint32_t *hi = scratch.counters(worker), *lo = hi + cols;
+        std::vector<int32_t> up(static_cast<size_t>(cols)), down(static_cast<size_t>(cols));
+        std::vector<int32_t> amps(static_cast<size_t>(lastChroma + 1), 0);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int x = src.left; x < src.right; ++x) {
+            const uint16_t *y = f.row(r) + src.left, *cb = f.cbRow(r), *cr = f.crRow(r);
+            // Once per chroma sample: the pixel pair shares it.
+            if (chroma)
+                for (int c = src.left / 2; c <= std::min((src.right - 1) / 2, lastChroma); ++c)
+                    amps[size_t(c)] = amplitude[size_t(std::abs(std::min<int>(cb[c], 1023) - 512)) * 513 +
+                                                size_t(std::abs(std::min<int>(cr[c], 1023) - 512))];
+            for (int x = 0; x < cols; ++x) {
+                const int32_t amp = amps[size_t(std::min((src.left + x) / 2, lastChroma))];
                 const int32_t luma = std::min<int32_t>(y[x], 1023);
-                int32_t amp = 0;
-                if (chroma) {
-                    const int c = std::min(x / 2, lastChroma);
-                    const float db = float(std::min<int>(cb[c], 1023) - 512), dr = float(std::min<int>(cr[c], 1023) - 512);
-                    amp = int32_t(std::lround(std::sqrt(db * db + dr * dr) * kChromaToLuma));
-                }
-                const size_t col = size_t(columnOf[size_t(x - src.left)]);
-                hi[col] = std::max(hi[col], uint32_t(luma + amp + kOffset));
-                lo[col] = std::max(lo[col], uint32_t(kOffset - (luma - amp)));
+                up[size_t(x)] = luma + amp + kOffset;
+                down[size_t(x)] = kOffset - (luma - amp);
+            }
+            for (int x = 0; x < cols; ++x) {
+                hi[x] = std::max(hi[x], uint32_t(up[size_t(x)]));
+                lo[x] = std::max(lo[x], uint32_t(down[size_t(x)]));
             }
         }
     });
@@ -274,11 +365,14 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
     const int top940 = rowOf(kWhite), bottom64 = rowOf(kBlack);
     pool.run(w, [&](unsigned, int a, int b) {
         for (int x = a; x < b; ++x) {
+            // The picture columns this plane column shows.
+            const int first = int(int64_t(x) * cols / w), last = std::max(first + 1, int(int64_t(x + 1) * cols / w));
             uint32_t hiSeen = 0, loSeen = 0;
-            for (const uint32_t *part : counted) {
-                hiSeen = std::max(hiSeen, part[x]);
-                loSeen = std::max(loSeen, part[w + x]);
-            }
+            for (const uint32_t *part : counted)
+                for (int k = first; k < last && k < cols; ++k) {
+                    hiSeen = std::max(hiSeen, part[k]);
+                    loSeen = std::max(loSeen, part[cols + k]);
+                }
             if (!hiSeen)
                 continue;
             const int32_t highest = int32_t(hiSeen) - kOffset, lowest = kOffset - int32_t(loSeen);

@@ -1146,7 +1146,10 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             level[i] = gain(sum);
         }
     });
-    const int cells = std::max(1, (spot + 1) / 2) | 1;
+    // Twice the spot: where the panel shows the diagram smaller, a screen
+    // pixel shows the lightest of the cells it covers, which eats a dark
+    // point's edges.
+    const int cells = std::max(1, spot) | 1;
     if (invert && cells > 1)
         spreadBeam(&cellLevels, cells, cells, pool, &spreadScratch);
     pool.run(kGrid, [&](unsigned, int a, int b) {
@@ -1184,13 +1187,20 @@ void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             for (int x = src.left; x < src.right; ++x) {
-                int32_t v[3];
-                rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &v[0], &v[1], &v[2]);
-                // Beyond half a percent: rounding of legal colours stays in.
-                for (int c = 0; c < 3; ++c) {
-                    acc[2 * c] += v[c] > 4096 + 20 ? 1u : 0u;
-                    acc[2 * c + 1] += v[c] < -20 ? 1u : 0u;
+                // The chroma parts once per pixel pair, the luma per pixel.
+                const int c = x / 2, u = clampCode(cb[c]), v = clampCode(cr[c]);
+                const int32_t chromaPart[3] = {rd.t.rCr[v], rd.t.gCb[u] + rd.t.gCr[v], rd.t.bCb[u]};
+                const int last = std::min(src.right, 2 * c + 2);
+                for (; x < last; ++x) {
+                    const int32_t luma = rd.t.y[clampCode(y[x])];
+                    // Beyond half a percent: rounding of legal colours stays in.
+                    for (int k = 0; k < 3; ++k) {
+                        const int32_t level = luma + chromaPart[k];
+                        acc[2 * k] += level > 4096 + 20 ? 1u : 0u;
+                        acc[2 * k + 1] += level < -20 ? 1u : 0u;
+                    }
                 }
+                --x;
             }
         }
     });
