@@ -202,3 +202,41 @@ TEST_F(FelmarFill, HistogramAndPictureAllocateWhatTheyNeed)
 }
 
 } // namespace
+
+// A picture panel gets the picture at the size it shows it (one texel to a
+// screen pixel; a zoomed panel that much larger, up to the raster) while
+// the fill still answers the raster, which the panel fits the picture to.
+TEST_F(FelmarFill, APicturePanelGetsThePictureAtItsOwnSize)
+{
+    showOnPanel(0, 1, 0); // 640 x 360
+    const struct {
+        int zoomMilli, width, height;
+    } cases[] = {{1000, 640, 360}, {2000, 1280, 720}, {4000, 1920, 1080}, {1000, 640, 360}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zoomMilli);
+        const GLuint texture = panelTexture(GL_RGBA, 1920, 1080, GL_BGRA, GL_UNSIGNED_BYTE);
+        // As the panel sends it: the zoom in thousandths with its own bit.
+        const auto zoomedFill = [&] {
+            MEDIACMD f = block(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540 | (c.zoomMilli != 1000 ? 0x10 : 0));
+            f.extra1 = c.zoomMilli;
+            f.extra2 = 0;
+            f.value = int32_t(texture);
+            f.value2 = c.zoomMilli != 1000 ? 0x1001 : 1;
+            f.value3 = 0;
+            avSetMode(&handle, &f);
+            return f;
+        };
+        zoomedFill();
+        // The zoom reaches the board with a fill; the next frame's picture has it.
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        const MEDIACMD answer = zoomedFill();
+        EXPECT_EQ(answer.value2, 1920);
+        EXPECT_EQ(answer.value3, 1080);
+        int w = 0, h = 0;
+        readBack(texture, false, &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        gl->glDeleteTextures(1, &texture);
+    }
+}

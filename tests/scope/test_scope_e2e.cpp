@@ -3,8 +3,9 @@
 // start, each window photographed with ImageMagick (the PNGs are kept in the
 // build folder's "e2e-shots" for a person to look at). Each panel is held
 // against an outside rendering: the picture against ffmpeg's BT.709
-// rendering of the simulator's frame, each scope against what the board's
-// scopedump draws for its type, panel size and source; so again with an
+// rendering of the simulator's frame, and every panel, the picture too,
+// against what the board's scopedump draws for its type, panel size and
+// source (30 dB over the whole panel, 35 dB on the trace); so again with an
 // active region dragged out on the picture (scopedump draws the region the
 // board was sent) and with every scope zoomed by the wheel (the reference
 // scaled as the zoom maps it). On the moving pattern Space freezes and

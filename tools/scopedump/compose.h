@@ -1,5 +1,6 @@
 // What a panel shows of a trace: the board's planes placed as the panel
-// places them (its viewport, plane arrangement, trace colours), with no
+// places them (its viewport, plane arrangement, trace colours) and sampled
+// at each pixel as the panel's GPU samples its textures, with no
 // graticule, black elsewhere. `zoom`: the panel zoomed that much without
 // pan (the picture, which scopedump shows unzoomed, excepted).
 #pragma once

@@ -44,6 +44,23 @@ void notePanel(int32_t panel, int32_t width, int32_t height)
     });
 }
 
+constexpr int32_t kFillZoomed = 0x1001;
+
+// A picture panel's zoom (thousandths, as its fill sends it): the board
+// makes its picture that much larger, so a zoomed picture keeps its detail.
+void noteZoom(int32_t panel, int32_t zoomMilli)
+{
+    constexpr int32_t kMaxZoomMilli = 100000;
+    if (!validPanel(panel))
+        return;
+    if (zoomMilli < 1000 || zoomMilli > kMaxZoomMilli)
+        zoomMilli = 1000;
+    const PanelRecord rec = engine().settings().panels[panel];
+    if (!isPicture(rec.type) || rec.zoomMilli == zoomMilli)
+        return;
+    engine().change([&](EngineSettings &s) { s.panels[panel].zoomMilli = zoomMilli; });
+}
+
 // A text of the block up to its NUL within `capacity` bytes from `offset`.
 bool textAt(const MEDIACMD *cmd, uint32_t capacity, size_t offset, std::string *out)
 {
@@ -184,6 +201,8 @@ int64_t answerFill(State &s, MEDIACMD *cmd)
     if (panel == kMainView && !engine().settings().mainWanted)
         engine().change([](EngineSettings &e) { e.mainWanted = true; });
     notePanel(panel, -1, -1);
+    if (forPanel)
+        noteZoom(panel, cmd->value2 == kFillZoomed ? cmd->extra1 : 1000);
     uint64_t serial = 0;
     const int32_t plane = cmd->extra2 < 0 ? 0 : cmd->extra2;
     // A panel fills its first plane, then the others of the same paint.

@@ -115,7 +115,7 @@ bool samePanelImage(const PanelRecord &a, const PanelRecord &b)
 {
     const bool sync = a.type == DT_AV_SYNC || b.type == DT_AV_SYNC;
     return a.type == b.type && a.flags == b.flags && a.intensity == b.intensity && a.width == b.width &&
-           a.height == b.height && a.used == b.used && a.frozen == b.frozen &&
+           a.height == b.height && a.zoomMilli == b.zoomMilli && a.used == b.used && a.frozen == b.frozen &&
            (!sync || (a.sync.x == b.sync.x && a.sync.y == b.sync.y && a.sync.distanceWhole == b.sync.distanceWhole &&
                       a.sync.distanceHundredths == b.sync.distanceHundredths && a.sync.clockHost == b.sync.clockHost));
 }
@@ -585,7 +585,9 @@ PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published, con
     // every picture panel of that size.
     const Frame &f = *src.frame;
     int w, h;
-    shownPictureSize(f.width, f.height, rec.width, rec.height, &w, &h);
+    const int64_t zoom = std::max(rec.zoomMilli, 1000);
+    shownPictureSize(f.width, f.height, int(std::min<int64_t>(rec.width * zoom / 1000, 1 << 16)),
+                     int(std::min<int64_t>(rec.height * zoom / 1000, 1 << 16)), &w, &h);
     if (m_picture && m_pictureOf == published && m_picture->planes[0].width == w && m_picture->planes[0].height == h)
         return m_picture;
     auto img = m_pictureSpares.take();

@@ -53,6 +53,7 @@ struct PanelRecord {
     uint32_t flags = DF_SENT;
     int32_t intensity = 50;
     int width = 0, height = 0;
+    int zoomMilli = 1000; // a picture panel's zoom: its picture is made that much larger
     bool used = false;
     bool frozen = false;
     AvSyncProbe sync; // the A/V sync display's probe, distance and clock
