@@ -6,6 +6,7 @@
 #include <zedarezadu.h>
 #include <zivereraz.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstring>
@@ -78,13 +79,15 @@ bool sendFrameGrab(const QByteArray &path, int quality)
 
 bool putStillPath(MEDIACMD &cmd, const QString &path)
 {
-    const QByteArray utf8 = path.toUtf8();
-    if (utf8.size() + 1 > kStillPathBytes) {
+    // The name's bytes as the file system holds them (the locale's
+    // encoding, which need not be UTF-8), not a re-encoding of its text.
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() + 1 > kStillPathBytes) {
         ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Still frame path too long (%d bytes), not loaded",
-                  static_cast<int>(utf8.size()));
+                  static_cast<int>(bytes.size()));
         return false;
     }
     std::memset(cmd.text, 0, sizeof cmd.text);
-    std::memcpy(cmd.text, utf8.constData(), static_cast<size_t>(utf8.size()));
+    std::memcpy(cmd.text, bytes.constData(), static_cast<size_t>(bytes.size()));
     return true;
 }

@@ -94,8 +94,8 @@ void MainWindow::askBoardForStill(const MEDIACMD &block, const QString &path, vo
         ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "Still frame not loaded: %s", path.toUtf8().constData());
         QMessageBox::warning(this, tr("Load Frame"),
                              tr("The still frame could not be loaded:\n%1\n\nIt must be a regular file: raw "
-                                "video of exactly the input's picture size (.v210, .yuv) or a JPEG picture "
-                                "of at most 8192x8192 pixels. The live input goes on.")
+                                "video of exactly the input's picture size (.v210, .yuv) or an undamaged JPEG "
+                                "picture of at most 8192x8192 pixels. The live input goes on.")
                                  .arg(path));
     });
     thread->start();

@@ -53,12 +53,88 @@ QByteArray lines(int first, int count)
     return text;
 }
 
+
+// The file and its description of a memory case: a CSV of 256 columns over
+// 31,250 lines (16 MB), or a log of a million events of the board's eight
+// columns.
+QByteArray memoryCase(const QByteArray &name, const char **what)
+{
+    QByteArray text;
+    if (name == "wide") {
+        *what = "16 MB CSV, 256 columns x 31,250 lines";
+        QByteArray header, line;
+        for (int c = 0; c < 256; ++c) {
+            header += (c ? "," : "") + QByteArray("c") + QByteArray::number(c);
+            line += c ? ",x" : "x";
+        }
+        text = header + "\n";
+        const QByteArray full = line + "\n";
+        while (text.size() < 16000000)
+            text += full;
+    } else {
+        *what = "1,000,000-event log, 8 columns";
+        text = "Date,Time,Code,SubCode,Name,Title,Detail,Extra\n" + lines(0, 1000000);
+    }
+    return text;
+}
+
+long peakKiB()
+{
+    long peak = 0;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &peak) == 1)
+                break;
+        std::fclose(f);
+    }
+    return peak;
+}
+
+// Builds the viewer on the case's file and prints what the process holds
+// and held at most, with the rows the viewer kept.
+int memoryFigures(QApplication &app, const QByteArray &name)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("events.csv");
+    const char *what = "";
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(memoryCase(name, &what));
+    }
+    // The board names the same file, so the viewer's poll keeps to it.
+    g_dChanInt = avOpen(1, 1, 0, nullptr, 0, 0, 0);
+    FELMAR_SIM_ANSWER answer{};
+    answer.words = FELMAR_SIM_TEXT | FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2;
+    answer.value2 = 1;
+    qstrncpy(answer.text, path.toUtf8().constData(), sizeof answer.text);
+    answer.result = MEDIACMD_BYTES;
+    felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
+    const long before = residentKiB();
+    QEventView view(path, nullptr);
+    view.show();
+    while (view.isLoading())
+        app.processEvents(QEventLoop::AllEvents, 10);
+    app.processEvents();
+    const auto *table = view.findChild<QTableView *>("allEvents");
+    std::printf("viewer on a %s: resident %ld MB (%+ld MB for the file), peak %ld MB; %d rows shown\n", what,
+                residentKiB() / 1024, (residentKiB() - before) / 1024, peakKiB() / 1024,
+                table && table->model() ? table->model()->rowCount() : 0);
+    avClose(&g_dChanInt);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // "--memory wide" or "--memory million": one file's memory figures,
+    // alone in the process so that its peak is its own.
+    if (argc == 3 && QByteArray(argv[1]) == "--memory")
+        return memoryFigures(app, argv[2]);
     QTemporaryDir dir;
     const QString path = dir.filePath("events.csv");
     QFile file(path);

@@ -209,14 +209,22 @@ bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(u
     return true;
 }
 
+std::size_t heldBytes(const std::vector<std::string> &event)
+{
+    std::size_t text = 0;
+    for (const std::string &field : event)
+        text += field.size();
+    return heldBytes(event.size(), text);
+}
+
 bool Follower::keep(Result &result, Fields &&event) const
 {
-    result.cells += event.size();
+    result.bytes += heldBytes(event);
     result.events.push_back(std::move(event));
     bool dropping = false;
     while (result.events.size() > m_limits.events ||
-           (result.cells > m_limits.cells && result.events.size() > 1)) {
-        result.cells -= result.events.front().size();
+           (result.bytes > m_limits.bytes && result.events.size() > 1)) {
+        result.bytes -= heldBytes(result.events.front());
         result.events.pop_front();
         ++result.dropped;
         dropping = true;

@@ -6,7 +6,9 @@
 // rest of a longer line is skipped unread where the file has a hole, never
 // held), a line keeps at most kMaxColumns fields, invalid UTF-8 and NUL
 // bytes become U+FFFD, and CR, CRLF and LF all end a line. Sizes and
-// offsets are 64-bit. No Qt here, so the fuzzer can build it alone.
+// offsets are 64-bit. What is kept of a file is bounded in events and in
+// bytes: the newest events within both. No Qt here, so the fuzzer can build
+// it alone.
 
 #include <cstdint>
 #include <deque>
@@ -19,9 +21,19 @@ namespace eventfile {
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 constexpr std::size_t kMaxColumns = 256;
 constexpr std::size_t kMaxEvents = 1000000;
-// Fields kept over all events: a million events of the eight columns the
-// board writes. Wide lines keep fewer events.
-constexpr std::size_t kMaxCells = 8000000;
+// The memory the viewer may spend on the events it shows. A field costs its
+// text and, far more for a short one, its table cell (the item, its string
+// and the row lists hold about kCellBytes): a field count alone would let a
+// file of many short fields take gigabytes.
+constexpr std::size_t kCellBytes = 160;
+constexpr std::size_t kMaxHeldBytes = std::size_t(256) << 20;
+
+// What an event of `cells` fields with `textBytes` bytes of text costs.
+constexpr std::size_t heldBytes(std::size_t cells, std::size_t textBytes)
+{
+    return cells * kCellBytes + textBytes;
+}
+std::size_t heldBytes(const std::vector<std::string> &event);
 
 using Fields = std::vector<std::string>;
 
@@ -52,7 +64,7 @@ bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(u
 // The bounds of what a follower's read keeps (smaller ones for tests).
 struct FollowerLimits {
     std::size_t events = kMaxEvents;
-    std::size_t cells = kMaxCells;
+    std::size_t bytes = kMaxHeldBytes;
 };
 
 // Follows one event file as the viewer does (empty lines after the first
@@ -76,10 +88,10 @@ public:
         // perhaps longer, and takes the place of the last event kept.
         std::deque<Fields> events;
         bool replacesLast = false;
-        // Events read but not kept, to stay within kMaxEvents and kMaxCells.
+        // Events read but not kept, to stay within the limits.
         uint64_t dropped = 0;
-        // Fields held in events.
-        uint64_t cells = 0;
+        // What the events cost (heldBytes).
+        uint64_t bytes = 0;
 
     };
 

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -27,6 +28,8 @@ namespace {
 constexpr int kPollMs = 250;
 // Rows added to the tables per turn of the event loop while a file fills them.
 constexpr int kBatchRows = 20000;
+// The line under the tables that says what was left out.
+constexpr int kNoteHeight = 22;
 
 QStringList toStrings(const eventfile::Fields &fields)
 {
@@ -111,9 +114,12 @@ void appendRows(QStandardItemModel *model, const QList<QStringList> &events, int
         emit model->dataChanged(model->index(at, 0), model->index(at + events.size() - 1, columns - 1));
 }
 
-int cellsOf(const QStringList &event)
+uint64_t bytesOf(const QStringList &event)
 {
-    return event.size();
+    std::size_t text = 0;
+    for (const QString &field : event)
+        text += std::size_t(field.size());
+    return eventfile::heldBytes(std::size_t(event.size()), text);
 }
 
 void logDropped(const QString &path, uint64_t dropped)
@@ -125,7 +131,8 @@ void logDropped(const QString &path, uint64_t dropped)
 
 } // namespace
 
-QEventView::QEventView(QString logPath, QWidget *parent) : QWidget(parent)
+QEventView::QEventView(QString logPath, QWidget *parent, eventfile::FollowerLimits limits)
+    : QWidget(parent), m_limits(limits)
 {
     qRegisterMetaType<QList<QStringList>>("QList<QStringList>");
     setMinimumSize(1150, 100);
@@ -143,6 +150,9 @@ QEventView::QEventView(QString logPath, QWidget *parent) : QWidget(parent)
     m_files->installEventFilter(this);
     m_sensitivity = new QPushButton("Event Sensitivity", this);
     m_showLogs = new QPushButton("Show Logs", this);
+    m_leftOut = new QLabel(this);
+    m_leftOut->setObjectName("leftOut");
+    m_leftOut->hide();
     connect(m_showInfo, &QCheckBox::clicked, this, &QEventView::onShowInfoEvents);
     connect(m_autoLoad, &QCheckBox::clicked, this, &QEventView::onShowLogFiles);
     connect(m_files, QOverload<int>::of(&QComboBox::activated), this, &QEventView::onLogFileContentChanged);
@@ -207,8 +217,33 @@ QTableView *QEventView::buildTable(QStandardItemModel *model, const char *name)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setModel(model);
-    table->setGeometry(0, 28, width(), height() - 28);
+    table->setGeometry(0, 28, width(), height() - 28 - (m_leftOut->isHidden() ? 0 : kNoteHeight));
     return table;
+}
+
+void QEventView::noteLeftOut(uint64_t events)
+{
+    if (events == 0)
+        return;
+    m_leftOutEvents += events;
+    m_leftOut->setText(tr("%L1 older events of this file are not shown: the viewer keeps the newest %L2 events "
+                          "within %3 MB.")
+                           .arg(m_leftOutEvents)
+                           .arg(qulonglong(m_limits.events))
+                           .arg(qulonglong(m_limits.bytes >> 20)));
+    if (m_leftOut->isHidden()) {
+        m_leftOut->show();
+        placeTables();
+    }
+}
+
+void QEventView::placeTables()
+{
+    const int note = m_leftOut->isHidden() ? 0 : kNoteHeight;
+    m_leftOut->setGeometry(4, height() - note, width() - 8, note);
+    for (QTableView *table : {m_allTable, m_infoTable})
+        if (table)
+            table->setGeometry(0, 28, width(), height() - 28 - note);
 }
 
 void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, bool reposition)
@@ -224,7 +259,10 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
     m_subCodeColumn = eventfile::subCodeColumn(header);
     m_allRows.clear();
     m_infoRows.clear();
-    m_cells = 0;
+    m_heldBytes = 0;
+    // A file shown anew: what was left out of the one before no longer counts.
+    m_leftOutEvents = 0;
+    m_leftOut->hide();
     // The rows go in by batches from the event loop, so that a long file
     // never holds the window up; the first batch goes in at once.
     m_pending = std::move(csvData);
@@ -289,7 +327,7 @@ void QEventView::addRows(const QList<QStringList> &events)
 {
     QList<QStringList> info;
     for (const QStringList &event : events) {
-        m_cells += cellsOf(event);
+        m_heldBytes += bytesOf(event);
         if (isInformation(event))
             info << event;
     }
@@ -313,7 +351,7 @@ void QEventView::replaceLastEvent(const QStringList &event)
     const int columns = m_header.size();
     const bool wasInformation = isInformation(m_allRows.last());
     const bool information = isInformation(event);
-    m_cells += cellsOf(event) - cellsOf(m_allRows.last());
+    m_heldBytes += bytesOf(event) - bytesOf(m_allRows.last());
     m_allRows.last() = event;
     setRow(m_allModel, m_allModel->rowCount() - 1, event, columns);
     if (wasInformation && !m_infoRows.isEmpty()) {
@@ -345,25 +383,26 @@ void QEventView::appendEvents(QList<QStringList> events, bool replacesLast)
 
 void QEventView::keepNewestEvents()
 {
-    int over = m_allRows.size() - int(eventfile::kMaxEvents);
+    int over = m_allRows.size() - int(m_limits.events);
     over = std::max(over, 0);
-    uint64_t cells = m_cells;
+    uint64_t bytes = m_heldBytes;
     for (int i = 0; i < over; ++i)
-        cells -= uint64_t(cellsOf(m_allRows[i]));
-    while (cells > eventfile::kMaxCells && over < m_allRows.size() - 1)
-        cells -= uint64_t(cellsOf(m_allRows[over++]));
+        bytes -= bytesOf(m_allRows[i]);
+    while (bytes > m_limits.bytes && over < m_allRows.size() - 1)
+        bytes -= bytesOf(m_allRows[over++]);
     if (over <= 0)
         return;
     int infoOver = 0;
     for (int i = 0; i < over; ++i)
         if (isInformation(m_allRows[i]))
             ++infoOver;
-    m_cells = cells;
+    m_heldBytes = bytes;
     m_allRows.erase(m_allRows.begin(), m_allRows.begin() + over);
     m_allModel->removeRows(0, over);
     m_infoRows.erase(m_infoRows.begin(), m_infoRows.begin() + infoOver);
     m_infoModel->removeRows(0, infoOver);
     logDropped(m_startPath, uint64_t(over));
+    noteLeftOut(uint64_t(over));
 }
 
 void QEventView::parseEvents(QString path)
@@ -406,8 +445,10 @@ void QEventView::onReadDone(std::shared_ptr<Read> read)
         if (read->change == eventfile::Follower::Change::Whole) {
             // A new file, or one that shrank or got another header: shown anew.
             emit popTable(read->header, std::move(read->events), std::exchange(m_reposition, false));
+            noteLeftOut(read->dropped);
         } else if (read->change == eventfile::Follower::Change::Appended && m_allModel) {
             appendEvents(std::move(read->events), read->replacesLast);
+            noteLeftOut(read->dropped);
         }
     }
     if (std::exchange(m_readAgain, false))
@@ -418,7 +459,7 @@ void QEventView::forgetEvents()
 {
     m_allRows.clear();
     m_infoRows.clear();
-    m_cells = 0;
+    m_heldBytes = 0;
     m_pending.clear();
     m_pendingFrom = 0;
     m_batchTimer->stop();
@@ -544,14 +585,11 @@ void QEventView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int w = width();
-    const int h = height();
     m_showInfo->setGeometry(2, 2, 200, 24);
     m_autoScroll->setGeometry(205, 2, 160, 24);
     m_autoLoad->setGeometry(368, 2, 160, 24);
     m_files->setGeometry(531, 2, 320, 24);
     m_showLogs->setGeometry(w - 100, 2, 100, 24);
     m_sensitivity->setGeometry(w - 260, 2, 160, 24);
-    for (QTableView *table : {m_allTable, m_infoTable})
-        if (table)
-            table->setGeometry(0, 28, w, h - 28);
+    placeTables();
 }

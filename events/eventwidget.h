@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -26,7 +27,9 @@ class QEventView : public QWidget
 {
     Q_OBJECT
 public:
-    QEventView(QString logPath, QWidget *parent);
+    // The limits bound what the viewer keeps of a file (the newest events
+    // within them); what they leave out is said under the table.
+    QEventView(QString logPath, QWidget *parent, eventfile::FollowerLimits limits = {});
     ~QEventView() override;
 
     QString path() const { return m_startPath; }
@@ -80,14 +83,18 @@ private:
     void keepNewestEvents();
     void forgetEvents();
     void scrollTables();
+    // Counts events of the file shown that are not kept, and says so.
+    void noteLeftOut(uint64_t events);
+    void placeTables();
     bool isInformation(const QStringList &event) const;
 
     QStringList m_header;
     QList<QStringList> m_allRows;
     QList<QStringList> m_infoRows;
     QString m_startPath;
+    eventfile::FollowerLimits m_limits;
     // Used by the reader thread alone while m_reading is set.
-    eventfile::Follower m_follower;
+    eventfile::Follower m_follower{m_limits};
     std::future<void> m_read;
     bool m_reading = false;
     bool m_readAgain = false;
@@ -101,8 +108,11 @@ private:
     QList<QStringList> m_pending;
     int m_pendingFrom = 0;
     QTimer *m_batchTimer = nullptr;
-    // Fields held in m_allRows.
-    uint64_t m_cells = 0;
+    // What m_allRows costs (eventfile::heldBytes), and the events of the
+    // file shown that were left out.
+    uint64_t m_heldBytes = 0;
+    uint64_t m_leftOutEvents = 0;
+    QLabel *m_leftOut = nullptr;
     int m_subCodeColumn = -1;
     QTableView *m_allTable = nullptr;
     QTableView *m_infoTable = nullptr;

@@ -321,6 +321,10 @@ private:
     void showRefusals();
     bool isHostIPv4(const QString &address) const;
     QByteArray readTextFile(const QString &path, bool *ok);
+    // Replaces the file at path by bytes as a whole (a temporary file,
+    // flushed, renamed over it); on any failure the old file stays and
+    // the user is told. False when nothing was written.
+    bool writeWholeFile(const QString &path, const QByteArray &bytes);
     void writeSdpPair(const QString &base, bool element);
 
     // The control links that connectSignals makes and disconnectSignals breaks.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QTextEdit>
 
 #include <sys/stat.h>
@@ -39,18 +40,6 @@ QString suffixOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
-{
-    const KVHANDLE file = kvOSCreateFile(path.toUtf8().constData(), KVOS_GENERIC_WRITE, KVOS_FILE_SHARE_READ, nullptr,
-                                         KVOS_CREATE_ALWAYS, KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == KVOS_INVALID_HANDLE)
-        return false;
-    uint32_t written = 0;
-    const bool ok = kvOSWriteFile(file, bytes.constData(), uint32_t(bytes.size()), &written, nullptr) != 0;
-    kvOSCloseFile(file);
-    return ok;
-}
-
 } // namespace
 
 // Reads the rest of an open file from its position, bounded.
@@ -73,6 +62,21 @@ static QByteArray readRest(KVHANDLE file, bool *ok)
         }
         out.append(chunk, int(got));
     }
+}
+
+bool QIPVideoConfig::writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    // A short write, a full disk or a failed flush leaves the old file as
+    // it was: the new one takes its name only once it is whole on disk.
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (ok)
+        return true;
+    const QString why = file.errorString();
+    file.cancelWriting();
+    ErrOut("IP settings: %s is not written (%s)\n", path.toUtf8().constData(), why.toUtf8().constData());
+    showError(tr("%1 was not written: %2").arg(path, why));
+    return false;
 }
 
 QByteArray QIPVideoConfig::readTextFile(const QString &path, bool *ok)
@@ -111,7 +115,7 @@ void QIPVideoConfig::save()
         writeSdpPair(name.left(name.size() - 4), false);
         return;
     }
-    writeWhole(name, ippfile::write(channelCombo->count(), audioFlowsCombo->currentData().toInt()));
+    writeWholeFile(name, ippfile::write(channelCombo->count(), audioFlowsCombo->currentData().toInt()));
 }
 
 void QIPVideoConfig::load()
@@ -132,23 +136,28 @@ void QIPVideoConfig::load()
     const QByteArray bytes = readTextFile(name, &ok);
     if (!ok)
         return;
+    // An empty file holds no settings: nothing is loaded and nothing is
+    // sent, and the user learns why the dialog did not change.
+    if (bytes.isEmpty()) {
+        ErrOut("IP settings: %s is empty; nothing was loaded\n", name.toUtf8().constData());
+        showError(tr("%1 is empty: nothing was loaded").arg(name));
+        return;
+    }
     m_loadRefusals.clear();
-    if (!bytes.isEmpty()) {
-        const int lineEnd = bytes.indexOf('\n');
-        const QByteArray first = lineEnd < 0 ? bytes : bytes.left(lineEnd);
-        const QByteArray rest = lineEnd < 0 ? QByteArray() : bytes.mid(lineEnd + 1);
-        if (!ippfile::isHeader(first)) {
-            if (suffixOf(name) == "sdp") {
-                applySdp(rest);
-            } else {
-                ErrOut("Not a valid config file\n");
-                showError(tr("Not a valid config file"));
-            }
-        } else if (ippfile::read(rest, &m_loadRefusals) == ippfile::ReadEnd::SectionBelow) {
-            loadData();
-            showRefusals();
-            return;
+    const int lineEnd = bytes.indexOf('\n');
+    const QByteArray first = lineEnd < 0 ? bytes : bytes.left(lineEnd);
+    const QByteArray rest = lineEnd < 0 ? QByteArray() : bytes.mid(lineEnd + 1);
+    if (!ippfile::isHeader(first)) {
+        if (suffixOf(name) == "sdp") {
+            applySdp(rest);
+        } else {
+            ErrOut("Not a valid config file\n");
+            showError(tr("Not a valid config file"));
         }
+    } else if (ippfile::read(rest, &m_loadRefusals) == ippfile::ReadEnd::SectionBelow) {
+        loadData();
+        showRefusals();
+        return;
     }
 
     // Refill the dialog from the store and send every kind and audio flow,

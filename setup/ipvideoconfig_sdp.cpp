@@ -40,18 +40,6 @@ sdp::Flow flowFromKeys(sdp::Kind kind, int n, bool send, int channel)
     return flow;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    const KVHANDLE file = kvOSCreateFile(path.toUtf8().constData(), KVOS_GENERIC_WRITE, KVOS_FILE_SHARE_READ, nullptr,
-                                         KVOS_CREATE_ALWAYS, KVOS_FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == KVOS_INVALID_HANDLE)
-        return false;
-    uint32_t written = 0;
-    const bool ok = kvOSWriteFile(file, bytes.constData(), uint32_t(bytes.size()), &written, nullptr) != 0;
-    kvOSCloseFile(file);
-    return ok;
-}
-
 } // namespace
 
 void QIPVideoConfig::getSignalFormatValues(QString *width, QString *height, QString *rate)
@@ -100,9 +88,10 @@ void QIPVideoConfig::writeSdpPair(const QString &base, bool element)
             o, [send, channel](sdp::Kind kind, int n) { return flowFromKeys(kind, n, send, channel); }, &log);
         for (const QString &line : log)
             ErrOut("%s\n", line.toUtf8().constData());
-        // A description without a flow is refused by every reader: none is written.
-        if (!text.isEmpty())
-            writeFile(base + (send ? ".tx.sdp" : ".rx.sdp"), text);
+        // A description without a flow is refused by every reader: none is
+        // written. After a failure (already shown) the second is not tried.
+        if (!text.isEmpty() && !writeWholeFile(base + (send ? ".tx.sdp" : ".rx.sdp"), text))
+            return;
     }
 }
 

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTextCodec>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -32,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,7 +301,12 @@ TEST_F(CapturesTest, RefusedStillFreezesNothingAndSaysSo)
     };
     const std::string zero = tempPath("zero.v210");
     ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
-    const Case cases[] = {{shortRaw, false}, {fifo, false}, {zero, false}, {cut, true}};
+    // A JPEG that ffmpeg wrote, cut short: damaged data, not a still.
+    const std::string whole = madeStill("whole.jpg", "-q:v 3");
+    const std::vector<uint8_t> bytes = readFileBytes(whole);
+    const std::string truncated = tempPath("truncated.jpg");
+    writeFileBytes(truncated, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() * 6 / 10)));
+    const Case cases[] = {{shortRaw, false}, {fifo, false}, {zero, false}, {cut, true}, {truncated, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         felmarSimJournalClear();
@@ -322,6 +329,34 @@ TEST_F(CapturesTest, RefusedStillFreezesNothingAndSaysSo)
         EXPECT_FALSE(w.m_audioMeter->frozen());
     }
     EXPECT_TRUE(logText().contains("not a regular file"));
+    EXPECT_TRUE(logText().contains("damaged JPEG")) << logText().toStdString();
+}
+
+// A name that is no UTF-8 (a Latin-1 file name, which the file dialog shows
+// through the locale's codec) reaches the board as the bytes on disk.
+TEST_F(CapturesTest, StillWhoseNameIsNotUtf8IsFound)
+{
+    MainWindow &w = build();
+    QTextCodec *const locale = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    const std::string raw = tempPath("Bild_\xe9.v210");
+    ASSERT_EQ(std::rename(madeStill("made.v210", "-c:v v210 -f rawvideo").c_str(), raw.c_str()), 0);
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(raw));
+    felmarSimJournalClear();
+    chooseFile(shown);
+    w.onLoadFrame();
+    const bool asked = settleUntil([this] { return !sent(MCV_FRAME_FILE).empty(); });
+    QTextCodec::setCodecForLocale(locale);
+    ASSERT_TRUE(asked);
+    const MEDIACMD block = sent(MCV_FRAME_FILE)[0];
+    EXPECT_EQ(std::string(block.text), raw);
+    ASSERT_TRUE(settleUntil([&] {
+        for (const FELMAR_SIM_BLOCK &b : blocks())
+            if (b.received.valueId == MCV_FREEZE_MODE && b.received.command == MCMD_SET_VALUE)
+                return true;
+        return false;
+    })) << "the board took the still";
+    EXPECT_FALSE(logText().contains("cannot be found")) << logText().toStdString();
 }
 
 TEST_F(CapturesTest, StillPathThatDoesNotFitIsRefusedNotCut)

@@ -1,6 +1,9 @@
 // The widget gallery: every widget of the UI kit in its main states, painted
 // offscreen into build/gallery/*.png for a person to look at. Each page is
-// written twice, undimmed and at the dim level of 50 %.
+// written twice, undimmed and at the dim level of 50 %. Each page is also
+// checked: the picture has the page's size, every widget placed lies on the
+// page and paints more than one colour, and every text shows (the widget's
+// picture changes when its text is taken away).
 #include "uikit_support.h"
 
 #include "VmoStyle.h"
@@ -19,6 +22,7 @@
 #include "spinbutton.h"
 #include "version.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,9 +32,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -69,9 +75,60 @@ public:
         widget->setGeometry(geometry);
         if (!text.isEmpty())
             caption(text, geometry.x(), geometry.bottom() + 3);
+        placed << widget;
         return widget;
     }
+
+    // The widgets placed, which must each paint something, and those whose
+    // text is not to show.
+    QList<QPointer<QWidget>> placed;
+    QList<QWidget *> textless;
 };
+
+// The widget's text, and a way to set it, for the kinds that show one.
+bool swapText(QWidget *widget, QString *text, bool take)
+{
+    auto swap = [&](auto get, auto set) {
+        const QString was = get();
+        set(take ? QString() : *text);
+        if (take)
+            *text = was;
+        return true;
+    };
+    if (auto *label = dynamic_cast<QPaintLabel *>(widget))
+        return swap([label] { return label->paintedText(); }, [label](const QString &t) { label->setText(t); });
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return swap([label] { return label->text(); }, [label](const QString &t) { label->setText(t); });
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return swap([button] { return button->text(); }, [button](const QString &t) { button->setText(t); });
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        return swap([edit] { return edit->text(); }, [edit](const QString &t) { edit->setText(t); });
+    return false;
+}
+
+// Whether the widget's text is drawn: its picture without the text differs.
+bool textShows(QWidget *widget, QString *text)
+{
+    const QImage with = widget->grab().toImage();
+    if (!swapText(widget, text, true) || text->isEmpty()) {
+        swapText(widget, text, false);
+        return true;
+    }
+    QApplication::processEvents();
+    const QImage without = widget->grab().toImage();
+    swapText(widget, text, false);
+    QApplication::processEvents();
+    return with != without;
+}
+
+int coloursIn(const QImage &image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height() && seen.size() < 2; ++y)
+        for (int x = 0; x < image.width() && seen.size() < 2; ++x)
+            seen.insert(image.pixel(x, y));
+    return seen.size();
+}
 
 class GalleryTest : public UiKitTest
 {
@@ -101,9 +158,32 @@ protected:
             const QString path = dir + "/" + name + (level ? "_dimmed" : "") + ".png";
             const QImage image = page.grab().toImage();
             ASSERT_TRUE(image.save(path)) << qPrintable(path);
-            EXPECT_EQ(image.size(), page.size());
+            ASSERT_EQ(image.size(), page.size());
+            EXPECT_GT(coloursIn(image), 1) << "a blank page";
+            if (level == 0)
+                checkWidgets(page, image);
         }
         g_dim = 0;
+    }
+
+    static void checkWidgets(Page &page, const QImage &image)
+    {
+        for (const QPointer<QWidget> &widget : page.placed) {
+            ASSERT_TRUE(widget);
+            const QRect onPage(widget->mapTo(&page, QPoint(0, 0)), widget->size());
+            SCOPED_TRACE(widget->metaObject()->className());
+            EXPECT_FALSE(onPage.isEmpty());
+            EXPECT_TRUE(page.rect().contains(onPage)) << "off the page";
+            EXPECT_GT(coloursIn(image.copy(onPage)), 1) << "paints nothing";
+        }
+        for (QWidget *widget : page.findChildren<QWidget *>()) {
+            if (page.textless.contains(widget))
+                continue;
+            QString text;
+            const QPoint at = widget->mapTo(&page, QPoint(0, 0));
+            EXPECT_TRUE(textShows(widget, &text)) << widget->metaObject()->className() << " at " << at.x() << ","
+                                                  << at.y() << " does not show \"" << text.toStdString() << "\"";
+        }
     }
 
     QString dir;
@@ -208,6 +288,9 @@ TEST_F(GalleryTest, StyleControls)
                                   i == 0 ? "style palette" : "");
         button->setStyle(g_pVmoStyle);
         button->setPalette(polished);
+        // The style's palette draws disabled text in the window's black.
+        if (i == 5)
+            page.textless << button;
         if (i == 1)
             hover(button);
         button->setDown(i == 2);
@@ -306,6 +389,7 @@ TEST_F(GalleryTest, Edits)
     label->m_alignment = Qt::AlignRight;
     page.place(new QPaintLabel("Start Line", &page), QRect(150, 200, 120, 22), "left aligned");
     page.place(new QPaintLabel("", &page), QRect(290, 200, 120, 22), "empty");
+    page.placed.removeLast(); // an empty label paints nothing
     save(page, "edits", [styled] { styled->updateDimness(); });
 }
 

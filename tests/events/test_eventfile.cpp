@@ -311,15 +311,21 @@ TEST_F(EventFile, EmptyLinesHoldNoEventAndTheCellsStayBounded)
     ASSERT_EQ(result.events.size(), 2u);
     EXPECT_EQ(joined(result.events[1]), "b|2");
 
-    // The newest events within the cell bound: 4 of 4 fields hold 16 cells,
-    // 10 keep the newest two.
+    // The newest events within the byte bound: each event of four fields
+    // costs four cells and its text; room for two of the four.
     write("A,B,C,D\n1,,,\n2,,,\n\n3,,,\n4,,,\n");
-    Follower bounded(Follower::Limits{100, 10});
+    const std::size_t event = heldBytes(4, 1);
+    Follower bounded(Follower::Limits{100, 2 * event + 1});
     result = bounded.poll(m_path);
     ASSERT_EQ(result.events.size(), 2u);
     EXPECT_EQ(result.dropped, 2u);
-    EXPECT_EQ(result.cells, 8u);
+    EXPECT_EQ(result.bytes, 2 * event);
     EXPECT_EQ(result.events[0][0], "3");
+    // A long field costs its text: the same room holds one such event.
+    write("A,B,C,D\n1,,,\n" + std::string(event, 'x') + ",,,\n");
+    result = Follower(Follower::Limits{100, 2 * event + 1}).poll(m_path);
+    ASSERT_EQ(result.events.size(), 1u);
+    EXPECT_EQ(result.dropped, 1u);
 }
 
 TEST_F(EventFile, ALinkOrAFifoInPlaceOfTheFileIsNeitherReadNorWritten)

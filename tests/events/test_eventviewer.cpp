@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -372,4 +373,32 @@ TEST_F(EventViewer, AHugeFileLoadsByBatchesWithoutHoldingTheWindow)
     EXPECT_EQ(model("allEvents")->columnCount(), 256);
     EXPECT_EQ(cell("allEvents", 59999, 1), "59999");
     EXPECT_EQ(model("allEvents")->item(0, 2), nullptr); // no item for a field the line lacks
+}
+
+// A file beyond what the viewer may hold keeps its newest events and says,
+// under the table, how many older ones it left out; appended events that
+// push older ones out add to the count.
+TEST_F(EventViewer, WhatTheLimitsLeaveOutIsSaid)
+{
+    answerPath(m_path);
+    write("Name,Text\na,1\nb,2\nc,3\nd,4\ne,5\n");
+    // Room for three events of two one-byte fields.
+    const eventfile::FollowerLimits limits{1000, 3 * eventfile::heldBytes(2, 2)};
+    m_view = std::make_unique<QEventView>(m_path, nullptr, limits);
+    settle();
+    ASSERT_EQ(model("allEvents")->rowCount(), 3);
+    EXPECT_EQ(cell("allEvents", 0, 0), "c");
+    const QLabel *note = m_view->findChild<QLabel *>("leftOut");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().startsWith("2 older events of this file are not shown")) << note->text().toStdString();
+    write("f,6\ng,7\n", QIODevice::Append);
+    poll();
+    ASSERT_EQ(model("allEvents")->rowCount(), 3);
+    EXPECT_EQ(cell("allEvents", 2, 0), "g");
+    EXPECT_TRUE(note->text().startsWith("4 older events")) << note->text().toStdString();
+    // A file within the limits shows no note.
+    write("Name,Text\na,1\n");
+    poll();
+    EXPECT_TRUE(note->isHidden());
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 using namespace DrawFlags;
@@ -182,6 +183,48 @@ static void expectBoolSettings(const OptionWords &words, const OptionMenus &menu
     }
 }
 
+// The draw-flag bit of every on/off option key, written out from the
+// draw-flag tables (not taken from the catalogue, which is what is tested):
+// the mask and whether the bit is set when the option is off.
+struct SpecBit {
+    const char *key;
+    uint32_t mask;
+    bool setWhenOff;
+};
+const SpecBit kSpecBits[] = {
+    {"graticule", 0x80000000u, true},
+    // Vector.
+    {"lumastick", 0x10000000u, true}, {"anglemarker", 0x08000000u, true}, {"skintone", 0x04000000u, true},
+    {"marks100", 0x02000000u, true}, {"marks75", 0x01000000u, true}, {"connect", 0x00400000u, false},
+    {"lowpass", 0x00200000u, false}, {"8bitprocessing", 0x00080000u, false}, {"color", 0x00000004u, false},
+    // Waveform.
+    {"overlay", 0x40000000u, false}, {"showparade", 0x20000000u, false}, {"fullscale", 0x01000000u, false},
+    {"st2084", 0x00100000u, false}, {"onlyluma", 0x00000002u, false}, {"scopewhite", 0x00000001u, false},
+    // Histogram.
+    {"overlap", 0x80000000u, false}, {"rgbhistogram", 0x40000000u, false}, {"hsv", 0x10000000u, false},
+    {"spectra", 0x08000000u, false}, {"showcurve", 0x00000010u, false},
+    // Chromaticity.
+    {"triangle601", 0x01000000u, false}, {"triangle709", 0x02000000u, false}, {"triangle2020", 0x04000000u, false},
+    {"trianglep3", 0x08000000u, false}, {"triangle_ACESAP0", 0x00400000u, false},
+    {"triangle_ACESAP1", 0x00000100u, false}, {"triangle_ARRIWIDEGAMUT3", 0x00000200u, false},
+    {"triangle_BMDWIDEGAMUT5", 0x00001000u, false}, {"triangle_DAVINCIWIDEGAMUT", 0x00002000u, false},
+    {"triangle_CANONCINEMAGAMUT", 0x00004000u, false}, {"triangle_VGAMUT", 0x00008000u, false},
+    {"triangle_REDWIDEGAMUTRGB", 0x00010000u, false}, {"triangle_SGAMUT", 0x00020000u, false},
+    {"triangle_PROPHOTORGB", 0x00040000u, false}, {"triangle_ADOBERGB", 0x00080000u, false},
+    {"invertchromacity", 0x00100000u, false}, {"blackchromacity", 0x00200000u, true},
+    // Audio meters, A/V sync, audio spectrum.
+    {"transient", 0x00000008u, false}, {"syncreadqr", 0x00000004u, false}, {"syncshowpos", 0x00000002u, true},
+    {"syncposprc", 0x00000001u, true}, {"audspecshowres", 0x00010000u, false},
+};
+
+const SpecBit *specBit(const char *key)
+{
+    for (const SpecBit &b : kSpecBits)
+        if (std::strcmp(b.key, key) == 0)
+            return &b;
+    return nullptr;
+}
+
 TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
 {
     const struct {
@@ -198,16 +241,26 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
         VIREMO_ALL_OPTIONS(VIREMO_ROW)
 #undef VIREMO_ROW
     };
+    // Every bit of the tables has its row, and no row is without its bit.
+    for (const SpecBit &b : kSpecBits)
+        EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows),
+                                [&b](const auto &row) { return std::strcmp(row.key, b.key) == 0; }))
+            << b.key;
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
+        const SpecBit *spec = specBit(row.key);
+        ASSERT_NE(spec, nullptr) << "a row whose bit the tables do not give";
+        EXPECT_EQ(row.bits, spec->mask);
+        EXPECT_EQ(row.kind == OptionKind::Inverted, spec->setWhenOff);
+        const uint32_t mask = spec->mask;
         expectBoolSettings(row.http, row.menus);
         // Every type that replays the key, mirrored or not.
         std::vector<uint32_t> types(row.types.begin(), row.types.end());
         types.insert(types.end(), row.quiet.begin(), row.quiet.end());
         ASSERT_FALSE(types.empty());
         for (const bool on : {true, false}) {
-            const uint32_t expected = on != (row.kind == OptionKind::Inverted) ? row.bits : 0;
+            const uint32_t expected = on != spec->setWhenOff ? mask : 0;
             for (const uint32_t type : types) {
                 SetUp();
                 count = 0;
@@ -222,13 +275,13 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
                 if (type == DT_HISTOGRAM)
                     put("10", "histotype", histogramType(expected));
                 options(6).checkDisplayCount();
-                EXPECT_EQ(flags[panel] & row.bits, expected) << "stored " << on << " type " << type;
+                EXPECT_EQ(flags[panel] & mask, expected) << "stored " << on << " type " << type;
             }
             for (const uint32_t item : row.menus) {
                 flags[panel] = on ? 0 : ~0u;
                 EXPECT_EQ(options(6).menuValueBool(item, 1, 0, on), on) << item;
-                EXPECT_EQ(flags[panel] & row.bits, expected) << "menu " << item << " " << on;
-                EXPECT_EQ(flags[panel] & ~row.bits, on ? 0 : ~row.bits) << "menu " << item << " " << on;
+                EXPECT_EQ(flags[panel] & mask, expected) << "menu " << item << " " << on;
+                EXPECT_EQ(flags[panel] & ~mask, on ? 0 : ~mask) << "menu " << item << " " << on;
             }
         }
     }

@@ -550,13 +550,15 @@ protected:
 };
 
 // The input plays frame after frame as the engine's worker takes it; the
-// display's measurement runs on each frame (150 frames: two flashes).
-TEST_P(AvSyncOfTheSimulatedInput, MeasuresTheOffsetWithinOneMillisecond)
+// display's measurement runs on each frame (150 frames: two flashes). With
+// `other`, a second source pushes its sound to the board between the
+// input's frames, as the engine's own worker does: the measurement must not
+// read it.
+AvSyncReading measureSync(const SyncCase &c, felmar::Input *other = nullptr)
 {
-    const SyncCase c = GetParam();
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(c.input), nullptr, 1);
     VIDSIGNALRASTER raster;
-    ASSERT_EQ(vidSignalFormatRaster(FELMAR_SIM_DEFAULT_FORMAT, &raster), 0);
+    EXPECT_EQ(vidSignalFormatRaster(FELMAR_SIM_DEFAULT_FORMAT, &raster), 0);
     pontelSimSetTime(1000);
     audio::restoreDefaults();
     felmar::Input input;
@@ -578,14 +580,35 @@ TEST_P(AvSyncOfTheSimulatedInput, MeasuresTheOffsetWithinOneMillisecond)
     audio::answer(&pair, 4112, 0xFFFF, &result);
     for (uint32_t n = 0; n < 150; ++n) {
         const InputFrame f = input.produce(n, raster, -1);
-        panels.frame(f.picture.get(), n, raster, set);
+        if (other)
+            other->produce(n + 37, raster, -1);
+        panels.frame(f, raster, set);
     }
-    const AvSyncReading r = panels.reading(2);
+    EXPECT_FALSE(panels.reading(1).measured) << "a panel that shows no A/V sync measures nothing";
+    return panels.reading(2);
+}
+
+TEST_P(AvSyncOfTheSimulatedInput, MeasuresTheOffsetWithinOneMillisecond)
+{
+    const SyncCase c = GetParam();
+    const AvSyncReading r = measureSync(c);
     EXPECT_EQ(r.measured, c.measured);
     if (c.measured) {
         EXPECT_NEAR(r.offsetMs, c.offsetMs, 1.0);
     }
-    EXPECT_FALSE(panels.reading(1).measured) << "a panel that shows no A/V sync measures nothing";
+}
+
+// Another source pushing sound meanwhile (here 37 frames ahead, more than
+// the pairing window) changes nothing.
+TEST_P(AvSyncOfTheSimulatedInput, ReadsOnlyTheSoundOfItsOwnInput)
+{
+    const SyncCase c = GetParam();
+    felmar::Input other;
+    const AvSyncReading r = measureSync(c, &other);
+    EXPECT_EQ(r.measured, c.measured);
+    if (c.measured) {
+        EXPECT_NEAR(r.offsetMs, c.offsetMs, 1.0);
+    }
 }
 
 constexpr uint32_t kWhite = 0x02000000, kBlack = 0x03000000, kChange = 0x05000000, kEbu = 0x10000000;

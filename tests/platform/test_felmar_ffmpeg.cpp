@@ -479,6 +479,12 @@ TEST(FfmpegGrabs, StillsLoadWhatFfmpegWrote)
     EXPECT_LT(meanError(fromJpeg), 12.0);
     Frame wrong;
     EXPECT_FALSE(loadStill(uyvy, 1280, 720, &wrong)) << "a still of another raster is refused";
+    // The same JPEG cut short decodes to a picture half made up: refused.
+    const std::vector<uint8_t> bytes = readBytes(jpeg);
+    const std::string cut = dir + "/cut.jpg";
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                               std::streamsize(bytes.size() * 6 / 10));
+    EXPECT_FALSE(loadStill(cut, kW, kH, &wrong)) << "a JPEG cut short is refused";
 }
 
 TEST(FfmpegLineData, RowsMatchFfmpegsSamples)
@@ -550,6 +556,20 @@ TEST(FfmpegFileInput, DamagedFilePlaysToItsLastGoodFrameAndLoops)
         previous = f;
     }
     EXPECT_GE(repeats, 2) << "the clip starts again after its last good frame";
+}
+
+// A relative name with a colon names a file, not a protocol.
+TEST(FfmpegFileInput, RelativeNameWithAColonIsOpenedAsAFile)
+{
+    const std::string dir = testFolder();
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25 -frames:v 5 -c:v mjpeg \"" + dir + "/made.avi\""));
+    std::filesystem::rename(dir + "/made.avi", dir + "/clip:1.avi");
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    auto source = FileSource::open("clip:1.avi", 320, 180);
+    std::filesystem::current_path(was);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->frameAt(0));
 }
 
 } // namespace

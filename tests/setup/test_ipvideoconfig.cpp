@@ -28,9 +28,11 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -657,4 +659,64 @@ TEST_F(IpVideoTest, LoadTakesOnlyRegularFilesAndSaysWhatItRefused)
     d->load();
     EXPECT_NE(ipkeys::cfgValue("ReceiveDestinationPort", false, 0), "5000"); // not half applied
     EXPECT_TRUE(modalTexts.last().contains("IPv6")) << modalTexts.last().toStdString();
+}
+
+// A file the dialog cannot write whole (here: past the process's file-size
+// limit, as on a full disk) leaves the file that was there as it was and is
+// reported, for the settings file and for each SDP file alike.
+TEST_F(IpVideoTest, FilesAreWrittenWholeOrNotAtAllAndAFailureIsShown)
+{
+    auto d = standAlone();
+    ipkeys::setCfgValue("ReceiveDestinationIp", "239.20.0.1", true, 0);
+    ipkeys::setCfgValue("ReceiveDestinationPort", "20000", false, 0);
+    const QByteArray previous = "previous\n";
+    const struct {
+        const char *chosen;
+        const char *written;
+    } cases[] = {{"flows.ipp", "flows.ipp"}, {"flows.sdp", "flows.rx.sdp"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const QString target = tempDir + "/" + c.written;
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(previous);
+        old.close();
+        modalTexts.clear();
+        saveName = tempDir + "/" + c.chosen;
+        rlimit was{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = was;
+        small.rlim_cur = 64; // every file the dialog writes is longer
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        d->save();
+        setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, handler);
+        EXPECT_EQ(readFile(target), previous) << "the old file is kept whole";
+        ASSERT_EQ(modalTexts.size(), 1);
+        EXPECT_TRUE(modalTexts[0].startsWith("Error List|" + target + " was not written"))
+            << modalTexts[0].toStdString();
+        // Without the limit the same save replaces it.
+        modalTexts.clear();
+        d->save();
+        EXPECT_NE(readFile(target), previous);
+        EXPECT_TRUE(modalTexts.isEmpty()) << modalTexts.join('|').toStdString();
+    }
+}
+
+// An empty settings file loads nothing, sends nothing, and says so.
+TEST_F(IpVideoTest, AnEmptySettingsFileIsReportedAndLoadsNothing)
+{
+    openIpBoard();
+    auto d = embedded();
+    QFile empty(tempDir + "/empty.ipp");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    openName = empty.fileName();
+    modalTexts.clear();
+    clearJournal();
+    d->load();
+    ASSERT_EQ(modalTexts.size(), 1);
+    EXPECT_EQ(modalTexts[0], "Error List|" + empty.fileName() + " is empty: nothing was loaded");
+    EXPECT_TRUE(sets(ipflow::kIpFlow).isEmpty()) << "nothing is sent";
 }

@@ -74,9 +74,11 @@ uint64_t avOpen(uint32_t videoMask, uint32_t audioMask, uint32_t flags, const ch
     if (name)
         channel.name.assign(name, strnlen(name, kMaxNameBytes));
     if (s.channels.empty()) {
-        // The main channel: the script's time starts, the limits are read.
+        // The main channel: the script's time starts, the limits are read,
+        // the store names the input that plays.
         script::timeline().markOpened(vsyncGetCurMs());
         events::detector().requestLimits();
+        Input::storeDefault();
     }
     s.channels.push_back(channel);
     return channel.handle;

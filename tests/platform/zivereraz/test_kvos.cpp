@@ -2,7 +2,10 @@
 #include "zivfixture.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class OsLayer : public ZivTest {};
@@ -220,15 +223,45 @@ TEST_F(OsLayer, CurrentThreadPriorityOfTheCallingThread)
     EXPECT_FALSE(kvOSSetThreadPriority(self, 16));
 }
 
+// The thread that holds the section enters it again; another thread waits
+// until the holder has left it as often as it entered. Run in a child
+// process, so that a lock that does not recurse fails the test within the
+// bound instead of hanging it.
 TEST_F(OsLayer, CriticalSectionIsRecursive)
 {
-    KVOS_CRITICAL_SECTION section;
-    kvOSInitializeCriticalSection(&section);
-    kvOSEnterCriticalSection(&section);
-    kvOSEnterCriticalSection(&section);
-    kvOSLeaveCriticalSection(&section);
-    kvOSLeaveCriticalSection(&section);
-    kvOSDeleteCriticalSection(&section);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KVOS_CRITICAL_SECTION section;
+        kvOSInitializeCriticalSection(&section);
+        kvOSEnterCriticalSection(&section);
+        kvOSEnterCriticalSection(&section);
+        kvOSLeaveCriticalSection(&section);
+        std::atomic<bool> entered{false};
+        std::thread other([&] {
+            kvOSEnterCriticalSection(&section);
+            entered = true;
+            kvOSLeaveCriticalSection(&section);
+        });
+        usleep(50000);
+        const bool heldOnce = !entered;
+        kvOSLeaveCriticalSection(&section);
+        other.join();
+        kvOSDeleteCriticalSection(&section);
+        _exit(heldOnce && entered ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 3000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++waited)
+        usleep(10000);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the second entry by the holding thread did not return within 30 s";
+    }
+    ASSERT_EQ(done, child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "another thread entered while the section was still held once";
 }
 
 TEST_F(OsLayer, NamedEventIsOpenedNeverCreatedAndSignalsAcrossProcesses)

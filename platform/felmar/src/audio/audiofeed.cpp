@@ -42,12 +42,37 @@ void AudioSide::restoreDefaults(const std::lock_guard<std::mutex> &)
     wideLoudness = false;
 }
 
-void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels)
+namespace {
+
+// The monitored pair's last `frames` samples; silence for a pair the board
+// does not carry.
+void copyPair(AudioSide &side, const std::lock_guard<std::mutex> &lock, float *first, float *second, size_t frames)
+{
+    const int64_t pair = side.monitorPair;
+    if (pair < 0 || 2 * pair + 1 >= int64_t(kMaxChannels)) {
+        std::fill(first, first + frames, 0.0f);
+        std::fill(second, second + frames, 0.0f);
+        return;
+    }
+    side.board(lock).recent(unsigned(2 * pair), first, frames);
+    side.board(lock).recent(unsigned(2 * pair + 1), second, frames);
+}
+
+} // namespace
+
+void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels, std::vector<float> *pairLeft,
+               std::vector<float> *pairRight)
 {
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
     if (!side.fedByTest)
         side.board(lock).push(interleaved, frames, channels);
+    if (pairLeft && pairRight) {
+        const size_t at = pairLeft->size();
+        pairLeft->resize(at + frames);
+        pairRight->resize(at + frames);
+        copyPair(side, lock, pairLeft->data() + at, pairRight->data() + at, frames);
+    }
 }
 
 void recentSamples(unsigned channel, float *out, size_t frames)
@@ -68,14 +93,7 @@ void recentPair(float *first, float *second, size_t frames)
 {
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
-    const int64_t pair = side.monitorPair;
-    if (pair < 0 || 2 * pair + 1 >= int64_t(kMaxChannels)) {
-        std::fill(first, first + frames, 0.0f);
-        std::fill(second, second + frames, 0.0f);
-        return;
-    }
-    side.board(lock).recent(unsigned(2 * pair), first, frames);
-    side.board(lock).recent(unsigned(2 * pair + 1), second, frames);
+    copyPair(side, lock, first, second, frames);
 }
 
 Readings readings()

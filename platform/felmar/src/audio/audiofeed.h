@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace felmar::audio {
 
@@ -19,8 +20,13 @@ constexpr unsigned kSampleRate = 48000;
 constexpr unsigned kLoudnessMeters = 8;
 
 // Samples are interleaved 32-bit signed integers, full scale at the type's
-// limits (24-bit audio arrives left-aligned).
-void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels);
+// limits (24-bit audio arrives left-aligned). With pairLeft and pairRight,
+// the monitored pair's samples of this block as routed (while a test feeds
+// the board, the board's own last samples) are appended to them, taken
+// under the same lock as the push: a reader of the block never gets
+// another source's samples pushed before or after it.
+void pushFrame(const int32_t *interleaved, size_t frames, unsigned channels, std::vector<float> *pairLeft = nullptr,
+               std::vector<float> *pairRight = nullptr);
 
 // The test signal's audio: a 1 kHz sine at -20 dBFS RMS on every channel,
 // `frames` samples from the absolute sample position `start`.

@@ -1,8 +1,5 @@
 #include "avsyncpanels.h"
 
-#include "audio/audiofeed.h"
-#include "audio/samplering.h"
-
 #include <algorithm>
 
 namespace felmar {
@@ -10,11 +7,6 @@ namespace {
 
 constexpr int kProbeHalf = 4; // the probe averages 9 x 9 pixels
 constexpr double kBlackCode = 64, kWhiteCode = 940;
-
-uint64_t sampleAt(uint64_t n, const VIDSIGNALRASTER &r)
-{
-    return n * audio::kSampleRate * r.scale / r.rate;
-}
 
 double probeLuma(const Frame &f, int x, int y)
 {
@@ -40,28 +32,19 @@ void probePixel(const AvSyncOptions &o, const AvSyncProbe &probe, int w, int h, 
     }
 }
 
-void AvSyncPanels::frame(const Frame *picture, uint32_t n, const VIDSIGNALRASTER &raster,
-                         const Panel panels[kSyncPanels])
+void AvSyncPanels::frame(const InputFrame &input, const VIDSIGNALRASTER &raster, const Panel panels[kSyncPanels])
 {
     if (raster.rate == 0 || raster.scale == 0)
         return;
+    const Frame *picture = input.picture.get();
+    const uint32_t n = input.number;
     // A settings change within a frame shows the frame again: it is
     // measured once, but the options follow at once.
     const bool again = m_haveFrame && n == m_lastFrame;
     const bool follows = m_haveFrame && n == m_lastFrame + 1;
-    // The sound since the last frame measured, which the input has pushed by now.
-    const uint64_t end = sampleAt(uint64_t(n) + 1, raster);
-    uint64_t first = follows && m_audioEnd < end ? m_audioEnd : sampleAt(n, raster);
-    first = std::max(first, end - std::min<uint64_t>(end, audio::SampleRing::kCapacity));
-    const size_t count = size_t(end - first);
-    bool anyShown = false;
-    for (int p = 0; p < kSyncPanels; ++p)
-        anyShown = anyShown || panels[p].shown;
-    if (anyShown && count && !again) {
-        m_left.resize(count);
-        m_right.resize(count);
-        audio::recentPair(m_left.data(), m_right.data(), count);
-    }
+    // The sound the input pushed with this frame (and the frames it caught up).
+    const FrameSound *sound = again ? nullptr : input.sound.get();
+    const size_t count = sound ? std::min(sound->left.size(), sound->right.size()) : 0;
     for (int p = 0; p < kSyncPanels; ++p) {
         State &st = m_panels[p];
         if (!panels[p].shown || !picture) {
@@ -77,8 +60,8 @@ void AvSyncPanels::frame(const Frame *picture, uint32_t n, const VIDSIGNALRASTER
         if (!again || !st.active) {
             const double start = double(n) * raster.scale / raster.rate;
             st.detector.video(start, probeLuma(*picture, r.probeX, r.probeY), follows && st.active);
-            if (count && !again)
-                st.detector.audio(m_left.data(), m_right.data(), count, first);
+            if (count)
+                st.detector.audio(sound->left.data(), sound->right.data(), count, sound->first);
         }
         st.active = true;
         r.distanceMetres = captureMetres(r.options, r.probe.distanceWhole, r.probe.distanceHundredths);
@@ -87,7 +70,6 @@ void AvSyncPanels::frame(const Frame *picture, uint32_t n, const VIDSIGNALRASTER
     }
     m_haveFrame = true;
     m_lastFrame = n;
-    m_audioEnd = end;
 }
 
 AvSyncReading AvSyncPanels::reading(int panel) const

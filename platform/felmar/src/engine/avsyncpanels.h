@@ -41,7 +41,10 @@ public:
         AvSyncProbe probe;
     };
 
-    void frame(const Frame *picture, uint32_t n, const VIDSIGNALRASTER &raster, const Panel panels[kSyncPanels]);
+    // The input's frame with the sound it brought: the measurement reads
+    // that sound alone, never the board's shared history, which other
+    // sources may have pushed to meanwhile.
+    void frame(const InputFrame &input, const VIDSIGNALRASTER &raster, const Panel panels[kSyncPanels]);
     AvSyncReading reading(int panel) const;
 
 private:
@@ -53,8 +56,6 @@ private:
     State m_panels[kSyncPanels];
     bool m_haveFrame = false;
     uint32_t m_lastFrame = 0;
-    uint64_t m_audioEnd = 0;
-    std::vector<float> m_left, m_right;
 };
 
 // The probe's pixel in a picture of w x h.

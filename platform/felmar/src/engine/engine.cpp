@@ -605,7 +605,7 @@ void Engine::measureAvSync(const InputFrame &frame, const EngineSettings &s, con
     AvSyncPanels::Panel panels[kPanels];
     for (int p = 0; p < kPanels; ++p)
         panels[p] = {s.panels[p].used && s.panels[p].type == DT_AV_SYNC, s.panels[p].flags, s.panels[p].sync};
-    m_avsync.frame(frame.picture.get(), tick.frame, tick.raster, panels);
+    m_avsync.frame(frame, tick.raster, panels);
 }
 
 void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick,

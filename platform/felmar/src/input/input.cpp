@@ -24,14 +24,16 @@ constexpr int kPatternCount = 4;
 constexpr uint32_t kMaxCatchUp = 120;
 constexpr unsigned kToneChannels = 16;
 
+// The stored input, the default while none is stored. Only read: the
+// engine's worker reads it at any time, and a default written back from
+// there could replace a value that the program (or a test) wrote between
+// the read and the write.
 std::string storeInput()
 {
     char text[4096] = {};
     uint32_t size = sizeof text;
-    if (kvCFGValueString(KVCFG_SHARED, kKey, kValue, text, &size, 0) != 0) {
-        kvCFGValueString(KVCFG_SHARED, kKey, kValue, const_cast<char *>(kDefaultInput), nullptr, 1);
+    if (kvCFGValueString(KVCFG_SHARED, kKey, kValue, text, &size, 0) != 0)
         return kDefaultInput;
-    }
     return text;
 }
 
@@ -41,6 +43,14 @@ uint64_t sampleAt(uint32_t n, const VIDSIGNALRASTER &r)
 }
 
 } // namespace
+
+void Input::storeDefault()
+{
+    char text[4096] = {};
+    uint32_t size = sizeof text;
+    if (kvCFGValueString(KVCFG_SHARED, kKey, kValue, text, &size, 0) != 0)
+        kvCFGValueString(KVCFG_SHARED, kKey, kValue, const_cast<char *>(kDefaultInput), nullptr, 1);
+}
 
 void Input::followStore()
 {
@@ -131,7 +141,18 @@ FramePtr Input::patternPicture(uint32_t n, const VIDSIGNALRASTER &raster)
     return frame;
 }
 
-void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster)
+void Input::pushBlock(size_t count, unsigned channels, FrameSound *sound)
+{
+    if (channels) {
+        audio::pushFrame(m_audio.data(), count, channels, &sound->left, &sound->right);
+        return;
+    }
+    // Nothing to push (a file without sound): silence keeps the numbering.
+    sound->left.resize(sound->left.size() + count, 0.0f);
+    sound->right.resize(sound->right.size() + count, 0.0f);
+}
+
+void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *pushed)
 {
     // The same frame again (a settings change within a frame): its sound
     // has been pushed already, and pushing it again would double it.
@@ -140,30 +161,32 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster)
     uint32_t first = m_haveLast ? m_lastN + 1 : n;
     if (n - first > kMaxCatchUp || first > n)
         first = n - std::min(n, kMaxCatchUp);
+    auto sound = std::make_shared<FrameSound>();
+    sound->first = sampleAt(first, raster);
     for (uint32_t k = first; k <= n; ++k) {
         const uint64_t start = sampleAt(k, raster);
         const size_t count = size_t(sampleAt(k + 1, raster) - start);
         if (m_script.silent) {
             m_audio.assign(count * kToneChannels, 0);
-            audio::pushFrame(m_audio.data(), count, kToneChannels);
+            pushBlock(count, kToneChannels, sound.get());
             m_audioPeak = 0;
         } else if (m_file) {
             m_file->takeAudio(count, &m_audio);
-            if (m_file->channels())
-                audio::pushFrame(m_audio.data(), count, m_file->channels());
+            pushBlock(count, m_file->channels(), sound.get());
             m_audioPeak = m_file->channels() ? events::audioPeak16(m_audio.data(), m_audio.size()) : -1;
         } else if (m_avsync) {
             m_audio.resize(count * kToneChannels);
             m_avsync->sound(m_audio.data(), count, kToneChannels, start, raster);
-            audio::pushFrame(m_audio.data(), count, kToneChannels);
+            pushBlock(count, kToneChannels, sound.get());
             m_audioPeak = events::audioPeak16(m_audio.data(), m_audio.size());
         } else {
             m_audio.resize(count * kToneChannels);
             audio::testTone(m_audio.data(), count, kToneChannels, start);
-            audio::pushFrame(m_audio.data(), count, kToneChannels);
+            pushBlock(count, kToneChannels, sound.get());
             m_audioPeak = events::audioPeak16(m_audio.data(), m_audio.size());
         }
     }
+    *pushed = std::move(sound);
 }
 
 InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode, bool signal)
@@ -195,7 +218,7 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
         out.picture = patternPicture(n, raster);
         out.anc = testPackets(raster, n, timecode);
     }
-    pushAudio(n, raster);
+    pushAudio(n, raster, &out.sound);
     const int periods = m_haveLast ? int(std::clamp<uint32_t>(n - m_lastN, 1, kMaxCatchUp)) : 1;
     m_haveLast = true;
     m_lastN = n;
@@ -230,15 +253,20 @@ InputFrame Input::lostSignal(uint32_t n, const VIDSIGNALRASTER &raster, int32_t 
     // their floor; the source is taken up again where it is when the
     // signal returns.
     const uint32_t first = m_haveLast && n - m_lastN <= kMaxCatchUp ? m_lastN + 1 : n;
-    for (uint32_t k = first; k <= n; ++k) {
-        const size_t count = size_t(sampleAt(k + 1, raster) - sampleAt(k, raster));
-        m_audio.assign(count * kToneChannels, 0);
-        audio::pushFrame(m_audio.data(), count, kToneChannels);
+    InputFrame out;
+    if (!m_haveLast || n != m_lastN) {
+        auto sound = std::make_shared<FrameSound>();
+        sound->first = sampleAt(first, raster);
+        for (uint32_t k = first; k <= n; ++k) {
+            const size_t count = size_t(sampleAt(k + 1, raster) - sampleAt(k, raster));
+            m_audio.assign(count * kToneChannels, 0);
+            pushBlock(count, kToneChannels, sound.get());
+        }
+        out.sound = std::move(sound);
     }
     m_haveLast = true;
     m_lastN = n;
     m_audioPeak = 0;
-    InputFrame out;
     out.number = n;
     out.timecode = timecode;
     out.picture = m_noSignal;

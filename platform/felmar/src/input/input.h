@@ -40,6 +40,9 @@ public:
     bool selectDevice(int n);
 
     void reset();
+    // Writes the default input to the store when none is stored; called
+    // where the board is opened, never from the worker that follows it.
+    static void storeDefault();
 
 private:
     void followStore();
@@ -47,7 +50,12 @@ private:
     FramePtr patternPicture(uint32_t n, const VIDSIGNALRASTER &raster);
     FramePtr scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &raster);
     InputFrame lostSignal(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode);
-    void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster);
+    // Pushes the audio of the frames since the last call up to n; the
+    // monitored pair of what was pushed goes to *sound (null when the same
+    // frame came again and nothing was pushed).
+    void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *sound);
+    // Pushes one block to the board, its monitored pair to *sound.
+    void pushBlock(size_t count, unsigned channels, FrameSound *sound);
 
     std::mutex m_mutex;
     std::string m_wanted;   // as the store says

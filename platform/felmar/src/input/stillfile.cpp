@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace felmar {
 
@@ -155,11 +156,29 @@ bool endsWith(const std::string &s, const char *suffix)
 struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
+    std::string damage; // the decoder's first warning about the data
 };
 
 void jpegFail(j_common_ptr info)
 {
     longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
+}
+
+// The decoder's warnings (level -1) all say the data is damaged: a file cut
+// short ("Premature end of JPEG file"), a corrupt entropy stream. It then
+// makes up the missing part of the picture, so the first warning is kept
+// to refuse the still with; traces (level 0 and above) are not wanted.
+void jpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    auto *error = reinterpret_cast<JpegError *>(info->err);
+    ++error->mgr.num_warnings;
+    if (error->damage.empty()) {
+        char text[JMSG_LENGTH_MAX] = {};
+        error->mgr.format_message(info, text);
+        error->damage = text;
+    }
 }
 
 bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool scale, Frame *frame, std::string *why)
@@ -173,6 +192,7 @@ bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool sca
     JpegError error;
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = jpegFail;
+    error.mgr.emit_message = jpegMessage;
     std::vector<uint8_t> rgb;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
@@ -203,6 +223,12 @@ bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool sca
     const int inWidth = int(info.output_width), inHeight = int(info.output_height);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    // A damaged still is refused rather than shown as the input: a
+    // measurement of a picture partly made up by the decoder is wrong.
+    if (!error.damage.empty()) {
+        *why = "is a damaged JPEG (" + error.damage + ")";
+        return false;
+    }
     if (!module->convertRgb(rgb.data(), int(stride), inWidth, inHeight, width, height, frame))
         return false;
     frame->contentId = newContentId();

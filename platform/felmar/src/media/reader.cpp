@@ -19,6 +19,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
 namespace felmar::media {
@@ -260,7 +261,11 @@ public:
 std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int height)
 {
     auto reader = std::make_unique<FileReader>();
-    reader->path = path;
+    // FFmpeg reads what comes before a colon in a relative name ("clip:1.mp4")
+    // as a protocol; an absolute name always names a file.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    reader->path = error ? path : absolute.string();
     reader->width = width;
     reader->height = height;
     if (!reader->open())

@@ -40,13 +40,23 @@ struct Frame {
 
 using FramePtr = std::shared_ptr<const Frame>;
 
+// The monitored audio pair of the sound an input pushed with one frame (and
+// the frames it caught up), as the board routed it: samples from the
+// absolute sample `first` of the input's clock on, at 48 kHz.
+struct FrameSound {
+    uint64_t first = 0;
+    std::vector<float> left, right;
+};
+
 // One frame of the input: its picture (shared while it does not change),
-// its number on the input's frame clock, timecode and packets.
+// its number on the input's frame clock, timecode and packets, and the
+// sound it brought (none for the same frame again).
 struct InputFrame {
     FramePtr picture;
     uint32_t number = 0;
     int32_t timecode = -1;
     std::vector<AncPacket> anc;
+    std::shared_ptr<const FrameSound> sound;
 };
 
 // A fresh content id, unique in the process.
