@@ -6,7 +6,8 @@
 // of the same mesh) beside the rate reached. Layouts: one picture panel
 // full screen (beside the bound of a bare GL window of that size), six
 // quad-drawn panels, the line-mesh scopes, the program's default view and
-// its one- and two-panel layouts. Run under Xvfb:
+// its one- and two-panel layouts. Each layout ends with its targets (met or
+// not) and the machine's load. Run under Xvfb:
 //   panels_bench [seconds]
 #include "GLVideo.h"
 #include "GLVideoContainer.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -120,6 +122,19 @@ private:
     qint64 m_busyNs = 0;
 };
 
+// The machine's load averages (1, 5, 15 minutes): the figures mean what
+// they say only on an otherwise idle machine.
+std::string loadAverage()
+{
+    char text[128] = "unknown\n";
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, f))
+            std::snprintf(text, sizeof text, "unknown\n");
+        std::fclose(f);
+    }
+    return text;
+}
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -133,6 +148,7 @@ struct Layout {
     int count;
     bool fullScreen;
     std::vector<unsigned> types;
+    bool defaultView = false;  // the program's default view: the GUI thread's idle target
 };
 
 const char *typeName(unsigned t)
@@ -201,6 +217,16 @@ void run(const Layout &layout, int seconds)
     for (GLVideo *p : panels)
         p->removeEventFilter(&meter);
 
+    // The layout's targets: the default view and the line-mesh panels at
+    // least 55 new pictures a second on every scope panel, the default view
+    // with the GUI thread idle at least a quarter of the time; one and two
+    // panels and full screen every frame (at most 1 % of the offered frames
+    // missed, the start and end of the run).
+    const bool everyFrame = layout.fullScreen || layout.count <= 2;
+    const double minRate = everyFrame ? 0 : 55;
+    double lowest = 1e9;
+    size_t lowestPanel = 0;
+    int missedMost = 0;
     for (size_t i = 0; i < panels.size(); ++i) {
         const PanelStats &s = meter.stats()[i];
         // Frames the board named by an image the panel already showed are
@@ -209,17 +235,29 @@ void run(const Layout &layout, int seconds)
         // and not counted as new.
         const int kept = int(panels[i]->framesKeptOnScreen() - keptBefore[i]);
         const int shown = s.shown;
+        const int missed = std::max(0, int(offered) - shown - kept);
         std::printf("panel %zu %-13s %4dx%-4d offered %6u shown %6d kept %6d missed %6d paint median %6.2f ms "
                     "p99 %6.2f ms",
                     i, typeName(layout.types[i]), panels[i]->width(), panels[i]->height(), offered, shown, kept,
-                    std::max(0, int(offered) - shown - kept), percentile(s.paintMs, 0.5),
-                    percentile(s.paintMs, 0.99));
-        // New pictures a second beside their target: every panel of the
-        // default view at least 30, one or two panels at least 50.
-        const int target = layout.fullScreen ? 0 : layout.count == 6 ? 30 : layout.count <= 2 ? 50 : 0;
-        std::printf(" new %5.1f/s", double(shown) / seconds);
-        if (target > 0)
-            std::printf(" (target >= %d/s)", target);
+                    missed, percentile(s.paintMs, 0.5), percentile(s.paintMs, 0.99));
+        const double rate = double(shown) / seconds;
+        std::printf(" new %5.1f/s", rate);
+        // The audio meters of a steady tone rightly keep their image: they
+        // count against no rate.
+        const bool steady = layout.types[i] == 19;
+        if (steady)
+            std::printf(" (steady tone: kept images count)");
+        else if (everyFrame)
+            std::printf(" (target every frame)");
+        else if (minRate > 0)
+            std::printf(" (target >= %.0f/s)", minRate);
+        if (!steady) {
+            missedMost = std::max(missedMost, missed);
+            if (rate < lowest) {
+                lowest = rate;
+                lowestPanel = i;
+            }
+        }
         if (isLineMesh(layout.types[i])) {
             // Calibration: the same mesh painted and finished back to back.
             QElapsedTimer t;
@@ -231,13 +269,23 @@ void run(const Layout &layout, int seconds)
             }
             const double perPaint = double(t.nsecsElapsed()) / 1e6 / kCalibration;
             const double bound = std::min(1000.0 / perPaint, double(offered) / seconds);
-            const double rate = double(shown) / seconds;
             std::printf(" rate %5.1f/s bound %5.1f/s (%3.0f %%)", rate, bound, bound > 0 ? 100 * rate / bound : 0);
         }
         std::printf("\n");
     }
-    std::printf("GUI thread idle %.1f %%, window composes %.1f/s\n", 100 * idleShare,
-                composes);
+    std::printf("GUI thread idle %.1f %%, window composes %.1f/s (%.2f per offered frame)\n", 100 * idleShare,
+                composes, offered > 0 ? composes * seconds / offered : 0.0);
+    if (everyFrame) {
+        const bool met = missedMost <= int(offered / 100);
+        std::printf("target every frame: %s (most missed by a panel %d of %u)\n", met ? "met" : "NOT met",
+                    missedMost, offered);
+    } else if (lowest < 1e9) {
+        std::printf("target every scope panel >= %.0f/s: %s (lowest %.1f/s, panel %zu %s)\n", minRate,
+                    lowest >= minRate ? "met" : "NOT met", lowest, lowestPanel, typeName(layout.types[lowestPanel]));
+    }
+    if (layout.defaultView)
+        std::printf("target GUI thread idle >= 25 %%: %s\n", idleShare >= 0.25 ? "met" : "NOT met");
+    std::printf("load average: %s", loadAverage().c_str());
     view->close();
     delete view;
     avClose(&g_dChanInt);
@@ -317,7 +365,7 @@ int main(int argc, char **argv)
         {"six quad-drawn panels, 1280x850", 6, false, {254, 6, 7, 12, 19, 30}},
         {"line-mesh panels, 1280x850", 4, false, {2, 3, 4, 254}},
         // The program's default view and its first two layouts.
-        {"default view, six panels, 1280x850", 6, false, {254, 7, 2, 19, 4, 6}},
+        {"default view, six panels, 1280x850", 6, false, {254, 7, 2, 19, 4, 6}, true},
         {"one panel, 1280x850", 1, false, {254}},
         {"two panels, 1280x850", 2, false, {254, 2}},
     };

@@ -3,6 +3,7 @@
 #include "glvideo_private.h"
 
 #include "boardgateway.h"
+#include "panelrefreshclock.h"
 #include "mediacmdblock.h"
 #include "settingsvmo.h"
 
@@ -84,11 +85,10 @@ void GLVideo::init()
         m_videoHeight = 75;
     }
 
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_refreshTimer, &QTimer::timeout, this, &GLVideo::refresh_gl);
-    m_refreshTimer->setSingleShot(m_useConstant == 0);
-    m_refreshTimer->start(kStartRefreshMs);
+    // One clock runs the ticks of all panels (see PanelRefreshClock);
+    // "UseConstant" ticks every 5 ms whatever the frame.
+    m_refreshArmedMs = kStartRefreshMs;
+    PanelRefreshClock::instance().arm(this, kStartRefreshMs, [this] { refresh_gl(); }, m_useConstant != 0);
 
     m_graticuleSettle = new QTimer(this);
     m_graticuleSettle->setSingleShot(true);
@@ -103,6 +103,7 @@ void GLVideo::init()
 
 GLVideo::~GLVideo()
 {
+    PanelRefreshClock::instance().disarm(this);
     qDeleteAll(m_crosshairs);
     clearGraticule(true);
     PanelContext current(this);
@@ -114,6 +115,11 @@ GLVideo::~GLVideo()
             GL_CHECK("~GLVideo", "glDeleteTextures");
     }
     delete m_structures;
+}
+
+bool GLVideo::refreshArmed() const
+{
+    return PanelRefreshClock::instance().armed(this);
 }
 
 QSize GLVideo::sizeHint() const
@@ -190,8 +196,8 @@ void GLVideo::closing()
 {
     delete m_trackingTimer;
     m_trackingTimer = nullptr;
-    delete m_refreshTimer;
-    m_refreshTimer = nullptr;
+    m_refreshOn = false;
+    PanelRefreshClock::instance().disarm(this);
     clearGraticule(true);
     clearTexture();
 }

@@ -164,7 +164,10 @@ public:
     int meshRows() const { return m_meshRows; }
     unsigned meshSampleCount(int plane) const { return m_meshCount[plane]; }
     panel::PlaneQuad meshQuad(int plane) const { return m_meshQuad[plane]; }
-    QTimer *refreshTimer() const { return m_refreshTimer; }
+    // The refresh tick's last arm in ms (the tick runs on the panels'
+    // shared refresh clock), and whether a tick is still to come.
+    int refreshArmedMs() const { return m_refreshArmedMs; }
+    bool refreshArmed() const;
     const QList<kvVector2 *> &crosshairs() const { return m_crosshairs; }
     bool selectionMode() const { return m_gestures.selectionMode(); }
     QRect pictureRectangle() const { return m_overlay.pictureRect(); }
@@ -261,7 +264,9 @@ private:
     // draw with them; the gestures and the resets change them.
     float m_zoomX = 1.0f, m_zoomY = 1.0f;
     QTimer *m_trackingTimer = nullptr;
-    QTimer *m_refreshTimer = nullptr;
+    // Off once the panel is closing: no tick is armed any more.
+    bool m_refreshOn = true;
+    int m_refreshArmedMs = 0;
     int m_drawType = DT_PICTURE;
     uint32_t m_drawFlags = 0;
     uint32_t m_gratBrightness = 100;

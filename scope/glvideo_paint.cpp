@@ -5,6 +5,7 @@
 
 #include "dim.h"
 #include "mediacmdblock.h"
+#include "panelrefreshclock.h"
 #include "vidsignal.h"
 
 #include <pontel.h>
@@ -45,8 +46,10 @@ double doubleAt(const std::vector<uint32_t> &words, uint32_t byteOffset)
 
 void GLVideo::rearm(int ms)
 {
-    if (m_useConstant == 0 && m_refreshTimer)
-        m_refreshTimer->start(std::max(ms, 0));
+    if (m_useConstant != 0 || !m_refreshOn)
+        return;
+    m_refreshArmedMs = std::max(ms, 0);
+    PanelRefreshClock::instance().arm(this, m_refreshArmedMs, [this] { refresh_gl(); });
 }
 
 void GLVideo::refresh_gl()

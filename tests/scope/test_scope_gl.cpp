@@ -455,13 +455,13 @@ TEST_F(ScopePanel, RefreshTickOnTheInjectedClock)
     pontelSimSetTime(frame);
     panel->refresh_gl();
     EXPECT_EQ(panel->lastShownFrameTime(), frame);
-    EXPECT_EQ(panel->refreshTimer()->interval(), 28);
+    EXPECT_EQ(panel->refreshArmedMs(), 28);
     pontelSimSetTime(frame + 10);
     panel->refresh_gl();
-    EXPECT_EQ(panel->refreshTimer()->interval(), 23);
+    EXPECT_EQ(panel->refreshArmedMs(), 23);
     pontelSimSetTime(frame + 250);
     panel->refresh_gl();
-    EXPECT_EQ(panel->refreshTimer()->interval(), 100);
+    EXPECT_EQ(panel->refreshArmedMs(), 100);
     // A zero rate keeps the period.
     panel->SetVideoRateScale(0, 0);
     EXPECT_EQ(panel->framePeriod(), 33);
