@@ -457,11 +457,9 @@ TEST_F(ScopeView, PaintsTheSwitchMessageInGrey)
     EXPECT_EQ(shot.pixel(5, 5), qRgb(0, 0, 0));
     view->onSignalFormatSwitched();
     EXPECT_FALSE(view->isSignalFormatSwitching());
-    const auto colour = setsReceived(MCV_COLOR_SPACE);
-    ASSERT_FALSE(colour.empty());
-    EXPECT_EQ(colour.back().value, 16);
-    EXPECT_EQ(colour.back().value3, 16);
-    EXPECT_EQ(colour.back().validMask, 0x540u);
+    // The board keeps the colour space in force across a switch: the stored
+    // one sent here made the same input read differently after it.
+    EXPECT_TRUE(setsReceived(MCV_COLOR_SPACE).empty());
 }
 
 } // namespace
