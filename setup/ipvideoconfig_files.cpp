@@ -10,12 +10,17 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTextEdit>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +37,43 @@ QString documentsStart()
     if (kvOSGetDocumentsDir(folder) != 0)
         return QString();
     return QString::fromUtf8(folder) + "2110/";
+}
+
+// Replaces the file at path by bytes through a temporary file beside it:
+// every byte written (a short write is retried, a failed one ends it),
+// flushed to disk, then renamed over the name, so that a full disk or a
+// size limit leaves the old file as it was. The reason of a failure; empty
+// on success.
+QString writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".tmp-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat old{};
+    fchmod(fd, stat(target.constData(), &old) == 0 ? old.st_mode & 07777 : 0644);
+    const char *failed = nullptr;
+    int error = 0;
+    for (qint64 done = 0; done < bytes.size() && !failed;) {
+        const ssize_t put = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            failed = "write", error = put < 0 ? errno : EIO;
+        else
+            done += put;
+    }
+    if (!failed && fsync(fd) != 0)
+        failed = "flush", error = errno;
+    if (close(fd) != 0 && !failed)
+        failed = "close", error = errno;
+    if (!failed && rename(temporary.constData(), target.constData()) != 0)
+        failed = "rename", error = errno;
+    if (!failed)
+        return QString();
+    unlink(temporary.constData());
+    return QStringLiteral("%1 failed (%2)").arg(QLatin1String(failed), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString suffixOf(const QString &name)
@@ -66,14 +108,9 @@ static QByteArray readRest(KVHANDLE file, bool *ok)
 
 bool QIPVideoConfig::writeWholeFile(const QString &path, const QByteArray &bytes)
 {
-    // A short write, a full disk or a failed flush leaves the old file as
-    // it was: the new one takes its name only once it is whole on disk.
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (ok)
+    const QString why = writeAtomically(path, bytes);
+    if (why.isEmpty())
         return true;
-    const QString why = file.errorString();
-    file.cancelWriting();
     ErrOut("IP settings: %s is not written (%s)\n", path.toUtf8().constData(), why.toUtf8().constData());
     showError(tr("%1 was not written: %2").arg(path, why));
     return false;

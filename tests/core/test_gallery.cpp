@@ -106,16 +106,18 @@ bool swapText(QWidget *widget, QString *text, bool take)
     return false;
 }
 
-// Whether the widget's text is drawn: its picture without the text differs.
-bool textShows(QWidget *widget, QString *text)
+// Whether the widget's text is drawn: the page where the widget lies
+// differs without the text.
+bool textShows(QWidget *page, QWidget *widget, QString *text)
 {
-    const QImage with = widget->grab().toImage();
+    const QRect where(widget->mapTo(page, QPoint(0, 0)), widget->size());
+    const QImage with = page->grab(where).toImage();
     if (!swapText(widget, text, true) || text->isEmpty()) {
         swapText(widget, text, false);
         return true;
     }
     QApplication::processEvents();
-    const QImage without = widget->grab().toImage();
+    const QImage without = page->grab(where).toImage();
     swapText(widget, text, false);
     QApplication::processEvents();
     return with != without;
@@ -181,7 +183,7 @@ protected:
                 continue;
             QString text;
             const QPoint at = widget->mapTo(&page, QPoint(0, 0));
-            EXPECT_TRUE(textShows(widget, &text)) << widget->metaObject()->className() << " at " << at.x() << ","
+            EXPECT_TRUE(textShows(&page, widget, &text)) << widget->metaObject()->className() << " at " << at.x() << ","
                                                   << at.y() << " does not show \"" << text.toStdString() << "\"";
         }
     }
