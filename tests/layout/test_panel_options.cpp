@@ -186,12 +186,12 @@ static void expectBoolSettings(const OptionWords &words, const OptionMenus &menu
 // The draw-flag bit of every on/off option key, written out from the
 // draw-flag tables (not taken from the catalogue, which is what is tested):
 // the mask and whether the bit is set when the option is off.
-struct SpecBit {
+struct TableBit {
     const char *key;
     uint32_t mask;
     bool setWhenOff;
 };
-const SpecBit kSpecBits[] = {
+const TableBit kTableBits[] = {
     {"graticule", 0x80000000u, true},
     // Vector.
     {"lumastick", 0x10000000u, true}, {"anglemarker", 0x08000000u, true}, {"skintone", 0x04000000u, true},
@@ -217,9 +217,9 @@ const SpecBit kSpecBits[] = {
     {"syncposprc", 0x00000001u, true}, {"audspecshowres", 0x00010000u, false},
 };
 
-const SpecBit *specBit(const char *key)
+const TableBit *tableBit(const char *key)
 {
-    for (const SpecBit &b : kSpecBits)
+    for (const TableBit &b : kTableBits)
         if (std::strcmp(b.key, key) == 0)
             return &b;
     return nullptr;
@@ -242,25 +242,25 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
 #undef VIREMO_ROW
     };
     // Every bit of the tables has its row, and no row is without its bit.
-    for (const SpecBit &b : kSpecBits)
+    for (const TableBit &b : kTableBits)
         EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows),
                                 [&b](const auto &row) { return std::strcmp(row.key, b.key) == 0; }))
             << b.key;
     const int panel = panelOfQuadrant(6, 1, 0);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
-        const SpecBit *spec = specBit(row.key);
-        ASSERT_NE(spec, nullptr) << "a row whose bit the tables do not give";
-        EXPECT_EQ(row.bits, spec->mask);
-        EXPECT_EQ(row.kind == OptionKind::Inverted, spec->setWhenOff);
-        const uint32_t mask = spec->mask;
+        const TableBit *table = tableBit(row.key);
+        ASSERT_NE(table, nullptr) << "a row whose bit the tables do not give";
+        EXPECT_EQ(row.bits, table->mask);
+        EXPECT_EQ(row.kind == OptionKind::Inverted, table->setWhenOff);
+        const uint32_t mask = table->mask;
         expectBoolSettings(row.http, row.menus);
         // Every type that replays the key, mirrored or not.
         std::vector<uint32_t> types(row.types.begin(), row.types.end());
         types.insert(types.end(), row.quiet.begin(), row.quiet.end());
         ASSERT_FALSE(types.empty());
         for (const bool on : {true, false}) {
-            const uint32_t expected = on != spec->setWhenOff ? mask : 0;
+            const uint32_t expected = on != table->setWhenOff ? mask : 0;
             for (const uint32_t type : types) {
                 SetUp();
                 count = 0;
