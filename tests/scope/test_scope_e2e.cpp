@@ -603,18 +603,30 @@ INSTANTIATE_TEST_SUITE_P(ScopeLayouts, StoredLayoutsShowTheirPanels,
 // one-panel layout: the panel is not blank and shows the labels scopedump
 // draws for that type and size. A row per type: its draw type, name and the
 // part of the panel (fractions of its width and height) where its labels
-// stand (titles, scale texts) and do not change with the input's time.
+// stand (titles, scale texts) and do not change with the input's time, the
+// changes between bright and dark those labels make at least (a text page
+// many, a plot's few scale numbers fewer) and the share of the panel that is
+// lit at least, in thousandths (a plot of the bars' levels is sparse).
 struct TypeRow {
     int type;
     const char *name;
     QRectF labels;
+    int strokes;
+    int litPerMille;
 };
 const TypeRow kTypeRows[] = {
-    {12, "Status", {0, 0, 1, 0.1}},
-    {16, "IpTiming", {0, 0, 1, 0.1}},
-    {17, "IpTimingAlt", {0, 0, 1, 0.1}},
-    {32, "StreamInfo", {0, 0, 1, 0.1}},
-    {18, "AncMonitor", {0, 0, 1, 0.1}},
+    {12, "Status", {0, 0, 1, 0.1}, 200, 10},
+    {16, "IpTiming", {0, 0, 1, 0.1}, 200, 10},
+    {17, "IpTimingAlt", {0, 0, 1, 0.1}, 200, 10},
+    {32, "StreamInfo", {0, 0, 1, 0.1}, 200, 10},
+    {18, "AncMonitor", {0, 0, 1, 0.1}, 200, 10},
+    // The plots of the still bars: labels and trace alike stand still.
+    {30, "SixBarGamut", {0, 0, 1, 1}, 200, 10},
+    {22, "YcbcrVector", {0, 0, 1, 1}, 100, 5},
+    {23, "ChannelPlot", {0, 0, 1, 1}, 50, 5},
+    {24, "YcPeak", {0, 0, 1, 1}, 100, 5},
+    {29, "LumaPeak", {0, 0, 1, 1}, 20, 5},
+    {21, "LoudnessMeters", {0, 0, 1, 1}, 200, 10},
 };
 
 struct TypeCase {
@@ -711,7 +723,7 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     const QRect r = panelRect(panel, count, view);
     const QRect seen = QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) & QRect(QPoint(0, 0), view);
     const QImage part = shot.copy(seen);
-    EXPECT_GE(litPixels(part), part.width() * part.height() / 100) << "blank panel";
+    EXPECT_GE(litPixels(part), part.width() * part.height() * row.litPerMille / 1000) << "blank panel";
     const Reference ref = scopedumpReference(dir, row.type, r.size(), word, Look{});
     ASSERT_FALSE(ref.image.isNull());
     const QRect labels(int(row.labels.left() * r.width()), int(row.labels.top() * r.height()),
@@ -723,7 +735,7 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     EXPECT_GE(shown, bright * 95 / 100) << "labels missing on the screen";
     // Text, not a mark: a square and a bar (a page's old stand-in) make a
     // few dozen changes at most.
-    EXPECT_GE(strokes(part, labels), 200) << "no text where the labels stand";
+    EXPECT_GE(strokes(part, labels), row.strokes) << "no text where the labels stand";
 }
 
 std::vector<TypeCase> typeCases()
