@@ -502,22 +502,9 @@ protected:
         felmarSimReset();
         pontelSimUseSystemClock();
     }
-    static MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
-    {
-        MEDIACMD cmd;
-        std::memset(&cmd, 0, sizeof cmd);
-        cmd.tag = MEDIACMD_TAG;
-        cmd.size = MEDIACMD_BYTES;
-        cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-        cmd.extra1 = 0x7FFFFFFF;
-        cmd.command = command;
-        cmd.valueId = valueId;
-        cmd.validMask = mask;
-        return cmd;
-    }
     int64_t setRecord(int panel, int32_t type, uint32_t flags)
     {
-        MEDIACMD r = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
         r.index = panel;
         r.value = type;
         r.value2 = int32_t(flags | 0x800000);
@@ -527,7 +514,7 @@ protected:
     }
     uint32_t frameTime()
     {
-        MEDIACMD t = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040);
+        MEDIACMD t = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040);
         avSetMode(&handle, &t);
         return uint32_t(t.value);
     }
@@ -561,7 +548,7 @@ TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
         return size_t(std::count_if(d.begin(), d.end(), [](uint8_t b) { return b != 0; }));
     };
     auto level = [&] {
-        MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, 0x10020);
+        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, 0x10020);
         cmd.extra2 = 0;
         cmd.extra3 = 0x3;
         cmd.index = 0;
@@ -612,7 +599,7 @@ TEST_F(FelmarBoard, DrawStateAnswersPixelTypeOfTheImage)
         SCOPED_TRACE(testing::Message() << c.type << " flags " << c.flags);
         ASSERT_GT(setRecord(0, c.type, c.flags), 0);
         felmarSimSettle();
-        MEDIACMD poll = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x10550);
+        MEDIACMD poll = mediaCmdValue(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x10550);
         poll.value = 0;
         poll.value2 = 640;
         poll.value3 = 360;
@@ -630,7 +617,7 @@ TEST_F(FelmarBoard, ScopeStructureStaysWithinTheBlock)
 {
     ASSERT_GT(setRecord(1, DT_WAVE, 0), 0);
     std::vector<uint8_t> big(MEDIACMD_HEAD_BYTES + 2 * 117544, 0);
-    MEDIACMD head = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
+    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
     head.size = uint32_t(big.size());
     head.value = 1;
     head.value2 = 640;
@@ -656,7 +643,7 @@ TEST_F(FelmarBoard, ScopeWhiteAndHsFilesReachTheScopes)
     }
     // "Save Last Light" writes the curve "Set" took; "Load" of a damaged file keeps it.
     auto hs = [&](int32_t value, const std::string &path) {
-        MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_HS_FILE, 0);
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_HS_FILE, 0);
         cmd.value = value;
         std::strncpy(cmd.text, path.c_str(), sizeof cmd.text - 1);
         return avSetMode(&handle, &cmd);
@@ -682,7 +669,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     ASSERT_EQ(kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", text, &size, 0), 0);
     EXPECT_STREQ(text, "bars75") << "written when missing";
 
-    MEDIACMD list = block(MCMD_GET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD list = mediaCmdValue(MCMD_GET_VALUE, MCV_BOARD_SELECT, 0x10040);
     ASSERT_GT(avSetMode(&handle, &list), 0);
     EXPECT_EQ(list.value, 0);
     EXPECT_EQ(list.value2, 0);
@@ -693,7 +680,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
         names += std::strlen(names) + 1;
     }
 
-    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
     select.value = 2;
     ASSERT_GT(avSetMode(&handle, &select), 0);
     select.value = 9;
@@ -704,7 +691,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", text, &size, 0);
     EXPECT_STREQ(text, "ramp");
     std::vector<uint8_t> line(MEDIACMD_HEAD_BYTES + 8);
-    MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540);
+    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540);
     head.size = uint32_t(line.size());
     head.index = 4;
     head.value = 0;
@@ -728,7 +715,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
 TEST_F(FelmarBoard, AncillaryPacketsOfTheTestSignal)
 {
     std::vector<uint8_t> buffer(MEDIACMD_BYTES);
-    MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
+    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
     std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
     auto *cmd = reinterpret_cast<MEDIACMD *>(buffer.data());
     ASSERT_GT(avSetMode(&handle, cmd), 0);
@@ -791,7 +778,7 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
         felmarSimSettle();
     };
     const auto input = [&] {
-        MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, 0x12040);
+        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, 0x12040);
         avSetMode(&handle, &cmd);
         return cmd;
     };
@@ -799,10 +786,10 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
     at(100);
     EXPECT_EQ(uint32_t(input().value), 0x1380B219u);
     EXPECT_STREQ(input().text, "1080i 50");
-    MEDIACMD tcType = block(MCMD_GET_VALUE, MCV_TC_TYPE, 0x10000);
+    MEDIACMD tcType = mediaCmdValue(MCMD_GET_VALUE, MCV_TC_TYPE, 0x10000);
     avSetMode(&handle, &tcType);
     EXPECT_EQ(tcType.value, 8) << "the clock runs at the input's 25 frames";
-    MEDIACMD system = block(MCMD_GET_VALUE, MCV_SIGNAL_FORMAT, 0x10540);
+    MEDIACMD system = mediaCmdValue(MCMD_GET_VALUE, MCV_SIGNAL_FORMAT, 0x10540);
     avSetMode(&handle, &system);
     EXPECT_EQ(uint32_t(system.value), FELMAR_SIM_DEFAULT_FORMAT) << "the system format is the program's to set";
     at(200);
@@ -814,7 +801,7 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
     std::vector<uint8_t> buffer(MEDIACMD_HEAD_BYTES + kRoomWords * 2 + kGuard, 0xEE);
     auto *cmd = reinterpret_cast<MEDIACMD *>(buffer.data());
     const auto ask = [&] {
-        MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
+        MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
         head.size = uint32_t(buffer.size() - kGuard);
         std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
         EXPECT_GT(avSetMode(&handle, cmd), 0);
@@ -858,7 +845,7 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
     EXPECT_GT(live1, live0);
     EXPECT_EQ(live1, vsyncGetCurMs());
 
-    MEDIACMD freeze = block(MCMD_SET_VALUE, MCV_FREEZE_MODE, 0x12040);
+    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, 0x12040);
     freeze.value2 = 3;
     ASSERT_GT(avSetMode(&handle, &freeze), 0);
     felmarSimAdvanceFrames(1);
@@ -886,7 +873,7 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
 TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
 {
     // The moving box: every frame is a new picture (a still one keeps its images).
-    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
     select.value = 3;
     ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
@@ -922,7 +909,7 @@ TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
 // does not give the later planes another frame's image.
 TEST_F(FelmarBoard, LaterPlanesOfAPaintTakeTheFirstPlanesImage)
 {
-    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
     select.value = 3; // moving box
     ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_WAVE_RGB, DF_PARADE), 0);
@@ -950,7 +937,7 @@ TEST_F(FelmarBoard, LaterPlanesOfAPaintTakeTheFirstPlanesImage)
 // moving input goes on.
 TEST_F(FelmarBoard, HeldFramesAndPicturesAreNotDrawnOver)
 {
-    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
     select.value = 3; // moving box
     ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_PICTURE_VIEW, 0), 0);
@@ -983,7 +970,7 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
 {
     for (int32_t input : {0, 3}) { // the still bars, the moving box
         SCOPED_TRACE(input);
-        MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
         select.value = input;
         ASSERT_GT(avSetMode(&handle, &select), 0);
         ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
@@ -999,7 +986,7 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
         }
         const uint64_t before = engine().computedImages();
 
-        MEDIACMD probe = block(MCMD_SET_VALUE, MCV_AVSYNC_POS, 0x10540);
+        MEDIACMD probe = mediaCmdValue(MCMD_SET_VALUE, MCV_AVSYNC_POS, 0x10540);
         probe.index = 0;
         probe.value2 = 10;
         probe.value3 = 20;
@@ -1024,7 +1011,7 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
 TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
 {
     const auto imageOf = [&](int panel) {
-        MEDIACMD t = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+        MEDIACMD t = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
         t.value3 = panel;
         EXPECT_GT(avSetMode(&handle, &t), 0);
         EXPECT_TRUE(t.validMask & MCMD_VALID_VALUE2);
@@ -1041,7 +1028,7 @@ TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
     const struct { int32_t input; bool moving; } cases[] = {{0, false}, {3, true}}; // bars, the moving box
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);
-        MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
         select.value = c.input;
         ASSERT_GT(avSetMode(&handle, &select), 0);
         ASSERT_GT(setRecord(kWave, DT_WAVE_RGB, DF_PARADE), 0);
@@ -1068,7 +1055,7 @@ TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
         ASSERT_GT(felmarSimPanelPlane(kWave, 0, &info, nullptr, 0), 0);
         EXPECT_EQ(engine().computedImages(), beforeChange + 1);
     }
-    MEDIACMD bad = block(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+    MEDIACMD bad = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
     bad.value3 = 6;
     ASSERT_GT(avSetMode(&handle, &bad), 0);
     EXPECT_FALSE(bad.validMask & MCMD_VALID_VALUE2) << "no panel 6";
@@ -1087,7 +1074,7 @@ TEST_F(FelmarBoard, TestSignalsRunWithoutLoadingFFmpeg)
     for (int panel = 0; panel < 6; ++panel)
         ASSERT_GT(setRecord(panel, types[panel], 0), 0);
     for (int32_t input : {0, 3}) { // the bars, the moving box
-        MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
         select.value = input;
         ASSERT_GT(avSetMode(&handle, &select), 0);
         for (int frame = 0; frame < 5; ++frame) {
@@ -1146,7 +1133,7 @@ TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)
 TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)
 {
     setRecord(0, DT_PICTURE_VIEW, 0);
-    MEDIACMD select = block(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
     select.value = 3; // moving box
     avSetMode(&handle, &select);
     felmarSimAdvanceFrames(1);
@@ -1155,7 +1142,7 @@ TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)
     const int64_t bytes = felmarSimPanelPlane(0, 0, &info, nullptr, 0);
     ASSERT_GT(bytes, 0);
     std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
-    MEDIACMD freeze = block(MCMD_SET_VALUE, MCV_FREEZE, 0x10060);
+    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE, 0x10060);
     freeze.index = 0;
     freeze.value = 1;
     ASSERT_GT(avSetMode(&handle, &freeze), 0);
@@ -1181,15 +1168,15 @@ TEST_F(FelmarBoard, BadStillsAndGrabPathsAreRefused)
     std::ofstream(broken, std::ios::binary) << "not a jpeg";
     for (const std::string &path : {wrong, broken, home() + "/missing.yuv"}) {
         SCOPED_TRACE(path);
-        MEDIACMD load = block(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+        MEDIACMD load = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
         std::strcpy(load.text, path.c_str());
         EXPECT_EQ(avSetMode(&handle, &load), -1);
         EXPECT_EQ(load.value, -1);
     }
-    MEDIACMD unterminated = block(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+    MEDIACMD unterminated = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
     std::memset(unterminated.text, 'a', sizeof unterminated.text);
     EXPECT_EQ(avSetMode(&handle, &unterminated), -1);
-    MEDIACMD grab = block(MCMD_GET_VALUE, MCV_FRAME_FILE, 0x12040);
+    MEDIACMD grab = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_FILE, 0x12040);
     grab.value = 90;
     std::memcpy(grab.text, "JPG", 4);
     std::memset(grab.text + 9, 'b', sizeof grab.text - 9);
@@ -1201,7 +1188,7 @@ TEST_F(FelmarBoard, BadStillsAndGrabPathsAreRefused)
     drawPattern(Pattern::Ramp, 0, &ramp);
     const std::string good = home() + "/ramp.v210";
     ASSERT_TRUE(writeV210(ramp, good));
-    MEDIACMD load = block(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+    MEDIACMD load = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
     std::strcpy(load.text, good.c_str());
     ASSERT_GT(avSetMode(&handle, &load), 0);
     felmarSimAdvanceFrames(1);
@@ -1221,7 +1208,7 @@ TEST_F(FelmarBoard, FillWithoutAContextAnswersTheSizesAndFillsNothing)
 {
     setRecord(2, DT_VECTOR, 0);
     felmarSimSettle();
-    MEDIACMD fill = block(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540);
+    MEDIACMD fill = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540);
     fill.extra1 = 1000;
     fill.extra2 = 0;
     fill.value = 7;

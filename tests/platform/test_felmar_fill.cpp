@@ -2,6 +2,7 @@
 // each plane of a panel's latest image into the caller's texture, sets the
 // trace colour and leaves the caller's state alone.
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <pontel_sim.h>
 
 #include <QOffscreenSurface>
@@ -43,22 +44,9 @@ protected:
         pontelSimUseSystemClock();
         context.doneCurrent();
     }
-    static MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
-    {
-        MEDIACMD cmd;
-        std::memset(&cmd, 0, sizeof cmd);
-        cmd.tag = MEDIACMD_TAG;
-        cmd.size = MEDIACMD_BYTES;
-        cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-        cmd.extra1 = 0x7FFFFFFF;
-        cmd.command = command;
-        cmd.valueId = valueId;
-        cmd.validMask = mask;
-        return cmd;
-    }
     void showOnPanel(int panel, int32_t type, uint32_t flags)
     {
-        MEDIACMD r = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
         r.index = panel;
         r.value = type;
         r.value2 = int32_t(flags | 0x800000);
@@ -81,7 +69,7 @@ protected:
     }
     MEDIACMD fill(int panel, int plane, GLuint texture)
     {
-        MEDIACMD f = block(MCMD_SET_VALUE, MCV_FILL_TEXTURE, panel >= 0 ? 0x10540 : 0x10140);
+        MEDIACMD f = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, panel >= 0 ? 0x10540 : 0x10140);
         f.extra1 = 1000;
         f.extra2 = plane;
         f.value = int32_t(texture);
@@ -217,7 +205,7 @@ TEST_F(FelmarFill, APicturePanelGetsThePictureAtItsOwnSize)
         const GLuint texture = panelTexture(GL_RGBA, 1920, 1080, GL_BGRA, GL_UNSIGNED_BYTE);
         // As the panel sends it: the zoom in thousandths with its own bit.
         const auto zoomedFill = [&] {
-            MEDIACMD f = block(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540 | (c.zoomMilli != 1000 ? 0x10 : 0));
+            MEDIACMD f = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540 | (c.zoomMilli != 1000 ? 0x10 : 0));
             f.extra1 = c.zoomMilli;
             f.extra2 = 0;
             f.value = int32_t(texture);

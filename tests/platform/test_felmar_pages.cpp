@@ -10,6 +10,7 @@
 
 #include <drawflags.h>
 #include <felmar_sim.h>
+#include <mcblock.h>
 #include <mcvalues.h>
 #include <pontel_sim.h>
 #include <timecode.h>
@@ -68,27 +69,15 @@ protected:
         felmarSimReset();
         pontelSimUseSystemClock();
     }
-    static MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
-    {
-        MEDIACMD cmd;
-        std::memset(&cmd, 0, sizeof cmd);
-        cmd.tag = MEDIACMD_TAG;
-        cmd.size = MEDIACMD_BYTES;
-        cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-        cmd.command = command;
-        cmd.valueId = valueId;
-        cmd.validMask = mask;
-        return cmd;
-    }
     MEDIACMD get(uint32_t valueId, uint32_t mask = MCMD_VALID_VALUECMD)
     {
-        MEDIACMD cmd = block(MCMD_GET_VALUE, valueId, mask);
+        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, valueId, mask);
         avSetMode(&handle, &cmd);
         return cmd;
     }
     void show(int32_t type, int w = kW, int h = kH)
     {
-        MEDIACMD r = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
         r.index = 0;
         r.value = type;
         r.value2 = int32_t(DF_SENT);
@@ -127,7 +116,7 @@ protected:
     {
         ASSERT_EQ(avSetActiveBoard(1), 0);
         auto flow = [&](int32_t kind, int32_t number, const char *dst, const char *src, int32_t dport, int32_t sport) {
-            MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_IP_FLOW, 0x12551 | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
+            MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, 0x12551 | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
             cmd.value = kind;
             cmd.extra1 = number;
             cmd.value2 = dport;
@@ -145,7 +134,7 @@ protected:
         flow(0x2000, 0, "239.10.1.1", "192.168.10.50", 5006, 5007);
         flow(0x2000, 1, "239.10.1.2", "192.168.10.50", 5008, 5009);
         flow(0x4000, 0, "239.10.2.1", "192.168.10.50", 5010, 5011);
-        MEDIACMD clock = block(MCMD_SET_VALUE, MCV_IP_CLOCK, 0x12551);
+        MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, 0x12551);
         clock.value = int32_t(clockType);
         clock.value3 = 127;
         ASSERT_GE(avSetMode(&handle, &clock), 0);
