@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from rest_bench import KEY_TRIES, Screen, cores_over, key_to_screen
+from rest_bench import KEY_TRIES, Screen, cores_over, key_to_screen, stop
 from uistream_bench import SHOW_WAIT_S, tool, wait_for_main_window
 
 REST_TARGET = 0.2
@@ -53,11 +53,7 @@ def main():
         else:
             print("  FAILED: no Alt+1 changed the screen")
     finally:
-        program.terminate()
-        try:
-            program.wait(30)
-        except subprocess.TimeoutExpired:
-            program.kill()
+        stop(program)
     return 0
 
 

@@ -84,6 +84,15 @@ def key_to_screen(screen, window, keys, w, h):
     return None
 
 
+def stop(program):
+    """Ends the program, killing it if it has not ended within 30 s."""
+    program.terminate()
+    try:
+        program.wait(30)
+    except subprocess.TimeoutExpired:
+        program.kill()
+
+
 def main():
     viremo, seconds = sys.argv[1], float(sys.argv[2])
     program = subprocess.Popen([viremo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -122,11 +131,7 @@ def main():
         else:
             print("  FAILED: no key changed the screen")
     finally:
-        program.terminate()
-        try:
-            program.wait(30)
-        except subprocess.TimeoutExpired:
-            program.kill()
+        stop(program)
     return 0
 
 
