@@ -1,0 +1,100 @@
+// The library-map check on a small project of its own: five folders on four
+// levels ("low" with a subfolder, "mid", the siblings "side1" and "side2",
+// "top"), configured once with downward links only and once with a link of
+// each forbidden kind beside the allowed ones.
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void writeText(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// Writes the project into <dir>/src with <extraLinks> after the allowed
+// links, configures it into <dir>/build and returns CMake's exit status with
+// its messages in *output.
+int configureFixture(const std::string &dir, const std::string &extraLinks, std::string *output)
+{
+    const std::string src = dir + "/src";
+    const std::vector<std::string> folders = {"low", "low/sub", "mid", "side1", "side2", "top"};
+    for (const std::string &folder : folders) {
+        if (!runCommand("mkdir -p '" + src + "/" + folder + "'"))
+            return -1;
+    }
+    writeText(src + "/CMakeLists.txt",
+              "cmake_minimum_required(VERSION 3.25)\n"
+              "project(fixture C)\n"
+              "include(" VIREMO_SOURCE_DIR "/cmake/ViremoLibraryMap.cmake)\n"
+              "file(WRITE ${CMAKE_BINARY_DIR}/empty.c \"\")\n"
+              "function(fx_library name)\n"
+              "  add_library(${name} STATIC ${CMAKE_BINARY_DIR}/empty.c)\n"
+              "endfunction()\n"
+              // Stand-ins for the toolkit: one module that brings in widgets.
+              "add_library(Qt5::Widgets INTERFACE IMPORTED)\n"
+              "add_library(Qt5::OpenGL INTERFACE IMPORTED)\n"
+              "set_property(TARGET Qt5::OpenGL PROPERTY INTERFACE_LINK_LIBRARIES Qt5::Widgets)\n"
+              "foreach(folder low mid side1 side2 top)\n"
+              "  add_subdirectory(${folder})\n"
+              "endforeach()\n"
+              // Allowed: down a level or more, and within a folder.
+              "target_link_libraries(fx_mid PUBLIC fx_low)\n"
+              "target_link_libraries(fx_mid2 PRIVATE fx_mid)\n"
+              "target_link_libraries(fx_side1 PUBLIC fx_low)\n"
+              "target_link_libraries(fx_top PUBLIC fx_side1 fx_mid fx_lowsub)\n" +
+                  extraLinks +
+                  "viremo_check_library_map(LEVELS \"low\" \"mid\" \"side1 side2\" \"top\"\n"
+                  "  WIDGET_FREE fx_mid)\n");
+    writeText(src + "/low/CMakeLists.txt", "fx_library(fx_low)\nadd_subdirectory(sub)\n");
+    writeText(src + "/low/sub/CMakeLists.txt", "fx_library(fx_lowsub)\n");
+    writeText(src + "/mid/CMakeLists.txt", "fx_library(fx_mid)\nfx_library(fx_mid2)\n");
+    writeText(src + "/side1/CMakeLists.txt", "fx_library(fx_side1)\n");
+    writeText(src + "/side2/CMakeLists.txt", "fx_library(fx_side2)\n");
+    writeText(src + "/top/CMakeLists.txt", "fx_library(fx_top)\n");
+    return commandStatus("'" VIREMO_CMAKE_COMMAND "' -G '" VIREMO_CMAKE_GENERATOR "' -S '" + src + "' -B '" + dir +
+                             "/build' 2>&1",
+                         output);
+}
+
+TEST(LibraryMap, DownwardLinksConfigure)
+{
+    std::string output;
+    EXPECT_EQ(configureFixture(tempPath("librarymap_clean"), "", &output), 0) << output;
+    EXPECT_EQ(output.find("break the map"), std::string::npos) << output;
+}
+
+TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
+{
+    std::string output;
+    const int status = configureFixture(
+        tempPath("librarymap_broken"),
+        "target_link_libraries(fx_side1 PUBLIC fx_side2)\n"
+        "target_link_libraries(fx_low PRIVATE fx_mid Qt5::OpenGL)\n"
+        "target_link_libraries(fx_lowsub PUBLIC \"$<$<CONFIG:Debug>:fx_top>\")\n",
+        &output);
+    EXPECT_NE(status, 0) << output;
+    const char *const named[] = {
+        "fx_side1 (side1/) links fx_side2 (side2/) sideways",
+        // A private link of a static library, and one in a subfolder.
+        "fx_low (low/) links fx_mid (mid/) upward",
+        // Only under one configuration, still a link.
+        "fx_lowsub (low/) links fx_top (top/) upward",
+        "fx_mid is to link no widgets, but reaches them: fx_mid -> fx_low -> Qt5::OpenGL -> Qt5::Widgets",
+    };
+    for (const char *fault : named)
+        EXPECT_NE(output.find(fault), std::string::npos) << fault << "\n" << output;
+    // The allowed links beside them are not reported.
+    for (const char *allowed : {"fx_mid (mid/) links", "fx_mid2 (mid/) links", "fx_top (top/) links",
+                                "fx_side1 (side1/) links fx_low"})
+        EXPECT_EQ(output.find(allowed), std::string::npos) << allowed << "\n" << output;
+}
+
+} // namespace
