@@ -47,7 +47,7 @@ struct PanelState {
 class PanelOptions
 {
 public:
-    // The board layer's draw type of a scope type (the picture as 254).
+    // The board layer's draw type of a scope type (the picture as the view's picture).
     using TypeFlag = int (*)(int type);
 
     PanelOptions(PanelState state, ScopeViewPort &view, const QuadrantStore *store, int layoutCount,
