@@ -34,6 +34,7 @@
 #include "engine/plots.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
+#include "engine/videoscope.h"
 #include "input/filesource.h"
 
 #include <drawflags.h>
@@ -302,14 +303,14 @@ void plotTypes(const std::string &path, int frames)
     } kinds[] = {{"vector (reference)", DT_VECTOR, 0},   {"YCbCr vector", DT_YCBCR_VECTOR, 0},
                  {"channel plot", DT_CHANNEL_PLOT, 0},  {"Y/C peak", DT_YC_PEAK, 0},
                  {"luma peak", DT_LUMA_PEAK, 0},        {"6 bar gamut", DT_BAR_GAMUT, 0},
-                 {"chromaticity inverted", DT_CHROMATICITY, DF_CHROMA_INVERT}};
+                 {"chromaticity inverted", DT_CHROMATICITY, DF_CHROMA_INVERT}, {"chromaticity", DT_CHROMATICITY, 0}};
     std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame, then the "
                 "median CPU time of the pool's threads:",
                 kPanelW, kPanelH, frames, kW, kH, pool.size());
     for (const auto &k : kinds) {
         const Layout l = layoutFor(k.type, k.flags, kPanelW, kPanelH, kW, kH);
-        const int W = l.answerW, H = l.answerH;
-        std::vector<Plane> planes(2);
+        const ScopeKernelPtr kernel = chooseScopeKernel(k.type, k.flags, l);
+        std::vector<Plane> planes;
         std::vector<double> ms, cpu;
         for (int i = 0; i < frames; ++i) {
             const FramePtr f = source->frameAt(i / 60.0);
@@ -319,40 +320,7 @@ void plotTypes(const std::string &path, int frames)
             src.flags = k.flags;
             const auto t0 = std::chrono::steady_clock::now();
             const double c0 = cpuMs(clocks);
-            switch (k.type) {
-            case DT_VECTOR:
-                planes.resize(1);
-                planes[0].resize(l.vectorSize, l.vectorSize, true);
-                drawVector(src, pool, scratch, &planes[0]);
-                break;
-            case DT_YCBCR_VECTOR:
-                planes.resize(2);
-                planes[0].resize(W, H / 2, true);
-                planes[1].resize(W, H / 2, true);
-                drawYcbcrPlot(src, pool, scratch, &planes[1], &planes[0]);
-                break;
-            case DT_CHANNEL_PLOT:
-                drawChannelPlot(src, l, pool, W, H, &planes);
-                break;
-            case DT_YC_PEAK:
-            case DT_LUMA_PEAK:
-                planes.resize(1);
-                planes[0].resize(W, k.type == DT_YC_PEAK ? 2 * H : H, k.type == DT_YC_PEAK);
-                drawPeak(src, pool, scratch, k.type == DT_YC_PEAK, &planes[0]);
-                break;
-            case DT_BAR_GAMUT: {
-                double share[kGamutBars];
-                gamutShares(src, pool, scratch, share);
-                planes.resize(1);
-                drawGamutBars(share, W, H, &planes[0]);
-                break;
-            }
-            default: {
-                planes.resize(1);
-                drawChromaticity(src, pool, scratch, &planes[0], diagramSpot(l));
-                break;
-            }
-            }
+            kernel->draw(src, pool, scratch, &planes);
             if (isTrace(k.type))
                 for (Plane &p : planes) {
                     int sw, sh;
@@ -576,8 +544,13 @@ int main(int argc, char **argv)
         return audioSpeed(argv[2]);
     if (argc == 2 && std::string(argv[1]) == "--pages")
         return pagesSpeed();
+    // The plot types alone, for a profile: --plots FILE [FRAMES].
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--plots") {
+        plotTypes(argv[2], argc == 4 ? std::clamp(std::atoi(argv[3]), 1, kFrames) : kFrames);
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES [FRAMES]]\n");
+        std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES [FRAMES]] | --plots FILE [FRAMES]\n");
         return 2;
     }
     const int minutes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;

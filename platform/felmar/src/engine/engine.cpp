@@ -1,11 +1,10 @@
 #include "engine.h"
 
 #include "engine/beam.h"
-#include "engine/gamutbars.h"
 #include "engine/otherimages.h"
-#include "engine/plots.h"
 #include "engine/scopeoptions.h"
 #include "engine/shownpicture.h"
+#include "engine/videoscope.h"
 
 #include <pthread.h>
 
@@ -21,7 +20,6 @@ constexpr int kDefaultPanelW = 640, kDefaultPanelH = 360;
 // that jumps is followed without a wake-up.
 constexpr auto kPoll = std::chrono::milliseconds(2);
 
-constexpr uint32_t kGreen = 0x60FF60, kRed = 0xFF4040, kBlue = 0x4060FF, kWhite = 0xFFFFFF;
 
 int slotOf(int panel)
 {
@@ -618,157 +616,34 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
     const int pw = rec.width > 0 ? rec.width : kDefaultPanelW, ph = rec.height > 0 ? rec.height : kDefaultPanelH;
     const Layout l = layoutFor(rec.type, rec.flags, pw, ph, src.frame->width, src.frame->height);
     out->layout = l;
-    const int W = l.answerW, H = l.answerH;
-    auto planes = [&](int n) -> std::vector<Plane> & {
-        out->planes.resize(size_t(n));
-        return out->planes;
-    };
-    auto intensity = [](Plane &p, int w, int h, uint32_t colour) {
-        if (p.width != w || p.height != h || !p.r16)
-            p.resize(w, h, true);
-        p.colour = colour;
-    };
-    const uint32_t f = l.flags;
-    // Without a signal a scope has nothing to trace: the black stand-in
-    // picture's traces would look like a signal at black.
-    bool traces = true;
-    switch (l.type) {
-    case DT_VECTOR:
-    case DT_LUMA_Q_VECTOR: {
-        auto &ps = planes(1);
-        for (Plane &p : ps) {
-            // The colour trace makes a BGRA plane of its own.
-            if (!(f & DF_COLOR) || l.type == DT_LUMA_Q_VECTOR)
-                intensity(p, l.vectorSize, l.vectorSize, kGreen);
-            else if (p.width != l.vectorSize)
-                p.resize(l.vectorSize, l.vectorSize, false);
-            drawVector(src, m_pool, m_scratch, &p);
-        }
-        break;
+    if (const ScopeKernel *kernel =
+            m_kernels[panel].kernel(rec.type, rec.flags, pw, ph, src.frame->width, src.frame->height, l)) {
+        kernel->draw(src, m_pool, m_scratch, &out->planes);
+        // Without a signal a scope has nothing to trace: the black stand-in
+        // picture's traces would look like a signal at black.
+        if (!tick.signal)
+            for (Plane &p : out->planes)
+                std::fill(p.data.begin(), p.data.end(), uint8_t(0));
+        return;
     }
-    case DT_WAVE:
-    case DT_WAVE_5:
-    case DT_WAVE_RGB:
-    case DT_COLOR_CUBE: {
-        const bool rgb = l.type == DT_WAVE_RGB || l.type == DT_COLOR_CUBE;
-        const uint32_t trace = isOptionWaveform(l.type) && (f & DF_SCOPE_WHITE) ? kWhite : kGreen;
-        // Only luma is the YCbCr waveform's; on the RGB waveform the bit is
-        // part of "show illegal".
-        if ((f & DF_ONLY_LUMA) && l.type != DT_WAVE_RGB) {
-            auto &ps = planes(1);
-            intensity(ps[0], W, H, trace);
-            drawWaveform(src, m_pool, Component::Y, &ps[0]);
-        } else if ((f & DF_OVERLAY) && rgb && l.type == DT_WAVE_RGB) {
-            auto &ps = planes(3);
-            intensity(ps[0], W, H, kRed);
-            intensity(ps[1], W, H, kGreen);
-            intensity(ps[2], W, H, kBlue);
-            Plane *o[3] = {&ps[0], &ps[1], &ps[2]};
-            drawRgbWaveforms(src, m_pool, o);
-        } else if ((f & DF_OVERLAY) || l.type == DT_COLOR_CUBE) {
-            auto &ps = planes(1);
-            intensity(ps[0], W, rgb ? H : 2 * H, trace);
-            static const Component kYcc[3] = {Component::Y, Component::Cb, Component::Cr};
-            static const Component kRgb[3] = {Component::R, Component::G, Component::B};
-            drawOverlayWaveform(src, m_pool, rgb ? kRgb : kYcc, 3, &ps[0]);
-        } else if (rgb) {
-            // Parade: red on the left; stacked: red on top (the last plane).
-            auto &ps = planes(3);
-            const bool parade = f & DF_PARADE;
-            for (int i = 0; i < 3; ++i)
-                intensity(ps[size_t(i)], W, H, kWhite);
-            Plane *o[3] = {&ps[parade ? 0 : 2], &ps[1], &ps[parade ? 2 : 0]};
-            o[0]->colour = trace == kWhite ? kWhite : kRed;
-            o[1]->colour = trace == kWhite ? kWhite : kGreen;
-            o[2]->colour = trace == kWhite ? kWhite : kBlue;
-            drawRgbWaveforms(src, m_pool, o);
-        } else {
-            // Planes 1 and 2 are half as wide. Parade: Y left; stacked: Y on top.
-            auto &ps = planes(3);
-            const bool parade = f & DF_PARADE;
-            intensity(ps[0], W, H, trace);
-            intensity(ps[1], W / 2, H, trace);
-            intensity(ps[2], W / 2, H, trace);
-            const Component c[3] = {parade ? Component::Y : Component::Cr, Component::Cb,
-                                    parade ? Component::Cr : Component::Y};
-            Plane *o[3] = {&ps[0], &ps[1], &ps[2]};
-            drawWaveforms(src, m_pool, c, o, 3);
-        }
-        if (isOptionWaveform(l.type) && showsIllegal(f)) {
-            // The YCbCr planes: parade Y, Cb, Cr; stacked Cr, Cb, Y.
-            const bool ycbcr = !rgb && out->planes.size() == 3, parade = f & DF_PARADE;
-            for (size_t i = 0; i < out->planes.size(); ++i)
-                markIllegal(src, ycbcr && (parade ? i != 0 : i != 2), &out->planes[i], &m_pool);
-        }
-        break;
+    out->planes.resize(1);
+    Plane &page = out->planes[0];
+    if (isAudioMeter(l.type)) {
+        drawAudioMeters(l, &page);
+    } else if (isAudioScope(l.type)) {
+        drawAudioScope(l, &page);
+    } else {
+        PageFacts facts;
+        facts.signal = tick.signal;
+        facts.frameNumber = frame.number;
+        facts.timecode = frame.timecode;
+        facts.packets = frame.anc.size();
+        facts.anc = &frame.anc;
+        facts.board = tick.board.get();
+        facts.picture = src.frame;
+        facts.sync = m_avsync.reading(panel);
+        drawPage(l, facts, &page);
     }
-    case DT_YCBCR_VECTOR: {
-        // Two stacked planes share the trace's height.
-        auto &ps = planes(2);
-        intensity(ps[0], W, H / 2, kGreen);
-        intensity(ps[1], W, H / 2, kGreen);
-        drawYcbcrPlot(src, m_pool, m_scratch, &ps[1], &ps[0]);
-        break;
-    }
-    case DT_CHANNEL_PLOT:
-        drawChannelPlot(src, l, m_pool, W, H, &out->planes);
-        break;
-    case DT_YC_PEAK:
-    case DT_LUMA_PEAK: {
-        auto &ps = planes(1);
-        if (l.type == DT_YC_PEAK)
-            intensity(ps[0], W, 2 * H, kGreen);
-        else if (ps[0].width != W || ps[0].height != H || ps[0].r16)
-            ps[0].resize(W, H, false);
-        drawPeak(src, m_pool, m_scratch, l.type == DT_YC_PEAK, &ps[0]);
-        break;
-    }
-    case DT_HISTOGRAM: {
-        HistogramCounts counts;
-        const int mode = (f & DF_RGB_HISTOGRAM) ? 1 : (f & DF_HSV) ? 2 : 0;
-        histogramCounts(src, m_pool, m_scratch, mode, &counts);
-        auto &ps = planes(1);
-        const bool hsScope = (f & DF_HSV) && (f & DF_ONLY_LUMA);
-        drawHistogram(counts, (f & DF_ONLY_LUMA) ? 1 : 3, l.rectR - l.rectL, l.rectB - l.rectT, mode, &ps[0], f,
-                      hsScope ? src.hs : nullptr, &m_pool);
-        break;
-    }
-    case DT_CHROMATICITY: {
-        auto &ps = planes(1);
-        drawChromaticity(src, m_pool, m_scratch, &ps[0], diagramSpot(l));
-        break;
-    }
-    case DT_BAR_GAMUT: {
-        double share[kGamutBars];
-        gamutShares(src, m_pool, m_scratch, share);
-        drawGamutBars(share, W, H, &planes(1)[0]);
-        break;
-    }
-    default: {
-        traces = false;
-        auto &ps = planes(1);
-        if (isAudioMeter(l.type)) {
-            drawAudioMeters(l, &ps[0]);
-        } else if (isAudioScope(l.type)) {
-            drawAudioScope(l, &ps[0]);
-        } else {
-            PageFacts facts;
-            facts.signal = tick.signal;
-            facts.frameNumber = frame.number;
-            facts.timecode = frame.timecode;
-            facts.packets = frame.anc.size();
-            facts.anc = &frame.anc;
-            facts.board = tick.board.get();
-            facts.picture = src.frame;
-            facts.sync = m_avsync.reading(panel);
-            drawPage(l, facts, &ps[0]);
-        }
-        break;
-    }
-    }
-    if (traces && !tick.signal)
-        for (Plane &p : out->planes)
-            std::fill(p.data.begin(), p.data.end(), uint8_t(0));
 }
 
 } // namespace felmar

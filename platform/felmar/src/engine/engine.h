@@ -13,6 +13,7 @@
 #include "engine/plane.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
+#include "engine/videoscope.h"
 #include "engine/threadpool.h"
 #include "input/input.h"
 #include "spares.h"
@@ -190,6 +191,7 @@ private:
     PanelImagePtr m_picture;
     uint64_t m_pictureOf = 0;
     std::vector<uint16_t> m_beamScratch;
+    PanelKernel m_kernels[kPanels]; // each panel's video scope
 
     // Worker-only state.
     FramePtr m_frozen;

@@ -1,10 +1,14 @@
 #include "engine/gamutbars.h"
 
 #include "engine/glyphs.h"
+#include "engine/scopes.h"
+#include "engine/videoscope.h"
+#include "engine/scopetables.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace felmar {
 
@@ -69,6 +73,130 @@ void drawGamutBars(const double share[kGamutBars], int width, int height, Plane 
         drawText(out, cx - textWidth(text, scale) / 2, g.top - 4 - kGlyphH * scale, text,
                  share[b] > 0 ? 0xFFFFFF : 0x909090, scale);
     }
+}
+
+namespace {
+
+// R', G' or B' is its pixel's luma part plus a chroma part; the luma part
+// rises with the luma code, so for each chroma part the codes out of
+// range are those below one code and from another on. Beyond half a
+// percent: rounding of legal colours stays in.
+constexpr int32_t kAbove = 4096 + 20, kBelow = -20;
+
+class GamutLimits {
+public:
+    explicit GamutLimits(Matrix m) : m_t(tablesOf<RgbReader>(m).t)
+    {
+        const auto [rLo, rHi] = std::minmax_element(m_t.rCr, m_t.rCr + 1024);
+        const auto [bLo, bHi] = std::minmax_element(m_t.bCb, m_t.bCb + 1024);
+        const auto [gbLo, gbHi] = std::minmax_element(m_t.gCb, m_t.gCb + 1024);
+        const auto [grLo, grHi] = std::minmax_element(m_t.gCr, m_t.gCr + 1024);
+        m_first = std::min({*rLo, *bLo, *gbLo + *grLo});
+        const int32_t last = std::max({*rHi, *bHi, *gbHi + *grHi});
+        m_codes.resize(size_t(last - m_first + 1));
+        for (int32_t part = m_first; part <= last; ++part) {
+            const int32_t *y = m_t.y;
+            const auto above = std::upper_bound(y, y + 1024, kAbove - part) - y,
+                       below = std::lower_bound(y, y + 1024, kBelow - part) - y;
+            m_codes[size_t(part - m_first)] = {int16_t(above), int16_t(below)};
+        }
+    }
+    // Luma codes from `above` on are above range, those below `below` below it.
+    struct Codes {
+        int16_t above, below;
+    };
+    const Codes &of(int32_t part) const { return m_codes[size_t(part - m_first)]; }
+    const RgbTables &tables() const { return m_t; }
+
+private:
+    const RgbTables &m_t;
+    int32_t m_first = 0;
+    std::vector<Codes> m_codes;
+};
+
+const GamutLimits &limitsOf(Matrix m)
+{
+    static const GamutLimits limits[3] = {GamutLimits(Matrix::Bt601), GamutLimits(Matrix::Bt709),
+                                          GamutLimits(Matrix::Bt2020)};
+    return limits[std::clamp(int(m), 0, 2)];
+}
+
+} // namespace
+
+void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[6])
+{
+    const Frame &f = *src.frame;
+    scratch.begin(pool.size(), 6);
+    const GamutLimits &limits = limitsOf(src.matrix);
+    const RgbTables &t = limits.tables();
+    pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
+        // Counted in registers, added to the worker's counters once.
+        uint32_t rAbove = 0, rBelow = 0, gAbove = 0, gBelow = 0, bAbove = 0, bBelow = 0;
+        const int left = src.left, right = src.right;
+        for (int r = src.top + r0; r < src.top + r1; ++r) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            // The limits once per pixel pair (which shares its chroma), the
+            // luma compared per pixel.
+            auto pixels = [&](int x, int n) {
+                const int u = clampCode(cb[x / 2]), v = clampCode(cr[x / 2]);
+                const GamutLimits::Codes kr = limits.of(t.rCr[v]), kg = limits.of(t.gCb[u] + t.gCr[v]),
+                                         kb = limits.of(t.bCb[u]);
+                for (int i = 0; i < n; ++i) {
+                    const int luma = clampCode(y[x + i]);
+                    rAbove += luma >= kr.above;
+                    rBelow += luma < kr.below;
+                    gAbove += luma >= kg.above;
+                    gBelow += luma < kg.below;
+                    bAbove += luma >= kb.above;
+                    bBelow += luma < kb.below;
+                }
+            };
+            int x = left;
+            if (x < right && (x & 1))
+                pixels(x++, 1);
+            for (; x + 1 < right; x += 2)
+                pixels(x, 2);
+            if (x < right)
+                pixels(x, 1);
+        }
+        uint32_t *acc = scratch.counters(worker);
+        const uint32_t n[6] = {rAbove, rBelow, gAbove, gBelow, bAbove, bBelow};
+        for (int i = 0; i < 6; ++i)
+            acc[i] += n[i];
+    });
+    const double total = std::max(1.0, double(src.bottom - src.top) * (src.right - src.left));
+    const std::vector<const uint32_t *> counted = scratch.counted();
+    for (int c = 0; c < 6; ++c) {
+        uint64_t sum = 0;
+        for (const uint32_t *part : counted)
+            sum += part[c];
+        share[c] = sum / total;
+    }
+}
+
+namespace {
+
+class GamutKernel : public ScopeKernel {
+public:
+    explicit GamutKernel(const Layout &l) : m_w(l.answerW), m_h(l.answerH) {}
+
+    void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
+    {
+        double share[kGamutBars];
+        gamutShares(src, pool, scratch, share);
+        planes->resize(1);
+        drawGamutBars(share, m_w, m_h, &(*planes)[0]);
+    }
+
+private:
+    int m_w, m_h;
+};
+
+} // namespace
+
+ScopeKernelPtr gamutKernel(int32_t, uint32_t, const Layout &l)
+{
+    return std::make_unique<GamutKernel>(l);
 }
 
 } // namespace felmar

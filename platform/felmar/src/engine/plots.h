@@ -32,6 +32,8 @@ inline constexpr BarTarget kBarTargets[6] = {{"R", 5, 0x010000}, {"Mg", 4, 0x010
                                              {"Cy", 2, 0x000101}, {"G", 3, 0x000100}, {"Yl", 1, 0x010100}};
 
 bool isPlot(int32_t type);
+// Black and white in luma codes.
+constexpr double kPlotBlack = 64, kPlotWhite = 940;
 // The plots of two stacked planes (the last plane on top).
 bool isTwoPlanePlot(int32_t type, uint32_t flags);
 

@@ -1,0 +1,196 @@
+#include "engine/beam.h"
+#include "engine/density.h"
+#include "engine/scopeoptions.h"
+#include "engine/scopes.h"
+#include "engine/videoscope.h"
+#include "engine/scopetables.h"
+
+#include <vector>
+
+namespace felmar {
+
+namespace {
+
+// "Black" off: the diagram's background shows, dimmed, the colour of each
+// chromaticity inside the spectral locus (BT.709 display colours).
+const std::vector<uint32_t> &locusColours(int grid)
+{
+    static const std::vector<uint32_t> colours = [grid] {
+        std::vector<uint32_t> c(size_t(grid) * grid, 0xFF000000u);
+        for (int gy = 0; gy < grid; ++gy)
+            for (int gx = 0; gx < grid; ++gx) {
+                const double x = (gx + 0.5) / grid * kCieXRange, y = (1 - (gy + 0.5) / grid) * kCieYRange;
+                if (!insideLocus(x, y) || y <= 0)
+                    continue;
+                const double X = x / y, Z = (1 - x - y) / y;
+                double rgb[3] = {3.2406 * X - 1.5372 - 0.4986 * Z, -0.9689 * X + 1.8758 + 0.0415 * Z,
+                                 0.0557 * X - 0.2040 + 1.0570 * Z};
+                const double peak = std::max({rgb[0], rgb[1], rgb[2], 1e-6});
+                int v[3];
+                for (int k = 0; k < 3; ++k)
+                    v[k] = int(std::lround(0.35 * 255 * std::pow(std::clamp(rgb[k] / peak, 0.0, 1.0), 1 / 2.2)));
+                c[size_t(gy) * grid + gx] = bgra(v[0], v[1], v[2]);
+            }
+        return c;
+    }();
+    return colours;
+}
+
+} // namespace
+
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot)
+{
+    const Frame &f = *src.frame;
+    // Every pixel is written below.
+    if (out->width != kCieSize || out->height != kCieSize || out->r16)
+        out->resize(kCieSize, kCieSize, false);
+    constexpr int kGrid = kCieSize / 2, kChunk = 64;
+    scratch.begin(pool.size(), size_t(kGrid) * kGrid);
+    // Linear light of a R'G'B' value in 1/4096 steps over -0.5 .. 1.5.
+    static thread_local std::vector<float> linear;
+    static thread_local int32_t linearTransfer = -1;
+    if (linearTransfer != src.transfer || linear.empty()) {
+        linear.resize(8192);
+        for (int i = 0; i < 8192; ++i)
+            linear[size_t(i)] = float(toLinear(src.transfer, (i - 2048) / 4096.0));
+        linearTransfer = src.transfer;
+    }
+    float k[9];
+    for (int i = 0; i < 3; ++i) {
+        double unit[3] = {0, 0, 0}, xyz[3];
+        unit[i] = 1;
+        linearToXyz(src.matrix, unit, xyz);
+        for (int j = 0; j < 3; ++j)
+            k[3 * j + i] = float(xyz[j]);
+    }
+    const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
+    const float *lin = linear.data();
+    const int lastChroma = f.chromaWidth() - 1;
+    // Every other line: a distribution, not a picture, and half the work.
+    const int lines = (src.bottom - src.top + 1) / 2;
+    pool.run(lines, [&](unsigned worker, int l0, int l1) {
+        uint32_t *acc = scratch.counters(worker);
+        for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
+            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            // In chunks: the table look-ups one pixel at a time, then the
+            // arithmetic over the whole chunk, which the compiler vectorises.
+            for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
+                const int n = std::min(kChunk, src.right - x0);
+                float lr[kChunk], lg[kChunk], lb[kChunk];
+                int cell[kChunk];
+                for (int i = 0; i < n; ++i) {
+                    // Co-sited chroma: odd pixels take the mean of their
+                    // neighbours, so edges show the colours a display makes of them.
+                    const int x = x0 + i, c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
+                    int32_t R, G, B;
+                    rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
+                            ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
+                    lr[i] = lin[std::clamp(R + 2048, 0, 8191)];
+                    lg[i] = lin[std::clamp(G + 2048, 0, 8191)];
+                    lb[i] = lin[std::clamp(B + 2048, 0, 8191)];
+                }
+                std::fill(lr + n, lr + kChunk, 0.0f); // black: not counted
+                std::fill(lg + n, lg + kChunk, 0.0f);
+                std::fill(lb + n, lb + kChunk, 0.0f);
+                for (int i = 0; i < kChunk; ++i) {
+                    const float X = k[0] * lr[i] + k[1] * lg[i] + k[2] * lb[i],
+                                Y = k[3] * lr[i] + k[4] * lg[i] + k[5] * lb[i],
+                                Z = k[6] * lr[i] + k[7] * lg[i] + k[8] * lb[i], sum = X + Y + Z;
+                    const float inv = 1.0f / sum;
+                    const float fx = X * inv * (kGrid / float(kCieXRange)),
+                                fy = (1.0f - Y * inv * float(1 / kCieYRange)) * kGrid;
+                    // Range checked before the conversion to int: black gives
+                    // infinities or NaN here, whose conversion is undefined.
+                    // Selects, not branches, so that the loop vectorises: -1 outside.
+                    const bool inside = (sum > 1e-9f) & (fx > -1.0f) & (fx < float(kGrid)) &
+                                        (fy > -1.0f) & (fy < float(kGrid));
+                    const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
+                    cell[i] = inside ? gy * kGrid + gx : -1;
+                }
+                for (int i = 0; i < n; ++i)
+                    if (cell[i] >= 0)
+                        ++acc[cell[i]];
+            }
+        }
+    });
+    const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / kGrid, src.intensity);
+    uint32_t *dst = out->bgraData();
+    const std::vector<const uint32_t *> counted = scratch.counted();
+    const bool options = src.type == DT_CHROMATICITY;
+    const uint32_t *background = options && (src.flags & DF_CHROMA_NOT_BLACK) ? locusColours(kGrid).data() : nullptr;
+    // "Invert" is the light display: a dark trace on white, the diagram's
+    // colours (Black off) lightened but keeping their hues.
+    const bool invert = options && (src.flags & DF_CHROMA_INVERT);
+    // The intensity of every cell; the light display widens each lit cell
+    // to the spot, since a panel that shows the diagram smaller than its
+    // plane would otherwise let the white around a lone point win.
+    static thread_local Plane cellLevels;
+    static thread_local std::vector<uint16_t> spreadScratch;
+    if (cellLevels.width != kGrid || cellLevels.height != kGrid || !cellLevels.r16)
+        cellLevels.resize(kGrid, kGrid, true);
+    uint16_t *level = cellLevels.r16Data();
+    pool.run(kGrid, [&](unsigned, int a, int b) {
+        for (size_t i = size_t(a) * kGrid; i < size_t(b) * kGrid; ++i) {
+            uint32_t sum = 0;
+            for (const uint32_t *part : counted)
+                sum += part[i];
+            level[i] = gain(sum);
+        }
+    });
+    // Twice the spot: where the panel shows the diagram smaller, a screen
+    // pixel shows the lightest of the cells it covers, which eats a dark
+    // point's edges.
+    const int cells = std::max(1, spot) | 1;
+    if (invert && cells > 1)
+        spreadBeam(&cellLevels, cells, cells, pool, &spreadScratch);
+    pool.run(kGrid, [&](unsigned, int a, int b) {
+        for (int gy = a; gy < b; ++gy)
+            for (int gx = 0; gx < kGrid; ++gx) {
+                const uint16_t lit = level[size_t(gy) * kGrid + gx];
+                const int v = lit >> 8;
+                const uint32_t behind = background ? background[size_t(gy) * kGrid + gx] : 0xFF000000u;
+                uint32_t px;
+                if (lit) {
+                    // On white a faint cell still shows as a grey.
+                    const int dark = std::max(v, 96);
+                    px = invert ? bgra(255 - dark, 255 - dark, 255 - dark) : bgra(v, v, v);
+                } else if (!invert) {
+                    px = behind;
+                } else if ((behind & 0xFFFFFFu) == 0) {
+                    px = 0xFFFFFFFFu;
+                } else {
+                    px = behind + 0x00A6A6A6u; // each channel of a locus colour is at most 0x59
+                }
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        dst[size_t(2 * gy + dy) * kCieSize + 2 * gx + dx] = px;
+            }
+    });
+}
+
+
+namespace {
+
+// The diagram of a panel: its trace's spot follows the panel's size.
+class ChromaticityKernel : public ScopeKernel {
+public:
+    explicit ChromaticityKernel(const Layout &l) : m_spot(diagramSpot(l)) {}
+
+    void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
+    {
+        planes->resize(1);
+        drawChromaticity(src, pool, scratch, &(*planes)[0], m_spot);
+    }
+
+private:
+    int m_spot;
+};
+
+} // namespace
+
+ScopeKernelPtr chromaticityKernel(int32_t, uint32_t, const Layout &l)
+{
+    return std::make_unique<ChromaticityKernel>(l);
+}
+
+} // namespace felmar
