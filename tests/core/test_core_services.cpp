@@ -1,3 +1,4 @@
+#include "boardfixture.h"
 #include "boardgateway.h"
 #include "mediacmdblock.h"
 #include "settingsvmo.h"
@@ -29,22 +30,13 @@ TEST(VidSignalGeometry, GettersAreZeroBeforeTheFirstRead)
 }
 
 // A simulated board with the program's channel open on it.
-class BoardChannel : public testing::Test {
+class BoardChannel : public BoardChannelTest {
 protected:
+    BoardChannel() : BoardChannelTest(SimChannel{5000, g_dwAudChan, AV_OPEN_CAPTURE, false, &g_dChanInt}) {}
     void SetUp() override
     {
-        pontelSimSetTime(5000);
-        felmarSimReset();
-        g_dChanInt = avOpen(g_dwVidChan, g_dwAudChan, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-        ASSERT_NE(g_dChanInt, 0u);
+        BoardChannelTest::SetUp();
         felmarSimJournalClear();
-    }
-    void TearDown() override
-    {
-        if (g_dChanInt)
-            avClose(&g_dChanInt);
-        felmarSimReset();
-        pontelSimUseSystemClock();
     }
     void closeChannel() { avClose(&g_dChanInt); }
 };
