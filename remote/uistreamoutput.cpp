@@ -165,7 +165,7 @@ bool QUIStreamOutput::openAvHAL()
                        nullptr, 0, 0, 0);
     if (m_channel == 0)
         return fail(QStringLiteral("avOpen failed for channel %1").arg(m_config.avHalChannel));
-    MEDIACMD cmd = command(MCMD_SET_VALUE);
+    MEDIACMD cmd = mediaCmdBare(MCMD_SET_VALUE);
     cmd.validMask = kSetValueMask;
     cmd.extra1 = static_cast<int32_t>(kAllExtra);
     cmd.extra2 = cmd.extra3 = cmd.index = -1;

@@ -11,6 +11,7 @@
 #include "testfiles.h"
 #include "Vmohttp.h"
 
+#include <mcblock.h>
 #include <mcpreview.h>
 #include <mcvalues.h>
 #include <zivereraz.h>
