@@ -136,7 +136,7 @@ void QControlBar::setDisplayCount(int count)
 
 void QControlBar::checkDialogButtonsVisibility()
 {
-    MEDIACMD cmd = mediaCmdGet(0, MCMD_VALID_VALUECMD | MCMD_VALID_VALUE);
+    MEDIACMD cmd = mediaCmdGet(0, MCMD_MASK_VALUE);
     videoProcButton->setVisible(boardOffers(cmd, MCV_VIDEO_PROC_AMP));
     audioProcButton->setVisible(boardOffers(cmd, MCV_AUDIO_PROC_AMP));
 }

@@ -69,11 +69,7 @@ bool sendFrameGrab(const QByteArray &path, int quality)
         return false;
     }
     MakeDirStructure(path.constData());
-    MEDIACMD cmd = mediaCmdGet(MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
-    cmd.value = quality;
-    std::memcpy(cmd.text, quality <= 100 ? "JPG\0" : "v210", 4);
-    std::memcpy(cmd.text + 9, path.constData(), static_cast<size_t>(path.size()) + 1);
-    SetMode(&cmd);
+    boardClient().grab(path.constData(), static_cast<size_t>(path.size()), quality);
     return true;
 }
 

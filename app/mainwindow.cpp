@@ -55,7 +55,7 @@ constexpr QSize kDefaultSize(1280, 850);
 constexpr int32_t kUncompressed = 128;   // video encode format the scopes need
 constexpr int32_t kCompressionScope = 8192;
 constexpr uint32_t kGetMask = MCMD_MASK_VALUES;
-constexpr uint32_t kValueMask = MCMD_VALID_VALUECMD | MCMD_VALID_VALUE;
+constexpr uint32_t kValueMask = MCMD_MASK_VALUE;
 
 // Compression answers that the scopes cannot read and that are replaced.
 bool compressionNeedsScopeFormat(int32_t compression)

@@ -71,10 +71,6 @@ void MainWindow::askBoardForStill(const MEDIACMD &block, const QString &path, vo
         return;
     }
     MEDIACMD cmd = block;
-    cmd.command = MCMD_SET_VALUE;
-    cmd.validMask = MCMD_MASK_VALUE_TEXT;
-    cmd.valueId = MCV_FRAME_FILE;
-    cmd.value = static_cast<int32_t>(g_dChanInt & 0xFFFFFFFFu);
     // The board reads and decodes the file: never on the GUI thread.
     auto answer = std::make_shared<int64_t>(-1);
     QThread *thread = QThread::create([cmd, answer]() mutable { *answer = SetMode(&cmd); });
@@ -133,7 +129,7 @@ void MainWindow::waitForStillLoad()
 
 void MainWindow::loadStillFrame(const QString &path)
 {
-    MEDIACMD cmd = g_mediaCmdDefault;
+    MEDIACMD cmd = board::stillLoadBlock(g_dChanInt);
     if (putStillPath(cmd, path))
         askBoardForStill(cmd, path, &MainWindow::freezeOnRawStill);
 }
@@ -141,7 +137,7 @@ void MainWindow::loadStillFrame(const QString &path)
 void MainWindow::loadStillFrameJpg(const QString &path)
 {
     // Refused paths send nothing, not even the freeze.
-    MEDIACMD cmd = g_mediaCmdDefault;
+    MEDIACMD cmd = board::stillLoadBlock(g_dChanInt);
     if (putStillPath(cmd, path))
         askBoardForStill(cmd, path, &MainWindow::freezeOnJpegStill);
 }

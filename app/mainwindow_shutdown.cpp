@@ -89,7 +89,7 @@ void MainWindow::disconnectMeterPanel()
 
 void MainWindow::onClose()
 {
-    MEDIACMD cmd = mediaCmdSet(MCV_VIDEO_ENCODE_FORMAT, m_videoEncodeFormat, MCMD_VALID_VALUECMD | MCMD_VALID_VALUE);
+    MEDIACMD cmd = mediaCmdSet(MCV_VIDEO_ENCODE_FORMAT, m_videoEncodeFormat, MCMD_MASK_VALUE);
     SetMode(&cmd);
 
     if (m_scopeConfig)

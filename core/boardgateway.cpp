@@ -1,7 +1,5 @@
 #include "boardgateway.h"
 
-#include "mediacmdblock.h"
-
 #include <felmar.h>
 #include <mcvalues.h>
 
@@ -12,8 +10,12 @@ uint32_t g_dwInfChan = 0;
 
 namespace {
 
-constexpr uint32_t kValueSetMask = MCMD_VALID_VALUECMD | MCMD_VALID_VALUE;
 constexpr uint32_t kNoAnswer = 0xFFFFFFFFu;
+
+int64_t sendThroughGateway(void *, MEDIACMD *cmd)
+{
+    return SetMode(cmd);
+}
 
 } // namespace
 
@@ -24,26 +26,31 @@ extern "C" int64_t SetMode(MEDIACMD *cmd)
     return avSetMode(&g_dChanInt, cmd);
 }
 
+const board::Client &boardClient()
+{
+    static const board::Client client(sendThroughGateway, nullptr);
+    return client;
+}
+
 int qtValueSet(unsigned int valueId, unsigned int value)
 {
-    MEDIACMD cmd = mediaCmdSet(valueId, int32_t(value), kValueSetMask);
-    return int(SetMode(&cmd));
+    return int(boardClient().set(valueId, int32_t(value)));
 }
 
 unsigned int qtValueGet(unsigned int valueId, unsigned int *value2, unsigned int *value3)
 {
+    // The short form answers the gateway's 0 while no channel is open, and
+    // the board's -1 as it came.
     if (g_dChanInt == 0)
         return 0;
-    MEDIACMD cmd = mediaCmdGet(valueId, MCMD_VALID_VALUECMD);
-    SetMode(&cmd);
-    const auto value = uint32_t(cmd.value);
-    if (value == kNoAnswer)
-        return value;
+    const std::optional<MEDIACMD> answer = boardClient().values(valueId, MCMD_VALID_VALUECMD);
+    if (!answer)
+        return kNoAnswer;
     if (value2)
-        *value2 = uint32_t(cmd.value2);
+        *value2 = uint32_t(answer->value2);
     if (value3)
-        *value3 = uint32_t(cmd.value3);
-    return value;
+        *value3 = uint32_t(answer->value3);
+    return uint32_t(answer->value);
 }
 
 void sendChannelStartValues(uint32_t framesToDelay, unsigned which)

@@ -4,6 +4,7 @@
 // forms send nothing while no channel is open; they keep no state and take
 // no lock (the board layer serialises the blocks it receives).
 
+#include "boardclient.h"
 #include "vmoexport.h"
 
 #include <mediacmd.h>
@@ -18,6 +19,9 @@ extern uint32_t g_dwAudChan;
 extern uint32_t g_dwInfChan;
 
 extern "C" VIREMO_EXPORT int64_t SetMode(MEDIACMD *cmd);
+
+// The program's board client: its blocks go out through SetMode.
+const board::Client &boardClient();
 
 // Sets one value (MCMD_SET_VALUE, value in `value`); 0 without a channel.
 int qtValueSet(unsigned int valueId, unsigned int value);

@@ -1,10 +1,8 @@
 #pragma once
-// One value read straight from the board layer on the program's channel,
-// bypassing the gateway's logging: the form the set-up window and the sample
-// grid use for their queries.
+// One value read from the board on the program's channel: the form the
+// sample grid uses for its queries.
 #include <cstdint>
 
-// The answered `value` of a get request for valueId (command block copied
-// from the default, mask 0x10540); -1 when no channel is open or nothing
-// answered.
+// The answered `value` of a get request for valueId (MCMD_MASK_VALUES); -1 when
+// no channel is open or nothing answered (the board client's empty answer).
 int32_t boardValue(unsigned int valueId);

@@ -1,7 +1,6 @@
 #include "scopeviewport.h"
 
 #include "boardgateway.h"
-#include "mediacmdblock.h"
 #include "GLVideo.h"
 #include "GLVideoContainer.h"
 #include "scopeview.h"
@@ -15,7 +14,6 @@ constexpr int kViewPanels = 6;
 // The overlay switches as last set through the port (all six GL panels
 // share them); read back by the menu values.
 std::atomic<bool> g_switches[kSwitches] = {};
-constexpr uint32_t kDrawRecordQueryMask = MCMD_VALID_VALUECMD;
 
 } // namespace
 
@@ -54,11 +52,7 @@ void QScopeViewPort::setDrawFlags(int panel, unsigned word, bool send)
 // The panel's word as the board layer holds it.
 unsigned QScopeViewPort::getDrawFlags(int panel)
 {
-    MEDIACMD cmd = mediaCmdGet(MCV_DRAW_RECORD, kDrawRecordQueryMask);
-    cmd.index = panel;
-    if (SetMode(&cmd) == 0 && cmd.value2 == -1)
-        return 0xFFFFFFFFu;
-    return uint32_t(cmd.value2);
+    return boardClient().drawWord(panel).value_or(board::kNoDrawWord);
 }
 
 void QScopeViewPort::setQuality(int panel, unsigned value)

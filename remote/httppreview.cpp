@@ -28,9 +28,9 @@
 namespace {
 
 constexpr uint32_t kSizeOnly = MCV_PREVIEW_SIZE_ONLY;
-constexpr uint32_t kPreviewFields = 0x550;     // extra1, value, value2, value3
-constexpr uint32_t kPreviewWithPicture = 0x2550;
-constexpr uint32_t kJpegFields = 0x2540;
+constexpr uint32_t kJpegFields = MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_TEXT;
+constexpr uint32_t kPreviewFields = MCMD_VALID_EXTRA1 | MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
+constexpr uint32_t kPreviewWithPicture = kPreviewFields | MCMD_VALID_TEXT;
 constexpr uint32_t kNoPictureSize = MCV_PREVIEW_NO_PICTURE_SIZE;
 constexpr int kReplyRoom = 64;
 constexpr int kJpegQuality = 50;

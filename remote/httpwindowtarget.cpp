@@ -216,7 +216,7 @@ bool HttpWindowTarget::menuButton(unsigned int id, int column, int row)
 bool HttpWindowTarget::setMonitorMode(int mode)
 {
     return onGui([mode] {
-        MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, MCMD_VALID_VALUECMD | MCMD_VALID_VALUE);
+        MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, MCMD_MASK_VALUE);
         SetMode(&cmd);
     });
 }

@@ -50,11 +50,7 @@ std::string panelDevice()
 FPanelBoard mainChannel()
 {
     FPanelBoard board;
-    board.position = [] {
-        MEDIACMD status = mediaCmdOf(MCMD_STATUS);
-        SetMode(&status);
-        return status.value;
-    };
+    board.position = [] { return boardClient().position().value_or(-1); };
     board.pairLevel = [](int pair) {
         MEDIACMD level = mediaCmdGet(MCV_AUDIO_LEVELS, kLevelMask);
         level.extra3 = 3 << (2 * pair);

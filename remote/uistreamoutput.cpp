@@ -51,16 +51,6 @@ void putText(uint8_t *record, size_t offset, const QString &text)
     std::memcpy(record + offset, utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
-MEDIACMD command(uint32_t code)
-{
-    MEDIACMD cmd;
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-    cmd.command = code;
-    return cmd;
-}
-
 QString number(uint64_t value)
 {
     return QString::number(value);
@@ -175,7 +165,7 @@ bool QUIStreamOutput::openAvHAL()
                        nullptr, 0, 0, 0);
     if (m_channel == 0)
         return fail(QStringLiteral("avOpen failed for channel %1").arg(m_config.avHalChannel));
-    MEDIACMD cmd = command(MCMD_SET_VALUE);
+    MEDIACMD cmd = mediaCmdBare(MCMD_SET_VALUE);
     cmd.validMask = kSetValueMask;
     cmd.extra1 = static_cast<int32_t>(kAllExtra);
     cmd.extra2 = cmd.extra3 = cmd.index = -1;
@@ -221,7 +211,7 @@ void QUIStreamOutput::closeAvHAL()
 {
     if (m_channel == 0)
         return;
-    MEDIACMD cmd = command(MCMD_CLOSE);
+    MEDIACMD cmd = mediaCmdBare(MCMD_CLOSE);
     avSetMode(&m_channel, &cmd);
     avClose(&m_channel);
     m_channel = 0;
@@ -294,7 +284,7 @@ bool QUIStreamOutput::openMediaFile()
         mfClose(file);
         return fail(QStringLiteral("mfSetFileInfo failed (%1)").arg(number(result)));
     }
-    MEDIACMD cmd = command(MCMD_PAUSE);
+    MEDIACMD cmd = mediaCmdBare(MCMD_PAUSE);
     cmd.extra1 = static_cast<int32_t>(kAllExtra);
     cmd.extra2 = cmd.extra3 = cmd.index = -1;
     mfSetMode(file, &cmd);
@@ -337,7 +327,7 @@ void QUIStreamOutput::closeMediaFile()
 {
     if (!m_file)
         return;
-    MEDIACMD cmd = command(MCMD_CLOSE);
+    MEDIACMD cmd = mediaCmdBare(MCMD_CLOSE);
     mfSetMode(static_cast<HMFFILE>(m_file), &cmd);
     mfClose(static_cast<HMFFILE>(m_file));
     m_file = nullptr;

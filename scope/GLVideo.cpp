@@ -16,9 +16,6 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
-#include <cstring>
-
 namespace glvideo {
 uint32_t gdwMs = 0;
 } // namespace glvideo
@@ -30,7 +27,6 @@ namespace {
 constexpr int kStartRefreshMs = 5;
 constexpr int kTrackingMs = 33;
 constexpr int kRaisedPriority = 15;
-constexpr uint32_t kStructureRequestMask = 0x12550;
 
 } // namespace
 
@@ -141,28 +137,20 @@ int GLVideo::SetMode(MEDIACMD *cmd)
 
 unsigned GLVideo::SetModeGraticule(unsigned char **block, unsigned int extraSize)
 {
-    const uint32_t size = extraSize + getMaxGraticuleSize() + MEDIACMD_HEAD_BYTES;
-    const size_t allocation = std::max<size_t>(size, sizeof(MEDIACMD));
-    auto *bytes = static_cast<unsigned char *>(KVAlloc(allocation));
-    *block = bytes;
-    if (!bytes)
+    MEDIACMD *cmd = newMediaCmdPayload(extraSize + getMaxGraticuleSize());
+    *block = reinterpret_cast<unsigned char *>(cmd);
+    if (!cmd)
         return 0;
-    std::memset(bytes, 0, size);
-    auto *cmd = reinterpret_cast<MEDIACMD *>(bytes);
-    cmd->tag = MEDIACMD_TAG;
-    cmd->size = size;
-    cmd->aux = -1;
-    cmd->command = MCMD_GET_VALUE;
-    cmd->validMask = kStructureRequestMask;
-    cmd->extra1 = 0x7FFFFFFF;
-    cmd->extra2 = -1;
-    cmd->extra3 = -1;
-    cmd->index = -1;
-    cmd->valueId = MCV_DRAW_TYPE;
-    cmd->value = m_index;
-    cmd->value2 = width();
-    cmd->value3 = height();
+    // The answer rewrites size: the block's own size is the one to report.
+    const uint32_t size = cmd->size;
+    board::structureQuery(cmd, size, m_index, width(), height());
     return SetMode(cmd) != 0 ? size : 0;
+}
+
+board::Client GLVideo::panelClient()
+{
+    return board::Client([](void *panel, MEDIACMD *cmd) -> int64_t { return static_cast<GLVideo *>(panel)->SetMode(cmd); },
+                         this);
 }
 
 void GLVideo::setChannel(void *channel)

@@ -21,6 +21,7 @@
 // changed since the last paint; else it reads the framebuffer as it is, the
 // picture on the screen.
 
+#include "boardclient.h"
 #include "graticulestructs.h"
 #include "linemesh.h"
 #include "panelgestures.h"
@@ -217,6 +218,8 @@ private:
         bool haveImage = false;
         uint32_t image = 0;
     };
+    // The board client sending through the panel's gateway.
+    board::Client panelClient();
     uint32_t boardFrameTime();
     BoardFrame boardFrame();
     PaintKey paintKey();

@@ -4,18 +4,11 @@
 #include "glvideo_private.h"
 
 #include "dim.h"
-#include "mediacmdblock.h"
 #include "vidsignal.h"
 
 #include <QWindow>
 
 #include <tuple>
-
-namespace {
-
-constexpr uint32_t kFrameTimeMask = MCMD_MASK_VALUE;
-
-} // namespace
 
 bool GLVideo::PaintKey::operator==(const PaintKey &o) const
 {
@@ -30,9 +23,7 @@ bool GLVideo::PaintKey::operator==(const PaintKey &o) const
 
 uint32_t GLVideo::boardFrameTime()
 {
-    MEDIACMD cmd = mediaCmdGet(MCV_FRAME_TIME, kFrameTimeMask);
-    SetMode(&cmd);
-    return uint32_t(cmd.value);
+    return panelClient().frameTime().value_or(0xFFFFFFFFu);
 }
 
 GLVideo::BoardFrame GLVideo::boardFrame()
@@ -43,14 +34,8 @@ GLVideo::BoardFrame GLVideo::boardFrame()
     const QWindow *window = this->window()->windowHandle();
     if (!window || !window->isExposed() || !isVisible())
         return {boardFrameTime(), false, 0};
-    MEDIACMD cmd = mediaCmdGet(MCV_FRAME_TIME, kFrameTimeMask | MCMD_VALID_VALUE3);
-    cmd.value3 = m_index;
-    const bool answered = SetMode(&cmd) != 0;
-    BoardFrame b;
-    b.time = uint32_t(cmd.value);
-    b.haveImage = answered && (cmd.validMask & MCMD_VALID_VALUE2);
-    b.image = b.haveImage ? uint32_t(cmd.value2) : 0;
-    return b;
+    const board::FrameImage frame = panelClient().frameImage(m_index);
+    return {frame.time, frame.image.has_value(), frame.image.value_or(0)};
 }
 
 // The board's newest image is the one the framebuffer shows, and nothing

@@ -2,7 +2,6 @@
 // and releasing the set.
 #include "glvideo_private.h"
 
-#include "mediacmdblock.h"
 
 #include <pontel.h>
 #include <zivereraz.h>
@@ -12,19 +11,9 @@
 
 using namespace panel;
 
-namespace {
-
-constexpr uint32_t kDrawStateMask = MCMD_MASK_VALUES | MCMD_VALID_EXTRA1;
-
-} // namespace
-
 MEDIACMD GLVideo::drawStateRequest() const
 {
-    MEDIACMD cmd = mediaCmdGet(MCV_DRAW_TYPE, kDrawStateMask);
-    cmd.value = m_index;
-    cmd.value2 = width();
-    cmd.value3 = height();
-    return cmd;
+    return board::drawStateQuery(m_index, width(), height());
 }
 
 void GLVideo::setDrawType(int type)
@@ -126,14 +115,14 @@ int GLVideo::fillTexture(unsigned int plane)
             return 1;
         }
     }
-    MEDIACMD cmd = fillRequest(int(plane), texture(int(plane)), m_index, m_zoomX, m_zoomY);
+    MEDIACMD cmd = board::fillRequest(int(plane), texture(int(plane)), m_index, m_zoomX, m_zoomY);
     SetMode(&cmd);
     if (hasTexture() && fillNeedsNewSize(cmd.value2, cmd.value3, m_videoWidth, m_videoHeight)) {
         clearTexture();
         m_videoWidth = uint32_t(cmd.value2);
         m_videoHeight = uint32_t(cmd.value3);
         getTexture();
-        refillRequest(&cmd, texture(int(plane)), m_index);
+        board::refillRequest(&cmd, texture(int(plane)), m_index);
         SetMode(&cmd);
     }
     if (cmd.value == 0) {

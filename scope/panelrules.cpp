@@ -1,8 +1,5 @@
 #include "panelrules.h"
 
-#include <mcvalues.h>
-
-#include "mediacmdblock.h"
 #include "scopetypes.h"
 
 #include <GL/gl.h>
@@ -22,10 +19,6 @@ constexpr int kDuePollMs = 2;           // a frame is due or late
 constexpr int kLeadMs = 5;              // poll this long before the next frame
 constexpr int kChromaticitySize = 1024;
 constexpr int kMinPictureSide = 100;    // smaller fill answers never resize
-constexpr int32_t kFillMask = MCMD_MASK_VALUE | MCMD_VALID_VALUE2;
-constexpr int32_t kFillPanelBit = 0x400;  // value3 carries the panel index
-constexpr int32_t kFillZoomBit = 0x10;    // extra1 carries the zoom
-constexpr int32_t kFillZoomed = 0x1001;
 
 bool oneOf(int value, std::initializer_list<int> set)
 {
@@ -222,37 +215,6 @@ TextureSet textureSetFor(int type, uint32_t flags, uint32_t vw, uint32_t vh)
 uint32_t pixelTypeFromAnswer(int32_t extra2)
 {
     return extra2 == GL_UNSIGNED_SHORT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
-}
-
-MEDIACMD fillRequest(int plane, uint32_t texture, int panelIndex, float zoomX, float zoomY)
-{
-    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, kFillMask);
-    cmd.extra1 = 1000;
-    cmd.extra2 = plane;
-    cmd.value = int32_t(texture);
-    cmd.value2 = 1;
-    if (panelIndex >= 0) {
-        cmd.validMask |= kFillPanelBit;
-        cmd.value3 = panelIndex;
-    }
-    if (zoomY != 1.0f || zoomX != 1.0f) {
-        const float zoom = zoomY != 1.0f ? zoomY : zoomX;
-        cmd.extra1 = int32_t(zoom * 1000.0f);
-        cmd.value2 = kFillZoomed;
-        cmd.validMask |= kFillZoomBit;
-    }
-    return cmd;
-}
-
-void refillRequest(MEDIACMD *cmd, uint32_t texture, int panelIndex)
-{
-    cmd->validMask = uint32_t(kFillMask & ~MCMD_VALID_VALUECMD);
-    if (panelIndex >= 0)
-        cmd->validMask |= kFillPanelBit;
-    cmd->valueId = MCV_FILL_TEXTURE;
-    cmd->value = int32_t(texture);
-    cmd->value2 = 1;
-    cmd->value3 = panelIndex;
 }
 
 bool fillNeedsNewSize(int32_t aw, int32_t ah, uint32_t vw, uint32_t vh)

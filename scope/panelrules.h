@@ -2,11 +2,10 @@
 
 // The scope panels' rules that need no widget and no GL context: layout
 // rectangles, the refresh re-arm rule, the texture set of a draw type, the
-// fill request's words, the picture fit and the graticule class. The widgets
+// fill's answer rules, the picture fit and the graticule class. The widgets
 // call these and the unit tests walk their tables.
 
 #include <drawflags.h>
-#include <mediacmd.h>
 
 #include <QRect>
 #include <QSize>
@@ -109,10 +108,6 @@ TextureSet textureSetFor(int drawType, uint32_t drawFlags, uint32_t videoWidth, 
 // GL_UNSIGNED_SHORT.
 uint32_t pixelTypeFromAnswer(int32_t extra2);
 
-// The fill request (MCV_FILL_TEXTURE) for a plane's texture.
-MEDIACMD fillRequest(int plane, uint32_t texture, int panelIndex, float zoomX, float zoomY);
-// The request sent again after the texture set was recreated.
-void refillRequest(MEDIACMD *cmd, uint32_t texture, int panelIndex);
 // True when the board answered a picture size other than the video size,
 // above 100 both ways, so the set must be made again at that size.
 bool fillNeedsNewSize(int32_t answeredWidth, int32_t answeredHeight, uint32_t videoWidth,

@@ -22,9 +22,6 @@ namespace {
 
 constexpr uint32_t kCanvasSlack = 8192;
 constexpr uint32_t kDrawObjectMask = MCMD_MASK_VALUES | MCMD_VALID_EXTRA1;
-constexpr uint32_t kDrawRecordMask = MCMD_MASK_FULL;
-constexpr uint32_t kSingleRecordMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT;
-constexpr uint32_t kQualityMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
 constexpr int32_t kQualityWord = 0x10001000;
 constexpr int32_t kPanelExtra1 = 500;
 constexpr uint32_t kValueMask = MCMD_MASK_VALUE;
@@ -178,35 +175,24 @@ void RenderThread::setKVDraw(int panel, unsigned int type)
 void RenderThread::sendRecord(int panel)
 {
     const PanelDrawRecord &r = m_records[size_t(panel)];
-    m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, kDrawRecordMask);
-    m_cmd.index = panel;
-    m_cmd.value = int32_t(r.type);
-    m_cmd.value2 = int32_t(r.flags | DF_SENT);
-    m_cmd.value3 = int32_t(r.intensity);
-    m_cmd.extra1 = kPanelExtra1;
-    m_cmd.extra2 = int32_t(uint32_t(r.x) << 16 | (uint32_t(r.y) & 0xFFFF));
-    m_cmd.extra3 = int32_t(uint32_t(r.w) << 16 | (uint32_t(r.h) & 0xFFFF));
-    m_cmd.aux = getBitCount();
-    SetMode(&m_cmd);
-
-    m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_PANEL_QUALITY, kQualityMask);
-    m_cmd.index = panel;
-    m_cmd.value = int32_t(r.quality);
-    m_cmd.value2 = int32_t(r.gratBrightness);
-    m_cmd.value3 = kQualityWord;
-    SetMode(&m_cmd);
+    board::PanelRecord record;
+    record.panel = panel;
+    record.type = r.type;
+    record.flags = r.flags;
+    record.intensity = r.intensity;
+    record.extra1 = kPanelExtra1;
+    record.origin = board::packPair(r.x, r.y);
+    record.size = board::packPair(r.w, r.h);
+    record.bitDepth = getBitCount();
+    boardClient().panelRecord(record);
+    boardClient().panelQuality(panel, r.quality, r.gratBrightness, kQualityWord);
 }
 
 void RenderThread::setKVDraw(unsigned int type)
 {
     m_singleType = type;
     m_busy = true;
-    m_cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, kSingleRecordMask);
-    m_cmd.aux = getBitCount();
-    m_cmd.value = int32_t(type);
-    m_cmd.value2 = int32_t(m_singleFlags | DF_SENT);
-    m_cmd.value3 = int32_t(m_singleIntensity * 10);
-    SetMode(&m_cmd);
+    boardClient().singleRecord(type, m_singleFlags, m_singleIntensity * 10, getBitCount());
     m_busy = false;
 }
 
@@ -263,10 +249,7 @@ void RenderThread::setKVDrawRect(int panel, int x, int y, int w, int h, bool sen
 
 unsigned int RenderThread::getKVDraw(int panel)
 {
-    m_cmd = mediaCmdGet(MCV_DRAW_RECORD, MCMD_VALID_VALUECMD | MCMD_VALID_INDEX | MCMD_VALID_VALUE2);
-    m_cmd.index = panel;
-    SetMode(&m_cmd);
-    return uint32_t(m_cmd.value2);
+    return boardClient().drawWord(panel).value_or(board::kNoDrawWord);
 }
 
 void RenderThread::freeze()

@@ -1,4 +1,6 @@
+#include "boardfixture.h"
 #include "boardgateway.h"
+#include "boardvalue.h"
 #include "mediacmdblock.h"
 #include "settingsvmo.h"
 #include "vidsignal.h"
@@ -10,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,22 +34,13 @@ TEST(VidSignalGeometry, GettersAreZeroBeforeTheFirstRead)
 }
 
 // A simulated board with the program's channel open on it.
-class BoardChannel : public testing::Test {
+class BoardChannel : public BoardChannelTest {
 protected:
+    BoardChannel() : BoardChannelTest(SimChannel{5000, g_dwAudChan, AV_OPEN_CAPTURE, false, &g_dChanInt}) {}
     void SetUp() override
     {
-        pontelSimSetTime(5000);
-        felmarSimReset();
-        g_dChanInt = avOpen(g_dwVidChan, g_dwAudChan, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-        ASSERT_NE(g_dChanInt, 0u);
+        BoardChannelTest::SetUp();
         felmarSimJournalClear();
-    }
-    void TearDown() override
-    {
-        if (g_dChanInt)
-            avClose(&g_dChanInt);
-        felmarSimReset();
-        pontelSimUseSystemClock();
     }
     void closeChannel() { avClose(&g_dChanInt); }
 };
@@ -278,6 +274,117 @@ TEST_F(SettingsStore, AccessorsWorkInsideTheSettingsGroupOfTheOneStore)
     EXPECT_EQ(root.value("Settings/csvpath").toString(), "/data");
     EXPECT_TRUE(root.fileName().startsWith(QString::fromLocal8Bit(qgetenv("HOME"))))
         << root.fileName().toStdString();
+}
+
+// The words of each typed request, against the numbers the board reads.
+TEST(BoardClient, EachRequestCarriesTheWordsTheBoardReads)
+{
+    board::PanelRecord record;
+    record.panel = 3;
+    record.type = 2;
+    record.flags = 0x10;
+    record.intensity = 40;
+    record.extra1 = 500;
+    record.origin = board::packPair(10, -1);
+    record.size = board::packPair(640, 360);
+    record.bitDepth = 10;
+    std::vector<uint8_t> payload(MEDIACMD_BYTES + 64, 0xEE);
+    auto *structure = reinterpret_cast<MEDIACMD *>(payload.data());
+    board::structureQuery(structure, uint32_t(payload.size()), 1, 320, 180);
+
+    const struct {
+        const char *name;
+        MEDIACMD block;
+        uint32_t command, mask, valueId;
+        int32_t index, value, value2, value3, extra1, extra2, extra3, aux;
+    } cases[] = {
+        {"panel record", board::panelRecordBlock(record), MCMD_SET_VALUE, 0x12570, MCV_DRAW_RECORD, 3, 2,
+         0x800010, 40, 500, 10 << 16 | 0xFFFF, 640 << 16 | 360, 10},
+        {"single record", board::singleRecordBlock(7, 0, 300, -1), MCMD_SET_VALUE, 0x12540, MCV_DRAW_RECORD, -1,
+         7, 0x800000, 300, 0x7FFFFFFF, -1, -1, -1},
+        {"panel quality", board::panelQualityBlock(5, 2, 60, 0x10001000), MCMD_SET_VALUE, 0x10560,
+         MCV_PANEL_QUALITY, 5, 2, 60, 0x10001000, 0x7FFFFFFF, -1, -1, -1},
+        {"draw word", board::drawWordQuery(4), MCMD_GET_VALUE, 0x10120, MCV_DRAW_RECORD, 4, -1, -1, -1,
+         0x7FFFFFFF, -1, -1, -1},
+        {"draw state", board::drawStateQuery(2, 800, 600), MCMD_GET_VALUE, 0x10550, MCV_DRAW_TYPE, -1, 2, 800,
+         600, 0x7FFFFFFF, -1, -1, -1},
+        {"structure", *structure, MCMD_GET_VALUE, 0x12550, MCV_DRAW_TYPE, -1, 1, 320, 180, 0x7FFFFFFF, -1, -1,
+         -1},
+        {"still", board::stillLoadBlock(0x1234567890ABCDEFull), MCMD_SET_VALUE, 0x12040, MCV_FRAME_FILE, -1,
+         int32_t(0x90ABCDEFu), -1, -1, 0x7FFFFFFF, -1, -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.block.tag, MEDIACMD_TAG);
+        EXPECT_EQ(c.block.command, c.command);
+        EXPECT_EQ(c.block.validMask, c.mask);
+        EXPECT_EQ(c.block.valueId, c.valueId);
+        EXPECT_EQ(c.block.index, c.index);
+        EXPECT_EQ(c.block.value, c.value);
+        EXPECT_EQ(c.block.value2, c.value2);
+        EXPECT_EQ(c.block.value3, c.value3);
+        EXPECT_EQ(c.block.extra1, c.extra1);
+        EXPECT_EQ(c.block.extra2, c.extra2);
+        EXPECT_EQ(c.block.extra3, c.extra3);
+        EXPECT_EQ(c.block.aux, c.aux);
+    }
+    EXPECT_EQ(structure->size, payload.size()) << "the payload block's own size";
+    EXPECT_EQ(payload.back(), 0xEE) << "the payload behind the head stays";
+}
+
+TEST(BoardClient, AGrabNamesItsFormatAndRefusesAPathThatDoesNotFit)
+{
+    const std::string path = "/grabs/frame.jpg";
+    MEDIACMD jpeg;
+    ASSERT_TRUE(board::frameGrabBlock(&jpeg, path.c_str(), path.size(), 90));
+    EXPECT_EQ(jpeg.command, uint32_t(MCMD_GET_VALUE));
+    EXPECT_EQ(jpeg.validMask, 0x12040u);
+    EXPECT_EQ(jpeg.value, 90);
+    EXPECT_EQ(std::memcmp(jpeg.text, "JPG\0", 4), 0);
+    EXPECT_STREQ(jpeg.text + 9, path.c_str());
+    MEDIACMD raw;
+    ASSERT_TRUE(board::frameGrabBlock(&raw, path.c_str(), path.size(), 101));
+    EXPECT_EQ(std::memcmp(raw.text, "v210", 4), 0);
+
+    const std::string longest(MEDIACMD_TEXT_BYTES - 10, 'a');
+    MEDIACMD fits;
+    ASSERT_TRUE(board::frameGrabBlock(&fits, longest.c_str(), longest.size(), 90));
+    EXPECT_EQ(fits.text[MEDIACMD_TEXT_BYTES - 1], '\0') << "the path ends in the block";
+    const std::string tooLong = longest + "a";
+    MEDIACMD refused = g_mediaCmdDefault;
+    EXPECT_FALSE(board::frameGrabBlock(&refused, tooLong.c_str(), tooLong.size(), 90));
+    EXPECT_EQ(refused.valueId, 0u) << "a refused path leaves the block alone";
+}
+
+// An answered read gives its word; an unanswered one (unsupported, or no
+// channel) is empty, and the older forms keep the numbers they gave.
+TEST_F(BoardChannel, AReadIsEmptyExactlyWhenTheBoardGaveNoAnswer)
+{
+    const board::Client &client = boardClient();
+    board::PanelRecord record;
+    record.flags = 0x4;
+    record.size = board::packPair(640, 360);
+    ASSERT_GT(client.panelRecord(record), 0);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    EXPECT_EQ(client.drawWord(0), std::optional<uint32_t>(0x800004u));
+    EXPECT_TRUE(client.frameTime().has_value());
+    EXPECT_TRUE(client.value(MCV_BIT_DEPTH).has_value());
+    EXPECT_EQ(client.value(4242), std::nullopt) << "unsupported";
+    EXPECT_EQ(boardValue(4242), -1);
+    EXPECT_EQ(boardValue(MCV_BIT_DEPTH), *client.value(MCV_BIT_DEPTH));
+
+    closeChannel();
+    felmarSimJournalClear();
+    EXPECT_EQ(client.drawWord(0), std::nullopt);
+    EXPECT_EQ(client.frameTime(), std::nullopt);
+    EXPECT_EQ(client.position(), std::nullopt);
+    EXPECT_EQ(client.value(MCV_BIT_DEPTH), std::nullopt);
+    EXPECT_FALSE(client.frameImage(0).image.has_value());
+    EXPECT_EQ(client.frameImage(0).time, 0xFFFFFFFFu);
+    EXPECT_EQ(boardValue(MCV_BIT_DEPTH), -1);
+    EXPECT_EQ(qtValueGet(MCV_BIT_DEPTH, nullptr, nullptr), 0u) << "the short form's 0 without a channel";
+    EXPECT_EQ(felmarSimJournalCount(), 0u) << "nothing reached the board";
 }
 
 } // namespace

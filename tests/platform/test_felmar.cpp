@@ -1,3 +1,5 @@
+#include "boardfixture.h"
+
 #include <felmar_sim.h>
 #include <mcblock.h>
 #include <zivereraz_test.h>
@@ -20,61 +22,21 @@ namespace {
 constexpr uint32_t kStartMs = 1000000;
 constexpr uint32_t k1080i2997 = 0x1380B21D;
 
-MEDIACMD defaultBlock()
-{
-    MEDIACMD cmd;
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-    cmd.command = MCMD_DEFAULT;
-    cmd.extra1 = 0x7FFFFFFF;
-    return cmd;
-}
-
 MEDIACMD valueBlock(uint32_t command, uint32_t valueId, uint32_t validMask = MCMD_VALID_VALUECMD)
 {
-    MEDIACMD cmd = defaultBlock();
-    cmd.command = command;
-    cmd.valueId = valueId;
-    cmd.validMask = validMask;
-    return cmd;
+    return mediaCmdValue(command, valueId, validMask);
 }
 
-class Felmar : public testing::Test {
+class Felmar : public BoardChannelTest {
 protected:
-    void SetUp() override
-    {
-        pontelSimSetTime(kStartMs);
-        felmarSimReset();
-        handle = avOpen(1, 0xFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-        ASSERT_NE(handle, 0u);
-        felmarSimSettle();
-    }
-    void TearDown() override
-    {
-        avClose(&handle);
-        felmarSimReset();
-        pontelSimUseSystemClock();
-    }
+    Felmar() : BoardChannelTest(kStartMs, 0xFF) {}
 
-    MEDIACMD get(uint32_t valueId, uint32_t validMask = MCMD_VALID_VALUECMD, int64_t *result = nullptr)
-    {
-        MEDIACMD cmd = valueBlock(MCMD_GET_VALUE, valueId, validMask);
-        const int64_t r = avSetMode(&handle, &cmd);
-        if (result)
-            *result = r;
-        return cmd;
-    }
     int64_t set(uint32_t valueId, int32_t value, int32_t index = -1)
     {
-        MEDIACMD cmd = valueBlock(MCMD_SET_VALUE, valueId, 0x10040);
-        cmd.value = value;
+        MEDIACMD cmd = mediaCmdSet(valueId, value, MCMD_MASK_VALUE);
         cmd.index = index;
         return avSetMode(&handle, &cmd);
     }
-
-    uint64_t handle = 0;
 };
 
 TEST_F(Felmar, OpenGivesA64BitHandleAndTheChannelMasks)
@@ -133,11 +95,11 @@ TEST_F(Felmar, DefaultInputIs1080p5994)
     EXPECT_EQ(audio.samplesPerSec, 48000u);
     EXPECT_EQ(avGetInfo(&handle, 1, 7, &video), -1);
 
-    MEDIACMD input = get(MCV_INPUT_SIGNAL, 0x12040);
+    MEDIACMD input = get(MCV_INPUT_SIGNAL, MCMD_MASK_VALUE_TEXT);
     EXPECT_EQ(uint32_t(input.value), FELMAR_SIM_DEFAULT_FORMAT);
     EXPECT_STREQ(input.text, "1080p 59.94");
     EXPECT_TRUE(input.validMask & MCMD_VALID_TEXT);
-    MEDIACMD poll = get(MCV_INPUT_SIGNAL, 0x10540);
+    MEDIACMD poll = get(MCV_INPUT_SIGNAL, MCMD_MASK_VALUES);
     EXPECT_EQ(poll.text[0], '\0') << "no text unless asked for";
 }
 
@@ -164,7 +126,7 @@ TEST_F(Felmar, AnswersTheSignalValuesOfTheInput)
     };
     for (const ExpectedWords &row : table) {
         int64_t result = 0;
-        const MEDIACMD cmd = get(row.valueId, 0x10000, &result);
+        const MEDIACMD cmd = get(row.valueId, MCMD_VALID_VALUECMD, &result);
         SCOPED_TRACE(row.valueId);
         EXPECT_GT(result, 0);
         EXPECT_EQ(cmd.value, row.value);
@@ -187,7 +149,7 @@ TEST_F(Felmar, UnknownIdentifierAnswersMinusOne)
         EXPECT_EQ(cmd.value, -1);
     }
     EXPECT_EQ(set(12345, 4), -1);
-    MEDIACMD reopen = defaultBlock();
+    MEDIACMD reopen = g_mediaCmdDefault;
     reopen.command = 99;
     EXPECT_EQ(avSetMode(&handle, &reopen), -1);
 }
@@ -216,19 +178,19 @@ TEST_F(Felmar, HSFileQueryAnswersAnExistingFolder)
 
 TEST_F(Felmar, DrawRecordsAreKeptPerPanel)
 {
-    MEDIACMD record = valueBlock(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+    MEDIACMD record = valueBlock(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
     record.index = 2;
     record.value = 3;
     record.value2 = 0x800010;
     ASSERT_GT(avSetMode(&handle, &record), 0);
 
-    MEDIACMD poll = valueBlock(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x10550);
+    MEDIACMD poll = valueBlock(MCMD_GET_VALUE, MCV_DRAW_TYPE, MCMD_MASK_DRAW_STATE);
     poll.value = 2;
     avSetMode(&handle, &poll);
     EXPECT_EQ(poll.value, 3);
     EXPECT_EQ(poll.value2, 0x800010);
 
-    MEDIACMD other = valueBlock(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x10550);
+    MEDIACMD other = valueBlock(MCMD_GET_VALUE, MCV_DRAW_TYPE, MCMD_MASK_DRAW_STATE);
     other.value = 1;
     avSetMode(&handle, &other);
     EXPECT_EQ(other.value, 254);
@@ -260,7 +222,7 @@ TEST_F(Felmar, ActiveRegionIsTheWholeFrameUntilSet)
     EXPECT_EQ(whole.value2, 0);
     EXPECT_EQ(whole.value3, 1080);
 
-    MEDIACMD region = valueBlock(MCMD_SET_VALUE, MCV_ACTIVE_REGION, 0x10560);
+    MEDIACMD region = valueBlock(MCMD_SET_VALUE, MCV_ACTIVE_REGION, (MCMD_MASK_VALUES | MCMD_VALID_INDEX));
     region.extra2 = 10;
     region.extra3 = 1900;
     region.value2 = 42;
@@ -272,7 +234,7 @@ TEST_F(Felmar, ActiveRegionIsTheWholeFrameUntilSet)
     EXPECT_EQ(back.value2, 42);
     EXPECT_EQ(back.value3, 1000);
 
-    MEDIACMD reset = valueBlock(MCMD_SET_VALUE, MCV_ACTIVE_REGION, 0x10000);
+    MEDIACMD reset = valueBlock(MCMD_SET_VALUE, MCV_ACTIVE_REGION, MCMD_VALID_VALUECMD);
     avSetMode(&handle, &reset);
     EXPECT_EQ(get(MCV_ACTIVE_REGION).extra3, 1920);
 }
@@ -322,7 +284,7 @@ TEST_F(Felmar, ScriptedAnswerReplacesTheSimulatedOne)
     felmarSimSetAnswer(MCV_LTC, &answer);
 
     int64_t result = 0;
-    MEDIACMD cmd = get(MCV_LTC, 0x10000, &result);
+    MEDIACMD cmd = get(MCV_LTC, MCMD_VALID_VALUECMD, &result);
     EXPECT_EQ(result, 77);
     EXPECT_EQ(cmd.value, 1234);
     EXPECT_EQ(cmd.value2, -1) << "words the script does not name stay";
@@ -337,7 +299,7 @@ TEST_F(Felmar, ScriptedAnswerReplacesTheSimulatedOne)
 TEST_F(Felmar, FrameClockAdvancesTimecodesAndFrameTime)
 {
     const MEDIACMD ltc0 = get(MCV_LTC);
-    const MEDIACMD time0 = get(MCV_FRAME_TIME, 0x10040);
+    const MEDIACMD time0 = get(MCV_FRAME_TIME, MCMD_MASK_VALUE);
     FRAME_INFO info0{};
     ASSERT_EQ(avFrame(handle, 1, 0, &info0, 0), 0);
     EXPECT_EQ(int32_t(info0.ltcFrame), ltc0.value);
@@ -358,7 +320,7 @@ TEST_F(Felmar, FrameClockAdvancesTimecodesAndFrameTime)
     EXPECT_NE(info1.vitcUserBits, info1.ltcUserBits);
     EXPECT_NE(std::memcmp(&info0, &info1, sizeof info0), 0);
 
-    const uint32_t time1 = uint32_t(get(MCV_FRAME_TIME, 0x10040).value);
+    const uint32_t time1 = uint32_t(get(MCV_FRAME_TIME, MCMD_MASK_VALUE).value);
     EXPECT_EQ(time1, vsyncGetCurMs()) << "the frame time runs on vsyncGetCurMs";
     EXPECT_EQ(time1 - kStartMs, 167u); // 10 frames of 1001/60 ms, rounded up
 
@@ -393,12 +355,12 @@ TEST_F(Felmar, NoSignalAnswersMinusOne)
 TEST_F(Felmar, TransportCommandsSetTheState)
 {
     EXPECT_EQ(avStatus(handle, 1, 1), AV_STATE_STOP);
-    MEDIACMD play = defaultBlock();
+    MEDIACMD play = g_mediaCmdDefault;
     play.command = MCMD_PLAY;
     avSetMode(&handle, &play);
     EXPECT_EQ(avStatus(handle, 1, 1), AV_STATE_PLAY);
 
-    MEDIACMD status = defaultBlock();
+    MEDIACMD status = g_mediaCmdDefault;
     status.command = MCMD_STATUS;
     avSetMode(&handle, &status);
     EXPECT_EQ(status.command, uint32_t(AV_STATE_PLAY));
@@ -408,7 +370,7 @@ TEST_F(Felmar, TransportCommandsSetTheState)
 TEST_F(Felmar, LineDataDeliversColourBarSamples)
 {
     std::vector<unsigned char> buffer(MEDIACMD_HEAD_BYTES + 32 * 2 * 2);
-    MEDIACMD head = valueBlock(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540);
+    MEDIACMD head = valueBlock(MCMD_GET_VALUE, MCV_LINE_DATA, MCMD_MASK_VALUES);
     std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
     auto *cmd = reinterpret_cast<MEDIACMD *>(buffer.data());
     cmd->size = uint32_t(buffer.size());
@@ -450,11 +412,11 @@ TEST_F(Felmar, BadBlocksAreRefusedAndSizesRespected)
     };
     const Case cases[] = {
         {"wrong tag", 0x12345678, MEDIACMD_BYTES, MCV_INPUT_SIGNAL, 0x12040, false},
-        {"size below the head", MEDIACMD_TAG, 40, MCV_INPUT_SIGNAL, 0x12040, false},
-        {"text in 4 bytes", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES + 4, MCV_INPUT_SIGNAL, 0x12040, true},
-        {"no text room", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES, MCV_SIGNAL_FORMAT, 0x12040, true},
-        {"line data in 6 bytes", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES + 6, MCV_LINE_DATA, 0x10540, true},
-        {"scope structure", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES + 8, MCV_DRAW_TYPE, 0x12550, true},
+        {"size below the head", MEDIACMD_TAG, 40, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE_TEXT, false},
+        {"text in 4 bytes", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES + 4, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE_TEXT, true},
+        {"no text room", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES, MCV_SIGNAL_FORMAT, MCMD_MASK_VALUE_TEXT, true},
+        {"line data in 6 bytes", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES + 6, MCV_LINE_DATA, MCMD_MASK_VALUES, true},
+        {"scope structure", MEDIACMD_TAG, MEDIACMD_HEAD_BYTES + 8, MCV_DRAW_TYPE, MCMD_MASK_STRUCTURE, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,12 +453,12 @@ TEST_F(Felmar, ThreadsSendBlocksConcurrently)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kBlocks; ++i) {
-                MEDIACMD cmd = valueBlock(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+                MEDIACMD cmd = valueBlock(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
                 cmd.index = t;
                 cmd.value = i;
                 if (avSetMode(&handle, &cmd) <= 0)
                     ++wrong;
-                MEDIACMD poll = valueBlock(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x10550);
+                MEDIACMD poll = valueBlock(MCMD_GET_VALUE, MCV_DRAW_TYPE, MCMD_MASK_DRAW_STATE);
                 poll.value = t;
                 if (avSetMode(&handle, &poll) <= 0 || poll.value != i)
                     ++wrong;
@@ -536,7 +498,7 @@ TEST(FelmarJournalFile, RecordsOpensSetsAndClosesOnceTheFileExists)
     avSetActiveBoard(11);
     uint64_t handle = avOpen(1, 0xFF, AV_OPEN_CAPTURE, "AB", 0, 0, 0);
     ASSERT_NE(handle, 0u);
-    MEDIACMD set = valueBlock(MCMD_SET_VALUE, 64002, 0x10040);
+    MEDIACMD set = valueBlock(MCMD_SET_VALUE, 64002, MCMD_MASK_VALUE);
     set.value = 5;
     set.extra2 = (12 << 16) | 34;
     std::memcpy(set.text, "hi\0\0x", 5);

@@ -1,6 +1,7 @@
 // The board's audio side on its own: the test tone, the level window,
 // routing, the loudness meters' set-up, and the answers the meter panel
 // gets through avSetMode.
+#include "boardfixture.h"
 #include "boardaudio.h"
 #include "meterformat.h"
 
@@ -237,20 +238,6 @@ namespace {
 constexpr uint32_t kStartMs = 1000000;
 const char *const kMetersKey = "HKX\\Advanced\\AudioMeters";
 
-MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t validMask)
-{
-    MEDIACMD cmd;
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-    cmd.extra1 = 0x7FFFFFFF;
-    cmd.command = command;
-    cmd.valueId = valueId;
-    cmd.validMask = validMask;
-    return cmd;
-}
-
 void storeMeter(unsigned n, const char *format, const char *mode)
 {
     const std::string f = "LoudnessMeterFormat" + std::to_string(n), m = "LoudnessMeterMode" + std::to_string(n);
@@ -258,22 +245,10 @@ void storeMeter(unsigned n, const char *format, const char *mode)
     kvCFGValueString(KVCFG_SHARED, kMetersKey, m.c_str(), const_cast<char *>(mode), nullptr, KVCFG_WRITE);
 }
 
-class FelmarAudio : public testing::Test {
+class FelmarAudio : public BoardChannelTest {
 protected:
-    void SetUp() override
-    {
-        pontelSimSetTime(kStartMs);
-        felmarSimReset();
-        kvCFGDeleteValue(KVCFG_SHARED, "HKX\\Advanced", "AudioMeters");
-        handle = avOpen(1, 0x7, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-        ASSERT_NE(handle, 0u);
-    }
-    void TearDown() override
-    {
-        avClose(&handle);
-        felmarSimReset();
-        pontelSimUseSystemClock();
-    }
+    FelmarAudio() : BoardChannelTest(kStartMs, 0x7, false) {}
+    void beforeOpen() override { kvCFGDeleteValue(KVCFG_SHARED, "HKX\\Advanced", "AudioMeters"); }
 
     void push(const std::vector<int32_t> &s, unsigned channels)
     {
@@ -281,7 +256,7 @@ protected:
     }
     MEDIACMD levels(uint32_t channelMask, int64_t *result = nullptr)
     {
-        MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, 0x10020);
+        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, (MCMD_VALID_VALUECMD | MCMD_VALID_INDEX));
         cmd.extra2 = 0;
         cmd.extra3 = int32_t(channelMask);
         cmd.index = 0;
@@ -292,7 +267,7 @@ protected:
     }
     int32_t loudness(int32_t meter)
     {
-        MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, 0x10530);
+        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, 0x10530);
         cmd.extra1 = meter;
         cmd.extra3 = 3;
         cmd.index = cmd.value = cmd.value2 = cmd.value3 = 0;
@@ -301,7 +276,7 @@ protected:
     }
     int64_t setWords(uint32_t valueId, int32_t value, int32_t extra3 = -1)
     {
-        MEDIACMD cmd = block(MCMD_SET_VALUE, valueId, 0x12140);
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, valueId, 0x12140);
         cmd.value = value;
         cmd.extra3 = extra3;
         return avSetMode(&handle, &cmd);
@@ -309,7 +284,7 @@ protected:
     // The meter panel's scale set for a loudness scale.
     void applyLoudnessScale()
     {
-        MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_AUDIO_SCALE, 0x10550);
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_SCALE, MCMD_MASK_VALUES | MCMD_VALID_EXTRA1);
         cmd.extra1 = 0;
         cmd.value = 1;
         cmd.value2 = 1;
@@ -317,7 +292,6 @@ protected:
         ASSERT_GE(avSetMode(&handle, &cmd), 0);
     }
 
-    uint64_t handle = 0;
 };
 
 } // namespace
@@ -337,7 +311,7 @@ TEST_F(FelmarAudio, LevelsPackAPairFirstChannelLow)
     EXPECT_EQ(levels(0, &result).value, -1);
     EXPECT_EQ(result, -1);
 
-    MEDIACMD set = block(MCMD_SET_VALUE, MCV_AUDIO_LEVELS, 0x10040);
+    MEDIACMD set = mediaCmdValue(MCMD_SET_VALUE, MCV_AUDIO_LEVELS, MCMD_MASK_VALUE);
     EXPECT_EQ(avSetMode(&handle, &set), -1) << "levels are read, never set";
 }
 
@@ -350,7 +324,7 @@ TEST_F(FelmarAudio, RoutingMasksApplyBeforeTheLevels)
     EXPECT_EQ(uint32_t(levels(0x3).value2), 40960u << 16 | 32768u);
     EXPECT_EQ(uint32_t(levels(0x4).value2), 0u);
 
-    MEDIACMD get = block(MCMD_GET_VALUE, MCV_AUDIO_ROUTE, 0x10000);
+    MEDIACMD get = mediaCmdValue(MCMD_GET_VALUE, MCV_AUDIO_ROUTE, MCMD_VALID_VALUECMD);
     get.extra3 = 1;
     avSetMode(&handle, &get);
     EXPECT_EQ(get.value, 0x5);
@@ -408,10 +382,10 @@ TEST_F(FelmarAudio, HoldKeepsTheReadingsAndPausesIntegration)
     storeMeter(2, "stereo1", "integrated");
     applyLoudnessScale();
     push(sine(dbfs(-23), 2, 2, 1), 2);
-    MEDIACMD hold = block(MCMD_SET_VALUE, MCV_LOUDNESS_HOLD, 0);
+    MEDIACMD hold = mediaCmdValue(MCMD_SET_VALUE, MCV_LOUDNESS_HOLD, 0);
     hold.value = 1;
     EXPECT_EQ(avSetMode(&handle, &hold), MEDIACMD_BYTES);
-    MEDIACMD held = block(MCMD_GET_VALUE, MCV_LOUDNESS_HOLD, 0x10000);
+    MEDIACMD held = mediaCmdValue(MCMD_GET_VALUE, MCV_LOUDNESS_HOLD, MCMD_VALID_VALUECMD);
     avSetMode(&handle, &held);
     EXPECT_EQ(held.value, 1);
 

@@ -417,16 +417,7 @@ TEST_F(BoardAudioScopes, MonitoredPairChoosesTheChannelsAndAnyOtherPairIsSilent)
         float first, second; // in units of 1/128 of full scale
     } cases[] = {{0, 1, 2}, {3, 7, 8}, {7, 15, 16}, {8, 0, 0}, {-1, 0, 0}, {INT32_MAX, 0, 0}, {INT32_MIN, 0, 0}};
     for (const auto &c : cases) {
-        MEDIACMD cmd;
-        std::memset(&cmd, 0, sizeof cmd);
-        cmd.tag = MEDIACMD_TAG;
-        cmd.size = MEDIACMD_BYTES;
-        cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value2 = cmd.value3 = -1;
-        cmd.extra1 = 0x7FFFFFFF;
-        cmd.command = MCMD_SET_VALUE;
-        cmd.valueId = MCV_AUDIO_MONITOR_PAIR;
-        cmd.validMask = MCMD_MASK_VALUE;
-        cmd.value = c.pair;
+        MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_MONITOR_PAIR, c.pair, MCMD_MASK_VALUE);
         EXPECT_GT(avSetMode(&handle, &cmd), 0);
         float a[64], b[64];
         audio::recentPair(a, b, 64);
@@ -638,15 +629,7 @@ TEST_F(BoardAudioScopes, SyncSettingsAreKeptPerPanel)
     uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
     ASSERT_NE(handle, 0u);
     auto send = [&](uint32_t command, uint32_t id, int32_t panel, int32_t v2, int32_t v3, const char *text) {
-        MEDIACMD cmd;
-        std::memset(&cmd, 0, sizeof cmd);
-        cmd.tag = MEDIACMD_TAG;
-        cmd.size = MEDIACMD_BYTES;
-        cmd.aux = cmd.extra2 = cmd.extra3 = cmd.value = -1;
-        cmd.extra1 = 0x7FFFFFFF;
-        cmd.command = command;
-        cmd.valueId = id;
-        cmd.validMask = text ? 0x12040 : 0x10540;
+        MEDIACMD cmd = mediaCmdValue(command, id, text ? MCMD_MASK_VALUE_TEXT : MCMD_MASK_VALUES);
         cmd.index = panel;
         cmd.value2 = v2;
         cmd.value3 = v3;

@@ -1,5 +1,6 @@
 // The board's scope engine on synthetic frames, its structures and the
 // board values around it (still frames, board select, freeze, line data).
+#include "boardfixture.h"
 #include "engine/beam.h"
 #include "engine/engine.h"
 #include "engine/scopeoptions.h"
@@ -486,25 +487,12 @@ TEST(FelmarStructures, SizesAndAnswersPerDrawType)
 }
 
 // The whole board through its entry points, on an injected clock.
-class FelmarBoard : public testing::Test {
+class FelmarBoard : public BoardChannelTest {
 protected:
-    void SetUp() override
-    {
-        pontelSimSetTime(5000000);
-        felmarSimReset();
-        handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-        ASSERT_NE(handle, 0u);
-        felmarSimSettle();
-    }
-    void TearDown() override
-    {
-        avClose(&handle);
-        felmarSimReset();
-        pontelSimUseSystemClock();
-    }
+    FelmarBoard() : BoardChannelTest(5000000) {}
     int64_t setRecord(int panel, int32_t type, uint32_t flags)
     {
-        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
         r.index = panel;
         r.value = type;
         r.value2 = int32_t(flags | 0x800000);
@@ -514,13 +502,12 @@ protected:
     }
     uint32_t frameTime()
     {
-        MEDIACMD t = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040);
+        MEDIACMD t = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, MCMD_MASK_VALUE);
         avSetMode(&handle, &t);
         return uint32_t(t.value);
     }
     std::string home() const { return std::getenv("HOME"); }
 
-    uint64_t handle = 0;
 };
 
 // A board whose input goes away serves a black picture, empty scopes and
@@ -548,7 +535,7 @@ TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
         return size_t(std::count_if(d.begin(), d.end(), [](uint8_t b) { return b != 0; }));
     };
     auto level = [&] {
-        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, 0x10020);
+        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_AUDIO_LEVELS, (MCMD_VALID_VALUECMD | MCMD_VALID_INDEX));
         cmd.extra2 = 0;
         cmd.extra3 = 0x3;
         cmd.index = 0;
@@ -599,7 +586,7 @@ TEST_F(FelmarBoard, DrawStateAnswersPixelTypeOfTheImage)
         SCOPED_TRACE(testing::Message() << c.type << " flags " << c.flags);
         ASSERT_GT(setRecord(0, c.type, c.flags), 0);
         felmarSimSettle();
-        MEDIACMD poll = mediaCmdValue(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x10550);
+        MEDIACMD poll = mediaCmdValue(MCMD_GET_VALUE, MCV_DRAW_TYPE, MCMD_MASK_DRAW_STATE);
         poll.value = 0;
         poll.value2 = 640;
         poll.value3 = 360;
@@ -617,7 +604,7 @@ TEST_F(FelmarBoard, ScopeStructureStaysWithinTheBlock)
 {
     ASSERT_GT(setRecord(1, DT_WAVE, 0), 0);
     std::vector<uint8_t> big(MEDIACMD_HEAD_BYTES + 2 * 117544, 0);
-    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
+    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_DRAW_TYPE, MCMD_MASK_STRUCTURE);
     head.size = uint32_t(big.size());
     head.value = 1;
     head.value2 = 640;
@@ -669,7 +656,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     ASSERT_EQ(kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", text, &size, 0), 0);
     EXPECT_STREQ(text, "bars75") << "written when missing";
 
-    MEDIACMD list = mediaCmdValue(MCMD_GET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD list = mediaCmdValue(MCMD_GET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
     ASSERT_GT(avSetMode(&handle, &list), 0);
     EXPECT_EQ(list.value, 0);
     EXPECT_EQ(list.value2, 0);
@@ -680,7 +667,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
         names += std::strlen(names) + 1;
     }
 
-    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
     select.value = 2;
     ASSERT_GT(avSetMode(&handle, &select), 0);
     select.value = 9;
@@ -691,7 +678,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", text, &size, 0);
     EXPECT_STREQ(text, "ramp");
     std::vector<uint8_t> line(MEDIACMD_HEAD_BYTES + 8);
-    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540);
+    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, MCMD_MASK_VALUES);
     head.size = uint32_t(line.size());
     head.index = 4;
     head.value = 0;
@@ -715,7 +702,7 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
 TEST_F(FelmarBoard, AncillaryPacketsOfTheTestSignal)
 {
     std::vector<uint8_t> buffer(MEDIACMD_BYTES);
-    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
+    MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, MCMD_MASK_VALUES | MCMD_VALID_ANCDATA);
     std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
     auto *cmd = reinterpret_cast<MEDIACMD *>(buffer.data());
     ASSERT_GT(avSetMode(&handle, cmd), 0);
@@ -778,7 +765,7 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
         felmarSimSettle();
     };
     const auto input = [&] {
-        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, 0x12040);
+        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE_TEXT);
         avSetMode(&handle, &cmd);
         return cmd;
     };
@@ -786,10 +773,10 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
     at(100);
     EXPECT_EQ(uint32_t(input().value), 0x1380B219u);
     EXPECT_STREQ(input().text, "1080i 50");
-    MEDIACMD tcType = mediaCmdValue(MCMD_GET_VALUE, MCV_TC_TYPE, 0x10000);
+    MEDIACMD tcType = mediaCmdValue(MCMD_GET_VALUE, MCV_TC_TYPE, MCMD_VALID_VALUECMD);
     avSetMode(&handle, &tcType);
     EXPECT_EQ(tcType.value, 8) << "the clock runs at the input's 25 frames";
-    MEDIACMD system = mediaCmdValue(MCMD_GET_VALUE, MCV_SIGNAL_FORMAT, 0x10540);
+    MEDIACMD system = mediaCmdValue(MCMD_GET_VALUE, MCV_SIGNAL_FORMAT, MCMD_MASK_VALUES);
     avSetMode(&handle, &system);
     EXPECT_EQ(uint32_t(system.value), FELMAR_SIM_DEFAULT_FORMAT) << "the system format is the program's to set";
     at(200);
@@ -801,7 +788,7 @@ TEST_F(FelmarBoard, ScriptedFormatAndAncillaryWordsFromAFile)
     std::vector<uint8_t> buffer(MEDIACMD_HEAD_BYTES + kRoomWords * 2 + kGuard, 0xEE);
     auto *cmd = reinterpret_cast<MEDIACMD *>(buffer.data());
     const auto ask = [&] {
-        MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540 | MCMD_VALID_ANCDATA);
+        MEDIACMD head = mediaCmdValue(MCMD_GET_VALUE, MCV_LINE_DATA, MCMD_MASK_VALUES | MCMD_VALID_ANCDATA);
         head.size = uint32_t(buffer.size() - kGuard);
         std::memcpy(buffer.data(), &head, MEDIACMD_HEAD_BYTES);
         EXPECT_GT(avSetMode(&handle, cmd), 0);
@@ -845,7 +832,7 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
     EXPECT_GT(live1, live0);
     EXPECT_EQ(live1, vsyncGetCurMs());
 
-    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, 0x12040);
+    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, MCMD_MASK_VALUE_TEXT);
     freeze.value2 = 3;
     ASSERT_GT(avSetMode(&handle, &freeze), 0);
     felmarSimAdvanceFrames(1);
@@ -873,7 +860,7 @@ TEST_F(FelmarBoard, FrameTimeStopsForAFrozenUnchangedInput)
 TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
 {
     // The moving box: every frame is a new picture (a still one keeps its images).
-    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
     select.value = 3;
     ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
@@ -909,7 +896,7 @@ TEST_F(FelmarBoard, PanelImagesAreComputedWhenAskedOncePerFrame)
 // does not give the later planes another frame's image.
 TEST_F(FelmarBoard, LaterPlanesOfAPaintTakeTheFirstPlanesImage)
 {
-    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
     select.value = 3; // moving box
     ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_WAVE_RGB, DF_PARADE), 0);
@@ -937,7 +924,7 @@ TEST_F(FelmarBoard, LaterPlanesOfAPaintTakeTheFirstPlanesImage)
 // moving input goes on.
 TEST_F(FelmarBoard, HeldFramesAndPicturesAreNotDrawnOver)
 {
-    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
     select.value = 3; // moving box
     ASSERT_GT(avSetMode(&handle, &select), 0);
     ASSERT_GT(setRecord(0, DT_PICTURE_VIEW, 0), 0);
@@ -970,7 +957,7 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
 {
     for (int32_t input : {0, 3}) { // the still bars, the moving box
         SCOPED_TRACE(input);
-        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
         select.value = input;
         ASSERT_GT(avSetMode(&handle, &select), 0);
         ASSERT_GT(setRecord(0, DT_WAVE, 0), 0);
@@ -986,7 +973,7 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
         }
         const uint64_t before = engine().computedImages();
 
-        MEDIACMD probe = mediaCmdValue(MCMD_SET_VALUE, MCV_AVSYNC_POS, 0x10540);
+        MEDIACMD probe = mediaCmdValue(MCMD_SET_VALUE, MCV_AVSYNC_POS, MCMD_MASK_VALUES);
         probe.index = 0;
         probe.value2 = 10;
         probe.value3 = 20;
@@ -1011,7 +998,7 @@ TEST_F(FelmarBoard, ASettingComputesAgainOnlyThePanelsItAlters)
 TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
 {
     const auto imageOf = [&](int panel) {
-        MEDIACMD t = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+        MEDIACMD t = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, MCMD_MASK_VALUE | MCMD_VALID_VALUE3);
         t.value3 = panel;
         EXPECT_GT(avSetMode(&handle, &t), 0);
         EXPECT_TRUE(t.validMask & MCMD_VALID_VALUE2);
@@ -1028,7 +1015,7 @@ TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
     const struct { int32_t input; bool moving; } cases[] = {{0, false}, {3, true}}; // bars, the moving box
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);
-        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
         select.value = c.input;
         ASSERT_GT(avSetMode(&handle, &select), 0);
         ASSERT_GT(setRecord(kWave, DT_WAVE_RGB, DF_PARADE), 0);
@@ -1055,7 +1042,7 @@ TEST_F(FelmarBoard, AStillSourceKeepsThePictureImagesAndComputesTheMeters)
         ASSERT_GT(felmarSimPanelPlane(kWave, 0, &info, nullptr, 0), 0);
         EXPECT_EQ(engine().computedImages(), beforeChange + 1);
     }
-    MEDIACMD bad = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, 0x10040 | MCMD_VALID_VALUE3);
+    MEDIACMD bad = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_TIME, MCMD_MASK_VALUE | MCMD_VALID_VALUE3);
     bad.value3 = 6;
     ASSERT_GT(avSetMode(&handle, &bad), 0);
     EXPECT_FALSE(bad.validMask & MCMD_VALID_VALUE2) << "no panel 6";
@@ -1074,7 +1061,7 @@ TEST_F(FelmarBoard, TestSignalsRunWithoutLoadingFFmpeg)
     for (int panel = 0; panel < 6; ++panel)
         ASSERT_GT(setRecord(panel, types[panel], 0), 0);
     for (int32_t input : {0, 3}) { // the bars, the moving box
-        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+        MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
         select.value = input;
         ASSERT_GT(avSetMode(&handle, &select), 0);
         for (int frame = 0; frame < 5; ++frame) {
@@ -1133,7 +1120,7 @@ TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)
 TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)
 {
     setRecord(0, DT_PICTURE_VIEW, 0);
-    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, 0x10040);
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
     select.value = 3; // moving box
     avSetMode(&handle, &select);
     felmarSimAdvanceFrames(1);
@@ -1142,7 +1129,7 @@ TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)
     const int64_t bytes = felmarSimPanelPlane(0, 0, &info, nullptr, 0);
     ASSERT_GT(bytes, 0);
     std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
-    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE, 0x10060);
+    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE, (MCMD_MASK_VALUE | MCMD_VALID_INDEX));
     freeze.index = 0;
     freeze.value = 1;
     ASSERT_GT(avSetMode(&handle, &freeze), 0);
@@ -1168,15 +1155,15 @@ TEST_F(FelmarBoard, BadStillsAndGrabPathsAreRefused)
     std::ofstream(broken, std::ios::binary) << "not a jpeg";
     for (const std::string &path : {wrong, broken, home() + "/missing.yuv"}) {
         SCOPED_TRACE(path);
-        MEDIACMD load = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+        MEDIACMD load = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
         std::strcpy(load.text, path.c_str());
         EXPECT_EQ(avSetMode(&handle, &load), -1);
         EXPECT_EQ(load.value, -1);
     }
-    MEDIACMD unterminated = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+    MEDIACMD unterminated = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
     std::memset(unterminated.text, 'a', sizeof unterminated.text);
     EXPECT_EQ(avSetMode(&handle, &unterminated), -1);
-    MEDIACMD grab = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_FILE, 0x12040);
+    MEDIACMD grab = mediaCmdValue(MCMD_GET_VALUE, MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
     grab.value = 90;
     std::memcpy(grab.text, "JPG", 4);
     std::memset(grab.text + 9, 'b', sizeof grab.text - 9);
@@ -1188,7 +1175,7 @@ TEST_F(FelmarBoard, BadStillsAndGrabPathsAreRefused)
     drawPattern(Pattern::Ramp, 0, &ramp);
     const std::string good = home() + "/ramp.v210";
     ASSERT_TRUE(writeV210(ramp, good));
-    MEDIACMD load = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, 0x12040);
+    MEDIACMD load = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
     std::strcpy(load.text, good.c_str());
     ASSERT_GT(avSetMode(&handle, &load), 0);
     felmarSimAdvanceFrames(1);
@@ -1208,7 +1195,7 @@ TEST_F(FelmarBoard, FillWithoutAContextAnswersTheSizesAndFillsNothing)
 {
     setRecord(2, DT_VECTOR, 0);
     felmarSimSettle();
-    MEDIACMD fill = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540);
+    MEDIACMD fill = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, MCMD_MASK_VALUES);
     fill.extra1 = 1000;
     fill.extra2 = 0;
     fill.value = 7;

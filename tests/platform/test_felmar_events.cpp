@@ -4,6 +4,7 @@
 #include "events/detector.h"
 #include "events/script.h"
 
+#include <boardclient.h>
 #include <drawflags.h>
 #include <felmar.h>
 #include <felmar_sim.h>
@@ -350,20 +351,11 @@ TEST(SimulatorEvents, AudioMetersFallToTheirFloorWhenTheInputGoes)
                      KVCFG_WRITE);
     uint64_t main = avOpen(1, 0xFF, 0, nullptr, 0, 0, 0);
     ASSERT_NE(main, 0u);
-    MEDIACMD record;
-    std::memset(&record, 0, sizeof record);
-    record.tag = MEDIACMD_TAG;
-    record.size = MEDIACMD_BYTES;
-    record.aux = record.extra2 = record.index = record.value = record.value2 = record.value3 = -1;
-    record.extra1 = 0x7FFFFFFF;
-    record.command = MCMD_SET_VALUE;
-    record.valueId = MCV_DRAW_RECORD;
-    record.validMask = 0x12570;
-    record.index = 0;
-    record.value = DT_AUDIO_METERS;
-    record.value2 = int32_t(DF_SENT);
-    record.value3 = 50;
-    record.extra3 = 320 << 16 | 360;
+    board::PanelRecord meters;
+    meters.type = DT_AUDIO_METERS;
+    meters.intensity = 50;
+    meters.size = board::packPair(320, 360);
+    MEDIACMD record = board::panelRecordBlock(meters);
     ASSERT_GT(avSetMode(&main, &record), 0);
 
     // Lit meter pixels of panel 0 after `frames` more frames, asked for on

@@ -1,6 +1,8 @@
 // Texture fills in a real OpenGL context (under Xvfb): the board uploads
 // each plane of a panel's latest image into the caller's texture, sets the
 // trace colour and leaves the caller's state alone.
+#include "boardfixture.h"
+
 #include <felmar_sim.h>
 #include <mcblock.h>
 #include <pontel_sim.h>
@@ -18,8 +20,9 @@
 
 namespace {
 
-class FelmarFill : public testing::Test {
+class FelmarFill : public BoardChannelTest {
 protected:
+    FelmarFill() : BoardChannelTest(7000000, 0xFFFF, false) {}
     void SetUp() override
     {
         QSurfaceFormat format;
@@ -31,28 +34,23 @@ protected:
         surface.create();
         ASSERT_TRUE(context.makeCurrent(&surface));
         gl = context.extraFunctions();
-
-        pontelSimSetTime(7000000);
-        felmarSimReset();
-        handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-        ASSERT_NE(handle, 0u);
+        BoardChannelTest::SetUp();
     }
     void TearDown() override
     {
-        avClose(&handle);
-        felmarSimReset();
-        pontelSimUseSystemClock();
+        BoardChannelTest::TearDown();
         context.doneCurrent();
     }
     void showOnPanel(int panel, int32_t type, uint32_t flags)
     {
-        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
-        r.index = panel;
-        r.value = type;
-        r.value2 = int32_t(flags | 0x800000);
-        r.value3 = 50;
-        r.extra3 = 640 << 16 | 360;
-        ASSERT_GT(avSetMode(&handle, &r), 0);
+        board::PanelRecord r;
+        r.panel = panel;
+        r.type = uint32_t(type);
+        r.flags = flags;
+        r.intensity = 50;
+        r.extra1 = 0x7FFFFFFF;
+        r.size = board::packPair(640, 360);
+        ASSERT_GT(client().panelRecord(r), 0);
         felmarSimAdvanceFrames(1);
         felmarSimSettle();
     }
@@ -69,13 +67,8 @@ protected:
     }
     MEDIACMD fill(int panel, int plane, GLuint texture)
     {
-        MEDIACMD f = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, panel >= 0 ? 0x10540 : 0x10140);
-        f.extra1 = 1000;
-        f.extra2 = plane;
-        f.value = int32_t(texture);
-        f.value2 = 1;
-        f.value3 = panel;
-        avSetMode(&handle, &f);
+        MEDIACMD f = board::fillRequest(plane, texture, panel, 1.0f, 1.0f);
+        client().send(&f);
         return f;
     }
     std::vector<uint8_t> readBack(GLuint texture, bool r16, int *w, int *h)
@@ -101,7 +94,6 @@ protected:
     QOpenGLContext context;
     QOffscreenSurface surface;
     QOpenGLExtraFunctions *gl = nullptr;
-    uint64_t handle = 0;
 };
 
 TEST_F(FelmarFill, LineMeshPlanesArriveAsR16WithTheirColour)
@@ -205,13 +197,9 @@ TEST_F(FelmarFill, APicturePanelGetsThePictureAtItsOwnSize)
         const GLuint texture = panelTexture(GL_RGBA, 1920, 1080, GL_BGRA, GL_UNSIGNED_BYTE);
         // As the panel sends it: the zoom in thousandths with its own bit.
         const auto zoomedFill = [&] {
-            MEDIACMD f = mediaCmdValue(MCMD_SET_VALUE, MCV_FILL_TEXTURE, 0x10540 | (c.zoomMilli != 1000 ? 0x10 : 0));
-            f.extra1 = c.zoomMilli;
-            f.extra2 = 0;
-            f.value = int32_t(texture);
-            f.value2 = c.zoomMilli != 1000 ? 0x1001 : 1;
-            f.value3 = 0;
-            avSetMode(&handle, &f);
+            const float zoom = float(c.zoomMilli) / 1000.0f;
+            MEDIACMD f = board::fillRequest(0, texture, 0, zoom, zoom);
+            client().send(&f);
             return f;
         };
         zoomedFill();

@@ -8,6 +8,8 @@
 #include "input/testsignal.h"
 #include "simstate.h"
 
+#include "boardfixture.h"
+
 #include <drawflags.h>
 #include <felmar_sim.h>
 #include <mcblock.h>
@@ -51,33 +53,21 @@ std::string dump(const PageLines &lines)
     return all;
 }
 
-class FelmarPages : public testing::Test {
+// The flow and clock sets of an IP exchange that more sets follow.
+constexpr uint32_t kIpSetMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT | MCMD_VALID_EXTRA1 | MCMD_VALID_IP_NOT_FINAL;
+
+class FelmarPages : public BoardChannelTest {
 protected:
+    FelmarPages() : BoardChannelTest(kStartMs) {}
     void SetUp() override
     {
-        pontelSimSetTime(kStartMs);
         zivTestReset();
-        felmarSimReset();
-        handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-        ASSERT_NE(handle, 0u);
-        felmarSimSettle();
+        BoardChannelTest::SetUp();
     }
-    void TearDown() override
-    {
-        avClose(&handle);
-        avSetActiveBoard(0);
-        felmarSimReset();
-        pontelSimUseSystemClock();
-    }
-    MEDIACMD get(uint32_t valueId, uint32_t mask = MCMD_VALID_VALUECMD)
-    {
-        MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, valueId, mask);
-        avSetMode(&handle, &cmd);
-        return cmd;
-    }
+    void afterClose() override { avSetActiveBoard(0); }
     void show(int32_t type, int w = kW, int h = kH)
     {
-        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
+        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
         r.index = 0;
         r.value = type;
         r.value2 = int32_t(DF_SENT);
@@ -116,7 +106,7 @@ protected:
     {
         ASSERT_EQ(avSetActiveBoard(1), 0);
         auto flow = [&](int32_t kind, int32_t number, const char *dst, const char *src, int32_t dport, int32_t sport) {
-            MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, 0x12551 | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3);
+            MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, kIpSetMask);
             cmd.value = kind;
             cmd.extra1 = number;
             cmd.value2 = dport;
@@ -134,13 +124,12 @@ protected:
         flow(0x2000, 0, "239.10.1.1", "192.168.10.50", 5006, 5007);
         flow(0x2000, 1, "239.10.1.2", "192.168.10.50", 5008, 5009);
         flow(0x4000, 0, "239.10.2.1", "192.168.10.50", 5010, 5011);
-        MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, 0x12551);
+        MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, kIpSetMask);
         clock.value = int32_t(clockType);
         clock.value3 = 127;
         ASSERT_GE(avSetMode(&handle, &clock), 0);
     }
 
-    uint64_t handle = 0;
 };
 
 // Pixels that are not the page's background.

@@ -84,7 +84,7 @@ TEST_F(FelmarSetup, TitleAndIpTypeFollowTheActiveBoard)
 TEST_F(FelmarSetup, OffersEveryAudioPairAndBothChannelCounts)
 {
     open(0);
-    const MEDIACMD pairs = ask(MCV_AUDIO_PAIRS_AVAILABLE, 0x10000);
+    const MEDIACMD pairs = ask(MCV_AUDIO_PAIRS_AVAILABLE, MCMD_VALID_VALUECMD);
     EXPECT_EQ(pairs.value2, 0xFFFF);
     EXPECT_EQ(pairs.extra3 & 0xC0, 0xC0);
     EXPECT_EQ(pairs.extra3 & 0xC000, 0xC000);

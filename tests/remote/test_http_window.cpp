@@ -11,6 +11,7 @@
 #include "testfiles.h"
 #include "Vmohttp.h"
 
+#include <mcblock.h>
 #include <mcpreview.h>
 #include <mcvalues.h>
 #include <zivereraz.h>
@@ -287,10 +288,8 @@ TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
     screenShotSlots().reset();
     auto block = std::make_unique<MEDIACMD>();
     auto request = [&](int32_t panel, uint32_t size, bool sizeOnly) {
-        *block = MEDIACMD{};
-        block->tag = MEDIACMD_TAG;
+        *block = mediaCmdBare(MCMD_GET_VALUE);
         block->size = size;
-        block->command = MCMD_GET_VALUE;
         block->valueId = MCV_PREVIEW;
         block->extra1 = panel;
         block->value = 1234;
@@ -329,7 +328,9 @@ TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
     EXPECT_EQ(block->extra1, 100);
     EXPECT_EQ(block->value2, 64);
     EXPECT_EQ(block->value3, 36);
-    EXPECT_EQ(block->validMask & 0x2550u, 0x2550u);
+    constexpr uint32_t kPictureWords =
+        MCMD_VALID_EXTRA1 | MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_TEXT;
+    EXPECT_EQ(block->validMask & kPictureWords, kPictureWords);
     EXPECT_EQ(QByteArray(block->text, 100), QByteArray(100, 'j'));
     // Anything but 1..6 is the whole view.
     for (int32_t panel : {0, 7, 2147483647}) {

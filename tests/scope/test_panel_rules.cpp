@@ -1,5 +1,6 @@
 // The scope panels' pure rules: layout rectangles, the refresh re-arm rule,
 // texture sets, fill words, the picture fit and the board-open table.
+#include "boardclient.h"
 #include "boardopen.h"
 #include "panelrules.h"
 
@@ -160,7 +161,7 @@ TEST(FillRequest, WordsFollowPlanePanelAndZoom)
         {1, 1.5f, -1, 1500, 0x1001, 0x10150},
     };
     for (const auto &c : cases) {
-        const MEDIACMD cmd = fillRequest(1, 77, c.panel, c.zx, c.zy);
+        const MEDIACMD cmd = board::fillRequest(1, 77, c.panel, c.zx, c.zy);
         EXPECT_EQ(cmd.command, uint32_t(MCMD_SET_VALUE));
         EXPECT_EQ(cmd.valueId, 64010u);
         EXPECT_EQ(cmd.extra2, 1);
@@ -182,8 +183,8 @@ TEST(FillRequest, RefillOnlyForANewSizeAboveOneHundred)
     };
     for (const auto &c : cases)
         EXPECT_EQ(fillNeedsNewSize(c.w, c.h, 1920, 1080), c.refill) << c.w << "x" << c.h;
-    MEDIACMD cmd = fillRequest(2, 5, 3, 2, 2);
-    refillRequest(&cmd, 9, 3);
+    MEDIACMD cmd = board::fillRequest(2, 5, 3, 2, 2);
+    board::refillRequest(&cmd, 9, 3);
     EXPECT_EQ(cmd.validMask, 0x540u);
     EXPECT_EQ(cmd.value, 9);
     EXPECT_EQ(cmd.value2, 1);

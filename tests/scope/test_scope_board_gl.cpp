@@ -6,6 +6,7 @@
 // has settled, in one rebuild however many changes came meanwhile; the draw
 // record's intensity brightens the trace on the screen.
 #include "GLVideo.h"
+#include "boardfixture.h"
 #include "boardgateway.h"
 #include "compose.h"
 #include "panelrules.h"
@@ -77,22 +78,14 @@ struct TexInfo {
     int width, height, format;
 };
 
-class PanelOnTheBoard : public testing::Test {
+class PanelOnTheBoard : public BoardChannelTest {
 protected:
+    PanelOnTheBoard() : BoardChannelTest(SimChannel{2000000, 0xFF, 0x700, false, &g_dChanInt}) {}
     void SetUp() override
     {
-        pontelSimSetTime(2000000);
-        felmarSimReset();
-        g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
-        ASSERT_NE(g_dChanInt, 0u);
+        BoardChannelTest::SetUp();
         // No active region set yet, as when the program starts.
         setActiveRegion(0, -1, 0, -1);
-    }
-    void TearDown() override
-    {
-        avClose(&g_dChanInt);
-        felmarSimReset();
-        pontelSimUseSystemClock();
     }
     // Panel 0 shows `type`: its draw record, then frames until it has painted.
     // By default the graticule is off: the board's own composition of its

@@ -5,6 +5,7 @@
 #include "scopetest.h"
 
 #include "GLVideo.h"
+#include "boardfixture.h"
 #include "boardgateway.h"
 #include "settingsvmo.h"
 
@@ -53,15 +54,13 @@ struct TexInfo {
     int width, height, format;
 };
 
-class ScopePanel : public testing::Test {
+class ScopePanel : public BoardChannelTest {
 protected:
+    ScopePanel() : BoardChannelTest(SimChannel{kStartMs, 0xFF, 0x700, false, &g_dChanInt}) {}
+    void beforeOpen() override { felmarSimSetJournalCapacity(4096); }
     void SetUp() override
     {
-        pontelSimSetTime(kStartMs);
-        felmarSimReset();
-        felmarSimSetJournalCapacity(4096);
-        g_dChanInt = avOpen(1, 0xFF, 0x700, nullptr, 0, 0, 0);
-        ASSERT_NE(g_dChanInt, 0u);
+        BoardChannelTest::SetUp();
         selectInput(kStillBars); // the input is a stored setting: an earlier test may have left another
         panel = std::make_unique<GLVideo>(2, nullptr);
         panel->resize(800, 600);
@@ -74,9 +73,7 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        avClose(&g_dChanInt);
-        felmarSimReset();
-        pontelSimUseSystemClock();
+        BoardChannelTest::TearDown();
     }
     // The board answers the draw-state request with this type and flags.
     void boardDraws(int type, uint32_t flags = 0, int pixelType = GL_UNSIGNED_SHORT)

@@ -280,10 +280,7 @@ TEST_F(ScopeView, StatePollStopsOnlyALiveUnfrozenInput)
     MainWindow window(nullptr);
     ASSERT_EQ(g_pMainWindow, &window);
     QScopeView *own = window.m_scopeView;
-    MEDIACMD play = {};
-    play.tag = MEDIACMD_TAG;
-    play.size = MEDIACMD_BYTES;
-    play.command = MCMD_PLAY;
+    MEDIACMD play = mediaCmdBare(MCMD_PLAY);
     SetMode(&play);
     const auto stops = [] {
         int n = 0;

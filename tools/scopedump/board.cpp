@@ -1,6 +1,6 @@
 #include "board.h"
 
-#include <drawflags.h>
+#include <boardclient.h>
 #include <pontel_sim.h>
 #include <zivereraz.h>
 
@@ -13,21 +13,16 @@ constexpr uint32_t kStartMs = 1000000;
 constexpr size_t kStructureRoom = 117544;
 // The words of an active-region set: left and right in extra2 and extra3,
 // top and bottom in value2 and value3.
-constexpr uint32_t kRegionMask =
-    MCMD_VALID_VALUECMD | MCMD_VALID_VALUE | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_INDEX;
+constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
+constexpr uint32_t kIpSetMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT | MCMD_VALID_EXTRA1 | MCMD_VALID_IP_NOT_FINAL;
+constexpr int32_t kBoardFromFile = 4;
+constexpr uint32_t kIntensity = 50;
+constexpr int32_t kPanelExtra1 = 500;
+constexpr int kGrabRawQuality = 101;
 
-MEDIACMD block(uint32_t command, uint32_t valueId, uint32_t mask)
+int64_t sendOn(void *handle, MEDIACMD *cmd)
 {
-    MEDIACMD cmd;
-    std::memset(&cmd, 0, sizeof cmd);
-    cmd.tag = MEDIACMD_TAG;
-    cmd.size = MEDIACMD_BYTES;
-    cmd.aux = cmd.extra2 = cmd.extra3 = cmd.index = cmd.value = cmd.value2 = cmd.value3 = -1;
-    cmd.extra1 = 0x7FFFFFFF;
-    cmd.command = command;
-    cmd.valueId = valueId;
-    cmd.validMask = mask;
-    return cmd;
+    return avSetMode(static_cast<uint64_t *>(handle), cmd);
 }
 
 bool isPattern(const std::string &s)
@@ -52,9 +47,7 @@ bool Board::open(const std::string &source, std::string *error)
     felmarSimSettle();
     if (!isPattern(source)) {
         // An unreadable file leaves the board on its default input.
-        MEDIACMD list = block(MCMD_GET_VALUE, MCV_BOARD_SELECT, 0x10040);
-        avSetMode(&m_handle, &list);
-        if (list.value != 4) {
+        if (client().value(MCV_BOARD_SELECT, MCMD_MASK_VALUE) != kBoardFromFile) {
             *error = "cannot play " + source;
             return false;
         }
@@ -64,7 +57,12 @@ bool Board::open(const std::string &source, std::string *error)
 
 MEDIACMD Board::defaultBlock()
 {
-    return block(MCMD_SET_VALUE, 0, 0);
+    return mediaCmdValue(MCMD_SET_VALUE, 0, 0);
+}
+
+board::Client Board::client()
+{
+    return board::Client(sendOn, &m_handle);
 }
 
 bool Board::send(MEDIACMD *cmd)
@@ -81,14 +79,13 @@ Board::~Board()
 bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *answeredType,
                   std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes, int frames)
 {
-    MEDIACMD record = block(MCMD_SET_VALUE, MCV_DRAW_RECORD, 0x12570);
-    record.index = 0;
-    record.value = type;
-    record.value2 = int32_t(flags | DF_SENT);
-    record.value3 = 50;
-    record.extra1 = 500;
-    record.extra3 = width << 16 | height;
-    if (avSetMode(&m_handle, &record) < 0)
+    board::PanelRecord record;
+    record.type = uint32_t(type);
+    record.flags = flags;
+    record.intensity = kIntensity;
+    record.extra1 = kPanelExtra1;
+    record.size = board::packPair(width, height);
+    if (client().panelRecord(record) < 0)
         return false;
     for (int i = 0; i < std::max(1, frames); ++i) {
         felmarSimAdvanceFrames(1);
@@ -96,13 +93,8 @@ bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *
     }
 
     std::vector<uint8_t> request(MEDIACMD_HEAD_BYTES + 2 * kStructureRoom, 0);
-    MEDIACMD head = block(MCMD_GET_VALUE, MCV_DRAW_TYPE, 0x12550);
-    head.size = uint32_t(request.size());
-    head.value = 0;
-    head.value2 = width;
-    head.value3 = height;
-    std::memcpy(request.data(), &head, MEDIACMD_HEAD_BYTES);
     auto *cmd = reinterpret_cast<MEDIACMD *>(request.data());
+    board::structureQuery(cmd, uint32_t(request.size()), 0, width, height);
     if (avSetMode(&m_handle, cmd) < 0)
         return false;
     *answeredType = cmd->value;
@@ -123,14 +115,12 @@ bool Board::scope(int32_t type, uint32_t flags, int width, int height, int32_t *
 
 bool Board::monitorPair(int32_t pair)
 {
-    MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_AUDIO_MONITOR_PAIR, 0x10040);
-    cmd.value = pair;
-    return avSetMode(&m_handle, &cmd) > 0;
+    return client().set(MCV_AUDIO_MONITOR_PAIR, pair) > 0;
 }
 
 bool Board::activeRegion(int32_t left, int32_t right, int32_t top, int32_t bottom)
 {
-    MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_ACTIVE_REGION, kRegionMask);
+    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_ACTIVE_REGION, kRegionMask);
     cmd.extra2 = left;
     cmd.extra3 = right;
     cmd.value2 = top;
@@ -142,7 +132,6 @@ bool Board::receiveIp()
 {
     constexpr int32_t kVideo = 0x1000, kAudio = 0x2000, kAnc = 0x4000;
     constexpr int32_t kPtpClock = 0x20000, kDomain = 127;
-    constexpr uint32_t kFlowMask = 0x12551 | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
     if (avSetActiveBoard(1) != 0)
         return false;
     struct Flow {
@@ -152,7 +141,7 @@ bool Board::receiveIp()
     };
     const Flow flows[] = {{kVideo, "239.100.0.1", 5004}, {kAudio, "239.100.1.1", 5006}, {kAnc, "239.100.2.1", 5008}};
     for (const Flow &f : flows) {
-        MEDIACMD cmd = block(MCMD_SET_VALUE, MCV_IP_FLOW, kFlowMask);
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, kIpSetMask);
         cmd.value = f.kind;
         cmd.extra1 = 0;
         cmd.extra3 = 0;
@@ -168,7 +157,7 @@ bool Board::receiveIp()
         if (avSetMode(&m_handle, &cmd) < 0)
             return false;
     }
-    MEDIACMD clock = block(MCMD_SET_VALUE, MCV_IP_CLOCK, 0x12551);
+    MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, kIpSetMask);
     clock.value = kPtpClock;
     clock.value3 = kDomain;
     return avSetMode(&m_handle, &clock) >= 0;
@@ -177,13 +166,7 @@ bool Board::receiveIp()
 bool Board::grab(const std::string &path, int quality)
 {
     const bool v210 = path.size() > 5 && path.compare(path.size() - 5, 5, ".v210") == 0;
-    MEDIACMD cmd = block(MCMD_GET_VALUE, MCV_FRAME_FILE, 0x12040);
-    cmd.value = v210 ? 101 : quality;
-    std::memcpy(cmd.text, v210 ? "v210" : "JPG", 4);
-    if (path.size() + 1 > sizeof cmd.text - 9)
-        return false;
-    std::memcpy(cmd.text + 9, path.c_str(), path.size() + 1);
-    return avSetMode(&m_handle, &cmd) > 0;
+    return client().grab(path.c_str(), path.size(), v210 ? kGrabRawQuality : quality);
 }
 
 bool Board::lineData(int row, int32_t *format, int *samplesPerPixel, std::vector<uint16_t> *samples)
@@ -192,7 +175,7 @@ bool Board::lineData(int row, int32_t *format, int *samplesPerPixel, std::vector
     avGetInfo(&m_handle, 1, AV_INFO_VIDEO, &video);
     const size_t words = size_t(video.width) * 2;
     std::vector<uint8_t> request(std::max<size_t>(MEDIACMD_BYTES, MEDIACMD_HEAD_BYTES + words * 2), 0);
-    MEDIACMD head = block(MCMD_GET_VALUE, MCV_LINE_DATA, 0x10540);
+    MEDIACMD head = mediaCmdGet(MCV_LINE_DATA, MCMD_MASK_VALUES);
     head.size = uint32_t(MEDIACMD_HEAD_BYTES + words * 2);
     head.index = int32_t(words);
     head.value = 0;

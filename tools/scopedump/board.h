@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace board {
+class Client;
+}
+
 struct PanelPlane {
     FELMAR_SIM_PLANE info{};
     std::vector<uint8_t> bytes;
@@ -43,5 +47,8 @@ public:
     bool lineData(int row, int32_t *format, int *samplesPerPixel, std::vector<uint16_t> *samples);
 
 private:
+    // The board client on this channel.
+    board::Client client();
+
     uint64_t m_handle = 0;
 };

@@ -64,6 +64,18 @@ constexpr MEDIACMD mediaCmdOf(uint32_t command) noexcept
     return cmd;
 }
 
+// A zeroed block with only tag, size and the command: the form the playback
+// channels' transport and close blocks and the preview requests of the HTTP
+// interface take (their other words are zero, not the defaults).
+constexpr MEDIACMD mediaCmdBare(uint32_t command) noexcept
+{
+    MEDIACMD cmd = {};
+    cmd.tag = MEDIACMD_TAG;
+    cmd.size = MEDIACMD_BYTES;
+    cmd.command = command;
+    return cmd;
+}
+
 // The default block with the command, identifier and valid mask of one value
 // request.
 constexpr MEDIACMD mediaCmdValue(uint32_t command, uint32_t valueId, uint32_t validMask) noexcept

@@ -1,5 +1,7 @@
 #include "preview.h"
 
+#include <mcblock.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,9 +28,8 @@ Block makeBlock(std::size_t payload, std::size_t &capacity)
 
 void fillRequest(MEDIACMD &block, std::size_t capacity, int panel, bool sizeOnly)
 {
-    block.tag = MEDIACMD_TAG;
+    block = mediaCmdBare(MCMD_GET_VALUE);
     block.size = static_cast<uint32_t>(capacity);
-    block.command = MCMD_GET_VALUE;
     block.valueId = kPreviewValueId;
     block.validMask = MCMD_VALID_VALUECMD | MCMD_VALID_EXTRA1 | (sizeOnly ? kSizeOnly : 0);
     block.extra1 = panel;
