@@ -7,8 +7,9 @@
 # - closing the window while clients loop layout commands exits 0, 10 of 10
 #   (runs 1-5 and 6-10 as two halves);
 # - 64 keep-alive clients from 8 addresses mixing layout commands on the
-#   six-panel view: every reply within the 2 s bound (a 503 with its log
-#   line, never a late 200), none left unanswered;
+#   six-panel view, each layout rebuild made slower than the 2 s bound:
+#   every reply within the bound (a 503 with its log line, never a late
+#   200), none left unanswered, and panel counts carried by one rebuild;
 # - closing while 16 slow reads of a 66 MB event file are in flight and 25
 #   clients loop layout commands: the server stops within 2 s of its port's
 #   close (its requests' threads stop), in each of 3 runs, and the program
@@ -147,28 +148,45 @@ done
 }
 
 # ---- the wait bound under a layout mix ------------------------------------------
+# Each layout rebuild is made to take longer than the bound (the store's
+# TestRebuildDelayMs), so that requests behind one must get their 503 with
+# its log line at the bound, on any machine, and panel counts that arrive
+# meanwhile must be carried by one rebuild.
+kRebuildDelayMs=2500
 layout_mix_part() {
+sed -i "s|<dword name=\"Port\">|<dword name=\"TestRebuildDelayMs\">$kRebuildDelayMs</dword>&|" \
+  "$XDG_CONFIG_HOME/Korvane/config.xml"
 start_viremo mix
 retry 'setscopenumber=&key=6'
 for _ in $(seq 100); do [ "$(count)" = 6 ] && break; sleep 0.1; done
 result=$(python3 "$(dirname "$0")/layout_mix.py" "$port" 64 8 15)
 echo "layout mix: $result"
 logged=$(grep -c 'HTTP command not answered' "$work/viremo-mix.log" || true)
-python3 - "$result" "$logged" <<'PY'
+carried=$(sed -n 's/.*one layout rebuild carried \([0-9]*\) panel-count commands.*/\1/p' "$work/viremo-mix.log" |
+          sort -n | tail -1)
+echo "most panel-count commands carried by one rebuild: ${carried:-none}"
+python3 - "$result" "$logged" "${carried:-0}" <<'PY'
 import sys
 fields = sys.argv[1].split()
 r = {fields[i]: float(fields[i + 1]) for i in range(0, len(fields), 2)}
-logged = int(sys.argv[2])
+logged, carried = int(sys.argv[2]), int(sys.argv[3])
 problems = []
 if r["requests"] < 64:
     problems.append("too few requests")
 if r["unanswered"] or r["other"]:
     problems.append("%d unanswered, %d neither 200 nor 503" % (r["unanswered"], r["other"]))
+# Requests wait behind rebuilds longer than the bound: they must be told.
+if not r["busy"]:
+    problems.append("no 503 although rebuilds took longer than the bound")
+if not r["ok"]:
+    problems.append("no command was carried out")
 # The 2 s bound and a second for the clients' own scheduling.
 if r["slowest"] > 3.0:
     problems.append("a reply after %.2f s" % r["slowest"])
 if logged != r["busy"]:
     problems.append("%d replies 503 but %d log lines" % (r["busy"], logged))
+if carried < 2:
+    problems.append("no rebuild carried more than one panel-count command")
 if problems:
     sys.exit("; ".join(problems))
 PY
