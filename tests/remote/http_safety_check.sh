@@ -12,8 +12,8 @@
 #   200), none left unanswered, and panel counts carried by one rebuild;
 # - closing while 16 slow reads of a 66 MB event file are in flight and 25
 #   clients loop layout commands: the server stops within 2 s of its port's
-#   close (its requests' threads stop), in each of 3 runs, and the program
-#   exits 0.
+#   close (its requests' threads stop) and the process ends within 2 s of
+#   its close's start, in each of 3 runs, and the program exits 0.
 # PART picks one ("browser", "closing1", "closing2", "layoutmix" or
 # "closingreads"); they share nothing and run as tests side by side.
 # usage: http_safety_check.sh VIREMO_BIN WMDELETE_BIN WORK_DIR PART
@@ -162,6 +162,9 @@ for _ in $(seq 100); do [ "$(count)" = 6 ] && break; sleep 0.1; done
 result=$(python3 "$(dirname "$0")/layout_mix.py" "$port" 64 8 15)
 echo "layout mix: $result"
 logged=$(grep -c 'HTTP command not answered' "$work/viremo-mix.log" || true)
+# The GUI thread ends the rebuilds still queued (their commands carried).
+retry 'setsetting=&x=0&y=0&key=brightness&value=50'
+
 carried=$(sed -n 's/.*one layout rebuild carried \([0-9]*\) panel-count commands.*/\1/p' "$work/viremo-mix.log" |
           sort -n | tail -1)
 echo "most panel-count commands carried by one rebuild: ${carried:-none}"
@@ -260,18 +263,26 @@ PY
   kill "$clients" 2>/dev/null || true
   [ "$status" = 0 ] || { echo "run $run: viremo exited $status"; tail -20 "$work/viremo-reads$run.log"; exit 1; }
   # The server's stop ends with its log line "Free <WebServer>": from the
-  # port's close to it, the server waited for its requests' threads.
-  python3 - "$(cat "$work/times-reads$run.txt")" "$(grep -m1 'Free <WebServer>' "$work/viremo-reads$run.log")" "$run" <<'PY'
+  # port's close to it, the server waited for its requests' threads. The
+  # close's start is the program's own line "Viremo closing": the 2 s to the
+  # process's end do not count the window manager's and xdotool's time,
+  # which grows with the machine's load.
+  python3 - "$(cat "$work/times-reads$run.txt")" "$(grep -m1 'Free <WebServer>' "$work/viremo-reads$run.log")" \
+    "$(grep -a -m1 'Viremo closing' "$work/viremo-reads$run.log")" "$run" <<'PY'
 import datetime, sys
-times, line, run = sys.argv[1].split(), sys.argv[2], sys.argv[3]
-if times == ["running"] or not line:
+times, freedLine, closingLine, run = sys.argv[1].split(), sys.argv[2], sys.argv[3], sys.argv[4]
+if times == ["running"] or not freedLine or not closingLine:
     sys.exit("run %s: the process did not end, or its server did not stop" % run)
 port, ended, start = (float(t) for t in times)
-freed = datetime.datetime.strptime(" ".join(line.split()[:2]), "%Y-%m-%d %H:%M:%S.%f").timestamp()
-print("run %s: the server stopped %.2f s after its port closed; the process ended %.2f s after the close "
-      "was asked" % (run, freed - port, ended - start))
+def logged(line):
+    return datetime.datetime.strptime(" ".join(line.split()[:2]), "%Y-%m-%d %H:%M:%S.%f").timestamp()
+freed, closing = logged(freedLine), logged(closingLine)
+print("run %s: the server stopped %.2f s after its port closed; the process ended %.2f s after its close "
+      "began (%.2f s after the close was asked)" % (run, freed - port, ended - closing, ended - start))
 if freed - port > 2.0:
     sys.exit("run %s: the close was held up by the server's requests" % run)
+if ended - closing > 2.0:
+    sys.exit("run %s: the process ended %.2f s after its close began" % (run, ended - closing))
 PY
 done
 }
