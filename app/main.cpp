@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -76,5 +78,12 @@ int main(int argc, char **argv)
     // the style (hiding the active routing window asks it for activation hints).
     delete g_pVmoStyle;
     g_pVmoStyle = nullptr;
-    return result;
+    // All the program keeps is written by now (the window's close stored the
+    // configuration and closed the logs). Unwinding the libraries would free
+    // memory one piece at a time while the board's threads still run (each
+    // unmapping stops every core the threads ran on): seconds on a loaded
+    // machine, for nothing. The process ends here and the system takes its
+    // memory back whole.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

@@ -134,6 +134,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
+    // The start of the close, for whoever times the program's end.
+    ErrOut("Viremo closing");
     storeBoard();
     delete m_aboutFrame;
     m_aboutFrame = nullptr;

@@ -40,7 +40,7 @@ public:
     // GUI thread: the layout is rebuilt for count panels on a later turn;
     // while a rebuild is queued another count only replaces its count, so
     // commands that come faster than the layout is rebuilt queue one
-    // rebuild, not one each.
+    // rebuild, not one each (a rebuild that carried several is logged).
     void queueDisplayCount(int count);
 
 public slots:
@@ -51,6 +51,11 @@ private:
     GuiGate &m_gate;
     QTimer m_timer;
     int m_queuedCount = 0; // 0: no rebuild queued
+    int m_queuedCommands = 0; // the commands the queued rebuild carries
+    // The store's "TestRebuildDelayMs" under "HKX\NetServer": a queued
+    // rebuild first waits this long, so that a test can make the layout
+    // slow to rebuild on purpose (0, the default: no wait).
+    int m_rebuildDelayMs = 0;
 };
 
 // Creates the publisher; before the server starts. Commands pass while the

@@ -645,11 +645,18 @@ TEST_F(Server, MalformedContentLengthGetsOneWellFormedRefusal)
         {get + "Transfer-Encoding:\\r\\n chunked\\r\\n\\r\\n1e\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n\\r\\n0\\r\\n\\r\\n",
          "400 close 0 \nclosed\n", 0},
         {get + "Content-Length:\\r\\n\\t30\\r\\n\\r\\nGET /korvanecmd?y HTTP/1.1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        // A fold inside any header, the harmless ones too (the library
+        // would serve it under a name glued from both lines).
+        {get + "X-Pad: 1\\r\\n folded\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "X-Pad: 1\\r\\n\\t-Extra: 2\\r\\nX-More: 3\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {get + "X-Pad:\\r\\n \\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
         // Behind a good request on the same connection.
         {get + "\\r\\n" + get + "Content-Length: -1\\r\\n\\r\\n", ok + "400 close 0 \nclosed\n", 1},
         // Well-formed lengths of no body keep the connection.
         {get + "Content-Length:  0 \\r\\n\\r\\n" + get + "Content-Length: 0\\r\\nContent-Length: 0\\r\\n\\r\\n",
          ok + ok + "open\n", 2},
+        // Blanks and tabs after a colon, an empty value: one line each.
+        {get + "X-A:\\t \\t1 2\\r\\nX-B:\\r\\nX-C:x\\r\\n\\r\\n", ok + "open\n", 1},
     };
     std::string requests, expected;
     int commands = 0;

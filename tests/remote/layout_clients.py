@@ -12,12 +12,13 @@ answered.
 
 usage: layout_clients.py PORT CLIENTS FIRST
 """
-import http.client
 import os
 import signal
 import sys
 import threading
 import time
+
+from keepalive_client import KeepAliveClient
 
 answered = 0
 count_lock = threading.Lock()
@@ -26,31 +27,20 @@ count_lock = threading.Lock()
 def client(port, first):
     global answered
     i = 0
-    connection = None
+    connection = KeepAliveClient(port, timeout=5)
     while True:
         targets = (
             "/korvanecmd?setscope=&x=%d&y=%d&key=vector" % (i % 3, i % 2),
             "/korvanecmd?setscopenumber=&key=%d" % (6 if i % 2 else 4),
         )
         for target in targets:
-            try:
-                if connection is None:
-                    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
-                connection.request("GET", target)
-                response = connection.getresponse()
-                response.read()
-                with count_lock:
-                    answered += 1
-                    if answered == 1:
-                        open(first, "w").close()
-                if response.will_close:
-                    connection.close()
-                    connection = None
-            except (OSError, http.client.HTTPException):
-                if connection is not None:
-                    connection.close()
-                connection = None
+            if connection.get(target) is None:
                 time.sleep(0.05)
+                continue
+            with count_lock:
+                answered += 1
+                if answered == 1:
+                    open(first, "w").close()
         i += 1
 
 

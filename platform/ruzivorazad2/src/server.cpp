@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -321,11 +322,26 @@ struct HeadBounds {
     }
 };
 
-// A header name that begins with name and goes on (a folded line).
-bool foldedOnto(const char *key, const char *name)
+// Whether a header was read from one line "name: value". The library keeps
+// both as pointers into the line it read: the name ends where the colon
+// was, and only blanks lie between it and the value. A folded line is
+// appended to the name instead (the name is then copied elsewhere in the
+// connection's memory, or runs over the value), so the pair no longer
+// frames one line. Both lie in the connection's memory, so every byte
+// between them may be read.
+bool readFromOneLine(const char *key, const char *value)
 {
-    const std::size_t length = std::strlen(name);
-    return strncasecmp(key, name, length) == 0 && key[length] != '\0';
+    if (!value)
+        return false;
+    const std::size_t nameBytes = std::strlen(key);
+    const auto name = reinterpret_cast<std::uintptr_t>(key);
+    const auto text = reinterpret_cast<std::uintptr_t>(value);
+    if (text <= name + nameBytes || text - name > kConnectionMemory)
+        return false;
+    for (const char *between = key + nameBytes + 1; between < value; ++between)
+        if (*between != ' ' && *between != '\t')
+            return false;
+    return true;
 }
 
 MHD_Result collectHeadBounds(void *context, enum MHD_ValueKind, const char *key, const char *value)
@@ -335,13 +351,11 @@ MHD_Result collectHeadBounds(void *context, enum MHD_ValueKind, const char *key,
         return MHD_YES;
     head.bytes += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
     // A blank before the colon (RFC 9112 5.1) or a line folded into the
-    // one before (5.2): a peer in front of this server may read the
-    // framing otherwise, so a body could run as a second request. The
-    // library joins a folded line's text to the header's name, so the name
-    // shows it: a blank or colon in it, or a framing header's name with
-    // more behind it.
-    if (std::strpbrk(key, " \t:") || foldedOnto(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) ||
-        foldedOnto(key, MHD_HTTP_HEADER_CONTENT_LENGTH))
+    // one before (5.2), in any header: a peer in front of this server may
+    // read the framing otherwise, so a body could run as a second request,
+    // and the library would serve a folded header under a name the client
+    // never sent.
+    if (std::strpbrk(key, " \t:") || !readFromOneLine(key, value))
         head.malformed = true;
     if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
         head.chunked = true;
