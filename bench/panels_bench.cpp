@@ -1,7 +1,8 @@
 // Scope panels on the simulated board: per panel, frames the board offered
 // against frames shown (repaints carrying a new frame time) and kept (frames
-// the board named by the image the panel already showed), paint time
-// median and p99, and the GUI thread's idle share. Line-mesh panels also
+// the board named by the image the panel already showed), paint time on the
+// GUI thread median and p99, the GUI thread's idle share and its CPU time
+// per window compose. Line-mesh panels also
 // print the rate their paint time allows (a calibration of repeated paints
 // of the same mesh) beside the rate reached. Layouts: one picture panel
 // full screen (beside the bound of a bare GL window of that size), six
@@ -32,6 +33,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,8 +47,9 @@ struct PanelStats {
     uint32_t lastFrame = 0;
 };
 
-// Waits until the panel's GL work is done, so a paint's time includes the
-// rasterising that software GL would otherwise do at the window's flush.
+// Waits until the panel's GL work is done: the calibration's paints then
+// include the rasterising that software GL would otherwise do at the
+// window's flush.
 void finishGL(GLVideo *panel)
 {
     panel->makeCurrent();
@@ -54,8 +57,9 @@ void finishGL(GLVideo *panel)
     panel->doneCurrent();
 }
 
-// Times every paint of the panels it watches and counts those that show a
-// new frame time.
+// Times every paint of the panels it watches, as long as it holds the GUI
+// thread, and counts those that show a new frame time. It waits for no GL
+// work: a wait here would hold the GUI thread where the program does not.
 class PaintMeter : public QObject
 {
 public:
@@ -72,7 +76,6 @@ public:
         QElapsedTimer t;
         t.start();
         QCoreApplication::sendEvent(object, event);
-        finishGL(static_cast<GLVideo *>(object));
         s.paintMs.push_back(double(t.nsecsElapsed()) / 1e6);
         m_inside = false;
         const uint32_t frame = (*it)->lastShownFrameTime();
@@ -135,6 +138,15 @@ std::string loadAverage()
         std::fclose(f);
     }
     return text;
+}
+
+// The calling thread's CPU time: on a loaded machine the GUI thread's cost
+// per compose, unlike its idle share, does not depend on the other load.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -202,6 +214,7 @@ void run(const Layout &layout, int seconds)
     }
     auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
     const qint64 busyBefore = app->busyNs(), composesBefore = app->composes();
+    const double cpuBefore = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     const uint32_t firstFrame = felmarSimFrameCount();
@@ -211,6 +224,7 @@ void run(const Layout &layout, int seconds)
     const uint32_t offered = felmarSimFrameCount() - firstFrame;
     const double idleShare = 1.0 - double(app->busyNs() - busyBefore) / double(wall.nsecsElapsed());
     const double composes = double(app->composes() - composesBefore) / seconds;
+    const double guiCpu = threadCpuSeconds() - cpuBefore;
     for (GLVideo *p : panels)
         p->removeEventFilter(&meter);
 
@@ -272,6 +286,8 @@ void run(const Layout &layout, int seconds)
     }
     std::printf("GUI thread idle %.1f %%, window composes %.1f/s (%.2f per offered frame)\n", 100 * idleShare,
                 composes, offered > 0 ? composes * seconds / offered : 0.0);
+    std::printf("GUI thread CPU %.2f s in %d s, %.2f ms per window compose\n", guiCpu, seconds,
+                composes > 0 ? 1000 * guiCpu / (composes * seconds) : 0.0);
     if (everyFrame) {
         const bool met = missedMost <= int(offered / 100);
         std::printf("target every frame: %s (most missed by a panel %d of %u)\n", met ? "met" : "NOT met",

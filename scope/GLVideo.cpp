@@ -53,10 +53,12 @@ void GLVideo::init()
     m_useConstant = settings.value("UseConstant", 0).toInt();
     m_showAll = settings.value("ShowAll", 0).toInt();
 
+    // The tracking ticks repaint only while the pointer rests on a vector
+    // panel: the timer runs from that hover to the pointer's leave, so six
+    // idle panels wake the GUI thread for nothing.
     m_trackingTimer = new QTimer(this);
     m_trackingTimer->setInterval(kTrackingMs);
     connect(m_trackingTimer, &QTimer::timeout, this, &GLVideo::onVectorWaveTracking);
-    m_trackingTimer->start();
 
     setFocusPolicy(Qt::WheelFocus);
     setMouseTracking(true);

@@ -155,6 +155,8 @@ public:
     // New frames taken as shown without a paint: the panel already showed
     // the board's image of them.
     uint64_t framesKeptOnScreen() const { return m_framesKept; }
+    // The tracking ticks run (the pointer rests on a vector panel).
+    bool trackingTicks() const;
     bool graticuleDirty() const { return m_graticuleDirty; }
     bool hasGraticulePixmap() const;
     // A copy of the graticule pixmap (null when there is none).

@@ -77,6 +77,8 @@ void GLVideo::mouseMoveEvent(QMouseEvent *event)
         break;
     case PanelGestures::Move::Hover:
         setFocus(Qt::OtherFocusReason);
+        if (m_gestures.vectorTracking() && m_trackingTimer && !m_trackingTimer->isActive())
+            m_trackingTimer->start();
         break;
     case PanelGestures::Move::Drag:
         if (m_crosshairDrag && !m_crosshairs.isEmpty()) {
@@ -150,6 +152,8 @@ void GLVideo::wheelEvent(QWheelEvent *event)
 void GLVideo::leaveEvent(QEvent *event)
 {
     m_gestures.leave();
+    if (m_trackingTimer)
+        m_trackingTimer->stop();
     QOpenGLWidget::leaveEvent(event);
 }
 
@@ -179,6 +183,13 @@ void GLVideo::onVectorWaveTracking()
 {
     if (m_gestures.vectorTracking())
         update();
+    else if (m_trackingTimer)
+        m_trackingTimer->stop();
+}
+
+bool GLVideo::trackingTicks() const
+{
+    return m_trackingTimer && m_trackingTimer->isActive();
 }
 
 void GLVideo::updateToolTip(QMouseEvent *event)

@@ -258,8 +258,12 @@ bool GLVideo::drawGL()
         ::glMatrixMode(GL_PROJECTION);
         ::glPopMatrix();
     }
+    // The picture's GL work goes to the rasteriser now, while the other
+    // panels paint; waiting for it here (glFinish) would hold the GUI thread
+    // for the whole rasterising, and nothing drawn next depends on it
+    // beyond the context's own order.
     if (m_drawType == DT_PICTURE)
-        glFinish();
+        glFlush();
     painter.endNativePainting();
 
     onCheckDrawFlags();

@@ -150,6 +150,36 @@ TEST_F(Gestures, ControlDoubleClickTogglesThePanelsFreeze)
     EXPECT_EQ(doubles.count(), 1);
 }
 
+// The tracking ticks repaint a vector panel while the pointer rests on it;
+// they run from that hover to the leave and never on another type.
+TEST_F(Gestures, TrackingTicksRunOnlyWhileThePointerRestsOnAVectorPanel)
+{
+    struct Case { int drawType; bool ticks; };
+    for (const Case c : {Case{DT_PICTURE, false}, Case{DT_VECTOR, true}}) {
+        SCOPED_TRACE(c.drawType);
+        // The board answers the panel's draw-state request with the type.
+        FELMAR_SIM_ANSWER a{};
+        a.words = FELMAR_SIM_VALUE | FELMAR_SIM_EXTRA1;
+        a.value = c.drawType;
+        a.extra1 = 50;
+        a.result = MEDIACMD_BYTES;
+        felmarSimSetAnswer(MCV_DRAW_TYPE, &a);
+        panel->resetTexture();
+        ASSERT_EQ(panel->drawType(), c.drawType);
+        EXPECT_FALSE(panel->trackingTicks());
+        QMouseEvent move(QEvent::MouseMove, QPointF(200, 200), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.get(), &move);
+        EXPECT_EQ(panel->trackingTicks(), c.ticks);
+        if (c.ticks) {
+            const uint64_t before = panel->paints();
+            QTRY_VERIFY_WITH_TIMEOUT(panel->paints() >= before + 3, 20000);
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(panel.get(), &leave);
+        EXPECT_FALSE(panel->trackingTicks());
+    }
+}
+
 TEST_F(Gestures, GetPixelReadsThePanelsFramebuffer)
 {
     // Bars: wait until the picture is painted, then compare with a grab.
