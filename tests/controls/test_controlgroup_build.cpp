@@ -188,6 +188,12 @@ TEST_F(PanelBuild, EverySelectorCarriesItsLabelAndHighlightsItsTypes)
                 EXPECT_EQ(panel->selector(CG::Selector(i))->selected(), i == t.highlighted)
                     << "type " << t.type << ", button " << i;
     }
+    // A type the panel does not offer leaves the chosen type's controls.
+    panel->setSelected(CG::Wave, false);
+    ASSERT_FALSE(panel->checkBox(CG::ChkOnlyLuma)->isHidden());
+    panel->setSelected(CG::IPTimingAlt, false);
+    EXPECT_FALSE(panel->checkBox(CG::ChkOnlyLuma)->isHidden());
+    EXPECT_TRUE(panel->selector(CG::SelWave)->selected());
 }
 
 TEST_F(PanelBuild, ConfigurationSelectorsResetTheQuadrantFirst)
