@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
-constexpr uint32_t kDrawRecordMask = MCMD_MASK_FULL;
 
 int fail(const QString &message)
 {
@@ -123,12 +122,11 @@ int panelShot(const QStringList &args)
         setBlock(&cmd);
     }
     if (o.has("type")) {
-        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, kDrawRecordMask);
-        cmd.index = 0;
-        cmd.value = int32_t(type);
-        cmd.value2 = int32_t(DF_SENT);
-        cmd.value3 = 50;
-        cmd.extra3 = int32_t(uint32_t(w) << 16 | uint32_t(h));
+        board::PanelRecord record;
+        record.type = uint32_t(type);
+        record.intensity = 50;
+        record.size = board::packPair(w, h);
+        MEDIACMD cmd = board::panelRecordBlock(record);
         setBlock(&cmd);
     }
 
