@@ -73,12 +73,25 @@ void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vecto
         for (int y = r0; y < r1; ++y) {
             const uint16_t *in = data + size_t(y) * w;
             uint16_t *out = across + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
+            auto window = [&](int x) {
                 uint16_t m = 0;
                 for (int k = std::max(0, x - rx), e = std::min(w - 1, x + rx); k <= e; ++k)
                     m = std::max(m, in[k]);
                 out[x] = m;
+            };
+            // Where the window lies inside the row, one pass per offset over
+            // the whole span, which the compiler vectorises; the ends alone.
+            const int a = std::min(rx, w), b = std::max(a, w - rx);
+            for (int x = 0; x < a; ++x)
+                window(x);
+            if (a < b) {
+                std::copy(in + a - rx, in + b - rx, out + a);
+                for (int k = -rx + 1; k <= rx; ++k)
+                    for (int x = a; x < b; ++x)
+                        out[x] = std::max(out[x], in[x + k]);
             }
+            for (int x = b; x < w; ++x)
+                window(x);
         }
     });
     pool.run(h, [&](unsigned, int r0, int r1) {

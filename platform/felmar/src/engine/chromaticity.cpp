@@ -68,16 +68,20 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const int lastChroma = f.chromaWidth() - 1;
     // Every other line: a distribution, not a picture, and half the work.
     const int lines = (src.bottom - src.top + 1) / 2;
-    pool.run(lines, [&](unsigned worker, int l0, int l1) {
+    pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
         uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             // In chunks: the table look-ups one pixel at a time, then the
-            // arithmetic over the whole chunk, which the compiler vectorises.
+            // arithmetic over the chunk, which the compiler vectorises. A
+            // run of pixels of one colour (flat areas, graphics) is
+            // converted once and counted with its length.
             for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
                 const int n = std::min(kChunk, src.right - x0);
                 float lr[kChunk], lg[kChunk], lb[kChunk];
                 int cell[kChunk];
+                uint32_t run[kChunk];
+                int m = 0, last[3] = {-1, -1, -1};
                 for (int i = 0; i < n; ++i) {
                     // Co-sited chroma: odd pixels take the mean of their
                     // neighbours, so edges show the colours a display makes of them.
@@ -85,14 +89,21 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     int32_t R, G, B;
                     rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
                             ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
-                    lr[i] = lin[std::clamp(R + 2048, 0, 8191)];
-                    lg[i] = lin[std::clamp(G + 2048, 0, 8191)];
-                    lb[i] = lin[std::clamp(B + 2048, 0, 8191)];
+                    const int ir = std::clamp(R + 2048, 0, 8191), ig = std::clamp(G + 2048, 0, 8191),
+                              ib = std::clamp(B + 2048, 0, 8191);
+                    if (ir == last[0] && ig == last[1] && ib == last[2]) {
+                        ++run[m - 1];
+                        continue;
+                    }
+                    last[0] = ir;
+                    last[1] = ig;
+                    last[2] = ib;
+                    lr[m] = lin[ir];
+                    lg[m] = lin[ig];
+                    lb[m] = lin[ib];
+                    run[m++] = 1;
                 }
-                std::fill(lr + n, lr + kChunk, 0.0f); // black: not counted
-                std::fill(lg + n, lg + kChunk, 0.0f);
-                std::fill(lb + n, lb + kChunk, 0.0f);
-                for (int i = 0; i < kChunk; ++i) {
+                for (int i = 0; i < m; ++i) {
                     const float X = k[0] * lr[i] + k[1] * lg[i] + k[2] * lb[i],
                                 Y = k[3] * lr[i] + k[4] * lg[i] + k[5] * lb[i],
                                 Z = k[6] * lr[i] + k[7] * lg[i] + k[8] * lb[i], sum = X + Y + Z;
@@ -107,9 +118,9 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
                     cell[i] = inside ? gy * kGrid + gx : -1;
                 }
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < m; ++i)
                     if (cell[i] >= 0)
-                        ++acc[cell[i]];
+                        acc[cell[i]] += run[i];
             }
         }
     });

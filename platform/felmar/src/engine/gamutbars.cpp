@@ -141,8 +141,13 @@ void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch
                 const int u = clampCode(cb[x / 2]), v = clampCode(cr[x / 2]);
                 const GamutLimits::Codes kr = limits.of(t.rCr[v]), kg = limits.of(t.gCb[u] + t.gCr[v]),
                                          kb = limits.of(t.bCb[u]);
+                // Most pixels are legal in every channel: one test for those.
+                const int legalFrom = std::max({kr.below, kg.below, kb.below}),
+                          legalTo = std::min({kr.above, kg.above, kb.above});
                 for (int i = 0; i < n; ++i) {
                     const int luma = clampCode(y[x + i]);
+                    if (luma >= legalFrom && luma < legalTo)
+                        continue;
                     rAbove += luma >= kr.above;
                     rBelow += luma < kr.below;
                     gAbove += luma >= kg.above;

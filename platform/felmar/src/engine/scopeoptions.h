@@ -1,6 +1,6 @@
 // What the options of a panel's draw-flag word mean for the video scopes:
 // the waveform's level axis and scale marks, the gamut triangles of the
-// chromaticity diagram and its spectral locus. The images (videoscopes.cpp)
+// chromaticity diagram and its spectral locus. The images (each scope's file)
 // and the structures (structures.cpp) both read these, so a trace and its
 // graticule always follow the same scale.
 #pragma once

@@ -36,6 +36,11 @@ struct ScopeSource {
 
 enum class Component { Y, Cb, Cr, R, G, B };
 
+// Parts of a loop whose workers count into large counters of their own
+// (a plane's worth): every copy is cleared and summed whole, so beyond a
+// few copies they cost more than sharing the counting saves.
+constexpr unsigned kCountingParts = 4;
+
 // Reusable counters of the scopes that add up a whole frame (one set per
 // engine): each pool thread counts into a copy of its own, and the copies
 // of the threads that took part are summed.

@@ -27,7 +27,7 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     // once with its mean luma (the pair shares its Cb and Cr).
     const int c0 = src.left / 2, c1 = std::min((src.right + 1) / 2, f.chromaWidth());
     const int lines = (src.bottom - src.top + 1) / 2;
-    pool.run(lines, [&](unsigned worker, int l0, int l1) {
+    pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
         uint32_t *up = scratch.counters(worker), *down = up + cells;
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
