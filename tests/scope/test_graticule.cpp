@@ -317,7 +317,10 @@ TEST(Graticule, ChromaticityLinesStandOutOnTheDiagram)
             int contrast = 0;
             for (int y = line.y() - 1; y <= line.y(); ++y)
                 contrast = std::max(contrast, std::abs(qGray(shown.pixel(line.x(), y)) - qGray(c.behind)));
-            EXPECT_GT(contrast, 120) << std::hex << c.flags << " at " << line.x() << "," << line.y();
+            // An antialiased line on a whole coordinate: half its ink in
+            // each of two rows.
+            EXPECT_GT(contrast, 100) << "flags 0x" << std::hex << c.flags << std::dec << " at " << line.x() << ","
+                                     << line.y();
         }
     }
 }

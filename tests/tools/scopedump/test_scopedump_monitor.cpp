@@ -165,8 +165,10 @@ double markedShare(const QImage &plain, const QImage &mode)
 } // namespace
 
 // A mode shows the same picture at every panel size: the share it marks
-// stays within 5 points of the share at the full raster (a mark drawn at the
-// raster and then shrunk would vanish, stripes and edges most of all).
+// stays within 5 % of the share at the full raster (a mark drawn at the
+// raster and then shrunk would vanish, stripes and edges most of all; an
+// edge marked wherever it touches a shown pixel would grow as the panel
+// shrinks). Every mode that needs no file of its own.
 TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
 {
     // A test card FFmpeg makes: edges of every slant for focus assist.
@@ -185,8 +187,24 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
         {"clipping", "--source ramp --monitor 7 --param highluma=0.8 --param lowluma=0.1", 0.15},
         {"focus assist", cardFocus, 0.005},
         {"flop", "--source ramp --monitor 16 --param flop=1", 0.5},
+        {"flip", "--source " + card + " --monitor 16 --param flip=1", 0.5},
         {"false colour", "--source ramp --monitor 24", 0.5},
         {"luma only", "--source bars75 --monitor 1", 0.3},
+        {"red", "--source bars75 --monitor 2", 0.3},
+        {"green", "--source bars75 --monitor 3", 0.3},
+        {"blue", "--source bars75 --monitor 4", 0.3},
+        {"edges", "--source " + card + " --monitor 8", 0.3},
+        {"edge difference", "--source " + card + " --monitor 9", 0.3},
+        {"HDR false colour", "--source ramp --monitor 14", 0.3},
+        {"weighted", "--source bars75 --monitor 15", 0.3},
+        {"weighted RGB", "--source bars75 --monitor 25", 0.3},
+        {"alpha", "--source bars75 --monitor 17", 0.3},
+        {"opacity", "--source bars75 --monitor 18 --param opacity=0.5", 0.3},
+        {"luma key", "--source ramp --monitor 19 --param lowluma=0.3 --param highluma=0.7", 0.15},
+        {"green key", "--source bars75 --monitor 20", 0.05},
+        {"chroma key", "--source bars75 --monitor 22", 0.05},
+        {"despill", "--source bars75 --monitor 23", 0.05},
+        {"neutral", "--source bars75 --monitor 40", 0.05},
     };
     const char *sizes[] = {"1920x1080", "800x600", "640x360", "427x240"};
     for (const auto &m : modes) {
@@ -205,7 +223,7 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
                 first = share;
                 EXPECT_GE(share, m.least);
             }
-            EXPECT_NEAR(share, first, 0.05);
+            EXPECT_NEAR(share, first, first * 0.05);
             EXPECT_GE(share, first / 2) << "the marks thinned out";
         }
     }

@@ -24,6 +24,7 @@ constexpr double kLufsTarget = -23, kLkfsTarget = -24;
 constexpr double kLoudnessRedAbove = 5;  // LU above the target
 constexpr double kTruePeakLimit = -1;    // dBTP: the figure turns red above it
 constexpr int kLoudnessNumberRow = 18, kLoudnessRowH = 11;
+constexpr int kLoudnessTitleRow = 14; // the scale's name above the bars
 // Panels this high and higher write the figures twice the size.
 constexpr int kLoudnessLargeText = 400;
 double loudnessFoot(int textScale)
@@ -216,7 +217,7 @@ MeterGeometry meterGeometry(const Layout &l)
     g.loudness = l.type == DT_LOUDNESS_METERS;
     const bool surround = g.options.layoutChannels > 0;
     // Loudness: the scale's name above the bars.
-    g.T = g.loudness ? 8 + kMeterLabelRoom : 8;
+    g.T = g.loudness ? kLoudnessTitleRow : 8;
     // Loudness: the meters' numbers under the bars, their figures below.
     g.textScale = l.panelH >= kLoudnessLargeText ? 2 : 1;
     g.B = l.panelH - (g.loudness ? loudnessFoot(g.textScale) : surround ? 24.0 : 8.0);

@@ -486,7 +486,7 @@ std::vector<uint8_t> audMeterStructure(const Layout &l)
     const double titleBoxes[2][2] = {{middle - 76, middle - 4}, {middle + 4, middle + 52}};
     for (int k = 0; k < 2 && !g.title[k].empty(); ++k) {
         w.text(49204 + 13 * size_t(labels), g.title[k], 13);
-        w.realBox(68344 + 32 * size_t(labels), titleBoxes[k][0], 2, titleBoxes[k][1], kMeterLabelRoom);
+        w.realBox(68344 + 32 * size_t(labels), titleBoxes[k][0], 0, titleBoxes[k][1], g.T);
         ++labels;
     }
     w.i32(16, n);
