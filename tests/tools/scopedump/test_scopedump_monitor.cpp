@@ -176,7 +176,15 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
     ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080 -frames:v 1 "
                             "-pix_fmt yuv422p10le -c:v rawvideo " + card),
               0);
-    const std::string cardFocus = "--source " + card + " --monitor 10";
+    // Lines at two slants on grey, FFmpeg's grid turned: focus assist's
+    // marks on edges apart from other colours (on the card above its blue
+    // marks vanish on the blue bar at the raster and show once the panel
+    // blends the bar's edge, which is the comparison's, not the marks').
+    const std::string grid = tempPath("share-grid.nut");
+    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i \"color=c=gray:s=1920x1080,drawgrid=w=97:h=61:t=3:"
+                            "c=white,rotate=0.3:c=gray\" -frames:v 1 -pix_fmt yuv422p10le -c:v rawvideo " + grid),
+              0);
+    const std::string cardFocus = "--source " + grid + " --monitor 10";
     const struct {
         const char *name;
         std::string options;

@@ -857,9 +857,17 @@ MarkScratch &markScratch()
     return s;
 }
 
-// The plain picture at the out plane's size with the mode's marks over it.
-// A shown pixel is marked when the marks cover half of its area, so the
-// marks take the same share of the picture at every size.
+// A 4 x 4 ordered dither's thresholds (0..255): a pixel whose marks cover
+// the share c of its area is marked at c of the places, so the marks take
+// the same share of the picture at every size (marked at half cover, two
+// edges nearer than a shown pixel would fill the gap between them and the
+// share would grow as the panel shrinks).
+constexpr uint8_t kDither[4][4] = {
+    {8, 136, 40, 168}, {200, 72, 232, 104}, {56, 184, 24, 152}, {248, 120, 216, 88}};
+
+// The plain picture at the out plane's size with the mode's marks over it:
+// zebra stripes where the marks cover half of a shown pixel, focus
+// assist's edges by the share they cover.
 void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
 {
     const Frame &f = *src.frame;
@@ -892,7 +900,7 @@ void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool 
             const uint8_t *k = shown + size_t(r) * w;
             uint32_t *o = out->bgraData() + size_t(r) * w;
             for (int x = 0; x < w; ++x) {
-                if (k[x] >= 128 && (focus || stripe(x, r, luma)))
+                if (focus ? k[x] > kDither[r & 3][x & 3] : k[x] >= 128 && stripe(x, r, luma))
                     o[x] = focus ? colour : 0xFF000000u;
             }
         }
