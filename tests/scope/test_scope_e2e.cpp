@@ -608,7 +608,9 @@ INSTANTIATE_TEST_SUITE_P(ScopeLayouts, StoredLayoutsShowTheirPanels,
 // many, a plot's few scale numbers fewer), the share of the panel that is
 // lit at least, in thousandths (a plot of the bars' levels is sparse), and
 // for a trace that moves with the input's time (the sound's), the share lit
-// where the graticule is not, so that the graticule alone does not pass.
+// where the graticule is not, so that the graticule alone does not pass,
+// and the level from which a label's pixel counts as bright (the
+// graticule's own labels are drawn at its brightness, half by default).
 struct TypeRow {
     int type;
     const char *name;
@@ -616,6 +618,7 @@ struct TypeRow {
     int strokes;
     int litPerMille;
     int tracePerMille = 0;
+    int labelLevel = 128;
 };
 const TypeRow kTypeRows[] = {
     {12, "Status", {0, 0, 1, 0.1}, 200, 10},
@@ -632,8 +635,8 @@ const TypeRow kTypeRows[] = {
     {21, "LoudnessMeters", {0, 0, 1, 1}, 200, 10},
     // The board's tone as a trace per channel; the labels of the first
     // band ("L") stand clear of the trace.
-    {0x40000, "AudioWave", {0, 0, 0.12, 0.12}, 10, 5, 5},
-    {0x20000, "AudioScope", {0, 0, 0.12, 0.12}, 10, 5, 5},
+    {0x40000, "AudioWave", {0, 0, 0.12, 0.12}, 10, 5, 5, 60},
+    {0x20000, "AudioScope", {0, 0, 0.12, 0.12}, 10, 5, 5, 60},
 };
 
 struct TypeCase {
@@ -661,14 +664,14 @@ int storeTypeLayout(int type, int count)
 
 // The reference's bright pixels in `area` that the panel shows bright too
 // (within a pixel), and how many there are.
-std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRect &area)
+std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRect &area, int level)
 {
     int bright = 0, shown = 0;
     const QRect inside = area & QRect(QPoint(0, 0), part.size()) & QRect(QPoint(0, 0), ref.size());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const int want = brightest(ref.pixel(x, y));
-            if (want < 128)
+            if (want < level)
                 continue;
             ++bright;
             int got = 0;
@@ -683,13 +686,13 @@ std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRe
 
 // Changes between bright and dark along the rows of `area`: text makes many
 // (each stroke of each letter), a lone mark or a filled box few.
-int strokes(const QImage &image, const QRect &area)
+int strokes(const QImage &image, const QRect &area, int level)
 {
     int changes = 0;
     const QRect inside = area & QRect(QPoint(0, 0), image.size());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left() + 1; x <= inside.right(); ++x)
-            changes += (brightest(image.pixel(x, y)) >= 128) != (brightest(image.pixel(x - 1, y)) >= 128);
+            changes += (brightest(image.pixel(x, y)) >= level) != (brightest(image.pixel(x - 1, y)) >= level);
     return changes;
 }
 
@@ -735,14 +738,14 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     ASSERT_FALSE(ref.image.isNull());
     const QRect labels(int(row.labels.left() * r.width()), int(row.labels.top() * r.height()),
                        int(row.labels.width() * r.width()), int(row.labels.height() * r.height()));
-    const auto [bright, shown] = labelsShown(part, ref.image, labels);
+    const auto [bright, shown] = labelsShown(part, ref.image, labels, row.labelLevel);
     std::printf("%s in %d panels (%dx%d): %d of %d bright label pixels shown, %d strokes\n", row.name, count,
-                r.width(), r.height(), shown, bright, strokes(part, labels));
+                r.width(), r.height(), shown, bright, strokes(part, labels, row.labelLevel));
     EXPECT_GE(bright, 50) << "scopedump drew no labels there";
     EXPECT_GE(shown, bright * 95 / 100) << "labels missing on the screen";
     // Text, not a mark: a square and a bar (a page's old stand-in) make a
     // few dozen changes at most.
-    EXPECT_GE(strokes(part, labels), row.strokes) << "no text where the labels stand";
+    EXPECT_GE(strokes(part, labels, row.labelLevel), row.strokes) << "no text where the labels stand";
     if (row.tracePerMille) {
         int trace = 0;
         for (int y = 0; y < part.height(); ++y)

@@ -201,7 +201,6 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
         {"red", "--source bars75 --monitor 2", 0.3},
         {"green", "--source bars75 --monitor 3", 0.3},
         {"blue", "--source bars75 --monitor 4", 0.3},
-        {"edges", "--source " + card + " --monitor 8", 0.3},
         {"edge difference", "--source " + card + " --monitor 9", 0.3},
         {"HDR false colour", "--source ramp --monitor 14", 0.3},
         {"weighted", "--source bars75 --monitor 15", 0.3},

@@ -3,7 +3,6 @@
 #include "moduleparts.h"
 
 #include "scaler.h"
-#include "spares.h"
 
 #include <zivereraz.h>
 
@@ -32,10 +31,6 @@ constexpr unsigned kMaxChannels = 16;
 // picture, which may come after seconds of audio): a file that needs more
 // is refused rather than holding up the board.
 constexpr auto kOpenDeadline = std::chrono::seconds(10);
-// Pictures in flight at once: the file input's queue (8), the frame the
-// input shows, the one the scopes work on, a frozen one and the one being
-// decoded, with room to spare.
-constexpr size_t kPicturesInFlight = 14;
 
 using Clock = std::chrono::steady_clock;
 
@@ -69,11 +64,6 @@ public:
     double lastSeconds = 0, frameDuration = 0;
     double firstPts = -1;
     std::shared_ptr<Frame> coverFrame; // a sound file's attached picture, shown as a still
-    // The pictures handed on before, drawn over once nobody holds them: a
-    // fresh frame per picture (8 MB at 1080p) let the resident size wander
-    // by several frames with the allocator's timing, and a looping file
-    // looked as if it leaked.
-    Spares<Frame, kPicturesInFlight> pictures;
     Interrupt interrupt;
     std::vector<int32_t> samples;
 
@@ -225,8 +215,7 @@ public:
 
     void emitPicture(ReaderSink &sink)
     {
-        auto frame = pictures.take();
-        pictures.keep(frame);
+        auto frame = std::make_shared<Frame>();
         if (!scaler.convert(decoded, width, height, frame.get()))
             return;
         const double t = secondsOf(decoded);
