@@ -562,57 +562,17 @@ EdgePlanes &edgePlanes()
     return e;
 }
 
-// The smallest panel a picture is shown in, in lines: focus assist's
-// marks are at least one of its lines wide.
-constexpr int kFewestShownLines = 240;
-
-// Focus assist's marks (255), the other pixels 0: the thin edges of the
-// luma, found at the raster's detail, widened to a share of the picture's
-// height. A mark so covers the same share of the picture at every size it
-// is shown at, and stays a line where a panel shows the picture at a
-// quarter of its lines (a one-pixel edge would thin out to nothing, or,
-// marked wherever it touches a shown pixel, grow as the panel shrinks).
+// Focus assist's thin edges of the luma (255), the other pixels 0.
 void focusMask(const ScopeSource &src, ThreadPool &pool, uint8_t *mask)
 {
     EdgePlanes &e = edgePlanes();
     lumaPlane(*src.frame, pool, &e);
     gaussian(pool, &e);
     thinEdges(pool, &e);
-    const int w = e.w, h = e.h;
-    // How far the mark reaches beyond the edge: a mark 2 reach + 1 pixels
-    // wide is at least h / kFewestShownLines (5 pixels on 1080 lines).
-    const int reach = std::max(0, (h - kFewestShownLines + 2 * kFewestShownLines - 1) / (2 * kFewestShownLines));
-    uint8_t *across = e.smooth.data(); // free once the edges are thin
-    pool.run(h, [&](unsigned, int r0, int r1) {
+    pool.run(e.h, [&](unsigned, int r0, int r1) {
         for (int r = r0; r < r1; ++r)
-            for (int x = 0; x < w; ++x)
-                mask[size_t(r) * w + x] = isEdge(e, x, r) ? 255 : 0;
-    });
-    if (reach == 0)
-        return;
-    pool.run(h, [&](unsigned, int r0, int r1) {
-        for (int r = r0; r < r1; ++r) {
-            const uint8_t *in = mask + size_t(r) * w;
-            uint8_t *out = across + size_t(r) * w;
-            for (int x = 0; x < w; ++x) {
-                uint8_t v = 0;
-                for (int k = std::max(0, x - reach); k <= std::min(w - 1, x + reach) && !v; ++k)
-                    v = in[k];
-                out[x] = v;
-            }
-        }
-    });
-    pool.run(h, [&](unsigned, int r0, int r1) {
-        for (int r = r0; r < r1; ++r) {
-            uint8_t *out = mask + size_t(r) * w;
-            const int first = std::max(0, r - reach), last = std::min(h - 1, r + reach);
-            std::fill_n(out, w, uint8_t(0));
-            for (int k = first; k <= last; ++k) {
-                const uint8_t *in = across + size_t(k) * w;
-                for (int x = 0; x < w; ++x)
-                    out[x] |= in[x];
-            }
-        }
+            for (int x = 0; x < e.w; ++x)
+                mask[size_t(r) * e.w + x] = isEdge(e, x, r) ? 255 : 0;
     });
 }
 
@@ -857,17 +817,9 @@ MarkScratch &markScratch()
     return s;
 }
 
-// A 4 x 4 ordered dither's thresholds (0..255): a pixel whose marks cover
-// the share c of its area is marked at c of the places, so the marks take
-// the same share of the picture at every size (marked at half cover, two
-// edges nearer than a shown pixel would fill the gap between them and the
-// share would grow as the panel shrinks).
-constexpr uint8_t kDither[4][4] = {
-    {8, 136, 40, 168}, {200, 72, 232, 104}, {56, 184, 24, 152}, {248, 120, 216, 88}};
-
-// The plain picture at the out plane's size with the mode's marks over it:
-// zebra stripes where the marks cover half of a shown pixel, focus
-// assist's edges by the share they cover.
+// The plain picture at the out plane's size with the mode's marks over it.
+// A shown pixel is marked when the marks cover half of its area (zebra),
+// or any of it (an edge: a thin line stays visible when shrunk).
 void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
 {
     const Frame &f = *src.frame;
@@ -900,7 +852,7 @@ void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool 
             const uint8_t *k = shown + size_t(r) * w;
             uint32_t *o = out->bgraData() + size_t(r) * w;
             for (int x = 0; x < w; ++x) {
-                if (focus ? k[x] > kDither[r & 3][x & 3] : k[x] >= 128 && stripe(x, r, luma))
+                if (focus ? k[x] > 0 : k[x] >= 128 && stripe(x, r, luma))
                     o[x] = focus ? colour : 0xFF000000u;
             }
         }
