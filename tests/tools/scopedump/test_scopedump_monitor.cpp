@@ -177,9 +177,8 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
                             "-pix_fmt yuv422p10le -c:v rawvideo " + card),
               0);
     // Lines at two slants on grey, FFmpeg's grid turned: focus assist's
-    // marks on edges apart from other colours (on the card above its blue
-    // marks vanish on the blue bar at the raster and show once the panel
-    // blends the bar's edge, which is the comparison's, not the marks').
+    // marks stand out from every pixel around them (on the card above
+    // they also fall on its blue bar, where the blue marks do not show).
     const std::string grid = tempPath("share-grid.nut");
     ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i \"color=c=gray:s=1920x1080,drawgrid=w=97:h=61:t=3:"
                             "c=white,rotate=0.3:c=gray\" -frames:v 1 -pix_fmt yuv422p10le -c:v rawvideo " + grid),
