@@ -184,6 +184,12 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
                             "c=white,rotate=0.3:c=gray\" -frames:v 1 -pix_fmt yuv422p10le -c:v rawvideo " + grid),
               0);
     const std::string cardFocus = "--source " + grid + " --monitor 10";
+    // Bars of three heights: flipped, most of the picture changes, in
+    // blocks whose share does not hang on fine detail the panel blends.
+    const std::string blocks = tempPath("share-blocks.nut");
+    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i smptehdbars=s=1920x1080 -frames:v 1 "
+                            "-pix_fmt yuv422p10le -c:v rawvideo " + blocks),
+              0);
     const struct {
         const char *name;
         std::string options;
@@ -194,7 +200,7 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
         {"clipping", "--source ramp --monitor 7 --param highluma=0.8 --param lowluma=0.1", 0.15},
         {"focus assist", cardFocus, 0.005},
         {"flop", "--source ramp --monitor 16 --param flop=1", 0.5},
-        {"flip", "--source " + card + " --monitor 16 --param flip=1", 0.5},
+        {"flip", "--source " + blocks + " --monitor 16 --param flip=1", 0.3},
         {"false colour", "--source ramp --monitor 24", 0.5},
         {"luma only", "--source bars75 --monitor 1", 0.3},
         {"red", "--source bars75 --monitor 2", 0.3},
