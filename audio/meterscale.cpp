@@ -241,6 +241,7 @@ MEDIACMD scaleCommand(int scale, int loudnessMode)
         cmd.value = 1;
         cmd.value2 = loudnessMode;
         cmd.value3 = isWideLoudness(scale) ? 1 : 0;
+        cmd.extra2 = scale; // the board's loudness display tells LUFS from LKFS by it
     } else if (isKnownLevelScale(scale)) {
         cmd.value = 0;
     }

@@ -323,6 +323,7 @@ void PanelOptionsController::setAudioScale()
         cmd.validMask = MCMD_MASK_VALUES;
         cmd.value = 1;
         cmd.value3 = (scale & 1) ? 1 : 0;
+        cmd.extra2 = scale; // the board's loudness display tells LUFS from LKFS by it
         callMeter(m_shell.audioMeter(), "onLoudnessCfgAcpt()");
         break;
     case 0: case 0x10000: case 0x20000: case 0x40000: case 0x80000: case 0x100000:

@@ -12,6 +12,7 @@ namespace {
 constexpr int kCaptionHalfWidth = 30;
 constexpr int kOtherCaptionHeight = 20;
 constexpr uint32_t kLastGlobalColour = Qt::transparent;
+const QColor kDarkLines(40, 40, 40);
 
 KVVS_LINEF lowered(const KVVS_LINEF &l, double dy)
 {
@@ -74,8 +75,16 @@ void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags)
     }
 }
 
-void paintChromaticity(QPainter *painter, const KVVS_CIE &s)
+void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags)
 {
+    // The light (inverted) diagram is white behind the lines: white lines
+    // would vanish there, so they are drawn dark. The labels keep their
+    // black boxes, which stand out on either.
+    if (flags & DF_CHROMA_INVERT) {
+        QPen pen = painter->pen();
+        pen.setColor(kDarkLines);
+        painter->setPen(pen);
+    }
     const size_t triangles = boundedCount(s.triangleCount, capacityOf(s.triangleA));
     for (size_t i = 0; i < triangles; ++i) {
         drawRealLine(painter, s.triangleA[i]);

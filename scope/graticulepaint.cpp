@@ -56,7 +56,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         paintHistogram(painter, *copyOf<KVVS_HISTOGRAM>(job), job.flags);
         break;
     case GRAT_CHROMATICITY:
-        paintChromaticity(painter, *copyOf<KVVS_CIE>(job));
+        paintChromaticity(painter, *copyOf<KVVS_CIE>(job), job.flags);
         break;
     case GRAT_AUDIO_SCOPE:
         paintAudioScope(painter, *copyOf<KVVS_AUDIOSCOPE>(job));

@@ -79,7 +79,7 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int drawType, uint
                    LabelSpace *labels);
 void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s);
 void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags);
-void paintChromaticity(QPainter *painter, const KVVS_CIE &s);
+void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags);
 void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s);
 void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s);
 void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *labels);

@@ -243,6 +243,9 @@ void QScopeView::sigInit()
     if (scale == 256 || scale == 512 || scale == 257 || scale == 513) {
         cmd.value = 1;
         cmd.value3 = (scale == 257 || scale == 513) ? 1 : 0;
+        // The scale type itself, so that the board's loudness display can
+        // tell LUFS from LKFS (the axis words cannot).
+        cmd.extra2 = scale;
         cmd.validMask = MCMD_MASK_VALUES;
     } else {
         // Every other scale, known or not, is a plain meter scale.

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -241,6 +243,56 @@ TEST_F(OnFreshBoard, LoudnessDisplayShowsTheReadingsTheMeterPanelGets)
                 texts.push_back(label.text);
             for (const char *needed : {"-23", wide ? "-5" : "-14", wide ? "-59" : "-41", "1", "8"})
                 EXPECT_NE(std::find(texts.begin(), texts.end(), needed), texts.end()) << needed << " at " << W << "x" << H;
+        }
+    }
+    avClose(&handle);
+}
+
+// The program names its loudness scale in MCV_AUDIO_SCALE's extra2: the
+// display's title, target mark and yellow line follow it, and a block
+// without a scale type keeps the units the last one named.
+TEST_F(OnFreshBoard, LoudnessDisplayNamesTheScaleTheProgramSet)
+{
+    uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+    ASSERT_NE(handle, 0u);
+    const struct {
+        int32_t scaleType, value3;
+        double target;
+        std::vector<std::string> needed, absent;
+    } cases[] = {
+        {-1, 0, -23, {"LUFS -23", "EBU 9", "-23"}, {"LKFS -24", "-24"}},
+        {512, 0, -24, {"LKFS -24", "US 9", "-24", "-15", "-39"}, {"LUFS -23", "EBU 9", "-23"}},
+        {-1, 0, -24, {"LKFS -24", "US 9"}, {"LUFS -23"}},
+        {256, 0, -23, {"LUFS -23", "EBU 9", "-23", "-14", "-41"}, {"LKFS -24", "US 9", "-24"}},
+        {513, 1, -24, {"LKFS -24", "-24"}, {"US 9", "EBU 9", "LUFS -23"}},
+        {257, 1, -23, {"LUFS -23", "-23"}, {"EBU 9", "LKFS -24"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("scale type " + std::to_string(c.scaleType) + ", value3 " + std::to_string(c.value3));
+        MEDIACMD scale = mediaCmdSet(MCV_AUDIO_SCALE, 1, MCMD_MASK_VALUES);
+        scale.extra1 = 0;
+        scale.value2 = 3;
+        scale.value3 = c.value3;
+        scale.extra2 = c.scaleType;
+        avSetMode(&handle, &scale);
+        for (const auto &[W, H] : {std::pair{427, 240}, std::pair{960, 540}}) {
+            const Layout l = layoutFor(DT_LOUDNESS_METERS, 0, W, H, 1920, 1080);
+            const MeterGeometry g = meterGeometry(l);
+            EXPECT_DOUBLE_EQ(g.cautionDb, c.target);
+            const std::vector<uint8_t> s = buildStructure(l, 0);
+            const DecodedStructure d = decodeStructure(DT_LOUDNESS_METERS, 0, s.data(), s.size());
+            std::vector<std::string> texts;
+            for (const StructureLabel &label : d.labels) {
+                texts.push_back(label.text);
+                if (label.text.find('-') != 0 && !std::isdigit(static_cast<unsigned char>(label.text[0]))) {
+                    EXPECT_GE(label.box[1], 0) << label.text;
+                    EXPECT_LE(label.box[3], int(g.T)) << label.text << " stays above the bars";
+                }
+            }
+            for (const std::string &t : c.needed)
+                EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t << " at " << W << "x" << H;
+            for (const std::string &t : c.absent)
+                EXPECT_EQ(std::find(texts.begin(), texts.end(), t), texts.end()) << t << " at " << W << "x" << H;
         }
     }
     avClose(&handle);

@@ -297,6 +297,34 @@ TEST(Graticule, OtherScopesAndMeters)
     expectGolden(meter, "audmeter");
 }
 
+TEST(Graticule, ChromaticityLinesStandOutOnTheDiagram)
+{
+    // The diagram is black, or white when inverted: the grid drawn over it
+    // must differ from it at a line's pixels, and the labels keep their
+    // black boxes on either.
+    const auto bytes = fixtures::bytesOf(*fixtures::cie());
+    struct Case {
+        uint32_t flags;
+        QRgb behind;
+    } const cases[] = {{0, qRgb(0, 0, 0)}, {DF_CHROMA_NOT_BLACK, qRgb(0, 0, 0)},
+                       {DF_CHROMA_INVERT, qRgb(255, 255, 255)},
+                       {DF_CHROMA_INVERT | DF_CHROMA_NOT_BLACK, qRgb(255, 255, 255)}};
+    for (const Case &c : cases) {
+        QImage shown(kPanel, QImage::Format_ARGB32);
+        shown.fill(c.behind);
+        QPainter(&shown).drawImage(0, 0, paint(GRAT_CHROMATICITY, 7, c.flags, bytes));
+        for (const QPoint line : {QPoint(100, 100), QPoint(190, 121)}) {
+            int contrast = 0;
+            for (int y = line.y() - 1; y <= line.y(); ++y)
+                contrast = std::max(contrast, std::abs(qGray(shown.pixel(line.x(), y)) - qGray(c.behind)));
+            // An antialiased line on a whole coordinate: half its ink in
+            // each of two rows.
+            EXPECT_GT(contrast, 100) << "flags 0x" << std::hex << c.flags << std::dec << " at " << line.x() << ","
+                                     << line.y();
+        }
+    }
+}
+
 TEST(Graticule, LoudnessNoticeUnlessLoudnessUnits)
 {
     const auto bytes = fixtures::bytesOf(*fixtures::audMeter());
@@ -395,8 +423,8 @@ TEST(Graticule, BoardLabelsLieInsideThePanelApartAndKeepTheirNames)
         {DT_AUDIO_METERS, QSize(357, 283), {"0", "-6", "-12", "-18", "-20", "-30", "-60"}},
         {DT_AUDIO_METERS, QSize(427, 240), {"0", "-6", "-12", "-18", "-20", "-30", "-60"}},
         {DT_AUDIO_METERS, QSize(960, 540), {"0", "-6", "-12", "-18", "-20", "-30", "-40", "-50", "-60"}},
-        {DT_LOUDNESS_METERS, QSize(357, 425), {"-14", "-23", "-41", "1", "8"}},
-        {DT_LOUDNESS_METERS, QSize(427, 240), {"-14", "-23", "-41", "1", "8"}},
+        {DT_LOUDNESS_METERS, QSize(357, 425), {"LUFS -23", "EBU 9", "-14", "-23", "-41", "1", "8"}},
+        {DT_LOUDNESS_METERS, QSize(427, 240), {"LUFS -23", "EBU 9", "-14", "-23", "-41", "1", "8"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.size.width() << "x" << c.size.height());

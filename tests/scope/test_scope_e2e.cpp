@@ -605,14 +605,20 @@ INSTANTIATE_TEST_SUITE_P(ScopeLayouts, StoredLayoutsShowTheirPanels,
 // part of the panel (fractions of its width and height) where its labels
 // stand (titles, scale texts) and do not change with the input's time, the
 // changes between bright and dark those labels make at least (a text page
-// many, a plot's few scale numbers fewer) and the share of the panel that is
-// lit at least, in thousandths (a plot of the bars' levels is sparse).
+// many, a plot's few scale numbers fewer), the share of the panel that is
+// lit at least, in thousandths (a plot of the bars' levels is sparse), and
+// for a trace that moves with the input's time (the sound's), the share lit
+// where the graticule is not, so that the graticule alone does not pass,
+// and the level from which a label's pixel counts as bright (the
+// graticule's own labels are drawn at its brightness, half by default).
 struct TypeRow {
     int type;
     const char *name;
     QRectF labels;
     int strokes;
     int litPerMille;
+    int tracePerMille = 0;
+    int labelLevel = 128;
 };
 const TypeRow kTypeRows[] = {
     {12, "Status", {0, 0, 1, 0.1}, 200, 10},
@@ -627,6 +633,10 @@ const TypeRow kTypeRows[] = {
     {24, "YcPeak", {0, 0, 1, 1}, 100, 5},
     {29, "LumaPeak", {0, 0, 1, 1}, 20, 5},
     {21, "LoudnessMeters", {0, 0, 1, 1}, 200, 10},
+    // The board's tone as a trace per channel; the labels of the first
+    // band ("L") stand clear of the trace.
+    {0x40000, "AudioWave", {0, 0, 0.12, 0.12}, 10, 5, 5, 60},
+    {0x20000, "AudioScope", {0, 0, 0.12, 0.12}, 10, 5, 5, 60},
 };
 
 struct TypeCase {
@@ -654,14 +664,14 @@ int storeTypeLayout(int type, int count)
 
 // The reference's bright pixels in `area` that the panel shows bright too
 // (within a pixel), and how many there are.
-std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRect &area)
+std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRect &area, int level)
 {
     int bright = 0, shown = 0;
     const QRect inside = area & QRect(QPoint(0, 0), part.size()) & QRect(QPoint(0, 0), ref.size());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const int want = brightest(ref.pixel(x, y));
-            if (want < 128)
+            if (want < level)
                 continue;
             ++bright;
             int got = 0;
@@ -676,13 +686,13 @@ std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRe
 
 // Changes between bright and dark along the rows of `area`: text makes many
 // (each stroke of each letter), a lone mark or a filled box few.
-int strokes(const QImage &image, const QRect &area)
+int strokes(const QImage &image, const QRect &area, int level)
 {
     int changes = 0;
     const QRect inside = area & QRect(QPoint(0, 0), image.size());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left() + 1; x <= inside.right(); ++x)
-            changes += (brightest(image.pixel(x, y)) >= 128) != (brightest(image.pixel(x - 1, y)) >= 128);
+            changes += (brightest(image.pixel(x, y)) >= level) != (brightest(image.pixel(x - 1, y)) >= level);
     return changes;
 }
 
@@ -728,14 +738,22 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     ASSERT_FALSE(ref.image.isNull());
     const QRect labels(int(row.labels.left() * r.width()), int(row.labels.top() * r.height()),
                        int(row.labels.width() * r.width()), int(row.labels.height() * r.height()));
-    const auto [bright, shown] = labelsShown(part, ref.image, labels);
+    const auto [bright, shown] = labelsShown(part, ref.image, labels, row.labelLevel);
     std::printf("%s in %d panels (%dx%d): %d of %d bright label pixels shown, %d strokes\n", row.name, count,
-                r.width(), r.height(), shown, bright, strokes(part, labels));
+                r.width(), r.height(), shown, bright, strokes(part, labels, row.labelLevel));
     EXPECT_GE(bright, 50) << "scopedump drew no labels there";
     EXPECT_GE(shown, bright * 95 / 100) << "labels missing on the screen";
     // Text, not a mark: a square and a bar (a page's old stand-in) make a
     // few dozen changes at most.
-    EXPECT_GE(strokes(part, labels), row.strokes) << "no text where the labels stand";
+    EXPECT_GE(strokes(part, labels, row.labelLevel), row.strokes) << "no text where the labels stand";
+    if (row.tracePerMille) {
+        int trace = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                trace += isLit(part.pixel(x, y)) && !(ref.covered.valid(x, y) && qAlpha(ref.covered.pixel(x, y)));
+        std::printf("%s in %d panels: %d pixels lit outside the graticule\n", row.name, count, trace);
+        EXPECT_GE(trace, part.width() * part.height() * row.tracePerMille / 1000) << "no trace";
+    }
 }
 
 std::vector<TypeCase> typeCases()
@@ -996,3 +1014,72 @@ TEST(ScopeLive, PanelsComeBackAfterAnIpSetup)
 }
 
 } // namespace
+
+// The view a first start shows (nothing stored but the window's place):
+// its chromaticity panel, the top middle one, is the light (inverted)
+// diagram, and the bars' points, which scopedump draws dark on it for the
+// panel's size and word, are dark on the screen, on a panel that is light
+// around them.
+TEST(ScopeDefaultView, LightChromaticityShowsTheBarsPoints)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    constexpr int kCount = 6, kPanel = 1;
+    {
+        QSettingsVmo settings;
+        settings.clear();
+        settings.setValue("position", QRect(0, 0, 1280, 850));
+        settings.sync();
+    }
+    e2e::resetJournal();
+    std::optional<e2e::Program> viremo;
+    viremo.emplace();
+    ASSERT_TRUE(viremo->started());
+    const QString window = mainWindowOf(viremo->pid());
+    ASSERT_FALSE(window.isEmpty());
+    // Taken once every panel has painted (the audio meters move all the
+    // while; the diagram of the still bars does not).
+    const QImage shot =
+        e2e::photographUntil(
+            window, "default-view.png",
+            [&](const QImage &s) { return allPainted(s.convertToFormat(QImage::Format_RGB32), kCount); },
+            kPaintTimeoutMs)
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    const QString shotsDir = QStringLiteral(VIREMO_BINARY_DIR "/e2e-shots");
+    QDir().mkpath(shotsDir);
+    QFile::remove(QDir(shotsDir).filePath("default-view.png"));
+    QFile::copy(QDir::temp().filePath("default-view.png"), QDir(shotsDir).filePath("default-view.png"));
+    ASSERT_TRUE(lastDrawType(e2e::journal(), kPanel, DT_CHROMATICITY)) << "the default view's top middle panel";
+    const uint32_t word = panelWord(kPanel);
+    viremo.reset();
+    EXPECT_TRUE(word & DF_CHROMA_INVERT) << "the light diagram is the default";
+
+    const QSize view(shot.width() - kSideColumn, shot.height());
+    const QRect r = panelRect(kPanel, kCount, view);
+    const QImage part = shot.copy(r & QRect(QPoint(0, 0), view));
+    const Reference ref = scopedumpReference(QDir::tempPath(), DT_CHROMATICITY, r.size(), word, Look{});
+    ASSERT_FALSE(ref.trace.isNull());
+    // The points: dark spots of the trace where the graticule is not.
+    QImage dark = ref.trace;
+    dark.invertPixels();
+    for (int y = 0; y < dark.height(); ++y)
+        for (int x = 0; x < dark.width(); ++x)
+            if (qAlpha(ref.covered.pixel(x, y)))
+                dark.setPixel(x, y, qRgb(0, 0, 0));
+    const std::vector<QPoint> points = litSpots(dark, 160, 6);
+    EXPECT_GE(points.size(), 6u) << "scopedump drew fewer than the six bars' points";
+    int light = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            light += brightest(part.pixel(x, y)) >= 160;
+    EXPECT_GE(light, part.width() * part.height() / 3) << "the light diagram is not light on the screen";
+    for (const QPoint &p : points) {
+        int darkest = 255;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (part.valid(p.x() + dx, p.y() + dy))
+                    darkest = std::min(darkest, brightest(part.pixel(p.x() + dx, p.y() + dy)));
+        EXPECT_LE(darkest, 96) << "the point at " << p.x() << ", " << p.y() << " is not dark on the screen";
+    }
+}

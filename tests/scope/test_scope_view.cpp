@@ -138,6 +138,7 @@ TEST_F(ScopeView, CaptionAndAudioScaleFromTheSettings)
         EXPECT_EQ(scale[0].validMask, c.mask) << c.scale;
         if (c.mask == 0x10540) {
             EXPECT_EQ(scale[0].value3, c.value3) << c.scale;
+            EXPECT_EQ(scale[0].extra2, c.scale) << "the board's loudness display names the units by it";
         }
     }
 }

@@ -165,8 +165,10 @@ double markedShare(const QImage &plain, const QImage &mode)
 } // namespace
 
 // A mode shows the same picture at every panel size: the share it marks
-// stays within 5 points of the share at the full raster (a mark drawn at the
-// raster and then shrunk would vanish, stripes and edges most of all).
+// stays within 5 % of the share at the full raster (a mark drawn at the
+// raster and then shrunk would vanish, stripes and edges most of all; an
+// edge marked wherever it touches a shown pixel would grow as the panel
+// shrinks). Every mode that needs no file of its own.
 TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
 {
     // A test card FFmpeg makes: edges of every slant for focus assist.
@@ -174,7 +176,20 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
     ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080 -frames:v 1 "
                             "-pix_fmt yuv422p10le -c:v rawvideo " + card),
               0);
-    const std::string cardFocus = "--source " + card + " --monitor 10";
+    // Lines at two slants on grey, FFmpeg's grid turned: focus assist's
+    // marks stand out from every pixel around them (on the card above
+    // they also fall on its blue bar, where the blue marks do not show).
+    const std::string grid = tempPath("share-grid.nut");
+    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i \"color=c=gray:s=1920x1080,drawgrid=w=97:h=61:t=3:"
+                            "c=white,rotate=0.3:c=gray\" -frames:v 1 -pix_fmt yuv422p10le -c:v rawvideo " + grid),
+              0);
+    const std::string cardFocus = "--source " + grid + " --monitor 10";
+    // Bars of three heights: flipped, most of the picture changes, in
+    // blocks whose share does not hang on fine detail the panel blends.
+    const std::string blocks = tempPath("share-blocks.nut");
+    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i smptehdbars=s=1920x1080 -frames:v 1 "
+                            "-pix_fmt yuv422p10le -c:v rawvideo " + blocks),
+              0);
     const struct {
         const char *name;
         std::string options;
@@ -185,8 +200,23 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
         {"clipping", "--source ramp --monitor 7 --param highluma=0.8 --param lowluma=0.1", 0.15},
         {"focus assist", cardFocus, 0.005},
         {"flop", "--source ramp --monitor 16 --param flop=1", 0.5},
+        {"flip", "--source " + blocks + " --monitor 16 --param flip=1", 0.3},
         {"false colour", "--source ramp --monitor 24", 0.5},
         {"luma only", "--source bars75 --monitor 1", 0.3},
+        {"red", "--source bars75 --monitor 2", 0.3},
+        {"green", "--source bars75 --monitor 3", 0.3},
+        {"blue", "--source bars75 --monitor 4", 0.3},
+        {"edge difference", "--source " + card + " --monitor 9", 0.3},
+        {"HDR false colour", "--source ramp --monitor 14", 0.3},
+        {"weighted", "--source bars75 --monitor 15", 0.3},
+        {"weighted RGB", "--source bars75 --monitor 25", 0.3},
+        {"alpha", "--source bars75 --monitor 17", 0.3},
+        {"opacity", "--source bars75 --monitor 18 --param opacity=0.5", 0.3},
+        {"luma key", "--source ramp --monitor 19 --param lowluma=0.3 --param highluma=0.7", 0.15},
+        {"green key", "--source bars75 --monitor 20", 0.05},
+        {"chroma key", "--source bars75 --monitor 22", 0.05},
+        {"despill", "--source bars75 --monitor 23", 0.05},
+        {"neutral", "--source bars75 --monitor 40", 0.05},
     };
     const char *sizes[] = {"1920x1080", "800x600", "640x360", "427x240"};
     for (const auto &m : modes) {
@@ -205,7 +235,7 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
                 first = share;
                 EXPECT_GE(share, m.least);
             }
-            EXPECT_NEAR(share, first, 0.05);
+            EXPECT_NEAR(share, first, first * 0.05);
             EXPECT_GE(share, first / 2) << "the marks thinned out";
         }
     }

@@ -1,6 +1,7 @@
 // Answers to the audio values the board measures or keeps: level and
 // loudness readings, the loudness hold, the routing masks, and the meter
 // set-up that a scale change re-reads.
+#include "audiofeed.h"
 #include "audioside.h"
 
 #include <mcvalues.h>
@@ -117,10 +118,15 @@ bool answer(MEDIACMD *cmd, uint32_t, uint32_t channelAudioMask, int64_t *result)
         // with; the scale's words themselves are the caller's to keep.
         if (set) {
             side.reloadMeters(lock);
-            // Loudness on (value 1) names its axis in value3; a level scale
-            // leaves the loudness display's axis as it was.
-            if (cmd->value == 1)
+            // Loudness on (value 1) names its axis in value3 and, from a
+            // program that sends it, the scale type in extra2 (LKFS on
+            // 512 and 513); a level scale leaves the loudness display's
+            // scale as it was.
+            if (cmd->value == 1) {
                 side.wideLoudness = cmd->value3 == 1;
+                if (const auto units = loudnessUnitsOf(cmd->extra2))
+                    side.lkfs = *units == LoudnessUnits::Lkfs;
+            }
         }
         return false;
     default:

@@ -40,6 +40,7 @@ void AudioSide::restoreDefaults(const std::lock_guard<std::mutex> &)
     m_configured = false;
     monitorPair = 0;
     wideLoudness = false;
+    lkfs = false;
 }
 
 namespace {
@@ -103,11 +104,20 @@ Readings readings()
     return side.board(lock).readings();
 }
 
-bool wideLoudnessAxis()
+LoudnessScale loudnessScale()
 {
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
-    return side.wideLoudness;
+    return {side.wideLoudness, side.lkfs ? LoudnessUnits::Lkfs : LoudnessUnits::Lufs};
+}
+
+std::optional<LoudnessUnits> loudnessUnitsOf(int32_t scaleType)
+{
+    switch (scaleType) {
+    case 256: case 257: return LoudnessUnits::Lufs;
+    case 512: case 513: return LoudnessUnits::Lkfs;
+    default: return std::nullopt;
+    }
 }
 
 LoudnessPanel loudnessFigures()

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace felmar::audio {
@@ -63,9 +64,18 @@ struct LoudnessPanel {
     LoudnessFigures meters[kLoudnessMeters];
 };
 LoudnessPanel loudnessFigures();
-// The loudness axis of the last loudness scale the program set: true for
-// the wide one (-59 to -5), false for the narrow one (-41 to -14).
-bool wideLoudnessAxis();
+// The last loudness scale the program set: the wide axis (-59 to -5) or
+// the narrow one (-41 to -14), and LUFS with EBU R 128's target (-23) or
+// LKFS with ATSC A/85's (-24).
+enum class LoudnessUnits { Lufs, Lkfs };
+struct LoudnessScale {
+    bool wide = false;
+    LoudnessUnits units = LoudnessUnits::Lufs;
+};
+LoudnessScale loudnessScale();
+// The units a program's scale type names (256 and 257 LUFS, 512 and 513
+// LKFS); none for any other value.
+std::optional<LoudnessUnits> loudnessUnitsOf(int32_t scaleType);
 
 // Drops the history and restarts integration (input switch, format change).
 void reset();

@@ -29,9 +29,11 @@ public:
     // The monitored pair (MCV_AUDIO_MONITOR_PAIR) as last set: the audio
     // scopes and the A/V sync measurement look at its two channels.
     int32_t monitorPair = 0;
-    // The loudness axis the program last chose (MCV_AUDIO_SCALE with
-    // loudness on): -59 to -5 when wide, else -41 to -14.
+    // The loudness scale the program last chose (MCV_AUDIO_SCALE with
+    // loudness on): its axis, -59 to -5 when wide, else -41 to -14, and
+    // its units and target.
     bool wideLoudness = false;
+    bool lkfs = false;
 
 private:
     BoardAudio m_board;

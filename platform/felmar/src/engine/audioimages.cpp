@@ -17,12 +17,14 @@ namespace felmar {
 namespace {
 
 constexpr double kLabelMargin = 40;
-// The loudness meters: EBU R 128's target, and what lies below the bars
-// (the meters' numbers, then five rows of figures).
-constexpr double kLoudnessTarget = -23;
+// The loudness meters: the target of the LUFS scale (EBU R 128) and of
+// the LKFS one (ATSC A/85), and what lies below the bars (the meters'
+// numbers, then five rows of figures).
+constexpr double kLufsTarget = -23, kLkfsTarget = -24;
 constexpr double kLoudnessRedAbove = 5;  // LU above the target
 constexpr double kTruePeakLimit = -1;    // dBTP: the figure turns red above it
 constexpr int kLoudnessNumberRow = 18, kLoudnessRowH = 11;
+constexpr int kLoudnessTitleRow = 14; // the scale's name above the bars
 // Panels this high and higher write the figures twice the size.
 constexpr int kLoudnessLargeText = 400;
 double loudnessFoot(int textScale)
@@ -214,7 +216,8 @@ MeterGeometry meterGeometry(const Layout &l)
     g.options = meterOptions(l.type, l.flags);
     g.loudness = l.type == DT_LOUDNESS_METERS;
     const bool surround = g.options.layoutChannels > 0;
-    g.T = 8;
+    // Loudness: the scale's name above the bars.
+    g.T = g.loudness ? kLoudnessTitleRow : 8;
     // Loudness: the meters' numbers under the bars, their figures below.
     g.textScale = l.panelH >= kLoudnessLargeText ? 2 : 1;
     g.B = l.panelH - (g.loudness ? loudnessFoot(g.textScale) : surround ? 24.0 : 8.0);
@@ -222,10 +225,16 @@ MeterGeometry meterGeometry(const Layout &l)
     g.L = kLabelMargin;
     g.R = l.panelW - 4.0;
     if (g.loudness) {
-        const bool wide = audio::wideLoudnessAxis();
+        const audio::LoudnessScale scale = audio::loudnessScale();
+        const bool wide = scale.wide, lkfs = scale.units == audio::LoudnessUnits::Lkfs;
         g.topDb = wide ? -5 : -14;
         g.spanDb = wide ? 54 : 27;
-        g.cautionDb = kLoudnessTarget;
+        g.cautionDb = lkfs ? kLkfsTarget : kLufsTarget;
+        // The scale's name as the set-up lists it; the wide axis is not
+        // listed, so it names only the units and the target.
+        g.title[0] = lkfs ? "LKFS -24" : "LUFS -23";
+        if (!wide)
+            g.title[1] = lkfs ? "US 9" : "EBU 9";
         // Marks every 3 LU (6 on the wide axis) from the target, twice as
         // far apart where their labels would touch.
         g.markStep = wide ? 6 : 3;

@@ -26,6 +26,7 @@ struct MeterGeometry {
     double cautionDb = -18;            // yellow above (0 VU on the VU scales; the loudness target)
     bool loudness = false;
     double markStep = 0;               // loudness: LU between scale marks
+    std::string title[2];              // loudness: the scale's name (units and target, scale)
     int textScale = 1;                 // loudness: the figures' type size
     MeterOptions options;
     std::vector<MeterBar> bars;

@@ -817,9 +817,17 @@ MarkScratch &markScratch()
     return s;
 }
 
+// A 4 x 4 ordered dither's thresholds (0..255): a shown pixel that the
+// edges cover by the share c is marked at c of the places.
+constexpr uint8_t kDither[4][4] = {
+    {8, 136, 40, 168}, {200, 72, 232, 104}, {56, 184, 24, 152}, {248, 120, 216, 88}};
+
 // The plain picture at the out plane's size with the mode's marks over it.
 // A shown pixel is marked when the marks cover half of its area (zebra),
-// or any of it (an edge: a thin line stays visible when shrunk).
+// or by the share the edges cover of it (focus assist): a thin edge
+// marked wherever it touched a shown pixel would grow as the panel
+// shrinks, and one marked at half cover would vanish; dithered, the edges
+// keep their share of the picture at every size and show as dotted lines.
 void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool &pool, Plane *out)
 {
     const Frame &f = *src.frame;
@@ -852,7 +860,7 @@ void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool 
             const uint8_t *k = shown + size_t(r) * w;
             uint32_t *o = out->bgraData() + size_t(r) * w;
             for (int x = 0; x < w; ++x) {
-                if (focus ? k[x] > 0 : k[x] >= 128 && stripe(x, r, luma))
+                if (focus ? k[x] > kDither[r & 3][x & 3] : k[x] >= 128 && stripe(x, r, luma))
                     o[x] = focus ? colour : 0xFF000000u;
             }
         }

@@ -479,6 +479,16 @@ std::vector<uint8_t> audMeterStructure(const Layout &l)
         w.realBox(68344 + 32 * size_t(labels), bar.x0 - 6, g.B + 2, bar.x1 + 6, g.B + 16);
         ++labels;
     }
+    // The loudness scale's name above the bars, in two labels (a label
+    // holds 12 characters): the units and target left of the middle, the
+    // scale right of it.
+    const double middle = (g.L + g.R) / 2;
+    const double titleBoxes[2][2] = {{middle - 76, middle - 4}, {middle + 4, middle + 52}};
+    for (int k = 0; k < 2 && !g.title[k].empty(); ++k) {
+        w.text(49204 + 13 * size_t(labels), g.title[k], 13);
+        w.realBox(68344 + 32 * size_t(labels), titleBoxes[k][0], 0, titleBoxes[k][1], g.T);
+        ++labels;
+    }
     w.i32(16, n);
     w.i32(49200, labels);
     w.realLine(48168, g.L, g.yExact(g.cautionDb), g.R, g.yExact(g.cautionDb));
