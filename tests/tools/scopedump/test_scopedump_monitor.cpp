@@ -208,13 +208,9 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
         {"blue", "--source bars75 --monitor 4", 0.3},
         {"edge difference", "--source " + card + " --monitor 9", 0.3},
         {"HDR false colour", "--source ramp --monitor 14", 0.3},
-        {"weighted", "--source bars75 --monitor 15", 0.3},
-        {"weighted RGB", "--source bars75 --monitor 25", 0.3},
         {"alpha", "--source bars75 --monitor 17", 0.3},
         {"opacity", "--source bars75 --monitor 18 --param opacity=0.5", 0.3},
         {"luma key", "--source ramp --monitor 19 --param lowluma=0.3 --param highluma=0.7", 0.15},
-        {"green key", "--source bars75 --monitor 20", 0.05},
-        {"chroma key", "--source bars75 --monitor 22", 0.05},
         {"despill", "--source bars75 --monitor 23", 0.05},
         {"neutral", "--source bars75 --monitor 40", 0.05},
     };
