@@ -143,7 +143,7 @@ int MainWindow::init(uint32_t restart)
         gqstrNetworkAddress = settings.value(QStringLiteral("NetworkAddress")).toString();
     }
 
-    m_panels.singleType = 2;
+    m_panels.singleType = scopetype::Vector;
     m_followCountdown = 0;
     m_formatSwitchPending = false;
     m_panels.lineSelect = false;

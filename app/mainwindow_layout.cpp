@@ -78,22 +78,7 @@ QRect MainWindow::rcControlBar() const
 
 int MainWindow::typeFlag(QControlGroup::Control type)
 {
-    switch (type) {
-    case QControlGroup::Picture:
-        return 254;
-    case QControlGroup::Wave: case QControlGroup::WaveRGB: case QControlGroup::Histogram:
-    case QControlGroup::Chromaticity: case QControlGroup::Status: case QControlGroup::IPTiming:
-    case QControlGroup::IPTimingAlt: case QControlGroup::AncMonitor: case QControlGroup::AudioMeters:
-    case QControlGroup::SurroundMeters: case QControlGroup::LoudnessMeters:
-    case QControlGroup::YCbCrVector: case QControlGroup::ChannelPlot: case QControlGroup::YCPeak:
-    case QControlGroup::LumaQVector: case QControlGroup::ColorCube: case QControlGroup::LumaPeak:
-    case QControlGroup::BarGamut: case QControlGroup::AVSync: case QControlGroup::StreamInfo:
-    case QControlGroup::AudioSpectrum: case QControlGroup::AudioVector: case QControlGroup::AudioPhase:
-    case QControlGroup::AudioHistogram: case QControlGroup::AudioWave:
-        return type;
-    default:
-        return 2;
-    }
+    return scopetype::drawnType(type);
 }
 
 void MainWindow::reposition()

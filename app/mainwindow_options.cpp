@@ -109,21 +109,21 @@ VIREMO_SHOW(showLipSync, Stored, nullptr)
 #undef VIREMO_SHOW
 
 void MainWindow::showPicture() {}
-void MainWindow::showVector() { m_options->showSingle(QControlGroup::Vector, 2, 30, "vector"); }
-void MainWindow::showWave() { m_options->showSingle(QControlGroup::Wave, 3, 30, "wave"); }
-void MainWindow::showWaveRGB() { m_options->showSingle(QControlGroup::WaveRGB, 4, 30, "wave rgb"); }
-void MainWindow::showHistogram() { m_options->showSingle(QControlGroup::Histogram, 6, 50, "histogram"); }
-void MainWindow::showGamut() { m_options->showSingle(QControlGroup::Chromaticity, 7, 50, "gamut"); }
-void MainWindow::showS2Timing() { m_options->showSingle(QControlGroup::IPTiming, 16, 50, "S2Timing"); }
-void MainWindow::showYCbCrVector() { m_options->showSingle(QControlGroup::YCbCrVector, 22, 30, "ycbcr vector"); }
-void MainWindow::showChannelPlot() { m_options->showSingle(QControlGroup::ChannelPlot, 23, 30, "channel plot"); }
-void MainWindow::showYCPeak() { m_options->showSingle(QControlGroup::YCPeak, 24, 30, "YC Peak"); }
-void MainWindow::showLumaQVector() { m_options->showSingle(QControlGroup::LumaQVector, 25, 30, nullptr); }
-void MainWindow::show3DColourCube() { m_options->showSingle(QControlGroup::Wave, 26, 50, nullptr); }
-void MainWindow::showLumaPeak() { m_options->showSingle(QControlGroup::LumaPeak, 29, 30, "luma peak"); }
-void MainWindow::showBarGamut() { m_options->showSingle(QControlGroup::BarGamut, 30, 50, "bar gamut"); }
-void MainWindow::showLipSync() { m_options->showSingle(QControlGroup::AVSync, 31, 50, "lipsync"); }
-void MainWindow::showStreamInfo() { m_options->showSingle(QControlGroup::StreamInfo, 32, 50, "streaminfo"); }
+void MainWindow::showVector() { m_options->showSingle(QControlGroup::Vector, scopetype::Vector, 30, "vector"); }
+void MainWindow::showWave() { m_options->showSingle(QControlGroup::Wave, scopetype::Wave, 30, "wave"); }
+void MainWindow::showWaveRGB() { m_options->showSingle(QControlGroup::WaveRGB, scopetype::WaveRGB, 30, "wave rgb"); }
+void MainWindow::showHistogram() { m_options->showSingle(QControlGroup::Histogram, scopetype::Histogram, 50, "histogram"); }
+void MainWindow::showGamut() { m_options->showSingle(QControlGroup::Chromaticity, scopetype::Chromaticity, 50, "gamut"); }
+void MainWindow::showS2Timing() { m_options->showSingle(QControlGroup::IPTiming, scopetype::IPTiming, 50, "S2Timing"); }
+void MainWindow::showYCbCrVector() { m_options->showSingle(QControlGroup::YCbCrVector, scopetype::YCbCrVector, 30, "ycbcr vector"); }
+void MainWindow::showChannelPlot() { m_options->showSingle(QControlGroup::ChannelPlot, scopetype::ChannelPlot, 30, "channel plot"); }
+void MainWindow::showYCPeak() { m_options->showSingle(QControlGroup::YCPeak, scopetype::YCPeak, 30, "YC Peak"); }
+void MainWindow::showLumaQVector() { m_options->showSingle(QControlGroup::LumaQVector, scopetype::LumaQVector, 30, nullptr); }
+void MainWindow::show3DColourCube() { m_options->showSingle(QControlGroup::Wave, scopetype::ColorCube, 50, nullptr); }
+void MainWindow::showLumaPeak() { m_options->showSingle(QControlGroup::LumaPeak, scopetype::LumaPeak, 30, "luma peak"); }
+void MainWindow::showBarGamut() { m_options->showSingle(QControlGroup::BarGamut, scopetype::BarGamut, 50, "bar gamut"); }
+void MainWindow::showLipSync() { m_options->showSingle(QControlGroup::AVSync, scopetype::AVSync, 50, "lipsync"); }
+void MainWindow::showStreamInfo() { m_options->showSingle(QControlGroup::StreamInfo, scopetype::StreamInfo, 50, "streaminfo"); }
 
 // ---- draw-flag option handlers ---------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "screenshotslots.h"
 
 #include <diravuzova.h>
+#include <drawflags.h>
 #include <felmar.h>
 
 #include <QApplication>
@@ -157,7 +158,7 @@ void slotRefresh(int repeats)
         std::printf("window not exposed\n");
     view->setGLVideo();
     view->setDisplayCount(4);
-    const unsigned types[] = {254, 3, 2, 6};
+    const unsigned types[] = {DT_PICTURE_VIEW, DT_WAVE, DT_VECTOR, DT_HISTOGRAM};
     for (int i = 0; i < 4; ++i)
         view->setDrawInfo(i, i % 2, i / 2, types[i], 0, 64, 100, 50, i == 3);
     QTest::qWait(1500); // textures and graticules settle

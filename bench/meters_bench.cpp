@@ -15,6 +15,7 @@
 #include "scopeview.h"
 #include "settingsvmo.h"
 
+#include <drawflags.h>
 #include <felmar.h>
 
 #include <QApplication>
@@ -72,7 +73,8 @@ QScopeView *sixPanels()
     view->show();
     view->setGLVideo();
     view->setDisplayCount(6);
-    const unsigned types[] = {254, 7, 2, 19, 4, 6};
+    const unsigned types[] = {DT_PICTURE_VIEW, DT_CHROMATICITY, DT_VECTOR,
+                             DT_AUDIO_METERS, DT_WAVE_RGB,     DT_HISTOGRAM};
     for (int i = 0; i < 6; ++i)
         view->setDrawInfo(i, i % 3, i / 3, types[i], 0, 64, 100, 50, i == 5);
     return view;

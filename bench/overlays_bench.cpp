@@ -15,6 +15,7 @@
 #include "boardgateway.h"
 #include "vidsignal.h"
 
+#include <drawflags.h>
 #include <felmar.h>
 #include <mcblock.h>
 
@@ -258,7 +259,8 @@ int main(int argc, char **argv)
             return 1;
         panel.setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
         paints(panel, 2);
-        const struct { int type; const char *name; } kinds[] = {{3, "three-pass waveform"}, {19, "audio meters"}};
+        const struct { int type; const char *name; } kinds[] = {{DT_WAVE, "three-pass waveform"},
+                                                                 {DT_AUDIO_METERS, "audio meters"}};
         for (const auto &k : kinds) {
             showType(panel, k.type, 1920, 1080);
             std::vector<double> ms;

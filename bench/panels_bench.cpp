@@ -12,8 +12,10 @@
 #include "GLVideo.h"
 #include "GLVideoContainer.h"
 #include "boardgateway.h"
+#include "panelrules.h"
 #include "scopeview.h"
 
+#include <drawflags.h>
 #include <felmar_sim.h>
 #include <zivereraz.h>
 
@@ -154,22 +156,17 @@ struct Layout {
 const char *typeName(unsigned t)
 {
     switch (t) {
-    case 254: return "picture";
-    case 2: return "vector";
-    case 3: return "waveform";
-    case 4: return "RGB waveform";
-    case 6: return "histogram";
-    case 7: return "chromaticity";
-    case 12: return "status";
-    case 19: return "audio meters";
-    case 30: return "bar gamut";
+    case DT_PICTURE_VIEW: return "picture";
+    case DT_VECTOR: return "vector";
+    case DT_WAVE: return "waveform";
+    case DT_WAVE_RGB: return "RGB waveform";
+    case DT_HISTOGRAM: return "histogram";
+    case DT_CHROMATICITY: return "chromaticity";
+    case DT_STATUS: return "status";
+    case DT_AUDIO_METERS: return "audio meters";
+    case DT_BAR_GAMUT: return "bar gamut";
     default: return "scope";
     }
-}
-
-bool isLineMesh(unsigned t)
-{
-    return t == 2 || t == 3 || t == 4 || t == 5 || (t >= 22 && t <= 26) || t == 29;
 }
 
 void run(const Layout &layout, int seconds)
@@ -258,7 +255,7 @@ void run(const Layout &layout, int seconds)
                 lowestPanel = i;
             }
         }
-        if (isLineMesh(layout.types[i])) {
+        if (panel::isScopeProjection(int(layout.types[i]))) {
             // Calibration: the same mesh painted and finished back to back.
             QElapsedTimer t;
             t.start();
@@ -361,13 +358,15 @@ int main(int argc, char **argv)
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", moving, nullptr, 1);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const Layout layouts[] = {
-        {"one picture panel, full screen", 1, true, {254}},
-        {"six quad-drawn panels, 1280x850", 6, false, {254, 6, 7, 12, 19, 30}},
-        {"line-mesh panels, 1280x850", 4, false, {2, 3, 4, 254}},
+        {"one picture panel, full screen", 1, true, {DT_PICTURE_VIEW}},
+        {"six quad-drawn panels, 1280x850", 6, false,
+         {DT_PICTURE_VIEW, DT_HISTOGRAM, DT_CHROMATICITY, DT_STATUS, DT_AUDIO_METERS, DT_BAR_GAMUT}},
+        {"line-mesh panels, 1280x850", 4, false, {DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_PICTURE_VIEW}},
         // The program's default view and its first two layouts.
-        {"default view, six panels, 1280x850", 6, false, {254, 7, 2, 19, 4, 6}, true},
-        {"one panel, 1280x850", 1, false, {254}},
-        {"two panels, 1280x850", 2, false, {254, 2}},
+        {"default view, six panels, 1280x850", 6, false,
+         {DT_PICTURE_VIEW, DT_CHROMATICITY, DT_VECTOR, DT_AUDIO_METERS, DT_WAVE_RGB, DT_HISTOGRAM}, true},
+        {"one panel, 1280x850", 1, false, {DT_PICTURE_VIEW}},
+        {"two panels, 1280x850", 2, false, {DT_PICTURE_VIEW, DT_VECTOR}},
     };
     // A second argument runs only that layout (0 to 5).
     const int only = argc > 2 ? std::atoi(argv[2]) : -1;

@@ -36,6 +36,7 @@
 #include "engine/structures.h"
 #include "input/filesource.h"
 
+#include <drawflags.h>
 #include <felmar_sim.h>
 #include <mcblock.h>
 #include <pontel_sim.h>
@@ -375,7 +376,7 @@ void memory(const std::string &path, int minutes)
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
     felmarSimReset();
     uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-    const int32_t types[6] = {254, 3, 4, 2, 6, 7};
+    const int32_t types[6] = {DT_PICTURE_VIEW, DT_WAVE, DT_WAVE_RGB, DT_VECTOR, DT_HISTOGRAM, DT_CHROMATICITY};
     const uint32_t flags[6] = {0, 0, 0x20000000, 0, 0, 0};
     for (int p = 0; p < 6; ++p) {
         MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);

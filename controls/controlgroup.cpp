@@ -79,35 +79,33 @@ struct SelectorRow {
     const char *parentSlot; // null: the button reaches nothing
 };
 
-const SelectorRow kSelectors[] = {
-    {QControlGroup::SelPicture, "Picture", "showPicture()"},
-    {QControlGroup::SelVector, "Vector", "showVector()"},
-    {QControlGroup::SelWave, "Wave", "showWave()"},
-    {QControlGroup::SelWaveRGB, "RGB", "showWaveRGB()"},
-    {QControlGroup::SelHistogram, "Histogram", "showHistogram()"},
-    {QControlGroup::SelGamut, "Chroma", "showGamut()"},
-    {QControlGroup::SelStatus, "Status", "showStatus()"},
-    {QControlGroup::SelLipSync, "A/V Sync", "showLipSync()"},
+// The buttons that show no scope type of their own.
+const SelectorRow kOtherSelectors[] = {
     {QControlGroup::SelData, "Data", "showData()"},
     {QControlGroup::SelSetup, "Setup", "showSetup()"},
     {QControlGroup::SelScale, "Scale", nullptr},
-    {QControlGroup::SelYCbCrVector, "YCbCr Vector", "showYCbCrVector()"},
-    {QControlGroup::SelChannelPlot, "Channel Plot", "showChannelPlot()"},
-    {QControlGroup::SelYCPeak, "Y/C Peak", "showYCPeak()"},
-    {QControlGroup::SelLumaPeak, "Luma Peak", "showLumaPeak()"},
-    {QControlGroup::SelBarGamut, "6 Bar Gamut", "showBarGamut()"},
-    {QControlGroup::SelS2Timing, "IP Timing", "showS2Timing()"},
-    {QControlGroup::SelStreamInfo, "Stream Info", "showStreamInfo()"},
-    {QControlGroup::SelAudVector, "Audio Vector", "showAudVector()"},
-    {QControlGroup::SelAudPhase, "Audio Phase", "showAudPhase()"},
-    {QControlGroup::SelAudHisto, "Audio Histogram", "showAudHisto()"},
-    {QControlGroup::SelAudWave, "Audio Wave", "showAudWave()"},
-    {QControlGroup::SelAudSpectrum, "Audio Spectrum", "showAudSpectrum()"},
-    {QControlGroup::SelAudMeterL, "Loudness Meters", "showAudMeterL()"},
-    {QControlGroup::SelAudMeterT, "Audio Meters", "showAudMeterT()"},
-    {QControlGroup::SelAudMeterV, "Surround Meters", "showAudMeterV()"},
-    {QControlGroup::SelAncMonitor, "ANC Monitor", "showAncMonitor()"},
 };
+
+// The scope types' buttons, each calling its type's show slot of the main
+// window without arguments.
+const SelectorRow kTypeSelectors[] = {
+#define VIREMO_ROW(control, type, drawn, code, slot, http, label, key, otherKey, keyShows, config, selector, \
+                   selectorLabel, ...) \
+    {QControlGroup::selector, selectorLabel, #slot "()"},
+    VIREMO_SCOPE_TYPES(VIREMO_ROW)
+#undef VIREMO_ROW
+};
+
+const SelectorRow *selectorRow(QControlGroup::Selector id)
+{
+    for (const SelectorRow &row : kTypeSelectors)
+        if (row.id == id && row.text)
+            return &row;
+    for (const SelectorRow &row : kOtherSelectors)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
 
 // Signals that the construction wires to the parent at other steps.
 const char *const kSignalsWiredApart[] = {
@@ -515,9 +513,11 @@ void QControlGroup::connectSignalsToParent()
 
 void QControlGroup::buildSelectorButtons()
 {
-    for (const SelectorRow &row : kSelectors)
-        initButton(&m_selectors[row.id], QString::fromUtf8(row.text), row.parentSlot ? m_parentWindow : nullptr,
-                   row.parentSlot);
+    // In the order of the buttons' ids, the order they have always been made in.
+    for (int id = 0; id < SelectorCount; ++id)
+        if (const SelectorRow *row = selectorRow(Selector(id)))
+            initButton(&m_selectors[id], QString::fromUtf8(row->text), row->parentSlot ? m_parentWindow : nullptr,
+                       row->parentSlot);
 }
 
 void QControlGroup::buildLevelSliders()

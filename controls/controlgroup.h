@@ -116,7 +116,9 @@ public:
         SelPicture, SelVector, SelWave, SelWaveRGB, SelHistogram, SelGamut, SelStatus, SelLipSync, SelData,
         SelSetup, SelScale, SelYCbCrVector, SelChannelPlot, SelYCPeak, SelLumaPeak, SelBarGamut, SelS2Timing,
         SelStreamInfo, SelAudVector, SelAudPhase, SelAudHisto, SelAudWave, SelAudSpectrum, SelAudMeterL,
-        SelAudMeterT, SelAudMeterV, SelAncMonitor, SelectorCount
+        SelAudMeterT, SelAudMeterV, SelAncMonitor, SelectorCount,
+        // The scope-type table's rows without a button of their own.
+        NoSelector = SelectorCount, NotOffered
     };
 
     // The file dialog of the H/S scope commands: parent, save (else open),

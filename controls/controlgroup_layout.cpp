@@ -26,28 +26,22 @@ using CG = QControlGroup;
 
 struct SelectorCode {
     int code;
-    CG::Selector selector; // SelectorCount: the code has no button
+    CG::Selector selector; // NoSelector: the code has no button
 };
 
 const SelectorCode kSelectorCodes[] = {
-    {CG::Picture, CG::SelPicture}, {CG::Vector, CG::SelVector}, {CG::Wave, CG::SelWave},
-    {CG::WaveRGB, CG::SelWaveRGB}, {CG::Histogram, CG::SelHistogram}, {CG::Chromaticity, CG::SelGamut},
-    {CG::Data, CG::SelData}, {CG::Status, CG::SelStatus}, {CG::IPTiming, CG::SelS2Timing},
-    {CG::AncMonitor, CG::SelAncMonitor}, {CG::AudioMeters, CG::SelAudMeterT},
-    {CG::SurroundMeters, CG::SelAudMeterV}, {CG::LoudnessMeters, CG::SelAudMeterL},
-    {CG::YCbCrVector, CG::SelYCbCrVector}, {CG::ChannelPlot, CG::SelChannelPlot}, {CG::YCPeak, CG::SelYCPeak},
-    {CG::LumaQVector, CG::SelectorCount}, {CG::ColorCube, CG::SelectorCount}, {CG::LumaPeak, CG::SelLumaPeak},
-    {CG::BarGamut, CG::SelBarGamut}, {CG::AVSync, CG::SelLipSync}, {CG::StreamInfo, CG::SelStreamInfo},
-    {CG::AudioSpectrum, CG::SelAudSpectrum}, {CG::AudioVector, CG::SelAudVector},
-    {CG::AudioPhase, CG::SelAudPhase}, {CG::AudioHistogram, CG::SelAudHisto}, {CG::Scale, CG::SelScale},
-    {CG::AudioWave, CG::SelAudWave},
+#define VIREMO_ROW(control, type, drawn, code, slot, http, label, key, otherKey, keyShows, config, selector, ...) \
+    {CG::control, CG::selector},
+    VIREMO_SCOPE_TYPES(VIREMO_ROW)
+#undef VIREMO_ROW
+    {CG::Scale, CG::SelScale},
 };
 
 const SelectorCode *findCode(int code)
 {
     for (const SelectorCode &row : kSelectorCodes)
         if (row.code == code)
-            return &row;
+            return row.selector == CG::NotOffered ? nullptr : &row;
     return nullptr;
 }
 
@@ -63,7 +57,7 @@ int dataWord(const QComboBox *combo)
 QFontButton *QControlGroup::selectorFor(int type) const
 {
     const SelectorCode *row = findCode(type);
-    return row && row->selector != SelectorCount ? m_selectors[row->selector] : nullptr;
+    return row && row->selector != NoSelector ? m_selectors[row->selector] : nullptr;
 }
 
 bool QControlGroup::setSelected(Control type, bool)
@@ -71,7 +65,7 @@ bool QControlGroup::setSelected(Control type, bool)
     const SelectorCode *row = findCode(type);
     if (!row)
         return true;
-    if (row->selector != SelectorCount && m_selectors[row->selector])
+    if (row->selector != NoSelector && m_selectors[row->selector])
         setSelected(m_selectors[row->selector]);
     m_type = type;
     const unsigned selection = ++m_selection;

@@ -9,8 +9,9 @@ constexpr const char *slotName(const char *name)
 }
 
 constexpr Row kRows[] = {
-#define VIREMO_ROW(control, code, slot, http, label, key, otherKey, keyShows, config) \
-    {control, code, slotName(#slot), http, label, key, otherKey, keyShows},
+#define VIREMO_ROW(control, type, drawn, code, slot, http, label, key, otherKey, keyShows, config, selector, \
+                   selectorLabel, graticule, presets) \
+    {control, code, slotName(#slot), http, label, key, otherKey, keyShows, drawn, Presets::presets},
     VIREMO_SCOPE_TYPES(VIREMO_ROW)
 #undef VIREMO_ROW
 };
@@ -38,6 +39,12 @@ const Row *find(int32_t control)
         if (row.control == control)
             return &row;
     return nullptr;
+}
+
+int32_t drawnType(int32_t control)
+{
+    const Row *row = find(control);
+    return row ? row->drawn : Vector;
 }
 
 const Row *findKey(char letter)

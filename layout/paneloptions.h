@@ -46,7 +46,7 @@ public:
 class PanelOptions
 {
 public:
-    // The board layer's draw type of a scope type (the picture as 254).
+    // The board layer's draw type of a scope type (the picture as the view's picture).
     using TypeFlag = int (*)(int type);
 
     PanelOptions(PanelDrawState &state, ScopeViewPort &view, const PanelLayoutSource &layout,

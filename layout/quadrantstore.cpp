@@ -1,6 +1,7 @@
 #include "quadrantstore.h"
 
 #include "optioncatalogue.h"
+#include "scopetypes.h"
 #include "settingsvmo.h"
 
 #include <QPoint>
@@ -17,12 +18,6 @@ const QString kLastKey = QStringLiteral("last_quad");
 const QString kTypeKey = QStringLiteral("type");
 constexpr int kLayoutCount = 6;
 
-// Scope types (the option panel's codes).
-enum : int {
-    kPicture = 1, kVector = 2, kWave = 3, kWaveRGB = 4, kHistogram = 6, kChromaticity = 7,
-    kAudioMeters = 19, kYCbCrVector = 22, kChannelPlot = 23, kYCPeak = 24, kLumaPeak = 29
-};
-
 struct Quadrant {
     int column;
     int row;
@@ -34,7 +29,8 @@ const Quadrant kFour[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 const Quadrant kThree[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}};
 const Quadrant kTwo[] = {{0, 0}, {1, 0}};
 
-const int kDefaultTypes[] = {kPicture, kChromaticity, kVector, kAudioMeters, kWaveRGB, kHistogram};
+const int kDefaultTypes[] = {scopetype::Picture,     scopetype::Chromaticity, scopetype::Vector,
+                             scopetype::AudioMeters, scopetype::WaveRGB,      scopetype::Histogram};
 
 struct Numbering {
     const Quadrant *quadrants;
@@ -197,12 +193,13 @@ QVariant QuadrantStore::defaultOf(const QString &key)
 
 QuadrantStore::Defaults QuadrantStore::typePresets(int type)
 {
-    switch (type) {
-    case kWave:
+    const scopetype::Row *row = scopetype::find(type);
+    switch (row ? row->presets : scopetype::Presets::None) {
+    case scopetype::Presets::Waveform:
         return {{"intensity", 30}};
-    case kWaveRGB:
+    case scopetype::Presets::WaveformRGB:
         return {{"intensity", 30}, {"showparadergb", true}, {"showparade", true}};
-    case kHistogram: {
+    case scopetype::Presets::Histogram: {
         // The RGB flag agrees with the preset type (RGB).
         Defaults presets{{"rgbhistogram", true}};
 #define VIREMO_TYPE(slot, key, control, type, menu, http, preset, ...) presets.append({key, preset});
@@ -210,7 +207,7 @@ QuadrantStore::Defaults QuadrantStore::typePresets(int type)
 #undef VIREMO_TYPE
         return presets;
     }
-    case kChromaticity: {
+    case scopetype::Presets::Chromaticity: {
         Defaults presets;
 #define VIREMO_PRESET(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, ...) \
         if (preset) \
@@ -219,14 +216,12 @@ QuadrantStore::Defaults QuadrantStore::typePresets(int type)
 #undef VIREMO_PRESET
         return presets;
     }
-    case kYCbCrVector:
-    case kChannelPlot:
-    case kYCPeak:
-    case kLumaPeak:
+    case scopetype::Presets::Plot:
         return {{"intensity", 10}};
-    default:
-        return {};
+    case scopetype::Presets::None:
+        break;
     }
+    return {};
 }
 
 int QuadrantStore::defaultType(int position)

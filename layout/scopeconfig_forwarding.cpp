@@ -435,7 +435,7 @@ void S::toggleUpdateAVHal(bool on)
 #define VIREMO_TYPE_Selects(slot, type) VIREMO_TYPE(slot, scopetype::type)
 #define VIREMO_TYPE_Own(slot, type)
 #define VIREMO_TYPE_None(slot, type)
-#define VIREMO_ROW(control, code, slot, http, label, key, otherKey, keyShows, config) \
+#define VIREMO_ROW(control, type, drawn, code, slot, http, label, key, otherKey, keyShows, config, ...) \
     VIREMO_TYPE_##config(slot, control)
 VIREMO_SCOPE_TYPES(VIREMO_ROW)
 #undef VIREMO_ROW

@@ -2,6 +2,7 @@
 
 #include "appfont.h"
 #include "dim.h"
+#include "scopetypes.h"
 
 #include <QPainter>
 
@@ -20,32 +21,32 @@ struct TypeTitle {
 };
 
 const TypeTitle kTitles[] = {
-    {1, QT_TRANSLATE_NOOP("QScopeWidget", "Picture")},
-    {2, QT_TRANSLATE_NOOP("QScopeWidget", "Vector")},
-    {3, QT_TRANSLATE_NOOP("QScopeWidget", "Waveform")},
-    {4, QT_TRANSLATE_NOOP("QScopeWidget", "Waveform RGB")},
-    {6, QT_TRANSLATE_NOOP("QScopeWidget", "Histogram")},
-    {7, QT_TRANSLATE_NOOP("QScopeWidget", "Chromaticity")},
-    {12, QT_TRANSLATE_NOOP("QScopeWidget", "Status")},
-    {16, QT_TRANSLATE_NOOP("QScopeWidget", "IP Timing")},
-    {18, QT_TRANSLATE_NOOP("QScopeWidget", "ANC Monitor")},
-    {19, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Meters")},
-    {20, QT_TRANSLATE_NOOP("QScopeWidget", "Surround Meters")},
-    {21, QT_TRANSLATE_NOOP("QScopeWidget", "Loudness Meters")},
-    {22, QT_TRANSLATE_NOOP("QScopeWidget", "YCbCr Vector")},
-    {23, QT_TRANSLATE_NOOP("QScopeWidget", "Channel Plot")},
-    {24, QT_TRANSLATE_NOOP("QScopeWidget", "Y/C Peak")},
-    {25, QT_TRANSLATE_NOOP("QScopeWidget", "Luma Q Vector")},
-    {26, QT_TRANSLATE_NOOP("QScopeWidget", "Color Cube")},
-    {29, QT_TRANSLATE_NOOP("QScopeWidget", "Luma Peak")},
-    {30, QT_TRANSLATE_NOOP("QScopeWidget", "6 Bar Gamut")},
-    {31, QT_TRANSLATE_NOOP("QScopeWidget", "A/V Sync")},
-    {32, QT_TRANSLATE_NOOP("QScopeWidget", "Stream Info")},
-    {128, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Spectrum")},
-    {130, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Vector")},
-    {131, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Phase")},
-    {132, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Histogram")},
-    {0x40000, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Wave")},
+    {scopetype::Picture, QT_TRANSLATE_NOOP("QScopeWidget", "Picture")},
+    {scopetype::Vector, QT_TRANSLATE_NOOP("QScopeWidget", "Vector")},
+    {scopetype::Wave, QT_TRANSLATE_NOOP("QScopeWidget", "Waveform")},
+    {scopetype::WaveRGB, QT_TRANSLATE_NOOP("QScopeWidget", "Waveform RGB")},
+    {scopetype::Histogram, QT_TRANSLATE_NOOP("QScopeWidget", "Histogram")},
+    {scopetype::Chromaticity, QT_TRANSLATE_NOOP("QScopeWidget", "Chromaticity")},
+    {scopetype::Status, QT_TRANSLATE_NOOP("QScopeWidget", "Status")},
+    {scopetype::IPTiming, QT_TRANSLATE_NOOP("QScopeWidget", "IP Timing")},
+    {scopetype::AncMonitor, QT_TRANSLATE_NOOP("QScopeWidget", "ANC Monitor")},
+    {scopetype::AudioMeters, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Meters")},
+    {scopetype::SurroundMeters, QT_TRANSLATE_NOOP("QScopeWidget", "Surround Meters")},
+    {scopetype::LoudnessMeters, QT_TRANSLATE_NOOP("QScopeWidget", "Loudness Meters")},
+    {scopetype::YCbCrVector, QT_TRANSLATE_NOOP("QScopeWidget", "YCbCr Vector")},
+    {scopetype::ChannelPlot, QT_TRANSLATE_NOOP("QScopeWidget", "Channel Plot")},
+    {scopetype::YCPeak, QT_TRANSLATE_NOOP("QScopeWidget", "Y/C Peak")},
+    {scopetype::LumaQVector, QT_TRANSLATE_NOOP("QScopeWidget", "Luma Q Vector")},
+    {scopetype::ColorCube, QT_TRANSLATE_NOOP("QScopeWidget", "Color Cube")},
+    {scopetype::LumaPeak, QT_TRANSLATE_NOOP("QScopeWidget", "Luma Peak")},
+    {scopetype::BarGamut, QT_TRANSLATE_NOOP("QScopeWidget", "6 Bar Gamut")},
+    {scopetype::AVSync, QT_TRANSLATE_NOOP("QScopeWidget", "A/V Sync")},
+    {scopetype::StreamInfo, QT_TRANSLATE_NOOP("QScopeWidget", "Stream Info")},
+    {scopetype::AudioSpectrum, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Spectrum")},
+    {scopetype::AudioVector, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Vector")},
+    {scopetype::AudioPhase, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Phase")},
+    {scopetype::AudioHistogram, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Histogram")},
+    {scopetype::AudioWave, QT_TRANSLATE_NOOP("QScopeWidget", "Audio Wave")},
 };
 
 } // namespace

@@ -17,7 +17,7 @@ struct DrawAlias {
     scopetype::Code control;
 };
 constexpr DrawAlias kDrawAliases[] = {
-    {5, scopetype::Wave}, {254, scopetype::Picture}, {0x20000, scopetype::AudioWave}};
+    {DT_WAVE_5, scopetype::Wave}, {DT_PICTURE_VIEW, scopetype::Picture}, {DT_AUDIO_SCOPE_2, scopetype::AudioWave}};
 
 const char *const kPage1Names[] = {"picture", "vector ", "wavefrm", "waveRGB", "hstogrm", "chroma "};
 const char *const kPage2Names[] = {"status ", "au vec ", "au phse", "au hist", "au wave", "au metr"};

@@ -357,7 +357,8 @@ void GLVideo::frameLineMesh()
     if (!(sw > 0) || !(sh > 0))
         return;
     const int vx = int(x + w * l / sw), vw = int(x + w * (r - l) / sw);
-    const bool plotType = m_drawType == 22 || m_drawType == 23 || m_drawType == 24 || m_drawType == 29;
+    const bool plotType = m_drawType == DT_YCBCR_VECTOR || m_drawType == DT_CHANNEL_PLOT || m_drawType == DT_YC_PEAK ||
+                          m_drawType == DT_LUMA_PEAK;
     if (plotType || (!(m_drawFlags & DF_ONLY_LUMA) && (m_drawFlags & DF_PARADE))) {
         glViewport(vx, int(h - h * t / sh - (h * (b - t) / sh + y) + y), vw, int(y + h * (b - t) / sh));
     } else if (m_drawFlags & DF_ONLY_LUMA) {
@@ -372,25 +373,26 @@ int GLVideo::meshPlanesToDraw()
     const int type = m_drawType;
     const bool luma = m_drawFlags & DF_ONLY_LUMA, overlay = m_drawFlags & DF_OVERLAY;
     const bool parade = m_drawFlags & DF_PARADE;
-    const bool waveFamily = type == 3 || type == 4 || type == 5 || type == 25 || type == 26;
+    const bool waveFamily = type == DT_WAVE || type == DT_WAVE_RGB || type == DT_WAVE_5 || type == DT_LUMA_Q_VECTOR ||
+                            type == DT_COLOR_CUBE;
     struct Choice { unsigned planes, layout, width; int missingPlane, missingPlane2, drawn; };
     Choice c;
     const unsigned w = m_videoWidth;
     if (type == DT_VECTOR)
         c = {1, 0, w / 2, 0, -1, 1};
-    else if ((type == 22 || type == 23) && luma)
+    else if ((type == DT_YCBCR_VECTOR || type == DT_CHANNEL_PLOT) && luma)
         c = {2, 0, w, 0, -1, 1};
-    else if ((type == 24 || type == 29) && luma)
+    else if ((type == DT_YC_PEAK || type == DT_LUMA_PEAK) && luma)
         c = {1, 0, w, 0, -1, 1};
     else if (waveFamily && luma)
         c = {1, parade ? 1u : 0u, w, 0, -1, 1};
-    else if ((type == 3 || type == 5 || type == 25 || type == 26) && overlay)
+    else if ((type == DT_WAVE || type == DT_WAVE_5 || type == DT_LUMA_Q_VECTOR || type == DT_COLOR_CUBE) && overlay)
         c = {1, 1, w, 0, -1, 1};
-    else if (type == 4 && overlay)
+    else if (type == DT_WAVE_RGB && overlay)
         c = {3, 3, w, 2, -1, 3};
     else if (waveFamily)
         c = {3, parade ? 1u : 0u, w, 2, -1, 3};
-    else if (type == 22 || type == 23)
+    else if (type == DT_YCBCR_VECTOR || type == DT_CHANNEL_PLOT)
         c = {2, 0, w, 0, 1, 2};
     else
         c = {1, 0, w, 0, -1, 1};

@@ -1,20 +1,21 @@
 #include "linemesh.h"
 
+#include <drawflags.h>
+
 namespace panel {
 
 namespace {
 
 constexpr unsigned kMaxMeshWidth = 1920;
-constexpr int kVectorType = 2;
 
 bool isWaveformType(int type)
 {
-    return type == 3 || type == 4 || type == 5;
+    return type == DT_WAVE || type == DT_WAVE_RGB || type == DT_WAVE_5;
 }
 
 bool startsFromPlane(int type)
 {
-    return isWaveformType(type) || type == 22 || type == 23 || type == 29;
+    return isWaveformType(type) || type == DT_YCBCR_VECTOR || type == DT_CHANNEL_PLOT || type == DT_LUMA_PEAK;
 }
 
 } // namespace
@@ -44,7 +45,7 @@ LineMesh buildLineMesh(unsigned width, unsigned height, unsigned planes, unsigne
         q.right = q.left + partW;
         q.top = stacked ? 0.5f - partH * float(k) : 0.5f;
         q.bottom = q.top - partH;
-        const bool halfWidth = (type == 3 || type == 5) && (p == 1 || p == 2);
+        const bool halfWidth = (type == DT_WAVE || type == DT_WAVE_5) && (p == 1 || p == 2);
         q.samples = (halfWidth ? width / 2 : width) * height;
     }
     return mesh;
@@ -57,7 +58,7 @@ std::vector<std::pair<int, int>> meshRowSpans(int type, int rows, const QRect &r
     if (rows <= 0)
         return spans;
     const int regionHeight = region.bottom() - region.top();
-    if (type != kVectorType && uint32_t(regionHeight) == videoHeight) {
+    if (type != DT_VECTOR && uint32_t(regionHeight) == videoHeight) {
         spans.emplace_back(0, rows);
         return spans;
     }
@@ -68,7 +69,7 @@ std::vector<std::pair<int, int>> meshRowSpans(int type, int rows, const QRect &r
     const auto pick = [&](int row) {
         if (row < 0 || row >= rows)
             return;
-        if (type == kVectorType) {
+        if (type == DT_VECTOR) {
             const int start = int(int64_t(rows) * row / th);
             if (start >= 0 && start < rows)
                 drawn[size_t(start)] = 1;

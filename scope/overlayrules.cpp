@@ -36,11 +36,10 @@ bool acceptsAnswer(GraticuleClass rowClass, int drawType, int answered)
 {
     switch (rowClass) {
     case GRAT_WAVEFORM:
-        return answered == 3 || answered == 4 || answered == 5 || answered == 22 || answered == 23 ||
-               answered == 24 || answered == 29;
+        return answered == DT_WAVE || answered == DT_WAVE_RGB || answered == DT_WAVE_5 || answered == DT_YCBCR_VECTOR ||
+               answered == DT_CHANNEL_PLOT || answered == DT_YC_PEAK || answered == DT_LUMA_PEAK;
     case GRAT_AUDIO_SCOPE:
-        return answered == 128 || answered == 130 || answered == 131 || answered == 132 ||
-               answered == 0x20000 || answered == 0x40000;
+        return graticuleClassFor(answered) == GRAT_AUDIO_SCOPE;
     default:
         return answered == drawType;
     }
@@ -48,7 +47,8 @@ bool acceptsAnswer(GraticuleClass rowClass, int drawType, int answered)
 
 GraticuleClass classAfterAnswer(GraticuleClass rowClass, int answered)
 {
-    if (rowClass == GRAT_WAVEFORM && (answered == 22 || answered == 23 || answered == 24 || answered == 29))
+    if (rowClass == GRAT_WAVEFORM && (answered == DT_YCBCR_VECTOR || answered == DT_CHANNEL_PLOT ||
+                                      answered == DT_YC_PEAK || answered == DT_LUMA_PEAK))
         return GRAT_PLOT;
     return rowClass;
 }

@@ -3,6 +3,7 @@
 #include <mcvalues.h>
 
 #include "mediacmdblock.h"
+#include "scopetypes.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -289,34 +290,28 @@ SceneRect fitScene(int viewWidth, int viewHeight, uint32_t vw, uint32_t vh)
 
 bool isScopeProjection(int type)
 {
-    return oneOf(type, {2, 3, 4, 5, 22, 23, 24, 25, 26, 29});
+    return oneOf(type, {DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_WAVE_5, DT_YCBCR_VECTOR, DT_CHANNEL_PLOT, DT_YC_PEAK,
+                        DT_LUMA_Q_VECTOR, DT_COLOR_CUBE, DT_LUMA_PEAK});
 }
 
 bool isPanZoomLocked(int type)
 {
-    return oneOf(type, {12, 16, 17, 18, 19, 20, 21, 24, 29, 30, 31, 32, 128, 131, 132});
+    return oneOf(type, {DT_STATUS, DT_IP_TIMING, DT_IP_TIMING_ALT, DT_ANC, DT_AUDIO_METERS, DT_SURROUND_METERS,
+                        DT_LOUDNESS_METERS, DT_YC_PEAK, DT_LUMA_PEAK, DT_BAR_GAMUT, DT_AV_SYNC, DT_STREAM_INFO,
+                        DT_AUDIO_SPECTRUM, DT_AUDIO_PHASE, DT_AUDIO_HISTOGRAM});
 }
 
 GraticuleClass graticuleClassFor(int type)
 {
     switch (type) {
-    case DT_VECTOR: return GRAT_VECTOR;
-    case 3: case 4: case 5: case 22: case 23: case 24: case 25: case 26: case 29:
-        return GRAT_WAVEFORM;
-    case DT_HISTOGRAM: return GRAT_HISTOGRAM;
-    case DT_CHROMATICITY: return GRAT_CHROMATICITY;
-    case 128: case 130: case 131: case 132: case 0x20000: case 0x40000:
-        return GRAT_AUDIO_SCOPE;
-    case DT_IP_TIMING: return GRAT_IP_TIMING;
-    case DT_DATA: case DT_STATUS: return GRAT_DATA;
-    case DT_AUDIO_METERS: return GRAT_AUDIO_METERS;
-    case DT_SURROUND_METERS: return GRAT_SURROUND_METERS;
-    case DT_LOUDNESS_METERS: return GRAT_LOUDNESS_METERS;
-    case DT_BAR_GAMUT: return GRAT_BAR_GAMUT;
-    case DT_STREAM_INFO: return GRAT_STREAM_INFO;
-    case DT_AV_SYNC: return GRAT_AVSYNC;
-    case DT_IP_TIMING_ALT: return GRAT_IP_TIMING_ALT;
-    case DT_ANC: return GRAT_ANC;
+#define VIREMO_ROW(control, drawType, drawn, code, slot, http, label, key, otherKey, keyShows, config, selector, \
+                   selectorLabel, graticule, ...) \
+    case drawType: return graticule;
+    VIREMO_SCOPE_TYPES(VIREMO_ROW)
+#undef VIREMO_ROW
+    // The board's draw types that no scope type is chosen as.
+    case DT_WAVE_5: return GRAT_WAVEFORM;
+    case DT_AUDIO_SCOPE_2: return GRAT_AUDIO_SCOPE;
     default: return GRAT_NONE;
     }
 }

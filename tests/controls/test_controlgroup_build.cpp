@@ -143,6 +143,59 @@ TEST_F(PanelBuild, MainWindowPanelGetsOnlyTheConnectionsItsWindowDeclares)
     EXPECT_EQ(mainWindow->log.calls, QStringList({"trackQuality=70"}));
 }
 
+TEST_F(PanelBuild, EverySelectorCarriesItsLabelAndHighlightsItsTypes)
+{
+    configPanel();
+    using CG = QControlGroup;
+    const struct {
+        CG::Selector button;
+        const char *label;
+    } labels[] = {
+        {CG::SelPicture, "Picture"},          {CG::SelVector, "Vector"},
+        {CG::SelWave, "Wave"},                {CG::SelWaveRGB, "RGB"},
+        {CG::SelHistogram, "Histogram"},      {CG::SelGamut, "Chroma"},
+        {CG::SelStatus, "Status"},            {CG::SelLipSync, "A/V Sync"},
+        {CG::SelData, "Data"},                {CG::SelSetup, "Setup"},
+        {CG::SelScale, "Scale"},              {CG::SelYCbCrVector, "YCbCr Vector"},
+        {CG::SelChannelPlot, "Channel Plot"}, {CG::SelYCPeak, "Y/C Peak"},
+        {CG::SelLumaPeak, "Luma Peak"},       {CG::SelBarGamut, "6 Bar Gamut"},
+        {CG::SelS2Timing, "IP Timing"},       {CG::SelStreamInfo, "Stream Info"},
+        {CG::SelAudVector, "Audio Vector"},   {CG::SelAudPhase, "Audio Phase"},
+        {CG::SelAudHisto, "Audio Histogram"}, {CG::SelAudWave, "Audio Wave"},
+        {CG::SelAudSpectrum, "Audio Spectrum"}, {CG::SelAudMeterL, "Loudness Meters"},
+        {CG::SelAudMeterT, "Audio Meters"},   {CG::SelAudMeterV, "Surround Meters"},
+        {CG::SelAncMonitor, "ANC Monitor"},
+    };
+    for (const auto &c : labels) {
+        ASSERT_NE(panel->selector(c.button), nullptr) << c.label;
+        EXPECT_EQ(panel->selector(c.button)->text(), c.label);
+    }
+
+    // The stored type numbers, as the quadrant file holds them; a type with
+    // no button of its own keeps the last highlight.
+    const struct {
+        int type;
+        CG::Selector highlighted;
+    } types[] = {{1, CG::SelPicture},       {3, CG::SelWave},         {8, CG::SelData},
+                 {16, CG::SelS2Timing},     {19, CG::SelAudMeterT},   {20, CG::SelAudMeterV},
+                 {21, CG::SelAudMeterL},    {25, CG::SelAudMeterL},   {26, CG::SelAudMeterL},
+                 {31, CG::SelLipSync},      {132, CG::SelAudHisto},   {0x40000, CG::SelAudWave},
+                 {17, CG::SelAudWave},      {5, CG::SelAudWave}};
+    for (const auto &t : types) {
+        panel->setSelected(CG::Control(t.type), false);
+        for (int i = 0; i < CG::SelectorCount; ++i)
+            if (i != CG::SelSetup && i != CG::SelScale)
+                EXPECT_EQ(panel->selector(CG::Selector(i))->selected(), i == t.highlighted)
+                    << "type " << t.type << ", button " << i;
+    }
+    // A type the panel does not offer leaves the chosen type's controls.
+    panel->setSelected(CG::Wave, false);
+    ASSERT_FALSE(panel->checkBox(CG::ChkOnlyLuma)->isHidden());
+    panel->setSelected(CG::IPTimingAlt, false);
+    EXPECT_FALSE(panel->checkBox(CG::ChkOnlyLuma)->isHidden());
+    EXPECT_TRUE(panel->selector(CG::SelWave)->selected());
+}
+
 TEST_F(PanelBuild, ConfigurationSelectorsResetTheQuadrantFirst)
 {
     configPanel();

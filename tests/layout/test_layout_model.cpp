@@ -161,6 +161,28 @@ TEST_F(StoreTest, FirstStartSeedsLayoutDefaultsTypesAndPresets)
     EXPECT_FALSE(raw("quad00/showparadergb").isValid());
 }
 
+TEST(QuadrantPresets, EachTypeStoresItsOwnPresets)
+{
+    using Presets = QuadrantStore::Defaults;
+    const Presets wave{{"intensity", 30}};
+    const Presets plot{{"intensity", 10}};
+    const Presets none;
+    // The stored type numbers, as the quadrant file holds them.
+    const struct {
+        int type;
+        Presets presets;
+    } cases[] = {
+        {3, wave},  {4, {{"intensity", 30}, {"showparadergb", true}, {"showparade", true}}},
+        {22, plot}, {23, plot}, {24, plot}, {29, plot},
+        {1, none},  {2, none},  {5, none},  {17, none}, {25, none}, {26, none}, {0x40000, none}, {999, none},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuadrantStore::typePresets(c.type), c.presets) << c.type;
+    // The histogram starts as RGB, the chromaticity diagram with its preset boxes.
+    EXPECT_TRUE(QuadrantStore::typePresets(6).contains({"rgbhistogram", true}));
+    EXPECT_TRUE(QuadrantStore::typePresets(7).contains({"invertchromacity", true}));
+}
+
 TEST_F(StoreTest, SecondStartOverwritesNothingAndAMissingTypeTakesTheFirstDefault)
 {
     store.createDefaults();

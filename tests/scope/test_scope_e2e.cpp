@@ -83,7 +83,7 @@ QString mainWindowOf(qint64 pid)
 // Scope types per quadrant (quad00, 10, 20, 01, 11, 21): picture, vector,
 // waveform, RGB waveform, histogram, chromaticity.
 const char *const kQuads[6] = {"quad00", "quad10", "quad20", "quad01", "quad11", "quad21"};
-const int kScopeTypes[6] = {1, 2, 3, 4, 6, 7};
+const int kScopeTypes[6] = {DT_PICTURE, DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM, DT_CHROMATICITY};
 // The main window's side column and the gap before it (the scope view
 // takes the rest of the window's width).
 const int kSideColumn = 192 + 17;
@@ -92,12 +92,12 @@ const int kSideColumn = 192 + 17;
 const QPoint kAreaSelect(1080 + 15, 618 + 199 + 15);
 
 // The board's draw type of panel i: the type of its quadrant (column and
-// row in the layout's grid), the picture as 254.
+// row in the layout's grid), the picture as the scope view draws it.
 int drawTypeOf(int i, int count)
 {
     const int columns = count == 6 ? 3 : (count == 1 ? 1 : 2);
     const int quadrant = i / columns * 3 + i % columns;
-    return kScopeTypes[quadrant] == 1 ? 254 : kScopeTypes[quadrant];
+    return kScopeTypes[quadrant] == DT_PICTURE ? DT_PICTURE_VIEW : kScopeTypes[quadrant];
 }
 
 void storeLayout(int count)
@@ -340,7 +340,7 @@ TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, cons
         for (size_t j = 0; j < panels.size(); ++j)
             EXPECT_GT(litDifference(part, panels[j]), 0.5) << "looks like panel " << j;
         panels.push_back(part);
-        if (type == 254) {
+        if (type == DT_PICTURE_VIEW) {
             // The area selection shades the picture around the region.
             if (look.region)
                 continue;
@@ -355,7 +355,7 @@ TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, cons
             }
         }
         // The picture is not zoomed by the wheel.
-        Reference ref = scopedumpReference(dir, type, r.size(), panelWord(i), type == 254 ? Look{} : look);
+        Reference ref = scopedumpReference(dir, type, r.size(), panelWord(i), type == DT_PICTURE_VIEW ? Look{} : look);
         const QRect inside(QPoint(0, 0), seen.size());
         ref.image = ref.image.copy(inside);
         ref.trace = ref.trace.copy(inside);
@@ -366,14 +366,14 @@ TraceFigures checkPanels(const QImage &shot, int count, const QString &dir, cons
         std::printf("%d panels, %s: panel %d (draw type %d, %dx%d) PSNR %.1f dB against scopedump, trace %.1f dB, "
                     "%d of %d bright samples bright\n",
                     count, name, i, type, r.width(), r.height(), db, traceDb, shown, bright);
-        if (type != 254)
+        if (type != DT_PICTURE_VIEW)
             figures[i] = traceDb;
         // The whole panel, graticule and all, and the trace alone.
         EXPECT_GE(db, 30.0);
         EXPECT_GE(traceDb, 35.0);
         // The board's bright samples are bright on the screen too: a panel
         // that lost its trace would pass the PSNR on a mostly black scope.
-        if (type != 6 && type != 7 && type != 254) {
+        if (type != DT_HISTOGRAM && type != DT_CHROMATICITY && type != DT_PICTURE_VIEW) {
             EXPECT_GE(bright, 9) << "the reference has no bright trace";
         }
         EXPECT_GE(shown, bright * 95 / 100) << "bright trace samples missing on the screen";
@@ -483,7 +483,7 @@ std::optional<std::array<int, 4>> dragRegion(const QString &window, QPoint from,
 void zoomScopes(const QString &window, int count, QSize view, int steps)
 {
     for (int i = 0; i < count; ++i) {
-        if (drawTypeOf(i, count) == 254)
+        if (drawTypeOf(i, count) == DT_PICTURE_VIEW)
             continue;
         const QPoint centre = panelRect(i, count, view).center();
         run("xdotool", {"mousemove", "--window", window, QString::number(centre.x()), QString::number(centre.y()),

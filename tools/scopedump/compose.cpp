@@ -165,7 +165,8 @@ bool sharpTexture(int32_t t)
 
 bool isWave(int32_t t)
 {
-    return t == 3 || t == 4 || t == 5 || t == 22 || t == 23 || t == 24 || t == 26 || t == 29;
+    return t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_YCBCR_VECTOR || t == DT_CHANNEL_PLOT ||
+           t == DT_YC_PEAK || t == DT_COLOR_CUBE || t == DT_LUMA_PEAK;
 }
 
 // One trace fills the waveform's rectangle (only luma is not an option
@@ -258,8 +259,8 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
         place(&out, first, {word<double>(structure, 0), word<double>(structure, 8), word<double>(structure, 16),
                             word<double>(structure, 24)},
               z, Draw::ShownSoft);
-    } else if (type == 16 || type == 31 || type == 128 || type == 130 || type == 131 || type == 132 ||
-               type == 0x40000) {
+    } else if (type == DT_IP_TIMING || type == DT_AV_SYNC || type == DT_AUDIO_SPECTRUM || type == DT_AUDIO_VECTOR ||
+               type == DT_AUDIO_PHASE || type == DT_AUDIO_HISTOGRAM || type == DT_AUDIO_WAVE) {
         place(&out, first, intRect(structure), z, quad);
     } else {
         place(&out, first, whole, z, quad);

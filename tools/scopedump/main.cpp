@@ -21,6 +21,8 @@
 #include "monitoropts.h"
 #include "engine/structures.h"
 
+#include <drawflags.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +37,7 @@ namespace {
 
 struct Options {
     std::string source = "bars75";
-    int32_t type = 254;
+    int32_t type = DT_PICTURE_VIEW;
     uint32_t flags = 0;
     int width = 640, height = 360;
     std::string png, json, grab, structure;
@@ -204,9 +206,9 @@ int dumpScope(Board &board, const Options &o)
     }
     // Audio scopes look at the last 2048 samples; the A/V sync display needs
     // a flash and its sound (the first comes after a second).
-    const bool audioScope = o.type == 128 || o.type == 130 || o.type == 131 || o.type == 132 || o.type == 0x40000 ||
-                            o.type == 0x20000;
-    const int frames = o.frames ? o.frames : o.type == 31 ? 150 : audioScope ? 4 : 1;
+    const bool audioScope = o.type == DT_AUDIO_SPECTRUM || o.type == DT_AUDIO_VECTOR || o.type == DT_AUDIO_PHASE ||
+                            o.type == DT_AUDIO_HISTOGRAM || o.type == DT_AUDIO_WAVE || o.type == DT_AUDIO_SCOPE_2;
+    const int frames = o.frames ? o.frames : o.type == DT_AV_SYNC ? 150 : audioScope ? 4 : 1;
     if (!board.scope(o.type, o.flags, o.width, o.height, &answered, &structure, &planes, frames)) {
         std::fprintf(stderr, "scopedump: no image for draw type %d\n", o.type);
         return 1;
