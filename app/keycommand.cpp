@@ -7,8 +7,8 @@
 #include "dim.h"
 #include "mediacmdblock.h"
 #include "panelscopetype.h"
+#include "quadrantstore.h"
 #include "scopeconfig.h"
-#include "settingsvmo.h"
 #include "shaderconfig.h"
 
 #include <QCoreApplication>
@@ -28,9 +28,8 @@ void showQuadrantScope(MainWindow &w, int show)
         PanelScopeType(&w).show(nX, nY, row->slot);
 }
 
-void setPanelLayout(MainWindow &w, int count)
+void setPanelLayout(MainWindow &w, QScopeConfig *config, int count)
 {
-    QScopeConfig *config = w.m_scopeConfig;
     if (config) {
         config->m_displayCount = count;
         switch (count) {
@@ -59,7 +58,6 @@ int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     const KeyAction action = keyAction(keyUnshifted(key, keypad), keyModifierCode(modifiers), keypad);
 
-    const QString quad = QString("quad%1%2").arg(nX).arg(nY);
     char name[8] = {};
 
     switch (action.kind) {
@@ -73,7 +71,7 @@ int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *
         snapShot(action.a);
         break;
     case KeyAction::PanelLayout:
-        setPanelLayout(*this, action.a);
+        setPanelLayout(*this, m_scopeConfig, action.a);
         break;
     case KeyAction::LoadPreset:
     case KeyAction::SavePreset:
@@ -83,17 +81,11 @@ int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *
         else
             saveDefaultPreset(name);
         break;
-    case KeyAction::ScopeType: {
-        QSettingsVmo settings;
-        settings.beginGroup("quadrants");
-        settings.beginGroup(quad);
-        settings.setValue("type", action.a);
+    case KeyAction::ScopeType:
+        QuadrantStore::storeType(nX, nY, action.a);
         showQuadrantScope(*this, action.b);
-        settings.endGroup();
-        settings.endGroup();
         QCoreApplication::processEvents();
         break;
-    }
     case KeyAction::ShowData:
         showData();
         break;

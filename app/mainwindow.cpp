@@ -83,7 +83,7 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
 {
     buildOptionController();
     qRegisterMetaType<QNdiInfoList>("QNdiInfoList");
-    m_sides = std::make_unique<WindowSides>(*this);
+    m_sides = std::make_unique<WindowSides>(*this, static_cast<MainWindowMembers &>(*this));
     m_videoEncodeFormat = kUncompressed;
     systemFontSize(this);
 

@@ -20,7 +20,7 @@ namespace {
 class WindowOptionShell : public PanelOptionsShell
 {
 public:
-    explicit WindowOptionShell(MainWindow &w) : m_w(w) {}
+    explicit WindowOptionShell(const MainWindowMembers &w) : m_w(w) {}
     QScopeView *scopeView() const override { return m_w.m_scopeView; }
     QScopeConfig *scopeConfig() const override { return m_w.m_scopeConfig; }
     QShaderConfig *shaderConfig() const override { return m_w.m_shaderConfig; }
@@ -52,7 +52,7 @@ public:
     void keepOnDesktop(QWidget *window) override { CheckIsWithinDesktop(window); }
 
 private:
-    MainWindow &m_w;
+    const MainWindowMembers &m_w;
 };
 
 int typeFlagOf(int type)
@@ -64,7 +64,7 @@ int typeFlagOf(int type)
 
 void MainWindow::buildOptionController()
 {
-    m_optionShell = std::make_unique<WindowOptionShell>(*this);
+    m_optionShell = std::make_unique<WindowOptionShell>(static_cast<const MainWindowMembers &>(*this));
     m_options = std::make_unique<PanelOptionsController>(m_panels, *m_optionShell, m_guiGate, typeFlagOf);
 }
 

@@ -4,6 +4,7 @@
 
 #include "httpremote.h"
 #include "menuvalues.h"
+#include "quadrantstore.h"
 #include "scopeconfig.h"
 #include "scopeview.h"
 #include "windowsides.h"
@@ -14,7 +15,11 @@ constexpr unsigned int kNoRemote = 0xFFFFFFFFu;
 
 } // namespace
 
-MainWindowRemote::MainWindowRemote(MainWindow &window) : m_window(window), m_scopeType(&window) {}
+MainWindowRemote::MainWindowRemote(MainWindow &window, const PanelDrawState &panels,
+                                   QScopeConfig *const &scopeConfig)
+    : m_window(window), m_panels(panels), m_scopeConfig(scopeConfig), m_scopeType(&window)
+{
+}
 
 QWidget *MainWindowRemote::widget()
 {
@@ -28,18 +33,18 @@ QObject *MainWindowRemote::slotTarget()
 
 int MainWindowRemote::displayCount() const
 {
-    return m_window.m_panels.displayCount;
+    return m_panels.displayCount;
 }
 
 uint32_t MainWindowRemote::panelType(int panel) const
 {
-    return panel >= 0 && panel < kPanelCount ? m_window.m_panels.type[panel] : 0;
+    return panel >= 0 && panel < kPanelCount ? m_panels.type[panel] : 0;
 }
 
 void MainWindowRemote::setDisplayCount(int count)
 {
-    if (m_window.m_scopeConfig)
-        m_window.m_scopeConfig->setDisplayCount(count);
+    if (m_scopeConfig)
+        m_scopeConfig->setDisplayCount(count);
     emit m_window.updateDisplayCount();
 }
 
@@ -50,8 +55,8 @@ void MainWindowRemote::applyDisplayCount(int count)
 
 void MainWindowRemote::selectQuadrant(int column, int row)
 {
-    if (m_window.m_scopeConfig)
-        m_window.m_scopeConfig->onScopeClicked(column, row);
+    if (m_scopeConfig)
+        m_scopeConfig->onScopeClicked(column, row);
 }
 
 void MainWindowRemote::showData()
@@ -61,7 +66,7 @@ void MainWindowRemote::showData()
 
 void MainWindowRemote::storeScopeType(int column, int row, int type)
 {
-    m_scopeType.store(column, row, type);
+    QuadrantStore::storeType(column, row, type);
 }
 
 void MainWindowRemote::showScope(int column, int row, const char *slot)
@@ -116,7 +121,7 @@ void MainWindowNetSources::resetChannel()
 
 void MainWindowNetSources::setSkipSetup(bool skip)
 {
-    m_window.m_skipSetup = skip;
+    m_skipSetup = skip;
 }
 
 void MainWindowNetSources::runSetupWindow(QSetupWindow &setup, const std::function<void()> &run)
@@ -126,13 +131,15 @@ void MainWindowNetSources::runSetupWindow(QSetupWindow &setup, const std::functi
 
 void MainWindowNetSources::reinitializeChannel()
 {
-    if (m_window.m_scopeView)
-        m_window.m_scopeView->reinitializeChannel();
+    if (m_scopeView)
+        m_scopeView->reinitializeChannel();
 }
 
-WindowSides::WindowSides(MainWindow &window)
-    : remote(window), netWindow(window), netSources(netWindow), events(window.m_eventView, &window, CheckIsWithinDesktop),
-      frontPanel(remote, window.m_guiGate, window.m_fpanelRunning, window.m_fpanelPort)
+WindowSides::WindowSides(MainWindow &window, MainWindowMembers &members)
+    : remote(window, members.m_panels, members.m_scopeConfig),
+      netWindow(window, members.m_skipSetup, members.m_scopeView), netSources(netWindow),
+      events(members.m_eventView, &window, CheckIsWithinDesktop),
+      frontPanel(remote, members.m_guiGate, members.m_fpanelRunning, members.m_fpanelPort)
 {
 }
 

@@ -2,9 +2,11 @@
 
 // The main window's side as each subsystem's controller sees it, and the
 // controllers the window forwards its slots to. The window builds them at
-// construction; each holds the window for as long as the window lives.
+// construction and hands each the members of its private part it needs;
+// each calls the window's public slots for as long as the window lives.
 
 #include "eventwindows.h"
+#include "mainwindowmembers.h"
 #include "main_fpanel.h"
 #include "netsourcecontroller.h"
 #include "panelscopetype.h"
@@ -15,7 +17,9 @@ class MainWindow;
 class MainWindowRemote : public RemoteWindow
 {
 public:
-    explicit MainWindowRemote(MainWindow &window);
+    // panels and scopeConfig: the window's draw state and its scope
+    // configuration window (null until init builds it).
+    MainWindowRemote(MainWindow &window, const PanelDrawState &panels, QScopeConfig *const &scopeConfig);
 
     QWidget *widget() override;
     QObject *slotTarget() override;
@@ -37,13 +41,20 @@ public:
 
 private:
     MainWindow &m_window;
+    const PanelDrawState &m_panels;
+    QScopeConfig *const &m_scopeConfig;
     PanelScopeType m_scopeType;
 };
 
 class MainWindowNetSources : public NetSourceWindow
 {
 public:
-    explicit MainWindowNetSources(MainWindow &window) : m_window(window) {}
+    // skipSetup: the window's flag for its next "Setup"; scopeView: its
+    // scope view (null until init builds it).
+    MainWindowNetSources(MainWindow &window, bool &skipSetup, QScopeView *const &scopeView)
+        : m_window(window), m_skipSetup(skipSetup), m_scopeView(scopeView)
+    {
+    }
 
     QWidget *widget() override;
     void resetChannel() override;
@@ -53,10 +64,12 @@ public:
 
 private:
     MainWindow &m_window;
+    bool &m_skipSetup;
+    QScopeView *const &m_scopeView;
 };
 
 struct WindowSides {
-    explicit WindowSides(MainWindow &window);
+    WindowSides(MainWindow &window, MainWindowMembers &members);
 
     MainWindowRemote remote;
     MainWindowNetSources netWindow;

@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     felmarSimSetJournalCapacity(100000);
 
     MainWindow window(nullptr);
-    QScopeConfig *config = window.m_scopeConfig;
+    QScopeConfig *config = window.findChild<QScopeConfig *>();
 
     QElapsedTimer first;
     first.start();

@@ -55,27 +55,26 @@ void sendMonitorMode(int mode)
     SetMode(&cmd);
 }
 
-PanelOptions::PanelOptions(PanelState state, ScopeViewPort &view, const QuadrantStore *store,
-                           int layoutCount, TypeFlag typeFlag, OptionMirror *hiddenPanel,
-                           OptionMirror *configPanel)
-    : m_state(state), m_view(view), m_store(store), m_layoutCount(layoutCount), m_typeFlag(typeFlag),
+PanelOptions::PanelOptions(PanelDrawState &state, ScopeViewPort &view, const PanelLayoutSource &layout,
+                           TypeFlag typeFlag, OptionMirror *hiddenPanel, OptionMirror *configPanel)
+    : m_state(state), m_view(view), m_layout(layout), m_typeFlag(typeFlag),
       m_hiddenPanel(hiddenPanel), m_configPanel(configPanel)
 {
 }
 
 int PanelOptions::panelOf(int column, int row) const
 {
-    if (!m_store)
+    if (!store())
         return -1;
-    const int panel = panelOfQuadrant(m_layoutCount, column, row);
-    if (panel < 0 || panel >= PanelState::kPanels)
+    const int panel = panelOfQuadrant(layoutCount(), column, row);
+    if (panel < 0 || panel >= PanelDrawState::kPanels)
         return -1;
     return (column >= 0 && column <= 2 && row >= 0 && row <= 1) ? panel : -1;
 }
 
 QScopeParamList PanelOptions::paramsOfPanel(int panel, int *reported) const
 {
-    return m_store->scopeParamsOfPanel(panel, m_layoutCount, reported);
+    return store()->scopeParamsOfPanel(panel, layoutCount(), reported);
 }
 
 void PanelOptions::push(int panel)
@@ -123,9 +122,9 @@ void PanelOptions::replay(int panel, const QScopeParamList &params, bool mirror)
 
 void PanelOptions::checkDisplayCount()
 {
-    if (!m_store || m_layoutCount == *m_state.displayCount)
+    if (!store() || layoutCount() == m_state.displayCount)
         return;
-    const int count = m_layoutCount;
+    const int count = layoutCount();
     {
         // The configuration window has usually stored this count already;
         // an unchanged value is not written (each write rewrites the file).
@@ -135,14 +134,14 @@ void PanelOptions::checkDisplayCount()
         if (!stored.isValid() || stored.toInt() != count)
             settings.setValue(key, count);
     }
-    *m_state.displayCount = count;
+    m_state.displayCount = count;
     m_view.setDisplayCount(count);
     const int built = builtPanels(count);
     if (built > 0) {
         int panel = 0;
         for (int j = 0; j < built; ++j) {
             const QScopeParamList params = paramsOfPanel(j, &panel);
-            if (panel < 0 || panel >= PanelState::kPanels)
+            if (panel < 0 || panel >= PanelDrawState::kPanels)
                 continue;
             const QPoint quad = params.getValueOf(QStringLiteral("quad")).toPoint();
             m_state.flags[panel] = 0;
@@ -162,18 +161,18 @@ void PanelOptions::checkDisplayCount()
         }
     }
     m_view.delayedReposition();
-    for (int h = qMax(built, 0); h < PanelState::kPanels; ++h)
+    for (int h = qMax(built, 0); h < PanelDrawState::kPanels; ++h)
         sendZeroDrawRecord(h);
     m_view.forceUpdateGraticules();
 }
 
 void PanelOptions::setDisplayType(int panel, int column, int row)
 {
-    const int built = builtPanels(*m_state.displayCount);
+    const int built = builtPanels(m_state.displayCount);
     int reported = 0;
-    for (int i = 0; i < built && m_store; ++i) {
+    for (int i = 0; i < built && store(); ++i) {
         const QScopeParamList params = paramsOfPanel(i, &reported);
-        if (reported != panel || panel < 0 || panel >= PanelState::kPanels)
+        if (reported != panel || panel < 0 || panel >= PanelDrawState::kPanels)
             continue;
         m_state.flags[panel] = 0;
         replay(panel, params, true);
@@ -182,18 +181,18 @@ void PanelOptions::setDisplayType(int panel, int column, int row)
     }
     m_view.setDataMode(false);
     sendPanelQuality(kGraticuleBrightness);
-    if (panel >= 0 && panel < PanelState::kPanels)
+    if (panel >= 0 && panel < PanelDrawState::kPanels)
         m_view.forceUpdateGraticule(panel);
 }
 
 bool PanelOptions::showQuadrant(int column, int row, Show kind)
 {
     checkDisplayCount();
-    if (!m_store)
+    if (!store())
         return false;
     int panel = -1;
-    const QScopeParamList params = m_store->scopeParams(column, row, m_layoutCount, &panel);
-    if (panel < 0 || panel >= PanelState::kPanels || params.isEmpty()) {
+    const QScopeParamList params = store()->scopeParams(column, row, layoutCount(), &panel);
+    if (panel < 0 || panel >= PanelDrawState::kPanels || params.isEmpty()) {
         ErrFmtOut(ERRLEVEL_ERROR, 0, 0, "ERROR(gen): %s\n\r", kNotShown);
         return false;
     }
@@ -323,9 +322,9 @@ void PanelOptions::trackAll(int which, int value)
 {
     // Every built panel, the three-panel layout's fourth included, keeps the
     // grid cell its layout gives it.
-    const int count = *m_state.displayCount;
-    const int built = std::min(builtPanels(count), int(PanelState::kPanels));
-    const int v = *m_state.lineSelect ? value * kLineSelectGain : value;
+    const int count = m_state.displayCount;
+    const int built = std::min(builtPanels(count), int(PanelDrawState::kPanels));
+    const int v = m_state.lineSelect ? value * kLineSelectGain : value;
     for (int i = 0; i < built; ++i) {
         switch (which) {
         case 0: m_view.setIntensity(i, v); break;
@@ -342,23 +341,23 @@ void PanelOptions::trackAll(int which, int value)
 
 void PanelOptions::setLineSelect(bool on, int intensity)
 {
-    *m_state.lineSelect = on;
-    const int count = *m_state.displayCount;
-    for (int i = 0; i < count && i < PanelState::kPanels; ++i)
+    m_state.lineSelect = on;
+    const int count = m_state.displayCount;
+    for (int i = 0; i < count && i < PanelDrawState::kPanels; ++i)
         m_view.setIntensity(i, on ? intensity * kLineSelectGain : intensity);
 }
 
 void PanelOptions::refreshLevelGraticules()
 {
-    for (int i = 0; i < PanelState::kPanels; ++i)
+    for (int i = 0; i < PanelDrawState::kPanels; ++i)
         if (m_state.type[i] & kLowByte & kLevelTypeBits)
             m_view.forceUpdateGraticule(i);
 }
 
 void PanelOptions::showSingle(int, uint32_t drawType, int brightness)
 {
-    *m_state.singleType = (*m_state.singleType & DT_TYPE_TOP_BYTE) | drawType;
-    m_view.setSingleDrawType(*m_state.singleType);
+    m_state.singleType = (m_state.singleType & DT_TYPE_TOP_BYTE) | drawType;
+    m_view.setSingleDrawType(m_state.singleType);
     m_view.setDataMode(false);
     sendPanelQuality(brightness);
 }
@@ -367,7 +366,7 @@ void PanelOptions::enterDataView()
 {
     uint32_t &word = m_state.type[0];
     if ((word & kLowByte) != DT_DATA)
-        *m_state.savedDataType = word;
+        m_state.savedDataType = word;
     word = (word & DT_TYPE_TOP_BYTE) | DT_DATA;
     m_view.setDrawType(0, 0, 0, word, true);
     qDebug().noquote() << "Viremo tracking action: switched to data";
@@ -379,7 +378,7 @@ bool PanelOptions::leaveDataView()
     uint32_t &word = m_state.type[0];
     if ((word & kLowByte) != DT_DATA)
         return false;
-    word = *m_state.savedDataType;
+    word = m_state.savedDataType;
     m_view.setDrawType(0, 0, 0, word, true);
     m_view.setDataMode(false);
     return true;

@@ -1,13 +1,14 @@
 #pragma once
 
-// The main window's option side, over the main window's per-panel members:
+// The main window's option side, over the window's per-panel draw state:
 // the layout rebuild, one panel's scope type, the draw-flag option handlers,
-// the menu values and the A/V sync sends. It holds no state of its own; the
-// main window builds one per call around its members, the quadrant store,
-// the scope view (behind ScopeViewPort) and the two option panels it mirrors
-// values into. Caller's thread: the GUI thread (the main window marshals
-// calls from other threads there).
+// the menu values and the A/V sync sends. It holds no state of its own; it
+// lives as long as the window and reaches the quadrant store, the scope view
+// (behind ScopeViewPort) and the two option panels it mirrors values into
+// through what it is given at construction. Caller's thread: the GUI thread
+// (the main window marshals calls from other threads there).
 
+#include "paneldrawstate.h"
 #include "scopeviewport.h"
 
 #include <QString>
@@ -30,18 +31,16 @@ public:
     virtual void setStringValue(const QString &key, const QString &text) = 0;
 };
 
-struct PanelState {
-    static constexpr int kPanels = 6;
-    uint32_t *type;
-    uint32_t *flags;
-    uint32_t *intensity;
-    uint32_t *quality;
-    uint32_t *gratBrightness;
-    bool *update;
-    int *displayCount;     // the count the panels were last built for
-    uint32_t *singleType;  // the single view's draw type
-    uint32_t *savedDataType;
-    bool *lineSelect;
+// The layout the panels are built from: the configuration window's quadrant
+// store and the count it lays out. Asked at each use, since that window is
+// built after the option side; no store (no window yet) leaves every
+// quadrant alone.
+class PanelLayoutSource
+{
+public:
+    virtual ~PanelLayoutSource() = default;
+    virtual const QuadrantStore *store() const = 0;
+    virtual int count() const = 0;
 };
 
 class PanelOptions
@@ -50,9 +49,8 @@ public:
     // The board layer's draw type of a scope type (the picture as the view's picture).
     using TypeFlag = int (*)(int type);
 
-    PanelOptions(PanelState state, ScopeViewPort &view, const QuadrantStore *store, int layoutCount,
-                 TypeFlag typeFlag, OptionMirror *hiddenPanel = nullptr,
-                 OptionMirror *configPanel = nullptr);
+    PanelOptions(PanelDrawState &state, ScopeViewPort &view, const PanelLayoutSource &layout,
+                 TypeFlag typeFlag, OptionMirror *hiddenPanel = nullptr, OptionMirror *configPanel = nullptr);
 
     // The layout's count against the built one: when they differ, every
     // shown panel is rebuilt from its quadrant and the panels beyond the
@@ -110,10 +108,12 @@ private:
     QScopeParamList paramsOfPanel(int panel, int *reported) const;
     void replay(int panel, const QScopeParamList &params, bool mirror);
 
-    PanelState m_state;
+    const QuadrantStore *store() const { return m_layout.store(); }
+    int layoutCount() const { return m_layout.count(); }
+
+    PanelDrawState &m_state;
     ScopeViewPort &m_view;
-    const QuadrantStore *m_store;
-    int m_layoutCount;
+    const PanelLayoutSource &m_layout;
     TypeFlag m_typeFlag;
     OptionMirror *m_hiddenPanel;
     OptionMirror *m_configPanel;

@@ -192,7 +192,7 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
     case BoolKind::Freeze:
         return m_view.isFrozen();
     case BoolKind::LineSelect:
-        return *m_state.lineSelect;
+        return m_state.lineSelect;
     default:
         break;
     }
@@ -288,7 +288,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         QPoint quad;
         QVariant stored;
         const QString key = item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
-        return m_store->panelValue(panel, m_layoutCount, key, &quad, &stored) ? optionInt(stored) : 0;
+        return store()->panelValue(panel, layoutCount(), key, &quad, &stored) ? optionInt(stored) : 0;
     }
     default: break;
     }
@@ -305,13 +305,13 @@ bool PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
     QVariant other;
     const QString otherKey = isX ? QStringLiteral("syncposy") : QStringLiteral("syncposx");
     // A panel the layout does not show keeps every quadrant's position.
-    if (!m_store || !m_store->panelValue(int(panel), m_layoutCount, otherKey, &quad, &other))
+    if (!store() || !store()->panelValue(int(panel), layoutCount(), otherKey, &quad, &other))
         return false;
     MEDIACMD cmd = mediaCmdGet(MCV_AVSYNC_POS, kPositionMask);
     cmd.index = int32_t(panel);
     SetMode(&cmd);
     const QString key = isX ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
-    m_store->setScopeValue(key, storedWord(value), quad.x(), quad.y());
+    store()->setScopeValue(key, storedWord(value), quad.x(), quad.y());
     cmd.value2 = isX ? int32_t(value) : optionInt(other);
     cmd.value3 = isX ? optionInt(other) : int32_t(value);
     cmd.command = MCMD_SET_VALUE;
@@ -346,11 +346,11 @@ void PanelOptions::sendAVSyncSrcClock(unsigned panel, const QString &host)
 
 void PanelOptions::onBoardTypeChanged()
 {
-    for (int panel = 0; panel < PanelState::kPanels; ++panel) {
+    for (int panel = 0; panel < PanelDrawState::kPanels; ++panel) {
         if ((m_state.type[panel] & DT_TYPE_MASK) != DT_AV_SYNC)
             continue;
         int reported = -1;
-        const QScopeParamList params = m_store ? paramsOfPanel(panel, &reported) : QScopeParamList();
+        const QScopeParamList params = store() ? paramsOfPanel(panel, &reported) : QScopeParamList();
         sendAVSyncPos(panel, optionWord(params.getValueOf(QStringLiteral("syncposx"))), true);
         sendAVSyncPos(panel, optionWord(params.getValueOf(QStringLiteral("syncposy"))), false);
         sendAVSyncCptDist(panel, params.getValueOf(QStringLiteral("synccapturevalue")).toFloat());

@@ -1,7 +1,6 @@
 // The main window's option side: panel count and scope types, the draw-flag
-// option handlers, menu values, A/V sync values and the view switches. Each
-// call builds a PanelOptions over the window's per-panel draw state, the
-// scope configuration window's store and the scope view.
+// option handlers, menu values, A/V sync values and the view switches, over
+// one PanelOptions that lives as long as the controller.
 #include "paneloptionscontroller.h"
 
 #include "drawflagword.h"
@@ -18,22 +17,42 @@
 #include <QMetaMethod>
 #include <QObject>
 
+#include <functional>
+#include <utility>
+
 using namespace DrawFlags;
 
 namespace {
 
-// The option panel's value interface as an OptionMirror.
+// An option panel's value interface as an OptionMirror; the panel is looked
+// up at each call, and a missing one takes nothing.
 class PanelMirror : public OptionMirror
 {
 public:
-    explicit PanelMirror(QControlGroup *panel) : m_panel(panel) {}
-    void setToggleValue(const QString &key, bool on) override { m_panel->setToggleValue(key, on); }
-    void setDropDownValue(const QString &key, int value) override { m_panel->setDropDownValue(key, value); }
-    void setFloatValue(const QString &key, float value) override { m_panel->setFloatValue(key, value); }
-    void setStringValue(const QString &key, const QString &text) override { m_panel->setStringValue(key, text); }
+    explicit PanelMirror(std::function<QControlGroup *()> panel) : m_panel(std::move(panel)) {}
+    void setToggleValue(const QString &key, bool on) override
+    {
+        if (QControlGroup *panel = m_panel())
+            panel->setToggleValue(key, on);
+    }
+    void setDropDownValue(const QString &key, int value) override
+    {
+        if (QControlGroup *panel = m_panel())
+            panel->setDropDownValue(key, value);
+    }
+    void setFloatValue(const QString &key, float value) override
+    {
+        if (QControlGroup *panel = m_panel())
+            panel->setFloatValue(key, value);
+    }
+    void setStringValue(const QString &key, const QString &text) override
+    {
+        if (QControlGroup *panel = m_panel())
+            panel->setStringValue(key, text);
+    }
 
 private:
-    QControlGroup *m_panel;
+    std::function<QControlGroup *()> m_panel;
 };
 
 // The meter panel's loudness refresh and re-layout, called by name: a meter
@@ -58,35 +77,44 @@ const QDeadlineTimer kUntilClosing{QDeadlineTimer::Forever};
 
 } // namespace
 
-// One call's option side over the state and the window's widgets.
-struct PanelOptionsController::Call {
-    explicit Call(PanelOptionsController &c)
-        : config(c.m_shell.scopeConfig()), port(c.m_shell.scopeView()), hidden(c.m_shell.optionGroup()),
-          configPanel(config ? config->optionGroup() : nullptr),
-          options({c.m_state.type, c.m_state.flags, c.m_state.intensity, c.m_state.quality,
-                   c.m_state.gratBrightness, c.m_state.update, &c.m_state.displayCount, &c.m_state.singleType,
-                   &c.m_state.savedDataType, &c.m_state.lineSelect},
-                  port, config ? &config->store() : nullptr,
-                  config ? config->m_displayCount : c.m_state.displayCount, c.m_typeFlag,
-                  c.m_shell.optionGroup() ? &hidden : nullptr, configPanel.panel() ? &configPanel : nullptr)
+struct PanelOptionsController::Surroundings : PanelLayoutSource {
+    explicit Surroundings(PanelOptionsShell &shell, const PanelDrawState &state)
+        : shell(shell), state(state), port([&shell] { return shell.scopeView(); }),
+          hidden([&shell] { return shell.optionGroup(); }),
+          configPanel([&shell] {
+              QScopeConfig *config = shell.scopeConfig();
+              return config ? config->optionGroup() : nullptr;
+          })
     {
     }
-    QScopeConfig *config;
+    const QuadrantStore *store() const override
+    {
+        QScopeConfig *config = shell.scopeConfig();
+        return config ? &config->store() : nullptr;
+    }
+    // Without a configuration window the built count stands (and nothing
+    // is laid out, there being no store).
+    int count() const override
+    {
+        QScopeConfig *config = shell.scopeConfig();
+        return config ? config->m_displayCount : state.displayCount;
+    }
+
+    PanelOptionsShell &shell;
+    const PanelDrawState &state;
     QScopeViewPort port;
     PanelMirror hidden;
-    struct ConfigMirror : PanelMirror {
-        explicit ConfigMirror(QControlGroup *p) : PanelMirror(p), m_p(p) {}
-        QControlGroup *panel() const { return m_p; }
-        QControlGroup *m_p;
-    } configPanel;
-    PanelOptions options;
+    PanelMirror configPanel;
 };
 
 PanelOptionsController::PanelOptionsController(PanelDrawState &state, PanelOptionsShell &shell, GuiGate &gate,
                                                PanelOptions::TypeFlag typeFlag)
-    : m_state(state), m_shell(shell), m_gate(gate), m_typeFlag(typeFlag)
+    : m_state(state), m_shell(shell), m_gate(gate), m_around(std::make_unique<Surroundings>(shell, state)),
+      m_options(state, m_around->port, *m_around, typeFlag, &m_around->hidden, &m_around->configPanel)
 {
 }
+
+PanelOptionsController::~PanelOptionsController() = default;
 
 // ---- panel count and scope types ------------------------------------------
 
@@ -97,7 +125,7 @@ bool PanelOptionsController::checkDisplayCount()
         return false;
     if (m_shell.hasControlBar())
         m_shell.setBarDisplayCount(config->m_displayCount);
-    Call(*this).options.checkDisplayCount();
+    m_options.checkDisplayCount();
     // The front panel only sets the count: the open configuration window
     // follows here, as it does for keys, presets and HTTP.
     config->showDisplayCount(config->m_displayCount);
@@ -106,7 +134,7 @@ bool PanelOptionsController::checkDisplayCount()
 
 void PanelOptionsController::setDisplayType(int panel, int column, int row)
 {
-    Call(*this).options.setDisplayType(panel, column, row);
+    m_options.setDisplayType(panel, column, row);
 }
 
 void PanelOptionsController::showQuads(int count)
@@ -119,7 +147,7 @@ void PanelOptionsController::showQuadrant(int column, int row, PanelOptions::Sho
 {
     runOnGui(m_gate, [this, column, row, kind, what] {
         checkDisplayCount();
-        if (Call(*this).options.showQuadrant(column, row, kind))
+        if (m_options.showQuadrant(column, row, kind))
             trace(what);
     }, kUntilClosing);
 }
@@ -129,7 +157,7 @@ void PanelOptionsController::showSingle(QControlGroup::Control selection, uint32
 {
     if (QControlGroup *group = m_shell.optionGroup())
         group->setSelected(selection, true);
-    Call(*this).options.showSingle(selection, drawType, brightness);
+    m_options.showSingle(selection, drawType, brightness);
     trace(what);
 }
 
@@ -137,62 +165,62 @@ void PanelOptionsController::showSingle(QControlGroup::Control selection, uint32
 
 void PanelOptionsController::setFlag(int column, int row, uint32_t bit, bool on)
 {
-    Call(*this).options.setFlag(column, row, bit, on);
+    m_options.setFlag(column, row, bit, on);
 }
 
 void PanelOptionsController::setInverted(int column, int row, uint32_t bit, bool on)
 {
-    Call(*this).options.setInverted(column, row, bit, on);
+    m_options.setInverted(column, row, bit, on);
 }
 
 void PanelOptionsController::setGroupMember(int column, int row, uint32_t group, uint32_t bit, bool on)
 {
-    Call(*this).options.setGroupMember(column, row, group, bit, on);
+    m_options.setGroupMember(column, row, group, bit, on);
 }
 
 void PanelOptionsController::setField(int column, int row, uint32_t field, uint32_t value, bool graticule)
 {
-    Call(*this).options.setField(column, row, field, value, graticule);
+    m_options.setField(column, row, field, value, graticule);
 }
 
 void PanelOptionsController::setShowIllegal(int column, int row, bool on)
 {
-    Call(*this).options.setShowIllegal(column, row, on);
+    m_options.setShowIllegal(column, row, on);
 }
 
 void PanelOptionsController::setParade(int column, int row, bool on)
 {
-    Call(*this).options.setParade(column, row, on);
+    m_options.setParade(column, row, on);
 }
 
 void PanelOptionsController::setOverlay(int column, int row, bool on)
 {
-    Call(*this).options.setOverlay(column, row, on);
+    m_options.setOverlay(column, row, on);
 }
 
 void PanelOptionsController::setHistoTarget(int column, int row, int value)
 {
-    Call(*this).options.setHistoTarget(column, row, uint32_t(value));
+    m_options.setHistoTarget(column, row, uint32_t(value));
 }
 
 void PanelOptionsController::setZoom(int column, int row, float zoom)
 {
-    Call(*this).options.setZoom(column, row, zoom);
+    m_options.setZoom(column, row, zoom);
 }
 
 void PanelOptionsController::setLevel(int column, int row, int which, int value)
 {
-    Call(*this).options.setLevel(column, row, which, value);
+    m_options.setLevel(column, row, which, value);
 }
 
 void PanelOptionsController::trackAll(int which, int value)
 {
-    Call(*this).options.trackAll(which, value);
+    m_options.trackAll(which, value);
 }
 
 void PanelOptionsController::setViewSwitch(ViewSwitch which, bool on, const char *settingsKey)
 {
-    Call(*this).options.setViewSwitch(which, on, settingsKey);
+    m_options.setViewSwitch(which, on, settingsKey);
 }
 
 void PanelOptionsController::setAudioChannel(int channel)
@@ -209,15 +237,14 @@ void PanelOptionsController::setUpdate(int panel, bool on)
 
 void PanelOptionsController::setLineSelect(int on, int intensity)
 {
-    Call(*this).options.setLineSelect(on != 0, intensity);
+    m_options.setLineSelect(on != 0, intensity);
 }
 
 // ---- A/V sync ---------------------------------------------------------------
 
 void PanelOptionsController::setSyncPos(int column, int row, int x, int y)
 {
-    Call o(*this);
-    const int panel = o.options.panelOf(column, row);
+    const int panel = m_options.panelOf(column, row);
     if (panel < 0)
         return;
     MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_AVSYNC_POS, MCMD_MASK_VALUES);
@@ -229,39 +256,39 @@ void PanelOptionsController::setSyncPos(int column, int row, int x, int y)
 
 void PanelOptionsController::setSyncCaptureValue(int column, int row, float distance)
 {
-    const int panel = Call(*this).options.panelOf(column, row);
+    const int panel = m_options.panelOf(column, row);
     if (panel >= 0)
         PanelOptions::sendAVSyncCptDist(panel, distance);
 }
 
 void PanelOptionsController::setSyncSrcClock(int column, int row, const QString &host)
 {
-    const int panel = Call(*this).options.panelOf(column, row);
+    const int panel = m_options.panelOf(column, row);
     if (panel >= 0)
         PanelOptions::sendAVSyncSrcClock(panel, host);
 }
 
 void PanelOptionsController::sendAVSyncPos(unsigned panel, unsigned value, bool isX)
 {
-    Call(*this).options.sendAVSyncPos(panel, value, isX);
+    m_options.sendAVSyncPos(panel, value, isX);
 }
 
 void PanelOptionsController::onBoardTypeChanged()
 {
-    Call(*this).options.onBoardTypeChanged();
+    m_options.onBoardTypeChanged();
 }
 
 // ---- menu values --------------------------------------------------------------
 
 bool PanelOptionsController::menuValueBool(unsigned id, int column, int row, bool value)
 {
-    return runOnGui(m_gate, [=] { return Call(*this).options.menuValueBool(id, column, row, value); },
+    return runOnGui(m_gate, [=] { return m_options.menuValueBool(id, column, row, value); },
                     kUntilClosing, false);
 }
 
 int PanelOptionsController::menuValueInt(unsigned id, int column, int row, int value)
 {
-    return runOnGui(m_gate, [=] { return Call(*this).options.menuValueInt(id, column, row, value); },
+    return runOnGui(m_gate, [=] { return m_options.menuValueInt(id, column, row, value); },
                     kUntilClosing, 0);
 }
 
@@ -286,14 +313,14 @@ void PanelOptionsController::menuButtonClicked(unsigned id)
 
 void PanelOptionsController::enterDataView()
 {
-    Call(*this).options.enterDataView();
+    m_options.enterDataView();
     if (m_shell.hasControlBar())
         m_shell.wireDataButton(true);
 }
 
 void PanelOptionsController::leaveDataView()
 {
-    if (Call(*this).options.leaveDataView() && m_shell.hasControlBar())
+    if (m_options.leaveDataView() && m_shell.hasControlBar())
         m_shell.wireDataButton(false);
 }
 
@@ -341,7 +368,7 @@ void PanelOptionsController::setAudioScale()
 
 void PanelOptionsController::refreshLevelGraticules()
 {
-    Call(*this).options.refreshLevelGraticules();
+    m_options.refreshLevelGraticules();
 }
 
 // The area toggle asks the scope view for area selection; a view that cannot

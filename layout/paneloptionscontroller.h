@@ -4,8 +4,10 @@
 // types, the draw-flag option handlers, menu values, A/V sync values and the
 // view switches. It works on the per-panel draw state the window owns and
 // reaches the window's widgets through a PanelOptionsShell; both are given at
-// construction. Each call builds a PanelOptions over the state, the scope
-// view, the configuration window's quadrant store and the two option panels.
+// construction. It keeps one PanelOptions for its lifetime, over the state
+// and, through the shell, the scope view, the configuration window's quadrant
+// store and the two option panels (each looked up when used, since the
+// window builds them after the controller).
 //
 // Threads: the HTTP server's and the front panel's threads call the show
 // slots, showData and the menu values; those calls are carried out on the
@@ -19,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class GuiGate;
 class QObject;
@@ -56,6 +59,9 @@ class PanelOptionsController
 public:
     PanelOptionsController(PanelDrawState &state, PanelOptionsShell &shell, GuiGate &gate,
                            PanelOptions::TypeFlag typeFlag);
+    ~PanelOptionsController();
+    PanelOptionsController(const PanelOptionsController &) = delete;
+    PanelOptionsController &operator=(const PanelOptionsController &) = delete;
 
     // Panel count and scope types.
     bool checkDisplayCount();
@@ -110,10 +116,13 @@ public:
     void openShaders();
 
 private:
-    struct Call;
+    // The option side's view of the shell: scope view port, layout source
+    // and the two option panels as mirrors.
+    struct Surroundings;
 
     PanelDrawState &m_state;
     PanelOptionsShell &m_shell;
     GuiGate &m_gate;
-    PanelOptions::TypeFlag m_typeFlag;
+    std::unique_ptr<Surroundings> m_around;
+    PanelOptions m_options;
 };

@@ -302,6 +302,12 @@ QVariant QuadrantStore::scopeValue(const QString &key, int column, int row) cons
     return value;
 }
 
+void QuadrantStore::storeType(int column, int row, int type)
+{
+    QSettingsVmo settings;
+    settings.setValue(quadPath(column, row) + QLatin1Char('/') + kTypeKey, type);
+}
+
 void QuadrantStore::setToDefaultValues(int column, int row) const
 {
     if (!m_tileExists(column, row))

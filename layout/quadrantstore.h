@@ -54,6 +54,11 @@ public:
     // group writes false under the group's other keys first.
     void setScopeValue(const QString &key, const QVariant &value, int column, int row) const;
     QVariant scopeValue(const QString &key, int column, int row) const;
+    // A quadrant's scope type as the keys and the remote fronts choose it:
+    // the one write of "type" besides the seeding and the configuration
+    // window's, made on a settings object of its own so that it reaches the
+    // file at once.
+    static void storeType(int column, int row, int type);
     // Rewrites every key but "type" with its default (invalid for none).
     void setToDefaultValues(int column, int row) const;
 

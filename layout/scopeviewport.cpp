@@ -19,34 +19,34 @@ std::atomic<bool> g_switches[kSwitches] = {};
 
 void QScopeViewPort::setDisplayCount(long count)
 {
-    if (m_view)
-        m_view->setDisplayCount(count);
+    if (QScopeView *view = m_view())
+        view->setDisplayCount(count);
 }
 
 void QScopeViewPort::setDrawInfo(int panel, int column, int row, unsigned type, unsigned flags,
                                  unsigned intensity, unsigned quality, unsigned gratBrightness,
                                  bool reposition)
 {
-    if (m_view)
-        m_view->setDrawInfo(panel, column, row, type, flags, intensity, quality, gratBrightness, reposition);
+    if (QScopeView *view = m_view())
+        view->setDrawInfo(panel, column, row, type, flags, intensity, quality, gratBrightness, reposition);
 }
 
 void QScopeViewPort::setDrawType(int panel, int column, int row, unsigned type, bool reposition)
 {
-    if (m_view)
-        m_view->setDrawType(panel, column, row, type, reposition);
+    if (QScopeView *view = m_view())
+        view->setDrawType(panel, column, row, type, reposition);
 }
 
 void QScopeViewPort::setSingleDrawType(unsigned type)
 {
-    if (m_view)
-        m_view->setDrawType(type);
+    if (QScopeView *view = m_view())
+        view->setDrawType(type);
 }
 
 void QScopeViewPort::setDrawFlags(int panel, unsigned word, bool send)
 {
-    if (m_view)
-        m_view->setDrawFlags(panel, word, send);
+    if (QScopeView *view = m_view())
+        view->setDrawFlags(panel, word, send);
 }
 
 // The panel's word as the board layer holds it.
@@ -57,52 +57,53 @@ unsigned QScopeViewPort::getDrawFlags(int panel)
 
 void QScopeViewPort::setQuality(int panel, unsigned value)
 {
-    if (m_view)
-        m_view->setQuality(panel, value);
+    if (QScopeView *view = m_view())
+        view->setQuality(panel, value);
 }
 
 void QScopeViewPort::setIntensity(int panel, unsigned value)
 {
-    if (m_view)
-        m_view->setIntensity(panel, value);
+    if (QScopeView *view = m_view())
+        view->setIntensity(panel, value);
 }
 
 void QScopeViewPort::setGratBrightness(int panel, unsigned value)
 {
-    if (m_view)
-        m_view->setGratBrightness(panel, value);
+    if (QScopeView *view = m_view())
+        view->setGratBrightness(panel, value);
 }
 
 void QScopeViewPort::delayedReposition()
 {
-    if (m_view)
-        m_view->delayedReposition();
+    if (QScopeView *view = m_view())
+        view->delayedReposition();
 }
 
 void QScopeViewPort::forceUpdateGraticule(int panel)
 {
-    if (m_view)
-        m_view->forceUpdateGraticule(panel);
+    if (QScopeView *view = m_view())
+        view->forceUpdateGraticule(panel);
 }
 
 void QScopeViewPort::forceUpdateGraticules()
 {
-    if (m_view)
-        m_view->forceUpdateGraticules();
+    if (QScopeView *view = m_view())
+        view->forceUpdateGraticules();
 }
 
 void QScopeViewPort::setViewSwitch(ViewSwitch which, bool on)
 {
     g_switches[int(which)] = on;
-    if (!m_view)
+    QScopeView *view = m_view();
+    if (!view)
         return;
     switch (which) {
-    case ViewSwitch::ActionSafe: m_view->setActionSafe(on); break;
-    case ViewSwitch::TitleSafe: m_view->setTitleSafe(on); break;
-    case ViewSwitch::PictureFrame: m_view->setPictureFrame(on); break;
-    case ViewSwitch::GraphicSafe: m_view->setGraphicSafe(on); break;
-    case ViewSwitch::ActiveRegion: m_view->setActiveRegion(on); break;
-    case ViewSwitch::LockPanZoom: m_view->setLockPanZoom(on); break;
+    case ViewSwitch::ActionSafe: view->setActionSafe(on); break;
+    case ViewSwitch::TitleSafe: view->setTitleSafe(on); break;
+    case ViewSwitch::PictureFrame: view->setPictureFrame(on); break;
+    case ViewSwitch::GraphicSafe: view->setGraphicSafe(on); break;
+    case ViewSwitch::ActiveRegion: view->setActiveRegion(on); break;
+    case ViewSwitch::LockPanZoom: view->setLockPanZoom(on); break;
     }
 }
 
@@ -113,24 +114,25 @@ bool QScopeViewPort::viewSwitch(ViewSwitch which)
 
 void QScopeViewPort::setZoomLevel(int panel, double zoom)
 {
-    if (m_view)
-        m_view->setZoomLevel(panel, zoom);
+    if (QScopeView *view = m_view())
+        view->setZoomLevel(panel, zoom);
 }
 
 void QScopeViewPort::setAudioMon(int pair)
 {
-    if (m_view)
-        m_view->setAudioMon(pair);
+    if (QScopeView *view = m_view())
+        view->setAudioMon(pair);
 }
 
 void QScopeViewPort::setDataMode(bool on)
 {
     // In data mode a panel's clicks pick the line and pixel of the data view
     // and its wheel steps them; entering it also drops any pan and zoom.
-    if (!m_view || !m_view->container())
+    QScopeView *view = m_view();
+    if (!view || !view->container())
         return;
     for (int i = 0; i < kViewPanels; ++i)
-        if (GLVideo *panel = m_view->container()->panel(i)) {
+        if (GLVideo *panel = view->container()->panel(i)) {
             panel->setLineSelect(on);
             if (on)
                 panel->resetTransition();
@@ -139,5 +141,6 @@ void QScopeViewPort::setDataMode(bool on)
 
 bool QScopeViewPort::isFrozen()
 {
-    return m_view && m_view->isFrozen();
+    QScopeView *view = m_view();
+    return view && view->isFrozen();
 }

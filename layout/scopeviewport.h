@@ -6,6 +6,9 @@
 // GL panels. The program's adapter passes each call to QScopeView; tests
 // record the calls.
 
+#include <functional>
+#include <utility>
+
 class QScopeView;
 
 enum class ViewSwitch { ActionSafe, TitleSafe, PictureFrame, GraphicSafe, ActiveRegion, LockPanZoom };
@@ -39,11 +42,13 @@ public:
     virtual bool isFrozen() = 0;
 };
 
-// The program's port: every call goes to the view; a null view takes none.
+// The program's port: every call goes to the view the getter names at that
+// moment (the window builds its view after the option side); a null view
+// takes none.
 class QScopeViewPort : public ScopeViewPort
 {
 public:
-    explicit QScopeViewPort(QScopeView *view) : m_view(view) {}
+    explicit QScopeViewPort(std::function<QScopeView *()> view) : m_view(std::move(view)) {}
 
     void setDisplayCount(long count) override;
     void setDrawInfo(int panel, int column, int row, unsigned type, unsigned flags, unsigned intensity,
@@ -66,5 +71,5 @@ public:
     bool isFrozen() override;
 
 private:
-    QScopeView *m_view;
+    std::function<QScopeView *()> m_view;
 };

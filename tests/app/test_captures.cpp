@@ -10,6 +10,7 @@
 #include "fontbutton.h"
 #include "framefile.h"
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "scopeview.h"
 #include "screenshotslots.h"
 #include "settingsvmo.h"
@@ -132,7 +133,7 @@ TEST_F(CapturesTest, KeysSendMonitorModesFreezesAndTheModeWord)
     EXPECT_EQ(monitor[0].command, uint32_t(MCMD_SET_VALUE));
     EXPECT_EQ(monitor[0].validMask, 0x10040u);
     EXPECT_EQ(monitor[0].value, 0);
-    EXPECT_EQ(w.m_shaderConfig->currentMode(), 0);
+    EXPECT_EQ(inside(w).m_shaderConfig->currentMode(), 0);
 
     w.kvKeyCommand(Qt::Key_D, Qt::NoModifier, nullptr);
     const std::vector<MEDIACMD> freeze = sent(MCV_FREEZE_MODE);
@@ -265,8 +266,8 @@ TEST_F(CapturesTest, StillFramesSendTheWholePathAndTheFreezeInOrder)
     EXPECT_EQ(got[2].received.value, 3);
     EXPECT_EQ(got[2].received.value2, 3);
     // The meter panel's Freeze button lights, so one press releases the still.
-    EXPECT_TRUE(w.m_audioMeter->frozen());
-    EXPECT_EQ(w.m_audioMeter->freezeType(), 3); // "Frame"
+    EXPECT_TRUE(inside(w).m_audioMeter->frozen());
+    EXPECT_EQ(inside(w).m_audioMeter->freezeType(), 3); // "Frame"
 
     felmarSimJournalClear();
     const QString jpeg = QString::fromStdString(madeStill("still.jpg", "-q:v 3"));
@@ -326,7 +327,7 @@ TEST_F(CapturesTest, RefusedStillFreezesNothingAndSaysSo)
         EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const FELMAR_SIM_BLOCK &b) {
             return b.received.valueId == MCV_FREEZE_MODE && b.received.command == MCMD_SET_VALUE;
         }));
-        EXPECT_FALSE(w.m_audioMeter->frozen());
+        EXPECT_FALSE(inside(w).m_audioMeter->frozen());
     }
     EXPECT_TRUE(logText().contains("not a regular file"));
     EXPECT_TRUE(logText().contains("damaged JPEG")) << logText().toStdString();
@@ -542,7 +543,7 @@ time_t g_now = 0;
 TEST_F(CapturesTest, UpdateCheckAsksWeeklyAndOpensOnlyWebAddresses)
 {
     MainWindow &w = build();
-    w.m_updateClock = [] { return g_now; };
+    inside(w).m_updateClock = [] { return g_now; };
     UrlRecorder recorder;
     for (const char *scheme : {"https", "http", "file"})
         QDesktopServices::setUrlHandler(scheme, &recorder, "open");
@@ -591,9 +592,9 @@ TEST_F(CapturesTest, ToolWindowsAndBoardDialogs)
 {
     MainWindow &w = build();
     w.onARoute();
-    EXPECT_TRUE(w.m_audioRouting->isVisible());
+    EXPECT_TRUE(inside(w).m_audioRouting->isVisible());
     w.onARoute();
-    EXPECT_FALSE(w.m_audioRouting->isVisible());
+    EXPECT_FALSE(inside(w).m_audioRouting->isVisible());
 
     felmarSimJournalClear();
     w.onVidDialog();
@@ -612,21 +613,21 @@ TEST_F(CapturesTest, ToolWindowsAndBoardDialogs)
     answer.result = MEDIACMD_BYTES;
     felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
     w.onEvents();
-    ASSERT_NE(w.m_eventView, nullptr);
-    EXPECT_EQ(w.m_eventView->path().toStdString(), events);
-    QPointer<QEventView> first = w.m_eventView;
+    ASSERT_NE(inside(w).m_eventView, nullptr);
+    EXPECT_EQ(inside(w).m_eventView->path().toStdString(), events);
+    QPointer<QEventView> first = inside(w).m_eventView;
     w.onEvents();
     EXPECT_TRUE(first.isNull());
-    EXPECT_NE(w.m_eventView, nullptr);
+    EXPECT_NE(inside(w).m_eventView, nullptr);
 }
 
 TEST_F(CapturesTest, SetupReadsBackSendsCaptionsAndHonoursTheSkipFlag)
 {
     MainWindow &w = build();
-    w.m_skipSetup = true;
+    inside(w).m_skipSetup = true;
     felmarSimJournalClear();
     w.showSetup();
-    EXPECT_FALSE(w.m_skipSetup);
+    EXPECT_FALSE(inside(w).m_skipSetup);
     EXPECT_TRUE(sent(MCV_CAPTION_DECODE).empty());
 
     scriptValue(MCV_VIDEO_PROC_AMP, 1);
@@ -642,8 +643,8 @@ TEST_F(CapturesTest, SetupReadsBackSendsCaptionsAndHonoursTheSkipFlag)
         EXPECT_EQ(cap[0].value, value) << cc;
         EXPECT_EQ(cap[0].value3, value3) << cc;
     }
-    EXPECT_FALSE(w.m_controlBar->videoProcButton->isHidden());
-    EXPECT_TRUE(w.m_controlBar->audioProcButton->isHidden());
+    EXPECT_FALSE(inside(w).m_controlBar->videoProcButton->isHidden());
+    EXPECT_TRUE(inside(w).m_controlBar->audioProcButton->isHidden());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "imagetoggle.h"
 #include "GLVideoContainer.h"
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "scopeview.h"
 
 #include <QDesktopServices>
@@ -30,7 +31,7 @@ TEST_F(MainWindowTest, ButtonsSitOnTheGrid)
 {
     MainWindow &w = build();
     w.show();
-    QControlBar &bar = *w.m_controlBar;
+    QControlBar &bar = *inside(w).m_controlBar;
     bar.resize(194, 360);
     struct Case {
         QWidget *button;
@@ -70,7 +71,7 @@ TEST_F(MainWindowTest, ButtonsSitOnTheGrid)
 TEST_F(MainWindowTest, PanelCountImage)
 {
     MainWindow &w = build();
-    QControlBar &bar = *w.m_controlBar;
+    QControlBar &bar = *inside(w).m_controlBar;
     const std::pair<int, const char *> cases[] = {
         {0, ":/image/quad1.png"}, {1, ":/image/quad1.png"},  {2, ":/image/quad2.png"},
         {3, ":/image/quad31.png"}, {4, ":/image/quad4.png"}, {5, ":/image/quad1.png"},
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, PanelCountImage)
 TEST_F(MainWindowTest, DataButtonSwapsBetweenDataAndScope)
 {
     MainWindow &w = build();
-    QControlBar &bar = *w.m_controlBar;
+    QControlBar &bar = *inside(w).m_controlBar;
     QSignalSpy data(&bar, &QControlBar::showData);
     QSignalSpy scope(&bar, &QControlBar::showScope);
     bar.dataButton->click();
@@ -111,10 +112,10 @@ TEST_F(MainWindowTest, ProcAmpButtonsShowOnlyWhatTheBoardOffers)
         scriptValue(MCV_AUDIO_PROC_AMP, c.audio);
         MainWindow &w = build();
         w.show();
-        w.m_controlBar->resize(190, 300);
-        w.m_controlBar->resize(194, 360);
-        EXPECT_EQ(w.m_controlBar->videoProcButton->isVisibleTo(w.m_controlBar), c.videoShown);
-        EXPECT_EQ(w.m_controlBar->audioProcButton->isVisibleTo(w.m_controlBar), c.audioShown);
+        inside(w).m_controlBar->resize(190, 300);
+        inside(w).m_controlBar->resize(194, 360);
+        EXPECT_EQ(inside(w).m_controlBar->videoProcButton->isVisibleTo(inside(w).m_controlBar), c.videoShown);
+        EXPECT_EQ(inside(w).m_controlBar->audioProcButton->isVisibleTo(inside(w).m_controlBar), c.audioShown);
         destroy();
     }
 }
@@ -144,14 +145,14 @@ TEST(ImageToggle, PressFlipsAndOutlinesUnlessGreyed)
 TEST_F(MainWindowTest, AreaToggleFollowsWhetherTheViewCanSelect)
 {
     MainWindow &w = build();
-    QImageToggle *toggle = w.m_controlBar->areaButton;
+    QImageToggle *toggle = inside(w).m_controlBar->areaButton;
     // Panel 0 shows the picture: the selection can start there.
     QTest::mousePress(toggle, Qt::LeftButton);
     EXPECT_TRUE(toggle->on);
     QTest::mousePress(toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle->on);
     // No panel shown: nothing can select, the toggle turns itself off.
-    w.m_scopeView->container()->setVisibleQuads(0);
+    inside(w).m_scopeView->container()->setVisibleQuads(0);
     QTest::mousePress(toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle->on);
 }
@@ -171,7 +172,7 @@ TEST_F(MainWindowTest, ManualButtonWithoutAManualSaysWhereItIsExpected)
     MainWindow &w = build();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
-    w.m_controlBar->helpButton->click();
+    inside(w).m_controlBar->helpButton->click();
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(catcher.urls.isEmpty());
     const QList<QMessageBox *> boxes = w.findChildren<QMessageBox *>();

@@ -10,6 +10,7 @@
 #include "imagebutton.h"
 #include "eventwidget.h"
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "ndithread.h"
 #include "qtUIStream.h"
 #include "scopeconfig.h"
@@ -212,20 +213,20 @@ TEST_F(MainWindowTest, RestartKeepsTheDiscoveryThreadAndReplacesTheStreamThread)
 {
     enableJournalFile();
     ProbeWindow w(nullptr);
-    QThreadNDI *ndi = w.m_ndiThread;
-    QPointer<QThreadUIStream> stream = w.m_uiStreamThread;
-    const KVHANDLE panel = w.m_fpanelThread;
+    QThreadNDI *ndi = inside(w).m_ndiThread;
+    QPointer<QThreadUIStream> stream = inside(w).m_uiStreamThread;
+    const KVHANDLE panel = inside(w).m_fpanelThread;
     QPointer<QEventView> events = new QEventView("events.csv", nullptr);
-    w.m_eventView = events;
+    inside(w).m_eventView = events;
 
     EXPECT_EQ(w.init(1), 0);
-    EXPECT_EQ(w.m_ndiThread, ndi);
+    EXPECT_EQ(inside(w).m_ndiThread, ndi);
     EXPECT_TRUE(stream.isNull());
-    EXPECT_NE(w.m_uiStreamThread, nullptr);
+    EXPECT_NE(inside(w).m_uiStreamThread, nullptr);
     EXPECT_TRUE(events.isNull());
-    EXPECT_EQ(w.m_eventView, nullptr);
-    EXPECT_EQ(w.m_fpanelThread, panel);
-    EXPECT_EQ(w.m_initialised, 1);
+    EXPECT_EQ(inside(w).m_eventView, nullptr);
+    EXPECT_EQ(inside(w).m_fpanelThread, panel);
+    EXPECT_EQ(inside(w).m_initialised, 1);
     EXPECT_EQ(journalFileLines().filter("open ").size(), 1);
     // Each init connects the HTTP meter request again: it stays one.
     EXPECT_EQ(w.receivers(SIGNAL(httpshowAudMeterV(int,int))), 1);
@@ -238,8 +239,8 @@ TEST_F(MainWindowTest, WithoutAChannelNothingIsSentAndNothingClosed)
     felmarSimSetNoBoard(1);
     MainWindow &w = build();
     EXPECT_EQ(g_dChanInt, 0u);
-    EXPECT_EQ(w.m_videoEncodeFormat, 128);
-    EXPECT_EQ(w.m_statusView->ltcTcType(), 0xFFFFFFFFu);
+    EXPECT_EQ(inside(w).m_videoEncodeFormat, 128);
+    EXPECT_EQ(inside(w).m_statusView->ltcTcType(), 0xFFFFFFFFu);
     w.onClose();
     destroy();
     EXPECT_TRUE(blocks().empty());
@@ -255,47 +256,47 @@ TEST_F(MainWindowTest, SideColumnRectanglesAtWidth1280)
     MainWindow &w = build();
     w.resize(1280, 1000);
     w.reposition();
-    EXPECT_EQ(w.m_audioMeter->geometry(), QRect(1080, 8, 192, 486));
-    EXPECT_EQ(w.m_statusView->geometry(), QRect(1080, 501, 192, 110));
-    EXPECT_EQ(w.m_controlBar->geometry(), QRect(1080, 618, 194, 360));
-    EXPECT_EQ(w.m_optionGroup->geometry(), QRect(1080, 618, 160, 324));
-    EXPECT_EQ(w.m_scopeView->geometry(), QRect(0, 0, 1071, 1000));
+    EXPECT_EQ(inside(w).m_audioMeter->geometry(), QRect(1080, 8, 192, 486));
+    EXPECT_EQ(inside(w).m_statusView->geometry(), QRect(1080, 501, 192, 110));
+    EXPECT_EQ(inside(w).m_controlBar->geometry(), QRect(1080, 618, 194, 360));
+    EXPECT_EQ(inside(w).m_optionGroup->geometry(), QRect(1080, 618, 160, 324));
+    EXPECT_EQ(inside(w).m_scopeView->geometry(), QRect(0, 0, 1071, 1000));
     // The bar's third column is whole.
-    EXPECT_LE(w.m_controlBar->infoButton->geometry().right(), w.m_controlBar->width() - 1);
+    EXPECT_LE(inside(w).m_controlBar->infoButton->geometry().right(), inside(w).m_controlBar->width() - 1);
 }
 
 TEST_F(MainWindowTest, TenResizesGiveOneRelayoutOnTheSecondTick)
 {
     MainWindow &w = build();
-    w.m_repositionTimer->stop();
+    inside(w).m_repositionTimer->stop();
     for (int i = 0; i < 10; ++i) {
         QResizeEvent resize(QSize(1200 + i, 900), QSize(1200, 900));
         QCoreApplication::sendEvent(&w, &resize);
     }
-    w.m_windowWidth = -1;
+    inside(w).m_windowWidth = -1;
     w.onRepositionTimer();
-    EXPECT_EQ(w.m_windowWidth, -1);
+    EXPECT_EQ(inside(w).m_windowWidth, -1);
     w.onRepositionTimer();
-    EXPECT_EQ(w.m_windowWidth, w.width());
-    w.m_windowWidth = -1;
+    EXPECT_EQ(inside(w).m_windowWidth, w.width());
+    inside(w).m_windowWidth = -1;
     for (int i = 0; i < 5; ++i)
         w.onRepositionTimer();
-    EXPECT_EQ(w.m_windowWidth, -1);
+    EXPECT_EQ(inside(w).m_windowWidth, -1);
 }
 
 TEST_F(MainWindowTest, FullScreenHidesTheSideColumn)
 {
     MainWindow &w = build();
-    w.m_fullScreen = true;
+    inside(w).m_fullScreen = true;
     w.reposition();
-    EXPECT_TRUE(w.m_controlBar->isHidden());
-    EXPECT_TRUE(w.m_audioMeter->isHidden());
-    EXPECT_TRUE(w.m_statusView->isHidden());
-    EXPECT_EQ(w.m_scopeView->geometry(), QRect(0, 0, w.width(), w.height()));
-    EXPECT_EQ(w.m_scopeAreaHeight, 400);
-    w.m_fullScreen = false;
+    EXPECT_TRUE(inside(w).m_controlBar->isHidden());
+    EXPECT_TRUE(inside(w).m_audioMeter->isHidden());
+    EXPECT_TRUE(inside(w).m_statusView->isHidden());
+    EXPECT_EQ(inside(w).m_scopeView->geometry(), QRect(0, 0, w.width(), w.height()));
+    EXPECT_EQ(inside(w).m_scopeAreaHeight, 400);
+    inside(w).m_fullScreen = false;
     w.reposition();
-    EXPECT_FALSE(w.m_controlBar->isHidden());
+    EXPECT_FALSE(inside(w).m_controlBar->isHidden());
 }
 
 TEST(TypeFlag, ScopeTypeToDrawType)
@@ -313,21 +314,21 @@ TEST_F(MainWindowTest, KeysTheWindowKeepsForItself)
     MainWindow &w = build();
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     EXPECT_TRUE(filter(w, &space));
-    EXPECT_TRUE(w.m_audioMeter->frozen());
+    EXPECT_TRUE(inside(w).m_audioMeter->frozen());
     EXPECT_TRUE(filter(w, &space));
-    EXPECT_FALSE(w.m_audioMeter->frozen());
+    EXPECT_FALSE(inside(w).m_audioMeter->frozen());
 
     // Escape outside full screen is passed on and changes nothing.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(filter(w, &escape));
-    EXPECT_FALSE(w.m_fullScreen);
+    EXPECT_FALSE(inside(w).m_fullScreen);
 
     // Once the window is closing, keys are no longer handled here.
     QCloseEvent close;
     filter(w, &close);
-    EXPECT_TRUE(w.m_closing);
+    EXPECT_TRUE(inside(w).m_closing);
     pressKey(w, Qt::Key_Space);
-    EXPECT_FALSE(w.m_audioMeter->frozen());
+    EXPECT_FALSE(inside(w).m_audioMeter->frozen());
 }
 
 // No button or drop-down of the window can hold the focus (the first one
@@ -359,9 +360,9 @@ TEST_F(MainWindowTest, SpaceFreezesWhateverOfTheWindowHasTheFocus)
         QApplication::sendEvent(to, &release);
     };
     space(focused);
-    EXPECT_TRUE(w.m_audioMeter->frozen()) << focused->metaObject()->className();
+    EXPECT_TRUE(inside(w).m_audioMeter->frozen()) << focused->metaObject()->className();
     space(focused);
-    EXPECT_FALSE(w.m_audioMeter->frozen());
+    EXPECT_FALSE(inside(w).m_audioMeter->frozen());
 }
 
 TEST_F(MainWindowTest, SpaceFreezesTheMetersAndSendsCaptionDecode)
@@ -376,20 +377,20 @@ TEST_F(MainWindowTest, SpaceFreezesTheMetersAndSendsCaptionDecode)
 TEST_F(MainWindowTest, FullScreenMenuFreezeFreezesAsSpaceDoesAndShowsTheState)
 {
     MainWindow &w = build();
-    QAction *freeze = w.m_scopeView->freezeAction();
+    QAction *freeze = inside(w).m_scopeView->freezeAction();
     ASSERT_NE(freeze, nullptr);
     felmarSimJournalClear();
     freeze->trigger();
-    EXPECT_TRUE(w.m_audioMeter->frozen());
+    EXPECT_TRUE(inside(w).m_audioMeter->frozen());
     EXPECT_TRUE(freeze->isChecked());
     EXPECT_FALSE(setValues(blocks(), MCV_FREEZE_MODE).empty());
     freeze->trigger();
-    EXPECT_FALSE(w.m_audioMeter->frozen());
+    EXPECT_FALSE(inside(w).m_audioMeter->frozen());
     EXPECT_FALSE(freeze->isChecked());
 
     // A freeze from elsewhere (Space) shows when the menu opens.
     pressKey(w, Qt::Key_Space);
-    ASSERT_TRUE(w.m_audioMeter->frozen());
+    ASSERT_TRUE(inside(w).m_audioMeter->frozen());
     freeze->setChecked(false);
     for (QWidget *holder : freeze->associatedWidgets())
         if (auto *menu = qobject_cast<QMenu *>(holder))
@@ -427,7 +428,7 @@ TEST_F(MainWindowTest, QuitGivesBackTheFormatBeforeThePause)
     EXPECT_EQ(sent[0].received.valueId, 727u);
     EXPECT_EQ(sent[0].received.value, 5);
     EXPECT_EQ(sent[1].received.command, uint32_t(MCMD_PAUSE));
-    EXPECT_TRUE(w.m_closing);
+    EXPECT_TRUE(inside(w).m_closing);
 }
 
 TEST_F(MainWindowTest, BothWaysOutKeepThePlaceTheWindowHadBeforeFullScreen)
@@ -441,7 +442,7 @@ TEST_F(MainWindowTest, BothWaysOutKeepThePlaceTheWindowHadBeforeFullScreen)
         w.setGeometry(place);
         w.reposition();
         w.onDoubleClick();   // full screen
-        ASSERT_TRUE(w.m_fullScreen);
+        ASSERT_TRUE(inside(w).m_fullScreen);
         if (quit)
             w.onClose();
         else
@@ -476,7 +477,7 @@ TEST_F(MainWindowTest, FrontPanelThreadEndsWithinItsGraceTime)
         SCOPED_TRACE(enabled);
         kvCFGValueDword(KVCFG_SHARED, "HKX\\Panel", "Enabled", &enabled, KVCFG_WRITE);
         MainWindow &w = build();
-        const KVHANDLE thread = w.m_fpanelThread;
+        const KVHANDLE thread = inside(w).m_fpanelThread;
         ASSERT_NE(thread, KVOS_INVALID_HANDLE);
         if (enabled == 0) {
             uint32_t code = KVOS_STILL_ACTIVE;
@@ -494,15 +495,15 @@ TEST_F(MainWindowTest, FrontPanelThreadEndsWithinItsGraceTime)
 TEST_F(MainWindowTest, PanelCountRebuildsThePanelsOfTheLayout)
 {
     MainWindow &w = build();
-    EXPECT_EQ(w.m_panels.displayCount, 6);
+    EXPECT_EQ(inside(w).m_panels.displayCount, 6);
     felmarSimJournalClear();
-    w.m_scopeConfig->m_displayCount = 3;
+    inside(w).m_scopeConfig->m_displayCount = 3;
     w.updateCount();
-    EXPECT_EQ(w.m_panels.displayCount, 3);
-    EXPECT_EQ(w.m_scopeView->displayCount(), 3);
+    EXPECT_EQ(inside(w).m_panels.displayCount, 3);
+    EXPECT_EQ(inside(w).m_scopeView->displayCount(), 3);
     EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad").toInt(), 3);
     // Quadrant 11 (Waveform RGB by default) is panel 3 of the three-panel layout.
-    const QScopeView::DrawRecord panel3 = w.m_scopeView->drawRecord(3);
+    const QScopeView::DrawRecord panel3 = inside(w).m_scopeView->drawRecord(3);
     EXPECT_EQ(panel3.column, 1);
     EXPECT_EQ(panel3.row, 1);
     EXPECT_EQ(panel3.type, 4u);
@@ -522,19 +523,19 @@ TEST_F(MainWindowTest, ShowSlotsApplyTheQuadrantsStoredType)
 {
     MainWindow &w = build();
     // Quadrant 00 stores Picture: rebuilt as 1, shown through a slot as 254.
-    EXPECT_EQ(w.m_panels.type[0], 1u);
+    EXPECT_EQ(inside(w).m_panels.type[0], 1u);
     w.showPicture(0, 0);
-    EXPECT_EQ(w.m_panels.type[0], 254u);
-    EXPECT_EQ(w.m_scopeView->drawRecord(0).type, 254u);
+    EXPECT_EQ(inside(w).m_panels.type[0], 254u);
+    EXPECT_EQ(inside(w).m_scopeView->drawRecord(0).type, 254u);
     // The stored type decides, not the slot's name: quadrant 10 is Chromaticity.
     w.showVector(1, 0);
-    EXPECT_EQ(w.m_panels.type[1], 7u);
+    EXPECT_EQ(inside(w).m_panels.type[1], 7u);
     // A quadrant stored as the data view shows the vectorscope.
     QSettingsVmo().setValue("quadrants/quad20/type", 8);
     w.showWave(2, 0);
-    EXPECT_EQ(w.m_panels.type[2], 2u);
+    EXPECT_EQ(inside(w).m_panels.type[2], 2u);
 
-    w.m_scopeConfig->m_displayCount = 4;
+    inside(w).m_scopeConfig->m_displayCount = 4;
     w.showVector(2, 1);
     EXPECT_TRUE(logText().contains("Unable to find correct scope to change"));
 }
@@ -545,8 +546,8 @@ TEST_F(MainWindowTest, DisplayConfigCallsTheLayoutButtons)
     const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 6}};
     for (const auto &[asked, count] : cases) {
         w.onUpdateDisplayConfig(asked);
-        EXPECT_EQ(w.m_panels.displayCount, count) << asked;
-        EXPECT_EQ(w.m_scopeView->displayCount(), count) << asked;
+        EXPECT_EQ(inside(w).m_panels.displayCount, count) << asked;
+        EXPECT_EQ(inside(w).m_scopeView->displayCount(), count) << asked;
     }
 }
 
@@ -572,7 +573,7 @@ TEST_F(MainWindowTest, LostInputLeavesOneReferenceRow)
 {
     MainWindow &w = build();
     using Cell = QStatusView::Cell;
-    auto text = [&](Cell c) { return w.m_statusView->cell(c)->text(); };
+    auto text = [&](Cell c) { return inside(w).m_statusView->cell(c)->text(); };
     w.onUpdateFrame();
     EXPECT_EQ(text(Cell::Stat0Label), "VPID:");
     EXPECT_EQ(text(Cell::Stat1Label), "REF:");
@@ -592,14 +593,14 @@ TEST_F(MainWindowTest, LostInputLeavesOneReferenceRow)
 TEST_F(MainWindowTest, LostInputReachesTheTitleWithTheFramePoll)
 {
     MainWindow &w = build();
-    ASSERT_NE(w.m_checkSignalTimer, nullptr);
+    ASSERT_NE(inside(w).m_checkSignalTimer, nullptr);
     w.onCheckSignal();
     const QString live = w.windowTitle();
     ASSERT_FALSE(live.contains("No Input Signal")) << live.toStdString();
     felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
     w.onUpdateFrame();
     EXPECT_TRUE(w.windowTitle().contains("Current Input: No Input Signal")) << w.windowTitle().toStdString();
-    EXPECT_TRUE(w.m_checkSignalTimer->isActive());
+    EXPECT_TRUE(inside(w).m_checkSignalTimer->isActive());
 }
 
 // The lost input is in the event log as soon as the frame poll sees it, as
@@ -615,7 +616,7 @@ TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesIt)
     };
     MainWindow &w = build();
     w.onCheckSignal();
-    const uint32_t format = w.m_lastSystemFormat; // the input's, at start
+    const uint32_t format = inside(w).m_lastSystemFormat; // the input's, at start
     ASSERT_NE(format, 0xFFFFFFFFu);
     ASSERT_EQ(missing(), 0);
 
@@ -709,7 +710,7 @@ TEST_F(MainWindowTest, StoredGeometryAndPanelCountAreFittedAtStart)
         EXPECT_TRUE(screen.contains(g.topLeft())) << g.x() << "," << g.y();
         EXPECT_LE(g.width(), std::max(screen.width(), w.minimumWidth()));
         EXPECT_LE(g.height(), std::max(screen.height(), w.minimumHeight()));
-        EXPECT_EQ(w.m_panels.displayCount, c.expectedCount);
+        EXPECT_EQ(inside(w).m_panels.displayCount, c.expectedCount);
         EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad").toInt(), c.expectedCount);
         destroy();
     }
@@ -748,16 +749,16 @@ TEST_F(MainWindowTest, FrontPanelThreadThatDoesNotEndIsTerminatedWithACaution)
     MainWindow &w = build();
     // Let the window's own panel thread go, then put one in its place that
     // ignores the run flag.
-    w.m_fpanelRunning = false;
+    inside(w).m_fpanelRunning = false;
     uint32_t code = KVOS_STILL_ACTIVE;
     for (int i = 0; i < 500 && code == KVOS_STILL_ACTIVE; ++i) {
         QThread::msleep(10);
-        kvOSGetExitCodeThread(w.m_fpanelThread, &code, "test");
+        kvOSGetExitCodeThread(inside(w).m_fpanelThread, &code, "test");
     }
-    kvOSCloseThread(w.m_fpanelThread, "test");
-    w.m_fpanelThread = kvOSCreateThread(nullptr, 0, stubbornThread, nullptr, 0, nullptr, "stubborn");
-    w.m_fpanelRunning = true;
-    const KVHANDLE stubborn = w.m_fpanelThread;
+    kvOSCloseThread(inside(w).m_fpanelThread, "test");
+    inside(w).m_fpanelThread = kvOSCreateThread(nullptr, 0, stubbornThread, nullptr, 0, nullptr, "stubborn");
+    inside(w).m_fpanelRunning = true;
+    const KVHANDLE stubborn = inside(w).m_fpanelThread;
     QElapsedTimer clock;
     clock.start();
     destroy();

@@ -3,6 +3,7 @@
 #include "mainwindow_fixture.h"
 
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "splashframe.h"
 #include "updatesplash.h"
 #include "viremoresources.h"
@@ -164,7 +165,7 @@ TEST_F(MainWindowTest, AboutBoxGoesFiveSecondsAfterItsSleep)
     pontelSimSetTime(kStartMs);
     MainWindow &w = build();
     w.onAbout();
-    QSplashFrame *about = w.m_aboutFrame;
+    QSplashFrame *about = inside(w).m_aboutFrame;
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->updater()->period(), 66ul);
@@ -173,8 +174,8 @@ TEST_F(MainWindowTest, AboutBoxGoesFiveSecondsAfterItsSleep)
     pontelSimSetTime(kStartMs + 5001);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !about->isVisible(); }, 5000));
     // It stays allocated until the next About or the close.
-    EXPECT_EQ(w.m_aboutFrame, about);
+    EXPECT_EQ(inside(w).m_aboutFrame, about);
     w.close();
-    EXPECT_EQ(w.m_aboutFrame, nullptr);
+    EXPECT_EQ(inside(w).m_aboutFrame, nullptr);
     pontelSimUseSystemClock();
 }

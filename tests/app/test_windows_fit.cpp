@@ -12,6 +12,7 @@
 #include "imagebutton.h"
 #include "imagetoggle.h"
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "scopeconfig.h"
 #include "setupwindow.h"
 #include "shaderconfig.h"
@@ -140,10 +141,10 @@ TEST_F(MainWindowTest, MainWindowAtItsDefaultSizeShowsEveryControlWhole)
     w.reposition();
     expectFits(&w, "main-1280x850");
     // The bar's last buttons are on screen, inside the window.
-    for (QWidget *button : {static_cast<QWidget *>(w.m_controlBar->infoButton),
-                            static_cast<QWidget *>(w.m_controlBar->sidebarButton),
-                            static_cast<QWidget *>(w.m_controlBar->routingButton),
-                            static_cast<QWidget *>(w.m_controlBar->areaButton)}) {
+    for (QWidget *button : {static_cast<QWidget *>(inside(w).m_controlBar->infoButton),
+                            static_cast<QWidget *>(inside(w).m_controlBar->sidebarButton),
+                            static_cast<QWidget *>(inside(w).m_controlBar->routingButton),
+                            static_cast<QWidget *>(inside(w).m_controlBar->areaButton)}) {
         const QRect r(button->mapTo(&w, QPoint(0, 0)), button->size());
         EXPECT_TRUE(w.rect().contains(r)) << button->toolTip().toStdString();
     }
@@ -151,7 +152,7 @@ TEST_F(MainWindowTest, MainWindowAtItsDefaultSizeShowsEveryControlWhole)
     w.resize(1280, 1000);
     w.reposition();
     expectFits(&w, "main-1280x1000");
-    EXPECT_EQ(w.m_controlBar->infoButton->geometry(), QRect(134, 268, 60, 60));
+    EXPECT_EQ(inside(w).m_controlBar->infoButton->geometry(), QRect(134, 268, 60, 60));
 }
 
 TEST_F(MainWindowTest, HiddenSidebarComesBackByItsButtonAndByEscape)
@@ -160,8 +161,8 @@ TEST_F(MainWindowTest, HiddenSidebarComesBackByItsButtonAndByEscape)
     w.show();
     w.resize(1280, 850);
     w.reposition();
-    w.m_controlBar->sidebarButton->click();
-    ASSERT_TRUE(w.m_controlBar->isHidden());
+    inside(w).m_controlBar->sidebarButton->click();
+    ASSERT_TRUE(inside(w).m_controlBar->isHidden());
     QImageButton *showButton = nullptr;
     for (QImageButton *b : w.findChildren<QImageButton *>())
         if (b->toolTip() == "Show sidebar" && b->isVisibleTo(&w))
@@ -170,15 +171,15 @@ TEST_F(MainWindowTest, HiddenSidebarComesBackByItsButtonAndByEscape)
     EXPECT_TRUE(w.rect().contains(showButton->geometry()));
     photograph(&w, "main-sidebar-hidden");
     showButton->click();
-    EXPECT_FALSE(w.m_controlBar->isHidden());
-    EXPECT_FALSE(w.m_audioMeter->isHidden());
+    EXPECT_FALSE(inside(w).m_controlBar->isHidden());
+    EXPECT_FALSE(inside(w).m_audioMeter->isHidden());
     EXPECT_TRUE(showButton->isHidden());
 
-    w.m_controlBar->sidebarButton->click();
-    ASSERT_TRUE(w.m_controlBar->isHidden());
+    inside(w).m_controlBar->sidebarButton->click();
+    ASSERT_TRUE(inside(w).m_controlBar->isHidden());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&w, &escape);
-    EXPECT_FALSE(w.m_controlBar->isHidden());
+    EXPECT_FALSE(inside(w).m_controlBar->isHidden());
 }
 
 TEST_F(MainWindowTest, ToolWindowsAtTheirDefaultSizeShowEveryControlWhole)
@@ -190,8 +191,8 @@ TEST_F(MainWindowTest, ToolWindowsAtTheirDefaultSizeShowEveryControlWhole)
 
     // Scope Config with every scope type's option page.
     w.onConfig();
-    ASSERT_TRUE(w.m_scopeConfig->isVisible());
-    QControlGroup *group = w.m_scopeConfig->optionGroup();
+    ASSERT_TRUE(inside(w).m_scopeConfig->isVisible());
+    QControlGroup *group = inside(w).m_scopeConfig->optionGroup();
     for (const QControlGroup::Control type :
          {QControlGroup::Picture, QControlGroup::Vector, QControlGroup::Wave, QControlGroup::WaveRGB,
           QControlGroup::Histogram, QControlGroup::Chromaticity, QControlGroup::Status, QControlGroup::IPTiming,
@@ -202,25 +203,25 @@ TEST_F(MainWindowTest, ToolWindowsAtTheirDefaultSizeShowEveryControlWhole)
           QControlGroup::AudioSpectrum, QControlGroup::AudioVector, QControlGroup::AudioPhase,
           QControlGroup::AudioHistogram, QControlGroup::AudioWave}) {
         group->setSelected(type, false);
-        expectFits(w.m_scopeConfig, QStringLiteral("scope-config-type-%1").arg(int(type)));
+        expectFits(inside(w).m_scopeConfig, QStringLiteral("scope-config-type-%1").arg(int(type)));
     }
     // The histogram's H/S scope page, with its rows of command buttons.
     group->setSelected(QControlGroup::Histogram, false);
     QComboBox *histoType = group->dropDown(QControlGroup::DdHistoType);
     ASSERT_NE(histoType, nullptr);
     histoType->setCurrentIndex(histoType->findText("H/S Scope"));
-    ASSERT_TRUE(group->pushButton(QControlGroup::BtnCalibSet)->isVisibleTo(w.m_scopeConfig));
-    expectFits(w.m_scopeConfig, "scope-config-hs-scope");
-    w.m_scopeConfig->hide();
+    ASSERT_TRUE(group->pushButton(QControlGroup::BtnCalibSet)->isVisibleTo(inside(w).m_scopeConfig));
+    expectFits(inside(w).m_scopeConfig, "scope-config-hs-scope");
+    inside(w).m_scopeConfig->hide();
 
-    ASSERT_NE(w.m_shaderConfig, nullptr);
+    ASSERT_NE(inside(w).m_shaderConfig, nullptr);
     w.onShowShaders();
-    expectFits(w.m_shaderConfig, "monitor-settings");
-    w.m_shaderConfig->hide();
+    expectFits(inside(w).m_shaderConfig, "monitor-settings");
+    inside(w).m_shaderConfig->hide();
 
     w.onARoute();
-    ASSERT_TRUE(w.m_audioRouting->isVisible());
-    expectFits(w.m_audioRouting, "audio-routing");
+    ASSERT_TRUE(inside(w).m_audioRouting->isVisible());
+    expectFits(inside(w).m_audioRouting, "audio-routing");
 
     QSetupWindow setup(true, &w);
     setup.show();
@@ -238,18 +239,18 @@ TEST_F(MainWindowTest, ToolWindowsOpenOverTheProgramAndCloseOnEscape)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
     w.onARoute();
-    ASSERT_TRUE(w.m_audioRouting->isVisible());
-    EXPECT_NE(w.m_audioRouting->frameGeometry().topLeft(), screen.topLeft());
-    EXPECT_TRUE(w.geometry().contains(w.m_audioRouting->geometry().center()));
-    QTest::keyClick(w.m_audioRouting, Qt::Key_Escape);
-    EXPECT_FALSE(w.m_audioRouting->isVisible());
+    ASSERT_TRUE(inside(w).m_audioRouting->isVisible());
+    EXPECT_NE(inside(w).m_audioRouting->frameGeometry().topLeft(), screen.topLeft());
+    EXPECT_TRUE(w.geometry().contains(inside(w).m_audioRouting->geometry().center()));
+    QTest::keyClick(inside(w).m_audioRouting, Qt::Key_Escape);
+    EXPECT_FALSE(inside(w).m_audioRouting->isVisible());
 
     w.onConfig();
-    ASSERT_TRUE(w.m_scopeConfig->isVisible());
-    QTest::keyClick(w.m_scopeConfig, Qt::Key_Escape);
-    EXPECT_FALSE(w.m_scopeConfig->isVisible());
+    ASSERT_TRUE(inside(w).m_scopeConfig->isVisible());
+    QTest::keyClick(inside(w).m_scopeConfig, Qt::Key_Escape);
+    EXPECT_FALSE(inside(w).m_scopeConfig->isVisible());
 
     w.onAbout();
-    ASSERT_NE(w.m_aboutFrame, nullptr);
-    EXPECT_TRUE(w.geometry().contains(w.m_aboutFrame->geometry().center()));
+    ASSERT_NE(inside(w).m_aboutFrame, nullptr);
+    EXPECT_TRUE(w.geometry().contains(inside(w).m_aboutFrame->geometry().center()));
 }

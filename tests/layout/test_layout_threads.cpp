@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 using namespace DrawFlags;
@@ -50,24 +52,25 @@ int typeFlag(int type)
     return type == 1 ? 254 : type;
 }
 
-// The main window's per-panel members and the option side built over them
-// for each call, as the main window does.
-struct Window {
-    Window() { store.createDefaults(); }
-    PanelOptions options()
+// The main window's per-panel draw state and its one option side, as the
+// main window keeps them.
+struct Window : PanelLayoutSource {
+    Window()
     {
-        return PanelOptions({type, flags, intensity, quality, bright, update, &count, &single, &saved, &lineSelect},
-                            view, &store, 6, typeFlag);
+        quadrants.createDefaults();
+        std::fill(std::begin(state.update), std::end(state.update), true);
     }
+    const QuadrantStore *store() const override { return &quadrants; }
+    int count() const override { return 6; }
+    PanelOptions &options() { return m_options; }
 
     QObject context;
-    QuadrantStore store{[](int c, int r) { return c >= 0 && c <= 2 && r >= 0 && r <= 1; }};
+    QuadrantStore quadrants{[](int c, int r) { return c >= 0 && c <= 2 && r >= 0 && r <= 1; }};
     CountingView view;
-    uint32_t type[6] = {}, flags[6] = {}, intensity[6] = {}, quality[6] = {}, bright[6] = {};
-    bool update[6] = {true, true, true, true, true, true};
-    int count = 0;
-    uint32_t single = 2, saved = 0;
-    bool lineSelect = false;
+    PanelDrawState state;
+
+private:
+    PanelOptions m_options{state, view, *this, typeFlag};
 };
 
 constexpr uint32_t kQuery = 0x40000000;
@@ -117,10 +120,10 @@ TEST(LayoutThreads, RemoteMenuValuesAndShowSlotsRunOnTheGuiThread)
     const int panel = w.options().panelOf(0, 1);
     ASSERT_GE(panel, 0);
     EXPECT_EQ(lastIntensity, (kRounds - 1) % 100);
-    EXPECT_EQ(int(w.intensity[panel]), lastIntensity);
+    EXPECT_EQ(int(w.state.intensity[panel]), lastIntensity);
     // Item 201 is "graticule shown": the word holds its inverse.
     EXPECT_EQ(lastGraticule, ((kRounds - 1) % 2) == 1);
-    EXPECT_EQ((w.flags[panel] & DF_GRATICULE_OFF) == 0, lastGraticule);
+    EXPECT_EQ((w.state.flags[panel] & DF_GRATICULE_OFF) == 0, lastGraticule);
 
     // Once closing has begun a remote call answers its fallback at once and
     // changes nothing.
@@ -130,7 +133,7 @@ TEST(LayoutThreads, RemoteMenuValuesAndShowSlotsRunOnTheGuiThread)
     closing.join();
     EXPECT_EQ(late, -2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(int(w.intensity[panel]), lastIntensity);
+    EXPECT_EQ(int(w.state.intensity[panel]), lastIntensity);
 }
 
 // The first report ends the run, so CI cannot pass over one.

@@ -95,10 +95,11 @@ protected:
         }
     }
 
-    PanelOptions options(int layoutCount)
+    // The one option side of the fixture, over the layout count given.
+    PanelOptions &options(int layoutCount)
     {
-        return PanelOptions({type, flags, intensity, quality, bright, update, &count, &single, &saved, &lineSelect},
-                            view, &store, layoutCount, typeFlag, &hidden, &config);
+        layout.layoutCount = layoutCount;
+        return m_options;
     }
     void put(const char *quad, const char *key, const QVariant &v)
     {
@@ -106,13 +107,24 @@ protected:
     }
 
     QuadrantStore store{[](int c, int r) { return c >= 0 && c <= 2 && r >= 0 && r <= 1; }};
+    struct Layout : PanelLayoutSource {
+        explicit Layout(const QuadrantStore &s) : quadrants(s) {}
+        const QuadrantStore *store() const override { return &quadrants; }
+        int count() const override { return layoutCount; }
+        const QuadrantStore &quadrants;
+        int layoutCount = 0;
+    } layout{store};
     RecordingView view;
     Mirror hidden, config;
-    uint32_t type[6] = {}, flags[6] = {}, intensity[6] = {}, quality[6] = {}, bright[6] = {};
-    bool update[6] = {};
-    int count = 0;
-    uint32_t single = 2, saved = 0;
-    bool lineSelect = false;
+    PanelDrawState state;
+    uint32_t (&type)[6] = state.type;
+    uint32_t (&flags)[6] = state.flags;
+    uint32_t (&intensity)[6] = state.intensity;
+    bool (&update)[6] = state.update;
+    int &count = state.displayCount;
+
+private:
+    PanelOptions m_options{state, view, layout, typeFlag, &hidden, &config};
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "fpanelmainhost.h"
 #include "imagebutton.h"
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "menuvalues.h"
 #include "optioncatalogue.h"
 #include "quadrantstore.h"
@@ -75,7 +76,7 @@ QVariant stored(const QString &path)
 TEST_F(ScopeConfigTest, FirstStartShowsSixTilesWithTheSeededTypes)
 {
     MainWindow &w = build();
-    QScopeConfig *config = w.m_scopeConfig;
+    QScopeConfig *config = inside(w).m_scopeConfig;
     ASSERT_TRUE(config);
     EXPECT_EQ(config->m_displayCount, 6);
     EXPECT_EQ(config->size(), QSize(1576, 480));
@@ -87,7 +88,7 @@ TEST_F(ScopeConfigTest, FirstStartShowsSixTilesWithTheSeededTypes)
     ASSERT_TRUE(config->getSelected());
     EXPECT_EQ(config->getSelected()->quadGroup(), QStringLiteral("quad00"));
     EXPECT_EQ(config->optionGroup()->currentType(), int(QControlGroup::Picture));
-    EXPECT_EQ(w.m_panels.displayCount, 6);
+    EXPECT_EQ(inside(w).m_panels.displayCount, 6);
 }
 
 // The data view makes every panel a line and pixel picker: the wheel steps
@@ -97,8 +98,8 @@ TEST_F(ScopeConfigTest, DataViewPutsEveryPanelIntoLineSelect)
 {
     qRegisterMetaType<Qt::KeyboardModifiers>();
     MainWindow &w = build();
-    ASSERT_TRUE(w.m_scopeView);
-    GLVideo *first = w.m_scopeView->panel(0);
+    ASSERT_TRUE(inside(w).m_scopeView);
+    GLVideo *first = inside(w).m_scopeView->panel(0);
     ASSERT_TRUE(first);
     wheel(first, 120);
     ASSERT_FLOAT_EQ(first->zoomX(), 1.1f);
@@ -106,7 +107,7 @@ TEST_F(ScopeConfigTest, DataViewPutsEveryPanelIntoLineSelect)
     EXPECT_FLOAT_EQ(first->zoomX(), 1.0f);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(testing::Message() << "panel " << i);
-        GLVideo *panel = w.m_scopeView->panel(i);
+        GLVideo *panel = inside(w).m_scopeView->panel(i);
         ASSERT_TRUE(panel);
         QSignalSpy lines(panel, &GLVideo::lineChange), pixels(panel, &GLVideo::pixelChange);
         wheel(panel, -120);
@@ -132,7 +133,7 @@ TEST_F(ScopeConfigTest, FourPanelLayoutHidesTheThirdColumnAndSizesTheTiles)
         settings.setValue("quadrants/count_quad", 4);
     }
     MainWindow &w = build();
-    QScopeConfig *config = w.m_scopeConfig;
+    QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     EXPECT_TRUE(config->layoutButton(4)->selected());
     EXPECT_EQ(config->size(), QSize(1256, 480));
@@ -146,7 +147,7 @@ TEST_F(ScopeConfigTest, FourPanelLayoutHidesTheThirdColumnAndSizesTheTiles)
 TEST_F(ScopeConfigTest, ClickingATileLoadsItsQuadrantWithoutForwardingTheLoad)
 {
     MainWindow &w = build();
-    QScopeConfig *config = w.m_scopeConfig;
+    QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     felmarSimJournalClear();
     QTest::mouseClick(config->getScope(1, 1), Qt::LeftButton);
@@ -161,7 +162,7 @@ TEST_F(ScopeConfigTest, ClickingATileLoadsItsQuadrantWithoutForwardingTheLoad)
 TEST_F(ScopeConfigTest, OneOptionChangeSendsOneRecordAfterNestedLoads)
 {
     MainWindow &w = build();
-    QScopeConfig *config = w.m_scopeConfig;
+    QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     for (int i = 0; i < 3; ++i) {
         config->loadQuadrant(2, 0);
@@ -183,7 +184,7 @@ TEST_F(ScopeConfigTest, OneOptionChangeSendsOneRecordAfterNestedLoads)
 TEST_F(ScopeConfigTest, SilenceReachesTheBoardOnEveryRoad)
 {
     MainWindow &w = build();
-    QScopeConfig *config = w.m_scopeConfig;
+    QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     config->onScopeClicked(1, 0);
     config->showLipSync();
@@ -218,7 +219,7 @@ TEST_F(ScopeConfigTest, SilenceReachesTheBoardOnEveryRoad)
 TEST_F(ScopeConfigTest, SlotOnlyOptionsStoreTheirKeyAndReachTheBoard)
 {
     MainWindow &w = build();
-    QScopeConfig *config = w.m_scopeConfig;
+    QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     config->onScopeClicked(2, 0);
     const struct {
@@ -256,8 +257,8 @@ TEST_F(ScopeConfigTest, LayoutButtonRebuildsAndClearsThePanelsBeyondIt)
 {
     MainWindow &w = build();
     felmarSimJournalClear();
-    QTest::mouseClick(w.m_scopeConfig->layoutButton(2), Qt::LeftButton);
-    EXPECT_EQ(w.m_panels.displayCount, 2);
+    QTest::mouseClick(inside(w).m_scopeConfig->layoutButton(2), Qt::LeftButton);
+    EXPECT_EQ(inside(w).m_panels.displayCount, 2);
     EXPECT_EQ(stored("quadrants/count_quad").toInt(), 2);
     for (int panel = 2; panel < 6; ++panel) {
         const auto sent = records(panel);
@@ -273,13 +274,13 @@ TEST_F(ScopeConfigTest, FrontPanelLayoutChangeReachesTheOpenWindow)
 {
     MainWindow &w = build();
     w.onConfig();
-    QScopeConfig &config = *w.m_scopeConfig;
+    QScopeConfig &config = *inside(w).m_scopeConfig;
     FPanelMainHost host(w.remoteSide(), w.guiGate());
     for (const int count : {4, 1, 2, 6}) {
         SCOPED_TRACE(count);
         host.setPanelCount(uint32_t(count));
         QCoreApplication::processEvents();
-        EXPECT_EQ(w.m_panels.displayCount, count);
+        EXPECT_EQ(inside(w).m_panels.displayCount, count);
         for (const int button : {1, 2, 4, 6})
             EXPECT_EQ(config.layoutButton(button)->selected(), button == count) << button;
         int shown = 0;
@@ -292,7 +293,7 @@ TEST_F(ScopeConfigTest, FrontPanelLayoutChangeReachesTheOpenWindow)
 TEST_F(ScopeConfigTest, MonitorModeKeyThatTheListLacksSendsNothing)
 {
     MainWindow &w = build();
-    QShaderConfig *dialog = w.m_shaderConfig;
+    QShaderConfig *dialog = inside(w).m_shaderConfig;
     felmarSimJournalClear();
     dialog->setByKeyCommand(8);
     EXPECT_EQ(dialog->modeList()->currentIndex(), -1);
@@ -313,7 +314,7 @@ TEST_F(ScopeConfigTest, MonitorModeKeyThatTheListLacksSendsNothing)
 TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
 {
     MainWindow &w = build();
-    QShaderConfig *dialog = w.m_shaderConfig;
+    QShaderConfig *dialog = inside(w).m_shaderConfig;
     const int32_t unset = -1, noExtra1 = 0x7FFFFFFF;
     const int32_t keyGreen = int32_t(0xFF00B140u);
     const struct {
@@ -371,7 +372,7 @@ TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
 TEST_F(ScopeConfigTest, MonitorInvertAndFullRangeClicksReachTheBoard)
 {
     MainWindow &w = build();
-    QShaderConfig *dialog = w.m_shaderConfig;
+    QShaderConfig *dialog = inside(w).m_shaderConfig;
     QCheckBox *invert = nullptr, *fullRange = nullptr;
     for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
         if (box->text() == "Invert")
@@ -419,8 +420,8 @@ TEST_F(ScopeConfigTest, MenuValuesFromAnotherThreadRunOnTheGuiThread)
     while (answer < 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     remote.join();
-    EXPECT_EQ(w.m_panels.flags[3] & DF_GRATICULE_OFF, DF_GRATICULE_OFF);
-    EXPECT_EQ(answer, int(w.m_panels.intensity[3]));
+    EXPECT_EQ(inside(w).m_panels.flags[3] & DF_GRATICULE_OFF, DF_GRATICULE_OFF);
+    EXPECT_EQ(answer, int(inside(w).m_panels.intensity[3]));
     // During shutdown (the window's gate closed first) a remote call
     // returns instead of waiting.
     w.guiGate().close();
@@ -468,7 +469,7 @@ print("ok")
 TEST_F(ScopeConfigTest, PictureOfEachLayout)
 {
     MainWindow &w = build();
-    QScopeConfig *config = w.m_scopeConfig;
+    QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     const QString keep = qEnvironmentVariable("VIREMO_SHOT_DIR");
     const struct {
@@ -522,7 +523,7 @@ TEST_F(ScopeConfigTest, AvSyncBlocksAsTheBoardReceivesThem)
     EXPECT_EQ(sent[4].received.value, 2);
 
     // A panel that shows no quadrant in two panels writes no position.
-    w.m_scopeConfig->onDisplay2();
+    inside(w).m_scopeConfig->onDisplay2();
     felmarSimJournalClear();
     w.sendAVSyncPos(4, 11, true);
     EXPECT_TRUE(blocks().empty());

@@ -5,6 +5,7 @@
 #include "httptables.h"
 #include "httpwindowtarget.h"
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "mainwindow_fixture.h"
 #include "screenshotslots.h"
 #include "settingsvmo.h"
@@ -142,7 +143,7 @@ TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
     }
     QTest::qWait(50); // the queued layout change
     EXPECT_EQ(get("/korvanecmd?getscopenumber"), "{\n \"response\": 0,\n \"value\": 4\n}");
-    EXPECT_EQ(w.m_panels.displayCount, 4);
+    EXPECT_EQ(inside(w).m_panels.displayCount, 4);
     EXPECT_EQ(quadrantType(1, 0), QVariant(2));
     // "data" switches the view but stores no type (20 would be the surround meters).
     EXPECT_NE(quadrantType(0, 1), QVariant(20));

@@ -8,6 +8,7 @@
 #include "boardgateway.h"
 #include "framedataview.h"
 #include "mainwindow.h"
+#include "../app/mainwindowinside.h"
 #include "viremoresources.h"
 #include "renderthread.h"
 #include "scopeview.h"
@@ -280,7 +281,7 @@ TEST_F(ScopeView, StatePollStopsOnlyALiveUnfrozenInput)
     initViremoResources();
     MainWindow window(nullptr);
     ASSERT_EQ(g_pMainWindow, &window);
-    QScopeView *own = window.m_scopeView;
+    QScopeView *own = inside(window).m_scopeView;
     MEDIACMD play = mediaCmdBare(MCMD_PLAY);
     SetMode(&play);
     const auto stops = [] {

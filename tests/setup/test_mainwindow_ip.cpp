@@ -6,6 +6,7 @@
 
 #include "ipseams.h"
 #include "mainwindow.h"
+#include "mainwindowinside.h"
 #include "multiinput.h"
 #include "ndiinfo.h"
 #include "ndithread.h"
@@ -107,7 +108,7 @@ TEST_F(MainWindowIpTest, StreamUrlIsStoredSentAndKeepsSetupWorking)
     // takes the skip flag, so the user's next "Setup" is not swallowed.
     EXPECT_EQ(titles.size(), 1);
     EXPECT_EQ(gdwBoard, 19u);
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.m_skipSetup; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !inside(w).m_skipSetup; }, 5000));
     bool journalled = false;
     for (const QString &line : journalFileLines())
         journalled |= line.startsWith("set id=800 ") && line.endsWith("text=" + QByteArray("rtsp://10.0.0.5/live").toHex());
@@ -129,9 +130,9 @@ TEST_F(MainWindowIpTest, SetupWindowOfTheBackEndInUseReachesTheMeters)
     choices = QStringList{"rtsp://10.0.0.5/live"};
     w.onIpSetup(); // switches to the stream back end; the window reopens itself
     ASSERT_EQ(gdwBoard, 19u);
-    ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.m_skipSetup; }, 5000));
-    ASSERT_NE(w.m_audioMeter, nullptr);
-    ASSERT_NE(w.m_audioMeter->audioChannels(), 16);
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return !inside(w).m_skipSetup; }, 5000));
+    ASSERT_NE(inside(w).m_audioMeter, nullptr);
+    ASSERT_NE(inside(w).m_audioMeter->audioChannels(), 16);
     ipSeams().runModal = [this](QDialog *dialog) {
         titles << dialog->windowTitle();
         if (auto *list = qobject_cast<QMultiInput *>(dialog))
@@ -143,7 +144,7 @@ TEST_F(MainWindowIpTest, SetupWindowOfTheBackEndInUseReachesTheMeters)
     choices = QStringList{"rtsp://10.0.0.6/live"};
     w.onIpSetup();
     EXPECT_EQ(titles.size(), 2) << titles.join('|').toStdString(); // the list, then the set-up window
-    EXPECT_EQ(w.m_audioMeter->audioChannels(), 16);
+    EXPECT_EQ(inside(w).m_audioMeter->audioChannels(), 16);
 }
 
 TEST_F(MainWindowIpTest, NdiSourceIsNotARecent)
@@ -223,11 +224,11 @@ TEST_F(MainWindowIpTest, StoppingASearchThatNeverEnds)
 {
     QThreadNDI::setSearch([](QStringList *, QNdiInfoList *) { return true; });
     MainWindow &w = build();
-    ASSERT_NE(w.m_ndiThread, nullptr);
+    ASSERT_NE(inside(w).m_ndiThread, nullptr);
     QThreadNDI::setSearch(nullptr);
     // The search looks at the stop flag between rounds, so closing ends it.
-    w.m_ndiThread->closing();
-    EXPECT_TRUE(w.m_ndiThread->isFinished());
+    inside(w).m_ndiThread->closing();
+    EXPECT_TRUE(inside(w).m_ndiThread->isFinished());
 }
 
 // The desktop's opener that finds no browser to start (as on a machine
