@@ -80,6 +80,15 @@ QString mainWindowOf(qint64 pid)
     return found ? best : QString();
 }
 
+// Starts the program on an emptied board journal; its main window, or an
+// empty name when it did not start or show one.
+QString startOnAFreshJournal(std::optional<e2e::Program> &viremo)
+{
+    e2e::resetJournal();
+    viremo.emplace();
+    return viremo->started() ? mainWindowOf(viremo->pid()) : QString();
+}
+
 // Scope types per quadrant (quad00, 10, 20, 01, 11, 21): picture, vector,
 // waveform, RGB waveform, histogram, chromaticity.
 const char *const kQuads[6] = {"quad00", "quad10", "quad20", "quad01", "quad11", "quad21"};
@@ -526,15 +535,13 @@ TEST_P(StoredLayoutsShowTheirPanels, AsTheEngineDrawsThem)
     const QImage bars = ffmpegBars(dir);
     ASSERT_FALSE(bars.isNull()) << "ffmpeg did not render the simulator's frame";
     storeLayout(count);
-    e2e::resetJournal(); // the panels' words, for the references
     // Ended once its last photograph is taken: the references are drawn with
     // the whole machine, not beside a program still painting six panels at
-    // the input's rate. The journal keeps the panels' words.
+    // the input's rate. The journal keeps the panels' words, for the
+    // references.
     std::optional<e2e::Program> viremo;
-    viremo.emplace();
-    ASSERT_TRUE(viremo->started());
-    const QString window = mainWindowOf(viremo->pid());
-    ASSERT_FALSE(window.isEmpty());
+    const QString window = startOnAFreshJournal(viremo);
+    ASSERT_FALSE(window.isEmpty()) << "the program did not start or show its window";
     const QString name = change == Change::None ? QString("layout%1").arg(count)
                                                 : QString("layout%1-%2").arg(count).arg(changeName(change));
     const QImage plain = settledShot(window, count, change == Change::None ? name : name + "-before");
@@ -707,12 +714,9 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     const auto [row, count] = GetParam();
     const QString dir = QDir::tempPath();
     const int panel = storeTypeLayout(row.type, count);
-    e2e::resetJournal();
     std::optional<e2e::Program> viremo;
-    viremo.emplace();
-    ASSERT_TRUE(viremo->started());
-    const QString window = mainWindowOf(viremo->pid());
-    ASSERT_FALSE(window.isEmpty());
+    const QString window = startOnAFreshJournal(viremo);
+    ASSERT_FALSE(window.isEmpty()) << "the program did not start or show its window";
     const QString name = QString("type-%1-%2").arg(row.name).arg(count);
     // Taken once every panel has painted (a page that counts time never
     // settles: the first painted photograph is the one).
@@ -1031,12 +1035,9 @@ TEST(ScopeDefaultView, LightChromaticityShowsTheBarsPoints)
         settings.setValue("position", QRect(0, 0, 1280, 850));
         settings.sync();
     }
-    e2e::resetJournal();
     std::optional<e2e::Program> viremo;
-    viremo.emplace();
-    ASSERT_TRUE(viremo->started());
-    const QString window = mainWindowOf(viremo->pid());
-    ASSERT_FALSE(window.isEmpty());
+    const QString window = startOnAFreshJournal(viremo);
+    ASSERT_FALSE(window.isEmpty()) << "the program did not start or show its window";
     // Taken once every panel has painted (the audio meters move all the
     // while; the diagram of the still bars does not).
     const QImage shot =
