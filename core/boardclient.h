@@ -34,8 +34,12 @@ inline constexpr uint32_t MCMD_MASK_PANEL_QUALITY = MCMD_MASK_VALUES | MCMD_VALI
 inline constexpr uint32_t MCMD_MASK_FILL = MCMD_MASK_VALUE | MCMD_VALID_VALUE2;
 inline constexpr uint32_t MCMD_VALID_FILL_PANEL = MCMD_VALID_VALUE3;
 inline constexpr uint32_t MCMD_VALID_FILL_ZOOM = MCMD_VALID_EXTRA1;
-// An IP flow or clock set that is not the last of its exchange.
+// An IP flow or clock block that is not the last of its exchange: the
+// set-up dialog's own sends and queries carry it, the final sends of
+// Accept not.
 inline constexpr uint32_t MCMD_VALID_IP_NOT_FINAL = 0x1;
+// An IP flow or clock set within an exchange.
+inline constexpr uint32_t MCMD_MASK_IP_SET = MCMD_MASK_VALUES | MCMD_VALID_TEXT | MCMD_VALID_EXTRA1 | MCMD_VALID_IP_NOT_FINAL;
 
 namespace board {
 

@@ -25,10 +25,6 @@ inline constexpr uint32_t kSendVideo = 0x10000;
 inline constexpr uint32_t kSendAudio = 0x20000;
 inline constexpr uint32_t kSendAnc = 0x40000;
 
-// The valid-mask bit of a flow block that is not the last of an exchange:
-// the dialog's own sends and queries carry it, the final sends of Accept not.
-inline constexpr uint32_t kNotFinalBit = 0x1;
-
 // Use flags (`extra3`): which of a direction's fields are in use.
 inline constexpr uint32_t kUseSourcePort = 0x1;
 inline constexpr uint32_t kUseDestinationPort = 0x2;

@@ -6,6 +6,7 @@
 #include "ipflow.h"
 #include "ipkeys.h"
 
+#include <boardclient.h>
 #include <boardgateway.h>
 #include <felmar.h>
 #include <lineaddress.h>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr uint32_t kTypeMask = MCMD_MASK_FULL;
-constexpr uint32_t kFlowMask = MCMD_MASK_FULL | ipflow::kNotFinalBit;
+constexpr uint32_t kFlowMask = MCMD_MASK_FULL | MCMD_VALID_IP_NOT_FINAL;
 constexpr uint32_t kFinalFlowMask = MCMD_MASK_FULL;
 constexpr uint32_t kClockMask = MCMD_MASK_FULL;
 constexpr uint32_t kSwitchMask = MCMD_MASK_VALUE;
@@ -194,7 +195,7 @@ void QIPVideoConfig::loadData()
         updateFlowButtons(int(flows));
     }
 
-    cmd.validMask |= ipflow::kNotFinalBit;
+    cmd.validMask |= MCMD_VALID_IP_NOT_FINAL;
     cmd.value = int32_t(sendKind);
     cmd.extra1 = flow;
     ipSetMode(&cmd, 0);

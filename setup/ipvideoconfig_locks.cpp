@@ -7,6 +7,7 @@
 #include "ipflow.h"
 #include "ipkeys.h"
 
+#include <boardclient.h>
 #include <lineaddress.h>
 #include <mediacmdblock.h>
 
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr uint32_t kLockFlowMask =
-    MCMD_VALID_VALUECMD | MCMD_VALID_TEXT | MCMD_VALID_VALUE | MCMD_VALID_EXTRA1 | ipflow::kNotFinalBit;
+    MCMD_VALID_VALUECMD | MCMD_VALID_TEXT | MCMD_VALID_VALUE | MCMD_VALID_EXTRA1 | MCMD_VALID_IP_NOT_FINAL;
 constexpr uint32_t kCountsMask = MCMD_MASK_VALUE | MCMD_VALID_EXTRA1;
 
 // One of the eight address and port locks.

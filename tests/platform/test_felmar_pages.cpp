@@ -53,9 +53,6 @@ std::string dump(const PageLines &lines)
     return all;
 }
 
-// The flow and clock sets of an IP exchange that more sets follow.
-constexpr uint32_t kIpSetMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT | MCMD_VALID_EXTRA1 | MCMD_VALID_IP_NOT_FINAL;
-
 class FelmarPages : public BoardChannelTest {
 protected:
     FelmarPages() : BoardChannelTest(kStartMs) {}
@@ -106,7 +103,7 @@ protected:
     {
         ASSERT_EQ(avSetActiveBoard(1), 0);
         auto flow = [&](int32_t kind, int32_t number, const char *dst, const char *src, int32_t dport, int32_t sport) {
-            MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, kIpSetMask);
+            MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, MCMD_MASK_IP_SET);
             cmd.value = kind;
             cmd.extra1 = number;
             cmd.value2 = dport;
@@ -124,7 +121,7 @@ protected:
         flow(0x2000, 0, "239.10.1.1", "192.168.10.50", 5006, 5007);
         flow(0x2000, 1, "239.10.1.2", "192.168.10.50", 5008, 5009);
         flow(0x4000, 0, "239.10.2.1", "192.168.10.50", 5010, 5011);
-        MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, kIpSetMask);
+        MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, MCMD_MASK_IP_SET);
         clock.value = int32_t(clockType);
         clock.value3 = 127;
         ASSERT_GE(avSetMode(&handle, &clock), 0);

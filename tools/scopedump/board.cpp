@@ -14,7 +14,6 @@ constexpr size_t kStructureRoom = 117544;
 // The words of an active-region set: left and right in extra2 and extra3,
 // top and bottom in value2 and value3.
 constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
-constexpr uint32_t kIpSetMask = MCMD_MASK_VALUES | MCMD_VALID_TEXT | MCMD_VALID_EXTRA1 | MCMD_VALID_IP_NOT_FINAL;
 constexpr int32_t kBoardFromFile = 4;
 constexpr uint32_t kIntensity = 50;
 constexpr int32_t kPanelExtra1 = 500;
@@ -141,7 +140,7 @@ bool Board::receiveIp()
     };
     const Flow flows[] = {{kVideo, "239.100.0.1", 5004}, {kAudio, "239.100.1.1", 5006}, {kAnc, "239.100.2.1", 5008}};
     for (const Flow &f : flows) {
-        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, kIpSetMask);
+        MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_FLOW, MCMD_MASK_IP_SET);
         cmd.value = f.kind;
         cmd.extra1 = 0;
         cmd.extra3 = 0;
@@ -157,7 +156,7 @@ bool Board::receiveIp()
         if (avSetMode(&m_handle, &cmd) < 0)
             return false;
     }
-    MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, kIpSetMask);
+    MEDIACMD clock = mediaCmdValue(MCMD_SET_VALUE, MCV_IP_CLOCK, MCMD_MASK_IP_SET);
     clock.value = kPtpClock;
     clock.value3 = kDomain;
     return avSetMode(&m_handle, &clock) >= 0;
