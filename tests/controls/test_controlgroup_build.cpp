@@ -184,9 +184,10 @@ TEST_F(PanelBuild, EverySelectorCarriesItsLabelAndHighlightsItsTypes)
     for (const auto &t : types) {
         panel->setSelected(CG::Control(t.type), false);
         for (int i = 0; i < CG::SelectorCount; ++i)
-            if (i != CG::SelSetup && i != CG::SelScale)
+            if (i != CG::SelSetup && i != CG::SelScale) {
                 EXPECT_EQ(panel->selector(CG::Selector(i))->selected(), i == t.highlighted)
                     << "type " << t.type << ", button " << i;
+            }
     }
     // A type the panel does not offer leaves the chosen type's controls.
     panel->setSelected(CG::Wave, false);

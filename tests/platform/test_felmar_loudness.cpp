@@ -349,8 +349,9 @@ TEST_F(OnFreshBoard, AudioWaveIsAContinuousTracePerChannel)
                 const int y = int(std::lround(centre - channel[c][n] * half));
                 EXPECT_TRUE(y >= lo && y <= hi) << "channel " << c << " column " << x << ": " << y << " not in " << lo
                                                 << ".." << hi;
-                if (x > 0)
+                if (x > 0) {
                     EXPECT_TRUE(lo <= lastHi + 1 && hi >= lastLo - 1) << "gap at column " << x;
+                }
                 lastLo = lo;
                 lastHi = hi;
             }

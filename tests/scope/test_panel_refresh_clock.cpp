@@ -65,8 +65,9 @@ TEST(PanelRefreshClock, TicksDueTogetherRunInOnePass)
         // once processEvents returned with the first tick done.
         const bool secondInPass = order.size() == 2;
         EXPECT_EQ(secondInPass, c.secondInPass);
-        if (c.secondInPass)
+        if (c.secondInPass) {
             EXPECT_TRUE(secondSawFirst);
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const bool secondRan = std::count(order.begin(), order.end(), &second) > 0;
         EXPECT_EQ(secondRan, c.secondRuns);
