@@ -718,11 +718,24 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     const QString window = startOnAFreshJournal(viremo);
     ASSERT_FALSE(window.isEmpty()) << "the program did not start or show its window";
     const QString name = QString("type-%1-%2").arg(row.name).arg(count);
-    // Taken once every panel has painted (a page that counts time never
-    // settles: the first painted photograph is the one).
+    // Taken once every panel has painted and the panel looked at is lit as
+    // its type lights it: the program's labels come before the board's first
+    // image of the panel, and a page that counts time never settles, so the
+    // first photograph that shows both is the one.
+    const auto panelPart = [&](const QImage &s) {
+        const QSize view(s.width() - kSideColumn, s.height());
+        const QRect r = panelRect(panel, count, view);
+        return s.copy(QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) & QRect(QPoint(0, 0), view));
+    };
+    const auto litEnough = [&](const QImage &part) {
+        return litPixels(part) >= part.width() * part.height() * row.litPerMille / 1000;
+    };
     const QImage shot = e2e::photographUntil(
                             window, name + ".png",
-                            [&](const QImage &s) { return allPainted(s.convertToFormat(QImage::Format_RGB32), count); },
+                            [&](const QImage &s) {
+                                const QImage rgb = s.convertToFormat(QImage::Format_RGB32);
+                                return allPainted(rgb, count) && litEnough(panelPart(rgb));
+                            },
                             kPaintTimeoutMs)
                             .convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull());
@@ -733,11 +746,9 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     const uint32_t word = panelWord(panel);
     viremo.reset();
 
-    const QSize view(shot.width() - kSideColumn, shot.height());
-    const QRect r = panelRect(panel, count, view);
-    const QRect seen = QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) & QRect(QPoint(0, 0), view);
-    const QImage part = shot.copy(seen);
-    EXPECT_GE(litPixels(part), part.width() * part.height() * row.litPerMille / 1000) << "blank panel";
+    const QRect r = panelRect(panel, count, QSize(shot.width() - kSideColumn, shot.height()));
+    const QImage part = panelPart(shot);
+    EXPECT_TRUE(litEnough(part)) << "blank panel: " << litPixels(part) << " pixels lit";
     const Reference ref = scopedumpReference(dir, row.type, r.size(), word, Look{});
     ASSERT_FALSE(ref.image.isNull());
     const QRect labels(int(row.labels.left() * r.width()), int(row.labels.top() * r.height()),
