@@ -91,6 +91,19 @@ long peakKiB()
     return peak;
 }
 
+// Opens the board, which names `path` as its event log, so the viewer's
+// poll keeps to that file.
+void openBoardLoggingTo(const QString &path)
+{
+    g_dChanInt = avOpen(1, 1, 0, nullptr, 0, 0, 0);
+    FELMAR_SIM_ANSWER answer{};
+    answer.words = FELMAR_SIM_TEXT | FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2;
+    answer.value2 = 1;
+    qstrncpy(answer.text, path.toUtf8().constData(), sizeof answer.text);
+    answer.result = MEDIACMD_BYTES;
+    felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
+}
+
 // Builds the viewer on the case's file and prints what the process holds
 // and held at most, with the rows the viewer kept.
 int memoryFigures(QApplication &app, const QByteArray &name)
@@ -103,14 +116,7 @@ int memoryFigures(QApplication &app, const QByteArray &name)
         file.open(QIODevice::WriteOnly);
         file.write(memoryCase(name, &what));
     }
-    // The board names the same file, so the viewer's poll keeps to it.
-    g_dChanInt = avOpen(1, 1, 0, nullptr, 0, 0, 0);
-    FELMAR_SIM_ANSWER answer{};
-    answer.words = FELMAR_SIM_TEXT | FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2;
-    answer.value2 = 1;
-    qstrncpy(answer.text, path.toUtf8().constData(), sizeof answer.text);
-    answer.result = MEDIACMD_BYTES;
-    felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
+    openBoardLoggingTo(path);
     const long before = residentKiB();
     QEventView view(path, nullptr);
     view.show();
@@ -142,13 +148,7 @@ int main(int argc, char **argv)
     file.write("Date,Time,Code,SubCode,Name,Title,Detail,Extra\n" + lines(0, 100000));
     file.flush();
 
-    g_dChanInt = avOpen(1, 1, 0, nullptr, 0, 0, 0);
-    FELMAR_SIM_ANSWER answer{};
-    answer.words = FELMAR_SIM_TEXT | FELMAR_SIM_VALUE | FELMAR_SIM_VALUE2;
-    answer.value2 = 1;
-    qstrncpy(answer.text, path.toUtf8().constData(), sizeof answer.text);
-    answer.result = MEDIACMD_BYTES;
-    felmarSimSetAnswer(MCV_EVENT_LOG_PATH, &answer);
+    openBoardLoggingTo(path);
 
     const long before = residentKiB();
     QElapsedTimer build;
