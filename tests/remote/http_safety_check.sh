@@ -89,7 +89,7 @@ cat >"$site/attack.html" <<HTML
 <img src="http://$host:$port/korvanecmd?remoteinput&KeyDown=48,0,1">
 </body></html>
 HTML
-siteport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+siteport=$(free_listen_port)
 python3 -m http.server "$siteport" --bind 127.0.0.1 --directory "$site" >"$work/site.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$siteport/attack.html" && break; sleep 0.1; done

@@ -1,3 +1,27 @@
+# A port that is free now and lies below the kernel's range for outgoing
+# connections: a port the kernel hands out (bind to port 0) may be taken by
+# any client connection of a test running beside this one before the
+# program listens on it, and its start then fails.
+free_listen_port() {
+  python3 - <<'PY'
+import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+top = low if low > 10000 else 65536  # a range set unusually low: any port
+for _ in range(200):
+    candidate = random.randrange(10000, top)
+    try:
+        with socket.socket(socket.AF_INET6) as s:
+            s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+            s.bind(("::", candidate))
+        print(candidate)
+        break
+    except OSError:
+        pass
+else:
+    raise SystemExit("no free port from 10000 to %d" % top)
+PY
+}
+
 # Sourced by scripts that run viremo outside the test main: a home of its own
 # under DIR (HOME and the XDG folders) whose store gives the HTTP server a
 # free port, so the run neither touches the user's files nor meets another
@@ -7,7 +31,7 @@ viremo_home() {
   local dir=$1
   export HOME=$dir XDG_CONFIG_HOME=$dir/config XDG_STATE_HOME=$dir/state \
          XDG_DATA_HOME=$dir/data XDG_CACHE_HOME=$dir/cache
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(free_listen_port)
   mkdir -p "$XDG_CONFIG_HOME/Korvane"
   cat > "$XDG_CONFIG_HOME/Korvane/config.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
