@@ -166,7 +166,10 @@ before=$(grep -c 'HTTP command not answered' "$work/viremo-mix.log" || true)
 result=$(python3 "$(dirname "$0")/layout_mix.py" "$port" 64 8 15)
 echo "layout mix: $result"
 logged=$(( $(grep -c 'HTTP command not answered' "$work/viremo-mix.log" || true) - before ))
-# The GUI thread ends the rebuilds still queued (their commands carried).
+# The GUI thread ends the rebuilds still queued (their commands carried):
+# the first command runs behind every command of the mix, but a rebuild that
+# one of those posted runs behind it; the second runs behind that rebuild.
+retry 'setsetting=&x=0&y=0&key=brightness&value=50'
 retry 'setsetting=&x=0&y=0&key=brightness&value=50'
 
 carried=$(sed -n 's/.*one layout rebuild carried \([0-9]*\) panel-count commands.*/\1/p' "$work/viremo-mix.log" |
