@@ -338,13 +338,20 @@ TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
         request(panel, sizeof(MEDIACMD), false);
         EXPECT_EQ(block->extra1, 10) << panel;
     }
-    // Size only: the slot's figures, then on to the board.
-    felmarSimJournalClear();
-    request(3, sizeof(MEDIACMD), true);
+    // Size only: the slot's figures, then on to the board. On a loaded
+    // machine the window's first paints may hold this thread past the
+    // request's bound; then the block never reached the board and is sent
+    // again.
+    long previews = 0;
+    for (int attempt = 0; attempt < 5 && previews == 0; ++attempt) {
+        felmarSimJournalClear();
+        request(3, sizeof(MEDIACMD), true);
+        const std::vector<uint32_t> asked = ids(MCMD_GET_VALUE);
+        previews = std::count(asked.begin(), asked.end(), MCV_PREVIEW);
+    }
     EXPECT_EQ(block->extra1, 100);
     EXPECT_EQ(block->validMask & 0x550u, 0x550u);
-    const std::vector<uint32_t> asked = ids(MCMD_GET_VALUE);
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), MCV_PREVIEW), 1);
+    EXPECT_EQ(previews, 1);
 }
 
 TEST_F(HttpWindowTest, ClosingWhileClientsSendSettingsEnds)

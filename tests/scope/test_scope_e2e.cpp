@@ -719,22 +719,36 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     ASSERT_FALSE(window.isEmpty()) << "the program did not start or show its window";
     const QString name = QString("type-%1-%2").arg(row.name).arg(count);
     // Taken once every panel has painted and the panel looked at is lit as
-    // its type lights it: the program's labels come before the board's first
-    // image of the panel, and a page that counts time never settles, so the
-    // first photograph that shows both is the one.
+    // its type lights it and shows text where its labels stand: the
+    // program's labels and the board's first image of the panel come in
+    // either order, and a page that counts time never settles, so the first
+    // photograph that shows both is the one.
+    const auto panelIn = [&](const QImage &s) {
+        return panelRect(panel, count, QSize(s.width() - kSideColumn, s.height()));
+    };
     const auto panelPart = [&](const QImage &s) {
-        const QSize view(s.width() - kSideColumn, s.height());
-        const QRect r = panelRect(panel, count, view);
-        return s.copy(QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) & QRect(QPoint(0, 0), view));
+        const QRect r = panelIn(s);
+        return s.copy(QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)) &
+                      QRect(0, 0, s.width() - kSideColumn, s.height()));
     };
     const auto litEnough = [&](const QImage &part) {
         return litPixels(part) >= part.width() * part.height() * row.litPerMille / 1000;
+    };
+    // Where the labels stand in a panel of that size.
+    const auto labelsIn = [&](QSize panelSize) {
+        const int w = panelSize.width(), h = panelSize.height();
+        return QRect(int(row.labels.left() * w), int(row.labels.top() * h), int(row.labels.width() * w),
+                     int(row.labels.height() * h));
     };
     const QImage shot = e2e::photographUntil(
                             window, name + ".png",
                             [&](const QImage &s) {
                                 const QImage rgb = s.convertToFormat(QImage::Format_RGB32);
-                                return allPainted(rgb, count) && litEnough(panelPart(rgb));
+                                if (!allPainted(rgb, count))
+                                    return false;
+                                const QImage part = panelPart(rgb);
+                                return litEnough(part) &&
+                                       strokes(part, labelsIn(panelIn(rgb).size()), row.labelLevel) >= row.strokes;
                             },
                             kPaintTimeoutMs)
                             .convertToFormat(QImage::Format_RGB32);
@@ -746,13 +760,12 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     const uint32_t word = panelWord(panel);
     viremo.reset();
 
-    const QRect r = panelRect(panel, count, QSize(shot.width() - kSideColumn, shot.height()));
+    const QRect r = panelIn(shot);
     const QImage part = panelPart(shot);
     EXPECT_TRUE(litEnough(part)) << "blank panel: " << litPixels(part) << " pixels lit";
     const Reference ref = scopedumpReference(dir, row.type, r.size(), word, Look{});
     ASSERT_FALSE(ref.image.isNull());
-    const QRect labels(int(row.labels.left() * r.width()), int(row.labels.top() * r.height()),
-                       int(row.labels.width() * r.width()), int(row.labels.height() * r.height()));
+    const QRect labels = labelsIn(r.size());
     const auto [bright, shown] = labelsShown(part, ref.image, labels, row.labelLevel);
     std::printf("%s in %d panels (%dx%d): %d of %d bright label pixels shown, %d strokes\n", row.name, count,
                 r.width(), r.height(), shown, bright, strokes(part, labels, row.labelLevel));
