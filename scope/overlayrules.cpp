@@ -4,6 +4,8 @@
 #include "glvideo_private.h"
 #include "panelrules.h"
 
+#include <picturefit.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,14 +77,12 @@ uint32_t structureBytes(GraticuleClass c)
 
 QRect pictureRect(int w, int h, uint32_t vw, uint32_t vh)
 {
-    int m = 0, g = 0;
-    if (vw != 0 && vh != 0 && w > 0 && h > 0) {
-        if (double(w) / h <= double(vw) / vh)
-            g = (h - int(int64_t(w) * vh / vw)) / 2;
-        else
-            m = (w - int(int64_t(h) * vw / vh)) / 2;
-    }
-    return QRect(QPoint(m, g), QPoint(w - 1 - m, h - 1 - g));
+    if (vw == 0 || vh == 0 || w <= 0 || h <= 0)
+        return QRect(QPoint(0, 0), QPoint(w - 1, h - 1));
+    // The pixels the panel draws the picture at.
+    const HkxPictureRect fit =
+        hkxFitPicture(w, h, int(std::min<uint32_t>(vw, INT32_MAX)), int(std::min<uint32_t>(vh, INT32_MAX)));
+    return QRect(fit.left, fit.top, fit.width, fit.height);
 }
 
 int extraLines(int w, uint32_t vw, uint32_t vh)

@@ -2,6 +2,8 @@
 
 #include "scopetypes.h"
 
+#include <picturefit.h>
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -237,16 +239,13 @@ SceneRect fitScene(int viewWidth, int viewHeight, uint32_t vw, uint32_t vh)
     SceneRect r{-w / 2, w / 2, h / 2, -h / 2};
     if (vw == 0 || vh == 0 || viewWidth <= 0 || viewHeight <= 0)
         return r;
-    const double rx = double(vw) / viewWidth, ry = double(vh) / viewHeight;
-    if (rx > ry) {
-        const float half = float(double(viewWidth) / vw * vh) * 0.5f;
-        r.top = half;
-        r.bottom = -half;
-    } else {
-        const float half = float(double(viewHeight) / vh * vw) * 0.5f;
-        r.left = -half;
-        r.right = half;
-    }
+    // At the whole pixels the board hands a shrunk picture over at.
+    const HkxPictureRect fit = hkxFitPicture(viewWidth, viewHeight, int(std::min<uint32_t>(vw, INT32_MAX)),
+                                             int(std::min<uint32_t>(vh, INT32_MAX)));
+    r.left += float(fit.left);
+    r.right = r.left + float(fit.width);
+    r.top -= float(fit.top);
+    r.bottom = r.top - float(fit.height);
     return r;
 }
 

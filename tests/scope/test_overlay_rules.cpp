@@ -13,6 +13,8 @@ TEST(SafeAreas, PictureRectangleLetterboxAndPillarbox)
     EXPECT_EQ(pictureRect(960, 600, 1920, 1080), QRect(QPoint(0, 30), QPoint(959, 569)));
     EXPECT_EQ(pictureRect(1000, 540, 1920, 1080), QRect(QPoint(20, 0), QPoint(979, 539)));
     EXPECT_EQ(pictureRect(960, 540, 0, 0), QRect(QPoint(0, 0), QPoint(959, 539)));
+    // The pixels the picture is drawn at: 533.33 wide is 533 from 133.
+    EXPECT_EQ(pictureRect(800, 300, 1920, 1080), QRect(133, 0, 533, 300));
 }
 
 TEST(SafeAreas, ExtraLinesNeverNegative)

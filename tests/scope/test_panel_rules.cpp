@@ -196,7 +196,11 @@ TEST(FitScene, LetterboxesAndPillarboxes)
 {
     const struct { int vw, vh; uint32_t w, h; float l, r, t, b; } cases[] = {
         {800, 600, 1920, 1080, -400, 400, 225, -225},
-        {800, 300, 1920, 1080, -266.6667f, 266.6667f, 150, -150},
+        // At whole pixels: 533.33 wide is 533, the odd pixel to the right;
+        // 426.67 is 427, the texture the board hands over filling it.
+        {800, 300, 1920, 1080, -267, 266, 150, -150},
+        {427, 240, 1920, 1080, -213.5f, 213.5f, 120, -120},
+        {801, 600, 1920, 1080, -400.5f, 400.5f, 226, -225},
         {800, 600, 0, 1080, -400, 400, 300, -300},
         {800, 600, 1920, 0, -400, 400, 300, -300},
     };

@@ -1,6 +1,7 @@
 #include "compose.h"
 
 #include <drawflags.h>
+#include <picturefit.h>
 
 #include <algorithm>
 #include <cmath>
@@ -202,18 +203,10 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
         // Fitted into the panel, bars above and below or at the sides, as
         // the panel fits the picture the board answers (the texture may be
         // that picture shrunk to the panel).
-        const double pw = first.info.answerWidth > 0 ? first.info.answerWidth : first.info.width;
-        const double ph = first.info.answerHeight > 0 ? first.info.answerHeight : first.info.height;
-        Rect fit = whole;
-        if (pw / width > ph / height) {
-            const double half = float(width / pw * ph) * 0.5;
-            fit.t = height / 2.0 - half;
-            fit.b = height / 2.0 + half;
-        } else {
-            const double half = float(height / ph * pw) * 0.5;
-            fit.l = width / 2.0 - half;
-            fit.r = width / 2.0 + half;
-        }
+        const HkxPictureRect at =
+            hkxFitPicture(width, height, first.info.answerWidth > 0 ? first.info.answerWidth : first.info.width,
+                          first.info.answerHeight > 0 ? first.info.answerHeight : first.info.height);
+        const Rect fit{double(at.left), double(at.top), double(at.left + at.width), double(at.top + at.height)};
         place(&out, first, fit, Zoom{}, Draw::Quad);
     } else if (type == DT_VECTOR || type == DT_LUMA_Q_VECTOR) {
         const double m = 0.9 * std::min(width, height);

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <string>
 
 namespace {
@@ -215,27 +215,27 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
         {"despill", "--source bars75 --monitor 23", 0.05},
         {"neutral", "--source bars75 --monitor 40", 0.05},
     };
-    const char *sizes[] = {"1920x1080", "800x600", "640x360", "427x240"};
-    // Not yet within 5 %: the smallest panel shows the 16:9 picture 426.67
-    // pixels wide, and the marks of these two modes gain a tenth there.
-    // Printed, not checked, until the picture is shown at whole pixels.
-    const std::set<std::string> open = {"zebra luma at 427x240", "focus assist at 427x240"};
+    // 427x240 and 700x500 show the picture 426.67 wide and 393.75 high.
+    const char *sizes[] = {"1920x1080", "800x600", "640x360", "427x240", "700x500"};
+    // The plain picture of each source and size, dumped once.
+    std::map<std::string, QImage> plains;
     for (const auto &m : modes) {
         double first = -1;
         for (const char *size : sizes) {
             SCOPED_TRACE(std::string(m.name) + " at " + size);
             const std::string at = std::string(" --size ") + size;
             const std::string source = m.options.substr(0, m.options.find(" --monitor"));
-            const Dump plain = scopedump(source + at, "share-plain");
+            auto plain = plains.find(source + at);
+            if (plain == plains.end()) {
+                const Dump d = scopedump(source + at, "share-plain");
+                ASSERT_EQ(d.status, 0) << d.err;
+                plain = plains.emplace(source + at, d.image).first;
+            }
             const Dump mode = scopedump(m.options + at, "share-mode");
             ASSERT_EQ(mode.status, 0) << mode.err;
-            ASSERT_EQ(mode.image.size(), plain.image.size());
-            const double share = markedShare(plain.image, mode.image);
+            ASSERT_EQ(mode.image.size(), plain->second.size());
+            const double share = markedShare(plain->second, mode.image);
             std::printf("%s at %s: %.1f %% marked\n", m.name, size, share * 100);
-            if (open.count(std::string(m.name) + " at " + size)) {
-                std::printf("  (open: %.1f %% against %.1f %% at the raster)\n", share * 100, first * 100);
-                continue;
-            }
             if (first < 0) {
                 first = share;
                 EXPECT_GE(share, m.least);

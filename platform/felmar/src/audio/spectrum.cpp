@@ -29,11 +29,20 @@ constexpr Cosines kFlatTop{{1.0, 1.985844164102, 1.791176438506, 1.282075284005,
                             0.000000132974}};
 constexpr double kFlatTopPeak = 7.03247005632; // the sum of its coefficients, its centre value
 
+// The multiples' cosines by cos((k + 1) x) = 2 cos x cos kx - cos((k - 1) x):
+// one cosine a coefficient, not eleven. The first frame a window function
+// is shown in makes its table, and eleven cosines a coefficient made that
+// frame's spectrum cost three of the others.
 double cosines(const Cosines &c, double x)
 {
-    double v = 0, sign = 1;
-    for (int k = 0; k < 11; ++k, sign = -sign)
-        v += sign * c.a[k] * std::cos(k * x);
+    const double c1 = std::cos(x);
+    double v = c.a[0], sign = -1, before = 1, now = c1;
+    for (int k = 1; k < 11; ++k, sign = -sign) {
+        v += sign * c.a[k] * now;
+        const double next = 2 * c1 * now - before;
+        before = now;
+        now = next;
+    }
     return v;
 }
 

@@ -817,10 +817,20 @@ MarkScratch &markScratch()
     return s;
 }
 
-// A 4 x 4 ordered dither's thresholds (0..255): a shown pixel that the
-// edges cover by the share c is marked at c of the places.
-constexpr uint8_t kDither[4][4] = {
-    {8, 136, 40, 168}, {200, 72, 232, 104}, {56, 184, 24, 152}, {248, 120, 216, 88}};
+// An 8 x 8 ordered dither's order: a shown pixel that the edges cover by
+// the share c (0..255) is marked at c of the places. A thin edge covers
+// the few shares a shrink of about 4 gives (57 of 255 at 4.5); 64 steps
+// mark those within a step of a sixty-fourth, where 16 overshot by a tenth.
+constexpr uint8_t kDither[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21}};
+
+// Whether the dither marks a pixel the edges cover by `cover` (0..255).
+inline bool dithered(int cover, int x, int r)
+{
+    return cover > kDither[r & 7][x & 7] * 4 + 2;
+}
 
 // The plain picture at the out plane's size with the mode's marks over it.
 // A shown pixel is marked when the marks cover half of its area (zebra),
@@ -860,7 +870,7 @@ void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool 
             const uint8_t *k = shown + size_t(r) * w;
             uint32_t *o = out->bgraData() + size_t(r) * w;
             for (int x = 0; x < w; ++x) {
-                if (focus ? k[x] > kDither[r & 3][x & 3] : k[x] >= 128 && stripe(x, r, luma))
+                if (focus ? dithered(k[x], x, r) : k[x] >= 128 && stripe(x, r, luma))
                     o[x] = focus ? colour : 0xFF000000u;
             }
         }

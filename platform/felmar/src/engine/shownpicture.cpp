@@ -3,8 +3,9 @@
 #include "engine/monitormodes.h"
 #include "engine/threadpool.h"
 
+#include <picturefit.h>
+
 #include <algorithm>
-#include <cmath>
 
 namespace felmar {
 
@@ -14,16 +15,12 @@ void shownPictureSize(int rasterW, int rasterH, int panelW, int panelH, int *wid
     *height = rasterH;
     if (panelW <= 0 || panelH <= 0 || rasterW <= 0 || rasterH <= 0)
         return;
-    // As the panel fits its scene: the relatively wider side fills the panel.
-    int w = panelW, h = panelH;
-    if (double(rasterW) / panelW > double(rasterH) / panelH)
-        h = int(std::lround(double(panelW) / rasterW * rasterH));
-    else
-        w = int(std::lround(double(panelH) / rasterH * rasterW));
-    if (w >= rasterW || h >= rasterH)
+    // The whole pixels the panel places its picture at.
+    const HkxPictureRect shown = hkxFitPicture(panelW, panelH, rasterW, rasterH);
+    if (shown.width >= rasterW || shown.height >= rasterH)
         return;
-    *width = std::max(w, 1);
-    *height = std::max(h, 1);
+    *width = shown.width;
+    *height = shown.height;
 }
 
 namespace {
