@@ -919,6 +919,39 @@ TEST_F(FelmarBoard, LaterPlanesOfAPaintTakeTheFirstPlanesImage)
     EXPECT_EQ(engine().image(0, &later, true), b);
 }
 
+// A panel slower than the input: its refresh tick polls each frame's time,
+// but its paint comes after the next frames, so the image computed ahead
+// for one frame is not taken before the next. Each frame's image is still
+// computed ahead (before the frame is announced): its next paint takes the
+// newest one and no paint computes an image on the painting thread.
+TEST_F(FelmarBoard, APanelBehindTheInputTakesTheNewestImageComputedAhead)
+{
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
+    select.value = 3; // moving box
+    ASSERT_GT(avSetMode(&handle, &select), 0);
+    const int32_t types[] = {DT_VECTOR, DT_WAVE_RGB, DT_PICTURE_VIEW};
+    for (int32_t type : types) {
+        SCOPED_TRACE(type);
+        ASSERT_GT(setRecord(0, type, 0), 0);
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        uint64_t serial = 0;
+        ASSERT_TRUE(engine().image(0, &serial)); // the panel is drawn
+        for (int frame = 0; frame < 2; ++frame) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            engine().imageSerial(0); // the tick's poll, no paint
+        }
+        const uint64_t newest = engine().imageSerial(0);
+        const uint64_t before = engine().computedImages();
+        for (int paint = 0; paint < 2; ++paint) {
+            ASSERT_TRUE(engine().image(0, &serial));
+            EXPECT_EQ(serial, newest) << paint;
+        }
+        EXPECT_EQ(engine().computedImages(), before) << "computed ahead, not by the paints";
+    }
+}
+
 // The input's frames and the pictures are drawn over once nobody holds them
 // any more: one still held (by a panel, a grab) keeps its pixels while the
 // moving input goes on.

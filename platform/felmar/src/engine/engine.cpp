@@ -233,6 +233,16 @@ bool Engine::servesHeld(int slot) const
            m_imageVersion[slot] == m_publishedSlotVersion[slot];
 }
 
+bool Engine::needsCompute(int panel) const
+{
+    // Nothing published yet, the image already of the published frame, or
+    // a frozen panel, which keeps the image it had.
+    const int slot = slotOf(panel);
+    if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
+        return false;
+    return panel == kMainView || !m_publishedSettings.panels[panel].frozen;
+}
+
 PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
 {
     if (panel < kMainView || panel >= kPanels)
@@ -259,7 +269,10 @@ PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
             m_handedSerial[slot] = serialOut;
             return m_images[slot];
         }
-        if (servesHeld(slot)) {
+        // The image held is the one to take (being computed ahead for the
+        // published frame, already of that frame, or a frozen panel's):
+        // taken without waiting behind the worker's computes.
+        if (servesHeld(slot) || !needsCompute(panel)) {
             serialOut = m_imageSince[slot];
             m_handed[slot] = m_images[slot];
             m_handedSerial[slot] = serialOut;
@@ -288,12 +301,18 @@ void Engine::markPending()
     constexpr uint64_t kAskedFrames = 30;
     for (int panel = kMainView; panel < kPanels; ++panel) {
         const int slot = slotOf(panel);
+        // An image computed ahead and not taken yet is replaced by the new
+        // frame's while the panel still asks each frame (its refresh tick
+        // polls the frame time even when its paint comes late): its next
+        // paint finds the newest image ready (or takes the one before
+        // while it is computed) and never computes one on the painting
+        // thread. A panel that stopped asking keeps the image it has.
+        // An image that follows the frame is computed for each frame even
+        // while one is held: one that comes out as before keeps its name
+        // before the frame is announced, so the panel draws nothing.
         const uint64_t asked = m_askedFor[slot];
-        // An image that follows the frame is computed for each frame
-        // even while one is held: one that comes out as before keeps
-        // its name before the frame is announced, so the panel draws
-        // nothing.
-        const bool held = m_ahead[slot] && followsPictureOnly(slot, m_publishedSettings);
+        const bool stopped = asked + 1 < m_frames;
+        const bool held = m_ahead[slot] && stopped && followsPictureOnly(slot, m_publishedSettings);
         m_pending[slot] = asked != 0 && asked + kAskedFrames >= m_frames && !held && m_imageOf[slot] != m_published;
     }
 }
@@ -338,9 +357,7 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         sinceOf = m_imageSince[slot];
-        if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
-            return m_images[slot];
-        if (panel != kMainView && m_publishedSettings.panels[panel].frozen)
+        if (!needsCompute(panel))
             return m_images[slot];
         frame = m_publishedFrame;
         s = m_publishedSettings;
