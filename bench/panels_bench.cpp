@@ -1,8 +1,9 @@
 // Scope panels on the simulated board: per panel, frames the board offered
 // against frames shown (repaints carrying a new frame time) and kept (frames
 // the board named by the image the panel already showed), paint time on the
-// GUI thread median and p99, the GUI thread's idle share and its CPU time
-// per window compose. Line-mesh panels also
+// GUI thread median and p99, the GUI thread's idle share, its CPU time and
+// the time it is held waiting on the GL driver per window compose, and the
+// CPU of the GL driver's and the board's threads. Line-mesh panels also
 // print the rate their paint time allows (a calibration of repeated paints
 // of the same mesh) beside the rate reached. Layouts: one picture panel
 // full screen (beside the bound of a bare GL window of that size), six
@@ -31,11 +32,14 @@
 #include <QTimer>
 
 #include <GL/gl.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +153,58 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of the program's threads whose name starts with prefix (the
+// GL driver's rasterising threads, the board's scope threads), read from
+// /proc: the work a compose or a frame costs beside the GUI thread's own,
+// which the load of other programs does not change either.
+double threadsCpuSeconds(const char *prefix)
+{
+    double total = 0;
+    const long tick = sysconf(_SC_CLK_TCK);
+    DIR *dir = opendir("/proc/self/task");
+    if (!dir)
+        return 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/stat";
+        FILE *f = std::fopen(path.c_str(), "r");
+        if (!f)
+            continue;
+        char line[1024] = {};
+        const size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        line[n] = 0;
+        const char *open = std::strchr(line, '('), *close = std::strrchr(line, ')');
+        if (!open || !close || close < open ||
+            std::strncmp(open + 1, prefix, std::min(std::strlen(prefix), size_t(close - open - 1))) != 0 ||
+            size_t(close - open - 1) < std::strlen(prefix))
+            continue;
+        // Fields after the name: state is the 3rd, utime and stime the 14th and 15th.
+        unsigned long utime = 0, stime = 0;
+        if (std::sscanf(close + 2, "%*c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lu %lu", &utime, &stime) == 2)
+            total += double(utime + stime) / double(tick);
+    }
+    closedir(dir);
+    return total;
+}
+
+// The GUI thread's time waiting for a CPU (ready to run, others running),
+// from the kernel's scheduling figures: on a loaded machine it is part of
+// the GUI thread's busy time that no change of ours would remove.
+double guiRunQueueSeconds()
+{
+    const std::string path = "/proc/self/task/" + std::to_string(getpid()) + "/schedstat";
+    unsigned long long onCpu = 0, waiting = 0;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return 0;
+    if (std::fscanf(f, "%llu %llu", &onCpu, &waiting) != 2)
+        waiting = 0;
+    std::fclose(f);
+    return double(waiting) / 1e9;
+}
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -215,6 +271,8 @@ void run(const Layout &layout, int seconds)
     auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
     const qint64 busyBefore = app->busyNs(), composesBefore = app->composes();
     const double cpuBefore = threadCpuSeconds();
+    const double glBefore = threadsCpuSeconds("llvmpipe"), boardBefore = threadsCpuSeconds("felmarScopes");
+    const double queuedBefore = guiRunQueueSeconds();
     QElapsedTimer wall;
     wall.start();
     const uint32_t firstFrame = felmarSimFrameCount();
@@ -225,6 +283,12 @@ void run(const Layout &layout, int seconds)
     const double idleShare = 1.0 - double(app->busyNs() - busyBefore) / double(wall.nsecsElapsed());
     const double composes = double(app->composes() - composesBefore) / seconds;
     const double guiCpu = threadCpuSeconds() - cpuBefore;
+    const double glCpu = threadsCpuSeconds("llvmpipe") - glBefore;
+    const double boardCpu = threadsCpuSeconds("felmarScopes") - boardBefore;
+    const double queued = guiRunQueueSeconds() - queuedBefore;
+    // Busy time neither on a CPU nor waiting for one: the GUI thread held
+    // inside an event, waiting on the GL driver's threads or the board.
+    const double blocked = std::max(0.0, double(app->busyNs() - busyBefore) / 1e9 - guiCpu - queued);
     for (GLVideo *p : panels)
         p->removeEventFilter(&meter);
 
@@ -288,6 +352,13 @@ void run(const Layout &layout, int seconds)
                 composes, offered > 0 ? composes * seconds / offered : 0.0);
     std::printf("GUI thread CPU %.2f s in %d s, %.2f ms per window compose\n", guiCpu, seconds,
                 composes > 0 ? 1000 * guiCpu / (composes * seconds) : 0.0);
+    std::printf("GUI thread held inside events (waiting on the GL driver or the board) %.2f ms per window compose, "
+                "waiting for a CPU %.1f %% of the run\n",
+                composes > 0 ? 1000 * blocked / (composes * seconds) : 0.0, 100 * queued / seconds);
+    std::printf("GL driver's threads CPU %.2f s, %.2f ms per window compose; board's scope threads CPU %.2f s, "
+                "%.2f ms per offered frame\n",
+                glCpu, composes > 0 ? 1000 * glCpu / (composes * seconds) : 0.0, boardCpu,
+                offered > 0 ? 1000 * boardCpu / offered : 0.0);
     if (everyFrame) {
         const bool met = missedMost <= int(offered / 100);
         std::printf("target every frame: %s (most missed by a panel %d of %u)\n", met ? "met" : "NOT met",
