@@ -68,11 +68,11 @@ TEST_F(EngineThreads, PaintsTakeImagesWhileTheWorkerComputesAhead)
         for (int panel = 0; panel < kPanels; ++panel) {
             engine().imageSerial(panel);
             uint64_t serial = 0;
-            const PanelImagePtr image = engine().image(panel, &serial);
+            const PanelImagePtr image = engine().image(panel, &serial, false, true);
             ASSERT_TRUE(image) << panel;
             for (size_t plane = 1; plane < image->planes.size(); ++plane) {
                 uint64_t later = 0;
-                EXPECT_EQ(engine().image(panel, &later, true), image);
+                EXPECT_EQ(engine().image(panel, &later, true, true), image);
                 EXPECT_EQ(later, serial);
             }
             EXPECT_GE(serial, last[panel]) << panel;
@@ -89,4 +89,13 @@ TEST_F(EngineThreads, PaintsTakeImagesWhileTheWorkerComputesAhead)
 extern "C" const char *__tsan_default_options()
 {
     return "halt_on_error=1:second_deadlock_stack=1";
+}
+
+// The platform's store is not built for the checker: the first use of its
+// store object (a function-local static, which the worker's first clock
+// reading may make) is not followed. What the engine reads and writes is
+// still checked.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "called_from_lib:libzivereraz.so\n";
 }

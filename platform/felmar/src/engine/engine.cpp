@@ -243,7 +243,7 @@ bool Engine::needsCompute(int panel) const
     return panel == kMainView || !m_publishedSettings.panels[panel].frozen;
 }
 
-PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
+PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane, bool paint)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
@@ -251,7 +251,7 @@ PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
     uint64_t ignored;
     uint64_t &serialOut = serial ? *serial : ignored;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_askedFor[slot] = m_frames;
         // The planes of one paint show one image: a frame published while
         // the first plane was drawn would otherwise have the next plane
@@ -272,11 +272,23 @@ PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
         // The image held is the one to take (being computed ahead for the
         // published frame, already of that frame, or a frozen panel's):
         // taken without waiting behind the worker's computes.
+        // A paint never computes an image while one made with the same
+        // settings is held (the panel missed frames, its polls held up
+        // behind a long compose): it takes that one, and the worker
+        // computes the newest for its next paint.
+        const bool heldFits = m_images[slot] && m_imageVersion[slot] == m_publishedSlotVersion[slot];
+        const bool computeAhead = paint && heldFits && needsCompute(panel) && !m_pending[slot];
+        if (computeAhead)
+            m_pending[slot] = true;
         if (servesHeld(slot) || !needsCompute(panel)) {
             serialOut = m_imageSince[slot];
             m_handed[slot] = m_images[slot];
             m_handedSerial[slot] = serialOut;
-            return m_images[slot];
+            PanelImagePtr held = m_images[slot];
+            lock.unlock();
+            if (computeAhead)
+                m_wake.notify_all();
+            return held;
         }
         ++m_requests;
     }
@@ -319,7 +331,8 @@ void Engine::markPending()
 
 void Engine::prefetch()
 {
-    // The panels marked as the frame was published, in turn.
+    // The panels marked as the frame was published (or by a paint since),
+    // in turn.
     std::vector<int> drawn;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -491,6 +504,12 @@ void Engine::run()
             const bool same = m_haveFrame && m_doneFrame == tick.frame && m_doneVersion == version &&
                               m_doneResets == resets;
             if (same) {
+                // Images a paint asked for between frames.
+                if (std::any_of(std::begin(m_pending), std::end(m_pending), [](bool p) { return p; })) {
+                    lock.unlock();
+                    prefetch();
+                    continue;
+                }
                 m_wake.wait_for(lock, kPoll);
                 continue;
             }

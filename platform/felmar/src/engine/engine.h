@@ -101,8 +101,10 @@ public:
     bool frameTime(uint32_t *ms);
     InputFrame currentFrame();
     // A later plane of a paint (laterPlane) takes the image its first
-    // plane took.
-    PanelImagePtr image(int panel, uint64_t *serial = nullptr, bool laterPlane = false);
+    // plane took. A paint (the fill) never computes while an image made with
+    // the current settings is held: it takes that one and has the newest
+    // computed ahead.
+    PanelImagePtr image(int panel, uint64_t *serial = nullptr, bool laterPlane = false, bool paint = false);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
     // Names the panel's newest image (image() names the one it returns,
