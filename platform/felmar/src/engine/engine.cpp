@@ -272,6 +272,7 @@ PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane, bool p
         // The image held is the one to take (being computed ahead for the
         // published frame, already of that frame, or a frozen panel's):
         // taken without waiting behind the worker's computes.
+        //
         // A paint never computes an image while one made with the same
         // settings is held (the panel missed frames, its polls held up
         // behind a long compose): it takes that one, and the worker

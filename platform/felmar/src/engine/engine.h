@@ -2,9 +2,12 @@
 // frame (events, audio levels and loudness run there on every frame) and
 // applies the freeze. A panel's images (and the single view's picture) are
 // computed on a pool of threads, at most once per published frame and once
-// per request, for the panels that ask for them: a panel being drawn that
-// took its image gets the next one before the next frame is announced,
-// else the request computes it. A panel nobody draws costs nothing.
+// per request, for the panels that ask for them: a panel being drawn (its
+// refresh tick polls each frame) gets each frame's image before the frame
+// is announced, and a paint that finds only an older image of the same
+// settings takes it and has the newest computed by the worker; only a
+// first request, a grab or a new setting computes on the caller's thread.
+// A panel nobody draws costs nothing.
 #pragma once
 
 #include "engine/monitormodes.h"
