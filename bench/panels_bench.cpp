@@ -7,8 +7,9 @@
 // print the rate their paint time allows (a calibration of repeated paints
 // of the same mesh) beside the rate reached. Layouts: one picture panel
 // full screen (beside the bound of a bare GL window of that size), six
-// quad-drawn panels, the line-mesh scopes, the program's default view and
-// its one- and two-panel layouts. Each layout ends with its targets (met or
+// quad-drawn panels, the line-mesh scopes, the program's default view
+// (beside the bound of a window of six bare GL panels) and its one- and
+// two-panel layouts. Each layout ends with its targets (met or
 // not) and the machine's load. Run under Xvfb:
 //   panels_bench [seconds]
 #include "GLVideo.h"
@@ -27,6 +28,7 @@
 #include <QOpenGLWidget>
 #include <QScreen>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -375,13 +377,15 @@ void run(const Layout &layout, int seconds)
     avClose(&g_dChanInt);
 }
 
-// The bound of a bare GL window of the screen's size: one 1920x1080 BGRA
-// texture uploaded and drawn as one quad per paint, as a picture panel
-// draws it, with nothing else.
-class BareWindow : public QOpenGLWidget, protected QOpenGLFunctions
+// A bare GL panel: one BGRA texture of the given size uploaded and drawn
+// as one quad per paint, as a picture panel draws it, with nothing else.
+class BarePanel : public QOpenGLWidget, protected QOpenGLFunctions
 {
 public:
-    BareWindow() : m_pixels(size_t(1920) * 1080, 0xFF4080C0u) {}
+    BarePanel(int width, int height, QWidget *parent = nullptr)
+        : QOpenGLWidget(parent), m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height), 0xFF4080C0u)
+    {
+    }
     void initializeGL() override
     {
         initializeOpenGLFunctions();
@@ -390,13 +394,14 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         // Unsized, as the panels' textures: the driver keeps the BGRA order.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1920, 1080, 0, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
     }
     void paintGL() override
     {
         m_pixels[size_t(m_frame++ % m_pixels.size())] ^= 0xFFFFFFu;
+        ++s_paints;
         glBindTexture(GL_TEXTURE_2D, m_texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1920, 1080, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
         ::glEnable(GL_TEXTURE_2D);
         ::glBegin(GL_QUADS);
         ::glTexCoord2f(0, 1);
@@ -408,30 +413,74 @@ public:
         ::glTexCoord2f(0, 0);
         ::glVertex2f(-1, 1);
         ::glEnd();
-        glFinish();
+        // The window's compose waits for the picture (a software driver
+        // is finished before the window reads it).
+        glFlush();
     }
+    static inline uint64_t s_paints = 0;
 
 private:
+    int m_width, m_height;
     std::vector<uint32_t> m_pixels;
     GLuint m_texture = 0;
     unsigned m_frame = 0;
 };
 
-void bareBound()
+// Paints the window's panels and composes the window, again and again:
+// the composes a second, and the GUI thread's and the GL driver's CPU per
+// compose.
+void composeBound(QWidget *window, const std::vector<QWidget *> &panels, const char *what)
 {
-    BareWindow window;
-    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
         std::printf("window not exposed\n");
     QTest::qWait(500);
-    constexpr int kPaints = 30;
+    constexpr int kComposes = 60;
+    const double gui = threadCpuSeconds(), gl = threadsCpuSeconds("llvmpipe");
+    const uint64_t paints = BarePanel::s_paints;
     QElapsedTimer t;
     t.start();
-    for (int k = 0; k < kPaints; ++k)
-        window.repaint();
-    std::printf("bare GL window %dx%d, one picture texture uploaded and drawn per paint: %.1f paints/s\n",
-                window.width(), window.height(), kPaints * 1000.0 / double(t.elapsed()));
+    for (int k = 0; k < kComposes; ++k) {
+        for (QWidget *p : panels)
+            p->update();
+        // The window's update request paints the panels and composes.
+        QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    std::printf("%s: %.1f composes/s (%.1f paints each), per compose GUI thread CPU %.2f ms, GL driver's threads "
+                "CPU %.2f ms\n",
+                what, kComposes * 1000.0 / ms, double(BarePanel::s_paints - paints) / kComposes,
+                1000 * (threadCpuSeconds() - gui) / kComposes,
+                1000 * (threadsCpuSeconds("llvmpipe") - gl) / kComposes);
+}
+
+// The bound of a bare GL window of the screen's size, one picture panel.
+void bareBound()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    BarePanel window(screen.width(), screen.height());
+    window.setGeometry(screen);
+    composeBound(&window, {&window}, "bare GL window of the screen's size, one picture texture uploaded and drawn");
+}
+
+// The bound of six bare GL panels in a 1280x850 window, as the default
+// view lays them out: what composing six GL panels costs the window on
+// this driver, whatever they draw.
+void bareSixBound()
+{
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    std::vector<QWidget *> panels;
+    for (int i = 0; i < 6; ++i) {
+        auto *panel = new BarePanel(427, 426, &window);
+        grid->addWidget(panel, i / 3, i % 3);
+        panels.push_back(panel);
+    }
+    window.resize(1280, 850);
+    composeBound(&window, panels, "bare window 1280x850 of six GL panels, each uploading and drawing one 427x426 "
+                                  "picture texture");
 }
 
 } // namespace
@@ -462,6 +511,8 @@ int main(int argc, char **argv)
             run(layouts[i], seconds);
             if (i == 0)
                 bareBound();
+            if (layouts[i].defaultView)
+                bareSixBound();
         }
     return 0;
 }
