@@ -1,13 +1,15 @@
 // Scope panels on the simulated board: per panel, frames the board offered
 // against frames shown (repaints carrying a new frame time) and kept (frames
 // the board named by the image the panel already showed), paint time on the
-// GUI thread median and p99, the GUI thread's idle share and its CPU time
-// per window compose. Line-mesh panels also
+// GUI thread median and p99, the GUI thread's idle share, its CPU time and
+// the time it is held waiting on the GL driver per window compose, and the
+// CPU of the GL driver's and the board's threads. Line-mesh panels also
 // print the rate their paint time allows (a calibration of repeated paints
 // of the same mesh) beside the rate reached. Layouts: one picture panel
 // full screen (beside the bound of a bare GL window of that size), six
-// quad-drawn panels, the line-mesh scopes, the program's default view and
-// its one- and two-panel layouts. Each layout ends with its targets (met or
+// quad-drawn panels, the line-mesh scopes, the program's default view
+// (beside the bound of a window of six bare GL panels) and its one- and
+// two-panel layouts. Each layout ends with its targets (met or
 // not) and the machine's load. Run under Xvfb:
 //   panels_bench [seconds]
 #include "GLVideo.h"
@@ -26,16 +28,20 @@
 #include <QOpenGLWidget>
 #include <QScreen>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
 #include <GL/gl.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +155,58 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of the program's threads whose name starts with prefix (the
+// GL driver's rasterising threads, the board's scope threads), read from
+// /proc: the work a compose or a frame costs beside the GUI thread's own,
+// which the load of other programs does not change either.
+double threadsCpuSeconds(const char *prefix)
+{
+    double total = 0;
+    const long tick = sysconf(_SC_CLK_TCK);
+    DIR *dir = opendir("/proc/self/task");
+    if (!dir)
+        return 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/stat";
+        FILE *f = std::fopen(path.c_str(), "r");
+        if (!f)
+            continue;
+        char line[1024] = {};
+        const size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        line[n] = 0;
+        const char *open = std::strchr(line, '('), *close = std::strrchr(line, ')');
+        if (!open || !close || close < open ||
+            std::strncmp(open + 1, prefix, std::min(std::strlen(prefix), size_t(close - open - 1))) != 0 ||
+            size_t(close - open - 1) < std::strlen(prefix))
+            continue;
+        // Fields after the name: state is the 3rd, utime and stime the 14th and 15th.
+        unsigned long utime = 0, stime = 0;
+        if (std::sscanf(close + 2, "%*c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lu %lu", &utime, &stime) == 2)
+            total += double(utime + stime) / double(tick);
+    }
+    closedir(dir);
+    return total;
+}
+
+// The GUI thread's time waiting for a CPU (ready to run, others running),
+// from the kernel's scheduling figures: on a loaded machine it is part of
+// the GUI thread's busy time that no change of ours would remove.
+double guiRunQueueSeconds()
+{
+    const std::string path = "/proc/self/task/" + std::to_string(getpid()) + "/schedstat";
+    unsigned long long onCpu = 0, waiting = 0;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return 0;
+    if (std::fscanf(f, "%llu %llu", &onCpu, &waiting) != 2)
+        waiting = 0;
+    std::fclose(f);
+    return double(waiting) / 1e9;
+}
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -215,6 +273,8 @@ void run(const Layout &layout, int seconds)
     auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
     const qint64 busyBefore = app->busyNs(), composesBefore = app->composes();
     const double cpuBefore = threadCpuSeconds();
+    const double glBefore = threadsCpuSeconds("llvmpipe"), boardBefore = threadsCpuSeconds("felmarScopes");
+    const double queuedBefore = guiRunQueueSeconds();
     QElapsedTimer wall;
     wall.start();
     const uint32_t firstFrame = felmarSimFrameCount();
@@ -225,6 +285,12 @@ void run(const Layout &layout, int seconds)
     const double idleShare = 1.0 - double(app->busyNs() - busyBefore) / double(wall.nsecsElapsed());
     const double composes = double(app->composes() - composesBefore) / seconds;
     const double guiCpu = threadCpuSeconds() - cpuBefore;
+    const double glCpu = threadsCpuSeconds("llvmpipe") - glBefore;
+    const double boardCpu = threadsCpuSeconds("felmarScopes") - boardBefore;
+    const double queued = guiRunQueueSeconds() - queuedBefore;
+    // Busy time neither on a CPU nor waiting for one: the GUI thread held
+    // inside an event, waiting on the GL driver's threads or the board.
+    const double blocked = std::max(0.0, double(app->busyNs() - busyBefore) / 1e9 - guiCpu - queued);
     for (GLVideo *p : panels)
         p->removeEventFilter(&meter);
 
@@ -288,6 +354,13 @@ void run(const Layout &layout, int seconds)
                 composes, offered > 0 ? composes * seconds / offered : 0.0);
     std::printf("GUI thread CPU %.2f s in %d s, %.2f ms per window compose\n", guiCpu, seconds,
                 composes > 0 ? 1000 * guiCpu / (composes * seconds) : 0.0);
+    std::printf("GUI thread held inside events (waiting on the GL driver or the board) %.2f ms per window compose, "
+                "waiting for a CPU %.1f %% of the run\n",
+                composes > 0 ? 1000 * blocked / (composes * seconds) : 0.0, 100 * queued / seconds);
+    std::printf("GL driver's threads CPU %.2f s, %.2f ms per window compose; board's scope threads CPU %.2f s, "
+                "%.2f ms per offered frame\n",
+                glCpu, composes > 0 ? 1000 * glCpu / (composes * seconds) : 0.0, boardCpu,
+                offered > 0 ? 1000 * boardCpu / offered : 0.0);
     if (everyFrame) {
         const bool met = missedMost <= int(offered / 100);
         std::printf("target every frame: %s (most missed by a panel %d of %u)\n", met ? "met" : "NOT met",
@@ -304,13 +377,15 @@ void run(const Layout &layout, int seconds)
     avClose(&g_dChanInt);
 }
 
-// The bound of a bare GL window of the screen's size: one 1920x1080 BGRA
-// texture uploaded and drawn as one quad per paint, as a picture panel
-// draws it, with nothing else.
-class BareWindow : public QOpenGLWidget, protected QOpenGLFunctions
+// A bare GL panel: one BGRA texture of the given size uploaded and drawn
+// as one quad per paint, as a picture panel draws it, with nothing else.
+class BarePanel : public QOpenGLWidget, protected QOpenGLFunctions
 {
 public:
-    BareWindow() : m_pixels(size_t(1920) * 1080, 0xFF4080C0u) {}
+    BarePanel(int width, int height, QWidget *parent = nullptr)
+        : QOpenGLWidget(parent), m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height), 0xFF4080C0u)
+    {
+    }
     void initializeGL() override
     {
         initializeOpenGLFunctions();
@@ -319,13 +394,14 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         // Unsized, as the panels' textures: the driver keeps the BGRA order.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1920, 1080, 0, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
     }
     void paintGL() override
     {
         m_pixels[size_t(m_frame++ % m_pixels.size())] ^= 0xFFFFFFu;
+        ++s_paints;
         glBindTexture(GL_TEXTURE_2D, m_texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1920, 1080, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
         ::glEnable(GL_TEXTURE_2D);
         ::glBegin(GL_QUADS);
         ::glTexCoord2f(0, 1);
@@ -337,30 +413,74 @@ public:
         ::glTexCoord2f(0, 0);
         ::glVertex2f(-1, 1);
         ::glEnd();
-        glFinish();
+        // The window's compose waits for the picture (a software driver
+        // is finished before the window reads it).
+        glFlush();
     }
+    static inline uint64_t s_paints = 0;
 
 private:
+    int m_width, m_height;
     std::vector<uint32_t> m_pixels;
     GLuint m_texture = 0;
     unsigned m_frame = 0;
 };
 
-void bareBound()
+// Paints the window's panels and composes the window, again and again:
+// the composes a second, and the GUI thread's and the GL driver's CPU per
+// compose.
+void composeBound(QWidget *window, const std::vector<QWidget *> &panels, const char *what)
 {
-    BareWindow window;
-    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
         std::printf("window not exposed\n");
     QTest::qWait(500);
-    constexpr int kPaints = 30;
+    constexpr int kComposes = 60;
+    const double gui = threadCpuSeconds(), gl = threadsCpuSeconds("llvmpipe");
+    const uint64_t paints = BarePanel::s_paints;
     QElapsedTimer t;
     t.start();
-    for (int k = 0; k < kPaints; ++k)
-        window.repaint();
-    std::printf("bare GL window %dx%d, one picture texture uploaded and drawn per paint: %.1f paints/s\n",
-                window.width(), window.height(), kPaints * 1000.0 / double(t.elapsed()));
+    for (int k = 0; k < kComposes; ++k) {
+        for (QWidget *p : panels)
+            p->update();
+        // The window's update request paints the panels and composes.
+        QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    std::printf("%s: %.1f composes/s (%.1f paints each), per compose GUI thread CPU %.2f ms, GL driver's threads "
+                "CPU %.2f ms\n",
+                what, kComposes * 1000.0 / ms, double(BarePanel::s_paints - paints) / kComposes,
+                1000 * (threadCpuSeconds() - gui) / kComposes,
+                1000 * (threadsCpuSeconds("llvmpipe") - gl) / kComposes);
+}
+
+// The bound of a bare GL window of the screen's size, one picture panel.
+void bareBound()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    BarePanel window(screen.width(), screen.height());
+    window.setGeometry(screen);
+    composeBound(&window, {&window}, "bare GL window of the screen's size, one picture texture uploaded and drawn");
+}
+
+// The bound of six bare GL panels in a 1280x850 window, as the default
+// view lays them out: what composing six GL panels costs the window on
+// this driver, whatever they draw.
+void bareSixBound()
+{
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    std::vector<QWidget *> panels;
+    for (int i = 0; i < 6; ++i) {
+        auto *panel = new BarePanel(427, 426, &window);
+        grid->addWidget(panel, i / 3, i % 3);
+        panels.push_back(panel);
+    }
+    window.resize(1280, 850);
+    composeBound(&window, panels, "bare window 1280x850 of six GL panels, each uploading and drawing one 427x426 "
+                                  "picture texture");
 }
 
 } // namespace
@@ -391,6 +511,8 @@ int main(int argc, char **argv)
             run(layouts[i], seconds);
             if (i == 0)
                 bareBound();
+            if (layouts[i].defaultView)
+                bareSixBound();
         }
     return 0;
 }

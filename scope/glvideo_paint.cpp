@@ -148,8 +148,10 @@ bool GLVideo::drawGL()
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::NoPen);
+    // The painter's native painting leaves the panel's context current on
+    // its framebuffer (a paint runs inside paintGL): making it current again
+    // would make the driver flush and look at the drawable once more.
     painter.beginNativePainting();
-    makeCurrent();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glGetError();
@@ -258,12 +260,6 @@ bool GLVideo::drawGL()
         ::glMatrixMode(GL_PROJECTION);
         ::glPopMatrix();
     }
-    // The picture's GL work goes to the rasteriser now, while the other
-    // panels paint; waiting for it here (glFinish) would hold the GUI thread
-    // for the whole rasterising, and nothing drawn next depends on it
-    // beyond the context's own order.
-    if (m_drawType == DT_PICTURE)
-        glFlush();
     painter.endNativePainting();
 
     onCheckDrawFlags();
@@ -278,6 +274,13 @@ bool GLVideo::drawGL()
     if (m_graticuleClass != GRAT_NONE && getDim() > 0)
         kvDrawDim(&painter, QRect(0, 0, width(), height()));
     painter.end();
+    // The panel's GL work goes to the rasteriser now, while the other panels
+    // paint: the window's compose waits for each painted panel to be drawn
+    // (a software driver is finished, not only flushed, before its picture
+    // is read), and the sooner it starts the less of that wait is left.
+    // Waiting here instead (glFinish) would hold the GUI thread for the
+    // whole rasterising.
+    glFlush();
     return drewPicture;
 }
 

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 using namespace felmar;
 using namespace felmartest;
@@ -917,6 +918,73 @@ TEST_F(FelmarBoard, LaterPlanesOfAPaintTakeTheFirstPlanesImage)
     EXPECT_NE(b, a) << "the next paint's first plane takes the new frame's image";
     EXPECT_NE(next, first);
     EXPECT_EQ(engine().image(0, &later, true), b);
+}
+
+// A panel slower than the input: its refresh tick polls each frame's time,
+// but its paint comes after the next frames, so the image computed ahead
+// for one frame is not taken before the next. Each frame's image is still
+// computed ahead (before the frame is announced): its next paint takes the
+// newest one and no paint computes an image on the painting thread.
+TEST_F(FelmarBoard, APanelBehindTheInputTakesTheNewestImageComputedAhead)
+{
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
+    select.value = 3; // moving box
+    ASSERT_GT(avSetMode(&handle, &select), 0);
+    const int32_t types[] = {DT_VECTOR, DT_WAVE_RGB, DT_PICTURE_VIEW};
+    for (int32_t type : types) {
+        SCOPED_TRACE(type);
+        ASSERT_GT(setRecord(0, type, 0), 0);
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        uint64_t serial = 0;
+        ASSERT_TRUE(engine().image(0, &serial)); // the panel is drawn
+        for (int frame = 0; frame < 2; ++frame) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            engine().imageSerial(0); // the tick's poll, no paint
+        }
+        const uint64_t newest = engine().imageSerial(0);
+        const uint64_t before = engine().computedImages();
+        for (int paint = 0; paint < 2; ++paint) {
+            ASSERT_TRUE(engine().image(0, &serial));
+            EXPECT_EQ(serial, newest) << paint;
+        }
+        EXPECT_EQ(engine().computedImages(), before) << "computed ahead, not by the paints";
+    }
+}
+
+// A panel whose polls were held up for frames (its GUI thread inside a long
+// compose) counts as stopped, and its image is not computed ahead; its next
+// paints take the image held (made with the same settings) instead of
+// computing one on the painting thread, and the worker computes the newest
+// for the paint after.
+TEST_F(FelmarBoard, APaintAfterMissedPollsTakesTheHeldImageAndHasTheNewestComputed)
+{
+    MEDIACMD select = mediaCmdValue(MCMD_SET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
+    select.value = 3; // moving box
+    ASSERT_GT(avSetMode(&handle, &select), 0);
+    ASSERT_GT(setRecord(0, DT_WAVE_RGB, 0), 0);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    uint64_t serial = 0;
+    ASSERT_TRUE(engine().image(0, &serial, false, true));
+    for (int frame = 0; frame < 3; ++frame) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+    }
+    const uint64_t newest = engine().imageSerial(0);
+    for (int paint = 0; paint < 2; ++paint) {
+        ASSERT_TRUE(engine().image(0, &serial, false, true));
+        EXPECT_NE(serial, newest) << paint << ": the paint computed the image itself";
+    }
+    // The worker's compute, asked for by the paint (the frame-time request
+    // names the newest image once it is ready).
+    for (int wait = 0; wait < 1000 && engine().imageSerial(0) != newest; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const uint64_t computed = engine().computedImages();
+    ASSERT_TRUE(engine().image(0, &serial, false, true));
+    EXPECT_EQ(serial, newest);
+    EXPECT_EQ(engine().computedImages(), computed) << "computed ahead, not by the paint";
 }
 
 // The input's frames and the pictures are drawn over once nobody holds them

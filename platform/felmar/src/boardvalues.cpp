@@ -206,7 +206,7 @@ int64_t answerFill(State &s, MEDIACMD *cmd)
     uint64_t serial = 0;
     const int32_t plane = cmd->extra2 < 0 ? 0 : cmd->extra2;
     // A panel fills its first plane, then the others of the same paint.
-    const PanelImagePtr image = engine().image(panel, &serial, plane > 0);
+    const PanelImagePtr image = engine().image(panel, &serial, plane > 0, true);
     const VIDSIGNALRASTER raster = systemRaster(s);
     const uint32_t texture = uint32_t(cmd->value);
     bool filled = false;

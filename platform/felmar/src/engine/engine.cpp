@@ -233,7 +233,17 @@ bool Engine::servesHeld(int slot) const
            m_imageVersion[slot] == m_publishedSlotVersion[slot];
 }
 
-PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
+bool Engine::needsCompute(int panel) const
+{
+    // Nothing published yet, the image already of the published frame, or
+    // a frozen panel, which keeps the image it had.
+    const int slot = slotOf(panel);
+    if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
+        return false;
+    return panel == kMainView || !m_publishedSettings.panels[panel].frozen;
+}
+
+PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane, bool paint)
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
@@ -241,7 +251,7 @@ PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
     uint64_t ignored;
     uint64_t &serialOut = serial ? *serial : ignored;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_askedFor[slot] = m_frames;
         // The planes of one paint show one image: a frame published while
         // the first plane was drawn would otherwise have the next plane
@@ -259,11 +269,27 @@ PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane)
             m_handedSerial[slot] = serialOut;
             return m_images[slot];
         }
-        if (servesHeld(slot)) {
+        // The image held is the one to take (being computed ahead for the
+        // published frame, already of that frame, or a frozen panel's):
+        // taken without waiting behind the worker's computes.
+        //
+        // A paint never computes an image while one made with the same
+        // settings is held (the panel missed frames, its polls held up
+        // behind a long compose): it takes that one, and the worker
+        // computes the newest for its next paint.
+        const bool heldFits = m_images[slot] && m_imageVersion[slot] == m_publishedSlotVersion[slot];
+        const bool computeAhead = paint && heldFits && needsCompute(panel) && !m_pending[slot];
+        if (computeAhead)
+            m_pending[slot] = true;
+        if (servesHeld(slot) || !needsCompute(panel)) {
             serialOut = m_imageSince[slot];
             m_handed[slot] = m_images[slot];
             m_handedSerial[slot] = serialOut;
-            return m_images[slot];
+            PanelImagePtr held = m_images[slot];
+            lock.unlock();
+            if (computeAhead)
+                m_wake.notify_all();
+            return held;
         }
         ++m_requests;
     }
@@ -288,19 +314,26 @@ void Engine::markPending()
     constexpr uint64_t kAskedFrames = 30;
     for (int panel = kMainView; panel < kPanels; ++panel) {
         const int slot = slotOf(panel);
+        // An image computed ahead and not taken yet is replaced by the new
+        // frame's while the panel still asks each frame (its refresh tick
+        // polls the frame time even when its paint comes late): its next
+        // paint finds the newest image ready (or takes the one before
+        // while it is computed) and never computes one on the painting
+        // thread. A panel that stopped asking keeps the image it has.
+        // An image that follows the frame is computed for each frame even
+        // while one is held: one that comes out as before keeps its name
+        // before the frame is announced, so the panel draws nothing.
         const uint64_t asked = m_askedFor[slot];
-        // An image that follows the frame is computed for each frame
-        // even while one is held: one that comes out as before keeps
-        // its name before the frame is announced, so the panel draws
-        // nothing.
-        const bool held = m_ahead[slot] && followsPictureOnly(slot, m_publishedSettings);
+        const bool stopped = asked + 1 < m_frames;
+        const bool held = m_ahead[slot] && stopped && followsPictureOnly(slot, m_publishedSettings);
         m_pending[slot] = asked != 0 && asked + kAskedFrames >= m_frames && !held && m_imageOf[slot] != m_published;
     }
 }
 
 void Engine::prefetch()
 {
-    // The panels marked as the frame was published, in turn.
+    // The panels marked as the frame was published (or by a paint since),
+    // in turn.
     std::vector<int> drawn;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -338,9 +371,7 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         sinceOf = m_imageSince[slot];
-        if (!m_publishedFrame.picture || m_imageOf[slot] == m_published)
-            return m_images[slot];
-        if (panel != kMainView && m_publishedSettings.panels[panel].frozen)
+        if (!needsCompute(panel))
             return m_images[slot];
         frame = m_publishedFrame;
         s = m_publishedSettings;
@@ -474,6 +505,12 @@ void Engine::run()
             const bool same = m_haveFrame && m_doneFrame == tick.frame && m_doneVersion == version &&
                               m_doneResets == resets;
             if (same) {
+                // Images a paint asked for between frames.
+                if (std::any_of(std::begin(m_pending), std::end(m_pending), [](bool p) { return p; })) {
+                    lock.unlock();
+                    prefetch();
+                    continue;
+                }
                 m_wake.wait_for(lock, kPoll);
                 continue;
             }

@@ -2,9 +2,12 @@
 // frame (events, audio levels and loudness run there on every frame) and
 // applies the freeze. A panel's images (and the single view's picture) are
 // computed on a pool of threads, at most once per published frame and once
-// per request, for the panels that ask for them: a panel being drawn that
-// took its image gets the next one before the next frame is announced,
-// else the request computes it. A panel nobody draws costs nothing.
+// per request, for the panels that ask for them: a panel being drawn (its
+// refresh tick polls each frame) gets each frame's image before the frame
+// is announced, and a paint that finds only an older image of the same
+// settings takes it and has the newest computed by the worker; only a
+// first request, a grab or a new setting computes on the caller's thread.
+// A panel nobody draws costs nothing.
 #pragma once
 
 #include "engine/monitormodes.h"
@@ -101,8 +104,10 @@ public:
     bool frameTime(uint32_t *ms);
     InputFrame currentFrame();
     // A later plane of a paint (laterPlane) takes the image its first
-    // plane took.
-    PanelImagePtr image(int panel, uint64_t *serial = nullptr, bool laterPlane = false);
+    // plane took. A paint (the fill) never computes while an image made with
+    // the current settings is held: it takes that one and has the newest
+    // computed ahead.
+    PanelImagePtr image(int panel, uint64_t *serial = nullptr, bool laterPlane = false, bool paint = false);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
     // Names the panel's newest image (image() names the one it returns,
@@ -128,6 +133,7 @@ private:
     void markPending();
     void prefetch();
     bool servesHeld(int slot) const;
+    bool needsCompute(int panel) const;
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
     PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published, const PanelRecord &rec);
     void computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
