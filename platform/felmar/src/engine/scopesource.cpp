@@ -1,5 +1,7 @@
 #include "engine/scopes.h"
 
+#include <algorithm>
+
 namespace felmar {
 
 ScopeSource ScopeSource::whole(const Frame &f)
@@ -24,7 +26,10 @@ uint32_t *ScopeScratch::counters(unsigned worker)
     std::vector<uint32_t> &c = m_counters[worker];
     if (!m_used[worker]) {
         m_used[worker] = 1;
-        c.assign(m_cells, 0);
+        // Cleared with a constant the compiler turns into a block clear:
+        // assign() stores one counter at a time.
+        c.resize(m_cells);
+        std::fill(c.begin(), c.end(), 0u);
     }
     return c.data();
 }
