@@ -16,6 +16,7 @@ namespace {
 struct ChannelRows {
     const Frame *frame;
     const RgbTables *tables;
+    const RgbCodes *codes;
     const int *pixelOf;
     bool luma;
 
@@ -23,6 +24,7 @@ struct ChannelRows {
     {
         const Frame &f = *frame;
         const RgbTables &t = *tables;
+        const RgbCodes &code = *codes;
         const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
         const int lastChroma = f.chromaWidth() - 1;
         for (int x = strip.first; x < strip.last; ++x) {
@@ -33,9 +35,9 @@ struct ChannelRows {
                 continue;
             const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
             const int32_t base = t.y[yy];
-            strip.add(1, rgbCode(base + t.rCr[v]), x);
-            strip.add(2, rgbCode(base + t.gCb[u] + t.gCr[v]), x);
-            strip.add(3, rgbCode(base + t.bCb[u]), x);
+            strip.add(1, code(base + t.rCr[v]), x);
+            strip.add(2, code(base + t.gCb[u] + t.gCr[v]), x);
+            strip.add(3, code(base + t.bCb[u]), x);
         }
     }
     template <typename T> void prefetch(int r, const Strip<T> &strip) const
@@ -81,7 +83,8 @@ void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &p
     constexpr int kLineStep = 4;
     Plane *const level[4] = {&levels[0], &levels[1], &levels[2], &levels[3]};
     const Density<ChannelRows> d(src, width, channels, level,
-                                 ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, pixels.data(), luma},
+                                 ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, &tablesOf<RgbCodes>(src.matrix),
+                                             pixels.data(), luma},
                                  pool.size(), kLineStep);
     const StripWork work = d.work();
     runStrips(pool, &work, 1);
