@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace felmar {
@@ -83,9 +84,11 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
     const std::vector<const uint32_t *> counted = scratch.counted();
     // The envelope's top and bottom row of every plane column; a column
     // that shows nothing gets an empty span.
-    static thread_local std::vector<int32_t> spans;
+    // Rows in 16 bits (a plane is far lower than 32767 rows), so that the
+    // row pass below compares eight columns at a time.
+    static thread_local std::vector<int16_t> spans;
     spans.resize(2 * size_t(w));
-    int32_t *top = spans.data(), *bottom = top + w;
+    int16_t *top = spans.data(), *bottom = top + w;
     pool.run(w, [&](unsigned, int a, int b) {
         for (int x = a; x < b; ++x) {
             // The picture columns this plane column shows.
@@ -98,8 +101,8 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
                     loSeen = std::max<int32_t>(loSeen, part[cols + k]);
                 }
             }
-            top[x] = hiSeen ? rowOf(hiSeen - kOffset) : h;
-            bottom[x] = hiSeen ? rowOf(kOffset - loSeen) : -1;
+            top[x] = int16_t(hiSeen ? rowOf(hiSeen - kOffset) : h);
+            bottom[x] = int16_t(hiSeen ? rowOf(kOffset - loSeen) : -1);
         }
     });
     const int top940 = rowOf(kPlotWhite), bottom64 = rowOf(kPlotBlack);
@@ -112,11 +115,14 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
             // Luma Peak: outside black ... white in red.
             const uint32_t edgeColour = chroma ? 0xFFFF : illegal ? bgra(255, 40, 40) : bgra(60, 255, 60),
                            bandColour = chroma ? 0x2800 : illegal ? bgra(90, 0, 0) : bgra(0, 70, 0);
-            auto span = [&, w](auto *row) {
+            const int16_t here = int16_t(r), above = int16_t(r - 1), below = int16_t(r + 1);
+            auto span = [&, w](auto *pixels) {
+                using Pixel = std::remove_reference_t<decltype(*pixels)>;
+                const Pixel edgePixel = Pixel(edgeColour), bandPixel = Pixel(bandColour);
                 for (int x = 0; x < w; ++x) {
-                    const bool inside = (r >= top[x]) & (r <= bottom[x]);
-                    const bool edge = (r <= top[x] + 1) | (r >= bottom[x] - 1);
-                    row[x] = inside ? (edge ? edgeColour : bandColour) : 0;
+                    const bool inside = (top[x] <= here) & (bottom[x] >= here);
+                    const bool edge = (top[x] >= above) | (bottom[x] <= below);
+                    pixels[x] = inside ? (edge ? edgePixel : bandPixel) : Pixel(0);
                 }
             };
             if (chroma)
