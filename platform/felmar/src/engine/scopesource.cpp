@@ -26,10 +26,14 @@ uint32_t *ScopeScratch::counters(unsigned worker)
     std::vector<uint32_t> &c = m_counters[worker];
     if (!m_used[worker]) {
         m_used[worker] = 1;
-        // Cleared with a constant the compiler turns into a block clear:
-        // assign() stores one counter at a time.
+        // Cleared in blocks the compiler turns into block clears (assign()
+        // stores one counter at a time); blocks small enough that the C
+        // library clears them through the cache, where the counting finds
+        // them, and not around it as it does a large clear.
+        constexpr size_t kBlock = 16384;
         c.resize(m_cells);
-        std::fill(c.begin(), c.end(), 0u);
+        for (size_t i = 0; i < m_cells; i += kBlock)
+            std::fill(c.begin() + ptrdiff_t(i), c.begin() + ptrdiff_t(std::min(m_cells, i + kBlock)), 0u);
     }
     return c.data();
 }
