@@ -143,7 +143,7 @@ void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         // Counted in registers, added to the worker's counters once.
         uint32_t rAbove = 0, rBelow = 0, gAbove = 0, gBelow = 0, bAbove = 0, bBelow = 0;
-        const int left = src.left, right = src.right;
+        const int left = src.left, right = src.right, lastChroma = f.chromaWidth() - 1;
         // Per pixel pair of a row the limits of its R', G' and B' (above
         // and below each), so that the lumas are compared in a loop the
         // compiler vectorises.
@@ -154,10 +154,12 @@ void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch
                 *bB = bA + most;
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            // A pixel without its pair's other pixel (at the row's ends).
+            // A pixel without its pair's other pixel (at the row's ends); the
+            // last pixel of an odd row takes the last chroma sample's limits.
             auto single = [&](int x) {
+                const int c = std::min(x / 2, lastChroma);
                 GamutLimits::Codes kr, kg, kb;
-                limits.pair(clampCode(cb[x / 2]), clampCode(cr[x / 2]), &kr, &kg, &kb);
+                limits.pair(clampCode(cb[c]), clampCode(cr[c]), &kr, &kg, &kb);
                 const int luma = clampCode(y[x]);
                 rAbove += luma >= kr.above;
                 rBelow += luma < kr.below;
