@@ -3,6 +3,7 @@
 //   scopes_bench_tool FILE [MINUTES [FRAMES]]
 //   scopes_bench_tool --audio RAW
 //   scopes_bench_tool --pages
+//   scopes_bench_tool --plots FILE [FRAMES]
 // Prints the median and 99th percentile per frame of the six images
 // (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
 // chromaticity) over the file's first 600 frames on all cores, first with
@@ -16,6 +17,9 @@
 // (default 10, 0 for none) of media time of the board looping the file
 // with those six panels. FRAMES (at most 600) shortens the timed runs for a
 // quick comparison of two builds.
+// With --plots: the plot family, the gamut bars and the chromaticity
+// diagram at 427x240, 960x540 and 1920x1080, each type's CPU time beside
+// the vectorscope's at the same size ("met" where it costs no more).
 // With --pages: the board's text pages (status, IP timing, stream
 // information, ANC monitor) against the vectorscope at three panel sizes.
 // With --audio, RAW is 16 channels of 32-bit float at 48 kHz: the board
@@ -283,10 +287,12 @@ void monitorModes(const std::string &path, int frames)
     std::fflush(stdout);
 }
 
-// The plot family, the bar gamut and the inverted chromaticity diagram
-// beside the vectorscope, each at the panel size as the engine computes it
-// (the trace, then the beam of its intensity planes), over the file's
-// first frames on all cores.
+// The plot family, the bar gamut and the chromaticity diagram (plain and
+// inverted) beside the vectorscope, each at three panel sizes as the engine
+// computes it (the trace, then the beam of its intensity planes), over the
+// file's first frames on all cores. Each type's median CPU time of the
+// pool's threads is held against the vectorscope's at the same size: a new
+// display may cost at most as much.
 void plotTypes(const std::string &path, int frames)
 {
     auto source = FileSource::open(path, kW, kH);
@@ -304,37 +310,47 @@ void plotTypes(const std::string &path, int frames)
                  {"channel plot", DT_CHANNEL_PLOT, 0},  {"Y/C peak", DT_YC_PEAK, 0},
                  {"luma peak", DT_LUMA_PEAK, 0},        {"6 bar gamut", DT_BAR_GAMUT, 0},
                  {"chromaticity inverted", DT_CHROMATICITY, DF_CHROMA_INVERT}, {"chromaticity", DT_CHROMATICITY, 0}};
-    std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame, then the "
-                "median CPU time of the pool's threads:",
-                kPanelW, kPanelH, frames, kW, kH, pool.size());
-    for (const auto &k : kinds) {
-        const Layout l = layoutFor(k.type, k.flags, kPanelW, kPanelH, kW, kH);
-        const ScopeKernelPtr kernel = chooseScopeKernel(k.type, k.flags, l);
-        std::vector<Plane> planes;
-        std::vector<double> ms, cpu;
-        for (int i = 0; i < frames; ++i) {
-            const FramePtr f = source->frameAt(i / 60.0);
-            ScopeSource src = ScopeSource::whole(*f);
-            src.matrix = Matrix::Bt709;
-            src.type = k.type;
-            src.flags = k.flags;
-            const auto t0 = std::chrono::steady_clock::now();
-            const double c0 = cpuMs(clocks);
-            kernel->draw(src, pool, scratch, &planes);
-            if (isTrace(k.type))
-                for (Plane &p : planes) {
-                    int sw, sh;
-                    beamSpot(l, int(planes.size()), p, &sw, &sh);
-                    spreadBeam(&p, sw, sh, pool, &beamScratch);
-                }
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            cpu.push_back(cpuMs(clocks) - c0);
+    const int sizes[][2] = {{427, 240}, {kPanelW, kPanelH}, {1920, 1080}};
+    for (const auto &size : sizes) {
+        std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame, then the "
+                    "median CPU time of the pool's threads against the vectorscope's:",
+                    size[0], size[1], frames, kW, kH, pool.size());
+        double vectorCpu = 0;
+        for (const auto &k : kinds) {
+            const Layout l = layoutFor(k.type, k.flags, size[0], size[1], kW, kH);
+            const ScopeKernelPtr kernel = chooseScopeKernel(k.type, k.flags, l);
+            std::vector<Plane> planes;
+            std::vector<double> ms, cpu;
+            for (int i = 0; i < frames; ++i) {
+                const FramePtr f = source->frameAt(i / 60.0);
+                ScopeSource src = ScopeSource::whole(*f);
+                src.matrix = Matrix::Bt709;
+                src.type = k.type;
+                src.flags = k.flags;
+                const auto t0 = std::chrono::steady_clock::now();
+                const double c0 = cpuMs(clocks);
+                kernel->draw(src, pool, scratch, &planes);
+                if (isTrace(k.type))
+                    for (Plane &p : planes) {
+                        int sw, sh;
+                        beamSpot(l, int(planes.size()), p, &sw, &sh);
+                        spreadBeam(&p, sw, sh, pool, &beamScratch);
+                    }
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                cpu.push_back(cpuMs(clocks) - c0);
+            }
+            const double median = percentile(cpu, 0.5);
+            std::printf("%s %s %.2f / %.2f, CPU %.2f", &k == kinds ? "" : ",", k.name, percentile(ms, 0.5),
+                        percentile(ms, 0.99), median);
+            if (&k == kinds)
+                vectorCpu = median;
+            else
+                std::printf(" (%s)", median <= vectorCpu ? "met" : "not met");
         }
-        std::printf("%s %s %.2f / %.2f, CPU %.2f", &k == kinds ? "" : ",", k.name, percentile(ms, 0.5),
-                    percentile(ms, 0.99), percentile(cpu, 0.5));
+        std::printf("\n");
+        std::fflush(stdout);
     }
-    std::printf("\n");
-    std::fflush(stdout);
 }
 
 void memory(const std::string &path, int minutes)

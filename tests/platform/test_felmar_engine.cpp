@@ -3,6 +3,7 @@
 #include "boardfixture.h"
 #include "engine/beam.h"
 #include "engine/engine.h"
+#include "engine/plots.h"
 #include "engine/scopeoptions.h"
 #include "engine/scopes.h"
 #include "engine/structures.h"
@@ -241,6 +242,25 @@ TEST(FelmarScopes, ImagesDoNotDependOnHowManyThreadsShareTheWork)
         }
         drawChromaticity(src, pool, scratch, &p[0]);
         out.push_back(p[0].data);
+        // The plot family and the gamut bars.
+        p[0].resize(333, 41, true);
+        p[1].resize(333, 41, true);
+        drawYcbcrPlot(src, pool, scratch, &p[0], &p[1]);
+        out.push_back(p[0].data);
+        out.push_back(p[1].data);
+        for (bool chroma : {true, false}) {
+            p[0].resize(97, 60, chroma);
+            drawPeak(src, pool, scratch, chroma, &p[0]);
+            out.push_back(p[0].data);
+        }
+        std::vector<Plane> channels;
+        drawChannelPlot(src, layoutFor(DT_CHANNEL_PLOT, 0, 640, 360, f.width, f.height), pool, 150, 90, &channels);
+        for (const Plane &plane : channels)
+            out.push_back(plane.data);
+        double share[6];
+        gamutShares(src, pool, scratch, share);
+        const uint8_t *shares = reinterpret_cast<const uint8_t *>(share);
+        out.emplace_back(shares, shares + sizeof share);
         return out;
     };
     ThreadPool one(1), five(5);
@@ -434,6 +454,44 @@ TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)
     const double expected[6] = {0.5, 0.1, 0, 0.1, 0, 0.1};
     for (int b = 0; b < 6; ++b)
         EXPECT_NEAR(share[b], expected[b], 1e-9) << b;
+}
+
+TEST(FelmarScopes, GamutSharesEqualAPixelByPixelCount)
+{
+    // Noise over regions that start and end on either pixel of a pair, on
+    // rows of an odd length whose last pixel has no chroma sample of its own
+    // (it takes the last one's): each pixel's R', G' and B' against 100 %
+    // and 0 % with the half percent that rounding of legal colours may take.
+    const Frame f = noiseFrame(121, 9, 4242);
+    const int regions[][2] = {{0, 121}, {1, 120}, {3, 118}, {2, 3}, {5, 7}};
+    for (Matrix m : {Matrix::Bt601, Matrix::Bt709, Matrix::Bt2020})
+        for (const auto &region : regions) {
+            SCOPED_TRACE(testing::Message() << int(m) << ": " << region[0] << ".." << region[1]);
+            ScopeSource src = ScopeSource::whole(f);
+            src.matrix = m;
+            src.left = region[0];
+            src.right = region[1];
+            RgbTables t;
+            t.build(m);
+            uint32_t expected[6] = {};
+            for (int r = 0; r < f.height; ++r)
+                for (int x = src.left; x < src.right; ++x) {
+                    const int c = std::min(x / 2, f.chromaWidth() - 1);
+                    const int y = std::min<int>(f.row(r)[x], 1023), cb = std::min<int>(f.cbRow(r)[c], 1023),
+                              cr = std::min<int>(f.crRow(r)[c], 1023);
+                    const int32_t rgb[3] = {t.y[y] + t.rCr[cr], t.y[y] + t.gCb[cb] + t.gCr[cr], t.y[y] + t.bCb[cb]};
+                    for (int c = 0; c < 3; ++c) {
+                        expected[2 * c] += rgb[c] > 4096 + 20;
+                        expected[2 * c + 1] += rgb[c] < -20;
+                    }
+                }
+            ScopeScratch scratch;
+            double share[6];
+            gamutShares(src, pool(), scratch, share);
+            const double pixels = double(f.height) * (src.right - src.left);
+            for (int b = 0; b < 6; ++b)
+                EXPECT_EQ(std::lround(share[b] * pixels), expected[b]) << b;
+        }
 }
 
 TEST(FelmarStructures, WaveformLabelsSitAtTheirCodes)

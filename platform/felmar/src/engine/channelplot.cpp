@@ -1,5 +1,5 @@
 #include "engine/beam.h"
-#include "engine/density.h"
+#include "engine/densitystrips.h"
 #include "engine/plots.h"
 #include "engine/scopetables.h"
 #include "engine/videoscope.h"
@@ -7,6 +7,55 @@
 #include <algorithm>
 
 namespace felmar {
+
+namespace {
+
+// The samples of a channel plot: plane column x shows picture column
+// pixelOf[x] alone (one column is enough to show a column's levels); the
+// luma into plane 0, with the R'G'B' levels R, G and B into planes 1 to 3.
+struct ChannelRows {
+    const Frame *frame;
+    const RgbTables *tables;
+    const RgbCodes *codes;
+    const int *pixelOf;
+    bool luma;
+
+    template <typename T> void operator()(int r, const Strip<T> &strip) const
+    {
+        const Frame &f = *frame;
+        const RgbTables &t = *tables;
+        const RgbCodes &code = *codes;
+        const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+        const int lastChroma = f.chromaWidth() - 1;
+        for (int x = strip.first; x < strip.last; ++x) {
+            const int px = pixelOf[x], c = std::min(px / 2, lastChroma);
+            const int yy = std::min<int>(y[px], 1023);
+            strip.add(0, yy, x);
+            if (luma)
+                continue;
+            const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
+            const int32_t base = t.y[yy];
+            strip.add(1, code(base + t.rCr[v]), x);
+            strip.add(2, code(base + t.gCb[u] + t.gCr[v]), x);
+            strip.add(3, code(base + t.bCb[u]), x);
+        }
+    }
+    template <typename T> void prefetch(int r, const Strip<T> &strip) const
+    {
+        if (strip.first >= strip.last)
+            return;
+        const Frame &f = *frame;
+        const int a = pixelOf[strip.first], b = pixelOf[strip.last - 1] + 1;
+        prefetchSamples(f.row(r), a, b);
+        if (luma)
+            return;
+        const int last = f.chromaWidth();
+        prefetchSamples(f.cbRow(r), std::min(a / 2, last - 1), std::min((b + 1) / 2, last));
+        prefetchSamples(f.crRow(r), std::min(a / 2, last - 1), std::min((b + 1) / 2, last));
+    }
+};
+
+} // namespace
 
 void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
                      std::vector<Plane> *out)
@@ -18,56 +67,28 @@ void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &p
     // Stacked planes each show in half the height: half the rows are enough.
     height = luma ? height : height / 2;
     static thread_local Plane levels[4];
-    static thread_local std::vector<uint16_t> counts, beamScratch;
+    static thread_local std::vector<uint16_t> beamScratch;
+    static thread_local std::vector<int> pixels;
     for (Plane &p : levels)
         if (p.width != width || p.height != height || !p.r16)
             p.resize(width, height, true);
     const int cols = src.right - src.left;
     if (width <= 0 || height <= 0 || cols <= 0 || src.bottom <= src.top)
         return;
-    const size_t cells = size_t(width) * height;
-    if (counts.size() < size_t(channels) * cells)
-        counts.resize(size_t(channels) * cells);
+    pixels.resize(size_t(width));
+    for (int x = 0; x < width; ++x)
+        pixels[size_t(x)] = src.left + int(int64_t(x) * cols / width);
     // A distribution of levels per column: one picture column per plane
-    // column and every fourth line are enough to show it, and each worker
-    // owns a strip of columns, so nothing is merged.
+    // column and every fourth line are enough to show it.
     constexpr int kLineStep = 4;
-    const RgbTables &t = tablesOf<RgbReader>(src.matrix).t;
-    int rowOf[1024];
-    for (int code = 0; code < 1024; ++code)
-        rowOf[code] = (1023 - code) * height / 1024;
-    const int lastChroma = f.chromaWidth() - 1;
-    // The workers reach the calling thread's buffers through pointers.
-    uint16_t *count = counts.data();
-    pool.run(width, [&](unsigned, int a, int b) {
-        // Each worker clears the counters of its own columns.
-        for (size_t row = 0; row < size_t(channels) * size_t(height); ++row)
-            std::fill(count + row * size_t(width) + a, count + row * size_t(width) + b, uint16_t(0));
-        for (int r = src.top; r < src.bottom; r += kLineStep) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int x = a; x < b; ++x) {
-                const int px = src.left + int(int64_t(x) * cols / width), c = std::min(px / 2, lastChroma);
-                const int yy = std::min<int>(y[px], 1023), u = std::min<int>(cb[c], 1023),
-                          v = std::min<int>(cr[c], 1023);
-                ++count[size_t(rowOf[yy]) * width + x];
-                if (luma)
-                    continue;
-                const int32_t base = t.y[yy], rgb[3] = {base + t.rCr[v], base + t.gCb[u] + t.gCr[v], base + t.bCb[u]};
-                for (int k = 0; k < 3; ++k) {
-                    const int code = std::clamp(64 + (rgb[k] * 876 + 2048) / 4096, 0, 1023);
-                    ++count[size_t(k + 1) * cells + size_t(rowOf[code]) * width + x];
-                }
-            }
-        }
-    });
-    const Gain gain((src.bottom - src.top + kLineStep - 1) / kLineStep, src.intensity);
+    Plane *const level[4] = {&levels[0], &levels[1], &levels[2], &levels[3]};
+    const Density<ChannelRows> d(src, width, channels, level,
+                                 ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, &tablesOf<RgbCodes>(src.matrix),
+                                             pixels.data(), luma},
+                                 pool.size(), kLineStep);
+    const StripWork work = d.work();
+    runStrips(pool, &work, 1);
     for (int k = 0; k < channels; ++k) {
-        uint16_t *o = levels[k].r16Data();
-        const uint16_t *in = counts.data() + size_t(k) * cells;
-        pool.run(height, [&](unsigned, int r0, int r1) {
-            for (size_t i = size_t(r0) * width; i < size_t(r1) * width; ++i)
-                o[i] = gain(in[i]);
-        });
         int sw, sh;
         beamSpot(layout, planes, levels[k], &sw, &sh);
         spreadBeam(&levels[k], sw, sh, pool, &beamScratch);

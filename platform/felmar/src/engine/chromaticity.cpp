@@ -72,36 +72,57 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         uint32_t *acc = scratch.counters(worker);
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            // In chunks: the table look-ups one pixel at a time, then the
-            // arithmetic over the chunk, which the compiler vectorises. A
-            // run of pixels of one colour (flat areas, graphics) is
-            // converted once and counted with its length.
+            // In chunks: each pixel's codes, then the table look-ups of the
+            // codes that differ from the pixel before (flat areas and
+            // graphics repeat them; a run is converted once and counted
+            // with its length), then the arithmetic over the chunk, which
+            // the compiler vectorises.
             for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
                 const int n = std::min(kChunk, src.right - x0);
                 float lr[kChunk], lg[kChunk], lb[kChunk];
                 int cell[kChunk];
-                uint32_t run[kChunk];
-                int m = 0, last[3] = {-1, -1, -1};
-                for (int i = 0; i < n; ++i) {
-                    // Co-sited chroma: odd pixels take the mean of their
-                    // neighbours, so edges show the colours a display makes of them.
-                    const int x = x0 + i, c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
-                    int32_t R, G, B;
-                    rd.read(y[x] & 1023, ((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2,
-                            ((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2, &R, &G, &B);
-                    const int ir = std::clamp(R + 2048, 0, 8191), ig = std::clamp(G + 2048, 0, 8191),
-                              ib = std::clamp(B + 2048, 0, 8191);
-                    if (ir == last[0] && ig == last[1] && ib == last[2]) {
+                uint32_t run[kChunk], codes[kChunk], pixel[kChunk];
+                // Co-sited chroma: odd pixels take the mean of their
+                // neighbours, so edges show the colours a display makes of them.
+                auto codeOf = [&](int x) {
+                    const int c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
+                    return uint32_t(y[x] & 1023) | uint32_t(((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2) << 10 |
+                           uint32_t(((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2) << 20;
+                };
+                // Whole pairs whose next chroma sample exists, without a
+                // branch per pixel so that the compiler vectorises them.
+                int i = 0;
+                if (!(x0 & 1)) {
+                    const int c = x0 / 2, pairs = std::min(n / 2, lastChroma - c);
+                    const uint16_t *yp = y + x0, *cbp = cb + c, *crp = cr + c;
+                    for (int j = 0; j < pairs; ++j) {
+                        const uint32_t u = cbp[j] & 1023, v = crp[j] & 1023, un = cbp[j + 1] & 1023,
+                                       vn = crp[j + 1] & 1023;
+                        pixel[2 * j] = uint32_t(yp[2 * j] & 1023) | u << 10 | v << 20;
+                        pixel[2 * j + 1] =
+                            uint32_t(yp[2 * j + 1] & 1023) | ((u + un + 1) >> 1) << 10 | ((v + vn + 1) >> 1) << 20;
+                    }
+                    i = 2 * std::max(pairs, 0);
+                }
+                for (; i < n; ++i)
+                    pixel[i] = codeOf(x0 + i);
+                int m = 0;
+                uint32_t last = ~0u;
+                for (i = 0; i < n; ++i) {
+                    if (pixel[i] == last) {
                         ++run[m - 1];
                         continue;
                     }
-                    last[0] = ir;
-                    last[1] = ig;
-                    last[2] = ib;
-                    lr[m] = lin[ir];
-                    lg[m] = lin[ig];
-                    lb[m] = lin[ib];
+                    last = pixel[i];
+                    codes[m] = last;
                     run[m++] = 1;
+                }
+                for (int i = 0; i < m; ++i) {
+                    int32_t R, G, B;
+                    rd.read(int(codes[i] & 1023), int(codes[i] >> 10 & 1023), int(codes[i] >> 20), &R, &G, &B);
+                    lr[i] = lin[std::clamp(R + 2048, 0, 8191)];
+                    lg[i] = lin[std::clamp(G + 2048, 0, 8191)];
+                    lb[i] = lin[std::clamp(B + 2048, 0, 8191)];
                 }
                 for (int i = 0; i < m; ++i) {
                     const float X = k[0] * lr[i] + k[1] * lg[i] + k[2] * lb[i],

@@ -101,21 +101,24 @@ inline void runStrips(ThreadPool &pool, const StripWork *work, int count)
 
 // Column x level density of one or more planes of one size, from `sw`
 // source columns. countRow(r, strip) adds frame row r's samples of the
-// strip's source columns. The output columns go in strips whose counters
-// stay in the cache; the counters are 16-bit where no cell can count more
-// (twice the columns per strip).
+// strip's source columns; every `rowStep`th row from the top is counted.
+// The output columns go in strips whose counters stay in the cache; the
+// counters are 16-bit where no cell can count more (twice the columns per
+// strip).
 template <typename CountRow> class Density {
 public:
     // `threads`: the pool's, each of which should find a few strips to take.
-    Density(const ScopeSource &src, int sw, int planes, Plane *const *out, CountRow countRow, unsigned threads)
+    Density(const ScopeSource &src, int sw, int planes, Plane *const *out, CountRow countRow, unsigned threads,
+            int rowStep = 1)
         : m_src(src), m_sw(sw), m_planes(planes), m_out(out), m_countRow(std::move(countRow)),
-          m_gain(double(src.bottom - src.top) * sw / out[0]->width, src.intensity)
+          m_rowStep(std::max(rowStep, 1)), m_rows((src.bottom - src.top + m_rowStep - 1) / m_rowStep),
+          m_gain(double(m_rows) * sw / out[0]->width, src.intensity)
     {
         const int ow = out[0]->width, oh = out[0]->height;
         if (ow <= 0 || oh <= 0 || sw <= 0)
             return; // no strips
-        // The most samples one cell can get: every row's source columns of one output column.
-        const int64_t most = int64_t(src.bottom - src.top) * ((sw + ow - 1) / ow);
+        // The most samples one cell can get: every counted row's source columns of one output column.
+        const int64_t most = int64_t(m_rows) * ((sw + ow - 1) / ow);
         m_narrow = most <= 65535;
         const size_t cellBytes = m_narrow ? sizeof(uint16_t) : sizeof(uint32_t);
         // Codes that the scale does not show are counted in a row past the plane.
@@ -164,9 +167,10 @@ private:
         // A strip reads a few cache lines of each row, a row apart: too far
         // for the hardware's prefetch to follow, so the rows a few ahead are
         // asked for while this one is counted.
-        for (int r = m_src.top; r < m_src.bottom; ++r) {
-            if (r + kRowsAhead < m_src.bottom)
-                m_countRow.prefetch(r + kRowsAhead, strip);
+        const int step = m_rowStep, ahead = kRowsAhead * step;
+        for (int r = m_src.top; r < m_src.bottom; r += step) {
+            if (r + ahead < m_src.bottom)
+                m_countRow.prefetch(r + ahead, strip);
             m_countRow(r, strip);
         }
         for (int p = 0; p < m_planes; ++p) {
@@ -189,6 +193,7 @@ private:
     int m_sw, m_planes;
     Plane *const *m_out;
     CountRow m_countRow;
+    int m_rowStep, m_rows; // rows counted
     Gain m_gain;
     bool m_narrow = false;
     int m_strips = 0, m_width = 1;

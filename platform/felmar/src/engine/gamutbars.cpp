@@ -100,18 +100,30 @@ public:
                        below = std::lower_bound(y, y + 1024, kBelow - part) - y;
             m_codes[size_t(part - m_first)] = {int16_t(above), int16_t(below)};
         }
+        // R' rests on Cr alone and B' on Cb alone: their limits per code.
+        for (int c = 0; c < 1024; ++c) {
+            m_red[c] = of(m_t.rCr[c]);
+            m_blue[c] = of(m_t.bCb[c]);
+        }
     }
     // Luma codes from `above` on are above range, those below `below` below it.
     struct Codes {
         int16_t above, below;
     };
     const Codes &of(int32_t part) const { return m_codes[size_t(part - m_first)]; }
-    const RgbTables &tables() const { return m_t; }
+    // The limits of a pair's R', G' and B'.
+    void pair(int cb, int cr, Codes *r, Codes *g, Codes *b) const
+    {
+        *r = m_red[cr];
+        *g = of(m_t.gCb[cb] + m_t.gCr[cr]);
+        *b = m_blue[cb];
+    }
 
 private:
     const RgbTables &m_t;
     int32_t m_first = 0;
     std::vector<Codes> m_codes;
+    Codes m_red[1024], m_blue[1024];
 };
 
 const GamutLimits &limitsOf(Matrix m)
@@ -128,41 +140,70 @@ void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch
     const Frame &f = *src.frame;
     scratch.begin(pool.size(), 6);
     const GamutLimits &limits = limitsOf(src.matrix);
-    const RgbTables &t = limits.tables();
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         // Counted in registers, added to the worker's counters once.
         uint32_t rAbove = 0, rBelow = 0, gAbove = 0, gBelow = 0, bAbove = 0, bBelow = 0;
-        const int left = src.left, right = src.right;
+        const int left = src.left, right = src.right, lastChroma = f.chromaWidth() - 1;
+        // Per pixel pair of a row the limits of its R', G' and B' (above
+        // and below each), so that the lumas are compared in a loop the
+        // compiler vectorises.
+        static thread_local std::vector<int16_t> limitRows;
+        const size_t most = size_t(std::max(right - left, 0) / 2 + 1);
+        limitRows.resize(6 * most);
+        int16_t *rA = limitRows.data(), *rB = rA + most, *gA = rB + most, *gB = gA + most, *bA = gB + most,
+                *bB = bA + most;
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            // The limits once per pixel pair (which shares its chroma), the
-            // luma compared per pixel.
-            auto pixels = [&](int x, int n) {
-                const int u = clampCode(cb[x / 2]), v = clampCode(cr[x / 2]);
-                const GamutLimits::Codes kr = limits.of(t.rCr[v]), kg = limits.of(t.gCb[u] + t.gCr[v]),
-                                         kb = limits.of(t.bCb[u]);
-                // Most pixels are legal in every channel: one test for those.
-                const int legalFrom = std::max({kr.below, kg.below, kb.below}),
-                          legalTo = std::min({kr.above, kg.above, kb.above});
-                for (int i = 0; i < n; ++i) {
-                    const int luma = clampCode(y[x + i]);
-                    if (luma >= legalFrom && luma < legalTo)
-                        continue;
-                    rAbove += luma >= kr.above;
-                    rBelow += luma < kr.below;
-                    gAbove += luma >= kg.above;
-                    gBelow += luma < kg.below;
-                    bAbove += luma >= kb.above;
-                    bBelow += luma < kb.below;
-                }
+            // A pixel without its pair's other pixel (at the row's ends); the
+            // last pixel of an odd row takes the last chroma sample's limits.
+            auto single = [&](int x) {
+                const int c = std::min(x / 2, lastChroma);
+                GamutLimits::Codes kr, kg, kb;
+                limits.pair(clampCode(cb[c]), clampCode(cr[c]), &kr, &kg, &kb);
+                const int luma = clampCode(y[x]);
+                rAbove += luma >= kr.above;
+                rBelow += luma < kr.below;
+                gAbove += luma >= kg.above;
+                gBelow += luma < kg.below;
+                bAbove += luma >= kb.above;
+                bBelow += luma < kb.below;
             };
             int x = left;
             if (x < right && (x & 1))
-                pixels(x++, 1);
-            for (; x + 1 < right; x += 2)
-                pixels(x, 2);
+                single(x++);
+            // The limits once per pair (which shares its chroma); a flat
+            // colour repeats its chroma, whose limits are kept.
+            const int pairs = (right - x) / 2, c0 = x / 2;
+            int lastCb = -1, lastCr = -1;
+            GamutLimits::Codes kr{}, kg{}, kb{};
+            for (int i = 0; i < pairs; ++i) {
+                const int u = clampCode(cb[c0 + i]), v = clampCode(cr[c0 + i]);
+                if (u != lastCb || v != lastCr) {
+                    limits.pair(u, v, &kr, &kg, &kb);
+                    lastCb = u;
+                    lastCr = v;
+                }
+                rA[i] = kr.above;
+                rB[i] = kr.below;
+                gA[i] = kg.above;
+                gB[i] = kg.below;
+                bA[i] = kb.above;
+                bB[i] = kb.below;
+            }
+            const uint16_t *yp = y + x;
+            for (int i = 0; i < pairs; ++i) {
+                const int16_t y0 = int16_t(std::min<uint16_t>(yp[2 * i], 1023)),
+                              y1 = int16_t(std::min<uint16_t>(yp[2 * i + 1], 1023));
+                rAbove += uint32_t(y0 >= rA[i]) + uint32_t(y1 >= rA[i]);
+                rBelow += uint32_t(y0 < rB[i]) + uint32_t(y1 < rB[i]);
+                gAbove += uint32_t(y0 >= gA[i]) + uint32_t(y1 >= gA[i]);
+                gBelow += uint32_t(y0 < gB[i]) + uint32_t(y1 < gB[i]);
+                bAbove += uint32_t(y0 >= bA[i]) + uint32_t(y1 >= bA[i]);
+                bBelow += uint32_t(y0 < bB[i]) + uint32_t(y1 < bB[i]);
+            }
+            x += 2 * pairs;
             if (x < right)
-                pixels(x, 1);
+                single(x);
         }
         uint32_t *acc = scratch.counters(worker);
         const uint32_t n[6] = {rAbove, rBelow, gAbove, gBelow, bAbove, bBelow};

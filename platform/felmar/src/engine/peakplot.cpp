@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace felmar {
@@ -30,79 +31,104 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
 {
     const Frame &f = *src.frame;
     const int w = out->width, h = out->height;
-    const size_t rowBytes = out->data.size() / size_t(std::max(h, 1));
-    pool.run(h, [&](unsigned, int a, int b) {
-        std::fill(out->data.begin() + ptrdiff_t(a * rowBytes), out->data.begin() + ptrdiff_t(b * rowBytes), uint8_t(0));
-    });
     const int cols = src.right - src.left;
-    if (w <= 0 || h <= 0 || cols <= 0 || src.bottom <= src.top)
+    if (w <= 0 || h <= 0 || cols <= 0 || src.bottom <= src.top) {
+        std::fill(out->data.begin(), out->data.end(), uint8_t(0));
         return;
+    }
     // Per picture column the highest level + kOffset and kOffset - the
     // lowest, so that cleared counters mean "nothing seen"; the rows are
     // folded into them element by element, which the compiler vectorises.
-    constexpr int32_t kOffset = 4096;
-    scratch.begin(pool.size(), 2 * size_t(cols));
+    // Both stay within 16 bits (a level is at most 1023 plus an amplitude
+    // below 1023), so a worker's counters hold twice the columns.
+    constexpr int16_t kOffset = 4096;
+    scratch.begin(pool.size(), size_t(cols));
     const uint16_t *amplitude = chromaAmplitudes().data();
     const int lastChroma = f.chromaWidth() - 1;
-    const int left = src.left;
-    pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
-        uint32_t *hi = scratch.counters(worker), *lo = hi + cols;
-        // Per pixel the chroma amplitude of its pair (zero for Luma Peak).
-        static thread_local std::vector<int32_t> amps;
-        amps.assign(size_t(cols), 0);
-        int32_t *amp = amps.data();
+    const int left = src.left, right = src.right, even = left & ~1;
+    pool.run(src.bottom - src.top, [&, cols](unsigned worker, int r0, int r1) {
+        int16_t *hi = reinterpret_cast<int16_t *>(scratch.counters(worker)), *lo = hi + cols;
+        // Per pixel the chroma amplitude of its pair (zero for Luma Peak),
+        // from the pair's first pixel on.
+        static thread_local std::vector<int16_t> amps;
+        amps.assign(size_t(cols) + 2, 0);
+        int16_t *pairs = amps.data();
+        const int16_t *amp = pairs + (left - even);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r) + left, *cb = f.cbRow(r), *cr = f.crRow(r);
             // Once per chroma sample: the pixel pair shares it (pixels past
-            // the last sample take the last one's).
-            for (int x = left; chroma && x < src.right;) {
+            // the last sample take the last one's). Flat colours repeat
+            // a sample's chroma, whose amplitude is kept.
+            int lastCb = -1, lastCr = -1;
+            int16_t a = 0;
+            for (int x = even; chroma && x < right; x += 2) {
                 const int c = std::min(x / 2, lastChroma);
-                const int32_t a = amplitude[size_t(std::abs(std::min<int>(cb[c], 1023) - 512)) * 513 +
-                                            size_t(std::abs(std::min<int>(cr[c], 1023) - 512))];
-                do
-                    amp[x++ - left] = a;
-                while (x < src.right && std::min(x / 2, lastChroma) == c);
+                const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
+                if (u != lastCb || v != lastCr) {
+                    a = int16_t(amplitude[size_t(std::abs(u - 512)) * 513 + size_t(std::abs(v - 512))]);
+                    lastCb = u;
+                    lastCr = v;
+                }
+                pairs[x - even] = a;
+                pairs[x - even + 1] = a;
             }
-            // Folded element by element, which the compiler vectorises.
             for (int x = 0; x < cols; ++x) {
-                const int32_t luma = std::min<int32_t>(y[x], 1023);
-                hi[x] = std::max(hi[x], uint32_t(luma + amp[x] + kOffset));
-                lo[x] = std::max(lo[x], uint32_t(kOffset - (luma - amp[x])));
+                const int16_t luma = int16_t(std::min<uint16_t>(y[x], 1023));
+                hi[x] = std::max(hi[x], int16_t(luma + amp[x] + kOffset));
+                lo[x] = std::max(lo[x], int16_t(kOffset - (luma - amp[x])));
             }
         }
     });
     const PlotAxis axis = peakAxis(chroma);
     auto rowOf = [&](double code) { return std::clamp(int(axis.y(code, 0, h)), 0, h - 1); };
     const std::vector<const uint32_t *> counted = scratch.counted();
-    const int top940 = rowOf(kPlotWhite), bottom64 = rowOf(kPlotBlack);
+    // The envelope's top and bottom row of every plane column; a column
+    // that shows nothing gets an empty span.
+    // Rows in 16 bits (a plane is far lower than 32767 rows), so that the
+    // row pass below compares eight columns at a time.
+    static thread_local std::vector<int16_t> spans;
+    spans.resize(2 * size_t(w));
+    int16_t *top = spans.data(), *bottom = top + w;
     pool.run(w, [&](unsigned, int a, int b) {
         for (int x = a; x < b; ++x) {
             // The picture columns this plane column shows.
             const int first = int(int64_t(x) * cols / w), last = std::max(first + 1, int(int64_t(x + 1) * cols / w));
-            uint32_t hiSeen = 0, loSeen = 0;
-            for (const uint32_t *part : counted)
+            int32_t hiSeen = 0, loSeen = 0;
+            for (const uint32_t *counters : counted) {
+                const int16_t *part = reinterpret_cast<const int16_t *>(counters);
                 for (int k = first; k < last && k < cols; ++k) {
-                    hiSeen = std::max(hiSeen, part[k]);
-                    loSeen = std::max(loSeen, part[cols + k]);
+                    hiSeen = std::max<int32_t>(hiSeen, part[k]);
+                    loSeen = std::max<int32_t>(loSeen, part[cols + k]);
                 }
-            if (!hiSeen)
-                continue;
-            const int32_t highest = int32_t(hiSeen) - kOffset, lowest = kOffset - int32_t(loSeen);
-            const int rHi = rowOf(highest), rLo = rowOf(lowest);
-            // A dim band between the envelope's two edges, the edges bright
-            // and two rows thick so that they survive the panel's scaling.
-            for (int r = rHi; r <= rLo; ++r) {
-                const bool edge = r <= rHi + 1 || r >= rLo - 1;
-                const size_t i = size_t(r) * w + x;
-                if (chroma) {
-                    out->r16Data()[i] = edge ? 0xFFFF : 0x2800;
-                    continue;
-                }
-                // Luma Peak: outside black ... white in red.
-                const bool illegal = r < top940 || r > bottom64;
-                out->bgraData()[i] = edge ? (illegal ? bgra(255, 40, 40) : bgra(60, 255, 60))
-                                          : (illegal ? bgra(90, 0, 0) : bgra(0, 70, 0));
             }
+            top[x] = int16_t(hiSeen ? rowOf(hiSeen - kOffset) : h);
+            bottom[x] = int16_t(hiSeen ? rowOf(kOffset - loSeen) : -1);
+        }
+    });
+    const int top940 = rowOf(kPlotWhite), bottom64 = rowOf(kPlotBlack);
+    // Row by row, every pixel written once: a dim band between the
+    // envelope's two edges, the edges bright and two rows thick so that
+    // they survive the panel's scaling.
+    pool.run(h, [&](unsigned, int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const bool illegal = r < top940 || r > bottom64;
+            // Luma Peak: outside black ... white in red.
+            const uint32_t edgeColour = chroma ? 0xFFFF : illegal ? bgra(255, 40, 40) : bgra(60, 255, 60),
+                           bandColour = chroma ? 0x2800 : illegal ? bgra(90, 0, 0) : bgra(0, 70, 0);
+            const int16_t here = int16_t(r), above = int16_t(r - 1), below = int16_t(r + 1);
+            auto span = [&, w](auto *pixels) {
+                using Pixel = std::remove_reference_t<decltype(*pixels)>;
+                const Pixel edgePixel = Pixel(edgeColour), bandPixel = Pixel(bandColour);
+                for (int x = 0; x < w; ++x) {
+                    const bool inside = (top[x] <= here) & (bottom[x] >= here);
+                    const bool edge = (top[x] >= above) | (bottom[x] <= below);
+                    pixels[x] = inside ? (edge ? edgePixel : bandPixel) : Pixel(0);
+                }
+            };
+            if (chroma)
+                span(out->r16Data() + size_t(r) * w);
+            else
+                span(out->bgraData() + size_t(r) * w);
         }
     });
 }

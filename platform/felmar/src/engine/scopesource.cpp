@@ -1,5 +1,7 @@
 #include "engine/scopes.h"
 
+#include <algorithm>
+
 namespace felmar {
 
 ScopeSource ScopeSource::whole(const Frame &f)
@@ -24,7 +26,14 @@ uint32_t *ScopeScratch::counters(unsigned worker)
     std::vector<uint32_t> &c = m_counters[worker];
     if (!m_used[worker]) {
         m_used[worker] = 1;
-        c.assign(m_cells, 0);
+        // Cleared in blocks the compiler turns into block clears (assign()
+        // stores one counter at a time); blocks small enough that the C
+        // library clears them through the cache, where the counting finds
+        // them, and not around it as it does a large clear.
+        constexpr size_t kBlock = 16384;
+        c.resize(m_cells);
+        for (size_t i = 0; i < m_cells; i += kBlock)
+            std::fill(c.begin() + ptrdiff_t(i), c.begin() + ptrdiff_t(std::min(m_cells, i + kBlock)), 0u);
     }
     return c.data();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace felmar {
 
@@ -33,6 +34,26 @@ inline int rgbCode(int32_t v)
 {
     return clampCode(64 + (v * 876 + 2048) / 4096);
 }
+
+// rgbCode() of every R'G'B' value a matrix's RgbReader gives, looked up:
+// one load in place of the scaling, rounding and clamp per component.
+struct RgbCodes {
+    int32_t first = 0;
+    std::vector<uint16_t> codes;
+    explicit RgbCodes(Matrix m)
+    {
+        RgbTables t;
+        t.build(m);
+        auto span = [](const int32_t *a) { return std::minmax_element(a, a + 1024); };
+        const auto y = span(t.y), r = span(t.rCr), b = span(t.bCb), gb = span(t.gCb), gr = span(t.gCr);
+        first = *y.first + std::min({*r.first, *b.first, *gb.first + *gr.first});
+        const int32_t last = *y.second + std::max({*r.second, *b.second, *gb.second + *gr.second});
+        codes.resize(size_t(last - first + 1));
+        for (int32_t v = first; v <= last; ++v)
+            codes[size_t(v - first)] = uint16_t(rgbCode(v));
+    }
+    inline int operator()(int32_t v) const { return codes[size_t(v - first)]; }
+};
 
 // R'G'B' as studio-range codes in 1/16 code, from per-code tables: the
 // chroma parts are looked up once per pixel pair.

@@ -13,13 +13,22 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     const int w = top->width, h = top->height;
     if (w <= 0 || h <= 0 || src.right <= src.left || src.bottom <= src.top)
         return;
-    const size_t cells = size_t(w) * h;
+    // A plane wider than the codes lights one column per chroma code: the
+    // counters keep a column per code there and the columns between them
+    // stay dark, which halves the counters of the widest panels.
+    const int counted = std::min(w, 1024);
+    const size_t cells = size_t(counted) * h;
     scratch.begin(pool.size(), 2 * cells);
     // Cells of a code across (chroma) and along each half (luma; black at
-    // the centre line, the top plane's last row and the bottom plane's first).
+    // the centre line, the top plane's last row and the bottom plane's
+    // first); the counter column each plane column shows (-1: none).
     int column[1024], rowTop[1024], rowBottom[1024];
+    static thread_local std::vector<int> shown;
+    shown.assign(size_t(w), -1);
     for (int code = 0; code < 1024; ++code) {
-        column[code] = std::min(w - 1, code * w / 1024);
+        const int x = std::min(w - 1, code * w / 1024);
+        column[code] = w > counted ? code : x;
+        shown[size_t(x)] = column[code];
         rowBottom[code] = std::min(h - 1, code * h / 1024);
         rowTop[code] = h - 1 - rowBottom[code];
     }
@@ -37,8 +46,8 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             for (int c = c0; c < c1; ++c) {
                 const int x = 2 * c, next = std::min(x + 1, src.right - 1);
                 const int luma = std::min((y[x] + y[next] + 1) >> 1, 1023);
-                const size_t u = size_t(rowTop[luma]) * w + column[std::min<int>(cb[c], 1023)],
-                             d = size_t(rowBottom[luma]) * w + column[std::min<int>(cr[c], 1023)];
+                const size_t u = size_t(rowTop[luma]) * counted + column[std::min<int>(cb[c], 1023)],
+                             d = size_t(rowBottom[luma]) * counted + column[std::min<int>(cr[c], 1023)];
                 if (u == cellUp && d == cellDown) {
                     ++run;
                     continue;
@@ -60,17 +69,23 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     // Each half spreads the pairs of every other line over a plane twice as
     // wide as high: brighter per count than the vectorscope.
     const Gain gain(double(lines) * (c1 - c0) / (w / 4.0), src.intensity);
-    const std::vector<const uint32_t *> counted = scratch.counted();
+    const std::vector<const uint32_t *> parts = scratch.counted();
+    const int *source = shown.data();
     pool.run(2 * h, [&](unsigned, int a, int b) {
-        for (size_t i = size_t(a) * w; i < size_t(b) * w; ++i) {
-            uint32_t sum = 0;
-            for (const uint32_t *part : counted)
-                sum += part[i];
-            (i < cells ? top->r16Data()[i] : bottom->r16Data()[i - cells]) = gain(sum);
+        for (int row = a; row < b; ++row) {
+            const size_t first = size_t(row) * counted;
+            uint16_t *o = row < h ? top->r16Data() + size_t(row) * w : bottom->r16Data() + size_t(row - h) * w;
+            for (int x = 0; x < w; ++x) {
+                const int k = source[x];
+                uint32_t sum = 0;
+                if (k >= 0)
+                    for (const uint32_t *part : parts)
+                        sum += part[first + size_t(k)];
+                o[x] = gain(sum);
+            }
         }
     });
 }
-
 
 namespace {
 
