@@ -28,8 +28,42 @@ void showQuadrantScope(MainWindow &w, int show)
         PanelScopeType(&w).show(nX, nY, row->slot);
 }
 
+// The window composes the new layout once, when it is complete. On its way
+// the layout change runs event loops of its own (the configuration window
+// reloads its quadrant): a compose in one of them would show the old
+// layout again, or half the new one with a black panel, and the key would
+// wait for it. The window's update request is held meanwhile and sent
+// again at the end; what was marked for repainting stays marked. The filter
+// sits on the application: the key arrives through the window's own
+// filter, whose list must not change under it.
+class HeldCompose : public QObject
+{
+public:
+    explicit HeldCompose(QWidget &window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldCompose() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (m_held)
+            QCoreApplication::postEvent(&m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_window || event->type() != QEvent::UpdateRequest)
+            return false;
+        m_held = true;
+        return true;
+    }
+
+private:
+    QWidget &m_window;
+    bool m_held = false;
+};
+
 void setPanelLayout(MainWindow &w, QScopeConfig *config, int count)
 {
+    HeldCompose held(w);
     if (config) {
         config->m_displayCount = count;
         switch (count) {

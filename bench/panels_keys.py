@@ -6,15 +6,15 @@ Usage: panels_keys.py <viremo> <seconds> <still|moving>. Starts the program
 on its default view (six panels). With "still" (the simulator's bars) it
 reads the program's CPU over the given time: the program at rest. With
 "moving" (a new picture every frame) it presses Alt+1 (the one-panel
-layout) and Alt+6 in turn and times each Alt+1 from the key to the first
-changed pixel of the window: the user's key while all six panels draw.
+layout) and Alt+6 in turn and times each Alt+1 from the key to the new
+layout's picture on the screen (see rest_bench.key_to_screen): the user's
+key while all six panels draw.
 """
-import statistics
 import subprocess
 import sys
 import time
 
-from rest_bench import KEY_TRIES, Screen, cores_over, key_to_screen, stop
+from rest_bench import KEY_TRIES, Screen, cores_over, key_to_screen, print_key_times, stop
 from uistream_bench import SHOW_WAIT_S, tool, wait_for_main_window
 
 REST_TARGET = 0.2
@@ -41,15 +41,14 @@ def main():
         screen = Screen()
         times = []
         for _ in range(KEY_TRIES):
-            ms = key_to_screen(screen, window, "alt+1", w, h)
+            ms = key_to_screen(screen, window, "alt+1", w, h, program.pid)
             if ms is not None:
                 times.append(ms)
             time.sleep(1.5)
-            key_to_screen(screen, window, "alt+6", w, h)
+            key_to_screen(screen, window, "alt+6", w, h, program.pid)
             time.sleep(1.5)
         if times:
-            print("  Alt+1 key to screen, default view on the moving input: median %.0f ms, longest %.0f ms over "
-                  "%d keys (target <= %.0f ms)" % (statistics.median(times), max(times), len(times), KEY_TARGET_MS))
+            print_key_times("Alt+1 key to screen, default view on the moving input", times, KEY_TARGET_MS)
         else:
             print("  FAILED: no Alt+1 changed the screen")
     finally:

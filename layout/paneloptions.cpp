@@ -127,12 +127,13 @@ void PanelOptions::checkDisplayCount()
     const int count = layoutCount();
     {
         // The configuration window has usually stored this count already;
-        // an unchanged value is not written (each write rewrites the file).
-        QSettingsVmo settings;
-        const QString key = QStringLiteral("quadrants/count_quad");
-        const QVariant stored = settings.value(key);
+        // an unchanged value is not written. A write goes through the open
+        // settings object, which writes the file a moment later.
+        const QString group = QStringLiteral("quadrants"), key = QStringLiteral("count_quad");
+        QVariant stored;
+        readSettings(group, [&](const QSettings &settings) { stored = settings.value(key); });
         if (!stored.isValid() || stored.toInt() != count)
-            settings.setValue(key, count);
+            writeSettings(group, [&](QSettings &settings) { settings.setValue(key, count); });
     }
     m_state.displayCount = count;
     m_view.setDisplayCount(count);

@@ -261,26 +261,38 @@ void QScopeConfig::updateSize()
 void QScopeConfig::showQuads(int count)
 {
     m_displayCount = count;
-    {
-        QSettingsVmo settings;
-        settings.setValue(kGroup + '/' + kCountKey, count);
-    }
+    // Through the open settings object: the file is written a moment later,
+    // not on the way of the layout key.
+    writeSettings(kGroup, [count](QSettings &settings) { settings.setValue(kCountKey, count); });
     updateVisible();
 }
 
 void QScopeConfig::showDisplayCount(int count)
 {
     m_displayCount = count;
+    if (count == m_switching)
+        return;
     setLayoutButtons(count);
     updateVisible();
     updateSize();
 }
 
-void QScopeConfig::onDisplay1() { setLayoutButtons(1); showQuads(1); updateSize(); emit updateCount(); }
-void QScopeConfig::onDisplay2() { setLayoutButtons(2); showQuads(2); updateSize(); emit updateCount(); }
-void QScopeConfig::onDisplay31() { setLayoutButtons(3); showQuads(3); updateSize(); emit updateCount(); }
-void QScopeConfig::onDisplay4() { setLayoutButtons(4); showQuads(4); updateSize(); emit updateCount(); }
-void QScopeConfig::onDisplay6() { setLayoutButtons(6); showQuads(6); updateSize(); emit updateCount(); }
+void QScopeConfig::switchLayout(int count)
+{
+    setLayoutButtons(count);
+    showQuads(count);
+    updateSize();
+    const int outer = m_switching;
+    m_switching = count;
+    emit updateCount();
+    m_switching = outer;
+}
+
+void QScopeConfig::onDisplay1() { switchLayout(1); }
+void QScopeConfig::onDisplay2() { switchLayout(2); }
+void QScopeConfig::onDisplay31() { switchLayout(3); }
+void QScopeConfig::onDisplay4() { switchLayout(4); }
+void QScopeConfig::onDisplay6() { switchLayout(6); }
 
 void QScopeConfig::onDisplayShader()
 {

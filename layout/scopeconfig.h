@@ -39,7 +39,8 @@ public:
     int m_displayCount = 2;
     void setDisplayCount(int count) { m_displayCount = count; }
     // Shows the layout the panels were built for (tiles, layout buttons,
-    // size), whichever road changed it; stores nothing.
+    // size), whichever road changed it; stores nothing. Nothing to do while
+    // the window's own layout switch to that count is under way.
     void showDisplayCount(int count);
     int displayCount() const { return m_displayCount; }
 
@@ -340,6 +341,9 @@ private:
     template <typename Signal>
     void selectType(int type, Signal signal);
     void setLayoutButtons(int count);
+    // A layout button's switch: buttons, tiles and size for the count, then
+    // updateCount, which rebuilds the panels.
+    void switchLayout(int count);
     void restoreLastQuadrant();
     void pushValue(const QString &key, const QVariant &value);
 
@@ -347,4 +351,8 @@ private:
     QList<QScopeWidget *> m_tiles;
     QImageButton *m_buttons[5] = {};
     QControlGroup *m_optionGroup = nullptr;
+    // The count switchLayout has just laid out, while its updateCount runs
+    // (-1 otherwise): the rebuild it starts comes back to showDisplayCount,
+    // whose second reload of the tiles would change nothing.
+    int m_switching = -1;
 };

@@ -175,6 +175,10 @@ void GLVideo::setHidden()
 void GLVideo::setShown()
 {
     show();
+    // The paint of the resize that showing delivers comes before the panel
+    // counts as visible and draws nothing: the window's next compose would
+    // show an empty panel until the next frame's tick asked for a paint.
+    update();
     if (!m_channel || hasTexture())
         return;
     PanelContext current(this);

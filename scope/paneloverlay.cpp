@@ -31,19 +31,26 @@ constexpr int kZoomPairLabelWidth = 160;
 constexpr int kMovedLabelWidth = 50;
 
 // One safe-area group of the settings; the defaults are written as strings
-// when the group has no "left".
+// when the group has no "left". Read through the open settings object: each
+// panel reads the three groups at every resize, a layout key's way.
 SafeFractions readFractions(const QString &group, const char *fallback)
 {
-    QSettingsVmo settings;
-    settings.beginGroup(group);
-    if (!settings.contains("left")) {
+    bool stored = false;
+    SafeFractions f{};
+    readSettings(group, [&](const QSettings &settings) {
+        stored = settings.contains("left");
+        auto read = [&](const char *key) { return settings.value(key, "0").toString().toDouble(); };
+        if (stored)
+            f = {read("left"), read("right"), read("top"), read("bottom")};
+    });
+    if (stored)
+        return f;
+    writeSettings(group, [&](QSettings &settings) {
         for (const char *key : {"left", "right", "top", "bottom"})
             settings.setValue(key, QString::fromLatin1(fallback));
-        const double d = QString::fromLatin1(fallback).toDouble();
-        return {d, d, d, d};
-    }
-    auto read = [&](const char *key) { return settings.value(key, "0").toString().toDouble(); };
-    return {read("left"), read("right"), read("top"), read("bottom")};
+    });
+    const double d = QString::fromLatin1(fallback).toDouble();
+    return {d, d, d, d};
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "boardgateway.h"
 #include "connectbyname.h"
 #include "controlbar.h"
+#include "controlgroup.h"
 #include "fontbutton.h"
 #include "imagebutton.h"
 #include "eventwidget.h"
@@ -517,6 +518,46 @@ TEST_F(MainWindowTest, PanelCountRebuildsThePanelsOfTheLayout)
     felmarSimJournalClear();
     EXPECT_FALSE(w.checkDisplayCount());
     EXPECT_TRUE(blocks().empty());
+}
+
+// A layout key composes the window once, with the new layout built: the
+// event loops the change runs on its way (the hidden configuration window
+// reloads quadrant 00) compose nothing of the old or half-built layout, the
+// compose held meanwhile follows, the key is handled once and the
+// configuration window reloads its quadrant once.
+TEST_F(MainWindowTest, ALayoutKeyComposesTheWindowOnceTheLayoutIsBuilt)
+{
+    MainWindow &w = build();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    w.installEventFilter(&paints);
+    QScopeConfig *config = inside(w).m_scopeConfig;
+    QSignalSpy reloads(config->optionGroup(), &QControlGroup::toggleUpdateAVHal); // off, then on
+    QSignalSpy switches(config, &QScopeConfig::updateCount);
+    const struct { int key, count; } keys[] = {{Qt::Key_1, 1}, {Qt::Key_6, 6}, {Qt::Key_4, 4}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.count);
+        w.update(); // a compose is due as the key comes
+        paints.count = 0;
+        reloads.clear();
+        switches.clear();
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::AltModifier);
+        QApplication::sendEvent(&w, &press);
+        EXPECT_EQ(paints.count, 0) << "the window composed during the layout change";
+        EXPECT_EQ(inside(w).m_panels.displayCount, k.count);
+        EXPECT_EQ(switches.count(), 1) << "the key was handled more than once";
+        EXPECT_EQ(reloads.count(), 2) << "the configuration window reloaded its quadrant again";
+        QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 10000);
+    }
+    w.removeEventFilter(&paints);
 }
 
 TEST_F(MainWindowTest, ShowSlotsApplyTheQuadrantsStoredType)
