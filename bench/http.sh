@@ -150,7 +150,7 @@ status_load
 versus "default view"
 rss_now
 
-echo "default view: the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p50 51 ms, p99 60 ms, about 3 ms of GUI CPU per command; targets: p99 <= 50 ms, and <= 20 ms as issue 52 asks):"
+echo "default view: the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p50 51 ms, p99 60 ms, about 3 ms of GUI CPU per command; targets: p99 <= 50 ms, and <= 20 ms with six panels drawing every frame):"
 gui_bound "${PROBES_DEFAULT:-30}"
 settings "${SETTINGS_DEFAULT:-1000}"
 rss_now
