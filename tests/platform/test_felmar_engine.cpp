@@ -76,6 +76,30 @@ TEST(FelmarScopes, SolidColourLightsOneLevelAndOneChromaPoint)
     }
 }
 
+// A row of an odd width: its last pixel has no chroma sample of its own,
+// so the row's count ends at its last chroma sample and does not take the
+// next row's first one (another colour here).
+TEST(FelmarScopes, AnOddWidthRowCountsOnlyItsOwnChromaSamples)
+{
+    Frame f = solidFrame(193, 2, 512, 512, 512);
+    std::fill(f.cb.begin() + f.chromaWidth(), f.cb.end(), 900);
+    std::fill(f.cr.begin() + f.chromaWidth(), f.cr.end(), 900);
+    ScopeSource src = ScopeSource::whole(f);
+    src.bottom = 1;
+    ScopeScratch scratch;
+    Plane vec;
+    vec.resize(256, 256, true);
+    drawVector(src, pool(), scratch, &vec);
+    const std::vector<Point> pts = litPoints(vec);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_EQ(pts[0].x, 128);
+    EXPECT_EQ(pts[0].y, 127);
+    // A region of that last pixel alone has no chroma to count.
+    src.left = f.width - 1;
+    drawVector(src, pool(), scratch, &vec);
+    EXPECT_TRUE(litPoints(vec).empty());
+}
+
 TEST(FelmarScopes, BarsLandOnTheVectorTargets)
 {
     for (const char *name : {"bars75", "bars100"}) {

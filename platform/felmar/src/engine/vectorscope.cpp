@@ -17,6 +17,14 @@ void vectorPosition(double cb, double cr, int size, double *x, double *y)
 
 namespace {
 
+// The chroma samples [first, end) under the source's columns. A frame of an
+// odd width has no chroma sample for its last pixel: the count stops at the
+// row's last sample rather than reading the next row's first.
+std::pair<int, int> chromaColumns(const ScopeSource &src)
+{
+    return {src.left / 2, std::min((src.right + 1) / 2, src.frame->chromaWidth())};
+}
+
 // The chroma of a row after the vector's "Low Pass": [1 2 1] / 4 over the
 // chroma samples [a, b) of a row `width` samples long.
 const uint16_t *lowpassChroma(const uint16_t *row, int width, int a, int b, std::vector<uint16_t> *buf)
@@ -169,7 +177,7 @@ public:
         pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
             (this->*m_count)(src, src.top + r0, src.top + r1, scratch.counters(worker));
         });
-        const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
+        const auto [x0, x1] = chromaColumns(src);
         const Gain gain(double(src.bottom - src.top) * (x1 - x0) / (size / 8.0), src.intensity);
         const std::vector<const uint32_t *> counted = scratch.counted();
         const uint32_t *tint = m_colour ? vectorColours(size, src.matrix).data() : nullptr;
@@ -198,7 +206,9 @@ private:
         const Frame &f = *src.frame;
         const int size = m_size;
         const int *posOf = m_posOf;
-        const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
+        const auto [x0, x1] = chromaColumns(src);
+        if (x0 >= x1) // the source's one column is an odd width's last pixel
+            return;
         std::unique_ptr<ConnectingLines> lines;
         if constexpr (Connect)
             lines = std::make_unique<ConnectingLines>(acc, size);
