@@ -98,6 +98,23 @@ TEST(FelmarScopes, AnOddWidthRowCountsOnlyItsOwnChromaSamples)
     src.left = f.width - 1;
     drawVector(src, pool(), scratch, &vec);
     EXPECT_TRUE(litPoints(vec).empty());
+    // The chromaticity diagram shows that pixel with its row's last chroma
+    // sample: grey, where the even-width row's pixels land.
+    Frame even = solidFrame(192, 2, 512, 512, 512);
+    ScopeSource evenRow = ScopeSource::whole(even);
+    evenRow.bottom = 1;
+    src.left = 0;
+    Plane diagram, evenDiagram;
+    drawChromaticity(src, pool(), scratch, &diagram);
+    drawChromaticity(evenRow, pool(), scratch, &evenDiagram);
+    auto where = [](const Plane &p) {
+        std::vector<std::pair<int, int>> at;
+        for (const Point &q : litPoints(p))
+            at.emplace_back(q.x, q.y);
+        return at;
+    };
+    ASSERT_FALSE(where(evenDiagram).empty());
+    EXPECT_EQ(where(diagram), where(evenDiagram));
 }
 
 TEST(FelmarScopes, BarsLandOnTheVectorTargets)

@@ -83,9 +83,10 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                 int cell[kChunk];
                 uint32_t run[kChunk], codes[kChunk], pixel[kChunk];
                 // Co-sited chroma: odd pixels take the mean of their
-                // neighbours, so edges show the colours a display makes of them.
+                // neighbours, so edges show the colours a display makes of
+                // them. An odd width's last pixel takes the row's last sample.
                 auto codeOf = [&](int x) {
-                    const int c0 = x / 2, c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
+                    const int c0 = std::min(x / 2, lastChroma), c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
                     return uint32_t(y[x] & 1023) | uint32_t(((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2) << 10 |
                            uint32_t(((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2) << 20;
                 };
