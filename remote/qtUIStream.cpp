@@ -2,12 +2,15 @@
 
 #include "uistreamoutput.h"
 
+#include "GLVideo.h"
+#include "panelgrab.h"
+#include "panelsurface.h"
+
 #include <zivereraz.h>
 
 #include <QDebug>
 #include <QEvent>
 #include <QMutexLocker>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -331,9 +334,9 @@ void QUIStreamCapture::watchRepaints()
     m_windowRepaints = 0;
     m_panelPaints.clear();
     m_watched = {m_widget->window()};
-    for (QOpenGLWidget *panel : m_widget->findChildren<QOpenGLWidget *>()) {
-        m_watched.append(panel);
-        m_panelPaints.insert(panel, 0);
+    for (GLVideo *panel : m_widget->findChildren<GLVideo *>()) {
+        m_watched.append(panel->surface());
+        m_panelPaints.insert(panel->surface(), 0);
     }
     for (const QPointer<QObject> &watched : qAsConst(m_watched))
         watched->installEventFilter(this);
@@ -342,10 +345,10 @@ void QUIStreamCapture::watchRepaints()
 bool QUIStreamCapture::eventFilter(QObject *watched, QEvent *event)
 {
     // Every repaint of the window's widgets is one update request of the
-    // window; a GL panel draws anew only on a paint event (a grab reads it).
+    // window, and every paint of a GL panel one of the panel's own window.
     if (event->type() == QEvent::UpdateRequest && watched == m_watched.value(0)) {
         ++m_windowRepaints;
-    } else if (event->type() == QEvent::Paint && !m_grabbing) {
+    } else if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
         const auto panel = m_panelPaints.find(watched);
         if (panel != m_panelPaints.end())
             ++*panel;
@@ -397,10 +400,7 @@ void QUIStreamCapture::onCaptureTimer()
     const qint64 startNs = elapsedNs();
     if (startNs < m_nextDueNs)
         return;
-    m_grabbing = true;
-    const QPixmap picture = m_widget->grab(m_widget->rect());
-    m_grabbing = false;
-    const QImage image = picture.isNull() ? QImage() : picture.toImage();
+    const QImage image = grabWithPanels(m_widget);
     m_lastGrabNs = elapsedNs() - startNs;
     ++m_grabs;
     m_totalGrabNs += m_lastGrabNs;

@@ -147,7 +147,6 @@ private:
     QList<QPointer<QObject>> m_watched;
     QHash<const QObject *, qint64> m_panelPaints;
     qint64 m_windowRepaints = 0;
-    bool m_grabbing = false;
     UIStreamResolution m_resolution = UIStream1080p;
     UIStreamFrameRate m_frameRate = UIStream2997;
     QTimer *m_timer = nullptr;

@@ -4,6 +4,7 @@
 
 #include "boardgateway.h"
 #include "panelrefreshclock.h"
+#include "panelsurface.h"
 #include "mediacmdblock.h"
 #include "settingsvmo.h"
 
@@ -12,6 +13,8 @@
 #include <zivereraz.h>
 
 #include <QDebug>
+#include <QHBoxLayout>
+#include <QOpenGLFramebufferObject>
 #include <QPixmap>
 
 #include <GL/gl.h>
@@ -40,8 +43,14 @@ GLVideo::Structures::Structures()
 }
 
 GLVideo::GLVideo(int index, QWidget *parent)
-    : QOpenGLWidget(parent), m_index(index)
+    : QWidget(parent), m_index(index)
 {
+    m_surface = new PanelSurface(*this);
+    m_surfaceHolder = QWidget::createWindowContainer(m_surface, this);
+    m_surfaceHolder->setFocusPolicy(Qt::NoFocus);
+    auto *fill = new QHBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_surfaceHolder);
     init();
 }
 
@@ -130,6 +139,31 @@ QSize GLVideo::minimumSizeHint() const
     return QSize(360, 243);
 }
 
+QOpenGLContext *GLVideo::context() const
+{
+    return m_surface->context();
+}
+
+void GLVideo::makeCurrent()
+{
+    m_surface->makeCurrent();
+}
+
+void GLVideo::doneCurrent()
+{
+    m_surface->doneCurrent();
+}
+
+void GLVideo::update()
+{
+    m_surface->requestPaint();
+}
+
+void GLVideo::repaint()
+{
+    m_surface->paintNow();
+}
+
 int GLVideo::SetMode(MEDIACMD *cmd)
 {
     if (!m_channel)
@@ -208,12 +242,8 @@ void GLVideo::initializeGL()
         initializeOpenGLFunctions();
         kvAvHalCompileShaders();
     }
-    makeCurrent();
     qDebug() << "Driver Version String:" << reinterpret_cast<const char *>(glGetString(GL_VERSION));
-    qDebug() << "Current Context:" << format();
-    // The framebuffer is kept between paints (each paint clears it itself):
-    // a grab with nothing new reads it without drawing again.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    qDebug() << "Current Context:" << context()->format();
     m_framebufferCurrent = false;
     forgetShownImage();
 

@@ -6,6 +6,8 @@
 // requests. The panel creates the textures the draw type needs, polls the
 // frame time on a single-shot timer, and in paintGL draws what the board
 // prepared as a quad, three bands or line meshes, with overlays on top.
+// It draws into its own native GL window (PanelSurface), which fills the
+// widget and swaps on its own.
 //
 // Threads: everything runs on the GUI thread (timers, paint, requests). The
 // recursive graticule mutex guards the structure buffers and the graticule
@@ -14,12 +16,12 @@
 // which makes the panel's context current first (and does nothing while the
 // panel has no context, when it cannot own any GL object either).
 //
-// Grabs: the panel keeps its framebuffer between paints. A grab outside a
-// paint event (grabFramebuffer, or QWidget::grab of a window holding the
-// panel) draws again only when what a paint depends on (the size, the
-// drawing state; the board's frame while the window is off the screen)
-// changed since the last paint; else it reads the framebuffer as it is, the
-// picture on the screen.
+// Grabs: a grab (grabFramebuffer, or panelgrab's picture of a window holding
+// the panel) draws the panel into a framebuffer object of its own and keeps
+// the picture; the next grab draws again only when the window painted since
+// or what a paint depends on (the size, the drawing state; the board's
+// frame while the window is off the screen) changed; else it returns the
+// kept picture.
 
 #include "boardclient.h"
 #include "graticulestructs.h"
@@ -31,20 +33,24 @@
 
 #include <mediacmd.h>
 
-#include <QOpenGLFunctions>
+#include <QImage>
 #include <QList>
-#include <QOpenGLWidget>
+#include <QOpenGLFunctions>
 #include <QRecursiveMutex>
 #include <QTimer>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class PanelSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 class QPixmap;
 
-class GLVideo : public QOpenGLWidget, protected QOpenGLFunctions
+class GLVideo : public QWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 public:
@@ -58,6 +64,19 @@ public:
     void init();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The panel's GL window: its context (null until the window's first
+    // paint), made current on the window's framebuffer.
+    QOpenGLContext *context() const;
+    void makeCurrent();
+    void doneCurrent();
+    // Asks the window for a paint; repaint() paints it now.
+    void update();
+    void repaint();
+    // The panel's picture as a paint draws it now (see Grabs above).
+    QImage grabFramebuffer();
+    // The panel's window, for the window containers and their grabs.
+    PanelSurface *surface() const { return m_surface; }
 
     // The panel's gateway: sends only while a channel is attached.
     int SetMode(MEDIACMD *cmd);
@@ -201,14 +220,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    friend class PanelSurface;
     class PanelContext;
     struct Structures;
     struct PaintKey;
@@ -227,8 +243,16 @@ private:
     PaintKey paintKey();
     bool showsBoardImage(const BoardFrame &board);
 
-    // Paints the panel; true when it drew the board's picture.
+    // The window's callbacks (PanelSurface calls them).
+    void initializeGL();
+    void resizeGL(int w, int h);
+    void paintGL();
+    // Paints the panel into the bound framebuffer; true when it drew the
+    // board's picture.
     bool drawGL();
+    // drawGL, counted as a paint; the key after it (its frame time that of
+    // before) and whether the picture is that of before, whole.
+    std::unique_ptr<PaintKey> paintCounted(const PaintKey &before, bool *current);
     void rearm(int ms);
     void drawQuad(float L, float R, float T, float B);
     void drawBands(float L, float R, float T, float B);
@@ -304,12 +328,19 @@ private:
     // m_crosshairDrag.
     QList<kvVector2 *> m_crosshairs;
     bool m_crosshairDrag = false;
-    // The framebuffer and what its last paint depended on (see Grabs above).
-    bool m_inPaintEvent = false;
+    PanelSurface *m_surface = nullptr;
+    QWidget *m_surfaceHolder = nullptr;
+    // The window's framebuffer and what its last paint depended on.
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;
     uint64_t m_paints = 0;
     uint64_t m_framesKept = 0;
+    // The grabs' framebuffer, the last picture grabbed, and what it
+    // depended on (with the paint count after it).
+    std::unique_ptr<QOpenGLFramebufferObject> m_grabTarget;
+    QImage m_grabbed;
+    std::unique_ptr<PaintKey> m_grabbedKey;
+    uint64_t m_grabbedAfterPaints = 0;
     // The board's image the framebuffer shows, as the board names it: set
     // by a paint that drew the picture whole with every plane filled and
     // nothing of its state changing under it (m_framebufferCurrent), so a

@@ -1,11 +1,13 @@
-// GLVideo: the paint entry point. A paint event always draws; a grab outside
-// one (grabFramebuffer, QWidget::grab of the window) reads the framebuffer
-// as the last paint left it while nothing that paint depended on changed.
+// GLVideo: the paint entry point and the grabs. A paint of the window always
+// draws; a grab draws into the grabs' own framebuffer object, and returns the
+// picture it kept while the window did not paint and nothing that picture
+// depended on changed.
 #include "glvideo_private.h"
 
 #include "dim.h"
 #include "vidsignal.h"
 
+#include <QOpenGLFramebufferObject>
 #include <QWindow>
 
 #include <tuple>
@@ -97,35 +99,63 @@ GLVideo::PaintKey GLVideo::paintKey()
     return k;
 }
 
-void GLVideo::paintEvent(QPaintEvent *event)
-{
-    m_inPaintEvent = true;
-    QOpenGLWidget::paintEvent(event);
-    m_inPaintEvent = false;
-}
-
 void GLVideo::paintGL()
 {
-    const PaintKey before = paintKey();
-    if (!m_inPaintEvent && m_framebufferCurrent && m_paintedKey && *m_paintedKey == before)
-        return;
     forgetShownImage();
     const uint64_t emptyFills = m_emptyFills;
-    const bool drew = drawGL();
-    ++m_paints;
+    const PaintKey before = paintKey();
+    bool current = false;
+    auto after = paintCounted(before, &current);
     // A paint that changed what it depends on (a new draw type found, the
     // textures resized) left an older picture, and one that drew no
-    // picture (hidden, planes not sized yet) left none: the next grab and
-    // the next tick draw again.
-    PaintKey after = paintKey();
-    after.frameTime = before.frameTime;
-    m_framebufferCurrent = drew && after == before;
-    m_paintedKey = std::make_unique<PaintKey>(std::move(after));
+    // picture (hidden, planes not sized yet) left none: the next tick
+    // draws again.
+    m_framebufferCurrent = current;
+    m_paintedKey = std::move(after);
     uint32_t image = 0;
     if (m_framebufferCurrent && m_textures.holdsNamedImage(0, &image) && m_emptyFills == emptyFills) {
         m_shownImageValid = true;
         m_shownImage = image;
     }
+}
+
+std::unique_ptr<GLVideo::PaintKey> GLVideo::paintCounted(const PaintKey &before, bool *current)
+{
+    const bool drew = drawGL();
+    ++m_paints;
+    auto after = std::make_unique<PaintKey>(paintKey());
+    after->frameTime = before.frameTime;
+    *current = drew && *after == before;
+    return after;
+}
+
+QImage GLVideo::grabFramebuffer()
+{
+    if (!context())
+        repaint();
+    PanelContext gl(this);
+    const QSize pixels = size() * devicePixelRatioF();
+    if (!gl.ok() || pixels.isEmpty())
+        return QImage();
+    const PaintKey before = paintKey();
+    if (m_grabbedKey && *m_grabbedKey == before && m_grabbedAfterPaints == m_paints && m_grabTarget &&
+        m_grabTarget->size() == pixels)
+        return m_grabbed;
+    if (!m_grabTarget || m_grabTarget->size() != pixels)
+        m_grabTarget = std::make_unique<QOpenGLFramebufferObject>(
+            pixels, QOpenGLFramebufferObject::CombinedDepthStencil);
+    m_grabTarget->bind();
+    bool current = false;
+    auto after = paintCounted(before, &current);
+    // As the window shows it: colour only, whatever the paint left in the
+    // alpha channel.
+    m_grabbed = m_grabTarget->toImage(true);
+    m_grabbed.reinterpretAsFormat(QImage::Format_RGB32);
+    m_grabbed.setDevicePixelRatio(devicePixelRatioF());
+    m_grabTarget->bindDefault();
+    m_grabbedKey = current ? std::move(after) : nullptr;
+    m_grabbedAfterPaints = m_paints;
+    return m_grabbed;
 }
 
 // Qt keeps the framebuffer of a hidden panel, but what shows it again
@@ -134,11 +164,11 @@ void GLVideo::paintGL()
 void GLVideo::showEvent(QShowEvent *event)
 {
     forgetShownImage();
-    QOpenGLWidget::showEvent(event);
+    QWidget::showEvent(event);
 }
 
 void GLVideo::hideEvent(QHideEvent *event)
 {
     forgetShownImage();
-    QOpenGLWidget::hideEvent(event);
+    QWidget::hideEvent(event);
 }

@@ -10,7 +10,6 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include <GL/gl.h>
 
 using namespace panel;
 
@@ -154,7 +153,7 @@ void GLVideo::leaveEvent(QEvent *event)
     m_gestures.leave();
     if (m_trackingTimer)
         m_trackingTimer->stop();
-    QOpenGLWidget::leaveEvent(event);
+    QWidget::leaveEvent(event);
 }
 
 void GLVideo::processTransition(QPoint point, int delta, Qt::KeyboardModifiers modifiers)
@@ -206,20 +205,10 @@ void GLVideo::updateToolTip(QMouseEvent *event)
 
 QColor GLVideo::getPixel(QPoint point)
 {
-    // The panel draws into its own framebuffer object: read the pixel there,
-    // never the window's front buffer, and touch no texture.
-    PanelContext current(this);
-    if (!current.ok())
-        return QColor(0, 0, 0);
+    // The panel's picture as a paint draws it: never the window's front
+    // buffer, which the window system may have covered.
+    const QImage shot = grabFramebuffer();
     const qreal ratio = devicePixelRatioF();
-    const int x = int(point.x() * ratio), y = int((height() - 1 - point.y()) * ratio);
-    const int fw = int(width() * ratio), fh = int(height() * ratio);
-    if (x < 0 || y < 0 || x >= fw || y >= fh)
-        return QColor(0, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
-    GLubyte rgba[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    GL_CHECK("getPixel", "glReadPixels");
-    return QColor(rgba[0], rgba[1], rgba[2]);
+    const QPoint at(int(point.x() * ratio), int(point.y() * ratio));
+    return shot.valid(at) ? QColor(shot.pixel(at)) : QColor(0, 0, 0);
 }

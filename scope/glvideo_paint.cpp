@@ -11,6 +11,7 @@
 #include <pontel.h>
 #include <zivereraz.h>
 
+#include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 
@@ -144,7 +145,10 @@ bool GLVideo::drawGL()
     if (!isVisible())
         return false;
     bool drewPicture = false;
-    QPainter painter(this);
+    // Paints into the framebuffer bound: the window's, or a grab's.
+    QOpenGLPaintDevice device(size() * devicePixelRatioF());
+    device.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::NoPen);
@@ -274,13 +278,6 @@ bool GLVideo::drawGL()
     if (m_graticuleClass != GRAT_NONE && getDim() > 0)
         kvDrawDim(&painter, QRect(0, 0, width(), height()));
     painter.end();
-    // The panel's GL work goes to the rasteriser now, while the other panels
-    // paint: the window's compose waits for each painted panel to be drawn
-    // (a software driver is finished, not only flushed, before its picture
-    // is read), and the sooner it starts the less of that wait is left.
-    // Waiting here instead (glFinish) would hold the GUI thread for the
-    // whole rasterising.
-    glFlush();
     return drewPicture;
 }
 

@@ -7,6 +7,7 @@
 #include "GLVideo.h"
 #include "boardfixture.h"
 #include "boardgateway.h"
+#include "panelsurface.h"
 #include "settingsvmo.h"
 
 #include <mcblock.h>
@@ -361,16 +362,17 @@ TEST_F(ScopePanel, AStillPanelShowsWhatAFreshPaintDraws)
     };
     frames(20);
     {
-        // Shown again by a layout switch, the panel paints at the window's
-        // next compose (its posted update request), before any tick: the
-        // paint its resize gets on the way comes before it counts as
-        // visible and draws nothing.
+        // Shown again by a layout switch, the panel paints at its window's
+        // next update request, before any tick: the paint its resize gets
+        // on the way comes before it counts as visible and draws nothing.
         SCOPED_TRACE("shown again, before any tick");
         shown->setHidden();
         shown->setGeometry(0, 0, 640, 480);
         shown->setShown();
         const uint64_t before = shown->paints();
         QCoreApplication::sendPostedEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(shown->surface(), &request);
         EXPECT_GT(shown->paints(), before) << "the compose showed the panel unpainted";
         EXPECT_GT(litPixels(framebufferOf(shown)), 100) << "the panel is empty until the next frame";
         frames(20);

@@ -7,6 +7,7 @@
 #include "GLVideo.h"
 #include "boardgateway.h"
 #include "channelrecords.h"
+#include "panelsurface.h"
 #include "vidsignal.h"
 
 #include <drawflags.h>
@@ -38,7 +39,7 @@ int fail(const QString &message)
 bool waitFrames(GLVideo &panel, int count)
 {
     int painted = 0;
-    const auto c = QObject::connect(&panel, &QOpenGLWidget::frameSwapped, [&] { ++painted; });
+    const auto c = QObject::connect(panel.surface(), &PanelSurface::frameSwapped, [&] { ++painted; });
     QElapsedTimer clock;
     clock.start();
     while (painted < count && clock.elapsed() < kWaitMs) {

@@ -1,0 +1,52 @@
+#pragma once
+
+// The native GL window a scope panel draws into, filling the panel widget.
+// Each panel paints and swaps its own window: a software GL driver then
+// rasterises each panel once, where GL widgets are drawn into framebuffer
+// objects and drawn again, with the rest of the window's widgets, every
+// time the top-level window composes (three window-sized passes a frame).
+// The window takes no focus, so keys stay with the main window; the
+// pointer and the wheel it receives go to the panel widget.
+//
+// A paint asked for (requestPaint) comes at the next turn of the event loop,
+// as a widget's would, however often it was asked; an exposure paints at
+// once. The context shares the application's GL objects and exists from
+// the first paint on.
+
+#include <QWindow>
+
+#include <memory>
+
+class GLVideo;
+class QOpenGLContext;
+
+class PanelSurface : public QWindow
+{
+    Q_OBJECT
+public:
+    explicit PanelSurface(GLVideo &panel);
+    ~PanelSurface() override;
+
+    QOpenGLContext *context() const { return m_context.get(); }
+    // Makes the context current on the window: false while it has none.
+    bool makeCurrent();
+    void doneCurrent();
+    void requestPaint();
+    void paintNow();
+
+signals:
+    void frameSwapped();
+
+protected:
+    bool event(QEvent *event) override;
+    void exposeEvent(QExposeEvent *event) override;
+
+private:
+    bool ensureContext();
+
+    GLVideo &m_panel;
+    std::unique_ptr<QOpenGLContext> m_context;
+    bool m_initialized = false;
+    bool m_paintPosted = false;
+    QSize m_glSize;
+};
