@@ -13,7 +13,6 @@
 #include <zivereraz.h>
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QOpenGLFramebufferObject>
 #include <QPixmap>
 
@@ -45,12 +44,11 @@ GLVideo::Structures::Structures()
 GLVideo::GLVideo(int index, QWidget *parent)
     : QWidget(parent), m_index(index)
 {
+    // The panel's own window is a child of the panel widget's native
+    // window, so it is stacked, clipped and hidden with the widgets it sits
+    // among: a widget raised over the panels covers it.
+    setAttribute(Qt::WA_NativeWindow);
     m_surface = new PanelSurface(*this);
-    m_surfaceHolder = QWidget::createWindowContainer(m_surface, this);
-    m_surfaceHolder->setFocusPolicy(Qt::NoFocus);
-    auto *fill = new QHBoxLayout(this);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(m_surfaceHolder);
     init();
 }
 

@@ -220,8 +220,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class PanelSurface;
@@ -329,7 +331,7 @@ private:
     QList<kvVector2 *> m_crosshairs;
     bool m_crosshairDrag = false;
     PanelSurface *m_surface = nullptr;
-    QWidget *m_surfaceHolder = nullptr;
+    void placeSurface();
     // The window's framebuffer and what its last paint depended on.
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;

@@ -4,6 +4,8 @@
 // depended on changed.
 #include "glvideo_private.h"
 
+#include "panelsurface.h"
+
 #include "dim.h"
 #include "vidsignal.h"
 
@@ -160,15 +162,44 @@ QImage GLVideo::grabFramebuffer()
 
 // Qt keeps the framebuffer of a hidden panel, but what shows it again
 // (a new size or parent on the way) may not: the first tick after either
-// paints.
+// paints. The panel's window follows the widget: shown, hidden, sized and
+// placed in the widget's own native window with it.
 void GLVideo::showEvent(QShowEvent *event)
 {
     forgetShownImage();
     QWidget::showEvent(event);
+    placeSurface();
+    m_surface->show();
 }
 
 void GLVideo::hideEvent(QHideEvent *event)
 {
     forgetShownImage();
+    m_surface->hide();
     QWidget::hideEvent(event);
+}
+
+void GLVideo::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSurface();
+}
+
+// A new native window of the panel widget (a new parent on the way) takes
+// the panel's window along.
+bool GLVideo::event(QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange)
+        placeSurface();
+    return QWidget::event(event);
+}
+
+void GLVideo::placeSurface()
+{
+    QWindow *own = windowHandle();
+    if (!own)
+        return;
+    if (m_surface->parent() != own)
+        m_surface->setParent(own);
+    m_surface->setGeometry(QRect(QPoint(0, 0), size()));
 }

@@ -113,6 +113,12 @@ QScopeView::QScopeView(QWidget *parent)
 
     m_frameData = new QFrameDataWidget(this);
     connect(this, &QScopeView::returnPressed, m_frameData, &QFrameDataWidget::validateInput);
+    // The panels draw into native windows of their own, which cover any
+    // widget drawn over them: the widgets shown over the panels (the
+    // full-screen menu button, the data view with its packet list) are
+    // native windows too, stacked above them.
+    m_menuButton->setAttribute(Qt::WA_NativeWindow);
+    m_frameData->setAttribute(Qt::WA_NativeWindow);
     m_frameData->setIsInputValid(false);
     m_frameData->setRange(videoSize().width(), videoSize().height());
     m_frameData->hide();

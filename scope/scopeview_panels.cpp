@@ -61,6 +61,7 @@ void QScopeView::hideFrameData()
 void QScopeView::showFrameDataInPanel()
 {
     m_frameData->show();
+    m_frameData->raise();
     m_container->setDataViewFlags(true);
     m_container->setSavedQuads(m_container->visibleQuads());
     m_container->setVisibleQuads(1);
