@@ -56,7 +56,9 @@ struct Cost {
     std::vector<double> wall, thread, process;
 };
 
-void paintOnce(QOpenGLWidget &widget, Cost &cost)
+// A scope panel or a bare GL widget: both grab by drawing.
+template <class Panel>
+void paintOnce(Panel &widget, Cost &cost)
 {
     const double thread0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer t;
@@ -70,7 +72,8 @@ void paintOnce(QOpenGLWidget &widget, Cost &cost)
     cost.process.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0);
 }
 
-Cost paints(QOpenGLWidget &widget, int n)
+template <class Panel>
+Cost paints(Panel &widget, int n)
 {
     Cost cost;
     for (int i = 0; i < n; ++i)

@@ -2,7 +2,7 @@
 // against frames shown (repaints carrying a new frame time) and kept (frames
 // the board named by the image the panel already showed), paint time on the
 // GUI thread median and p99, the GUI thread's idle share, its CPU time and
-// the time it is held waiting on the GL driver per window compose, and the
+// the time it is held waiting on the GL driver per offered frame, and the
 // CPU of the GL driver's and the board's threads. Line-mesh panels also
 // print the rate their paint time allows (a calibration of repeated paints
 // of the same mesh) beside the rate reached. Layouts: one picture panel
@@ -13,6 +13,7 @@
 // not) and the machine's load. Run under Xvfb:
 //   panels_bench [seconds]
 #include "GLVideo.h"
+#include "panelsurface.h"
 #include "GLVideoContainer.h"
 #include "boardgateway.h"
 #include "panelrules.h"
@@ -63,7 +64,8 @@ void finishGL(GLVideo *panel)
     panel->doneCurrent();
 }
 
-// Times every paint of the panels it watches, as long as it holds the GUI
+// Times every paint of the panels' windows it watches (each paints and
+// swaps on its update request or exposure), as long as it holds the GUI
 // thread, and counts those that show a new frame time. It waits for no GL
 // work: a wait here would hold the GUI thread where the program does not.
 class PaintMeter : public QObject
@@ -72,9 +74,10 @@ public:
     explicit PaintMeter(std::vector<GLVideo *> panels) : m_panels(std::move(panels)), m_stats(m_panels.size()) {}
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() != QEvent::Paint || m_inside)
+        if ((event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose) || m_inside)
             return false;
-        const auto it = std::find(m_panels.begin(), m_panels.end(), object);
+        const auto it = std::find_if(m_panels.begin(), m_panels.end(),
+                                     [object](GLVideo *p) { return p->surface() == object; });
         if (it == m_panels.end())
             return false;
         PanelStats &s = m_stats[size_t(it - m_panels.begin())];
@@ -84,6 +87,7 @@ public:
         QCoreApplication::sendEvent(object, event);
         s.paintMs.push_back(double(t.nsecsElapsed()) / 1e6);
         m_inside = false;
+        ++m_paints;
         const uint32_t frame = (*it)->lastShownFrameTime();
         if (frame != s.lastFrame) {
             ++s.shown;
@@ -92,11 +96,13 @@ public:
         return true;
     }
     std::vector<PanelStats> &stats() { return m_stats; }
+    uint64_t paints() const { return m_paints; }
 
 private:
     std::vector<GLVideo *> m_panels;
     std::vector<PanelStats> m_stats;
     bool m_inside = false;
+    uint64_t m_paints = 0;
 };
 
 // The GUI thread's busy time: every event it handles passes through notify;
@@ -107,8 +113,8 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        // Each update request of a window composes the whole window (every
-        // panel's picture and the widgets around them) and flushes it.
+        // Each update request of a window composes and flushes its widgets
+        // (the panels paint their own windows).
         if (event->type() == QEvent::UpdateRequest && receiver->isWidgetType() &&
             static_cast<QWidget *>(receiver)->isWindow())
             ++m_composes;
@@ -267,7 +273,7 @@ void run(const Layout &layout, int seconds)
     PaintMeter meter(panels);
     std::vector<uint64_t> keptBefore;
     for (GLVideo *p : panels) {
-        p->installEventFilter(&meter);
+        p->surface()->installEventFilter(&meter);
         keptBefore.push_back(p->framesKeptOnScreen());
     }
     auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
@@ -292,7 +298,7 @@ void run(const Layout &layout, int seconds)
     // inside an event, waiting on the GL driver's threads or the board.
     const double blocked = std::max(0.0, double(app->busyNs() - busyBefore) / 1e9 - guiCpu - queued);
     for (GLVideo *p : panels)
-        p->removeEventFilter(&meter);
+        p->surface()->removeEventFilter(&meter);
 
     // The layout's targets: the default view and the line-mesh panels at
     // least 55 new pictures a second on every scope panel, the default view
@@ -350,17 +356,18 @@ void run(const Layout &layout, int seconds)
         }
         std::printf("\n");
     }
-    std::printf("GUI thread idle %.1f %%, window composes %.1f/s (%.2f per offered frame)\n", 100 * idleShare,
-                composes, offered > 0 ? composes * seconds / offered : 0.0);
-    std::printf("GUI thread CPU %.2f s in %d s, %.2f ms per window compose\n", guiCpu, seconds,
-                composes > 0 ? 1000 * guiCpu / (composes * seconds) : 0.0);
-    std::printf("GUI thread held inside events (waiting on the GL driver or the board) %.2f ms per window compose, "
+    const double perFrame = offered > 0 ? 1000.0 / offered : 0.0;
+    std::printf("GUI thread idle %.1f %%, panel window paints %.1f/s (%.2f per offered frame), window composes "
+                "%.1f/s\n",
+                100 * idleShare, double(meter.paints()) / seconds,
+                offered > 0 ? double(meter.paints()) / offered : 0.0, composes);
+    std::printf("GUI thread CPU %.2f s in %d s, %.2f ms per offered frame\n", guiCpu, seconds, guiCpu * perFrame);
+    std::printf("GUI thread held inside events (waiting on the GL driver or the board) %.2f ms per offered frame, "
                 "waiting for a CPU %.1f %% of the run\n",
-                composes > 0 ? 1000 * blocked / (composes * seconds) : 0.0, 100 * queued / seconds);
-    std::printf("GL driver's threads CPU %.2f s, %.2f ms per window compose; board's scope threads CPU %.2f s, "
+                blocked * perFrame, 100 * queued / seconds);
+    std::printf("GL driver's threads CPU %.2f s, %.2f ms per offered frame; board's scope threads CPU %.2f s, "
                 "%.2f ms per offered frame\n",
-                glCpu, composes > 0 ? 1000 * glCpu / (composes * seconds) : 0.0, boardCpu,
-                offered > 0 ? 1000 * boardCpu / offered : 0.0);
+                glCpu, glCpu * perFrame, boardCpu, boardCpu * perFrame);
     if (everyFrame) {
         const bool met = missedMost <= int(offered / 100);
         std::printf("target every frame: %s (most missed by a panel %d of %u)\n", met ? "met" : "NOT met",

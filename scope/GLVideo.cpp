@@ -111,15 +111,20 @@ GLVideo::~GLVideo()
     PanelRefreshClock::instance().disarm(this);
     qDeleteAll(m_crosshairs);
     clearGraticule(true);
-    PanelContext current(this);
-    clearMesh();
-    if (hasTexture()) {
-        ErrOut("\nDeleteTexture %d", int(texture(0)));
-        m_textures.release(current.ok() ? this : nullptr);
-        if (current.ok())
-            GL_CHECK("~GLVideo", "glDeleteTextures");
+    {
+        PanelContext current(this);
+        clearMesh();
+        if (hasTexture()) {
+            ErrOut("\nDeleteTexture %d", int(texture(0)));
+            m_textures.release(current.ok() ? this : nullptr);
+            if (current.ok())
+                GL_CHECK("~GLVideo", "glDeleteTextures");
+        }
     }
     delete m_structures;
+    // Not left to the native window that holds it, which the widget may
+    // never have made.
+    delete m_surface;
 }
 
 bool GLVideo::refreshArmed() const

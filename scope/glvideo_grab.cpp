@@ -10,6 +10,7 @@
 #include "vidsignal.h"
 
 #include <QOpenGLFramebufferObject>
+#include <QPlatformSurfaceEvent>
 #include <QWindow>
 
 #include <tuple>
@@ -133,8 +134,10 @@ std::unique_ptr<GLVideo::PaintKey> GLVideo::paintCounted(const PaintKey &before,
 
 QImage GLVideo::grabFramebuffer()
 {
-    if (!context())
+    if (!context()) {
+        placeSurface();
         repaint();
+    }
     PanelContext gl(this);
     const QSize pixels = size() * devicePixelRatioF();
     if (!gl.ok() || pixels.isEmpty())
@@ -182,7 +185,8 @@ void GLVideo::hideEvent(QHideEvent *event)
 void GLVideo::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeSurface();
+    if (m_surface->parent())
+        m_surface->setGeometry(QRect(QPoint(0, 0), size()));
 }
 
 // A new native window of the panel widget (a new parent on the way) takes
@@ -194,12 +198,31 @@ bool GLVideo::event(QEvent *event)
     return QWidget::event(event);
 }
 
+// The native window that holds the panel's window is going: the panel's
+// window leaves it first, or it would go with it.
+bool GLVideo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_surface->parent() && event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+        watched->removeEventFilter(this);
+        m_surface->destroy();
+        m_surface->setParent(nullptr);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void GLVideo::placeSurface()
 {
+    // The widget's native window is made here when it has none yet: the
+    // panel's window is never one of its own on the screen.
+    winId();
     QWindow *own = windowHandle();
     if (!own)
         return;
-    if (m_surface->parent() != own)
+    if (m_surface->parent() != own) {
         m_surface->setParent(own);
+        own->installEventFilter(this);
+    }
     m_surface->setGeometry(QRect(QPoint(0, 0), size()));
 }

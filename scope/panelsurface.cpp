@@ -2,7 +2,8 @@
 
 #include "GLVideo.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 
 PanelSurface::PanelSurface(GLVideo &panel)
@@ -16,10 +17,13 @@ PanelSurface::~PanelSurface() = default;
 
 bool PanelSurface::ensureContext()
 {
-    if (m_context)
-        return m_context->isValid();
+    // Never a window of its own on the screen: only inside the panel.
+    if (!parent())
+        return false;
     if (!handle())
         create();
+    if (m_context)
+        return m_context->isValid();
     m_context = std::make_unique<QOpenGLContext>();
     m_context->setShareContext(QOpenGLContext::globalShareContext());
     m_context->setFormat(requestedFormat());
@@ -71,23 +75,57 @@ bool PanelSurface::event(QEvent *event)
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        // The click focus a widget gets from its own window: the panel's
-        // keys and wheel steps follow the panel last clicked.
-        if (m_panel.focusPolicy() & Qt::ClickFocus)
-            m_panel.setFocus(Qt::MouseFocusReason);
-        return QCoreApplication::sendEvent(&m_panel, event);
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return deliverMouse(static_cast<QMouseEvent *>(event));
     case QEvent::Wheel:
         if ((m_panel.focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
             m_panel.setFocus(Qt::MouseFocusReason);
         return QCoreApplication::sendEvent(&m_panel, event);
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
     case QEvent::Enter:
     case QEvent::Leave:
         return QCoreApplication::sendEvent(&m_panel, event);
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // The window system hands a key to the window under the pointer
+        // when the main window has the focus: it belongs to the widget
+        // with the focus, and from there to the main window's keys.
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != m_panel.window())
+            focus = &m_panel;
+        return QCoreApplication::sendEvent(focus, event);
+    }
     default:
         return QWindow::event(event);
     }
+}
+
+// The window system places its windows a moment after the program moved or
+// hid a panel, and hands a click to the window it still shows there: a
+// press goes to the widget the program shows at that point (the panel, or
+// what a layout change put there), and the moves and the release after it
+// go where the press went, as a widget's implicit grab sends them.
+bool PanelSurface::deliverMouse(QMouseEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+        (event->type() == QEvent::MouseMove && event->buttons() == Qt::NoButton) || !m_pressed) {
+        QWidget *at = QApplication::widgetAt(event->globalPos());
+        m_pressed = at ? at : &m_panel;
+    }
+    QWidget *to = m_pressed;
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (to == &m_panel) {
+        // The click focus a widget gets from its own window: the panel's
+        // keys and wheel steps follow the panel last clicked.
+        if (press && (m_panel.focusPolicy() & Qt::ClickFocus))
+            m_panel.setFocus(Qt::MouseFocusReason);
+        return QCoreApplication::sendEvent(&m_panel, event);
+    }
+    if (press && (to->focusPolicy() & Qt::ClickFocus))
+        to->setFocus(Qt::MouseFocusReason);
+    QMouseEvent moved(event->type(), to->mapFromGlobal(event->globalPos()), event->windowPos(), event->screenPos(),
+                      event->button(), event->buttons(), event->modifiers(), event->source());
+    return QCoreApplication::sendEvent(to, &moved);
 }
 
 void PanelSurface::exposeEvent(QExposeEvent *)

@@ -13,11 +13,14 @@
 // once. The context shares the application's GL objects and exists from
 // the first paint on.
 
+#include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include <memory>
 
 class GLVideo;
+class QMouseEvent;
 class QOpenGLContext;
 
 class PanelSurface : public QWindow
@@ -43,10 +46,13 @@ protected:
 
 private:
     bool ensureContext();
+    bool deliverMouse(QMouseEvent *event);
 
     GLVideo &m_panel;
     std::unique_ptr<QOpenGLContext> m_context;
     bool m_initialized = false;
     bool m_paintPosted = false;
     QSize m_glSize;
+    // Where the pointer's events go until its buttons are up.
+    QPointer<QWidget> m_pressed;
 };
