@@ -114,6 +114,7 @@ GLVideo::~GLVideo()
     {
         PanelContext current(this);
         clearMesh();
+        m_grabTarget.reset();
         if (hasTexture()) {
             ErrOut("\nDeleteTexture %d", int(texture(0)));
             m_textures.release(current.ok() ? this : nullptr);

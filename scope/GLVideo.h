@@ -246,6 +246,8 @@ private:
     PaintKey paintKey();
     bool showsBoardImage(const BoardFrame &board);
 
+    // Puts the panel's window in the widget's native window, at its size.
+    void placeSurface();
     // The window's callbacks (PanelSurface calls them).
     void initializeGL();
     void resizeGL(int w, int h);
@@ -332,7 +334,6 @@ private:
     QList<kvVector2 *> m_crosshairs;
     bool m_crosshairDrag = false;
     PanelSurface *m_surface = nullptr;
-    void placeSurface();
     // The window's framebuffer and what its last paint depended on.
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;

@@ -10,7 +10,6 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-
 using namespace panel;
 
 namespace {
