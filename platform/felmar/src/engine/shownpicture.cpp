@@ -6,6 +6,7 @@
 #include <picturefit.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace felmar {
 
@@ -55,29 +56,40 @@ struct AreaTaps {
     }
 };
 
-Plane &fullScratch()
-{
-    static thread_local Plane p;
-    return p;
-}
+// The rows of an image to shrink: rowAt(r, buffer) gives row r of the
+// image, made in `buffer` (a row's bytes, 4-byte aligned) when it is made
+// on the way.
+using RowSource = std::function<const uint8_t *(int row, uint8_t *buffer)>;
 
-} // namespace
-
-void shrinkBytes(const uint8_t *in, int w, int h, int channels, ThreadPool &pool, uint8_t *out, int ow, int oh)
+// shrinkBytes() of the image `rowAt` gives, each output row from the input
+// rows it covers: an input row made on the way is made once for each
+// output row it adds to and never stored whole.
+void shrinkRows(const RowSource &rowAt, int w, int h, int channels, ThreadPool &pool, uint8_t *out, int ow, int oh)
 {
     const AreaTaps across(w, ow), down(h, oh);
     const size_t rowBytes = size_t(w) * channels;
     pool.run(oh, [&](unsigned, int r0, int r1) {
-        std::vector<uint32_t> column(rowBytes);
+        static thread_local std::vector<uint32_t> column, buffer;
+        column.resize(rowBytes);
+        buffer.resize((rowBytes + 3) / 4);
+        uint8_t *const made = reinterpret_cast<uint8_t *>(buffer.data());
+        // An output row's last input row is often the next one's first.
+        int last = -1;
+        const uint8_t *lastRow = nullptr;
         for (int r = r0; r < r1; ++r) {
             // The rows' weighted sum, then the columns' of that.
             std::fill(column.begin(), column.end(), 0u);
             const size_t d0 = down.start[size_t(r)], d1 = down.start[size_t(r) + 1];
             for (size_t k = d0; k < d1; ++k) {
-                const uint8_t *row = in + size_t(down.first[size_t(r)] + int(k - d0)) * rowBytes;
+                const int at = down.first[size_t(r)] + int(k - d0);
+                if (at != last) {
+                    lastRow = rowAt(at, made);
+                    last = at;
+                }
                 const uint32_t wy = down.weight[k];
+                uint32_t *const sum = column.data();
                 for (size_t i = 0; i < rowBytes; ++i)
-                    column[i] += wy * row[i];
+                    sum[i] += wy * lastRow[i];
             }
             uint8_t *o = out + size_t(r) * ow * channels;
             for (int x = 0; x < ow; ++x) {
@@ -94,6 +106,25 @@ void shrinkBytes(const uint8_t *in, int w, int h, int channels, ThreadPool &pool
     });
 }
 
+} // namespace
+
+void shrinkBytes(const uint8_t *in, int w, int h, int channels, ThreadPool &pool, uint8_t *out, int ow, int oh)
+{
+    const size_t rowBytes = size_t(w) * channels;
+    shrinkRows([&](int r, uint8_t *) { return in + size_t(r) * rowBytes; }, w, h, channels, pool, out, ow, oh);
+}
+
+void shrinkPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
+{
+    const Frame &f = *src.frame;
+    shrinkRows(
+        [&](int r, uint8_t *buffer) {
+            pictureRow(src, r, reinterpret_cast<uint32_t *>(buffer));
+            return buffer;
+        },
+        f.width, f.height, 4, pool, out->data.data(), out->width, out->height);
+}
+
 void drawShownPicture(const ScopeSource &src, int width, int height, ThreadPool &pool, Plane *out)
 {
     const Frame &f = *src.frame;
@@ -105,11 +136,7 @@ void drawShownPicture(const ScopeSource &src, int width, int height, ThreadPool 
         out->resize(width, height, false);
     if (src.monitor && drawMonitorPicture(src, *src.monitor, pool, out))
         return;
-    ScopeSource plain = src;
-    plain.monitor = nullptr;
-    Plane &full = fullScratch();
-    drawPicture(plain, pool, &full);
-    shrinkBytes(full.data.data(), full.width, full.height, 4, pool, out->data.data(), width, height);
+    shrinkPicture(src, pool, out);
 }
 
 } // namespace felmar

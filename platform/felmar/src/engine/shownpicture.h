@@ -28,4 +28,9 @@ void drawShownPicture(const ScopeSource &src, int width, int height, ThreadPool 
 // A mask of 0 and 255 comes out as the share of each pixel it covers.
 void shrinkBytes(const uint8_t *in, int w, int h, int channels, ThreadPool &pool, uint8_t *out, int ow, int oh);
 
+// The plain picture (monitor mode off) shrunk as shrinkBytes() shrinks it,
+// to the size of `out` (at most the frame's), without making it whole at
+// the frame's size.
+void shrinkPicture(const ScopeSource &src, ThreadPool &pool, Plane *out);
+
 } // namespace felmar
