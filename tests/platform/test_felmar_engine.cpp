@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <thread>
 
@@ -118,6 +119,40 @@ TEST(FelmarScopes, AnOddWidthRowCountsOnlyItsOwnChromaSamples)
     };
     ASSERT_FALSE(where(evenDiagram).empty());
     EXPECT_EQ(where(diagram), where(evenDiagram));
+}
+
+// The picture and the histogram take an odd width's last pixel with its
+// row's last chroma sample: not the next row's first (another colour
+// here), nor left unconverted.
+TEST(FelmarScopes, AnOddWidthsLastPixelTakesItsRowsLastChromaSample)
+{
+    Frame f = solidFrame(193, 2, 600, 700, 300);
+    std::fill(f.cb.begin() + f.chromaWidth(), f.cb.end(), 900);
+    std::fill(f.cr.begin() + f.chromaWidth(), f.cr.end(), 900);
+    ScopeSource src = ScopeSource::whole(f);
+    std::vector<uint32_t> row(size_t(f.width), 0);
+    pictureRow(src, 0, row.data());
+    EXPECT_EQ(std::count(row.begin(), row.end(), row[0]), f.width) << std::hex << row[0] << " " << row.back();
+    src.bottom = 1;
+    ScopeScratch scratch;
+    HistogramCounts counts;
+    for (int mode = 0; mode < 3; ++mode) {
+        histogramCounts(src, pool(), scratch, mode, &counts);
+        for (int band = 0; band < 3; ++band) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", band " << band);
+            const auto &b = counts[size_t(band)];
+            const int samples = mode == 0 && band > 0 ? f.chromaWidth() : f.width;
+            EXPECT_EQ(std::accumulate(b.begin(), b.end(), 0), samples);
+            EXPECT_EQ(int(*std::max_element(b.begin(), b.end())), samples) << "every sample at one code";
+        }
+    }
+    // One pixel wide: no chroma sample at all, a grey pixel of its luma.
+    const Frame one = solidFrame(1, 1, 600, 700, 300);
+    uint32_t px = 0;
+    pictureRow(ScopeSource::whole(one), 0, &px);
+    EXPECT_EQ(px & 0xFF, px >> 8 & 0xFF);
+    EXPECT_EQ(px & 0xFF, px >> 16 & 0xFF);
+    EXPECT_GT(px & 0xFF, 100u);
 }
 
 TEST(FelmarScopes, BarsLandOnTheVectorTargets)

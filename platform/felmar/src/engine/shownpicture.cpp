@@ -56,6 +56,47 @@ struct AreaTaps {
     }
 };
 
+// sum[i] = weight * row[i] (Add: sum[i] += weight * row[i]) for the
+// blocks of a fixed length in n bytes, which the compiler makes vector code
+// of (a weight of 16 bits multiplies in halves of the vector's lanes);
+// returns the length done.
+template <bool Add, typename Weight>
+size_t weighBlocks(uint32_t *__restrict sum, const uint8_t *__restrict row, size_t n, Weight weight)
+{
+    constexpr size_t kBlock = 16;
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (size_t j = 0; j < kBlock; ++j) {
+            const uint32_t v = uint32_t(weight) * uint32_t(Weight(row[i + j]));
+            sum[i + j] = Add ? sum[i + j] + v : v;
+        }
+    return i;
+}
+
+// sum[i] = weight * row[i] (Add: sum[i] += weight * row[i]) for n bytes.
+template <bool Add> void weighRow(uint32_t *sum, const uint8_t *row, size_t n, uint32_t weight)
+{
+    size_t i = weight <= 0xFFFF ? weighBlocks<Add>(sum, row, n, uint16_t(weight)) : weighBlocks<Add>(sum, row, n, weight);
+    for (; i < n; ++i)
+        sum[i] = (Add ? sum[i] : 0) + weight * row[i];
+}
+
+// One output row of `Channels` bytes a pixel from the weighted sum of its
+// input rows.
+template <int Channels> void weighColumns(const uint32_t *column, const AreaTaps &across, int ow, uint8_t *o)
+{
+    for (int x = 0; x < ow; ++x) {
+        const size_t a0 = across.start[size_t(x)], a1 = across.start[size_t(x) + 1];
+        const uint32_t *c = column + size_t(across.first[size_t(x)]) * Channels;
+        uint64_t sum[Channels] = {};
+        for (size_t k = a0; k < a1; ++k, c += Channels)
+            for (int ch = 0; ch < Channels; ++ch)
+                sum[ch] += uint64_t(across.weight[k]) * c[ch];
+        for (int ch = 0; ch < Channels; ++ch)
+            o[size_t(x) * Channels + size_t(ch)] = uint8_t((sum[ch] + (uint64_t(1) << 31)) >> 32);
+    }
+}
+
 // The rows of an image to shrink: rowAt(r, buffer) gives row r of the
 // image, made in `buffer` (a row's bytes, 4-byte aligned) when it is made
 // on the way.
@@ -78,7 +119,6 @@ void shrinkRows(const RowSource &rowAt, int w, int h, int channels, ThreadPool &
         const uint8_t *lastRow = nullptr;
         for (int r = r0; r < r1; ++r) {
             // The rows' weighted sum, then the columns' of that.
-            std::fill(column.begin(), column.end(), 0u);
             const size_t d0 = down.start[size_t(r)], d1 = down.start[size_t(r) + 1];
             for (size_t k = d0; k < d1; ++k) {
                 const int at = down.first[size_t(r)] + int(k - d0);
@@ -86,22 +126,16 @@ void shrinkRows(const RowSource &rowAt, int w, int h, int channels, ThreadPool &
                     lastRow = rowAt(at, made);
                     last = at;
                 }
-                const uint32_t wy = down.weight[k];
-                uint32_t *const sum = column.data();
-                for (size_t i = 0; i < rowBytes; ++i)
-                    sum[i] += wy * lastRow[i];
+                if (k == d0)
+                    weighRow<false>(column.data(), lastRow, rowBytes, down.weight[k]);
+                else
+                    weighRow<true>(column.data(), lastRow, rowBytes, down.weight[k]);
             }
             uint8_t *o = out + size_t(r) * ow * channels;
-            for (int x = 0; x < ow; ++x) {
-                const size_t a0 = across.start[size_t(x)], a1 = across.start[size_t(x) + 1];
-                for (int c = 0; c < channels; ++c) {
-                    uint64_t sum = 0;
-                    for (size_t k = a0; k < a1; ++k)
-                        sum += uint64_t(across.weight[k]) *
-                               column[size_t(across.first[size_t(x)] + int(k - a0)) * channels + size_t(c)];
-                    o[size_t(x) * channels + size_t(c)] = uint8_t((sum + (uint64_t(1) << 31)) >> 32);
-                }
-            }
+            if (channels == 4)
+                weighColumns<4>(column.data(), across, ow, o);
+            else
+                weighColumns<1>(column.data(), across, ow, o);
         }
     });
 }
