@@ -81,19 +81,33 @@ template <bool Add> void weighRow(uint32_t *sum, const uint8_t *row, size_t n, u
         sum[i] = (Add ? sum[i] : 0) + weight * row[i];
 }
 
-// One output row of `Channels` bytes a pixel from the weighted sum of its
-// input rows.
+// One output row of `Channels` (1 or 4) bytes a pixel from the weighted
+// sum of its input rows.
 template <int Channels> void weighColumns(const uint32_t *column, const AreaTaps &across, int ow, uint8_t *o)
 {
     for (int x = 0; x < ow; ++x) {
         const size_t a0 = across.start[size_t(x)], a1 = across.start[size_t(x) + 1];
         const uint32_t *c = column + size_t(across.first[size_t(x)]) * Channels;
-        uint64_t sum[Channels] = {};
-        for (size_t k = a0; k < a1; ++k, c += Channels)
-            for (int ch = 0; ch < Channels; ++ch)
-                sum[ch] += uint64_t(across.weight[k]) * c[ch];
-        for (int ch = 0; ch < Channels; ++ch)
-            o[size_t(x) * Channels + size_t(ch)] = uint8_t((sum[ch] + (uint64_t(1) << 31)) >> 32);
+        // The channels' sums written out one by one, so that they stay in
+        // registers.
+        uint64_t sum[4] = {};
+        for (size_t k = a0; k < a1; ++k, c += Channels) {
+            const uint64_t w = across.weight[k];
+            sum[0] += w * c[0];
+            if constexpr (Channels == 4) {
+                sum[1] += w * c[1];
+                sum[2] += w * c[2];
+                sum[3] += w * c[3];
+            }
+        }
+        auto rounded = [](uint64_t v) { return uint8_t((v + (uint64_t(1) << 31)) >> 32); };
+        uint8_t *px = o + size_t(x) * Channels;
+        px[0] = rounded(sum[0]);
+        if constexpr (Channels == 4) {
+            px[1] = rounded(sum[1]);
+            px[2] = rounded(sum[2]);
+            px[3] = rounded(sum[3]);
+        }
     }
 }
 
