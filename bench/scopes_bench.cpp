@@ -5,10 +5,11 @@
 //   scopes_bench_tool --pages
 //   scopes_bench_tool --plots FILE [FRAMES]
 // Prints the median and 99th percentile per frame of the six images
-// (picture, YCbCr waveform, RGB parade, vectorscope, histogram,
-// chromaticity) over the file's first 600 frames on all cores, first with
-// every option off, then with heavy options (false colour picture; low-pass,
-// PQ scale and 8-bit waveform; low-pass parade showing illegal levels;
+// (picture as a 960x540 panel shows it, YCbCr waveform, RGB parade,
+// vectorscope, histogram, chromaticity) over the file's first 600 frames
+// on all cores, first with every option off, then with heavy options
+// (false colour picture; low-pass, PQ scale and 8-bit waveform; low-pass
+// parade showing illegal levels;
 // connected, low-passed colour vector; overlapped colour histogram; every
 // gamut triangle over the diagram's colours), each
 // scope's share, and the CPU time the pool's threads spent per frame (a
@@ -17,6 +18,8 @@
 // (default 10, 0 for none) of media time of the board looping the file
 // with those six panels. FRAMES (at most 600) shortens the timed runs for a
 // quick comparison of two builds.
+// Then the picture panel as shown at three panel sizes, plain and with
+// focus assist.
 // With --plots: the plot family, the gamut bars and the chromaticity
 // diagram at 427x240, 960x540 and 1920x1080, each type's CPU time beside
 // the vectorscope's at the same size ("met" where it costs no more).
@@ -37,6 +40,7 @@
 #include "input/testsignal.h"
 #include "engine/plots.h"
 #include "engine/scopes.h"
+#include "engine/shownpicture.h"
 #include "engine/structures.h"
 #include "engine/videoscope.h"
 #include "input/filesource.h"
@@ -149,7 +153,11 @@ struct SixPanels {
             t = now;
             c = cNow;
         };
-        drawPicture(as(kPicture), pool, &picture);
+        // The picture as a panel of this size shows it, as the engine
+        // computes it (and as FFmpeg's scale to that size in scopes.sh).
+        int shownW, shownH;
+        shownPictureSize(f.width, f.height, kPanelW, kPanelH, &shownW, &shownH);
+        drawShownPicture(as(kPicture), shownW, shownH, pool, &picture);
         lap(kPicture);
         const Component ycbcr[3] = {Component::Cr, Component::Cb, Component::Y};
         Plane *w[3] = {&wave[0], &wave[1], &wave[2]};
@@ -283,6 +291,50 @@ void monitorModes(const std::string &path, int frames)
         }
         std::printf("%s %s %.2f / %.2f", &m == modes ? "" : ",", m.name, percentile(ms, 0.5), percentile(ms, 0.99));
     }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The picture panel at three panel sizes as the engine computes it (the
+// frame's picture averaged down to the size the panel shows it at), plain
+// and with focus assist's marks, over the file's first frames on all
+// cores: the median CPU time of the pool's threads.
+void shownPictures(const std::string &path, int frames)
+{
+    auto source = FileSource::open(path, kW, kH);
+    if (!source)
+        return;
+    ThreadPool pool;
+    const std::vector<clockid_t> clocks = poolClocks(pool);
+    MonitorSettings focus;
+    focus.mode = MDM_FOCUS;
+    const int sizes[][2] = {{427, 240}, {kPanelW, kPanelH}, {1920, 1080}};
+    std::printf("picture panel as shown, %d frames of %dx%d on %u threads, median / p99 ms per frame, CPU of the "
+                "pool's threads:",
+                frames, kW, kH, pool.size());
+    for (const auto &size : sizes)
+        for (const MonitorSettings *mode : {static_cast<const MonitorSettings *>(nullptr),
+                                            static_cast<const MonitorSettings *>(&focus)}) {
+            Plane picture;
+            std::vector<double> ms, cpu;
+            for (int i = 0; i < frames; ++i) {
+                const FramePtr f = source->frameAt(i / 60.0);
+                ScopeSource src = ScopeSource::whole(*f);
+                src.matrix = Matrix::Bt709;
+                src.monitor = mode;
+                int w, h;
+                shownPictureSize(f->width, f->height, size[0], size[1], &w, &h);
+                const auto t0 = std::chrono::steady_clock::now();
+                const double c0 = cpuMs(clocks);
+                drawShownPicture(src, w, h, pool, &picture);
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                cpu.push_back(cpuMs(clocks) - c0);
+            }
+            std::printf("%s %dx%d%s %.2f / %.2f, CPU %.2f", &size == &sizes[0] && !mode ? "" : ",", size[0], size[1],
+                        mode ? " focus assist" : "", percentile(ms, 0.5), percentile(ms, 0.99),
+                        percentile(cpu, 0.5));
+        }
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -574,6 +626,7 @@ int main(int argc, char **argv)
     speed(argv[1], false, frames);
     speed(argv[1], true, frames);
     monitorModes(argv[1], frames);
+    shownPictures(argv[1], frames);
     plotTypes(argv[1], frames);
     if (minutes > 0)
         memory(argv[1], minutes);

@@ -3,9 +3,11 @@
 #include "boardfixture.h"
 #include "engine/beam.h"
 #include "engine/engine.h"
+#include "engine/monitormodes.h"
 #include "engine/plots.h"
 #include "engine/scopeoptions.h"
 #include "engine/scopes.h"
+#include "engine/shownpicture.h"
 #include "engine/structures.h"
 #include "felmar_frames.h"
 #include "loadedlibraries.h"
@@ -23,9 +25,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <thread>
 
@@ -115,6 +119,40 @@ TEST(FelmarScopes, AnOddWidthRowCountsOnlyItsOwnChromaSamples)
     };
     ASSERT_FALSE(where(evenDiagram).empty());
     EXPECT_EQ(where(diagram), where(evenDiagram));
+}
+
+// The picture and the histogram take an odd width's last pixel with its
+// row's last chroma sample: not the next row's first (another colour
+// here), nor left unconverted.
+TEST(FelmarScopes, AnOddWidthsLastPixelTakesItsRowsLastChromaSample)
+{
+    Frame f = solidFrame(193, 2, 600, 700, 300);
+    std::fill(f.cb.begin() + f.chromaWidth(), f.cb.end(), 900);
+    std::fill(f.cr.begin() + f.chromaWidth(), f.cr.end(), 900);
+    ScopeSource src = ScopeSource::whole(f);
+    std::vector<uint32_t> row(size_t(f.width), 0);
+    pictureRow(src, 0, row.data());
+    EXPECT_EQ(std::count(row.begin(), row.end(), row[0]), f.width) << std::hex << row[0] << " " << row.back();
+    src.bottom = 1;
+    ScopeScratch scratch;
+    HistogramCounts counts;
+    for (int mode = 0; mode < 3; ++mode) {
+        histogramCounts(src, pool(), scratch, mode, &counts);
+        for (int band = 0; band < 3; ++band) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", band " << band);
+            const auto &b = counts[size_t(band)];
+            const int samples = mode == 0 && band > 0 ? f.chromaWidth() : f.width;
+            EXPECT_EQ(std::accumulate(b.begin(), b.end(), 0), samples);
+            EXPECT_EQ(int(*std::max_element(b.begin(), b.end())), samples) << "every sample at one code";
+        }
+    }
+    // One pixel wide: no chroma sample at all, a grey pixel of its luma.
+    const Frame one = solidFrame(1, 1, 600, 700, 300);
+    uint32_t px = 0;
+    pictureRow(ScopeSource::whole(one), 0, &px);
+    EXPECT_EQ(px & 0xFF, px >> 8 & 0xFF);
+    EXPECT_EQ(px & 0xFF, px >> 16 & 0xFF);
+    EXPECT_GT(px & 0xFF, 100u);
 }
 
 TEST(FelmarScopes, BarsLandOnTheVectorTargets)
@@ -302,12 +340,110 @@ TEST(FelmarScopes, ImagesDoNotDependOnHowManyThreadsShareTheWork)
         gamutShares(src, pool, scratch, share);
         const uint8_t *shares = reinterpret_cast<const uint8_t *>(share);
         out.emplace_back(shares, shares + sizeof share);
+        // The picture shrunk for a panel, plain and with marks over it.
+        MonitorSettings focus;
+        focus.mode = MDM_FOCUS;
+        const MonitorSettings *const modes[] = {nullptr, &focus};
+        for (const MonitorSettings *m : modes) {
+            ScopeSource shown = ScopeSource::whole(f);
+            shown.monitor = m;
+            drawShownPicture(shown, 100, 23, pool, &p[0]);
+            out.push_back(p[0].data);
+        }
         return out;
     };
     ThreadPool one(1), five(5);
     const auto single = images(one);
     EXPECT_EQ(images(five), single);
     EXPECT_EQ(images(pool()), single);
+}
+
+TEST(FelmarScopes, TheShownPictureIsTheWholePictureShrunk)
+{
+    // Odd sizes and shrinks that are not whole: output rows share input
+    // rows, and each range of the pool starts mid-way through the taps.
+    const Frame f = noiseFrame(333, 77, 4242);
+    const ScopeSource src = ScopeSource::whole(f);
+    Plane whole;
+    drawPicture(src, pool(), &whole);
+    const struct {
+        int w, h;
+    } sizes[] = {{100, 23}, {332, 76}, {111, 26}, {7, 2}, {1, 1}, {332, 1}};
+    ThreadPool one(1);
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+        std::vector<uint8_t> want(size_t(size.w) * size.h * 4);
+        shrinkBytes(whole.data.data(), f.width, f.height, 4, one, want.data(), size.w, size.h);
+        for (ThreadPool *p : {&one, &pool()}) {
+            Plane shown;
+            drawShownPicture(src, size.w, size.h, *p, &shown);
+            ASSERT_EQ(shown.width, size.w);
+            ASSERT_EQ(shown.height, size.h);
+            EXPECT_EQ(shown.data, want);
+        }
+    }
+}
+
+TEST(FelmarPool, EveryItemIsTakenOnceInContiguousRangesLoopAfterLoop)
+{
+    const struct {
+        unsigned threads;
+        int count;
+        unsigned parts;
+    } cases[] = {{1, 10, 4}, {5, 0, 8}, {5, 1, 8}, {5, 3, 1}, {5, 7, 2}, {5, 1000, 20}, {8, 37, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.count << " items, " << c.parts << " parts");
+        ThreadPool pool(c.threads);
+        // Many short loops back to back: a thread that comes late to one
+        // must take no part of it, nor of the next with the last one's work.
+        for (int loop = 0; loop < 300; ++loop) {
+            std::vector<std::atomic<int>> taken(size_t(c.count));
+            std::atomic<int> calls{0}, badWorker{0}, empty{0};
+            pool.run(c.count, c.parts, [&](unsigned worker, int a, int b) {
+                ++calls;
+                badWorker += worker >= pool.size();
+                empty += a >= b && c.count > 0;
+                for (int i = a; i < b; ++i)
+                    ++taken[size_t(i)];
+            });
+            ASSERT_EQ(badWorker, 0);
+            ASSERT_EQ(empty, 0);
+            ASSERT_EQ(calls, int(std::max(1u, std::min(c.parts, unsigned(std::max(c.count, 1))))));
+            for (int i = 0; i < c.count; ++i)
+                ASSERT_EQ(taken[size_t(i)], 1) << "item " << i << " in loop " << loop;
+        }
+    }
+}
+
+TEST(FelmarPool, ALoopOfOnePartOrOfFewCheapItemsRunsOnTheCallingThread)
+{
+    ThreadPool pool(6);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    pool.run(100, 1, [&](unsigned worker, int, int) { elsewhere += worker != 0 || std::this_thread::get_id() != caller; });
+    pool.runAtLeast(63, 64, [&](unsigned worker, int a, int b) {
+        elsewhere += worker != 0 || std::this_thread::get_id() != caller;
+        EXPECT_EQ(a, 0);
+        EXPECT_EQ(b, 63);
+    });
+    EXPECT_EQ(elsewhere, 0);
+    // Longer loops: ranges of at least the least, at most the plain run's parts.
+    const struct {
+        int count, least;
+        unsigned parts;
+    } cases[] = {{128, 64, 2}, {1000, 64, 15}, {100000, 64, pool.size() * ThreadPool::kPartsPerThread}, {5, 0, 5}};
+    for (const auto &c : cases) {
+        std::atomic<unsigned> calls{0};
+        std::atomic<int> shortest{c.count};
+        pool.runAtLeast(c.count, c.least, [&](unsigned, int a, int b) {
+            ++calls;
+            int s = shortest;
+            while (b - a < s && !shortest.compare_exchange_weak(s, b - a)) {
+            }
+        });
+        EXPECT_EQ(calls, c.parts) << c.count << " items";
+        EXPECT_GE(shortest, std::max(c.least, 1)) << c.count << " items";
+    }
 }
 
 TEST(FelmarScopes, WaveformsDrawnTogetherEqualWaveformsDrawnAlone)

@@ -18,15 +18,9 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
     constexpr size_t kCells = 3 * 1024;
     scratch.begin(pool.size(), kCopies * kCells);
     const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
-    // 8-bit processing rounds every counted code; the H/S scope's
-    // emulation moves each hue to where the emulated device shows it.
-    const bool options = src.type == DT_HISTOGRAM;
-    int codeOf[1024], hueOf[1024];
-    const bool emulate = options && mode == 2 && src.hs && src.hs->emulationSet;
-    for (int c = 0; c < 1024; ++c) {
-        codeOf[c] = options && (src.flags & DF_8BIT_PROCESSING) ? eightBit(c) : c;
-        hueOf[c] = emulate ? std::clamp(int(src.hs->emulation[size_t(c * kHsBins / 1024)] * 1023), 0, 1023) : c;
-    }
+    const int lastChroma = f.chromaWidth() - 1;
+    // Each sample is counted at its own code (hue, saturation, value); the
+    // options' mapping of codes is applied to the counts once at the end.
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
         uint32_t *acc = scratch.counters(worker);
         uint32_t *const a[kCopies] = {acc, acc + kCells, acc + 2 * kCells, acc + 3 * kCells};
@@ -36,25 +30,28 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
                 int x = src.left;
                 for (; x + kCopies <= src.right; x += kCopies)
                     for (int k = 0; k < kCopies; ++k)
-                        ++a[k][codeOf[clampCode(y[x + k])]];
+                        ++a[k][clampCode(y[x + k])];
                 for (; x < src.right; ++x)
-                    ++acc[codeOf[clampCode(y[x])]];
-                const int c1 = (src.right + 1) / 2;
+                    ++acc[clampCode(y[x])];
+                // An odd width's last pixel has no chroma sample of its own.
+                const int c1 = std::min((src.right + 1) / 2, f.chromaWidth());
                 x = src.left / 2;
                 for (; x + 2 <= c1; x += 2)
                     for (int k = 0; k < 2; ++k) {
-                        ++a[k][1024 + codeOf[clampCode(cb[x + k])]];
-                        ++a[k][2048 + codeOf[clampCode(cr[x + k])]];
+                        ++a[k][1024 + clampCode(cb[x + k])];
+                        ++a[k][2048 + clampCode(cr[x + k])];
                     }
                 for (; x < c1; ++x) {
-                    ++acc[1024 + codeOf[clampCode(cb[x])]];
-                    ++acc[2048 + codeOf[clampCode(cr[x])]];
+                    ++acc[1024 + clampCode(cb[x])];
+                    ++acc[2048 + clampCode(cr[x])];
                 }
                 continue;
             }
             for (int x = src.left; x < src.right; ++x) {
+                // An odd width's last pixel takes the row's last chroma sample.
+                const int c = std::min(x / 2, lastChroma);
                 int32_t R, G, B;
-                rd.read(clampCode(y[x]), clampCode(cb[x / 2]), clampCode(cr[x / 2]), &R, &G, &B);
+                rd.read(clampCode(y[x]), clampCode(cb[c]), clampCode(cr[c]), &R, &G, &B);
                 int c0 = rgbCode(R), c1 = rgbCode(G), c2 = rgbCode(B);
                 if (mode == 2) {
                     // Hue, saturation and value of the R'G'B' codes.
@@ -67,24 +64,34 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
                             hh += 6;
                         h = int(hh / 6 * 1023);
                     }
-                    c0 = hueOf[std::clamp(h, 0, 1023)];
+                    c0 = h;
                     c1 = mx > 0 ? d * 1023 / mx : 0;
                     c2 = mx;
                 }
-                ++acc[codeOf[std::clamp(c0, 0, 1023)]];
-                ++acc[1024 + codeOf[std::clamp(c1, 0, 1023)]];
-                ++acc[2048 + codeOf[std::clamp(c2, 0, 1023)]];
+                ++acc[std::clamp(c0, 0, 1023)];
+                ++acc[1024 + std::clamp(c1, 0, 1023)];
+                ++acc[2048 + std::clamp(c2, 0, 1023)];
             }
         }
     });
+    // 8-bit processing rounds every counted code; the H/S scope's
+    // emulation moves each hue to where the emulated device shows it.
+    const bool options = src.type == DT_HISTOGRAM;
+    const bool emulate = options && mode == 2 && src.hs && src.hs->emulationSet;
+    auto codeOf = [&](int c) { return options && (src.flags & DF_8BIT_PROCESSING) ? eightBit(c) : c; };
+    auto hueOf = [&](int c) {
+        return emulate ? std::clamp(int(src.hs->emulation[size_t(c * kHsBins / 1024)] * 1023), 0, 1023) : c;
+    };
     const std::vector<const uint32_t *> counted = scratch.counted();
+    for (auto &band : *counts)
+        band.fill(0);
     for (int c = 0; c < 3; ++c)
         for (int code = 0; code < 1024; ++code) {
             uint32_t sum = 0;
             for (const uint32_t *part : counted)
                 for (int k = 0; k < kCopies; ++k)
                     sum += part[k * kCells + size_t(c) * 1024 + code];
-            (*counts)[c][code] = sum;
+            (*counts)[size_t(c)][size_t(codeOf(c == 0 && mode == 2 ? hueOf(code) : code))] += sum;
         }
 }
 
@@ -189,8 +196,10 @@ void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int band
             }
         }
     };
+    // A row is cheap to fill: a part of fewer than a few ten thousand
+    // pixels costs more to hand to a thread than it saves.
     if (pool)
-        pool->run(height, [&](unsigned, int a, int b) { rows(a, b); });
+        pool->runAtLeast(height, std::max(1, 65536 / std::max(bandW, 1)), [&](unsigned, int a, int b) { rows(a, b); });
     else
         rows(0, height);
     if (!hs || mode != 2 || bands != 1)

@@ -843,13 +843,13 @@ void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool 
     const Frame &f = *src.frame;
     const bool shrunk = out->width != f.width || out->height != f.height;
     MarkScratch &s = markScratch();
-    Plane &picture = shrunk ? s.full : *out;
-    if (picture.width != f.width || picture.height != f.height || picture.r16)
-        picture.resize(f.width, f.height, false);
-    pool.run(f.height, [&](unsigned, int r0, int r1) {
-        for (int r = r0; r < r1; ++r)
-            pictureRow(src, r, picture.bgraData() + size_t(r) * f.width);
-    });
+    if (shrunk)
+        shrinkPicture(src, pool, out);
+    else
+        pool.run(f.height, [&](unsigned, int r0, int r1) {
+            for (int r = r0; r < r1; ++r)
+                pictureRow(src, r, out->bgraData() + size_t(r) * f.width);
+        });
     s.mask.resize(size_t(f.width) * f.height);
     if (m.mode == MDM_FOCUS)
         focusMask(src, pool, s.mask.data());
@@ -858,7 +858,6 @@ void markedPicture(const ScopeSource &src, const MonitorSettings &m, ThreadPool 
     const int w = out->width, h = out->height;
     const uint8_t *shown = s.mask.data();
     if (shrunk) {
-        shrinkBytes(picture.data.data(), f.width, f.height, 4, pool, out->data.data(), w, h);
         s.shown.resize(size_t(w) * h);
         shrinkBytes(s.mask.data(), f.width, f.height, 1, pool, s.shown.data(), w, h);
         shown = s.shown.data();

@@ -23,9 +23,15 @@ void shownPictureSize(int rasterW, int rasterH, int panelW, int panelH, int *wid
 // size.
 void drawShownPicture(const ScopeSource &src, int width, int height, ThreadPool &pool, Plane *out);
 
-// Shrinks an image of `channels` bytes a pixel from w x h to ow x oh (at
-// most w x h): each output byte the average of the area its pixel covers.
+// Shrinks an image of `channels` (1 or 4) bytes a pixel from w x h to
+// ow x oh (at most w x h): each output byte the average of the area its
+// pixel covers.
 // A mask of 0 and 255 comes out as the share of each pixel it covers.
 void shrinkBytes(const uint8_t *in, int w, int h, int channels, ThreadPool &pool, uint8_t *out, int ow, int oh);
+
+// The plain picture (monitor mode off) shrunk as shrinkBytes() shrinks it,
+// to the size of `out` (at most the frame's), without making it whole at
+// the frame's size.
+void shrinkPicture(const ScopeSource &src, ThreadPool &pool, Plane *out);
 
 } // namespace felmar

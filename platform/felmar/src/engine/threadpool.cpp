@@ -28,24 +28,64 @@ ThreadPool::~ThreadPool()
 void ThreadPool::run(int count, unsigned parts, const std::function<void(unsigned, int, int)> &fn)
 {
     parts = std::max(1u, std::min(parts, unsigned(std::max(count, 1))));
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_fn = &fn;
-    m_count = count;
-    m_parts = parts;
-    m_next = 0;
-    m_pending = parts;
-    if (parts > 1)
-        m_start.notify_all();
-    // The caller takes parts too.
-    while (m_next < m_parts) {
-        const unsigned part = m_next++;
-        lock.unlock();
-        fn(0, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
-        lock.lock();
-        --m_pending;
+    if (parts == 1 || m_threads.empty()) {
+        // Nothing to share, or no one to share it with: no lock, no wake.
+        for (unsigned part = 0; part < parts; ++part)
+            fn(0, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
+        return;
     }
-    m_done.wait(lock, [&] { return m_pending == 0; });
+    uint32_t loop;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        loop = ++m_loop;
+        m_fn = &fn;
+        m_count = count;
+        m_parts = parts;
+        m_pending.store(parts, std::memory_order_relaxed);
+        m_next.store(uint64_t(loop) << 32, std::memory_order_release);
+    }
+    // Woken after the lock is let go, so that they do not wake only to wait
+    // for it; the caller's own first part needs no one.
+    const unsigned wake = std::min(parts - 1, unsigned(m_threads.size()));
+    if (wake == m_threads.size())
+        m_start.notify_all();
+    else
+        for (unsigned i = 0; i < wake; ++i)
+            m_start.notify_one();
+    takeParts(0, loop, fn, count, parts);
+    if (m_pending.load(std::memory_order_acquire) != 0) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_pending.load(std::memory_order_acquire) == 0; });
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_fn = nullptr;
+}
+
+void ThreadPool::runAtLeast(int count, int least, const std::function<void(unsigned, int, int)> &fn)
+{
+    const int most = std::max(1, count / std::max(least, 1));
+    run(count, std::min(size() * kPartsPerThread, unsigned(most)), fn);
+}
+
+void ThreadPool::takeParts(unsigned worker, uint32_t loop, const std::function<void(unsigned, int, int)> &fn,
+                           int count, unsigned parts)
+{
+    uint64_t next = m_next.load(std::memory_order_acquire);
+    for (;;) {
+        if (uint32_t(next >> 32) != loop || uint32_t(next) >= parts)
+            return;
+        if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel))
+            continue;
+        const unsigned part = uint32_t(next);
+        fn(worker, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
+        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // The last part: the caller may be waiting (under the lock, so
+            // that the wake cannot fall between its look and its wait).
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done.notify_all();
+        }
+        next = m_next.load(std::memory_order_acquire);
+    }
 }
 
 void ThreadPool::work(unsigned worker)
@@ -53,20 +93,19 @@ void ThreadPool::work(unsigned worker)
     // Named like the engine's thread, so that a look at the process's
     // threads tells the board's scope work from the program's own.
     pthread_setname_np(pthread_self(), "felmarScopes");
+    uint32_t seen = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_start.wait(lock, [&] { return m_stop || (m_fn && m_next < m_parts); });
+        m_start.wait(lock, [&] { return m_stop || (m_fn && m_loop != seen); });
         if (m_stop)
             return;
-        const unsigned part = m_next++;
+        seen = m_loop;
         const auto *fn = m_fn;
         const int count = m_count;
         const unsigned parts = m_parts;
         lock.unlock();
-        (*fn)(worker, int(int64_t(count) * part / parts), int(int64_t(count) * (part + 1) / parts));
+        takeParts(worker, seen, *fn, count, parts);
         lock.lock();
-        if (--m_pending == 0)
-            m_done.notify_all();
     }
 }
 
