@@ -52,11 +52,16 @@ public:
     uint32_t *counters(unsigned worker);
     // The counters of the workers that counted in the pass, to be summed.
     std::vector<const uint32_t *> counted() const;
+    // The caller set every counter of worker `worker` back to zero while
+    // summing them (a scope that knows which it lit): the next pass finds
+    // them cleared.
+    void zeroed(unsigned worker);
 
 private:
     size_t m_cells = 0;
     std::vector<std::vector<uint32_t>> m_counters;
-    std::vector<uint8_t> m_used; // per worker: counted in this pass
+    std::vector<uint8_t> m_used;  // per worker: counted in this pass
+    std::vector<uint8_t> m_clear; // per worker: every counter is zero
 };
 
 // The picture in BGRA at the frame's raster, shown as the monitor mode says.
