@@ -103,7 +103,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
         CountedCells &counted = workers[worker];
         uint32_t *acc = counted.acc = scratch.counters(worker);
-        CountedCells box;
+        // The lit cells' first and last, leftmost and rightmost column.
+        unsigned lowest = UINT32_MAX, highest = 0, leftmost = UINT32_MAX, rightmost = 0;
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             // In chunks: each pixel's codes, then the table look-ups of the
@@ -124,38 +125,44 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     return uint32_t(y[x] & 1023) | uint32_t(((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2) << 10 |
                            uint32_t(((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2) << 20;
                 };
-                // Whole pairs whose next chroma sample exists, without a
-                // branch per pixel so that the compiler vectorises them.
-                int i = 0;
-                if (!(x0 & 1)) {
-                    const int c = x0 / 2, pairs = std::min(n / 2, lastChroma - c);
-                    const uint16_t *yp = y + x0, *cbp = cb + c, *crp = cr + c;
-                    for (int j = 0; j < pairs; ++j) {
-                        const uint32_t u = cbp[j] & 1023, v = crp[j] & 1023, un = cbp[j + 1] & 1023,
-                                       vn = crp[j + 1] & 1023;
-                        pixel[2 * j] = uint32_t(yp[2 * j] & 1023) | u << 10 | v << 20;
-                        pixel[2 * j + 1] =
-                            uint32_t(yp[2 * j + 1] & 1023) | ((u + un + 1) >> 1) << 10 | ((v + vn + 1) >> 1) << 20;
+                // A chunk of whole pairs of one colour (most chunks of a
+                // picture with flat areas) is one run, told from its samples.
+                const int c = x0 / 2, pairs = std::min(n / 2, lastChroma - c);
+                const uint16_t *yp = y + x0, *cbp = cb + c, *crp = cr + c;
+                int m = 0;
+                if (!(x0 & 1) && !(n & 1) && pairs == n / 2) {
+                    uint32_t differ = 0;
+                    for (int j = 0; j < n; ++j)
+                        differ |= uint32_t(yp[j] ^ yp[0]);
+                    for (int j = 0; j <= pairs; ++j)
+                        differ |= uint32_t(cbp[j] ^ cbp[0]) | uint32_t(crp[j] ^ crp[0]);
+                    if (!differ) {
+                        codes[0] = codeOf(x0);
+                        start[0] = 0;
+                        m = 1;
                     }
-                    i = 2 * std::max(pairs, 0);
                 }
-                for (; i < n; ++i)
-                    pixel[i] = codeOf(x0 + i);
-                // The runs' codes and first pixels, without a branch: each
-                // pixel is written to the next free place, which only a new
-                // code keeps (a run's length in memory, counted up pixel by
-                // pixel, would make each pixel wait for the one before).
-                // A chunk of one colour (most of a picture with flat
-                // areas) is one run.
-                const uint32_t first = codeOf(x0);
-                uint32_t differ = 0;
-                for (i = 0; i < n; ++i)
-                    differ |= pixel[i] ^ first;
-                int m = 1;
-                codes[0] = first;
-                start[0] = 0;
-                if (differ) {
-                    m = 0;
+                if (!m) {
+                    // Whole pairs whose next chroma sample exists, without a
+                    // branch per pixel so that the compiler vectorises them.
+                    int i = 0;
+                    if (!(x0 & 1)) {
+                        for (int j = 0; j < pairs; ++j) {
+                            const uint32_t u = cbp[j] & 1023, v = crp[j] & 1023, un = cbp[j + 1] & 1023,
+                                           vn = crp[j + 1] & 1023;
+                            pixel[2 * j] = uint32_t(yp[2 * j] & 1023) | u << 10 | v << 20;
+                            pixel[2 * j + 1] = uint32_t(yp[2 * j + 1] & 1023) | ((u + un + 1) >> 1) << 10 |
+                                               ((v + vn + 1) >> 1) << 20;
+                        }
+                        i = 2 * std::max(pairs, 0);
+                    }
+                    for (; i < n; ++i)
+                        pixel[i] = codeOf(x0 + i);
+                    // The runs' codes and first pixels, without a branch:
+                    // each pixel is written to the next free place, which
+                    // only a new code keeps (a run's length in memory,
+                    // counted up pixel by pixel, would make each pixel wait
+                    // for the one before).
                     uint32_t last = ~0u;
                     for (i = 0; i < n; ++i) {
                         codes[m] = pixel[i];
@@ -190,12 +197,17 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                 }
                 for (int i = 0; i < m; ++i)
                     if (cell[i] >= 0) {
-                        acc[cell[i]] += uint32_t(start[i + 1] - start[i]);
-                        box.take({nullptr, cell[i] % kGrid, cell[i] % kGrid, cell[i] / kGrid, cell[i] / kGrid});
+                        const unsigned at = unsigned(cell[i]), column = at % kGrid;
+                        acc[at] += uint32_t(start[i + 1] - start[i]);
+                        lowest = std::min(lowest, at);
+                        highest = std::max(highest, at);
+                        leftmost = std::min(leftmost, column);
+                        rightmost = std::max(rightmost, column);
                     }
             }
         }
-        counted.take(box);
+        if (lowest <= highest)
+            counted.take({nullptr, int(leftmost), int(rightmost), int(lowest / kGrid), int(highest / kGrid)});
     });
     // The box every worker lit, and the workers that counted.
     CountedCells lit;
@@ -273,11 +285,12 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         std::copy(row, row + kCieSize, row + kCieSize);
     };
     if (reach > 0 && any) {
-        pool.run(ay1 - ay0 + 1, [&](unsigned, int a, int b) {
+        ThreadPool &box = poolFor(pool, size_t(boxW) * (ay1 - ay0 + 1));
+        box.run(ay1 - ay0 + 1, [&](unsigned, int a, int b) {
             for (int gy = ay0 + a; gy < ay0 + b; ++gy)
                 levelRow(gy);
         });
-        spreadBeam(&cellLevels, cells, cells, pool, &spreadScratch);
+        spreadBeam(&cellLevels, cells, cells, box, &spreadScratch);
         pool.run(kGrid, [&](unsigned, int a, int b) {
             for (int gy = a; gy < b; ++gy)
                 planeRows(gy);

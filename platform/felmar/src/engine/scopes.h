@@ -40,6 +40,10 @@ enum class Component { Y, Cb, Cr, R, G, B };
 // (a plane's worth): every copy is cleared and summed whole, so beyond a
 // few copies they cost more than sharing the counting saves.
 constexpr unsigned kCountingParts = 4;
+// A pass over fewer cells than this runs on the calling thread alone:
+// waking the pool's threads costs more CPU time than sharing it saves.
+constexpr size_t kPoolCells = size_t(1) << 18;
+ThreadPool &poolFor(ThreadPool &pool, size_t cells);
 
 // Reusable counters of the scopes that add up a whole frame (one set per
 // engine): each pool thread counts into a copy of its own, and the copies

@@ -14,6 +14,13 @@ ScopeSource ScopeSource::whole(const Frame &f)
     return s;
 }
 
+ThreadPool &poolFor(ThreadPool &pool, size_t cells)
+{
+    // One per calling thread: a pool runs one loop at a time.
+    static thread_local ThreadPool alone(1);
+    return cells < kPoolCells ? alone : pool;
+}
+
 void ScopeScratch::begin(unsigned workers, size_t cells)
 {
     m_cells = cells;

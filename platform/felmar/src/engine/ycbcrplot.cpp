@@ -77,15 +77,15 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     std::vector<Worker> workers(pool.size());
     // The cells of a pair worked out (code * size / 1024 never reaches
     // the size), which the compiler vectorises over a chunk of pairs.
-    const bool wide = w > counted;
-    const uint32_t uh = uint32_t(h), uw = uint32_t(w), across = uint32_t(counted);
+    // A wide plane's counters keep a column per code.
+    const uint32_t uh = uint32_t(h), scale = w > counted ? 1024 : uint32_t(w), across = uint32_t(counted);
     const uint32_t lastUp = uint32_t(h - 1) * across, firstDown = uint32_t(cells);
     // The pairs whose second pixel lies in the source; an odd right edge
     // leaves one pair whose luma is its first pixel's.
     const int whole = std::max(c0, std::min(c1, src.right / 2));
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
         uint32_t *acc = workers[worker].acc = scratch.counters(worker);
-        int lo = 1024, hi = -1;
+        uint32_t lo = 1023, hi = 0;
         constexpr int kChunk = 64;
         uint32_t up[kChunk], down[kChunk];
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
@@ -109,24 +109,30 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             };
             // The pair's two cells from its mean luma and its chroma codes.
             auto cellsOf = [&](uint32_t luma, uint32_t u, uint32_t v, int j) {
-                lo = std::min(lo, int(luma));
-                hi = std::max(hi, int(luma));
                 const uint32_t offset = ((luma * uh) >> 10) * across;
-                up[j] = lastUp - offset + (wide ? u : (u * uw) >> 10);
-                down[j] = firstDown + offset + (wide ? v : (v * uw) >> 10);
+                up[j] = lastUp - offset + ((u * scale) >> 10);
+                down[j] = firstDown + offset + ((v * scale) >> 10);
             };
             for (int c = c0; c < c1;) {
                 const int n = std::min(kChunk, whole - c);
                 if (n <= 0) { // the odd edge's pair, c1 - 1
-                    cellsOf(std::min<uint32_t>(y[2 * c], 1023), std::min<uint32_t>(cb[c], 1023),
-                            std::min<uint32_t>(cr[c], 1023), 0);
+                    const uint32_t luma = std::min<uint32_t>(y[2 * c], 1023);
+                    lo = std::min(lo, luma);
+                    hi = std::max(hi, luma);
+                    cellsOf(luma, std::min<uint32_t>(cb[c], 1023), std::min<uint32_t>(cr[c], 1023), 0);
                     add(1);
                     break;
                 }
                 const uint16_t *yp = y + 2 * c, *cbp = cb + c, *crp = cr + c;
-                for (int j = 0; j < n; ++j)
-                    cellsOf(std::min((uint32_t(yp[2 * j]) + yp[2 * j + 1] + 1) >> 1, 1023u),
-                            std::min<uint32_t>(cbp[j], 1023), std::min<uint32_t>(crp[j], 1023), j);
+                uint32_t chunkLo = 1023, chunkHi = 0;
+                for (int j = 0; j < n; ++j) {
+                    const uint32_t luma = std::min((uint32_t(yp[2 * j]) + yp[2 * j + 1] + 1) >> 1, 1023u);
+                    chunkLo = std::min(chunkLo, luma);
+                    chunkHi = std::max(chunkHi, luma);
+                    cellsOf(luma, std::min<uint32_t>(cbp[j], 1023), std::min<uint32_t>(crp[j], 1023), j);
+                }
+                lo = std::min(lo, chunkLo);
+                hi = std::max(hi, chunkHi);
                 add(n);
                 c += n;
             }
@@ -135,15 +141,17 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
                 acc[cellDown] += run;
             }
         }
-        workers[worker].lo = std::min(workers[worker].lo, lo);
-        workers[worker].hi = std::max(workers[worker].hi, hi);
+        if (lo <= hi) {
+            workers[worker].lo = std::min(workers[worker].lo, int(lo));
+            workers[worker].hi = std::max(workers[worker].hi, int(hi));
+        }
     });
     // Each half spreads the pairs of every other line over a plane twice as
     // wide as high: brighter per count than the vectorscope.
     const GainTable gain(Gain(double(lines) * (c1 - c0) / (w / 4.0), src.intensity), cells / 4);
     // A row of a half: the workers' counters of the row summed and set
     // back to zero (the next frame needs no clearing), then the intensities.
-    pool.run(2 * h, [&](unsigned, int a, int b) {
+    poolFor(pool, 2 * cells).run(2 * h, [&](unsigned, int a, int b) {
         static thread_local std::vector<uint32_t> sums;
         sums.resize(size_t(counted));
         for (int row = a; row < b; ++row) {
