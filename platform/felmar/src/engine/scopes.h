@@ -37,12 +37,12 @@ struct ScopeSource {
 enum class Component { Y, Cb, Cr, R, G, B };
 
 // Parts of a loop whose workers count into large counters of their own
-// (a plane's worth): every copy is cleared and summed whole, so beyond a
-// few copies they cost more than sharing the counting saves.
-constexpr unsigned kCountingParts = 4;
+// (a plane's worth): every copy is summed and set back to zero, which
+// costs more than a third thread's share of the counting saves.
+constexpr unsigned kCountingParts = 2;
 // A pass over fewer cells than this runs on the calling thread alone:
 // waking the pool's threads costs more CPU time than sharing it saves.
-constexpr size_t kPoolCells = size_t(1) << 18;
+constexpr size_t kPoolCells = size_t(1) << 20;
 ThreadPool &poolFor(ThreadPool &pool, size_t cells);
 
 // Reusable counters of the scopes that add up a whole frame (one set per

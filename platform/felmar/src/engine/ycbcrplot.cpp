@@ -165,18 +165,33 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             for (const Worker &k : workers) {
                 if (!k.acc || k.hi < 0 || rowBottom[k.lo] > band || rowBottom[k.hi] < band)
                     continue;
-                uint32_t *c = k.acc + first;
-                for (int i = 0; i < counted; ++i)
-                    sums[size_t(i)] += c[i];
-                std::fill(c, c + counted, 0u);
+                uint32_t *c = k.acc + first, *sum = sums.data();
+                for (int i = 0; i < counted; ++i) {
+                    sum[i] += c[i];
+                    c[i] = 0;
+                }
                 lit = true;
             }
             if (counted < w || !lit)
                 std::fill(o, o + w, uint16_t(0));
             if (!lit)
                 continue;
-            for (int i = 0; i < counted; ++i)
-                o[planeX[i]] = gain(sums[size_t(i)]);
+            // A trace lights few cells of a row: blocks of dark cells are
+            // told at once.
+            constexpr int kBlock = 16;
+            for (int i0 = 0; i0 < counted; i0 += kBlock) {
+                const int i1 = std::min(counted, i0 + kBlock);
+                uint32_t any = 0;
+                for (int i = i0; i < i1; ++i)
+                    any |= sums[size_t(i)];
+                if (!any) {
+                    if (counted == w)
+                        std::fill(o + i0, o + i1, uint16_t(0));
+                    continue;
+                }
+                for (int i = i0; i < i1; ++i)
+                    o[planeX[i]] = gain(sums[size_t(i)]);
+            }
         }
     });
     for (size_t k = 0; k < workers.size(); ++k)
