@@ -262,14 +262,21 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             o[i] = gain(sums[size_t(i)]);
     };
     // A pair of the plane's rows: the background, then the lit cells.
+    // The two rows are one block of memory: a plain background is copied
+    // into it whole from a block of its colour.
+    static thread_local std::vector<uint32_t> plainRows;
+    if (!background && (plainRows.empty() || plainRows[0] != plain))
+        plainRows.assign(2 * kCieSize, plain);
+    const uint32_t *plainBlock = plainRows.data();
     auto planeRows = [&](int gy) {
-        uint32_t *row = dst + size_t(2 * gy) * kCieSize;
+        uint32_t *row = dst + size_t(2 * gy) * kCieSize, *below = row + kCieSize;
         if (background) {
             const uint32_t *b = background + size_t(gy) * kGrid;
             for (int gx = 0; gx < kGrid; ++gx)
                 row[2 * gx] = row[2 * gx + 1] = b[gx];
+            std::copy(row, row + kCieSize, below);
         } else {
-            std::fill(row, row + kCieSize, plain);
+            std::copy(plainBlock, plainBlock + 2 * kCieSize, row);
         }
         if (gy >= ay0 && gy <= ay1) {
             const uint16_t *l = level + size_t(gy - ay0) * boxW;
@@ -278,11 +285,11 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     continue;
                 // On white a faint cell still shows as a grey.
                 const int v = l[i] >> 8, dark = std::max(v, 96);
-                row[2 * (ax0 + i)] = row[2 * (ax0 + i) + 1] =
-                    invert ? bgra(255 - dark, 255 - dark, 255 - dark) : bgra(v, v, v);
+                const uint32_t px = invert ? bgra(255 - dark, 255 - dark, 255 - dark) : bgra(v, v, v);
+                const size_t x = 2 * size_t(ax0 + i);
+                row[x] = row[x + 1] = below[x] = below[x + 1] = px;
             }
         }
-        std::copy(row, row + kCieSize, row + kCieSize);
     };
     if (reach > 0 && any) {
         ThreadPool &box = poolFor(pool, size_t(boxW) * (ay1 - ay0 + 1));
