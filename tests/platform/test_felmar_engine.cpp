@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -444,6 +445,61 @@ TEST(FelmarPool, ALoopOfOnePartOrOfFewCheapItemsRunsOnTheCallingThread)
         EXPECT_EQ(calls, c.parts) << c.count << " items";
         EXPECT_GE(shortest, std::max(c.least, 1)) << c.count << " items";
     }
+}
+
+TEST(FelmarScopes, ScratchKeptBetweenFramesAndScopesGivesTheImagesOfAFreshOne)
+{
+    // The counters of one pass are what the next finds: noise lights most
+    // cells, a solid colour one, a region part of them, in turn through
+    // every scope that counts into the scratch. Each image must equal the
+    // same scope's on a scratch never used before.
+    const Frame noise = noiseFrame(333, 77, 4242), solid = solidFrame(64, 8, 700, 300, 600);
+    ScopeSource region = ScopeSource::whole(noise);
+    region.left = 5;
+    region.right = 201; // an odd edge: the last pair is one pixel
+    region.top = 3;
+    region.bottom = 70;
+    const ScopeSource sources[] = {ScopeSource::whole(noise), ScopeSource::whole(solid), region,
+                                   ScopeSource::whole(solid)};
+    using Draw = std::function<void(ScopeSource, ScopeScratch &, Plane *)>;
+    const std::pair<const char *, Draw> scopes[] = {
+        {"chromaticity", [](ScopeSource s, ScopeScratch &k, Plane *p) { drawChromaticity(s, pool(), k, p); }},
+        {"inverted chromaticity",
+         [](ScopeSource s, ScopeScratch &k, Plane *p) {
+             s.type = DT_CHROMATICITY;
+             s.flags = DF_CHROMA_INVERT | DF_CHROMA_NOT_BLACK;
+             drawChromaticity(s, pool(), k, p, 7);
+         }},
+        {"YCbCr vector",
+         [](ScopeSource s, ScopeScratch &k, Plane *p) {
+             p[0].resize(333, 41, true);
+             p[1].resize(333, 41, true);
+             drawYcbcrPlot(s, pool(), k, &p[0], &p[1]);
+         }},
+        {"wide YCbCr vector",
+         [](ScopeSource s, ScopeScratch &k, Plane *p) {
+             p[0].resize(1500, 20, true);
+             p[1].resize(1500, 20, true);
+             drawYcbcrPlot(s, pool(), k, &p[0], &p[1]);
+         }},
+        {"vector",
+         [](ScopeSource s, ScopeScratch &k, Plane *p) {
+             p[0].resize(300, 300, true);
+             drawVector(s, pool(), k, &p[0]);
+         }},
+    };
+    ScopeScratch kept;
+    for (const ScopeSource &src : sources)
+        for (const auto &[name, draw] : scopes) {
+            SCOPED_TRACE(testing::Message() << name << " of " << src.frame->width << "x" << src.frame->height
+                                            << " from " << src.left << "," << src.top);
+            Plane again[2], fresh[2];
+            draw(src, kept, again);
+            ScopeScratch unused;
+            draw(src, unused, fresh);
+            ASSERT_EQ(again[0].data, fresh[0].data);
+            ASSERT_EQ(again[1].data, fresh[1].data);
+        }
 }
 
 TEST(FelmarScopes, WaveformsDrawnTogetherEqualWaveformsDrawnAlone)

@@ -5,6 +5,8 @@
 #include "engine/videoscope.h"
 #include "engine/scopetables.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace felmar {
@@ -36,6 +38,33 @@ const std::vector<uint32_t> &locusColours(int grid)
     return colours;
 }
 
+// The light display's background: white, and the diagram's colours
+// lightened keeping their hues.
+const std::vector<uint32_t> &lightLocusColours(int grid)
+{
+    static const std::vector<uint32_t> colours = [grid] {
+        std::vector<uint32_t> c = locusColours(grid);
+        for (uint32_t &px : c)
+            px = (px & 0xFFFFFFu) == 0 ? 0xFFFFFFFFu : px + 0x00A6A6A6u; // each channel is at most 0x59
+        return c;
+    }();
+    return colours;
+}
+
+// The cells one worker counted into: its counters and the box of cells it
+// lit (empty while lo > hi).
+struct CountedCells {
+    uint32_t *acc = nullptr;
+    int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
+    void take(const CountedCells &o)
+    {
+        x0 = std::min(x0, o.x0);
+        x1 = std::max(x1, o.x1);
+        y0 = std::min(y0, o.y0);
+        y1 = std::max(y1, o.y1);
+    }
+};
+
 } // namespace
 
 void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot)
@@ -66,10 +95,16 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
     const float *lin = linear.data();
     const int lastChroma = f.chromaWidth() - 1;
+    // The diagram lights a small part of its cells: each worker notes the
+    // box it lit, and only those cells are summed and set back to zero.
+    std::vector<CountedCells> workers(pool.size());
     // Every other line: a distribution, not a picture, and half the work.
     const int lines = (src.bottom - src.top + 1) / 2;
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
-        uint32_t *acc = scratch.counters(worker);
+        CountedCells &counted = workers[worker];
+        uint32_t *acc = counted.acc = scratch.counters(worker);
+        // The lit cells' first and last, leftmost and rightmost column.
+        unsigned lowest = UINT32_MAX, highest = 0, leftmost = UINT32_MAX, rightmost = 0;
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             // In chunks: each pixel's codes, then the table look-ups of the
@@ -80,8 +115,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
                 const int n = std::min(kChunk, src.right - x0);
                 float lr[kChunk], lg[kChunk], lb[kChunk];
-                int cell[kChunk];
-                uint32_t run[kChunk], codes[kChunk], pixel[kChunk];
+                int cell[kChunk], start[kChunk + 1];
+                uint32_t codes[kChunk], pixel[kChunk];
                 // Co-sited chroma: odd pixels take the mean of their
                 // neighbours, so edges show the colours a display makes of
                 // them. An odd width's last pixel takes the row's last sample.
@@ -90,34 +125,53 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     return uint32_t(y[x] & 1023) | uint32_t(((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2) << 10 |
                            uint32_t(((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2) << 20;
                 };
-                // Whole pairs whose next chroma sample exists, without a
-                // branch per pixel so that the compiler vectorises them.
-                int i = 0;
-                if (!(x0 & 1)) {
-                    const int c = x0 / 2, pairs = std::min(n / 2, lastChroma - c);
-                    const uint16_t *yp = y + x0, *cbp = cb + c, *crp = cr + c;
-                    for (int j = 0; j < pairs; ++j) {
-                        const uint32_t u = cbp[j] & 1023, v = crp[j] & 1023, un = cbp[j + 1] & 1023,
-                                       vn = crp[j + 1] & 1023;
-                        pixel[2 * j] = uint32_t(yp[2 * j] & 1023) | u << 10 | v << 20;
-                        pixel[2 * j + 1] =
-                            uint32_t(yp[2 * j + 1] & 1023) | ((u + un + 1) >> 1) << 10 | ((v + vn + 1) >> 1) << 20;
-                    }
-                    i = 2 * std::max(pairs, 0);
-                }
-                for (; i < n; ++i)
-                    pixel[i] = codeOf(x0 + i);
+                // A chunk of whole pairs of one colour (most chunks of a
+                // picture with flat areas) is one run, told from its samples.
+                const int c = x0 / 2, pairs = std::min(n / 2, lastChroma - c);
+                const uint16_t *yp = y + x0, *cbp = cb + c, *crp = cr + c;
                 int m = 0;
-                uint32_t last = ~0u;
-                for (i = 0; i < n; ++i) {
-                    if (pixel[i] == last) {
-                        ++run[m - 1];
-                        continue;
+                if (!(x0 & 1) && !(n & 1) && pairs == n / 2) {
+                    uint32_t differ = 0;
+                    for (int j = 0; j < n; ++j)
+                        differ |= uint32_t(yp[j] ^ yp[0]);
+                    for (int j = 0; j <= pairs; ++j)
+                        differ |= uint32_t(cbp[j] ^ cbp[0]) | uint32_t(crp[j] ^ crp[0]);
+                    if (!differ) {
+                        codes[0] = codeOf(x0);
+                        start[0] = 0;
+                        m = 1;
                     }
-                    last = pixel[i];
-                    codes[m] = last;
-                    run[m++] = 1;
                 }
+                if (!m) {
+                    // Whole pairs whose next chroma sample exists, without a
+                    // branch per pixel so that the compiler vectorises them.
+                    int i = 0;
+                    if (!(x0 & 1)) {
+                        for (int j = 0; j < pairs; ++j) {
+                            const uint32_t u = cbp[j] & 1023, v = crp[j] & 1023, un = cbp[j + 1] & 1023,
+                                           vn = crp[j + 1] & 1023;
+                            pixel[2 * j] = uint32_t(yp[2 * j] & 1023) | u << 10 | v << 20;
+                            pixel[2 * j + 1] = uint32_t(yp[2 * j + 1] & 1023) | ((u + un + 1) >> 1) << 10 |
+                                               ((v + vn + 1) >> 1) << 20;
+                        }
+                        i = 2 * std::max(pairs, 0);
+                    }
+                    for (; i < n; ++i)
+                        pixel[i] = codeOf(x0 + i);
+                    // The runs' codes and first pixels, without a branch:
+                    // each pixel is written to the next free place, which
+                    // only a new code keeps (a run's length in memory,
+                    // counted up pixel by pixel, would make each pixel wait
+                    // for the one before).
+                    uint32_t last = ~0u;
+                    for (i = 0; i < n; ++i) {
+                        codes[m] = pixel[i];
+                        start[m] = i;
+                        m += pixel[i] != last;
+                        last = pixel[i];
+                    }
+                }
+                start[m] = n;
                 for (int i = 0; i < m; ++i) {
                     int32_t R, G, B;
                     rd.read(int(codes[i] & 1023), int(codes[i] >> 10 & 1023), int(codes[i] >> 20), &R, &G, &B);
@@ -134,73 +188,134 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                                 fy = (1.0f - Y * inv * float(1 / kCieYRange)) * kGrid;
                     // Range checked before the conversion to int: black gives
                     // infinities or NaN here, whose conversion is undefined.
-                    // Selects, not branches, so that the loop vectorises: -1 outside.
+                    // Selects, not branches, so that the loop vectorises: -1
+                    // outside, and a box that takes in no cell.
                     const bool inside = (sum > 1e-9f) & (fx > -1.0f) & (fx < float(kGrid)) &
                                         (fy > -1.0f) & (fy < float(kGrid));
                     const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
                     cell[i] = inside ? gy * kGrid + gx : -1;
                 }
                 for (int i = 0; i < m; ++i)
-                    if (cell[i] >= 0)
-                        acc[cell[i]] += run[i];
+                    if (cell[i] >= 0) {
+                        const unsigned at = unsigned(cell[i]), column = at % kGrid;
+                        acc[at] += uint32_t(start[i + 1] - start[i]);
+                        lowest = std::min(lowest, at);
+                        highest = std::max(highest, at);
+                        leftmost = std::min(leftmost, column);
+                        rightmost = std::max(rightmost, column);
+                    }
             }
         }
+        if (lowest <= highest)
+            counted.take({nullptr, int(leftmost), int(rightmost), int(lowest / kGrid), int(highest / kGrid)});
     });
+    // The box every worker lit, and the workers that counted.
+    CountedCells lit;
+    std::vector<const CountedCells *> parts;
+    for (const CountedCells &w : workers)
+        if (w.acc) {
+            lit.take(w);
+            parts.push_back(&w);
+        }
     const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / kGrid, src.intensity);
     uint32_t *dst = out->bgraData();
-    const std::vector<const uint32_t *> counted = scratch.counted();
     const bool options = src.type == DT_CHROMATICITY;
-    const uint32_t *background = options && (src.flags & DF_CHROMA_NOT_BLACK) ? locusColours(kGrid).data() : nullptr;
+    const bool locus = options && (src.flags & DF_CHROMA_NOT_BLACK);
     // "Invert" is the light display: a dark trace on white, the diagram's
     // colours (Black off) lightened but keeping their hues.
     const bool invert = options && (src.flags & DF_CHROMA_INVERT);
-    // The intensity of every cell; the light display widens each lit cell
-    // to the spot, since a panel that shows the diagram smaller than its
-    // plane would otherwise let the white around a lone point win.
+    const uint32_t *background =
+        locus ? (invert ? lightLocusColours(kGrid) : locusColours(kGrid)).data() : nullptr;
+    const uint32_t plain = invert ? 0xFFFFFFFFu : 0xFF000000u;
+    // The light display widens each lit cell to twice the spot: where the
+    // panel shows the diagram smaller than its plane, a screen pixel shows
+    // the lightest of the cells it covers, which would eat a dark point's
+    // edges and let the white around a lone point win.
+    const int cells = std::max(1, spot) | 1;
+    const int reach = invert ? cells / 2 : 0;
+    // The intensities of the lit box and the reach around it; every cell
+    // outside is dark.
+    const bool any = lit.x1 >= 0;
+    const int ax0 = any ? std::max(0, lit.x0 - reach) : 0, ax1 = any ? std::min(kGrid - 1, lit.x1 + reach) : -1,
+              ay0 = any ? std::max(0, lit.y0 - reach) : 0, ay1 = any ? std::min(kGrid - 1, lit.y1 + reach) : -1;
+    const int boxW = ax1 - ax0 + 1;
     static thread_local Plane cellLevels;
     static thread_local std::vector<uint16_t> spreadScratch;
-    if (cellLevels.width != kGrid || cellLevels.height != kGrid || !cellLevels.r16)
-        cellLevels.resize(kGrid, kGrid, true);
+    if (any && (cellLevels.width != boxW || cellLevels.height != ay1 - ay0 + 1 || !cellLevels.r16))
+        cellLevels.resize(boxW, ay1 - ay0 + 1, true);
     uint16_t *level = cellLevels.r16Data();
-    pool.run(kGrid, [&](unsigned, int a, int b) {
-        for (size_t i = size_t(a) * kGrid; i < size_t(b) * kGrid; ++i) {
-            uint32_t sum = 0;
-            for (const uint32_t *part : counted)
-                sum += part[i];
-            level[i] = gain(sum);
+    // A row of the box: the workers' counts summed and set back to zero,
+    // then their intensities.
+    auto levelRow = [&](int gy) {
+        static thread_local std::vector<uint32_t> sums;
+        sums.assign(size_t(boxW), 0);
+        for (const CountedCells *w : parts) {
+            if (gy < w->y0 || gy > w->y1)
+                continue;
+            uint32_t *c = w->acc + size_t(gy) * kGrid, *s = sums.data() - ax0;
+            for (int gx = w->x0; gx <= w->x1; ++gx)
+                s[gx] += c[gx];
+            std::fill(c + w->x0, c + w->x1 + 1, 0u);
         }
-    });
-    // Twice the spot: where the panel shows the diagram smaller, a screen
-    // pixel shows the lightest of the cells it covers, which eats a dark
-    // point's edges.
-    const int cells = std::max(1, spot) | 1;
-    if (invert && cells > 1)
-        spreadBeam(&cellLevels, cells, cells, pool, &spreadScratch);
-    pool.run(kGrid, [&](unsigned, int a, int b) {
-        for (int gy = a; gy < b; ++gy)
-            for (int gx = 0; gx < kGrid; ++gx) {
-                const uint16_t lit = level[size_t(gy) * kGrid + gx];
-                const int v = lit >> 8;
-                const uint32_t behind = background ? background[size_t(gy) * kGrid + gx] : 0xFF000000u;
-                uint32_t px;
-                if (lit) {
-                    // On white a faint cell still shows as a grey.
-                    const int dark = std::max(v, 96);
-                    px = invert ? bgra(255 - dark, 255 - dark, 255 - dark) : bgra(v, v, v);
-                } else if (!invert) {
-                    px = behind;
-                } else if ((behind & 0xFFFFFFu) == 0) {
-                    px = 0xFFFFFFFFu;
-                } else {
-                    px = behind + 0x00A6A6A6u; // each channel of a locus colour is at most 0x59
-                }
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        dst[size_t(2 * gy + dy) * kCieSize + 2 * gx + dx] = px;
+        uint16_t *o = level + size_t(gy - ay0) * boxW;
+        for (int i = 0; i < boxW; ++i)
+            o[i] = gain(sums[size_t(i)]);
+    };
+    // A pair of the plane's rows: the background, then the lit cells.
+    // The two rows are one block of memory: a plain background is copied
+    // into it whole from a block of its colour.
+    static thread_local std::vector<uint32_t> plainRows;
+    if (!background && (plainRows.empty() || plainRows[0] != plain))
+        plainRows.assign(2 * kCieSize, plain);
+    const uint32_t *plainBlock = plainRows.data();
+    auto planeRows = [&](int gy) {
+        uint32_t *row = dst + size_t(2 * gy) * kCieSize, *below = row + kCieSize;
+        if (background) {
+            const uint32_t *b = background + size_t(gy) * kGrid;
+            for (int gx = 0; gx < kGrid; ++gx)
+                row[2 * gx] = row[2 * gx + 1] = b[gx];
+            std::copy(row, row + kCieSize, below);
+        } else {
+            std::copy(plainBlock, plainBlock + 2 * kCieSize, row);
+        }
+        if (gy >= ay0 && gy <= ay1) {
+            const uint16_t *l = level + size_t(gy - ay0) * boxW;
+            for (int i = 0; i < boxW; ++i) {
+                if (!l[i])
+                    continue;
+                // On white a faint cell still shows as a grey.
+                const int v = l[i] >> 8, dark = std::max(v, 96);
+                const uint32_t px = invert ? bgra(255 - dark, 255 - dark, 255 - dark) : bgra(v, v, v);
+                const size_t x = 2 * size_t(ax0 + i);
+                row[x] = row[x + 1] = below[x] = below[x + 1] = px;
             }
-    });
+        }
+    };
+    if (reach > 0 && any) {
+        ThreadPool &box = poolFor(pool, size_t(boxW) * (ay1 - ay0 + 1));
+        box.run(ay1 - ay0 + 1, [&](unsigned, int a, int b) {
+            for (int gy = ay0 + a; gy < ay0 + b; ++gy)
+                levelRow(gy);
+        });
+        spreadBeam(&cellLevels, cells, cells, box, &spreadScratch);
+        pool.run(kGrid, [&](unsigned, int a, int b) {
+            for (int gy = a; gy < b; ++gy)
+                planeRows(gy);
+        });
+    } else {
+        // No spot to widen: each row's intensities as it is drawn.
+        pool.run(kGrid, [&](unsigned, int a, int b) {
+            for (int gy = a; gy < b; ++gy) {
+                if (gy >= ay0 && gy <= ay1)
+                    levelRow(gy);
+                planeRows(gy);
+            }
+        });
+    }
+    for (size_t w = 0; w < workers.size(); ++w)
+        if (workers[w].acc)
+            scratch.zeroed(unsigned(w));
 }
-
 
 namespace {
 

@@ -37,9 +37,13 @@ struct ScopeSource {
 enum class Component { Y, Cb, Cr, R, G, B };
 
 // Parts of a loop whose workers count into large counters of their own
-// (a plane's worth): every copy is cleared and summed whole, so beyond a
-// few copies they cost more than sharing the counting saves.
-constexpr unsigned kCountingParts = 4;
+// (a plane's worth): every copy is summed and set back to zero, which
+// costs more than a third thread's share of the counting saves.
+constexpr unsigned kCountingParts = 2;
+// A pass over fewer cells than this runs on the calling thread alone:
+// waking the pool's threads costs more CPU time than sharing it saves.
+constexpr size_t kPoolCells = size_t(1) << 20;
+ThreadPool &poolFor(ThreadPool &pool, size_t cells);
 
 // Reusable counters of the scopes that add up a whole frame (one set per
 // engine): each pool thread counts into a copy of its own, and the copies
@@ -52,11 +56,16 @@ public:
     uint32_t *counters(unsigned worker);
     // The counters of the workers that counted in the pass, to be summed.
     std::vector<const uint32_t *> counted() const;
+    // The caller set every counter of worker `worker` back to zero while
+    // summing them (a scope that knows which it lit): the next pass finds
+    // them cleared.
+    void zeroed(unsigned worker);
 
 private:
     size_t m_cells = 0;
     std::vector<std::vector<uint32_t>> m_counters;
-    std::vector<uint8_t> m_used; // per worker: counted in this pass
+    std::vector<uint8_t> m_used;  // per worker: counted in this pass
+    std::vector<uint8_t> m_clear; // per worker: every counter is zero
 };
 
 // The picture in BGRA at the frame's raster, shown as the monitor mode says.

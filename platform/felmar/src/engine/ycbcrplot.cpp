@@ -4,8 +4,45 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace felmar {
+
+namespace {
+
+// Gain() of every count up to the first that reaches full scale, a
+// look-up in place of the floating-point scaling of every cell; at most
+// `most` counts (a fraction of the cells, so that the table never costs
+// more than it saves), the rest worked out.
+class GainTable {
+public:
+    GainTable(const Gain &gain, size_t most) : m_gain(gain)
+    {
+        m_levels.reserve(std::min<size_t>(most, 1024));
+        for (uint32_t c = 0; c < std::max<size_t>(most, 1); ++c) {
+            m_levels.push_back(gain(c));
+            if (m_levels.back() == 65535) {
+                m_full = true;
+                break;
+            }
+        }
+        m_last = uint32_t(m_levels.size() - 1);
+    }
+    uint16_t operator()(uint32_t count) const
+    {
+        if (count <= m_last)
+            return m_levels[count];
+        return m_full ? 65535 : m_gain(count);
+    }
+
+private:
+    Gain m_gain;
+    std::vector<uint16_t> m_levels;
+    uint32_t m_last = 0;
+    bool m_full = false;
+};
+
+} // namespace
 
 void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
 {
@@ -19,72 +56,147 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     const int counted = std::min(w, 1024);
     const size_t cells = size_t(counted) * h;
     scratch.begin(pool.size(), 2 * cells);
-    // Cells of a code across (chroma) and along each half (luma; black at
-    // the centre line, the top plane's last row and the bottom plane's
-    // first); the counter column each plane column shows (-1: none).
-    int column[1024], rowTop[1024], rowBottom[1024];
-    static thread_local std::vector<int> shown;
-    shown.assign(size_t(w), -1);
+    // The row of a luma code in each half counted from the centre line
+    // (black: the top plane's last row and the bottom plane's first), and
+    // the plane column of each counter column.
+    int rowBottom[1024], planeX[1024];
     for (int code = 0; code < 1024; ++code) {
         const int x = std::min(w - 1, code * w / 1024);
-        column[code] = w > counted ? code : x;
-        shown[size_t(x)] = column[code];
+        planeX[w > counted ? code : x] = x;
         rowBottom[code] = std::min(h - 1, code * h / 1024);
-        rowTop[code] = h - 1 - rowBottom[code];
     }
     // A distribution, not a picture: every other line, each pixel pair
-    // once with its mean luma (the pair shares its Cb and Cr).
+    // once with its mean luma (the pair shares its Cb and Cr). Each worker
+    // notes the luma codes it met: the rows outside them stay dark.
     const int c0 = src.left / 2, c1 = std::min((src.right + 1) / 2, f.chromaWidth());
     const int lines = (src.bottom - src.top + 1) / 2;
+    struct Worker {
+        uint32_t *acc = nullptr;
+        int lo = 1024, hi = -1;
+    };
+    std::vector<Worker> workers(pool.size());
+    // The cells of a pair worked out (code * size / 1024 never reaches
+    // the size), which the compiler vectorises over a chunk of pairs.
+    // A wide plane's counters keep a column per code.
+    const uint32_t uh = uint32_t(h), scale = w > counted ? 1024 : uint32_t(w), across = uint32_t(counted);
+    const uint32_t lastUp = uint32_t(h - 1) * across, firstDown = uint32_t(cells);
+    // The pairs whose second pixel lies in the source; an odd right edge
+    // leaves one pair whose luma is its first pixel's.
+    const int whole = std::max(c0, std::min(c1, src.right / 2));
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
-        uint32_t *up = scratch.counters(worker), *down = up + cells;
+        uint32_t *acc = workers[worker].acc = scratch.counters(worker);
+        uint32_t lo = 1023, hi = 0;
+        constexpr int kChunk = 64;
+        uint32_t up[kChunk], down[kChunk];
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             // Runs of pairs in the same two cells are added at once.
-            size_t cellUp = SIZE_MAX, cellDown = SIZE_MAX;
-            uint32_t run = 0;
-            for (int c = c0; c < c1; ++c) {
-                const int x = 2 * c, next = std::min(x + 1, src.right - 1);
-                const int luma = std::min((y[x] + y[next] + 1) >> 1, 1023);
-                const size_t u = size_t(rowTop[luma]) * counted + column[std::min<int>(cb[c], 1023)],
-                             d = size_t(rowBottom[luma]) * counted + column[std::min<int>(cr[c], 1023)];
-                if (u == cellUp && d == cellDown) {
-                    ++run;
-                    continue;
+            uint32_t cellUp = UINT32_MAX, cellDown = UINT32_MAX, run = 0;
+            auto add = [&](int n) {
+                for (int j = 0; j < n; ++j) {
+                    if (up[j] == cellUp && down[j] == cellDown) {
+                        ++run;
+                        continue;
+                    }
+                    if (run) {
+                        acc[cellUp] += run;
+                        acc[cellDown] += run;
+                    }
+                    cellUp = up[j];
+                    cellDown = down[j];
+                    run = 1;
                 }
-                if (run) {
-                    up[cellUp] += run;
-                    down[cellDown] += run;
+            };
+            // The pair's two cells from its mean luma and its chroma codes.
+            auto cellsOf = [&](uint32_t luma, uint32_t u, uint32_t v, int j) {
+                const uint32_t offset = ((luma * uh) >> 10) * across;
+                up[j] = lastUp - offset + ((u * scale) >> 10);
+                down[j] = firstDown + offset + ((v * scale) >> 10);
+            };
+            for (int c = c0; c < c1;) {
+                const int n = std::min(kChunk, whole - c);
+                if (n <= 0) { // the odd edge's pair, c1 - 1
+                    const uint32_t luma = std::min<uint32_t>(y[2 * c], 1023);
+                    lo = std::min(lo, luma);
+                    hi = std::max(hi, luma);
+                    cellsOf(luma, std::min<uint32_t>(cb[c], 1023), std::min<uint32_t>(cr[c], 1023), 0);
+                    add(1);
+                    break;
                 }
-                cellUp = u;
-                cellDown = d;
-                run = 1;
+                const uint16_t *yp = y + 2 * c, *cbp = cb + c, *crp = cr + c;
+                uint32_t chunkLo = 1023, chunkHi = 0;
+                for (int j = 0; j < n; ++j) {
+                    const uint32_t luma = std::min((uint32_t(yp[2 * j]) + yp[2 * j + 1] + 1) >> 1, 1023u);
+                    chunkLo = std::min(chunkLo, luma);
+                    chunkHi = std::max(chunkHi, luma);
+                    cellsOf(luma, std::min<uint32_t>(cbp[j], 1023), std::min<uint32_t>(crp[j], 1023), j);
+                }
+                lo = std::min(lo, chunkLo);
+                hi = std::max(hi, chunkHi);
+                add(n);
+                c += n;
             }
             if (run) {
-                up[cellUp] += run;
-                down[cellDown] += run;
+                acc[cellUp] += run;
+                acc[cellDown] += run;
             }
+        }
+        if (lo <= hi) {
+            workers[worker].lo = std::min(workers[worker].lo, int(lo));
+            workers[worker].hi = std::max(workers[worker].hi, int(hi));
         }
     });
     // Each half spreads the pairs of every other line over a plane twice as
     // wide as high: brighter per count than the vectorscope.
-    const Gain gain(double(lines) * (c1 - c0) / (w / 4.0), src.intensity);
-    const std::vector<const uint32_t *> parts = scratch.counted();
-    const int *source = shown.data();
-    pool.run(2 * h, [&](unsigned, int a, int b) {
+    const GainTable gain(Gain(double(lines) * (c1 - c0) / (w / 4.0), src.intensity), cells / 4);
+    // A row of a half: the workers' counters of the row summed and set
+    // back to zero (the next frame needs no clearing), then the intensities.
+    poolFor(pool, 2 * cells).run(2 * h, [&](unsigned, int a, int b) {
+        static thread_local std::vector<uint32_t> sums;
+        sums.resize(size_t(counted));
         for (int row = a; row < b; ++row) {
-            const size_t first = size_t(row) * counted;
+            // The luma codes of the row: decreasing down the top half,
+            // increasing down the bottom one.
+            const int band = row < h ? h - 1 - row : row - h;
             uint16_t *o = row < h ? top->r16Data() + size_t(row) * w : bottom->r16Data() + size_t(row - h) * w;
-            for (int x = 0; x < w; ++x) {
-                const int k = source[x];
-                uint32_t sum = 0;
-                if (k >= 0)
-                    for (const uint32_t *part : parts)
-                        sum += part[first + size_t(k)];
-                o[x] = gain(sum);
+            const size_t first = row < h ? size_t(row) * counted : cells + size_t(row - h) * counted;
+            bool lit = false;
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (const Worker &k : workers) {
+                if (!k.acc || k.hi < 0 || rowBottom[k.lo] > band || rowBottom[k.hi] < band)
+                    continue;
+                uint32_t *c = k.acc + first, *sum = sums.data();
+                for (int i = 0; i < counted; ++i) {
+                    sum[i] += c[i];
+                    c[i] = 0;
+                }
+                lit = true;
+            }
+            if (counted < w || !lit)
+                std::fill(o, o + w, uint16_t(0));
+            if (!lit)
+                continue;
+            // A trace lights few cells of a row: blocks of dark cells are
+            // told at once.
+            constexpr int kBlock = 16;
+            for (int i0 = 0; i0 < counted; i0 += kBlock) {
+                const int i1 = std::min(counted, i0 + kBlock);
+                uint32_t any = 0;
+                for (int i = i0; i < i1; ++i)
+                    any |= sums[size_t(i)];
+                if (!any) {
+                    if (counted == w)
+                        std::fill(o + i0, o + i1, uint16_t(0));
+                    continue;
+                }
+                for (int i = i0; i < i1; ++i)
+                    o[planeX[i]] = gain(sums[size_t(i)]);
             }
         }
     });
+    for (size_t k = 0; k < workers.size(); ++k)
+        if (workers[k].acc)
+            scratch.zeroed(unsigned(k));
 }
 
 namespace {
