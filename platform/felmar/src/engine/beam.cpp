@@ -24,20 +24,18 @@ int spotFor(int samples, int pixels)
 bool isTrace(int32_t t)
 {
     return t == DT_VECTOR || t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_YCBCR_VECTOR ||
-           t == DT_CHANNEL_PLOT || t == DT_YC_PEAK || t == DT_LUMA_Q_VECTOR || t == DT_COLOR_CUBE ||
-           t == DT_LUMA_PEAK;
+           t == DT_LUMA_Q_VECTOR || t == DT_COLOR_CUBE;
 }
 
 bool hasIntensityPlanes(int32_t t, uint32_t flags)
 {
     if (t == DT_VECTOR && (flags & DF_COLOR))
         return false;
-    // Coloured plots: the channel plot's levels, the luma peak's illegal parts.
-    if (t == DT_CHANNEL_PLOT || t == DT_LUMA_PEAK)
-        return false;
     if (isOptionWaveform(t) && showsIllegal(flags))
         return false;
-    return isTrace(t);
+    // Of the plots, the Y/C peak's plane is one; the channel plot's levels
+    // and the luma peak's illegal parts are coloured.
+    return isTrace(t) || t == DT_YC_PEAK;
 }
 
 void beamSpot(const Layout &l, int count, const Plane &plane, int *spotW, int *spotH)

@@ -12,7 +12,10 @@
 
 namespace felmar {
 
-// The draw types whose planes are traces (the panel's line-mesh scopes).
+// The draw types whose planes are traces that get the beam's spot after
+// their kernel has drawn them (the panel's line-mesh scopes). The plots are
+// not among them: the channel plot and Y/C peak kernels draw the spot while
+// their planes' rows are in the cache, and the luma peak has none.
 bool isTrace(int32_t type);
 // Whether a panel of the draw type and flags gets 16-bit intensity planes;
 // the options that colour a trace (show illegal, the vector's colour trace)

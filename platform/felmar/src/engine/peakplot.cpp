@@ -1,3 +1,4 @@
+#include "engine/beam.h"
 #include "engine/plots.h"
 #include "engine/scopetables.h"
 #include "engine/videoscope.h"
@@ -27,7 +28,8 @@ const std::vector<uint16_t> &chromaAmplitudes()
 
 } // namespace
 
-void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, bool chroma, Plane *out)
+void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, bool chroma, Plane *out, int spotW,
+              int spotH)
 {
     const Frame &f = *src.frame;
     const int w = out->width, h = out->height;
@@ -82,13 +84,14 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
     const PlotAxis axis = peakAxis(chroma);
     auto rowOf = [&](double code) { return std::clamp(int(axis.y(code, 0, h)), 0, h - 1); };
     const std::vector<const uint32_t *> counted = scratch.counted();
-    // The envelope's top and bottom row of every plane column; a column
-    // that shows nothing gets an empty span.
-    // Rows in 16 bits (a plane is far lower than 32767 rows), so that the
-    // row pass below compares eight columns at a time.
+    // The envelope's top and bottom row of every plane column, widened by
+    // the beam's spot (below); a column that shows nothing gets an empty
+    // span. Rows in 16 bits (a plane is far lower than 32767 rows), so that
+    // the row pass below compares eight columns at a time.
+    const int rx = chroma ? spotW / 2 : 0, ry = chroma ? spotH / 2 : 0;
     static thread_local std::vector<int16_t> spans;
-    spans.resize(2 * size_t(w));
-    int16_t *top = spans.data(), *bottom = top + w;
+    spans.resize(4 * size_t(w));
+    int16_t *top = spans.data(), *bottom = top + w, *edgeTop = bottom + w, *edgeBottom = edgeTop + w;
     pool.run(w, [&](unsigned, int a, int b) {
         for (int x = a; x < b; ++x) {
             // The picture columns this plane column shows.
@@ -101,34 +104,53 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
                     loSeen = std::max<int32_t>(loSeen, part[cols + k]);
                 }
             }
-            top[x] = int16_t(hiSeen ? rowOf(hiSeen - kOffset) : h);
-            bottom[x] = int16_t(hiSeen ? rowOf(kOffset - loSeen) : -1);
+            if (!hiSeen) {
+                top[x] = int16_t(h);
+                bottom[x] = edgeTop[x] = edgeBottom[x] = -1;
+                continue;
+            }
+            // The envelope lights rows t .. b, brightly the two at each end.
+            // The spot's height widens each part by ry rows either way: a
+            // row is lit where a spot of a lit row reaches it, as brightly
+            // as the brightest such row.
+            const int t = rowOf(hiSeen - kOffset), bo = rowOf(kOffset - loSeen);
+            top[x] = int16_t(t - ry);
+            bottom[x] = int16_t(bo + ry);
+            edgeTop[x] = int16_t(std::min(t + 1, bo) + ry);
+            edgeBottom[x] = int16_t(std::max(bo - 1, t) - ry);
         }
     });
     const int top940 = rowOf(kPlotWhite), bottom64 = rowOf(kPlotBlack);
     // Row by row, every pixel written once: a dim band between the
     // envelope's two edges, the edges bright and two rows thick so that
-    // they survive the panel's scaling.
+    // they survive the panel's scaling; the intensity plane's rows then
+    // widened by the spot's width.
     pool.run(h, [&](unsigned, int r0, int r1) {
+        static thread_local std::vector<uint16_t> lit;
+        lit.resize(size_t(w));
         for (int r = r0; r < r1; ++r) {
             const bool illegal = r < top940 || r > bottom64;
             // Luma Peak: outside black ... white in red.
             const uint32_t edgeColour = chroma ? 0xFFFF : illegal ? bgra(255, 40, 40) : bgra(60, 255, 60),
                            bandColour = chroma ? 0x2800 : illegal ? bgra(90, 0, 0) : bgra(0, 70, 0);
-            const int16_t here = int16_t(r), above = int16_t(r - 1), below = int16_t(r + 1);
+            const int16_t here = int16_t(r);
             auto span = [&, w](auto *pixels) {
                 using Pixel = std::remove_reference_t<decltype(*pixels)>;
                 const Pixel edgePixel = Pixel(edgeColour), bandPixel = Pixel(bandColour);
                 for (int x = 0; x < w; ++x) {
                     const bool inside = (top[x] <= here) & (bottom[x] >= here);
-                    const bool edge = (top[x] >= above) | (bottom[x] <= below);
+                    const bool edge = (edgeTop[x] >= here) | (edgeBottom[x] <= here);
                     pixels[x] = inside ? (edge ? edgePixel : bandPixel) : Pixel(0);
                 }
             };
-            if (chroma)
-                span(out->r16Data() + size_t(r) * w);
-            else
+            if (!chroma) {
                 span(out->bgraData() + size_t(r) * w);
+            } else if (rx > 0) {
+                span(lit.data());
+                spreadRow(lit.data(), w, rx, out->r16Data() + size_t(r) * w);
+            } else {
+                span(out->r16Data() + size_t(r) * w);
+            }
         }
     });
 }
@@ -136,10 +158,19 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
 
 namespace {
 
-// Y/C Peak in an intensity plane of twice the height, Luma Peak in BGRA.
+// Y/C Peak in an intensity plane of twice the height with the beam's spot,
+// Luma Peak in BGRA.
 class PeakKernel : public ScopeKernel {
 public:
-    explicit PeakKernel(const Layout &l) : m_chroma(l.type == DT_YC_PEAK), m_w(l.answerW), m_h(l.answerH) {}
+    explicit PeakKernel(const Layout &l) : m_chroma(l.type == DT_YC_PEAK), m_w(l.answerW), m_h(l.answerH)
+    {
+        if (!m_chroma)
+            return;
+        Plane plane;
+        plane.width = m_w;
+        plane.height = 2 * m_h;
+        beamSpot(l, 1, plane, &m_spotW, &m_spotH);
+    }
 
     void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
     {
@@ -149,12 +180,13 @@ public:
             intensityPlane(&p, m_w, 2 * m_h, kTraceGreen);
         else if (p.width != m_w || p.height != m_h || p.r16)
             p.resize(m_w, m_h, false);
-        drawPeak(src, pool, scratch, m_chroma, &p);
+        drawPeak(src, pool, scratch, m_chroma, &p, m_spotW, m_spotH);
     }
 
 private:
     bool m_chroma;
     int m_w, m_h;
+    int m_spotW = 1, m_spotH = 1;
 };
 
 } // namespace
