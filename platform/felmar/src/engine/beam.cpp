@@ -84,15 +84,13 @@ void spreadRow(const uint16_t *in, int w, int rx, uint16_t *out)
 namespace {
 
 // Row y of a plane `w` x `h` whose rows are spread already: the brightest of
-// rows y - ry .. y + ry (clipped at the plane's edges), `rows` holding the
-// plane's rows from row `held` on.
-void spreadColumns(const uint16_t *rows, int held, int w, int h, int ry, int y, uint16_t *out)
+// rows y - ry .. y + ry (clipped at the plane's edges).
+void spreadColumns(const uint16_t *rows, int w, int h, int ry, int y, uint16_t *out)
 {
     const int first = std::max(0, y - ry), last = std::min(h - 1, y + ry);
-    const uint16_t *row0 = rows + size_t(first - held) * w;
-    std::copy(row0, row0 + w, out);
-    for (int k = first + 1; k <= last; ++k) {
-        const uint16_t *in = rows + size_t(k - held) * w;
+    std::fill(out, out + w, uint16_t(0));
+    for (int k = first; k <= last; ++k) {
+        const uint16_t *in = rows + size_t(k) * w;
         for (int x = 0; x < w; ++x)
             out[x] = std::max(out[x], in[x]);
     }
@@ -100,24 +98,48 @@ void spreadColumns(const uint16_t *rows, int held, int w, int h, int ry, int y, 
 
 } // namespace
 
-void spreadRows(const uint16_t *plane, int w, int h, int spotW, int spotH, int r0, int r1, uint16_t *out,
-                std::vector<uint16_t> *scratch)
+void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out)
 {
-    const int rx = spotW / 2, ry = spotH / 2;
-    r0 = std::max(r0, 0);
-    r1 = std::min(r1, h);
-    if (w <= 0 || r0 >= r1)
+    if (w <= 0 || h <= 0)
         return;
-    // The rows the band's spots reach, spread along themselves first.
-    const int a = std::max(0, r0 - ry), b = std::min(h, r1 + ry);
-    scratch->resize(size_t(b - a) * w);
-    uint16_t *across = scratch->data();
-    for (int r = a; r < b; ++r)
-        spreadRow(plane + size_t(r) * w, w, rx, across + size_t(r - a) * w);
-    // The band holds every row a spot of rows r0 .. r1 - 1 reaches, so the
-    // windows are clipped where the whole plane's are.
-    for (int y = r0; y < r1; ++y)
-        spreadColumns(across, a, w, h, ry, y, out + size_t(y - r0) * w);
+    const int rx = spotW / 2, ry = spotH / 2;
+    const size_t n = size_t(w) * size_t(h);
+    // Along the rows: the block as one run of samples, each taking the
+    // brightest within rx of it (long loops the compiler vectorises); the
+    // windows that reach past a row's end are then taken again, clipped.
+    std::copy(in, in + n, across);
+    for (size_t k = 1; k <= size_t(rx) && k < n; ++k) {
+        for (size_t i = k; i < n; ++i)
+            across[i] = std::max(across[i], in[i - k]);
+        for (size_t i = 0; i + k < n; ++i)
+            across[i] = std::max(across[i], in[i + k]);
+    }
+    const int a = std::min(rx, w), b = std::max(a, w - rx);
+    for (int y = 0; y < h && rx > 0; ++y) {
+        const uint16_t *row = in + size_t(y) * w;
+        uint16_t *o = across + size_t(y) * w;
+        auto clipped = [&](int x) {
+            uint16_t m = 0;
+            for (int k = std::max(0, x - rx), e = std::min(w - 1, x + rx); k <= e; ++k)
+                m = std::max(m, row[k]);
+            o[x] = m;
+        };
+        for (int x = 0; x < a; ++x)
+            clipped(x);
+        for (int x = b; x < w; ++x)
+            clipped(x);
+    }
+    // Down the columns: a row's neighbours are w samples away, and the
+    // windows past the block's first and last rows are clipped by the ends
+    // of the run.
+    std::copy(across, across + n, out);
+    for (int k = 1; k <= ry && k < h; ++k) {
+        const size_t d = size_t(k) * size_t(w);
+        for (size_t i = d; i < n; ++i)
+            out[i] = std::max(out[i], across[i - d]);
+        for (size_t i = 0; i + d < n; ++i)
+            out[i] = std::max(out[i], across[i + d]);
+    }
 }
 
 void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch)
@@ -135,7 +157,7 @@ void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vecto
     });
     pool.run(h, [&](unsigned, int r0, int r1) {
         for (int y = r0; y < r1; ++y)
-            spreadColumns(across, 0, w, h, ry, y, data + size_t(y) * w);
+            spreadColumns(across, w, h, ry, y, data + size_t(y) * w);
     });
 }
 

@@ -35,14 +35,12 @@ int diagramSpot(const Layout &layout);
 // the spot around it. `scratch` is reused between calls.
 void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch);
 
-// The two halves of the spread, for kernels that spread rows of their own
-// planes while they still are in the cache: each sample of a row `w` long
-// becomes the brightest within `rx` of it along the row (the window clipped
-// at the row's ends) ...
+// For kernels that spread their own planes while they are in the cache:
+// each sample of a row `w` long becomes the brightest within `rx` of it
+// along the row (the window clipped at the row's ends); and a small plane
+// `w` x `h` (a kernel's block) spread by the spot into `out` on one thread,
+// through `across` of the same size.
 void spreadRow(const uint16_t *in, int w, int rx, uint16_t *out);
-// ... and rows [r0, r1) of a plane `w` x `h` the spot spreads, into `out`
-// (row r0 first), from the plane as it stands; `scratch` is reused.
-void spreadRows(const uint16_t *plane, int w, int h, int spotW, int spotH, int r0, int r1, uint16_t *out,
-                std::vector<uint16_t> *scratch);
+void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out);
 
 } // namespace felmar

@@ -66,36 +66,29 @@ struct ChannelColours {
 
     template <typename T> void operator()(const StripCounts<T> &s) const
     {
-        // Each thread's own buffers.
-        static thread_local std::vector<uint16_t> levels, spread, across;
+        // Each thread's own buffers: a level plane of the strip, its rows
+        // spread, and the four spread planes.
+        static thread_local std::vector<uint16_t> levels, across, spread;
         const size_t cells = size_t(s.width) * size_t(s.rows);
-        levels.resize(cells * size_t(s.planes));
-        for (int p = 0; p < s.planes; ++p)
-            for (int r = 0; r < s.rows; ++r)
-                s.take(p, r, levels.data() + size_t(p) * cells + size_t(r) * size_t(s.width));
-        // Spread a few rows at a time, so that they are coloured from the cache.
-        constexpr int kRows = 16;
-        const size_t chunk = size_t(kRows) * size_t(s.width);
-        spread.resize(chunk * size_t(s.planes));
+        levels.resize(cells);
+        across.resize(cells);
+        spread.resize(cells * size_t(s.planes));
+        for (int p = 0; p < s.planes; ++p) {
+            s.takePlane(p, levels.data());
+            spreadBlock(levels.data(), s.width, s.rows, spotW, spotH, across.data(), spread.data() + size_t(p) * cells);
+        }
         const int own = s.first - s.left, cols = s.last - s.first, ow = (*out)[0].width;
-        for (int r0 = 0; r0 < s.rows; r0 += kRows) {
-            const int r1 = std::min(s.rows, r0 + kRows);
-            for (int p = 0; p < s.planes; ++p)
-                spreadRows(levels.data() + size_t(p) * cells, s.width, s.rows, spotW, spotH, r0, r1,
-                           spread.data() + size_t(p) * chunk, &across);
-            for (int r = r0; r < r1; ++r) {
-                const size_t at = size_t(r - r0) * size_t(s.width) + size_t(own);
-                const uint16_t *y = spread.data() + at;
-                uint32_t *o = (*out)[0].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
-                for (int x = 0; x < cols; ++x)
-                    o[x] = bgra(0, y[x] >> 8, 0);
-                if (luma)
-                    continue;
-                const uint16_t *red = y + chunk, *green = red + chunk, *blue = green + chunk;
-                o = (*out)[1].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
-                for (int x = 0; x < cols; ++x)
-                    o[x] = bgra(red[x] >> 8, green[x] >> 8, blue[x] >> 8);
-            }
+        for (int r = 0; r < s.rows; ++r) {
+            const uint16_t *y = spread.data() + size_t(r) * size_t(s.width) + size_t(own);
+            uint32_t *o = (*out)[0].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
+            for (int x = 0; x < cols; ++x)
+                o[x] = bgra(0, y[x] >> 8, 0);
+            if (luma)
+                continue;
+            const uint16_t *red = y + cells, *green = red + cells, *blue = green + cells;
+            o = (*out)[1].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
+            for (int x = 0; x < cols; ++x)
+                o[x] = bgra(red[x] >> 8, green[x] >> 8, blue[x] >> 8);
         }
     }
 };

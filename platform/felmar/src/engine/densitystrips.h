@@ -134,7 +134,7 @@ inline void runStrips(ThreadPool &pool, const StripWork *work, int count)
 // the others are a halo its neighbours own, counted for emitters that look
 // at a column's neighbours. take() turns one level row into intensities and
 // clears its counters for the next strip: an emitter takes every row of
-// every plane, once.
+// every plane, once (or the whole plane with takePlane()).
 template <typename T> struct StripCounts {
     T *counters;
     size_t cells; // per plane
@@ -145,10 +145,27 @@ template <typename T> struct StripCounts {
     void take(int plane, int row, uint16_t *out) const
     {
         T *n = counters + size_t(plane) * cells + size_t(row) * size_t(stride);
+        take(n, width, out);
+    }
+    // Every level row of a plane into `out`, `width` intensities a row.
+    void takePlane(int plane, uint16_t *out) const
+    {
+        T *n = counters + size_t(plane) * cells;
+        if (width == stride) {
+            take(n, rows * width, out); // the rows lie end to end
+            return;
+        }
+        for (int r = 0; r < rows; ++r)
+            take(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
+    }
+
+private:
+    void take(T *n, int count, uint16_t *out) const
+    {
         if constexpr (sizeof(T) == sizeof(uint16_t))
-            takeCounts(n, width, out, [table = intensity](T k) { return table[k]; });
+            takeCounts(n, count, out, [table = intensity](T k) { return table[k]; });
         else
-            takeCounts(n, width, out, *gain);
+            takeCounts(n, count, out, *gain);
     }
 };
 
