@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whether two builds draw the board's video scopes byte for byte alike:
 # scopedump of every video scope type under the option words that change
-# its kernel, on the test signals, a testsrc2 still with illegal colours and
-# the moving signal, at two panel sizes, compared with cmp.
+# its kernel, on the test signals, a testsrc2 still with illegal colours,
+# the moving signal and a testsrc2 clip, at four panel sizes, compared with
+# cmp.
 # Usage: scopes_same.sh REFERENCE_BUILD BUILD
 set -euo pipefail
 ref=$1/bin/scopedump
@@ -33,7 +34,15 @@ cases=(
   "254:0"
 )
 sources=(bars75 ramp moving "$still")
+# The first frame of the benchmarks' clip of FFmpeg's test pattern, decoded
+# as they decode it (one frame, so that every run shows the same picture).
+clip=$work/clip.nut
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=1920x1080:rate=60000/1001" -frames:v 1 \
+  -pix_fmt yuv422p10le -c:v rawvideo "$clip"
+sources+=("$clip")
 sizes=(960x540 640x360)
+# The smallest and the largest panel the plot types' speed is measured at.
+sizes+=(427x240 1920x1080)
 one() { # type flags source size
   local tag=$1_$2_$(basename "$3")_$4
   local args=(--source "$3" --type "$1" --flags "$2" --size "$4")

@@ -92,34 +92,37 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
     static thread_local std::vector<int16_t> spans;
     spans.resize(4 * size_t(w));
     int16_t *top = spans.data(), *bottom = top + w, *edgeTop = bottom + w, *edgeBottom = edgeTop + w;
-    pool.run(w, [&](unsigned, int a, int b) {
-        for (int x = a; x < b; ++x) {
-            // The picture columns this plane column shows.
-            const int first = int(int64_t(x) * cols / w), last = std::max(first + 1, int(int64_t(x + 1) * cols / w));
-            int32_t hiSeen = 0, loSeen = 0;
-            for (const uint32_t *counters : counted) {
-                const int16_t *part = reinterpret_cast<const int16_t *>(counters);
-                for (int k = first; k < last && k < cols; ++k) {
-                    hiSeen = std::max<int32_t>(hiSeen, part[k]);
-                    loSeen = std::max<int32_t>(loSeen, part[cols + k]);
-                }
+    // A few thousand comparisons: the calling thread alone, without waking
+    // the pool. The rows outside every column's span stay dark.
+    int firstLit = h, lastLit = -1;
+    for (int x = 0; x < w; ++x) {
+        // The picture columns this plane column shows.
+        const int first = int(int64_t(x) * cols / w), last = std::max(first + 1, int(int64_t(x + 1) * cols / w));
+        int32_t hiSeen = 0, loSeen = 0;
+        for (const uint32_t *counters : counted) {
+            const int16_t *part = reinterpret_cast<const int16_t *>(counters);
+            for (int k = first; k < last && k < cols; ++k) {
+                hiSeen = std::max<int32_t>(hiSeen, part[k]);
+                loSeen = std::max<int32_t>(loSeen, part[cols + k]);
             }
-            if (!hiSeen) {
-                top[x] = int16_t(h);
-                bottom[x] = edgeTop[x] = edgeBottom[x] = -1;
-                continue;
-            }
-            // The envelope lights rows t .. b, brightly the two at each end.
-            // The spot's height widens each part by ry rows either way: a
-            // row is lit where a spot of a lit row reaches it, as brightly
-            // as the brightest such row.
-            const int t = rowOf(hiSeen - kOffset), bo = rowOf(kOffset - loSeen);
-            top[x] = int16_t(t - ry);
-            bottom[x] = int16_t(bo + ry);
-            edgeTop[x] = int16_t(std::min(t + 1, bo) + ry);
-            edgeBottom[x] = int16_t(std::max(bo - 1, t) - ry);
         }
-    });
+        if (!hiSeen) {
+            top[x] = int16_t(h);
+            bottom[x] = edgeTop[x] = edgeBottom[x] = -1;
+            continue;
+        }
+        // The envelope lights rows t .. b, brightly the two at each end.
+        // The spot's height widens each part by ry rows either way: a
+        // row is lit where a spot of a lit row reaches it, as brightly
+        // as the brightest such row.
+        const int t = rowOf(hiSeen - kOffset), bo = rowOf(kOffset - loSeen);
+        top[x] = int16_t(t - ry);
+        bottom[x] = int16_t(bo + ry);
+        edgeTop[x] = int16_t(std::min(t + 1, bo) + ry);
+        edgeBottom[x] = int16_t(std::max(bo - 1, t) - ry);
+        firstLit = std::min(firstLit, t - ry);
+        lastLit = std::max(lastLit, bo + ry);
+    }
     const int top940 = rowOf(kPlotWhite), bottom64 = rowOf(kPlotBlack);
     // Row by row, every pixel written once: a dim band between the
     // envelope's two edges, the edges bright and two rows thick so that
@@ -129,6 +132,11 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
         static thread_local std::vector<uint16_t> lit;
         lit.resize(size_t(w));
         for (int r = r0; r < r1; ++r) {
+            if (r < firstLit || r > lastLit) {
+                uint8_t *row = out->data.data() + size_t(r) * size_t(w) * (chroma ? 2 : 4);
+                std::fill(row, row + size_t(w) * (chroma ? 2 : 4), uint8_t(0));
+                continue;
+            }
             const bool illegal = r < top940 || r > bottom64;
             // Luma Peak: outside black ... white in red.
             const uint32_t edgeColour = chroma ? 0xFFFF : illegal ? bgra(255, 40, 40) : bgra(60, 255, 60),
