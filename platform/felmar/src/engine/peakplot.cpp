@@ -53,26 +53,30 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
         // Per pixel the chroma amplitude of its pair (zero for Luma Peak),
         // from the pair's first pixel on.
         static thread_local std::vector<int16_t> amps;
+        static thread_local std::vector<int32_t> positions;
         amps.assign(size_t(cols) + 2, 0);
+        positions.resize(size_t(cols) / 2 + 2);
+        int32_t *at = positions.data();
         int16_t *pairs = amps.data();
         const int16_t *amp = pairs + (left - even);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r) + left, *cb = f.cbRow(r), *cr = f.crRow(r);
-            // Once per chroma sample: the pixel pair shares it (pixels past
-            // the last sample take the last one's). Flat colours repeat
-            // a sample's chroma, whose amplitude is kept.
-            int lastCb = -1, lastCr = -1;
-            int16_t a = 0;
-            for (int x = even; chroma && x < right; x += 2) {
-                const int c = std::min(x / 2, lastChroma);
-                const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
-                if (u != lastCb || v != lastCr) {
-                    a = int16_t(amplitude[size_t(std::abs(u - 512)) * 513 + size_t(std::abs(v - 512))]);
-                    lastCb = u;
-                    lastCr = v;
-                }
-                pairs[x - even] = a;
-                pairs[x - even + 1] = a;
+            if (chroma) {
+                // Once per chroma sample, which the pixel pair shares: the
+                // samples' table positions in a loop the compiler
+                // vectorises, then one look-up per sample; the pixels past
+                // the row's last sample (an odd width's last) take its.
+                auto position = [&](int c) {
+                    const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
+                    return std::abs(u - 512) * 513 + std::abs(v - 512);
+                };
+                const int c0 = even / 2, own = std::max(0, std::min((right + 1) / 2, lastChroma + 1) - c0);
+                for (int k = 0; k < own; ++k)
+                    at[k] = position(c0 + k);
+                for (int k = 0; k < own; ++k)
+                    pairs[2 * k] = pairs[2 * k + 1] = int16_t(amplitude[at[k]]);
+                for (int x = even + 2 * own; x < right; x += 2)
+                    pairs[x - even] = pairs[x - even + 1] = int16_t(amplitude[position(lastChroma)]);
             }
             for (int x = 0; x < cols; ++x) {
                 const int16_t luma = int16_t(std::min<uint16_t>(y[x], 1023));
