@@ -144,23 +144,22 @@ template <typename T> struct StripCounts {
 
     void take(int plane, int row, uint16_t *out) const
     {
-        T *n = counters + size_t(plane) * cells + size_t(row) * size_t(stride);
-        take(n, width, out);
+        convert(counters + size_t(plane) * cells + size_t(row) * size_t(stride), width, out);
     }
     // Every level row of a plane into `out`, `width` intensities a row.
     void takePlane(int plane, uint16_t *out) const
     {
         T *n = counters + size_t(plane) * cells;
         if (width == stride) {
-            take(n, rows * width, out); // the rows lie end to end
+            convert(n, rows * width, out); // the rows lie end to end
             return;
         }
         for (int r = 0; r < rows; ++r)
-            take(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
+            convert(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
     }
 
 private:
-    void take(T *n, int count, uint16_t *out) const
+    void convert(T *n, int count, uint16_t *out) const
     {
         if constexpr (sizeof(T) == sizeof(uint16_t))
             takeCounts(n, count, out, [table = intensity](T k) { return table[k]; });

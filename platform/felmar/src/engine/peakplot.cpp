@@ -96,8 +96,9 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
     static thread_local std::vector<int16_t> spans;
     spans.resize(4 * size_t(w));
     int16_t *top = spans.data(), *bottom = top + w, *edgeTop = bottom + w, *edgeBottom = edgeTop + w;
-    // A few thousand comparisons: the calling thread alone, without waking
-    // the pool. The rows outside every column's span stay dark.
+    // One comparison per picture column and counting worker: the calling
+    // thread alone, without waking the pool. The rows outside every
+    // column's span stay dark.
     int firstLit = h, lastLit = -1;
     for (int x = 0; x < w; ++x) {
         // The picture columns this plane column shows.
