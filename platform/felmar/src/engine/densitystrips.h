@@ -10,7 +10,6 @@
 #include "engine/threadpool.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -38,40 +37,13 @@ inline void prefetchSamples(const uint16_t *row, int a, int b)
     __builtin_prefetch(row + b - 1);
 }
 
-// A thread's strip counters, all zero: a strip clears the counters it used
-// while it reads them out (takeCounts), so they need no clearing before.
 template <typename T> T *stripCounters(size_t cells)
 {
     static thread_local std::vector<T> counters;
     if (counters.size() < cells)
         counters.resize(cells);
+    std::fill_n(counters.data(), cells, T(0));
     return counters.data();
-}
-
-// `count` counters of a strip's row to intensities through `map`, the
-// counters cleared for the next strip. Most cells of a density are empty:
-// sixteen bytes of empty counters are found by one test and written as
-// zeros.
-template <typename T, typename Map> void takeCounts(T *n, int count, uint16_t *out, const Map &map)
-{
-    constexpr int kRun = int(2 * sizeof(uint64_t) / sizeof(T));
-    int x = 0;
-    for (; x + kRun <= count; x += kRun) {
-        uint64_t words[2];
-        std::memcpy(words, n + x, sizeof words);
-        if (!(words[0] | words[1])) {
-            std::fill_n(out + x, kRun, uint16_t(0));
-            continue;
-        }
-        for (int k = 0; k < kRun; ++k) {
-            out[x + k] = map(n[x + k]);
-            n[x + k] = 0;
-        }
-    }
-    for (; x < count; ++x) {
-        out[x] = map(n[x]);
-        n[x] = 0;
-    }
 }
 
 // One strip being counted: planes of `cells` counters, `width` per level
@@ -132,9 +104,8 @@ inline void runStrips(ThreadPool &pool, const StripWork *work, int count)
 // level rows (row 0 at the top of the plane) stand for output columns
 // [left, left + width). The strip's own output columns are [first, last);
 // the others are a halo its neighbours own, counted for emitters that look
-// at a column's neighbours. take() turns one level row into intensities and
-// clears its counters for the next strip: an emitter takes every row of
-// every plane, once (or the whole plane with takePlane()).
+// at a column's neighbours. take() turns one level row into intensities,
+// takePlane() a whole plane.
 template <typename T> struct StripCounts {
     T *counters;
     size_t cells; // per plane
@@ -159,12 +130,14 @@ template <typename T> struct StripCounts {
     }
 
 private:
-    void convert(T *n, int count, uint16_t *out) const
+    void convert(const T *n, int count, uint16_t *out) const
     {
         if constexpr (sizeof(T) == sizeof(uint16_t))
-            takeCounts(n, count, out, [table = intensity](T k) { return table[k]; });
+            for (int x = 0; x < count; ++x)
+                out[x] = intensity[n[x]];
         else
-            takeCounts(n, count, out, *gain);
+            for (int x = 0; x < count; ++x)
+                out[x] = (*gain)(n[x]);
     }
 };
 
@@ -271,10 +244,6 @@ private:
         }
         m_emit(StripCounts<T>{strip.counters, strip.cells, m_planes, m_oh, m_stride, left, right - left, a, b,
                               m_intensity.data(), &m_gain});
-        // The row past the plane is never shown: cleared unread.
-        for (int p = 0; p < m_planes; ++p)
-            std::fill_n(strip.counters + size_t(p) * strip.cells + size_t(m_oh) * size_t(m_stride), right - left,
-                        T(0));
     }
 
     const ScopeSource &m_src;
