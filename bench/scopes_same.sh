@@ -2,7 +2,9 @@
 # Whether two builds draw the board's video scopes byte for byte alike:
 # scopedump of every video scope type under the option words that change
 # its kernel, on the test signals, a testsrc2 still with illegal colours, a
-# testsrc2 frame and the moving signal, at two panel sizes, compared with cmp.
+# testsrc2 frame and the moving signal, at four panel sizes (the smallest
+# and the largest the plot types' speed is measured at among them),
+# compared with cmp.
 # Usage: [SIZES="427x240 1920x1080"] [TYPES="7 22"] scopes_same.sh REFERENCE_BUILD BUILD
 set -euo pipefail
 ref=$1/bin/scopedump
@@ -39,7 +41,7 @@ cases=(
 )
 sources=(bars75 ramp moving "$still" "$clip")
 # SIZES and TYPES (draw types) narrow or widen a run.
-read -r -a sizes <<<"${SIZES:-960x540 640x360}"
+read -r -a sizes <<<"${SIZES:-960x540 640x360 427x240 1920x1080}"
 one() { # type flags source size
   local tag=$1_$2_$(basename "$3")_$4
   local args=(--source "$3" --type "$1" --flags "$2" --size "$4")

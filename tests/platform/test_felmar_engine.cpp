@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -1474,6 +1475,63 @@ TEST(FelmarBeam, ALoneSampleLightsASpotAtItsValue)
         EXPECT_EQ(w, c.spotW);
         EXPECT_EQ(h, c.spotH);
     }
+}
+
+TEST(FelmarBeam, KernelsThatDrawTheirOwnSpotMatchTheSpreadPlane)
+{
+    // Spots as the panels give them, one wider and one higher than the
+    // planes below, and none.
+    const int spots[][2] = {{1, 1}, {3, 3}, {3, 7}, {5, 3}, {15, 15}, {3, 31}};
+    // A small block spread on one thread, as the channel plot's strips do:
+    // sparse levels, so that every spot's edges show.
+    const int blocks[][2] = {{1, 1}, {5, 3}, {62, 40}, {2, 9}, {17, 1}};
+    uint32_t seed = 99;
+    for (const auto &b : blocks)
+        for (const auto &spot : spots) {
+            SCOPED_TRACE(testing::Message() << b[0] << "x" << b[1] << " spot " << spot[0] << "x" << spot[1]);
+            Plane p;
+            p.resize(b[0], b[1], true);
+            for (size_t i = 0; i < size_t(b[0]) * b[1]; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                p.r16Data()[i] = (seed >> 28) == 0 ? uint16_t(seed >> 8) : 0;
+            }
+            p.r16Data()[0] = 7; // a lit corner
+            std::vector<uint16_t> across(p.data.size() / 2), block(p.data.size() / 2), scratch;
+            spreadBlock(p.r16Data(), b[0], b[1], spot[0], spot[1], across.data(), block.data());
+            spreadBeam(&p, spot[0], spot[1], pool(), &scratch);
+            EXPECT_EQ(block, std::vector<uint16_t>(p.r16Data(), p.r16Data() + block.size()));
+        }
+    // The Y/C peak's envelope drawn with the spot equals the envelope drawn
+    // without it and spread: columns of different levels and chroma, so
+    // that the envelope's edges step from column to column.
+    Frame f;
+    f.allocate(90, 6);
+    for (int r = 0; r < 6; ++r)
+        for (int x = 0; x < 90; ++x) {
+            f.y[size_t(r) * 90 + x] = uint16_t(64 + (x * 53 % 9) * 100 + r * 7);
+            if (x % 2 == 0) {
+                f.cb[size_t(r) * 45 + x / 2] = uint16_t(512 + (x * 31 % 11 - 5) * 40);
+                f.cr[size_t(r) * 45 + x / 2] = uint16_t(512 - (x * 17 % 7 - 3) * 60);
+            }
+        }
+    const int planes[][2] = {{40, 60}, {7, 9}, {200, 30}};
+    for (const auto &size : planes)
+        for (const auto &spot : spots) {
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " spot " << spot[0] << "x" << spot[1]);
+            ScopeScratch scratch;
+            Plane spread, drawn;
+            spread.resize(size[0], size[1], true);
+            drawn.resize(size[0], size[1], true);
+            drawPeak(ScopeSource::whole(f), pool(), scratch, true, &spread);
+            std::vector<uint16_t> beamScratch;
+            spreadBeam(&spread, spot[0], spot[1], pool(), &beamScratch);
+            drawPeak(ScopeSource::whole(f), pool(), scratch, true, &drawn, spot[0], spot[1]);
+            EXPECT_EQ(drawn.data, spread.data);
+            const uint16_t *px = drawn.r16Data();
+            EXPECT_TRUE(std::count(px, px + size[0] * size[1], uint16_t(0xFFFF)) > 0) << "the edges are lit";
+            if (spot[0] == 1 && spot[1] == 1)
+                EXPECT_TRUE(std::count(px, px + size[0] * size[1], uint16_t(0)) > 0) << "outside the envelope is dark";
+        }
 }
 
 TEST_F(FelmarBoard, PanelFreezeKeepsThatPanelsImage)

@@ -158,6 +158,42 @@ TEST(FelmarPlots, YcPeakFollowsChromaAndLumaPeakDoesNot)
     EXPECT_LE(flat.back() - flat.front(), 3) << "no chroma: the envelope is the luma alone";
 }
 
+TEST(FelmarPlots, YcPeakOfAnOddWidthsLastPixelTakesTheRowsLastChromaSample)
+{
+    // Five pixels share two chroma samples: the last pixel has no sample of
+    // its own and takes the second. The same pixels with that chroma in
+    // their own samples (a width of six) draw the same envelope, whether the
+    // region holds the last pixel alone or the last two.
+    const uint16_t strongCb = 900, strongCr = 200;
+    Frame odd = solidFrame(5, 4, 502, 512, 512), even = solidFrame(6, 4, 502, 512, 512);
+    for (int r = 0; r < 4; ++r) {
+        odd.cb[size_t(r) * 2 + 1] = strongCb;
+        odd.cr[size_t(r) * 2 + 1] = strongCr;
+        for (int c : {1, 2}) {
+            even.cb[size_t(r) * 3 + c] = strongCb;
+            even.cr[size_t(r) * 3 + c] = strongCr;
+        }
+    }
+    for (int left : {4, 3}) {
+        SCOPED_TRACE(left);
+        auto peak = [&](const Frame &f) {
+            ScopeSource src = ScopeSource::whole(f);
+            src.left = left;
+            src.right = 5;
+            Plane p;
+            p.resize(16, 100, true);
+            ScopeScratch scratch;
+            drawPeak(src, pool(), scratch, true, &p, 3, 5);
+            return p;
+        };
+        const Plane a = peak(odd), b = peak(even);
+        EXPECT_EQ(a.data, b.data);
+        const std::vector<int> rows = columnRows(a, 15);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_GT(rows.back() - rows.front(), 40) << "the strong chroma opens the envelope";
+    }
+}
+
 TEST(FelmarPlots, LumaPeakFollowsEachColumnsExtremesAndMarksIllegalLevelsRed)
 {
     // Left half: a ramp of legal codes over the rows; right half: super white.

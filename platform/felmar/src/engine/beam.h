@@ -12,7 +12,10 @@
 
 namespace felmar {
 
-// The draw types whose planes are traces (the panel's line-mesh scopes).
+// The draw types whose planes are traces that get the beam's spot after
+// their kernel has drawn them (the panel's line-mesh scopes). The plots are
+// not among them: the channel plot and Y/C peak kernels draw the spot while
+// their planes' rows are in the cache, and the luma peak has none.
 bool isTrace(int32_t type);
 // Whether a panel of the draw type and flags gets 16-bit intensity planes;
 // the options that colour a trace (show illegal, the vector's colour trace)
@@ -31,5 +34,13 @@ int diagramSpot(const Layout &layout);
 // Each sample of an intensity plane becomes the brightest sample within
 // the spot around it. `scratch` is reused between calls.
 void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch);
+
+// For kernels that spread their own planes while they are in the cache:
+// each sample of a row `w` long becomes the brightest within `rx` of it
+// along the row (the window clipped at the row's ends); and a small plane
+// `w` x `h` (a kernel's block) spread by the spot into `out` on one thread,
+// through `across` of the same size.
+void spreadRow(const uint16_t *in, int w, int rx, uint16_t *out);
+void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out);
 
 } // namespace felmar

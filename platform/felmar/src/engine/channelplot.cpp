@@ -55,6 +55,44 @@ struct ChannelRows {
     }
 };
 
+// What a strip's levels become: each level plane spread by the beam's
+// spot, then coloured into the output planes (luma green in plane 0, the
+// R'G'B' levels in their colours in plane 1), while the strip's counts are
+// in the cache. A strip's halo holds the columns its spots reach.
+struct ChannelColours {
+    std::vector<Plane> *out;
+    int spotW, spotH;
+    bool luma;
+
+    template <typename T> void operator()(const StripCounts<T> &s) const
+    {
+        // Each thread's own buffers: a level plane of the strip, its rows
+        // spread, and the four spread planes.
+        static thread_local std::vector<uint16_t> levels, across, spread;
+        const size_t cells = size_t(s.width) * size_t(s.rows);
+        levels.resize(cells);
+        across.resize(cells);
+        spread.resize(cells * size_t(s.planes));
+        for (int p = 0; p < s.planes; ++p) {
+            s.takePlane(p, levels.data());
+            spreadBlock(levels.data(), s.width, s.rows, spotW, spotH, across.data(), spread.data() + size_t(p) * cells);
+        }
+        const int own = s.first - s.left, cols = s.last - s.first, ow = (*out)[0].width;
+        for (int r = 0; r < s.rows; ++r) {
+            const uint16_t *y = spread.data() + size_t(r) * size_t(s.width) + size_t(own);
+            uint32_t *o = (*out)[0].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
+            for (int x = 0; x < cols; ++x)
+                o[x] = bgra(0, y[x] >> 8, 0);
+            if (luma)
+                continue;
+            const uint16_t *red = y + cells, *green = red + cells, *blue = green + cells;
+            o = (*out)[1].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
+            for (int x = 0; x < cols; ++x)
+                o[x] = bgra(red[x] >> 8, green[x] >> 8, blue[x] >> 8);
+        }
+    }
+};
+
 } // namespace
 
 void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
@@ -66,48 +104,32 @@ void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &p
     out->resize(size_t(planes));
     // Stacked planes each show in half the height: half the rows are enough.
     height = luma ? height : height / 2;
-    static thread_local Plane levels[4];
-    static thread_local std::vector<uint16_t> beamScratch;
     static thread_local std::vector<int> pixels;
-    for (Plane &p : levels)
-        if (p.width != width || p.height != height || !p.r16)
-            p.resize(width, height, true);
     const int cols = src.right - src.left;
     if (width <= 0 || height <= 0 || cols <= 0 || src.bottom <= src.top)
         return;
+    for (Plane &p : *out)
+        if (p.width != width || p.height != height || p.r16)
+            p.resize(width, height, false);
     pixels.resize(size_t(width));
     for (int x = 0; x < width; ++x)
         pixels[size_t(x)] = src.left + int(int64_t(x) * cols / width);
+    // The spot of a level plane: all four are of one size.
+    Plane levelPlane;
+    levelPlane.width = width;
+    levelPlane.height = height;
+    int spotW, spotH;
+    beamSpot(layout, planes, levelPlane, &spotW, &spotH);
     // A distribution of levels per column: one picture column per plane
     // column and every fourth line are enough to show it.
     constexpr int kLineStep = 4;
-    Plane *const level[4] = {&levels[0], &levels[1], &levels[2], &levels[3]};
-    const Density<ChannelRows> d(src, width, channels, level,
-                                 ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, &tablesOf<RgbCodes>(src.matrix),
-                                             pixels.data(), luma},
-                                 pool.size(), kLineStep);
+    const Density<ChannelRows, ChannelColours> d(
+        src, width, channels, width, height,
+        ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, &tablesOf<RgbCodes>(src.matrix), pixels.data(), luma},
+        pool.size(), kLineStep, ChannelColours{out, spotW, spotH, luma}, spotW / 2);
     const StripWork work = d.work();
     runStrips(pool, &work, 1);
-    for (int k = 0; k < channels; ++k) {
-        int sw, sh;
-        beamSpot(layout, planes, levels[k], &sw, &sh);
-        spreadBeam(&levels[k], sw, sh, pool, &beamScratch);
-    }
-    auto colour = [&](Plane *dst, const Plane *r, const Plane *g, const Plane *b) {
-        if (dst->width != width || dst->height != height || dst->r16)
-            dst->resize(width, height, false);
-        uint32_t *o = dst->bgraData();
-        pool.run(height, [&](unsigned, int r0, int r1) {
-            for (size_t i = size_t(r0) * width; i < size_t(r1) * width; ++i)
-                o[i] = bgra(r ? r->r16Data()[i] >> 8 : 0, g ? g->r16Data()[i] >> 8 : 0, b ? b->r16Data()[i] >> 8 : 0);
-        });
-    };
-    // Stacked planes: the last on top, so the R'G'B' plane comes last.
-    colour(&(*out)[0], nullptr, &levels[0], nullptr);
-    if (!luma)
-        colour(&(*out)[1], &levels[1], &levels[2], &levels[3]);
 }
-
 
 namespace {
 

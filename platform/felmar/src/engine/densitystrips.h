@@ -99,22 +99,89 @@ inline void runStrips(ThreadPool &pool, const StripWork *work, int count)
     });
 }
 
+// The counts of one strip once its rows are counted, for the strip's
+// emitter: counter columns [0, width) of each of `planes` planes of `rows`
+// level rows (row 0 at the top of the plane) stand for output columns
+// [left, left + width). The strip's own output columns are [first, last);
+// the others are a halo its neighbours own, counted for emitters that look
+// at a column's neighbours. take() turns one level row into intensities,
+// takePlane() a whole plane.
+template <typename T> struct StripCounts {
+    T *counters;
+    size_t cells; // per plane
+    int planes, rows, stride, left, width, first, last;
+    const uint16_t *intensity; // by count, for 16-bit counters
+    const Gain *gain;          // for 32-bit ones
+
+    void take(int plane, int row, uint16_t *out) const
+    {
+        convert(counters + size_t(plane) * cells + size_t(row) * size_t(stride), width, out);
+    }
+    // Every level row of a plane into `out`, `width` intensities a row.
+    void takePlane(int plane, uint16_t *out) const
+    {
+        T *n = counters + size_t(plane) * cells;
+        if (width == stride) {
+            convert(n, rows * width, out); // the rows lie end to end
+            return;
+        }
+        for (int r = 0; r < rows; ++r)
+            convert(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
+    }
+
+private:
+    void convert(const T *n, int count, uint16_t *out) const
+    {
+        if constexpr (sizeof(T) == sizeof(uint16_t))
+            for (int x = 0; x < count; ++x)
+                out[x] = intensity[n[x]];
+        else
+            for (int x = 0; x < count; ++x)
+                out[x] = (*gain)(n[x]);
+    }
+};
+
+// The emitter of the waveforms: each plane's intensities into the strip's
+// columns of its intensity plane.
+struct WriteIntensities {
+    Plane *const *out;
+
+    template <typename T> void operator()(const StripCounts<T> &s) const
+    {
+        for (int p = 0; p < s.planes; ++p) {
+            Plane &plane = *out[p];
+            for (int r = 0; r < s.rows; ++r)
+                s.take(p, r, plane.r16Data() + size_t(r) * size_t(plane.width) + s.left);
+        }
+    }
+};
+
 // Column x level density of one or more planes of one size, from `sw`
 // source columns. countRow(r, strip) adds frame row r's samples of the
 // strip's source columns; every `rowStep`th row from the top is counted.
 // The output columns go in strips whose counters stay in the cache; the
 // counters are 16-bit where no cell can count more (twice the columns per
-// strip).
-template <typename CountRow> class Density {
+// strip). Each strip's counts go to `Emit` while they are in the cache.
+template <typename CountRow, typename Emit = WriteIntensities> class Density {
 public:
+    // Into the intensity planes `out` (of one size).
     // `threads`: the pool's, each of which should find a few strips to take.
     Density(const ScopeSource &src, int sw, int planes, Plane *const *out, CountRow countRow, unsigned threads,
             int rowStep = 1)
-        : m_src(src), m_sw(sw), m_planes(planes), m_out(out), m_countRow(std::move(countRow)),
-          m_rowStep(std::max(rowStep, 1)), m_rows((src.bottom - src.top + m_rowStep - 1) / m_rowStep),
-          m_gain(double(m_rows) * sw / out[0]->width, src.intensity)
+        : Density(src, sw, planes, out[0]->width, out[0]->height, std::move(countRow), threads, rowStep,
+                  WriteIntensities{out}, 0)
     {
-        const int ow = out[0]->width, oh = out[0]->height;
+    }
+
+    // Planes of `ow` x `oh` through an emitter of the caller's, each strip
+    // counting `halo` output columns beyond its own on either side.
+    Density(const ScopeSource &src, int sw, int planes, int ow, int oh, CountRow countRow, unsigned threads,
+            int rowStep, Emit emit, int halo)
+        : m_src(src), m_sw(sw), m_planes(planes), m_ow(ow), m_oh(oh), m_countRow(std::move(countRow)),
+          m_emit(std::move(emit)), m_rowStep(std::max(rowStep, 1)),
+          m_rows((src.bottom - src.top + m_rowStep - 1) / m_rowStep), m_halo(std::max(halo, 0)),
+          m_gain(double(m_rows) * sw / std::max(ow, 1), src.intensity)
+    {
         if (ow <= 0 || oh <= 0 || sw <= 0)
             return; // no strips
         // The most samples one cell can get: every counted row's source columns of one output column.
@@ -123,14 +190,16 @@ public:
         const size_t cellBytes = m_narrow ? sizeof(uint16_t) : sizeof(uint32_t);
         // Codes that the scale does not show are counted in a row past the plane.
         const int rowsCounted = oh + 1;
-        const int widest = std::clamp(int(kStripBytes / (cellBytes * size_t(planes) * size_t(rowsCounted))), 1, ow);
+        const int widest = std::clamp(int(kStripBytes / (cellBytes * size_t(planes) * size_t(rowsCounted))) - 2 * m_halo,
+                                      1, ow);
         m_strips = std::max((ow + widest - 1) / widest, std::min(ow, 2 * int(threads)));
         m_width = (ow + m_strips - 1) / m_strips;
         m_strips = (ow + m_width - 1) / m_width;
+        m_stride = m_width + 2 * m_halo;
         const std::vector<int> rows = levelRows(src.type, src.flags, oh, oh);
         m_level.resize(1024 + 2 * kLevelMargin);
         for (int i = 0; i < int(m_level.size()); ++i)
-            m_level[size_t(i)] = rows[size_t(clampCode(i - kLevelMargin))] * m_width;
+            m_level[size_t(i)] = rows[size_t(clampCode(i - kLevelMargin))] * m_stride;
         m_column.resize(size_t(sw) + 1);
         for (int x = 0; x <= sw; ++x)
             m_column[size_t(x)] = int(int64_t(x) * ow / sw);
@@ -155,13 +224,13 @@ public:
 private:
     template <typename T> void count(int s) const
     {
-        const int ow = m_out[0]->width, oh = m_out[0]->height, width = m_width;
-        const int a = s * width, b = std::min(ow, a + width);
+        const int a = s * m_width, b = std::min(m_ow, a + m_width);
+        const int left = std::max(0, a - m_halo), right = std::min(m_ow, b + m_halo);
         Strip<T> strip;
-        strip.cells = size_t(width) * size_t(oh + 1);
+        strip.cells = size_t(m_stride) * size_t(m_oh + 1);
         strip.counters = stripCounters<T>(strip.cells * size_t(m_planes));
-        columnRange(a, b, m_sw, ow, &strip.first, &strip.last);
-        strip.left = a;
+        columnRange(left, right, m_sw, m_ow, &strip.first, &strip.last);
+        strip.left = left;
         strip.level = m_level.data() + kLevelMargin;
         strip.column = m_column.data();
         // A strip reads a few cache lines of each row, a row apart: too far
@@ -173,33 +242,21 @@ private:
                 m_countRow.prefetch(r + ahead, strip);
             m_countRow(r, strip);
         }
-        for (int p = 0; p < m_planes; ++p) {
-            uint16_t *dst = m_out[p]->r16Data();
-            const T *c = strip.counters + size_t(p) * strip.cells;
-            for (int r = 0; r < oh; ++r) {
-                uint16_t *d = dst + size_t(r) * ow + a;
-                const T *n = c + size_t(r) * width;
-                if (m_narrow)
-                    for (int x = 0; x < b - a; ++x)
-                        d[x] = m_intensity[n[x]];
-                else
-                    for (int x = 0; x < b - a; ++x)
-                        d[x] = m_gain(n[x]);
-            }
-        }
+        m_emit(StripCounts<T>{strip.counters, strip.cells, m_planes, m_oh, m_stride, left, right - left, a, b,
+                              m_intensity.data(), &m_gain});
     }
 
     const ScopeSource &m_src;
-    int m_sw, m_planes;
-    Plane *const *m_out;
+    int m_sw, m_planes, m_ow, m_oh;
     CountRow m_countRow;
+    Emit m_emit;
     int m_rowStep, m_rows; // rows counted
+    int m_halo;
     Gain m_gain;
     bool m_narrow = false;
-    int m_strips = 0, m_width = 1;
+    int m_strips = 0, m_width = 1, m_stride = 1;
     std::vector<int> m_level, m_column;
     std::vector<uint16_t> m_intensity;
 };
-
 
 } // namespace felmar

@@ -1,3 +1,4 @@
+#include "engine/beam.h"
 #include "engine/plots.h"
 #include "engine/scopetables.h"
 #include "engine/videoscope.h"
@@ -27,7 +28,8 @@ const std::vector<uint16_t> &chromaAmplitudes()
 
 } // namespace
 
-void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, bool chroma, Plane *out)
+void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, bool chroma, Plane *out, int spotW,
+              int spotH)
 {
     const Frame &f = *src.frame;
     const int w = out->width, h = out->height;
@@ -51,26 +53,30 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
         // Per pixel the chroma amplitude of its pair (zero for Luma Peak),
         // from the pair's first pixel on.
         static thread_local std::vector<int16_t> amps;
+        static thread_local std::vector<int32_t> positions;
         amps.assign(size_t(cols) + 2, 0);
+        positions.resize(size_t(cols) / 2 + 2);
+        int32_t *at = positions.data();
         int16_t *pairs = amps.data();
         const int16_t *amp = pairs + (left - even);
         for (int r = src.top + r0; r < src.top + r1; ++r) {
             const uint16_t *y = f.row(r) + left, *cb = f.cbRow(r), *cr = f.crRow(r);
-            // Once per chroma sample: the pixel pair shares it (pixels past
-            // the last sample take the last one's). Flat colours repeat
-            // a sample's chroma, whose amplitude is kept.
-            int lastCb = -1, lastCr = -1;
-            int16_t a = 0;
-            for (int x = even; chroma && x < right; x += 2) {
-                const int c = std::min(x / 2, lastChroma);
-                const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
-                if (u != lastCb || v != lastCr) {
-                    a = int16_t(amplitude[size_t(std::abs(u - 512)) * 513 + size_t(std::abs(v - 512))]);
-                    lastCb = u;
-                    lastCr = v;
-                }
-                pairs[x - even] = a;
-                pairs[x - even + 1] = a;
+            if (chroma) {
+                // Once per chroma sample, which the pixel pair shares: the
+                // samples' table positions in a loop the compiler
+                // vectorises, then one look-up per sample; the pixels past
+                // the row's last sample (an odd width's last) take its.
+                auto position = [&](int c) {
+                    const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
+                    return std::abs(u - 512) * 513 + std::abs(v - 512);
+                };
+                const int c0 = even / 2, own = std::max(0, std::min((right + 1) / 2, lastChroma + 1) - c0);
+                for (int k = 0; k < own; ++k)
+                    at[k] = position(c0 + k);
+                for (int k = 0; k < own; ++k)
+                    pairs[2 * k] = pairs[2 * k + 1] = int16_t(amplitude[at[k]]);
+                for (int x = even + 2 * own; x < right; x += 2)
+                    pairs[x - even] = pairs[x - even + 1] = int16_t(amplitude[position(lastChroma)]);
             }
             for (int x = 0; x < cols; ++x) {
                 const int16_t luma = int16_t(std::min<uint16_t>(y[x], 1023));
@@ -82,53 +88,82 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
     const PlotAxis axis = peakAxis(chroma);
     auto rowOf = [&](double code) { return std::clamp(int(axis.y(code, 0, h)), 0, h - 1); };
     const std::vector<const uint32_t *> counted = scratch.counted();
-    // The envelope's top and bottom row of every plane column; a column
-    // that shows nothing gets an empty span.
-    // Rows in 16 bits (a plane is far lower than 32767 rows), so that the
-    // row pass below compares eight columns at a time.
+    // The envelope's top and bottom row of every plane column, widened by
+    // the beam's spot (below); a column that shows nothing gets an empty
+    // span. Rows in 16 bits (a plane is far lower than 32767 rows), so that
+    // the row pass below compares eight columns at a time.
+    const int rx = chroma ? spotW / 2 : 0, ry = chroma ? spotH / 2 : 0;
     static thread_local std::vector<int16_t> spans;
-    spans.resize(2 * size_t(w));
-    int16_t *top = spans.data(), *bottom = top + w;
-    pool.run(w, [&](unsigned, int a, int b) {
-        for (int x = a; x < b; ++x) {
-            // The picture columns this plane column shows.
-            const int first = int(int64_t(x) * cols / w), last = std::max(first + 1, int(int64_t(x + 1) * cols / w));
-            int32_t hiSeen = 0, loSeen = 0;
-            for (const uint32_t *counters : counted) {
-                const int16_t *part = reinterpret_cast<const int16_t *>(counters);
-                for (int k = first; k < last && k < cols; ++k) {
-                    hiSeen = std::max<int32_t>(hiSeen, part[k]);
-                    loSeen = std::max<int32_t>(loSeen, part[cols + k]);
-                }
+    spans.resize(4 * size_t(w));
+    int16_t *top = spans.data(), *bottom = top + w, *edgeTop = bottom + w, *edgeBottom = edgeTop + w;
+    // One comparison per picture column and counting worker: the calling
+    // thread alone, without waking the pool. The rows outside every
+    // column's span stay dark.
+    int firstLit = h, lastLit = -1;
+    for (int x = 0; x < w; ++x) {
+        // The picture columns this plane column shows.
+        const int first = int(int64_t(x) * cols / w), last = std::max(first + 1, int(int64_t(x + 1) * cols / w));
+        int32_t hiSeen = 0, loSeen = 0;
+        for (const uint32_t *counters : counted) {
+            const int16_t *part = reinterpret_cast<const int16_t *>(counters);
+            for (int k = first; k < last && k < cols; ++k) {
+                hiSeen = std::max<int32_t>(hiSeen, part[k]);
+                loSeen = std::max<int32_t>(loSeen, part[cols + k]);
             }
-            top[x] = int16_t(hiSeen ? rowOf(hiSeen - kOffset) : h);
-            bottom[x] = int16_t(hiSeen ? rowOf(kOffset - loSeen) : -1);
         }
-    });
+        if (!hiSeen) {
+            top[x] = int16_t(h);
+            bottom[x] = edgeTop[x] = edgeBottom[x] = -1;
+            continue;
+        }
+        // The envelope lights rows t .. b, brightly the two at each end.
+        // The spot's height widens each part by ry rows either way: a
+        // row is lit where a spot of a lit row reaches it, as brightly
+        // as the brightest such row.
+        const int t = rowOf(hiSeen - kOffset), bo = rowOf(kOffset - loSeen);
+        top[x] = int16_t(t - ry);
+        bottom[x] = int16_t(bo + ry);
+        edgeTop[x] = int16_t(std::min(t + 1, bo) + ry);
+        edgeBottom[x] = int16_t(std::max(bo - 1, t) - ry);
+        firstLit = std::min(firstLit, t - ry);
+        lastLit = std::max(lastLit, bo + ry);
+    }
     const int top940 = rowOf(kPlotWhite), bottom64 = rowOf(kPlotBlack);
     // Row by row, every pixel written once: a dim band between the
     // envelope's two edges, the edges bright and two rows thick so that
-    // they survive the panel's scaling.
+    // they survive the panel's scaling; the intensity plane's rows then
+    // widened by the spot's width.
     pool.run(h, [&](unsigned, int r0, int r1) {
+        static thread_local std::vector<uint16_t> lit;
+        lit.resize(size_t(w));
         for (int r = r0; r < r1; ++r) {
+            if (r < firstLit || r > lastLit) {
+                uint8_t *row = out->data.data() + size_t(r) * size_t(w) * (chroma ? 2 : 4);
+                std::fill(row, row + size_t(w) * (chroma ? 2 : 4), uint8_t(0));
+                continue;
+            }
             const bool illegal = r < top940 || r > bottom64;
             // Luma Peak: outside black ... white in red.
             const uint32_t edgeColour = chroma ? 0xFFFF : illegal ? bgra(255, 40, 40) : bgra(60, 255, 60),
                            bandColour = chroma ? 0x2800 : illegal ? bgra(90, 0, 0) : bgra(0, 70, 0);
-            const int16_t here = int16_t(r), above = int16_t(r - 1), below = int16_t(r + 1);
+            const int16_t here = int16_t(r);
             auto span = [&, w](auto *pixels) {
                 using Pixel = std::remove_reference_t<decltype(*pixels)>;
                 const Pixel edgePixel = Pixel(edgeColour), bandPixel = Pixel(bandColour);
                 for (int x = 0; x < w; ++x) {
                     const bool inside = (top[x] <= here) & (bottom[x] >= here);
-                    const bool edge = (top[x] >= above) | (bottom[x] <= below);
+                    const bool edge = (edgeTop[x] >= here) | (edgeBottom[x] <= here);
                     pixels[x] = inside ? (edge ? edgePixel : bandPixel) : Pixel(0);
                 }
             };
-            if (chroma)
-                span(out->r16Data() + size_t(r) * w);
-            else
+            if (!chroma) {
                 span(out->bgraData() + size_t(r) * w);
+            } else if (rx > 0) {
+                span(lit.data());
+                spreadRow(lit.data(), w, rx, out->r16Data() + size_t(r) * w);
+            } else {
+                span(out->r16Data() + size_t(r) * w);
+            }
         }
     });
 }
@@ -136,10 +171,19 @@ void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, b
 
 namespace {
 
-// Y/C Peak in an intensity plane of twice the height, Luma Peak in BGRA.
+// Y/C Peak in an intensity plane of twice the height with the beam's spot,
+// Luma Peak in BGRA.
 class PeakKernel : public ScopeKernel {
 public:
-    explicit PeakKernel(const Layout &l) : m_chroma(l.type == DT_YC_PEAK), m_w(l.answerW), m_h(l.answerH) {}
+    explicit PeakKernel(const Layout &l) : m_chroma(l.type == DT_YC_PEAK), m_w(l.answerW), m_h(l.answerH)
+    {
+        if (!m_chroma)
+            return;
+        Plane plane;
+        plane.width = m_w;
+        plane.height = 2 * m_h;
+        beamSpot(l, 1, plane, &m_spotW, &m_spotH);
+    }
 
     void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
     {
@@ -149,12 +193,13 @@ public:
             intensityPlane(&p, m_w, 2 * m_h, kTraceGreen);
         else if (p.width != m_w || p.height != m_h || p.r16)
             p.resize(m_w, m_h, false);
-        drawPeak(src, pool, scratch, m_chroma, &p);
+        drawPeak(src, pool, scratch, m_chroma, &p, m_spotW, m_spotH);
     }
 
 private:
     bool m_chroma;
     int m_w, m_h;
+    int m_spotW = 1, m_spotH = 1;
 };
 
 } // namespace

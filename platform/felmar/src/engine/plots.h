@@ -68,7 +68,10 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
 void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
                      std::vector<Plane> *out);
 // The peak envelopes into a plane already sized: Y/C Peak (chroma true) as
-// an intensity plane, Luma Peak as a BGRA plane.
-void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, bool chroma, Plane *out);
+// an intensity plane with the beam's spot of spotW x spotH samples (as
+// spreadBeam would give it), Luma Peak as a BGRA plane (no spot: the
+// sizes are not used).
+void drawPeak(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, bool chroma, Plane *out,
+              int spotW = 1, int spotH = 1);
 
 } // namespace felmar
