@@ -7,12 +7,15 @@
 #include "dim.h"
 #include "mediacmdblock.h"
 #include "panelscopetype.h"
+#include "panelsurface.h"
 #include "quadrantstore.h"
 #include "scopeconfig.h"
 #include "shaderconfig.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QList>
+#include <QPointer>
 
 int nX = 0;
 int nY = 0;
@@ -28,13 +31,14 @@ void showQuadrantScope(MainWindow &w, int show)
         PanelScopeType(&w).show(nX, nY, row->slot);
 }
 
-// The window composes the new layout once, when it is complete. On its way
-// the layout change runs event loops of its own (the configuration window
-// reloads its quadrant): a compose in one of them would show the old
-// layout again, or half the new one with a black panel, and the key would
-// wait for it. The window's update request is held meanwhile and sent
-// again at the end; what was marked for repainting stays marked. The filter
-// sits on the application: the key arrives through the window's own
+// The window composes the new layout once, when it is complete, and its
+// scope panels paint it then. On its way the layout change runs event loops
+// of its own (the configuration window reloads its quadrant): a compose or
+// a panel's paint in one of them would show the old layout again, or half
+// the new one with a black panel, and the key would wait for it. The update
+// requests of the window and of the panels' windows are held meanwhile and
+// sent again at the end; what was marked for repainting stays marked. The
+// filter sits on the application: the key arrives through the window's own
 // filter, whose list must not change under it.
 class HeldCompose : public QObject
 {
@@ -45,20 +49,32 @@ public:
         QCoreApplication::instance()->removeEventFilter(this);
         if (m_held)
             QCoreApplication::postEvent(&m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        for (const QPointer<PanelSurface> &panel : qAsConst(m_heldPanels))
+            if (panel)
+                QCoreApplication::postEvent(panel, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != &m_window || event->type() != QEvent::UpdateRequest)
+        if (event->type() != QEvent::UpdateRequest)
             return false;
-        m_held = true;
-        return true;
+        if (watched == &m_window) {
+            m_held = true;
+            return true;
+        }
+        if (auto *panel = qobject_cast<PanelSurface *>(watched)) {
+            if (!m_heldPanels.contains(panel))
+                m_heldPanels.append(panel);
+            return true;
+        }
+        return false;
     }
 
 private:
     QWidget &m_window;
     bool m_held = false;
+    QList<QPointer<PanelSurface>> m_heldPanels;
 };
 
 void setPanelLayout(MainWindow &w, QScopeConfig *config, int count)

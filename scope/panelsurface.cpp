@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <utility>
 
 PanelSurface::PanelSurface(GLVideo &panel)
     : m_panel(panel)
@@ -49,10 +52,63 @@ void PanelSurface::requestPaint()
     QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
+namespace {
+
+// The panels painted at this turn of the event loop, whose swaps are still
+// to come, and the object whose posted event swaps them.
+QList<QPointer<PanelSurface>> &unswapped()
+{
+    static QList<QPointer<PanelSurface>> panels;
+    return panels;
+}
+
+class SwapPass : public QObject
+{
+public:
+    static SwapPass &instance()
+    {
+        static SwapPass pass;
+        return pass;
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QObject::event(event);
+        const QList<QPointer<PanelSurface>> panels = std::exchange(unswapped(), {});
+        for (const QPointer<PanelSurface> &panel : panels)
+            if (panel)
+                panel->swapNow();
+        return true;
+    }
+};
+
+} // namespace
+
 void PanelSurface::paintNow()
 {
-    if (!ensureContext() || !m_context->makeCurrent(this))
+    if (drawNow())
+        swapNow();
+}
+
+// A software rasteriser draws a panel's picture on its own threads once it
+// is flushed, and the swap waits for it: the panels asked for at one turn
+// of the event loop all draw first and swap after (in an event posted
+// behind their paints), so the GUI thread records the next panel while the
+// last one is rasterised instead of waiting on each swap in turn.
+void PanelSurface::paintPosted()
+{
+    if (!drawNow())
         return;
+    if (unswapped().isEmpty())
+        QCoreApplication::postEvent(&SwapPass::instance(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    if (!unswapped().contains(this))
+        unswapped().append(this);
+}
+
+bool PanelSurface::drawNow()
+{
+    if (!ensureContext() || !m_context->makeCurrent(this))
+        return false;
     if (!m_initialized) {
         m_initialized = true;
         m_panel.initializeGL();
@@ -62,6 +118,14 @@ void PanelSurface::paintNow()
         m_panel.resizeGL(width(), height());
     }
     m_panel.paintGL();
+    m_context->functions()->glFlush();
+    return true;
+}
+
+void PanelSurface::swapNow()
+{
+    if (!m_context || !m_context->makeCurrent(this))
+        return;
     m_context->swapBuffers(this);
     emit frameSwapped();
 }
@@ -71,7 +135,7 @@ bool PanelSurface::event(QEvent *event)
     switch (event->type()) {
     case QEvent::UpdateRequest:
         m_paintPosted = false;
-        paintNow();
+        paintPosted();
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -9,8 +9,8 @@
 // pointer and the wheel it receives go to the panel widget.
 //
 // A paint asked for (requestPaint) comes at the next turn of the event loop,
-// as a widget's would, however often it was asked; an exposure paints at
-// once. The context shares the application's GL objects and exists from
+// as a widget's would, however often it was asked, and the panels painted
+// at one turn swap together after it; an exposure paints at once. The context shares the application's GL objects and exists from
 // the first paint on.
 
 #include <QPointer>
@@ -35,7 +35,10 @@ public:
     bool makeCurrent();
     void doneCurrent();
     void requestPaint();
+    // Paints and swaps now.
     void paintNow();
+    // Shows what the last paint drew.
+    void swapNow();
 
 signals:
     void frameSwapped();
@@ -47,6 +50,9 @@ protected:
 private:
     bool ensureContext();
     bool deliverMouse(QMouseEvent *event);
+    // Draws the panel into the back buffer and flushes it to the driver.
+    bool drawNow();
+    void paintPosted();
 
     GLVideo &m_panel;
     std::unique_ptr<QOpenGLContext> m_context;

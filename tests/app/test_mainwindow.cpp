@@ -16,6 +16,8 @@
 #include "qtUIStream.h"
 #include "scopeconfig.h"
 #include "scopeview.h"
+#include "GLVideo.h"
+#include "panelsurface.h"
 #include "settingsvmo.h"
 #include "statuslabel.h"
 #include "statusview.h"
@@ -522,9 +524,10 @@ TEST_F(MainWindowTest, PanelCountRebuildsThePanelsOfTheLayout)
 
 // A layout key composes the window once, with the new layout built: the
 // event loops the change runs on its way (the hidden configuration window
-// reloads quadrant 00) compose nothing of the old or half-built layout, the
-// compose held meanwhile follows, the key is handled once and the
-// configuration window reloads its quadrant once.
+// reloads quadrant 00) compose nothing of the old or half-built layout and
+// paint none of the scope panels' own windows, the compose and the paints
+// held meanwhile follow, the key is handled once and the configuration
+// window reloads its quadrant once.
 TEST_F(MainWindowTest, ALayoutKeyComposesTheWindowOnceTheLayoutIsBuilt)
 {
     MainWindow &w = build();
@@ -539,6 +542,16 @@ TEST_F(MainWindowTest, ALayoutKeyComposesTheWindowOnceTheLayoutIsBuilt)
         }
     } paints;
     w.installEventFilter(&paints);
+    struct PanelPaints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::UpdateRequest ? 1 : 0;
+            return false;
+        }
+    } panelPaints;
+    for (int i = 0; i < 6; ++i)
+        inside(w).m_scopeView->panel(i)->surface()->installEventFilter(&panelPaints);
     QScopeConfig *config = inside(w).m_scopeConfig;
     QSignalSpy reloads(config->optionGroup(), &QControlGroup::toggleUpdateAVHal); // off, then on
     QSignalSpy switches(config, &QScopeConfig::updateCount);
@@ -547,15 +560,18 @@ TEST_F(MainWindowTest, ALayoutKeyComposesTheWindowOnceTheLayoutIsBuilt)
         SCOPED_TRACE(k.count);
         w.update(); // a compose is due as the key comes
         paints.count = 0;
+        panelPaints.count = 0;
         reloads.clear();
         switches.clear();
         QKeyEvent press(QEvent::KeyPress, k.key, Qt::AltModifier);
         QApplication::sendEvent(&w, &press);
         EXPECT_EQ(paints.count, 0) << "the window composed during the layout change";
+        EXPECT_EQ(panelPaints.count, 0) << "a panel painted during the layout change";
         EXPECT_EQ(inside(w).m_panels.displayCount, k.count);
         EXPECT_EQ(switches.count(), 1) << "the key was handled more than once";
         EXPECT_EQ(reloads.count(), 2) << "the configuration window reloaded its quadrant again";
         QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panelPaints.count > 0, 10000);
     }
     w.removeEventFilter(&paints);
 }
