@@ -8,11 +8,11 @@
 QImage grabWithPanels(QWidget *widget)
 {
     QImage picture = widget->grab().toImage();
-    if (picture.isNull())
+    if (picture.isNull() || !widget->isVisible())
         return picture;
     QPainter painter(&picture);
     for (GLVideo *panel : widget->findChildren<GLVideo *>()) {
-        if (!panel->isVisibleTo(widget) || !widget->isVisible())
+        if (!panel->isVisibleTo(widget))
             continue;
         const QImage shot = panel->grabFramebuffer();
         if (!shot.isNull())

@@ -533,23 +533,19 @@ TEST_F(MainWindowTest, ALayoutKeyComposesTheWindowOnceTheLayoutIsBuilt)
     MainWindow &w = build();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    struct Paints : QObject {
+    // Counts the events of one type its objects receive: the window's
+    // paints, the panel windows' update requests.
+    struct Events : QObject {
+        explicit Events(QEvent::Type t) : type(t) {}
+        QEvent::Type type;
         int count = 0;
         bool eventFilter(QObject *, QEvent *event) override
         {
-            count += event->type() == QEvent::Paint ? 1 : 0;
+            count += event->type() == type ? 1 : 0;
             return false;
         }
-    } paints;
+    } paints(QEvent::Paint), panelPaints(QEvent::UpdateRequest);
     w.installEventFilter(&paints);
-    struct PanelPaints : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == QEvent::UpdateRequest ? 1 : 0;
-            return false;
-        }
-    } panelPaints;
     for (int i = 0; i < 6; ++i)
         inside(w).m_scopeView->panel(i)->surface()->installEventFilter(&panelPaints);
     QScopeConfig *config = inside(w).m_scopeConfig;
