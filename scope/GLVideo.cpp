@@ -210,6 +210,16 @@ void GLVideo::setHidden()
     clearTexture();
 }
 
+void GLVideo::keepShown()
+{
+    // What hiding and showing the panel again would do to its textures.
+    if (m_channel)
+        resetTexture();
+    else
+        clearTexture();
+    update();
+}
+
 void GLVideo::setShown()
 {
     show();

@@ -77,6 +77,8 @@ public:
     QImage grabFramebuffer();
     // The panel's window, for the window containers and their grabs.
     PanelSurface *surface() const { return m_surface; }
+    // Where the panel's window lies in the panel widget's.
+    QRect surfaceGeometry() const;
 
     // The panel's gateway: sends only while a channel is attached.
     int SetMode(MEDIACMD *cmd);
@@ -88,6 +90,9 @@ public:
     void setChannel(void *channel);
     void setHidden();
     void setShown();
+    // Stays shown through a change of the panel count: the texture set is
+    // made again as a hide and a show would make it, the window stays.
+    void keepShown();
     void closing();
 
     void glErrorTest(const char *file, int line, const char *function, const char *call);

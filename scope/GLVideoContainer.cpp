@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <thread>
 
 using namespace panel;
@@ -89,15 +90,25 @@ void GLVideoContainer::reposition()
 void GLVideoContainer::setVisibleQuads(int count)
 {
     m_visibleCount = count;
-    for (GLVideo *p : m_panels) {
+    // A panel shown before and after stays shown: hiding and showing it
+    // again would unmap and map its native windows, and showing a window
+    // waits for the window system to carry out every request queued
+    // before it (tens of milliseconds while the panels swap).
+    std::array<bool, kPanels> stays{};
+    for (int i = 0; i < kPanels; ++i) {
+        GLVideo *p = m_panels[size_t(i)];
         if (!p)
             continue;
-        p->setHidden();
+        stays[size_t(i)] = i < count && !p->isHidden();
+        if (stays[size_t(i)])
+            p->keepShown();
+        else
+            p->setHidden();
         p->killInnerZoom();
     }
     reposition();
     for (int i = 0; i < std::min(count, kPanels); ++i)
-        if (m_panels[size_t(i)])
+        if (m_panels[size_t(i)] && !stays[size_t(i)])
             m_panels[size_t(i)]->setShown();
 }
 

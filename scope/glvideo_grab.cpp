@@ -186,7 +186,21 @@ void GLVideo::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_surface->parent())
-        m_surface->setGeometry(QRect(QPoint(0, 0), size()));
+        m_surface->setGeometry(surfaceGeometry());
+}
+
+// The panel's window keeps its size while the panel count changes: as large
+// as the panels' area (the most a panel takes), placed so that its bottom
+// rows, where GL draws a viewport at the origin, fill the panel; the rest
+// lies outside the widget's window, which clips it. A software GL driver
+// makes a new image shared with the window system at each new size of a
+// window, and the first frame into it (each page touched for the first
+// time, in the program and in the window system) took longer than the
+// whole rest of a layout key.
+QRect GLVideo::surfaceGeometry() const
+{
+    const QSize most = parentWidget() ? size().expandedTo(parentWidget()->size()) : size();
+    return QRect(QPoint(0, height() - most.height()), most);
 }
 
 // A new native window of the panel widget (a new parent on the way) takes
@@ -224,5 +238,5 @@ void GLVideo::placeSurface()
         m_surface->setParent(own);
         own->installEventFilter(this);
     }
-    m_surface->setGeometry(QRect(QPoint(0, 0), size()));
+    m_surface->setGeometry(surfaceGeometry());
 }

@@ -156,6 +156,10 @@ bool GLVideo::drawGL()
     // its framebuffer (a paint runs inside paintGL): making it current again
     // would make the driver flush and look at the drawable once more.
     painter.beginNativePainting();
+    // The panel's window is larger than the panel (its bottom rows are the
+    // panel): clears and draws stay within the panel.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, device.width(), device.height());
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glGetError();
@@ -218,6 +222,7 @@ bool GLVideo::drawGL()
                 GL_CHECK("drawGL", "glPopMatrix)");
                 ::glMatrixMode(GL_PROJECTION);
                 ::glPopMatrix();
+                glDisable(GL_SCISSOR_TEST);
                 painter.endNativePainting();
                 painter.end();
                 return false;
@@ -264,6 +269,7 @@ bool GLVideo::drawGL()
         ::glMatrixMode(GL_PROJECTION);
         ::glPopMatrix();
     }
+    glDisable(GL_SCISSOR_TEST);
     painter.endNativePainting();
 
     onCheckDrawFlags();

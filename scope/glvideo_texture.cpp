@@ -28,14 +28,14 @@ void GLVideo::setDrawType(int type)
 unsigned GLVideo::getTexture()
 {
     const QSize view{int(m_viewWidth), int(m_viewHeight)};
-    if (hasTexture()) {
-        if (m_textures.madeFor(view))
-            return texture(0);
-        clearTexture();
-    }
-    PanelContext current(this);
-    if (!current.ok())
+    if (hasTexture() && m_textures.madeFor(view))
         return texture(0);
+    PanelContext current(this);
+    if (!current.ok()) {
+        if (hasTexture())
+            clearTexture();
+        return texture(0);
+    }
 
     MEDIACMD cmd = drawStateRequest();
     SetMode(&cmd);
@@ -50,12 +50,18 @@ unsigned GLVideo::getTexture()
     resetGraticule();
 
     const TextureSet set = textureSetFor(m_drawType, m_drawFlags, m_videoWidth, m_videoHeight);
+    if (m_textures.renew(set, view)) {
+        forgetShownImage();
+        return texture(0);
+    }
+    if (hasTexture())
+        clearTexture();
     GLuint names[kTextures] = {};
     glGenTextures(set.count, names);
     const GLenum genError = glGetError();
     if (genError != GL_NO_ERROR)
         showErr("getTexture", "glGenTextures", genError);
-    m_textures.adopt(names, set.count, view);
+    m_textures.adopt(names, set, view);
     if (m_index == -1)
         ErrOut("\nGenTexture(MainVideo, texture=%d) ", int(texture(0)));
     else
@@ -157,7 +163,6 @@ void GLVideo::clearTexture()
 
 void GLVideo::resetTexture()
 {
-    if (hasTexture())
-        clearTexture();
+    m_textures.forgetView();
     getTexture();
 }

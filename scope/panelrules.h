@@ -95,12 +95,20 @@ struct TextureSpec {
     int width, height;
     uint32_t internalFormat;  // 0: no storage (the board allocates it)
     uint32_t format;
+    bool operator==(const TextureSpec &o) const
+    {
+        return width == o.width && height == o.height && internalFormat == o.internalFormat && format == o.format;
+    }
 };
 struct TextureSet {
     int count;
     bool linear;
     TextureSpec plane0;
     TextureSpec planes12;
+    bool operator==(const TextureSet &o) const
+    {
+        return count == o.count && linear == o.linear && plane0 == o.plane0 && planes12 == o.planes12;
+    }
 };
 TextureSet textureSetFor(int drawType, uint32_t drawFlags, uint32_t videoWidth, uint32_t videoHeight);
 

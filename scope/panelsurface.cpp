@@ -1,11 +1,13 @@
 #include "panelsurface.h"
 
 #include "GLVideo.h"
+#include "panelswap.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -113,9 +115,9 @@ bool PanelSurface::drawNow()
         m_initialized = true;
         m_panel.initializeGL();
     }
-    if (size() != m_glSize) {
-        m_glSize = size();
-        m_panel.resizeGL(width(), height());
+    if (m_panel.size() != m_glSize) {
+        m_glSize = m_panel.size();
+        m_panel.resizeGL(m_glSize.width(), m_glSize.height());
     }
     m_panel.paintGL();
     m_context->functions()->glFlush();
@@ -126,7 +128,11 @@ void PanelSurface::swapNow()
 {
     if (!m_context || !m_context->makeCurrent(this))
         return;
-    m_context->swapBuffers(this);
+    // Only the panel's part of the window shows: where the driver can copy
+    // that part alone, the rest is never copied to the screen.
+    const QSize shown = m_panel.size() * devicePixelRatio();
+    if (!copySubBuffer(*m_context, QRect(QPoint(0, 0), shown)))
+        m_context->swapBuffers(this);
     emit frameSwapped();
 }
 
@@ -142,10 +148,17 @@ bool PanelSurface::event(QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
         return deliverMouse(static_cast<QMouseEvent *>(event));
-    case QEvent::Wheel:
+    case QEvent::Wheel: {
         if ((m_panel.focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
             m_panel.setFocus(Qt::MouseFocusReason);
-        return QCoreApplication::sendEvent(&m_panel, event);
+        // The window is larger than the panel: the step is where the panel
+        // has the pointer.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QWheelEvent moved(m_panel.mapFromGlobal(wheel->globalPosition().toPoint()), wheel->globalPosition(),
+                          wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                          wheel->phase(), wheel->inverted(), wheel->source());
+        return QCoreApplication::sendEvent(&m_panel, &moved);
+    }
     case QEvent::Enter:
     case QEvent::Leave:
         return QCoreApplication::sendEvent(&m_panel, event);
@@ -178,15 +191,11 @@ bool PanelSurface::deliverMouse(QMouseEvent *event)
     }
     QWidget *to = m_pressed;
     const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (to == &m_panel) {
-        // The click focus a widget gets from its own window: the panel's
-        // keys and wheel steps follow the panel last clicked.
-        if (press && (m_panel.focusPolicy() & Qt::ClickFocus))
-            m_panel.setFocus(Qt::MouseFocusReason);
-        return QCoreApplication::sendEvent(&m_panel, event);
-    }
+    // The click focus a widget gets from its own window: the panel's keys
+    // and wheel steps follow the panel last clicked.
     if (press && (to->focusPolicy() & Qt::ClickFocus))
         to->setFocus(Qt::MouseFocusReason);
+    // Where the widget has the pointer (the window is larger than the panel).
     QMouseEvent moved(event->type(), to->mapFromGlobal(event->globalPos()), event->windowPos(), event->screenPos(),
                       event->button(), event->buttons(), event->modifiers(), event->source());
     return QCoreApplication::sendEvent(to, &moved);

@@ -1,17 +1,21 @@
 #pragma once
 
-// The native GL window a scope panel draws into, filling the panel widget.
-// Each panel paints and swaps its own window: a software GL driver then
-// rasterises each panel once, where GL widgets are drawn into framebuffer
-// objects and drawn again, with the rest of the window's widgets, every
-// time the top-level window composes (three window-sized passes a frame).
-// The window takes no focus, so keys stay with the main window; the
-// pointer and the wheel it receives go to the panel widget.
+// The native GL window a scope panel draws into, inside the panel widget's
+// own: as large as the panels' area, so that a change of the panel count
+// never resizes it, with the panel in its bottom rows (see
+// GLVideo::surfaceGeometry). Each panel paints and swaps its own window: a
+// software GL driver then rasterises each panel once, where GL widgets are
+// drawn into framebuffer objects and drawn again, with the rest of the
+// window's widgets, every time the top-level window composes (three
+// window-sized passes a frame). The window takes no focus, so keys stay
+// with the main window; the pointer and the wheel it receives go to the
+// panel widget.
 //
 // A paint asked for (requestPaint) comes at the next turn of the event loop,
 // as a widget's would, however often it was asked, and the panels painted
-// at one turn swap together after it; an exposure paints at once. The context shares the application's GL objects and exists from
-// the first paint on.
+// at one turn swap together after it; an exposure paints at once. The
+// context shares the application's GL objects and exists from the first
+// paint on.
 
 #include <QPointer>
 #include <QWidget>
@@ -37,7 +41,7 @@ public:
     void requestPaint();
     // Paints and swaps now.
     void paintNow();
-    // Shows what the last paint drew.
+    // Shows what the last paint drew (the panel's part of the window).
     void swapNow();
 
 signals:

@@ -2,12 +2,22 @@
 
 #include <QOpenGLFunctions>
 
-void PanelTextures::adopt(const uint32_t *names, int count, QSize view)
+void PanelTextures::adopt(const uint32_t *names, const panel::TextureSet &storage, QSize view)
 {
     ++m_sets;
     for (int i = 0; i < kPlanes; ++i)
-        m_names[size_t(i)] = i < count ? names[i] : kNone;
+        m_names[size_t(i)] = i < storage.count ? names[i] : kNone;
     m_view = view;
+    m_storage = storage;
+}
+
+bool PanelTextures::renew(const panel::TextureSet &storage, QSize view)
+{
+    if (!made() || !(storage == m_storage))
+        return false;
+    ++m_sets;
+    m_view = view;
+    return true;
 }
 
 void PanelTextures::release(QOpenGLFunctions *gl)

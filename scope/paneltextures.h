@@ -2,11 +2,14 @@
 
 // The texture set of one scope panel: the GL names of its planes'
 // textures, which set they belong to (a count of the sets the panel made,
-// since GL may hand a released name out again), the view size the set was
-// made for, and what each texture was last filled with, so that a fill of
-// the image a texture already holds is skipped. The panel makes the set
-// (its draw type decides the storage) and asks the board to fill it; this
-// keeps the books. GUI thread only; GL calls need the panel's context.
+// since GL may hand a released name out again), the view size and storage
+// the set was made for, and what each texture was last filled with, so
+// that a fill of the image a texture already holds is skipped. The panel
+// makes the set (its draw type decides the storage) and asks the board to
+// fill it; this keeps the books. GUI thread only; GL calls need the
+// panel's context.
+
+#include "panelrules.h"
 
 #include <QSize>
 
@@ -46,8 +49,16 @@ public:
     uint32_t sets() const { return m_sets; }
     bool madeFor(QSize view) const { return view == m_view; }
 
-    // Takes the names of a new set made for the view.
-    void adopt(const uint32_t *names, int count, QSize view);
+    // Takes the names of a new set made for the view with that storage.
+    void adopt(const uint32_t *names, const panel::TextureSet &storage, QSize view);
+    // A set made again with the storage the one held has keeps its
+    // textures: the driver would clear new storage of that size (a
+    // picture's is megabytes) only for the next fill to overwrite it. It
+    // counts as a new set, so every plane is filled again. False when the
+    // storage differs or there is no set.
+    bool renew(const panel::TextureSet &storage, QSize view);
+    // The next look at the set finds it made for no view.
+    void forgetView() { m_view = QSize(); }
     // Releases the set: deletes the textures through gl (null when the
     // panel has no context, which then owns no GL object) and forgets
     // them. Counts as a new set either way.
@@ -68,4 +79,5 @@ private:
     std::array<Stamp, kPlanes> m_filled{};
     uint32_t m_sets = 0;
     QSize m_view;
+    panel::TextureSet m_storage{};
 };

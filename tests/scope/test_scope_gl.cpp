@@ -1,10 +1,11 @@
 // The scope panels in a real GL context (Mesa under Xvfb): the texture set
 // of each draw type read back from GL, the fill request and its refill at a
 // new picture size, the mesh planes, the refresh tick on an injected clock,
-// and a panel the board stops serving.
+// a panel the board stops serving, and a change of the panel count.
 #include "scopetest.h"
 
 #include "GLVideo.h"
+#include "GLVideoContainer.h"
 #include "boardfixture.h"
 #include "boardgateway.h"
 #include "panelsurface.h"
@@ -19,6 +20,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -573,4 +575,85 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
     EXPECT_EQ(unservedReports() - before, 2);
     felmarSimClearAnswer(MCV_FILL_TEXTURE);
     felmarSimClearAnswer(MCV_FRAME_TIME);
+}
+
+namespace {
+
+// Counts the show and hide events a widget gets and where the wheel steps
+// reach it.
+class PanelEvents : public QObject
+{
+public:
+    int shownOrHidden = 0;
+    QPoint wheelAt{-1, -1};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            ++shownOrHidden;
+        if (event->type() == QEvent::Wheel)
+            wheelAt = static_cast<QWheelEvent *>(event)->position().toPoint();
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ScopePanel, APanelCountChangeKeepsTheShownPanelsWindowAndTextures)
+{
+    boardDraws(1); // a picture's textures have the raster's size at any panel size
+    QWidget area;
+    area.resize(1071, 850);
+    auto *container = new GLVideoContainer(&area);
+    container->resize(area.size());
+    for (int i = 0; i < 6; ++i)
+        container->setPanel(i, new GLVideo(i, container));
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    container->setVisibleQuads(6);
+    for (int i = 0; i < 6; ++i) {
+        GLVideo *p = container->panel(i);
+        p->SetVideoSize(1920, 1080);
+        p->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+        QTRY_VERIFY(p->context() && p->context()->isValid());
+    }
+    GLVideo *first = container->panel(0);
+    first->repaint();
+    ASSERT_TRUE(first->hasTexture());
+    const uint32_t name = first->texture(0);
+    // Each panel's window is the size of the panels' area, the panel its
+    // bottom rows, whatever the count.
+    const QSize most(1071, 850);
+    EXPECT_EQ(first->surface()->geometry(), QRect(QPoint(0, first->height() - most.height()), most));
+
+    PanelEvents events;
+    first->installEventFilter(&events);
+    container->setVisibleQuads(1);
+    EXPECT_EQ(events.shownOrHidden, 0) << "the panel shown before and after was hidden and shown again";
+    EXPECT_EQ(first->size(), most);
+    EXPECT_EQ(first->surface()->geometry(), QRect(QPoint(0, 0), most));
+    first->repaint();
+    EXPECT_EQ(first->texture(0), name) << "the picture's textures were made anew at the same size";
+    for (int i = 1; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(container->panel(i)->isHidden());
+        EXPECT_FALSE(container->panel(i)->hasTexture());
+    }
+
+    container->setVisibleQuads(6);
+    EXPECT_EQ(events.shownOrHidden, 0);
+    EXPECT_EQ(first->surface()->geometry(), QRect(QPoint(0, first->height() - most.height()), most));
+    // A wheel step on the panel's window is where the panel has the pointer.
+    const QPoint at(40, 30);
+    const QPointF global = first->mapToGlobal(at);
+    QWheelEvent wheel(QPointF(at) - first->surface()->geometry().topLeft(), global, QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(first->surface(), &wheel);
+    EXPECT_EQ(events.wheelAt, at);
+
+    // Another draw type needs another storage: the set is made anew.
+    boardDraws(3);
+    first->resetTexture();
+    EXPECT_NE(first->texture(1), GLVideo::kNoTexture);
 }
