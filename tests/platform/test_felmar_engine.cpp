@@ -696,15 +696,27 @@ TEST(FelmarScopes, GamutSharesEqualAPixelByPixelCount)
     // rows of an odd length whose last pixel has no chroma sample of its own
     // (it takes the last one's): each pixel's R', G' and B' against 100 %
     // and 0 % with the half percent that rounding of legal colours may take.
-    const Frame f = noiseFrame(121, 9, 4242);
-    const int regions[][2] = {{0, 121}, {1, 120}, {3, 118}, {2, 3}, {5, 7}};
+    // A wide frame's rows are longer than the counting's chunks and hold
+    // codes past 10 bits, which count as 1023.
+    Frame wide = noiseFrame(1201, 4, 99);
+    for (std::vector<uint16_t> *plane : {&wide.y, &wide.cb, &wide.cr})
+        for (size_t i = 0; i < plane->size(); i += 7)
+            (*plane)[i] = i % 2 ? 65535 : 1024 + uint16_t(i % 3000);
+    const Frame narrow = noiseFrame(121, 9, 4242);
+    const struct {
+        const Frame &f;
+        int left, right;
+    } regions[] = {{narrow, 0, 121}, {narrow, 1, 120}, {narrow, 3, 118}, {narrow, 2, 3}, {narrow, 5, 7},
+                   {wide, 0, 1201},  {wide, 1, 1200},  {wide, 7, 1190}};
     for (Matrix m : {Matrix::Bt601, Matrix::Bt709, Matrix::Bt2020})
         for (const auto &region : regions) {
-            SCOPED_TRACE(testing::Message() << int(m) << ": " << region[0] << ".." << region[1]);
+            const Frame &f = region.f;
+            SCOPED_TRACE(testing::Message() << int(m) << ": " << f.width << " wide, " << region.left << ".."
+                                            << region.right);
             ScopeSource src = ScopeSource::whole(f);
             src.matrix = m;
-            src.left = region[0];
-            src.right = region[1];
+            src.left = region.left;
+            src.right = region.right;
             RgbTables t;
             t.build(m);
             uint32_t expected[6] = {};

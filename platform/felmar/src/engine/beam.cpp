@@ -10,6 +10,7 @@ namespace felmar {
 namespace {
 
 constexpr uint32_t kOnlyLumaFlag = 0x2, kParadeFlag = 0x20000000, kOverlayFlag = 0x40000000;
+constexpr int kSpreadSamples = 1 << 17;
 
 int spotFor(int samples, int pixels)
 {
@@ -150,12 +151,16 @@ void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vecto
     uint16_t *data = plane->r16Data();
     scratch->resize(size_t(w) * h);
     uint16_t *across = scratch->data();
-    // Across the rows into the scratch, then down the columns back.
-    pool.run(h, [&](unsigned, int r0, int r1) {
+    // Across the rows into the scratch, then down the columns back, each
+    // in parts of at least kSpreadSamples: a smaller part costs little more
+    // than waking the thread that takes it, so a panel's small plane wakes
+    // few threads or none.
+    const int least = std::max(1, kSpreadSamples / w);
+    pool.runAtLeast(h, least, [&](unsigned, int r0, int r1) {
         for (int y = r0; y < r1; ++y)
             spreadRow(data + size_t(y) * w, w, rx, across + size_t(y) * w);
     });
-    pool.run(h, [&](unsigned, int r0, int r1) {
+    pool.runAtLeast(h, least, [&](unsigned, int r0, int r1) {
         for (int y = r0; y < r1; ++y)
             spreadColumns(across, w, h, ry, y, data + size_t(y) * w);
     });

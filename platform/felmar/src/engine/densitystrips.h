@@ -19,6 +19,11 @@ namespace felmar {
 // core's second-level cache while the strip's samples are counted, and
 // wide enough that the strip reads whole cache lines of each source row.
 constexpr size_t kStripBytes = 256 * 1024;
+// A strip's width in output columns is a multiple of this, so that strips
+// start on a cache line of a plane's row wherever the row starts on one
+// (32 columns are 64 bytes of 16-bit intensities, 128 of BGRA pixels): two
+// threads writing neighbouring strips then do not write into one line.
+constexpr int kStripAlign = 32;
 // A code plus an R'G'B' component's chroma part stays this far inside
 // 0..1023 for every matrix, so the level map takes it unclamped.
 constexpr int kLevelMargin = 1024;
@@ -194,6 +199,7 @@ public:
                                       1, ow);
         m_strips = std::max((ow + widest - 1) / widest, std::min(ow, 2 * int(threads)));
         m_width = (ow + m_strips - 1) / m_strips;
+        m_width = (m_width + kStripAlign - 1) / kStripAlign * kStripAlign;
         m_strips = (ow + m_width - 1) / m_width;
         m_stride = m_width + 2 * m_halo;
         const std::vector<int> rows = levelRows(src.type, src.flags, oh, oh);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace felmar {
@@ -83,47 +84,56 @@ namespace {
 // percent: rounding of legal colours stays in.
 constexpr int32_t kAbove = 4096 + 20, kBelow = -20;
 
+// One channel's limits for a chroma part, as the counting compares them:
+// a luma code is above range where it is greater than `above` and below
+// range where its negative is greater than `below`. Both tests are then
+// "greater than", so that one compare over a pixel pair's two lanes makes
+// one pixel's above test and the other's below test.
+struct Limits {
+    int16_t above, below;
+    void count(int luma, uint32_t *aboveCount, uint32_t *belowCount) const
+    {
+        *aboveCount += luma > above;
+        *belowCount += -luma > below;
+    }
+};
+
 class GamutLimits {
 public:
-    explicit GamutLimits(Matrix m) : m_t(tablesOf<RgbReader>(m).t)
+    explicit GamutLimits(Matrix m)
     {
-        const auto [rLo, rHi] = std::minmax_element(m_t.rCr, m_t.rCr + 1024);
-        const auto [bLo, bHi] = std::minmax_element(m_t.bCb, m_t.bCb + 1024);
-        const auto [gbLo, gbHi] = std::minmax_element(m_t.gCb, m_t.gCb + 1024);
-        const auto [grLo, grHi] = std::minmax_element(m_t.gCr, m_t.gCr + 1024);
-        m_first = std::min({*rLo, *bLo, *gbLo + *grLo});
-        const int32_t last = std::max({*rHi, *bHi, *gbHi + *grHi});
-        m_codes.resize(size_t(last - m_first + 1));
-        for (int32_t part = m_first; part <= last; ++part) {
-            const int32_t *y = m_t.y;
+        const RgbTables &t = tablesOf<RgbReader>(m).t;
+        const auto [gbLo, gbHi] = std::minmax_element(t.gCb, t.gCb + 1024);
+        const auto [grLo, grHi] = std::minmax_element(t.gCr, t.gCr + 1024);
+        auto limits = [&](int32_t part) {
+            const int32_t *y = t.y;
             const auto above = std::upper_bound(y, y + 1024, kAbove - part) - y,
                        below = std::lower_bound(y, y + 1024, kBelow - part) - y;
-            m_codes[size_t(part - m_first)] = {int16_t(above), int16_t(below)};
-        }
-        // R' rests on Cr alone and B' on Cb alone: their limits per code.
+            return Limits{int16_t(above - 1), int16_t(-below)};
+        };
+        // G' rests on both codes: its limits per sum of the two parts, found
+        // through the index each code adds.
+        m_green.resize(size_t(*gbHi - *gbLo + *grHi - *grLo + 1));
+        for (size_t i = 0; i < m_green.size(); ++i)
+            m_green[i] = limits(*gbLo + *grLo + int32_t(i));
         for (int c = 0; c < 1024; ++c) {
-            m_red[c] = of(m_t.rCr[c]);
-            m_blue[c] = of(m_t.bCb[c]);
+            m_cr[c] = {limits(t.rCr[c]), t.gCr[c] - *grLo};
+            m_cb[c] = {limits(t.bCb[c]), t.gCb[c] - *gbLo};
         }
     }
-    // Luma codes from `above` on are above range, those below `below` below it.
-    struct Codes {
-        int16_t above, below;
+    // Per chroma code: R' (of a Cr code) or B' (of a Cb code) limits, and
+    // the code's index into G' limits; one load gives both.
+    struct Code {
+        Limits own;
+        int32_t green;
     };
-    const Codes &of(int32_t part) const { return m_codes[size_t(part - m_first)]; }
-    // The limits of a pair's R', G' and B'.
-    void pair(int cb, int cr, Codes *r, Codes *g, Codes *b) const
-    {
-        *r = m_red[cr];
-        *g = of(m_t.gCb[cb] + m_t.gCr[cr]);
-        *b = m_blue[cb];
-    }
+    const Code &cb(int code) const { return m_cb[code]; }
+    const Code &cr(int code) const { return m_cr[code]; }
+    const Limits &green(const Code &cb, const Code &cr) const { return m_green[size_t(cb.green + cr.green)]; }
 
 private:
-    const RgbTables &m_t;
-    int32_t m_first = 0;
-    std::vector<Codes> m_codes;
-    Codes m_red[1024], m_blue[1024];
+    Code m_cb[1024], m_cr[1024];
+    std::vector<Limits> m_green;
 };
 
 const GamutLimits &limitsOf(Matrix m)
@@ -133,6 +143,106 @@ const GamutLimits &limitsOf(Matrix m)
     return limits[std::clamp(int(m), 0, 2)];
 }
 
+// A row's pixels counted against their pairs' limits, eight lanes (four
+// pairs) a step: the lumas as they stand and with each pair's two swapped,
+// the second of each pair negated, so that every lane's compare with its
+// pair's [above, below] is one of the six tests.
+class RowCounter {
+public:
+    RowCounter(const GamutLimits &limits, const Frame &f, int left, int right)
+        : m_limits(limits), m_left(left), m_right(right), m_lastChroma(f.chromaWidth() - 1)
+    {
+    }
+
+    void countRow(const uint16_t *y, const uint16_t *cb, const uint16_t *cr)
+    {
+        int x = m_left;
+        if (x < m_right && (x & 1))
+            single(y, cb, cr, x++);
+        const int pairs = (m_right - x) / 2;
+        for (int done = 0; done < pairs; done += kChunk)
+            countPairs(y + x + 2 * done, cb + x / 2 + done, cr + x / 2 + done, std::min(kChunk, pairs - done));
+        x += 2 * pairs;
+        if (x < m_right)
+            single(y, cb, cr, x);
+    }
+
+    // The six counts: R above, R below, G above, ...
+    const uint32_t *counts() const { return m_n; }
+
+private:
+    static constexpr int kChunk = 256; // pairs whose limits are looked up before they are compared
+    typedef int16_t Lanes __attribute__((vector_size(16)));
+    typedef uint16_t CodeLanes __attribute__((vector_size(16)));
+    typedef uint32_t PairLanes __attribute__((vector_size(16)));
+    static_assert(sizeof(Limits) == 2 * sizeof(int16_t), "a pair's limits fill two lanes");
+    static constexpr int kPairsPerStep = int(sizeof(Lanes) / sizeof(Limits));
+
+    static int luma(const uint16_t *y, int x) { return std::min<int>(y[x], 1023); }
+    // A pixel without its pair's other pixel (at the row's ends); the last
+    // pixel of an odd row takes the last chroma sample's limits.
+    void single(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int x)
+    {
+        const int c = std::min(x / 2, m_lastChroma);
+        const GamutLimits::Code &u = m_limits.cb(clampCode(cb[c])), &v = m_limits.cr(clampCode(cr[c]));
+        const int l = luma(y, x);
+        v.own.count(l, &m_n[0], &m_n[1]);
+        m_limits.green(u, v).count(l, &m_n[2], &m_n[3]);
+        u.own.count(l, &m_n[4], &m_n[5]);
+    }
+
+    void countPairs(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int pairs)
+    {
+        // Each pair's limits, looked up a chunk ahead of the compares so
+        // that the stores are done before the wide loads read them.
+        for (int i = 0; i < pairs; ++i) {
+            const GamutLimits::Code &u = m_limits.cb(clampCode(cb[i])), &v = m_limits.cr(clampCode(cr[i]));
+            m_red[i] = v.own;
+            m_green[i] = m_limits.green(u, v);
+            m_blue[i] = u.own;
+        }
+        // Counts per lane: even lanes the above tests, odd lanes the below
+        // ones; at most two a step, so a chunk stays far below the lanes'
+        // range.
+        Lanes red = {}, green = {}, blue = {};
+        const Lanes negate = {0, -1, 0, -1, 0, -1, 0, -1}, top = Lanes{} + 1023;
+        int i = 0;
+        for (; i + kPairsPerStep <= pairs; i += kPairsPerStep) {
+            CodeLanes codes;
+            std::memcpy(&codes, y + 2 * i, sizeof codes);
+            const Lanes over = Lanes(codes > CodeLanes{} + 1023);
+            const Lanes l = (Lanes(codes) & ~over) | (top & over);
+            const PairLanes pl = PairLanes(l);
+            const Lanes swapped = Lanes(pl << 16 | pl >> 16);
+            const Lanes asIs = (l ^ negate) - negate, other = (swapped ^ negate) - negate;
+            auto count = [&](const Limits *limits, Lanes *n) {
+                Lanes k;
+                std::memcpy(&k, limits + i, sizeof k);
+                *n += (asIs > k) + (other > k); // a true compare is -1
+            };
+            count(m_red, &red);
+            count(m_green, &green);
+            count(m_blue, &blue);
+        }
+        const Lanes n[3] = {red, green, blue};
+        for (int c = 0; c < 3; ++c)
+            for (int lane = 0; lane < int(sizeof(Lanes) / sizeof(int16_t)); ++lane)
+                m_n[2 * c + (lane & 1)] -= uint32_t(int32_t(n[c][lane]));
+        for (; i < pairs; ++i)
+            for (int p = 0; p < 2; ++p) {
+                const int l = luma(y, 2 * i + p);
+                m_red[i].count(l, &m_n[0], &m_n[1]);
+                m_green[i].count(l, &m_n[2], &m_n[3]);
+                m_blue[i].count(l, &m_n[4], &m_n[5]);
+            }
+    }
+
+    const GamutLimits &m_limits;
+    const int m_left, m_right, m_lastChroma;
+    uint32_t m_n[6] = {};
+    Limits m_red[kChunk], m_green[kChunk], m_blue[kChunk];
+};
+
 } // namespace
 
 void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, double share[6])
@@ -141,74 +251,12 @@ void gamutShares(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch
     scratch.begin(pool.size(), 6);
     const GamutLimits &limits = limitsOf(src.matrix);
     pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
-        // Counted in registers, added to the worker's counters once.
-        uint32_t rAbove = 0, rBelow = 0, gAbove = 0, gBelow = 0, bAbove = 0, bBelow = 0;
-        const int left = src.left, right = src.right, lastChroma = f.chromaWidth() - 1;
-        // Per pixel pair of a row the limits of its R', G' and B' (above
-        // and below each), so that the lumas are compared in a loop the
-        // compiler vectorises.
-        static thread_local std::vector<int16_t> limitRows;
-        const size_t most = size_t(std::max(right - left, 0) / 2 + 1);
-        limitRows.resize(6 * most);
-        int16_t *rA = limitRows.data(), *rB = rA + most, *gA = rB + most, *gB = gA + most, *bA = gB + most,
-                *bB = bA + most;
-        for (int r = src.top + r0; r < src.top + r1; ++r) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            // A pixel without its pair's other pixel (at the row's ends); the
-            // last pixel of an odd row takes the last chroma sample's limits.
-            auto single = [&](int x) {
-                const int c = std::min(x / 2, lastChroma);
-                GamutLimits::Codes kr, kg, kb;
-                limits.pair(clampCode(cb[c]), clampCode(cr[c]), &kr, &kg, &kb);
-                const int luma = clampCode(y[x]);
-                rAbove += luma >= kr.above;
-                rBelow += luma < kr.below;
-                gAbove += luma >= kg.above;
-                gBelow += luma < kg.below;
-                bAbove += luma >= kb.above;
-                bBelow += luma < kb.below;
-            };
-            int x = left;
-            if (x < right && (x & 1))
-                single(x++);
-            // The limits once per pair (which shares its chroma); a flat
-            // colour repeats its chroma, whose limits are kept.
-            const int pairs = (right - x) / 2, c0 = x / 2;
-            int lastCb = -1, lastCr = -1;
-            GamutLimits::Codes kr{}, kg{}, kb{};
-            for (int i = 0; i < pairs; ++i) {
-                const int u = clampCode(cb[c0 + i]), v = clampCode(cr[c0 + i]);
-                if (u != lastCb || v != lastCr) {
-                    limits.pair(u, v, &kr, &kg, &kb);
-                    lastCb = u;
-                    lastCr = v;
-                }
-                rA[i] = kr.above;
-                rB[i] = kr.below;
-                gA[i] = kg.above;
-                gB[i] = kg.below;
-                bA[i] = kb.above;
-                bB[i] = kb.below;
-            }
-            const uint16_t *yp = y + x;
-            for (int i = 0; i < pairs; ++i) {
-                const int16_t y0 = int16_t(std::min<uint16_t>(yp[2 * i], 1023)),
-                              y1 = int16_t(std::min<uint16_t>(yp[2 * i + 1], 1023));
-                rAbove += uint32_t(y0 >= rA[i]) + uint32_t(y1 >= rA[i]);
-                rBelow += uint32_t(y0 < rB[i]) + uint32_t(y1 < rB[i]);
-                gAbove += uint32_t(y0 >= gA[i]) + uint32_t(y1 >= gA[i]);
-                gBelow += uint32_t(y0 < gB[i]) + uint32_t(y1 < gB[i]);
-                bAbove += uint32_t(y0 >= bA[i]) + uint32_t(y1 >= bA[i]);
-                bBelow += uint32_t(y0 < bB[i]) + uint32_t(y1 < bB[i]);
-            }
-            x += 2 * pairs;
-            if (x < right)
-                single(x);
-        }
+        RowCounter counter(limits, f, src.left, src.right);
+        for (int r = src.top + r0; r < src.top + r1; ++r)
+            counter.countRow(f.row(r), f.cbRow(r), f.crRow(r));
         uint32_t *acc = scratch.counters(worker);
-        const uint32_t n[6] = {rAbove, rBelow, gAbove, gBelow, bAbove, bBelow};
         for (int i = 0; i < 6; ++i)
-            acc[i] += n[i];
+            acc[i] += counter.counts()[i];
     });
     const double total = std::max(1.0, double(src.bottom - src.top) * (src.right - src.left));
     const std::vector<const uint32_t *> counted = scratch.counted();

@@ -75,72 +75,68 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
         int lo = 1024, hi = -1;
     };
     std::vector<Worker> workers(pool.size());
-    // The cells of a pair worked out (code * size / 1024 never reaches
-    // the size), which the compiler vectorises over a chunk of pairs.
-    // A wide plane's counters keep a column per code.
+    // The cell of a luma code's row in each half (code * size / 1024 never
+    // reaches the size) and the column of a chroma code, looked up: a
+    // pair's cells are then two sums. A wide plane's counters keep a
+    // column per code.
     const uint32_t uh = uint32_t(h), scale = w > counted ? 1024 : uint32_t(w), across = uint32_t(counted);
-    const uint32_t lastUp = uint32_t(h - 1) * across, firstDown = uint32_t(cells);
+    uint32_t rowUp[1024], rowDown[1024], column[1024];
+    for (uint32_t code = 0; code < 1024; ++code) {
+        const uint32_t offset = ((code * uh) >> 10) * across;
+        rowUp[code] = uint32_t(h - 1) * across - offset;
+        rowDown[code] = uint32_t(cells) + offset;
+        column[code] = (code * scale) >> 10;
+    }
     // The pairs whose second pixel lies in the source; an odd right edge
     // leaves one pair whose luma is its first pixel's.
     const int whole = std::max(c0, std::min(c1, src.right / 2));
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
         uint32_t *acc = workers[worker].acc = scratch.counters(worker);
-        uint32_t lo = 1023, hi = 0;
+        uint16_t lo = 1023, hi = 0;
+        // Runs of pairs in the same two cells are added at once.
+        uint32_t cellUp = 0, cellDown = 0, run = 0;
+        auto add = [&](uint32_t luma, uint32_t u, uint32_t v) {
+            const uint32_t up = rowUp[luma] + column[u], down = rowDown[luma] + column[v];
+            if (up == cellUp && down == cellDown) {
+                ++run;
+                return;
+            }
+            acc[cellUp] += run;
+            acc[cellDown] += run;
+            cellUp = up;
+            cellDown = down;
+            run = 1;
+        };
+        // A chunk's mean lumas and chroma codes (clamped to ten bits) in a
+        // loop the compiler vectorises, then its cells.
         constexpr int kChunk = 64;
-        uint32_t up[kChunk], down[kChunk];
+        uint16_t lumas[kChunk], us[kChunk], vs[kChunk];
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            // Runs of pairs in the same two cells are added at once.
-            uint32_t cellUp = UINT32_MAX, cellDown = UINT32_MAX, run = 0;
-            auto add = [&](int n) {
-                for (int j = 0; j < n; ++j) {
-                    if (up[j] == cellUp && down[j] == cellDown) {
-                        ++run;
-                        continue;
-                    }
-                    if (run) {
-                        acc[cellUp] += run;
-                        acc[cellDown] += run;
-                    }
-                    cellUp = up[j];
-                    cellDown = down[j];
-                    run = 1;
-                }
-            };
-            // The pair's two cells from its mean luma and its chroma codes.
-            auto cellsOf = [&](uint32_t luma, uint32_t u, uint32_t v, int j) {
-                const uint32_t offset = ((luma * uh) >> 10) * across;
-                up[j] = lastUp - offset + ((u * scale) >> 10);
-                down[j] = firstDown + offset + ((v * scale) >> 10);
-            };
-            for (int c = c0; c < c1;) {
+            for (int c = c0; c < whole; c += kChunk) {
                 const int n = std::min(kChunk, whole - c);
-                if (n <= 0) { // the odd edge's pair, c1 - 1
-                    const uint32_t luma = std::min<uint32_t>(y[2 * c], 1023);
+                const uint16_t *yp = y + 2 * c, *cbp = cb + c, *crp = cr + c;
+                for (int j = 0; j < n; ++j) {
+                    const uint16_t luma =
+                        uint16_t(std::min((uint32_t(yp[2 * j]) + yp[2 * j + 1] + 1) >> 1, 1023u));
                     lo = std::min(lo, luma);
                     hi = std::max(hi, luma);
-                    cellsOf(luma, std::min<uint32_t>(cb[c], 1023), std::min<uint32_t>(cr[c], 1023), 0);
-                    add(1);
-                    break;
+                    lumas[j] = luma;
+                    us[j] = std::min<uint16_t>(cbp[j], 1023);
+                    vs[j] = std::min<uint16_t>(crp[j], 1023);
                 }
-                const uint16_t *yp = y + 2 * c, *cbp = cb + c, *crp = cr + c;
-                uint32_t chunkLo = 1023, chunkHi = 0;
-                for (int j = 0; j < n; ++j) {
-                    const uint32_t luma = std::min((uint32_t(yp[2 * j]) + yp[2 * j + 1] + 1) >> 1, 1023u);
-                    chunkLo = std::min(chunkLo, luma);
-                    chunkHi = std::max(chunkHi, luma);
-                    cellsOf(luma, std::min<uint32_t>(cbp[j], 1023), std::min<uint32_t>(crp[j], 1023), j);
-                }
-                lo = std::min(lo, chunkLo);
-                hi = std::max(hi, chunkHi);
-                add(n);
-                c += n;
+                for (int j = 0; j < n; ++j)
+                    add(lumas[j], us[j], vs[j]);
             }
-            if (run) {
-                acc[cellUp] += run;
-                acc[cellDown] += run;
+            if (whole < c1) { // the odd edge's pair
+                const uint16_t luma = std::min<uint16_t>(y[2 * whole], 1023);
+                lo = std::min(lo, luma);
+                hi = std::max(hi, luma);
+                add(luma, std::min<uint16_t>(cb[whole], 1023), std::min<uint16_t>(cr[whole], 1023));
             }
         }
+        acc[cellUp] += run;
+        acc[cellDown] += run;
         if (lo <= hi) {
             workers[worker].lo = std::min(workers[worker].lo, int(lo));
             workers[worker].hi = std::max(workers[worker].hi, int(hi));
@@ -152,45 +148,44 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     // A row of a half: the workers' counters of the row summed and set
     // back to zero (the next frame needs no clearing), then the intensities.
     poolFor(pool, 2 * cells).run(2 * h, [&](unsigned, int a, int b) {
-        static thread_local std::vector<uint32_t> sums;
-        sums.resize(size_t(counted));
+        std::vector<uint32_t *> lit;
+        lit.reserve(workers.size());
         for (int row = a; row < b; ++row) {
             // The luma codes of the row: decreasing down the top half,
             // increasing down the bottom one.
             const int band = row < h ? h - 1 - row : row - h;
             uint16_t *o = row < h ? top->r16Data() + size_t(row) * w : bottom->r16Data() + size_t(row - h) * w;
             const size_t first = row < h ? size_t(row) * counted : cells + size_t(row - h) * counted;
-            bool lit = false;
-            std::fill(sums.begin(), sums.end(), 0u);
-            for (const Worker &k : workers) {
-                if (!k.acc || k.hi < 0 || rowBottom[k.lo] > band || rowBottom[k.hi] < band)
-                    continue;
-                uint32_t *c = k.acc + first, *sum = sums.data();
-                for (int i = 0; i < counted; ++i) {
-                    sum[i] += c[i];
-                    c[i] = 0;
-                }
-                lit = true;
-            }
-            if (counted < w || !lit)
+            lit.clear();
+            for (const Worker &k : workers)
+                if (k.acc && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band)
+                    lit.push_back(k.acc + first);
+            if (counted < w || lit.empty())
                 std::fill(o, o + w, uint16_t(0));
-            if (!lit)
+            if (lit.empty())
                 continue;
             // A trace lights few cells of a row: blocks of dark cells are
-            // told at once.
+            // told at once, and only lit blocks are written back to zero.
             constexpr int kBlock = 16;
             for (int i0 = 0; i0 < counted; i0 += kBlock) {
                 const int i1 = std::min(counted, i0 + kBlock);
                 uint32_t any = 0;
-                for (int i = i0; i < i1; ++i)
-                    any |= sums[size_t(i)];
+                for (const uint32_t *c : lit)
+                    for (int i = i0; i < i1; ++i)
+                        any |= c[i];
                 if (!any) {
                     if (counted == w)
                         std::fill(o + i0, o + i1, uint16_t(0));
                     continue;
                 }
+                uint32_t sum[kBlock] = {};
+                for (uint32_t *c : lit)
+                    for (int i = i0; i < i1; ++i) {
+                        sum[i - i0] += c[i];
+                        c[i] = 0;
+                    }
                 for (int i = i0; i < i1; ++i)
-                    o[planeX[i]] = gain(sums[size_t(i)]);
+                    o[planeX[i]] = gain(sum[i - i0]);
             }
         }
     });
