@@ -51,17 +51,19 @@ const std::vector<uint32_t> &lightLocusColours(int grid)
     return colours;
 }
 
-// The cells one worker counted into: its counters and the box of cells it
-// lit (empty while lo > hi).
+// The cells one worker counted into: its counters, and each cell it lit,
+// noted once when its counter leaves zero (a diagram lights a few thousand
+// of its quarter million cells, so the sum, the box and the clearing go
+// over these alone).
 struct CountedCells {
-    uint32_t *acc = nullptr;
-    int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
-    void take(const CountedCells &o)
+    uint32_t *acc = nullptr, *lit = nullptr;
+    size_t count = 0;
+    // Counts `at` by `n`.
+    void add(uint32_t at, uint32_t n)
     {
-        x0 = std::min(x0, o.x0);
-        x1 = std::max(x1, o.x1);
-        y0 = std::min(y0, o.y0);
-        y1 = std::max(y1, o.y1);
+        lit[count] = at;
+        count += acc[at] == 0;
+        acc[at] += n;
     }
 };
 
@@ -95,16 +97,24 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
     const float *lin = linear.data();
     const int lastChroma = f.chromaWidth() - 1;
-    // The diagram lights a small part of its cells: each worker notes the
-    // box it lit, and only those cells are summed and set back to zero.
     std::vector<CountedCells> workers(pool.size());
+    // The calling thread's lists, one per worker (named here: in the
+    // workers a thread_local's name would be their own).
+    static thread_local std::vector<std::vector<uint32_t>> litLists;
+    std::vector<std::vector<uint32_t>> &litCells = litLists;
+    litCells.resize(pool.size());
     // Every other line: a distribution, not a picture, and half the work.
     const int lines = (src.bottom - src.top + 1) / 2;
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
-        CountedCells &counted = workers[worker];
-        uint32_t *acc = counted.acc = scratch.counters(worker);
-        // The lit cells' first and last, leftmost and rightmost column.
-        unsigned lowest = UINT32_MAX, highest = 0, leftmost = UINT32_MAX, rightmost = 0;
+        // Counted in a copy, written back at the end, so that the workers'
+        // neighbouring entries share no cache line while they count.
+        CountedCells counted = workers[worker];
+        if (!counted.acc) {
+            counted.acc = scratch.counters(worker);
+            // Room for every cell: each is noted once.
+            litCells[worker].resize(size_t(kGrid) * kGrid);
+            counted.lit = litCells[worker].data();
+        }
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             // In chunks: each pixel's codes, then the table look-ups of the
@@ -196,27 +206,36 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     cell[i] = inside ? gy * kGrid + gx : -1;
                 }
                 for (int i = 0; i < m; ++i)
-                    if (cell[i] >= 0) {
-                        const unsigned at = unsigned(cell[i]), column = at % kGrid;
-                        acc[at] += uint32_t(start[i + 1] - start[i]);
-                        lowest = std::min(lowest, at);
-                        highest = std::max(highest, at);
-                        leftmost = std::min(leftmost, column);
-                        rightmost = std::max(rightmost, column);
-                    }
+                    if (cell[i] >= 0)
+                        counted.add(uint32_t(cell[i]), uint32_t(start[i + 1] - start[i]));
             }
         }
-        if (lowest <= highest)
-            counted.take({nullptr, int(leftmost), int(rightmost), int(lowest / kGrid), int(highest / kGrid)});
+        workers[worker] = counted;
     });
-    // The box every worker lit, and the workers that counted.
-    CountedCells lit;
-    std::vector<const CountedCells *> parts;
-    for (const CountedCells &w : workers)
-        if (w.acc) {
-            lit.take(w);
-            parts.push_back(&w);
+    // Every worker's counts summed into the first's, the others' set back
+    // to zero; then the box of the lit cells.
+    CountedCells *total = nullptr;
+    for (CountedCells &w : workers) {
+        if (!w.acc)
+            continue;
+        if (!total) {
+            total = &w;
+            continue;
         }
+        for (size_t i = 0; i < w.count; ++i) {
+            const uint32_t at = w.lit[i];
+            total->add(at, w.acc[at]);
+            w.acc[at] = 0;
+        }
+    }
+    int lx0 = kGrid, lx1 = -1, ly0 = kGrid, ly1 = -1;
+    for (size_t i = 0; total && i < total->count; ++i) {
+        const int gx = int(total->lit[i] % kGrid), gy = int(total->lit[i] / kGrid);
+        lx0 = std::min(lx0, gx);
+        lx1 = std::max(lx1, gx);
+        ly0 = std::min(ly0, gy);
+        ly1 = std::max(ly1, gy);
+    }
     const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / kGrid, src.intensity);
     uint32_t *dst = out->bgraData();
     const bool options = src.type == DT_CHROMATICITY;
@@ -235,32 +254,22 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const int reach = invert ? cells / 2 : 0;
     // The intensities of the lit box and the reach around it; every cell
     // outside is dark.
-    const bool any = lit.x1 >= 0;
-    const int ax0 = any ? std::max(0, lit.x0 - reach) : 0, ax1 = any ? std::min(kGrid - 1, lit.x1 + reach) : -1,
-              ay0 = any ? std::max(0, lit.y0 - reach) : 0, ay1 = any ? std::min(kGrid - 1, lit.y1 + reach) : -1;
+    const bool any = lx1 >= 0;
+    const int ax0 = any ? std::max(0, lx0 - reach) : 0, ax1 = any ? std::min(kGrid - 1, lx1 + reach) : -1,
+              ay0 = any ? std::max(0, ly0 - reach) : 0, ay1 = any ? std::min(kGrid - 1, ly1 + reach) : -1;
     const int boxW = ax1 - ax0 + 1;
+    // The intensities of the box: its lit cells', the counters set back to
+    // zero on the way.
     static thread_local Plane cellLevels;
     static thread_local std::vector<uint16_t> spreadScratch;
-    if (any && (cellLevels.width != boxW || cellLevels.height != ay1 - ay0 + 1 || !cellLevels.r16))
+    if (any)
         cellLevels.resize(boxW, ay1 - ay0 + 1, true);
     uint16_t *level = cellLevels.r16Data();
-    // A row of the box: the workers' counts summed and set back to zero,
-    // then their intensities.
-    auto levelRow = [&](int gy) {
-        static thread_local std::vector<uint32_t> sums;
-        sums.assign(size_t(boxW), 0);
-        for (const CountedCells *w : parts) {
-            if (gy < w->y0 || gy > w->y1)
-                continue;
-            uint32_t *c = w->acc + size_t(gy) * kGrid, *s = sums.data() - ax0;
-            for (int gx = w->x0; gx <= w->x1; ++gx)
-                s[gx] += c[gx];
-            std::fill(c + w->x0, c + w->x1 + 1, 0u);
-        }
-        uint16_t *o = level + size_t(gy - ay0) * boxW;
-        for (int i = 0; i < boxW; ++i)
-            o[i] = gain(sums[size_t(i)]);
-    };
+    for (size_t i = 0; total && i < total->count; ++i) {
+        const uint32_t at = total->lit[i];
+        level[size_t(int(at / kGrid) - ay0) * boxW + (int(at % kGrid) - ax0)] = gain(total->acc[at]);
+        total->acc[at] = 0;
+    }
     // A pair of the plane's rows: the background, then the lit cells.
     // The two rows are one block of memory: a plain background is copied
     // into it whole from a block of its colour.
@@ -291,27 +300,12 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             }
         }
     };
-    if (reach > 0 && any) {
-        ThreadPool &box = poolFor(pool, size_t(boxW) * (ay1 - ay0 + 1));
-        box.run(ay1 - ay0 + 1, [&](unsigned, int a, int b) {
-            for (int gy = ay0 + a; gy < ay0 + b; ++gy)
-                levelRow(gy);
-        });
-        spreadBeam(&cellLevels, cells, cells, box, &spreadScratch);
-        pool.run(kGrid, [&](unsigned, int a, int b) {
-            for (int gy = a; gy < b; ++gy)
-                planeRows(gy);
-        });
-    } else {
-        // No spot to widen: each row's intensities as it is drawn.
-        pool.run(kGrid, [&](unsigned, int a, int b) {
-            for (int gy = a; gy < b; ++gy) {
-                if (gy >= ay0 && gy <= ay1)
-                    levelRow(gy);
-                planeRows(gy);
-            }
-        });
-    }
+    if (reach > 0 && any)
+        spreadBeam(&cellLevels, cells, cells, poolFor(pool, size_t(boxW) * (ay1 - ay0 + 1)), &spreadScratch);
+    pool.run(kGrid, [&](unsigned, int a, int b) {
+        for (int gy = a; gy < b; ++gy)
+            planeRows(gy);
+    });
     for (size_t w = 0; w < workers.size(); ++w)
         if (workers[w].acc)
             scratch.zeroed(unsigned(w));
