@@ -115,6 +115,19 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             litCells[worker].resize(size_t(kGrid) * kGrid);
             counted.lit = litCells[worker].data();
         }
+        // Each chunk's runs as the line before counted them: a chunk whose
+        // samples equal those two lines up (bars, graphics, a picture's
+        // vertical edges) lights the same cells, counted again from these.
+        static thread_local std::vector<int> chunkCells;
+        static thread_local std::vector<uint32_t> chunkLengths;
+        static thread_local std::vector<int> chunkRuns;
+        const size_t chunks = size_t((src.right - src.left + kChunk - 1) / kChunk);
+        if (chunkRuns.size() < chunks) {
+            chunkRuns.resize(chunks);
+            chunkCells.resize(chunks * kChunk);
+            chunkLengths.resize(chunks * kChunk);
+        }
+        const uint16_t *yUp = nullptr, *cbUp = nullptr, *crUp = nullptr;
         for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             // In chunks: each pixel's codes, then the table look-ups of the
@@ -124,6 +137,24 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             // the compiler vectorises.
             for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
                 const int n = std::min(kChunk, src.right - x0);
+                const size_t chunk = size_t(x0 - src.left) / kChunk;
+                int *runCells = chunkCells.data() + chunk * kChunk;
+                uint32_t *runLengths = chunkLengths.data() + chunk * kChunk;
+                if (yUp) {
+                    // The chroma samples the chunk's pixels read.
+                    const int c0 = std::min(x0 / 2, lastChroma), c1 = std::min((x0 + n - 1) / 2 + 1, lastChroma);
+                    uint32_t differ = 0;
+                    for (int j = 0; j < n; ++j)
+                        differ |= uint32_t(y[x0 + j] ^ yUp[x0 + j]);
+                    for (int j = c0; j <= c1; ++j)
+                        differ |= uint32_t(cb[j] ^ cbUp[j]) | uint32_t(cr[j] ^ crUp[j]);
+                    if (!differ) {
+                        for (int i = 0; i < chunkRuns[chunk]; ++i)
+                            if (runCells[i] >= 0)
+                                counted.add(uint32_t(runCells[i]), runLengths[i]);
+                        continue;
+                    }
+                }
                 float lr[kChunk], lg[kChunk], lb[kChunk];
                 int cell[kChunk], start[kChunk + 1];
                 uint32_t codes[kChunk], pixel[kChunk];
@@ -205,10 +236,18 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
                     cell[i] = inside ? gy * kGrid + gx : -1;
                 }
+                chunkRuns[chunk] = m;
+                for (int i = 0; i < m; ++i) {
+                    runCells[i] = cell[i];
+                    runLengths[i] = uint32_t(start[i + 1] - start[i]);
+                }
                 for (int i = 0; i < m; ++i)
                     if (cell[i] >= 0)
-                        counted.add(uint32_t(cell[i]), uint32_t(start[i + 1] - start[i]));
+                        counted.add(uint32_t(cell[i]), runLengths[i]);
             }
+            yUp = y;
+            cbUp = cb;
+            crUp = cr;
         }
         workers[worker] = counted;
     });
