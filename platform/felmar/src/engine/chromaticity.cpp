@@ -67,6 +67,45 @@ struct CountedCells {
     }
 };
 
+// Each row y of `out` (`w` x `h`) the brightest of rows y - reach .. y +
+// reach of `in` (clipped at its ends), in a few passes whatever the reach:
+// over blocks of the window's height, the brightest from each block's start
+// down to each row and from each row to the block's end; a window spans at
+// most two blocks, so each output row is the larger of two. Rows past the
+// ends count as dark.
+void spreadDown(const uint16_t *in, int w, int h, int reach, uint16_t *out)
+{
+    const int k = 2 * reach + 1, rows = h + 2 * reach;
+    static thread_local std::vector<uint16_t> dark, fromStart, toEnd;
+    dark.assign(size_t(w), 0);
+    fromStart.resize(size_t(rows) * w);
+    toEnd.resize(size_t(rows) * w);
+    auto padded = [&](int i) { return i < reach || i >= h + reach ? dark.data() : in + size_t(i - reach) * w; };
+    for (int b = 0; b < rows; b += k) {
+        const int e = std::min(rows, b + k);
+        uint16_t *g = fromStart.data() + size_t(b) * w;
+        std::copy(padded(b), padded(b) + w, g);
+        for (int i = b + 1; i < e; ++i, g += w) {
+            const uint16_t *p = padded(i);
+            for (int x = 0; x < w; ++x)
+                g[x + w] = std::max(g[x], p[x]);
+        }
+        uint16_t *t = toEnd.data() + size_t(e - 1) * w;
+        std::copy(padded(e - 1), padded(e - 1) + w, t);
+        for (int i = e - 2; i >= b; --i, t -= w) {
+            const uint16_t *p = padded(i);
+            for (int x = 0; x < w; ++x)
+                t[x - w] = std::max(t[x], p[x]);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint16_t *a = toEnd.data() + size_t(y) * w, *b = fromStart.data() + size_t(y + k - 1) * w;
+        uint16_t *o = out + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            o[x] = std::max(a[x], b[x]);
+    }
+}
+
 } // namespace
 
 void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot)
@@ -298,17 +337,31 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
               ay0 = any ? std::max(0, ly0 - reach) : 0, ay1 = any ? std::min(kGrid - 1, ly1 + reach) : -1;
     const int boxW = ax1 - ax0 + 1;
     // The intensities of the box: its lit cells', the counters set back to
-    // zero on the way.
+    // zero on the way; on the light display each widened by the spot.
     static thread_local Plane cellLevels;
-    static thread_local std::vector<uint16_t> spreadScratch;
+    const int boxH = ay1 - ay0 + 1;
     if (any)
-        cellLevels.resize(boxW, ay1 - ay0 + 1, true);
+        cellLevels.resize(boxW, boxH, true);
     uint16_t *level = cellLevels.r16Data();
+    static thread_local std::vector<uint16_t> across;
+    if (reach > 0 && any)
+        across.assign(size_t(boxW) * boxH, 0);
     for (size_t i = 0; total && i < total->count; ++i) {
         const uint32_t at = total->lit[i];
-        level[size_t(int(at / kGrid) - ay0) * boxW + (int(at % kGrid) - ax0)] = gain(total->acc[at]);
+        const int bx = int(at % kGrid) - ax0, by = int(at / kGrid) - ay0;
+        const uint16_t v = gain(total->acc[at]);
         total->acc[at] = 0;
+        if (!reach) {
+            level[size_t(by) * boxW + bx] = v;
+            continue;
+        }
+        // Along the row from the lit cells alone (a small part of the box).
+        uint16_t *row = across.data() + size_t(by) * boxW;
+        for (int x = std::max(0, bx - reach), e = std::min(boxW - 1, bx + reach); x <= e; ++x)
+            row[x] = std::max(row[x], v);
     }
+    if (reach > 0 && any)
+        spreadDown(across.data(), boxW, boxH, reach, level);
     // A pair of the plane's rows: the background, then the lit cells.
     // The two rows are one block of memory: a plain background is copied
     // into it whole from a block of its colour.
@@ -339,8 +392,6 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             }
         }
     };
-    if (reach > 0 && any)
-        spreadBeam(&cellLevels, cells, cells, poolFor(pool, size_t(boxW) * (ay1 - ay0 + 1)), &spreadScratch);
     pool.run(kGrid, [&](unsigned, int a, int b) {
         for (int gy = a; gy < b; ++gy)
             planeRows(gy);
