@@ -323,3 +323,50 @@ TEST(FelmarChromaticity, TheInvertedDiagramKeepsItsPointsDarkAtPanelSize)
         }
     EXPECT_LT(darkest, 128) << "the point is lost in the white around it";
 }
+
+TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineTwoUpDiffersInOne)
+{
+    // Lines A and B differ in one sample; A, B, A, B and A, A, B, B hold
+    // the same pixels, so their diagrams are equal, and unlike four A's.
+    // Each case changes a sample at a chunk's edge: the last luma of the
+    // first chunk, the chroma its last pixel shares with the next chunk,
+    // and the last chroma of the short last chunk.
+    const struct {
+        const char *what;
+        int plane, index; // 0 luma, 1 Cb, 2 Cr
+        uint16_t value;
+    } cases[] = {{"luma 63", 0, 63, 940}, {"Cb 32", 1, 32, 960}, {"Cr 31", 2, 31, 64}, {"Cb 64", 1, 64, 960}};
+    constexpr int w = 130;
+    auto frameOf = [&](const auto &c, const std::string &order) {
+        Frame f;
+        f.allocate(w, int(order.size()) * 2);
+        for (int r = 0; r < f.height; ++r) {
+            uint16_t *y = f.y.data() + size_t(r) * w, *cb = f.cb.data() + size_t(r) * (w / 2),
+                     *cr = f.cr.data() + size_t(r) * (w / 2);
+            for (int x = 0; x < w; ++x)
+                y[x] = uint16_t(300 + 3 * x);
+            for (int x = 0; x < w / 2; ++x) {
+                cb[x] = uint16_t(380 + 4 * x);
+                cr[x] = uint16_t(640 - 3 * x);
+            }
+            if (order[size_t(r / 2)] == 'B')
+                (c.plane == 0 ? y : c.plane == 1 ? cb : cr)[c.index] = c.value;
+        }
+        f.contentId = newContentId();
+        return f;
+    };
+    for (const auto &c : cases) {
+        auto diagram = [&](const std::string &order) {
+            const Frame f = frameOf(c, order);
+            ScopeSource src = ScopeSource::whole(f);
+            src.type = DT_CHROMATICITY;
+            ScopeScratch scratch;
+            Plane img;
+            drawChromaticity(src, pool(), scratch, &img, 1);
+            return img.data;
+        };
+        const auto alternating = diagram("ABAB");
+        EXPECT_EQ(alternating, diagram("AABB")) << c.what;
+        EXPECT_NE(alternating, diagram("AAAA")) << c.what << ": the changed sample moves no point";
+    }
+}
