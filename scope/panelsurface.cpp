@@ -1,7 +1,6 @@
 #include "panelsurface.h"
 
 #include "GLVideo.h"
-#include "panelswap.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -128,11 +127,7 @@ void PanelSurface::swapNow()
 {
     if (!m_context || !m_context->makeCurrent(this))
         return;
-    // Only the panel's part of the window shows: where the driver can copy
-    // that part alone, the rest is never copied to the screen.
-    const QSize shown = m_panel.size() * devicePixelRatio();
-    if (!copySubBuffer(*m_context, QRect(QPoint(0, 0), shown)))
-        m_context->swapBuffers(this);
+    m_context->swapBuffers(this);
     emit frameSwapped();
 }
 
