@@ -41,7 +41,7 @@ public:
     void requestPaint();
     // Paints and swaps now.
     void paintNow();
-    // Shows what the last paint drew (the panel's part of the window).
+    // Shows what the last paint drew.
     void swapNow();
 
 signals:
