@@ -150,8 +150,9 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         CountedCells counted = workers[worker];
         if (!counted.acc) {
             counted.acc = scratch.counters(worker);
-            // Room for every cell: each is noted once.
-            litCells[worker].resize(size_t(kGrid) * kGrid);
+            // Room for every cell (each is noted once) and one more: a
+            // cell's note is written before it is known to be new.
+            litCells[worker].resize(size_t(kGrid) * kGrid + 1);
             counted.lit = litCells[worker].data();
         }
         // Each chunk's runs as the line before counted them: a chunk whose
