@@ -324,22 +324,25 @@ TEST(FelmarChromaticity, TheInvertedDiagramKeepsItsPointsDarkAtPanelSize)
     EXPECT_LT(darkest, 128) << "the point is lost in the white around it";
 }
 
-TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineTwoUpDiffersInOne)
+TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineBeforeItDiffersInOne)
 {
-    // Lines A and B differ in one sample; A, B, A, B and A, A, B, B hold
-    // the same pixels, so their diagrams are equal, and unlike four A's.
-    // Each case changes a sample at a chunk's edge: the last luma of the
-    // first chunk, the chroma its last pixel shares with the next chunk,
-    // and the last chroma of the short last chunk.
+    // Blocks A and B differ in one sample, each block as high as two
+    // counted lines (one of each column parity); orders of the same blocks
+    // hold the same pixels, so their diagrams are equal, and unlike A's
+    // alone. Each case changes a sample at a chunk's edge: the last luma
+    // of the first chunk's even and odd pixels, the first of the short last
+    // chunk, the first chunk's last chroma, and the chroma its last odd
+    // pixel shares with the last chunk.
     const struct {
         const char *what;
         int plane, index; // 0 luma, 1 Cb, 2 Cr
         uint16_t value;
-    } cases[] = {{"luma 63", 0, 63, 940}, {"Cb 32", 1, 32, 960}, {"Cr 31", 2, 31, 64}, {"Cb 64", 1, 64, 960}};
-    constexpr int w = 130;
+    } cases[] = {{"luma 126", 0, 126, 940}, {"luma 127", 0, 127, 940}, {"luma 128", 0, 128, 940},
+                 {"Cr 63", 2, 63, 64},       {"Cb 64", 1, 64, 960}};
+    constexpr int w = 130, blockRows = 8;
     auto frameOf = [&](const auto &c, const std::string &order) {
         Frame f;
-        f.allocate(w, int(order.size()) * 2);
+        f.allocate(w, int(order.size()) * blockRows);
         for (int r = 0; r < f.height; ++r) {
             uint16_t *y = f.y.data() + size_t(r) * w, *cb = f.cb.data() + size_t(r) * (w / 2),
                      *cr = f.cr.data() + size_t(r) * (w / 2);
@@ -349,7 +352,7 @@ TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineTwoUpDiffersInOne)
                 cb[x] = uint16_t(380 + 4 * x);
                 cr[x] = uint16_t(640 - 3 * x);
             }
-            if (order[size_t(r / 2)] == 'B')
+            if (order[size_t(r / blockRows)] == 'B')
                 (c.plane == 0 ? y : c.plane == 1 ? cb : cr)[c.index] = c.value;
         }
         f.contentId = newContentId();
@@ -365,8 +368,65 @@ TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineTwoUpDiffersInOne)
             drawChromaticity(src, pool(), scratch, &img, 1);
             return img.data;
         };
-        const auto alternating = diagram("ABAB");
-        EXPECT_EQ(alternating, diagram("AABB")) << c.what;
-        EXPECT_NE(alternating, diagram("AAAA")) << c.what << ": the changed sample moves no point";
+        // The counting is shared out in two halves of the lines: in
+        // AAAABBBB no line follows one of other samples, in the others
+        // lines do.
+        const auto reference = diagram("AAAABBBB");
+        EXPECT_EQ(diagram("ABABABAB"), reference) << c.what;
+        EXPECT_EQ(diagram("AABBAABB"), reference) << c.what;
+        EXPECT_NE(reference, diagram("AAAAAAAA")) << c.what << ": the changed sample moves no point";
+    }
+}
+
+namespace {
+
+// Two colours, one above the other.
+Frame twoColours(int y0, int cb0, int cr0, int y1, int cb1, int cr1)
+{
+    Frame f = solidFrame(64, 32, y0, cb0, cr0);
+    std::fill(f.y.begin() + f.y.size() / 2, f.y.end(), uint16_t(y1));
+    std::fill(f.cb.begin() + f.cb.size() / 2, f.cb.end(), uint16_t(cb1));
+    std::fill(f.cr.begin() + f.cr.size() / 2, f.cr.end(), uint16_t(cr1));
+    return f;
+}
+
+} // namespace
+
+TEST(FelmarChromaticity, APlaneDrawnAgainWithItsMemoryEqualsAFreshDrawing)
+{
+    // Each step draws into one plane with the drawer's memory (after
+    // clearing it, where said, as the engine does without a signal) and
+    // must equal a drawing into a new plane: other colours light other
+    // rows, the light display has another background, and Black off
+    // draws the diagram's colours.
+    const Frame a = twoColours(250, 400, 800, 600, 300, 300), b = twoColours(300, 800, 450, 800, 200, 560);
+    const struct {
+        const Frame *frame;
+        uint32_t flags;
+        bool cleared;
+    } steps[] = {{&a, 0, false},
+                 {&b, 0, false},
+                 {&a, 0, false},
+                 {&a, DF_CHROMA_INVERT, false},
+                 {&b, DF_CHROMA_INVERT, false},
+                 {&a, DF_CHROMA_INVERT, true},
+                 {&b, DF_CHROMA_NOT_BLACK, false},
+                 {&a, 0, false}};
+    DiagramMemory memory;
+    ScopeScratch scratch;
+    Plane kept;
+    std::vector<uint8_t> before;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        ScopeSource src = ScopeSource::whole(*steps[i].frame);
+        src.type = DT_CHROMATICITY;
+        src.flags = steps[i].flags;
+        if (steps[i].cleared)
+            std::fill(kept.data.begin(), kept.data.end(), uint8_t(0));
+        drawChromaticity(src, pool(), scratch, &kept, 3, &memory);
+        Plane fresh;
+        drawChromaticity(src, pool(), scratch, &fresh, 3);
+        EXPECT_TRUE(kept.data == fresh.data) << "step " << i;
+        EXPECT_FALSE(fresh.data == before) << "step " << i << " shows what the step before showed";
+        before = fresh.data;
     }
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace felmar {
@@ -106,25 +108,118 @@ void spreadDown(const uint16_t *in, int w, int h, int reach, uint16_t *out)
     }
 }
 
+// The diagram's cells: one per 2 x 2 pixels of its plane.
+constexpr int kGrid = kCieSize / 2;
+// Pixels converted at a time: a chunk's values stay in the first-level
+// cache.
+constexpr int kChunk = 64;
+// Every kLineStep-th line is counted.
+constexpr int kLineStep = 4;
+
+// A pixel's R'G'B' in 1/4096 of full scale from its codes: the luma part,
+// then a chroma code's two parts (R' or B', and G'), read as one pair.
+struct ChromaPart {
+    int16_t rb, g;
+};
+struct PixelParts {
+    int32_t y[1024];
+    ChromaPart cb[1024], cr[1024];
+    explicit PixelParts(Matrix m)
+    {
+        const RgbTables &t = tablesOf<RgbReader>(m).t;
+        std::copy(t.y, t.y + 1024, y);
+        for (int c = 0; c < 1024; ++c) {
+            cb[c] = {int16_t(t.bCb[c]), int16_t(t.gCb[c])};
+            cr[c] = {int16_t(t.rCr[c]), int16_t(t.gCr[c])};
+        }
+    }
+};
+
+// Linear light of every R'G'B' value the parts can sum to (for every
+// matrix within -1.15 .. 2.2 of full scale: the luma part -0.07 .. 1.1, a
+// chroma part at most 1.08 either way), so that a value is looked up
+// without a clamp: the light of 0 below black, of 1 above white.
+constexpr int kLinearFirst = -6144, kLinearValues = 16384;
+
+struct LinearLight {
+    int32_t transfer = -1;
+    std::vector<float> table;
+    const float *at = nullptr; // at[v]: the light of value v
+    void follow(int32_t t)
+    {
+        if (transfer == t && at)
+            return;
+        table.resize(kLinearValues);
+        for (int i = 0; i < kLinearValues; ++i)
+            table[size_t(i)] = float(toLinear(t, (i + kLinearFirst) / 4096.0));
+        at = table.data() - kLinearFirst;
+        transfer = t;
+    }
+};
+
+// A chunk's pixels as linear light.
+struct ChunkLight {
+    float r[kChunk], g[kChunk], b[kChunk];
+};
+
+// Each pixel's cell, -1 outside the diagram. One loop of a fixed length
+// over arrays, which the compiler vectorises (eight pixels at a time where
+// the processor has AVX2).
+__attribute__((target_clones("avx2", "default"))) void cellsOf(const float *k, const ChunkLight &l, int32_t *cell)
+{
+    for (int i = 0; i < kChunk; ++i) {
+        const float X = k[0] * l.r[i] + k[1] * l.g[i] + k[2] * l.b[i],
+                    Y = k[3] * l.r[i] + k[4] * l.g[i] + k[5] * l.b[i],
+                    Z = k[6] * l.r[i] + k[7] * l.g[i] + k[8] * l.b[i], sum = X + Y + Z;
+        const float inv = 1.0f / sum;
+        const float fx = X * inv * (kGrid / float(kCieXRange)), fy = (1.0f - Y * inv * float(1 / kCieYRange)) * kGrid;
+        // Range checked before the conversion to int: black gives
+        // infinities or NaN here, whose conversion is undefined. Selects,
+        // not branches, so that the loop vectorises: -1 outside.
+        const bool inside =
+            (sum > 1e-9f) & (fx > -1.0f) & (fx < float(kGrid)) & (fy > -1.0f) & (fy < float(kGrid));
+        const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
+        cell[i] = inside ? gy * kGrid + gx : -1;
+    }
+}
+
 } // namespace
 
-void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot)
+bool DiagramMemory::plainSince(const Plane &plane, uint32_t plain, int *first, int *last) const
+{
+    const uint32_t *px = plane.bgraData();
+    const size_t n = size_t(kCieSize) * kCieSize;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Drawing &d : m_drawings)
+        if (d.data == plane.data.data() && d.plain == plain && plane.data.size() == 4 * n && px[0] == plain &&
+            px[n - 1] == plain) {
+            *first = d.first;
+            *last = d.last;
+            return true;
+        }
+    return false;
+}
+
+void DiagramMemory::drew(const Plane &plane, uint32_t plain, int first, int last)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drawing *slot = nullptr;
+    for (Drawing &d : m_drawings)
+        if (d.data == plane.data.data())
+            slot = &d;
+    if (!slot)
+        slot = &m_drawings[m_next++ % m_drawings.size()];
+    *slot = {plane.data.data(), plain, first, last};
+}
+
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot,
+                      DiagramMemory *memory)
 {
     const Frame &f = *src.frame;
-    // Every pixel is written below.
+    // Every pixel is written below, or holds what it shows.
     if (out->width != kCieSize || out->height != kCieSize || out->r16)
         out->resize(kCieSize, kCieSize, false);
-    constexpr int kGrid = kCieSize / 2, kChunk = 64;
     scratch.begin(pool.size(), size_t(kGrid) * kGrid);
-    // Linear light of a R'G'B' value in 1/4096 steps over -0.5 .. 1.5.
-    static thread_local std::vector<float> linear;
-    static thread_local int32_t linearTransfer = -1;
-    if (linearTransfer != src.transfer || linear.empty()) {
-        linear.resize(8192);
-        for (int i = 0; i < 8192; ++i)
-            linear[size_t(i)] = float(toLinear(src.transfer, (i - 2048) / 4096.0));
-        linearTransfer = src.transfer;
-    }
     float k[9];
     for (int i = 0; i < 3; ++i) {
         double unit[3] = {0, 0, 0}, xyz[3];
@@ -133,17 +228,28 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         for (int j = 0; j < 3; ++j)
             k[3 * j + i] = float(xyz[j]);
     }
-    const RgbReader &rd = tablesOf<RgbReader>(src.matrix);
-    const float *lin = linear.data();
+    const PixelParts &parts = tablesOf<PixelParts>(src.matrix);
+    // Counted: every kLineStep-th line, on each the pixels of one column
+    // parity, alternating from line to line (a quincunx sampling): the even
+    // pixels show a chroma sample of their own, the odd ones the mean of
+    // their neighbours, the colours a display makes of an edge. A line of
+    // parity p counts pixels 2j + p for the chroma samples j of
+    // [first, last).
+    struct Columns {
+        int first, last;
+    };
     const int lastChroma = f.chromaWidth() - 1;
+    const Columns columns[2] = {{(src.left + 1) / 2, std::min((src.right + 1) / 2, lastChroma + 1)},
+                                {src.left / 2, std::min(src.right / 2, lastChroma + 1)}};
     std::vector<CountedCells> workers(pool.size());
     // The calling thread's lists, one per worker (named here: in the
     // workers a thread_local's name would be their own).
     static thread_local std::vector<std::vector<uint32_t>> litLists;
     std::vector<std::vector<uint32_t>> &litCells = litLists;
     litCells.resize(pool.size());
-    // Every other line: a distribution, not a picture, and half the work.
-    const int lines = (src.bottom - src.top + 1) / 2;
+    // A distribution, not a picture: a 1080-line picture's counted pixels
+    // are a sampling of 480 x 270.
+    const int lines = (src.bottom - src.top + kLineStep - 1) / kLineStep;
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
         // Counted in a copy, written back at the end, so that the workers'
         // neighbouring entries share no cache line while they count.
@@ -155,139 +261,131 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             litCells[worker].resize(size_t(kGrid) * kGrid + 1);
             counted.lit = litCells[worker].data();
         }
-        // Each chunk's runs as the line before counted them: a chunk whose
-        // samples equal those two lines up (bars, graphics, a picture's
-        // vertical edges) lights the same cells, counted again from these.
-        static thread_local std::vector<int> chunkCells;
-        static thread_local std::vector<uint32_t> chunkLengths;
-        static thread_local std::vector<int> chunkRuns;
-        const size_t chunks = size_t((src.right - src.left + kChunk - 1) / kChunk);
-        if (chunkRuns.size() < chunks) {
-            chunkRuns.resize(chunks);
-            chunkCells.resize(chunks * kChunk);
-            chunkLengths.resize(chunks * kChunk);
+        static thread_local LinearLight linear;
+        linear.follow(src.transfer);
+        const float *lin = linear.at;
+        // Per parity, each chunk's runs as the last counted line of that
+        // parity counted them: a chunk whose samples equal that line's
+        // (bars, graphics, a picture's vertical edges) lights the same
+        // cells, counted again from these.
+        struct ChunkMemory {
+            std::vector<int> cells, runs;
+            std::vector<uint32_t> lengths;
+            const uint16_t *y, *cb, *cr; // the line's rows
+        };
+        static thread_local ChunkMemory memories[2];
+        for (int p = 0; p < 2; ++p) {
+            ChunkMemory &mem = memories[p];
+            const size_t chunks = size_t(std::max(0, columns[p].last - columns[p].first) + kChunk - 1) / kChunk;
+            if (mem.runs.size() < chunks) {
+                mem.runs.resize(chunks);
+                mem.cells.resize(chunks * kChunk);
+                mem.lengths.resize(chunks * kChunk);
+            }
+            mem.y = nullptr;
         }
-        const uint16_t *yUp = nullptr, *cbUp = nullptr, *crUp = nullptr;
-        for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
+        for (int line = l0; line < l1; ++line) {
+            const int r = src.top + kLineStep * line, parity = line & 1;
+            if (r >= src.bottom)
+                break;
+            ChunkMemory &mem = memories[parity];
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            // In chunks: each pixel's codes, then the table look-ups of the
-            // codes that differ from the pixel before (flat areas and
-            // graphics repeat them; a run is converted once and counted
-            // with its length), then the arithmetic over the chunk, which
-            // the compiler vectorises.
-            for (int x0 = src.left; x0 < src.right; x0 += kChunk) {
-                const int n = std::min(kChunk, src.right - x0);
-                const size_t chunk = size_t(x0 - src.left) / kChunk;
-                int *runCells = chunkCells.data() + chunk * kChunk;
-                uint32_t *runLengths = chunkLengths.data() + chunk * kChunk;
-                if (yUp) {
-                    // The chroma samples the chunk's pixels read.
-                    const int c0 = std::min(x0 / 2, lastChroma), c1 = std::min((x0 + n - 1) / 2 + 1, lastChroma);
+            for (int c0 = columns[parity].first; c0 < columns[parity].last; c0 += kChunk) {
+                const int n = std::min(kChunk, columns[parity].last - c0);
+                const size_t chunk = size_t(c0 - columns[parity].first) / kChunk;
+                int *runCells = mem.cells.data() + chunk * kChunk;
+                uint32_t *runLengths = mem.lengths.data() + chunk * kChunk;
+                if (mem.y) {
+                    // The chunk's span of each plane, whole (the other
+                    // parity's luma too, so that the loops run over
+                    // contiguous samples).
                     uint32_t differ = 0;
-                    for (int j = 0; j < n; ++j)
-                        differ |= uint32_t(y[x0 + j] ^ yUp[x0 + j]);
-                    for (int j = c0; j <= c1; ++j)
-                        differ |= uint32_t(cb[j] ^ cbUp[j]) | uint32_t(cr[j] ^ crUp[j]);
+                    for (int x = 2 * c0 + parity; x < 2 * (c0 + n) - 1 + parity; ++x)
+                        differ |= uint32_t(y[x] ^ mem.y[x]);
+                    for (int j = c0, e = std::min(c0 + n + parity, lastChroma + 1); j < e; ++j)
+                        differ |= uint32_t(cb[j] ^ mem.cb[j]) | uint32_t(cr[j] ^ mem.cr[j]);
                     if (!differ) {
-                        for (int i = 0; i < chunkRuns[chunk]; ++i)
-                            if (runCells[i] >= 0)
-                                counted.add(uint32_t(runCells[i]), runLengths[i]);
+                        const int runs = mem.runs[chunk];
+                        if (runs < 0) {
+                            for (int i = 0; i < -runs; ++i)
+                                if (runCells[i] >= 0)
+                                    counted.add(uint32_t(runCells[i]), 1);
+                        } else {
+                            for (int i = 0; i < runs; ++i)
+                                if (runCells[i] >= 0)
+                                    counted.add(uint32_t(runCells[i]), runLengths[i]);
+                        }
                         continue;
                     }
                 }
-                float lr[kChunk], lg[kChunk], lb[kChunk];
-                int cell[kChunk], start[kChunk + 1];
-                uint32_t codes[kChunk], pixel[kChunk];
-                // Co-sited chroma: odd pixels take the mean of their
-                // neighbours, so edges show the colours a display makes of
-                // them. An odd width's last pixel takes the row's last sample.
-                auto codeOf = [&](int x) {
-                    const int c0 = std::min(x / 2, lastChroma), c1 = (x & 1) ? std::min(c0 + 1, lastChroma) : c0;
-                    return uint32_t(y[x] & 1023) | uint32_t(((cb[c0] & 1023) + (cb[c1] & 1023) + 1) / 2) << 10 |
-                           uint32_t(((cr[c0] & 1023) + (cr[c1] & 1023) + 1) / 2) << 20;
-                };
-                // A chunk of whole pairs of one colour (most chunks of a
-                // picture with flat areas) is one run, told from its samples.
-                const int c = x0 / 2, pairs = std::min(n / 2, lastChroma - c);
-                const uint16_t *yp = y + x0, *cbp = cb + c, *crp = cr + c;
-                int m = 0;
-                if (!(x0 & 1) && !(n & 1) && pairs == n / 2) {
-                    uint32_t differ = 0;
-                    for (int j = 0; j < n; ++j)
-                        differ |= uint32_t(yp[j] ^ yp[0]);
-                    for (int j = 0; j <= pairs; ++j)
-                        differ |= uint32_t(cbp[j] ^ cbp[0]) | uint32_t(crp[j] ^ crp[0]);
-                    if (!differ) {
-                        codes[0] = codeOf(x0);
-                        start[0] = 0;
-                        m = 1;
-                    }
-                }
-                if (!m) {
-                    // Whole pairs whose next chroma sample exists, without a
-                    // branch per pixel so that the compiler vectorises them.
-                    int i = 0;
-                    if (!(x0 & 1)) {
-                        for (int j = 0; j < pairs; ++j) {
-                            const uint32_t u = cbp[j] & 1023, v = crp[j] & 1023, un = cbp[j + 1] & 1023,
-                                           vn = crp[j + 1] & 1023;
-                            pixel[2 * j] = uint32_t(yp[2 * j] & 1023) | u << 10 | v << 20;
-                            pixel[2 * j + 1] = uint32_t(yp[2 * j + 1] & 1023) | ((u + un + 1) >> 1) << 10 |
-                                               ((v + vn + 1) >> 1) << 20;
+                // Each pixel's light: its codes (an odd pixel's chroma the
+                // mean of its neighbours', the last sample's own at the
+                // row's end), three look-ups for its parts, three for the
+                // light of its R', G' and B'; the chunk's unused places are
+                // black (no cell).
+                ChunkLight light;
+                auto lightOf = [&](auto odd) {
+                    for (int i = 0; i < n; ++i) {
+                        const int j = c0 + i;
+                        int u = cb[j] & 1023, v = cr[j] & 1023;
+                        if constexpr (odd()) {
+                            const int next = std::min(j + 1, lastChroma);
+                            u = (u + (cb[next] & 1023) + 1) >> 1;
+                            v = (v + (cr[next] & 1023) + 1) >> 1;
                         }
-                        i = 2 * std::max(pairs, 0);
+                        const int32_t yy = parts.y[y[2 * j + odd()] & 1023];
+                        const ChromaPart pu = parts.cb[u], pv = parts.cr[v];
+                        light.r[i] = lin[yy + pv.rb];
+                        light.g[i] = lin[yy + pu.g + pv.g];
+                        light.b[i] = lin[yy + pu.rb];
                     }
-                    for (; i < n; ++i)
-                        pixel[i] = codeOf(x0 + i);
-                    // The runs' codes and first pixels, without a branch:
-                    // each pixel is written to the next free place, which
-                    // only a new code keeps (a run's length in memory,
-                    // counted up pixel by pixel, would make each pixel wait
-                    // for the one before).
-                    uint32_t last = ~0u;
-                    for (i = 0; i < n; ++i) {
-                        codes[m] = pixel[i];
-                        start[m] = i;
-                        m += pixel[i] != last;
-                        last = pixel[i];
-                    }
+                };
+                if (parity)
+                    lightOf(std::true_type());
+                else
+                    lightOf(std::false_type());
+                std::fill(light.r + n, light.r + kChunk, 0.0f);
+                std::fill(light.g + n, light.g + kChunk, 0.0f);
+                std::fill(light.b + n, light.b + kChunk, 0.0f);
+                int32_t cell[kChunk];
+                cellsOf(k, light, cell);
+                // A busy chunk (noise, fine detail) is counted pixel by
+                // pixel, and kept as it is (a negative count of runs of one
+                // pixel each).
+                int changes = 0;
+                for (int i = 1; i < n; ++i)
+                    changes += cell[i] != cell[i - 1];
+                if (changes >= n / 4) {
+                    std::copy(cell, cell + n, runCells);
+                    mem.runs[chunk] = -n;
+                    for (int i = 0; i < n; ++i)
+                        if (cell[i] >= 0)
+                            counted.add(uint32_t(cell[i]), 1);
+                    continue;
+                }
+                // The runs of one cell, without a branch: each pixel's cell
+                // is written to the next free place, which only a new cell
+                // keeps (two additions to one counter in a row would wait
+                // for each other).
+                int start[kChunk + 1], m = 0;
+                int32_t last = INT32_MIN;
+                for (int i = 0; i < n; ++i) {
+                    runCells[m] = cell[i];
+                    start[m] = i;
+                    m += cell[i] != last;
+                    last = cell[i];
                 }
                 start[m] = n;
+                mem.runs[chunk] = m;
                 for (int i = 0; i < m; ++i) {
-                    int32_t R, G, B;
-                    rd.read(int(codes[i] & 1023), int(codes[i] >> 10 & 1023), int(codes[i] >> 20), &R, &G, &B);
-                    lr[i] = lin[std::clamp(R + 2048, 0, 8191)];
-                    lg[i] = lin[std::clamp(G + 2048, 0, 8191)];
-                    lb[i] = lin[std::clamp(B + 2048, 0, 8191)];
-                }
-                for (int i = 0; i < m; ++i) {
-                    const float X = k[0] * lr[i] + k[1] * lg[i] + k[2] * lb[i],
-                                Y = k[3] * lr[i] + k[4] * lg[i] + k[5] * lb[i],
-                                Z = k[6] * lr[i] + k[7] * lg[i] + k[8] * lb[i], sum = X + Y + Z;
-                    const float inv = 1.0f / sum;
-                    const float fx = X * inv * (kGrid / float(kCieXRange)),
-                                fy = (1.0f - Y * inv * float(1 / kCieYRange)) * kGrid;
-                    // Range checked before the conversion to int: black gives
-                    // infinities or NaN here, whose conversion is undefined.
-                    // Selects, not branches, so that the loop vectorises: -1
-                    // outside, and a box that takes in no cell.
-                    const bool inside = (sum > 1e-9f) & (fx > -1.0f) & (fx < float(kGrid)) &
-                                        (fy > -1.0f) & (fy < float(kGrid));
-                    const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
-                    cell[i] = inside ? gy * kGrid + gx : -1;
-                }
-                chunkRuns[chunk] = m;
-                for (int i = 0; i < m; ++i) {
-                    runCells[i] = cell[i];
                     runLengths[i] = uint32_t(start[i + 1] - start[i]);
+                    if (runCells[i] >= 0)
+                        counted.add(uint32_t(runCells[i]), runLengths[i]);
                 }
-                for (int i = 0; i < m; ++i)
-                    if (cell[i] >= 0)
-                        counted.add(uint32_t(cell[i]), runLengths[i]);
             }
-            yUp = y;
-            cbUp = cb;
-            crUp = cr;
+            mem.y = y;
+            mem.cb = cb;
+            mem.cr = cr;
         }
         workers[worker] = counted;
     });
@@ -315,7 +413,11 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         ly0 = std::min(ly0, gy);
         ly1 = std::max(ly1, gy);
     }
-    const Gain gain(double(src.bottom - src.top) * (src.right - src.left) / kGrid, src.intensity);
+    // A cell's brightness follows its share of the counted pixels, whatever
+    // the region's size and the sampling.
+    const double countedPixels = double((lines + 1) / 2) * std::max(0, columns[0].last - columns[0].first) +
+                                 double(lines / 2) * std::max(0, columns[1].last - columns[1].first);
+    const Gain gain(2 * countedPixels / kGrid, src.intensity);
     uint32_t *dst = out->bgraData();
     const bool options = src.type == DT_CHROMATICITY;
     const bool locus = options && (src.flags & DF_CHROMA_NOT_BLACK);
@@ -345,24 +447,27 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         cellLevels.resize(boxW, boxH, true);
     uint16_t *level = cellLevels.r16Data();
     static thread_local std::vector<uint16_t> across;
-    if (reach > 0 && any)
+    static thread_local std::vector<uint8_t> litRows;
+    if (reach > 0 && any) {
         across.assign(size_t(boxW) * boxH, 0);
+        litRows.assign(size_t(boxH), 0);
+    }
     for (size_t i = 0; total && i < total->count; ++i) {
         const uint32_t at = total->lit[i];
         const int bx = int(at % kGrid) - ax0, by = int(at / kGrid) - ay0;
-        const uint16_t v = gain(total->acc[at]);
+        level[size_t(by) * boxW + bx] = gain(total->acc[at]);
         total->acc[at] = 0;
-        if (!reach) {
-            level[size_t(by) * boxW + bx] = v;
-            continue;
-        }
-        // Along the row from the lit cells alone (a small part of the box).
-        uint16_t *row = across.data() + size_t(by) * boxW;
-        for (int x = std::max(0, bx - reach), e = std::min(boxW - 1, bx + reach); x <= e; ++x)
-            row[x] = std::max(row[x], v);
+        if (reach > 0)
+            litRows[size_t(by)] = 1;
     }
-    if (reach > 0 && any)
+    if (reach > 0 && any) {
+        // Along the rows that hold a lit cell (the others stay dark), then
+        // down the columns.
+        for (int by = 0; by < boxH; ++by)
+            if (litRows[size_t(by)])
+                spreadRow(level + size_t(by) * boxW, boxW, reach, across.data() + size_t(by) * boxW);
         spreadDown(across.data(), boxW, boxH, reach, level);
+    }
     // A pair of the plane's rows: the background, then the lit cells.
     // The two rows are one block of memory: a plain background is copied
     // into it whole from a block of its colour.
@@ -393,8 +498,20 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             }
         }
     };
-    pool.run(kGrid, [&](unsigned, int a, int b) {
-        for (int gy = a; gy < b; ++gy)
+    // On a plain background only the rows the last drawing into the same
+    // buffer lit and the rows lit now need writing: the others hold the
+    // background still.
+    int first = 0, last = kGrid - 1;
+    if (memory && !background && memory->plainSince(*out, plain, &first, &last) && any) {
+        first = std::min(first, ay0);
+        last = std::max(last, ay1);
+    }
+    if (memory)
+        memory->drew(*out, background ? 0 : plain, any ? ay0 : 0, any ? ay1 : -1);
+    // In a few parts: the pass writes up to 4 MB, which a few threads do
+    // as fast as all of them, and each woken thread costs time of its own.
+    pool.runAtLeast(last - first + 1, kGrid / 4, [&](unsigned, int a, int b) {
+        for (int gy = first + a; gy < first + b; ++gy)
             planeRows(gy);
     });
     for (size_t w = 0; w < workers.size(); ++w)
@@ -412,11 +529,13 @@ public:
     void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
     {
         planes->resize(1);
-        drawChromaticity(src, pool, scratch, &(*planes)[0], m_spot);
+        drawChromaticity(src, pool, scratch, &(*planes)[0], m_spot, &m_memory);
     }
 
 private:
     int m_spot;
+    // The panel's planes are drawn by this kernel alone while it lives.
+    mutable DiagramMemory m_memory;
 };
 
 } // namespace

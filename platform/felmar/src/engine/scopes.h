@@ -11,6 +11,7 @@
 #include "video/frame.h"
 
 #include <array>
+#include <mutex>
 #include <vector>
 
 namespace felmar {
@@ -106,12 +107,38 @@ void histogramCounts(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scr
 void drawHistogram(const HistogramCounts &counts, int bands, int bandW, int bandH, int mode, Plane *out,
                    uint32_t flags = 0, const HsTables *hs = nullptr, ThreadPool *pool = nullptr);
 
+// What a drawer of chromaticity diagrams knows of the planes it drew on a
+// plain background: drawing into one of them again, only the rows lit then
+// and now are written, the others holding the background still. Only for
+// planes that nothing else draws into (a buffer cleared or made anew since
+// shows it at its corners, which no cell lights, and is drawn whole).
+class DiagramMemory {
+public:
+    // Whether `plane` holds `plain` outside the rows of cells [*first,
+    // *last] that its last drawing lit (both set then).
+    bool plainSince(const Plane &plane, uint32_t plain, int *first, int *last) const;
+    // `plane` was drawn, on `plain` (0: not a plain background), lighting
+    // rows of cells [first, last].
+    void drew(const Plane &plane, uint32_t plain, int first, int last);
+
+private:
+    struct Drawing {
+        const uint8_t *data = nullptr;
+        uint32_t plain = 0;
+        int first = 0, last = -1;
+    };
+    mutable std::mutex m_mutex;
+    std::array<Drawing, 8> m_drawings{};
+    size_t m_next = 0;
+};
+
 // CIE 1931 xy of linear light into a 1024 x 1024 BGRA plane.
 constexpr int kCieSize = 1024;
 constexpr double kCieXRange = 0.8, kCieYRange = 0.9;
 // `spot`: the trace's spot in plane pixels (the light display's points
 // are widened to it; see beamSpot).
-void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot = 1);
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot = 1,
+                      DiagramMemory *memory = nullptr);
 
 // Shares of the active pixels whose R', G', B' lie above 100 % and below
 // 0 %: R above, R below, G above, G below, B above, B below.
