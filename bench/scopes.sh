@@ -80,3 +80,10 @@ heavy_ms=$(awk -v d="$decode" -v s="$heavy" 'BEGIN { printf "%.2f", (s - d) * 10
 awk -v d="$decode" -v s="$heavy" 'BEGIN { printf "ffmpeg six scopes with heavy options (lumakey, low-pass waveform, low-pass parade, low-pass colour vectorscope, overlay histogram, ciescope with every gamut), all threads: %.2f ms per frame (decode %.2f ms excluded)\n", (s - d) * 1000 / 600, d * 1000 / 600 }'
 # The tool prints FFmpeg's figures beside its own.
 VIREMO_FFMPEG_SIX_MS=$six_ms VIREMO_FFMPEG_HEAVY_MS=$heavy_ms "$build/bin/scopes_bench_tool" "$clip" "$minutes"
+# The plot types again on a camera-like picture: the same pattern with
+# noise that changes from frame to frame (a test pattern's flat colours
+# repeat from pixel to pixel and line to line, a camera's pictures do not).
+noisy=$work/noisy.mov
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=s=1920x1080:r=60000/1001" -frames:v 120 \
+  -vf "noise=alls=12:allf=t,format=yuv422p10le" -c:v prores_ks -profile:v 0 "$noisy"
+"$build/bin/scopes_bench_tool" --plots "$noisy" 120
