@@ -16,7 +16,6 @@ namespace {
 struct ChannelRows {
     const Frame *frame;
     const RgbTables *tables;
-    const RgbCodes *codes;
     const int *pixelOf;
     bool luma;
 
@@ -24,7 +23,6 @@ struct ChannelRows {
     {
         const Frame &f = *frame;
         const RgbTables &t = *tables;
-        const RgbCodes &code = *codes;
         const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
         const int lastChroma = f.chromaWidth() - 1;
         for (int x = strip.first; x < strip.last; ++x) {
@@ -35,9 +33,9 @@ struct ChannelRows {
                 continue;
             const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
             const int32_t base = t.y[yy];
-            strip.add(1, code(base + t.rCr[v]), x);
-            strip.add(2, code(base + t.gCb[u] + t.gCr[v]), x);
-            strip.add(3, code(base + t.bCb[u]), x);
+            strip.addValue(1, base + t.rCr[v], x);
+            strip.addValue(2, base + t.gCb[u] + t.gCr[v], x);
+            strip.addValue(3, base + t.bCb[u], x);
         }
     }
     template <typename T> void prefetch(int r, const Strip<T> &strip) const
@@ -125,8 +123,8 @@ void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &p
     constexpr int kLineStep = 4;
     const Density<ChannelRows, ChannelColours> d(
         src, width, channels, width, height,
-        ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, &tablesOf<RgbCodes>(src.matrix), pixels.data(), luma},
-        pool.size(), kLineStep, ChannelColours{out, spotW, spotH, luma}, spotW / 2);
+        ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, pixels.data(), luma},
+        pool.size(), kLineStep, ChannelColours{out, spotW, spotH, luma}, spotW / 2, &tablesOf<RgbCodes>(src.matrix));
     const StripWork work = d.work();
     runStrips(pool, &work, 1);
 }

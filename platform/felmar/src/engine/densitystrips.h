@@ -54,7 +54,8 @@ template <typename T> T *stripCounters(size_t cells)
 // One strip being counted: planes of `cells` counters, `width` per level
 // row; level[code] is the offset of the code's row (codes
 // below 0 and above 1023 are those ends) and column[x] the output column of
-// source column x.
+// source column x. With a map of R'G'B' values to codes, valueLevel[v] is
+// the offset of value v's code's row.
 template <typename T> struct Strip {
     T *counters;
     size_t cells;
@@ -62,10 +63,16 @@ template <typename T> struct Strip {
     int left;        // output column of the strip's counter column 0
     const int *level;
     const int *column;
+    const int *valueLevel;
 
     inline void add(int plane, int code, int x, T n = 1) const
     {
         counters[size_t(plane) * cells + size_t(level[code] + column[x] - left)] += n;
+    }
+    // An R'G'B' value in its code's row: one look-up for the two.
+    inline void addValue(int plane, int32_t v, int x) const
+    {
+        counters[size_t(plane) * cells + size_t(valueLevel[v] + column[x] - left)] += 1;
     }
     // Two neighbouring samples: one addition of two where they fall in one
     // cell, as flat areas mostly do (two additions to one counter in a row
@@ -179,9 +186,10 @@ public:
     }
 
     // Planes of `ow` x `oh` through an emitter of the caller's, each strip
-    // counting `halo` output columns beyond its own on either side.
+    // counting `halo` output columns beyond its own on either side; with
+    // `values`, strips also count R'G'B' values of the map's range.
     Density(const ScopeSource &src, int sw, int planes, int ow, int oh, CountRow countRow, unsigned threads,
-            int rowStep, Emit emit, int halo)
+            int rowStep, Emit emit, int halo, const RgbCodes *values = nullptr)
         : m_src(src), m_sw(sw), m_planes(planes), m_ow(ow), m_oh(oh), m_countRow(std::move(countRow)),
           m_emit(std::move(emit)), m_rowStep(std::max(rowStep, 1)),
           m_rows((src.bottom - src.top + m_rowStep - 1) / m_rowStep), m_halo(std::max(halo, 0)),
@@ -206,6 +214,12 @@ public:
         m_level.resize(1024 + 2 * kLevelMargin);
         for (int i = 0; i < int(m_level.size()); ++i)
             m_level[size_t(i)] = rows[size_t(clampCode(i - kLevelMargin))] * m_stride;
+        if (values) {
+            m_valueFirst = values->first;
+            m_valueLevel.resize(values->codes.size());
+            for (size_t i = 0; i < m_valueLevel.size(); ++i)
+                m_valueLevel[i] = m_level[size_t(values->codes[i] + kLevelMargin)];
+        }
         m_column.resize(size_t(sw) + 1);
         for (int x = 0; x <= sw; ++x)
             m_column[size_t(x)] = int(int64_t(x) * ow / sw);
@@ -239,6 +253,8 @@ private:
         strip.left = left;
         strip.level = m_level.data() + kLevelMargin;
         strip.column = m_column.data();
+        // The map's first value is at most 0 (black on every matrix).
+        strip.valueLevel = m_valueLevel.data() - m_valueFirst;
         // A strip reads a few cache lines of each row, a row apart: too far
         // for the hardware's prefetch to follow, so the rows a few ahead are
         // asked for while this one is counted.
@@ -261,7 +277,8 @@ private:
     Gain m_gain;
     bool m_narrow = false;
     int m_strips = 0, m_width = 1, m_stride = 1;
-    std::vector<int> m_level, m_column;
+    std::vector<int> m_level, m_column, m_valueLevel;
+    int32_t m_valueFirst = 0;
     std::vector<uint16_t> m_intensity;
 };
 
