@@ -97,9 +97,7 @@ void spreadColumns(const uint16_t *rows, int w, int h, int ry, int y, uint16_t *
     }
 }
 
-} // namespace
-
-void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out)
+template <typename S> void spreadBlockOf(const S *in, int w, int h, int spotW, int spotH, S *across, S *out)
 {
     if (w <= 0 || h <= 0)
         return;
@@ -117,10 +115,10 @@ void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_
     }
     const int a = std::min(rx, w), b = std::max(a, w - rx);
     for (int y = 0; y < h && rx > 0; ++y) {
-        const uint16_t *row = in + size_t(y) * w;
-        uint16_t *o = across + size_t(y) * w;
+        const S *row = in + size_t(y) * w;
+        S *o = across + size_t(y) * w;
         auto clipped = [&](int x) {
-            uint16_t m = 0;
+            S m = 0;
             for (int k = std::max(0, x - rx), e = std::min(w - 1, x + rx); k <= e; ++k)
                 m = std::max(m, row[k]);
             o[x] = m;
@@ -141,6 +139,18 @@ void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_
         for (size_t i = 0; i + d < n; ++i)
             out[i] = std::max(out[i], across[i + d]);
     }
+}
+
+} // namespace
+
+void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out)
+{
+    spreadBlockOf(in, w, h, spotW, spotH, across, out);
+}
+
+void spreadBlock(const uint8_t *in, int w, int h, int spotW, int spotH, uint8_t *across, uint8_t *out)
+{
+    spreadBlockOf(in, w, h, spotW, spotH, across, out);
 }
 
 void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch)

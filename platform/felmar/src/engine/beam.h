@@ -42,5 +42,6 @@ void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vecto
 // through `across` of the same size.
 void spreadRow(const uint16_t *in, int w, int rx, uint16_t *out);
 void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out);
+void spreadBlock(const uint8_t *in, int w, int h, int spotW, int spotH, uint8_t *across, uint8_t *out);
 
 } // namespace felmar

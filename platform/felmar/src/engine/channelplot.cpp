@@ -66,27 +66,27 @@ struct ChannelColours {
     {
         // Each thread's own buffers: a level plane of the strip, its rows
         // spread, and the four spread planes.
-        static thread_local std::vector<uint16_t> levels, across, spread;
+        static thread_local std::vector<uint8_t> levels, across, spread;
         const size_t cells = size_t(s.width) * size_t(s.rows);
         levels.resize(cells);
         across.resize(cells);
         spread.resize(cells * size_t(s.planes));
         for (int p = 0; p < s.planes; ++p) {
-            s.takePlane(p, levels.data());
+            s.takePlaneHigh(p, levels.data());
             spreadBlock(levels.data(), s.width, s.rows, spotW, spotH, across.data(), spread.data() + size_t(p) * cells);
         }
         const int own = s.first - s.left, cols = s.last - s.first, ow = (*out)[0].width;
         for (int r = 0; r < s.rows; ++r) {
-            const uint16_t *y = spread.data() + size_t(r) * size_t(s.width) + size_t(own);
+            const uint8_t *y = spread.data() + size_t(r) * size_t(s.width) + size_t(own);
             uint32_t *o = (*out)[0].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
             for (int x = 0; x < cols; ++x)
-                o[x] = bgra(0, y[x] >> 8, 0);
+                o[x] = bgra(0, y[x], 0);
             if (luma)
                 continue;
-            const uint16_t *red = y + cells, *green = red + cells, *blue = green + cells;
+            const uint8_t *red = y + cells, *green = red + cells, *blue = green + cells;
             o = (*out)[1].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
             for (int x = 0; x < cols; ++x)
-                o[x] = bgra(red[x] >> 8, green[x] >> 8, blue[x] >> 8);
+                o[x] = bgra(red[x], green[x], blue[x]);
         }
     }
 };

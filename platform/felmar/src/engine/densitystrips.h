@@ -129,6 +129,18 @@ template <typename T> struct StripCounts {
     {
         convert(counters + size_t(plane) * cells + size_t(row) * size_t(stride), width, out);
     }
+    // Every level row of a plane into `out`, `width` a row, as the high
+    // bytes of their intensities.
+    void takePlaneHigh(int plane, uint8_t *out) const
+    {
+        T *n = counters + size_t(plane) * cells;
+        if (width == stride) {
+            convertHigh(n, rows * width, out); // the rows lie end to end
+            return;
+        }
+        for (int r = 0; r < rows; ++r)
+            convertHigh(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
+    }
     // Every level row of a plane into `out`, `width` intensities a row.
     void takePlane(int plane, uint16_t *out) const
     {
@@ -142,6 +154,15 @@ template <typename T> struct StripCounts {
     }
 
 private:
+    void convertHigh(const T *n, int count, uint8_t *out) const
+    {
+        if constexpr (sizeof(T) == sizeof(uint16_t))
+            for (int x = 0; x < count; ++x)
+                out[x] = uint8_t(intensity[n[x]] >> 8);
+        else
+            for (int x = 0; x < count; ++x)
+                out[x] = uint8_t((*gain)(n[x]) >> 8);
+    }
     void convert(const T *n, int count, uint16_t *out) const
     {
         if constexpr (sizeof(T) == sizeof(uint16_t))
