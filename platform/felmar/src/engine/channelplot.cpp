@@ -25,17 +25,20 @@ struct ChannelRows {
         const RgbTables &t = *tables;
         const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
         const int lastChroma = f.chromaWidth() - 1;
+        const size_t cells = strip.cells;
         for (int x = strip.first; x < strip.last; ++x) {
-            const int px = pixelOf[x], c = std::min(px / 2, lastChroma);
+            const int px = pixelOf[x], c = std::min(px >> 1, lastChroma);
             const int yy = std::min<int>(y[px], 1023);
-            strip.add(0, yy, x);
+            T *n = strip.counters + (strip.column[x] - strip.left);
+            n[strip.level[yy]] += 1;
             if (luma)
                 continue;
             const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
             const int32_t base = t.y[yy];
-            strip.addValue(1, base + t.rCr[v], x);
-            strip.addValue(2, base + t.gCb[u] + t.gCr[v], x);
-            strip.addValue(3, base + t.bCb[u], x);
+            const int *at = strip.valueLevel;
+            n[cells + size_t(at[base + t.rCr[v]])] += 1;
+            n[2 * cells + size_t(at[base + t.gCb[u] + t.gCr[v]])] += 1;
+            n[3 * cells + size_t(at[base + t.bCb[u]])] += 1;
         }
     }
     template <typename T> void prefetch(int r, const Strip<T> &strip) const
