@@ -10,6 +10,7 @@
 #include "engine/threadpool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -156,12 +157,27 @@ template <typename T> struct StripCounts {
 private:
     void convertHigh(const T *n, int count, uint8_t *out) const
     {
-        if constexpr (sizeof(T) == sizeof(uint16_t))
-            for (int x = 0; x < count; ++x)
+        if constexpr (sizeof(T) == sizeof(uint16_t)) {
+            // Most cells of a level plane are empty: eight counters at a
+            // time, looked up only where one of them counted.
+            int x = 0;
+            for (; x + 8 <= count; x += 8) {
+                uint64_t a, b;
+                std::memcpy(&a, n + x, sizeof a);
+                std::memcpy(&b, n + x + 4, sizeof b);
+                if ((a | b) == 0) {
+                    std::memset(out + x, 0, 8);
+                    continue;
+                }
+                for (int k = x; k < x + 8; ++k)
+                    out[k] = uint8_t(intensity[n[k]] >> 8);
+            }
+            for (; x < count; ++x)
                 out[x] = uint8_t(intensity[n[x]] >> 8);
-        else
+        } else {
             for (int x = 0; x < count; ++x)
                 out[x] = uint8_t((*gain)(n[x]) >> 8);
+        }
     }
     void convert(const T *n, int count, uint16_t *out) const
     {
