@@ -97,7 +97,9 @@ void spreadColumns(const uint16_t *rows, int w, int h, int ry, int y, uint16_t *
     }
 }
 
-template <typename S> void spreadBlockOf(const S *in, int w, int h, int spotW, int spotH, S *across, S *out)
+} // namespace
+
+void spreadBlock(const uint8_t *in, int w, int h, int spotW, int spotH, uint8_t *across, uint8_t *out)
 {
     if (w <= 0 || h <= 0)
         return;
@@ -115,10 +117,10 @@ template <typename S> void spreadBlockOf(const S *in, int w, int h, int spotW, i
     }
     const int a = std::min(rx, w), b = std::max(a, w - rx);
     for (int y = 0; y < h && rx > 0; ++y) {
-        const S *row = in + size_t(y) * w;
-        S *o = across + size_t(y) * w;
+        const uint8_t *row = in + size_t(y) * w;
+        uint8_t *o = across + size_t(y) * w;
         auto clipped = [&](int x) {
-            S m = 0;
+            uint8_t m = 0;
             for (int k = std::max(0, x - rx), e = std::min(w - 1, x + rx); k <= e; ++k)
                 m = std::max(m, row[k]);
             o[x] = m;
@@ -139,18 +141,6 @@ template <typename S> void spreadBlockOf(const S *in, int w, int h, int spotW, i
         for (size_t i = 0; i + d < n; ++i)
             out[i] = std::max(out[i], across[i + d]);
     }
-}
-
-} // namespace
-
-void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out)
-{
-    spreadBlockOf(in, w, h, spotW, spotH, across, out);
-}
-
-void spreadBlock(const uint8_t *in, int w, int h, int spotW, int spotH, uint8_t *across, uint8_t *out)
-{
-    spreadBlockOf(in, w, h, spotW, spotH, across, out);
 }
 
 void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vector<uint16_t> *scratch)

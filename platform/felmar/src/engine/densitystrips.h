@@ -70,11 +70,6 @@ template <typename T> struct Strip {
     {
         counters[size_t(plane) * cells + size_t(level[code] + column[x] - left)] += n;
     }
-    // An R'G'B' value in its code's row: one look-up for the two.
-    inline void addValue(int plane, int32_t v, int x) const
-    {
-        counters[size_t(plane) * cells + size_t(valueLevel[v] + column[x] - left)] += 1;
-    }
     // Two neighbouring samples: one addition of two where they fall in one
     // cell, as flat areas mostly do (two additions to one counter in a row
     // would wait for each other).
@@ -118,7 +113,7 @@ inline void runStrips(ThreadPool &pool, const StripWork *work, int count)
 // [left, left + width). The strip's own output columns are [first, last);
 // the others are a halo its neighbours own, counted for emitters that look
 // at a column's neighbours. take() turns one level row into intensities,
-// takePlane() a whole plane.
+// takePlaneHigh() a whole plane into their high bytes.
 template <typename T> struct StripCounts {
     T *counters;
     size_t cells; // per plane
@@ -141,17 +136,6 @@ template <typename T> struct StripCounts {
         }
         for (int r = 0; r < rows; ++r)
             convertHigh(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
-    }
-    // Every level row of a plane into `out`, `width` intensities a row.
-    void takePlane(int plane, uint16_t *out) const
-    {
-        T *n = counters + size_t(plane) * cells;
-        if (width == stride) {
-            convert(n, rows * width, out); // the rows lie end to end
-            return;
-        }
-        for (int r = 0; r < rows; ++r)
-            convert(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
     }
 
 private:
