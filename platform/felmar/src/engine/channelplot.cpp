@@ -59,7 +59,10 @@ struct ChannelRows {
 // What a strip's levels become: each level plane spread by the beam's
 // spot, then coloured into the output planes (luma green in plane 0, the
 // R'G'B' levels in their colours in plane 1), while the strip's counts are
-// in the cache. A strip's halo holds the columns its spots reach.
+// in the cache. A strip's halo holds the columns its spots reach. The
+// colours take the intensities' high bytes, and the brightest byte within
+// the spot is the byte of the brightest intensity (the intensity never
+// falls as the count grows), so the planes spread are of bytes.
 struct ChannelColours {
     std::vector<Plane> *out;
     int spotW, spotH;

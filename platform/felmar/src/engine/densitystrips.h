@@ -274,7 +274,8 @@ private:
         strip.left = left;
         strip.level = m_level.data() + kLevelMargin;
         strip.column = m_column.data();
-        // The map's first value is at most 0 (black on every matrix).
+        // The map's first value is below 0 (luma code 0 is below black's
+        // value 0), so value 0 lies inside the map.
         strip.valueLevel = m_valueLevel.data() - m_valueFirst;
         // A strip reads a few cache lines of each row, a row apart: too far
         // for the hardware's prefetch to follow, so the rows a few ahead are
