@@ -26,13 +26,16 @@ struct ChannelRows {
         const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
         const int lastChroma = f.chromaWidth() - 1;
         const size_t cells = strip.cells;
+        if (luma) {
+            for (int x = strip.first; x < strip.last; ++x)
+                strip.add(0, std::min<int>(y[pixelOf[x]], 1023), x);
+            return;
+        }
         for (int x = strip.first; x < strip.last; ++x) {
             const int px = pixelOf[x], c = std::min(px >> 1, lastChroma);
             const int yy = std::min<int>(y[px], 1023);
             T *n = strip.counters + (strip.column[x] - strip.left);
             n[strip.level[yy]] += 1;
-            if (luma)
-                continue;
             const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
             const int32_t base = t.y[yy];
             const int *at = strip.valueLevel;
