@@ -1507,11 +1507,16 @@ TEST(FelmarBeam, KernelsThatDrawTheirOwnSpotMatchTheSpreadPlane)
                 seed = seed * 1664525u + 1013904223u;
                 p.r16Data()[i] = (seed >> 28) == 0 ? uint16_t(seed >> 8) : 0;
             }
-            p.r16Data()[0] = 7; // a lit corner
-            std::vector<uint16_t> across(p.data.size() / 2), block(p.data.size() / 2), scratch;
-            spreadBlock(p.r16Data(), b[0], b[1], spot[0], spot[1], across.data(), block.data());
+            p.r16Data()[0] = 7 << 8; // a lit corner
+            // The block spreads bytes (the high bytes of the levels).
+            std::vector<uint8_t> in(p.data.size() / 2), across(in.size()), block(in.size());
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = uint8_t(p.r16Data()[i] >>= 8);
+            std::vector<uint16_t> scratch;
+            spreadBlock(in.data(), b[0], b[1], spot[0], spot[1], across.data(), block.data());
             spreadBeam(&p, spot[0], spot[1], pool(), &scratch);
-            EXPECT_EQ(block, std::vector<uint16_t>(p.r16Data(), p.r16Data() + block.size()));
+            EXPECT_EQ(std::vector<uint16_t>(block.begin(), block.end()),
+                      std::vector<uint16_t>(p.r16Data(), p.r16Data() + block.size()));
         }
     // The Y/C peak's envelope drawn with the spot equals the envelope drawn
     // without it and spread: columns of different levels and chroma, so

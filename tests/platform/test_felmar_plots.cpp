@@ -2,9 +2,12 @@
 // the 6 Bar Gamut: each measures what its name says, and its structure
 // carries the labelled graticule the panel paints over it.
 #include "engine/beam.h"
+#include "engine/density.h"
 #include "engine/gamutbars.h"
 #include "engine/plots.h"
+#include "engine/scopeoptions.h"
 #include "engine/scopes.h"
+#include "engine/scopetables.h"
 #include "engine/structures.h"
 #include "felmar_frames.h"
 #include "input/testsignal.h"
@@ -242,6 +245,85 @@ TEST(FelmarPlots, ChannelPlotShowsEachChannelInItsColourAboveTheLuma)
     drawChannelPlot(ScopeSource::whole(f), layoutFor(DT_CHANNEL_PLOT, DF_ONLY_LUMA, 640, 360, 64, 16), pool(), 64,
                     256, &planes);
     EXPECT_EQ(planes.size(), 1u) << "only luma";
+}
+
+TEST(FelmarPlots, ChannelPlotIsEachColumnsLevelsCountedSpreadByTheSpotAndShown)
+{
+    // Levels over the whole code range (beyond legal, so that R'G'B' values
+    // below and above the scale are counted at its ends), lone samples and
+    // flat runs, the chroma varying apart from the luma.
+    Frame f;
+    f.allocate(300, 90);
+    for (int r = 0; r < f.height; ++r)
+        for (int x = 0; x < f.width; ++x) {
+            const bool flat = x % 50 < 12;
+            f.y[size_t(r) * f.width + x] = uint16_t(flat ? 700 : (x * 37 + r * 11) % 1024);
+            if (x % 2 == 0) {
+                const size_t c = size_t(r) * f.chromaWidth() + x / 2;
+                f.cb[c] = uint16_t(flat ? 300 : (x * 53 + r * 7) % 1024);
+                f.cr[c] = uint16_t(flat ? 800 : (x * 29 + r * 13 + 400) % 1024);
+            }
+        }
+    // Plot sizes: fewer, as many and more columns than the picture (one
+    // strip and several, widths that are no multiple of the strips' or of
+    // eight), in panels that give a small and a large spot.
+    const struct {
+        int w, h, panelW, panelH;
+        bool luma;
+    } cases[] = {{150, 90, 640, 360, false}, {300, 120, 640, 360, false}, {613, 200, 640, 360, false},
+                 {613, 200, 200, 100, false}, {301, 150, 640, 360, true},  {97, 331, 120, 60, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " in " << c.panelW << "x" << c.panelH
+                                        << (c.luma ? " luma" : ""));
+        ScopeSource src = hd(f);
+        src.type = DT_CHANNEL_PLOT;
+        src.flags = c.luma ? DF_ONLY_LUMA : 0;
+        const Layout l = layoutFor(DT_CHANNEL_PLOT, src.flags, c.panelW, c.panelH, f.width, f.height);
+        std::vector<Plane> planes;
+        drawChannelPlot(src, l, pool(), c.w, c.h, &planes);
+        // The same by hand: every fourth line's sample of each plane column
+        // counted in its level's row, the counts' intensities spread by the
+        // beam as a trace plane is, their high bytes in the channels' colours.
+        const int channels = c.luma ? 1 : 4, ph = c.luma ? c.h : c.h / 2, counted = (f.height + 3) / 4;
+        const std::vector<int> rows = levelRows(src.type, src.flags, ph, ph);
+        const RgbReader rgb(Matrix::Bt709);
+        std::vector<Plane> levels(static_cast<size_t>(channels));
+        for (Plane &p : levels)
+            p.resize(c.w, ph, true);
+        std::vector<std::vector<uint32_t>> counts(size_t(channels), std::vector<uint32_t>(size_t(c.w) * ph));
+        for (int x = 0; x < c.w; ++x) {
+            const int px = x * f.width / c.w, cx = std::min(px / 2, f.chromaWidth() - 1);
+            for (int r = 0; r < f.height; r += 4) {
+                const int yy = f.row(r)[px];
+                int32_t v[3];
+                rgb.read(yy, f.cbRow(r)[cx], f.crRow(r)[cx], &v[0], &v[1], &v[2]);
+                const int codes[] = {yy, rgbCode(v[0]), rgbCode(v[1]), rgbCode(v[2])};
+                for (int k = 0; k < channels; ++k)
+                    if (rows[size_t(codes[k])] < ph)
+                        ++counts[size_t(k)][size_t(rows[size_t(codes[k])]) * c.w + x];
+            }
+        }
+        const Gain gain(counted, src.intensity);
+        int spotW = 0, spotH = 0;
+        beamSpot(l, c.luma ? 1 : 2, levels[0], &spotW, &spotH);
+        std::vector<uint16_t> scratch;
+        for (int k = 0; k < channels; ++k) {
+            for (size_t i = 0; i < counts[size_t(k)].size(); ++i)
+                levels[size_t(k)].r16Data()[i] = gain(counts[size_t(k)][i]);
+            spreadBeam(&levels[size_t(k)], spotW, spotH, pool(), &scratch);
+        }
+        auto high = [&](int k, size_t i) { return levels[size_t(k)].r16Data()[i] >> 8; };
+        ASSERT_EQ(planes.size(), c.luma ? 1u : 2u);
+        int lit = 0, wrong = 0;
+        for (size_t i = 0; i < size_t(c.w) * ph; ++i) {
+            lit += high(0, i) > 0;
+            wrong += planes[0].bgraData()[i] != bgra(0, high(0, i), 0);
+            if (!c.luma)
+                wrong += planes[1].bgraData()[i] != bgra(high(1, i), high(2, i), high(3, i));
+        }
+        EXPECT_GT(lit, c.w) << "a trace in every column";
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(FelmarGamutBars, SixLabelledBarsZeroOnLegalColoursAndHighOnIllegalOnes)

@@ -99,7 +99,7 @@ void spreadColumns(const uint16_t *rows, int w, int h, int ry, int y, uint16_t *
 
 } // namespace
 
-void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out)
+void spreadBlock(const uint8_t *in, int w, int h, int spotW, int spotH, uint8_t *across, uint8_t *out)
 {
     if (w <= 0 || h <= 0)
         return;
@@ -117,10 +117,10 @@ void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_
     }
     const int a = std::min(rx, w), b = std::max(a, w - rx);
     for (int y = 0; y < h && rx > 0; ++y) {
-        const uint16_t *row = in + size_t(y) * w;
-        uint16_t *o = across + size_t(y) * w;
+        const uint8_t *row = in + size_t(y) * w;
+        uint8_t *o = across + size_t(y) * w;
         auto clipped = [&](int x) {
-            uint16_t m = 0;
+            uint8_t m = 0;
             for (int k = std::max(0, x - rx), e = std::min(w - 1, x + rx); k <= e; ++k)
                 m = std::max(m, row[k]);
             o[x] = m;

@@ -38,9 +38,10 @@ void spreadBeam(Plane *plane, int spotW, int spotH, ThreadPool &pool, std::vecto
 // For kernels that spread their own planes while they are in the cache:
 // each sample of a row `w` long becomes the brightest within `rx` of it
 // along the row (the window clipped at the row's ends); and a small plane
-// `w` x `h` (a kernel's block) spread by the spot into `out` on one thread,
-// through `across` of the same size.
+// `w` x `h` of bytes (the high bytes of a kernel's block of intensities)
+// spread by the spot into `out` on one thread, through `across` of the same
+// size.
 void spreadRow(const uint16_t *in, int w, int rx, uint16_t *out);
-void spreadBlock(const uint16_t *in, int w, int h, int spotW, int spotH, uint16_t *across, uint16_t *out);
+void spreadBlock(const uint8_t *in, int w, int h, int spotW, int spotH, uint8_t *across, uint8_t *out);
 
 } // namespace felmar

@@ -16,7 +16,6 @@ namespace {
 struct ChannelRows {
     const Frame *frame;
     const RgbTables *tables;
-    const RgbCodes *codes;
     const int *pixelOf;
     bool luma;
 
@@ -24,20 +23,25 @@ struct ChannelRows {
     {
         const Frame &f = *frame;
         const RgbTables &t = *tables;
-        const RgbCodes &code = *codes;
         const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
         const int lastChroma = f.chromaWidth() - 1;
+        const size_t cells = strip.cells;
+        if (luma) {
+            for (int x = strip.first; x < strip.last; ++x)
+                strip.add(0, std::min<int>(y[pixelOf[x]], 1023), x);
+            return;
+        }
         for (int x = strip.first; x < strip.last; ++x) {
-            const int px = pixelOf[x], c = std::min(px / 2, lastChroma);
+            const int px = pixelOf[x], c = std::min(px >> 1, lastChroma);
             const int yy = std::min<int>(y[px], 1023);
-            strip.add(0, yy, x);
-            if (luma)
-                continue;
+            T *n = strip.counters + (strip.column[x] - strip.left);
+            n[strip.level[yy]] += 1;
             const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
             const int32_t base = t.y[yy];
-            strip.add(1, code(base + t.rCr[v]), x);
-            strip.add(2, code(base + t.gCb[u] + t.gCr[v]), x);
-            strip.add(3, code(base + t.bCb[u]), x);
+            const int *at = strip.valueLevel;
+            n[cells + size_t(at[base + t.rCr[v]])] += 1;
+            n[2 * cells + size_t(at[base + t.gCb[u] + t.gCr[v]])] += 1;
+            n[3 * cells + size_t(at[base + t.bCb[u]])] += 1;
         }
     }
     template <typename T> void prefetch(int r, const Strip<T> &strip) const
@@ -58,7 +62,10 @@ struct ChannelRows {
 // What a strip's levels become: each level plane spread by the beam's
 // spot, then coloured into the output planes (luma green in plane 0, the
 // R'G'B' levels in their colours in plane 1), while the strip's counts are
-// in the cache. A strip's halo holds the columns its spots reach.
+// in the cache. A strip's halo holds the columns its spots reach. The
+// colours take the intensities' high bytes, and the brightest byte within
+// the spot is the byte of the brightest intensity (the intensity never
+// falls as the count grows), so the planes spread are of bytes.
 struct ChannelColours {
     std::vector<Plane> *out;
     int spotW, spotH;
@@ -68,27 +75,27 @@ struct ChannelColours {
     {
         // Each thread's own buffers: a level plane of the strip, its rows
         // spread, and the four spread planes.
-        static thread_local std::vector<uint16_t> levels, across, spread;
+        static thread_local std::vector<uint8_t> levels, across, spread;
         const size_t cells = size_t(s.width) * size_t(s.rows);
         levels.resize(cells);
         across.resize(cells);
         spread.resize(cells * size_t(s.planes));
         for (int p = 0; p < s.planes; ++p) {
-            s.takePlane(p, levels.data());
+            s.takePlaneHigh(p, levels.data());
             spreadBlock(levels.data(), s.width, s.rows, spotW, spotH, across.data(), spread.data() + size_t(p) * cells);
         }
         const int own = s.first - s.left, cols = s.last - s.first, ow = (*out)[0].width;
         for (int r = 0; r < s.rows; ++r) {
-            const uint16_t *y = spread.data() + size_t(r) * size_t(s.width) + size_t(own);
+            const uint8_t *y = spread.data() + size_t(r) * size_t(s.width) + size_t(own);
             uint32_t *o = (*out)[0].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
             for (int x = 0; x < cols; ++x)
-                o[x] = bgra(0, y[x] >> 8, 0);
+                o[x] = bgra(0, y[x], 0);
             if (luma)
                 continue;
-            const uint16_t *red = y + cells, *green = red + cells, *blue = green + cells;
+            const uint8_t *red = y + cells, *green = red + cells, *blue = green + cells;
             o = (*out)[1].bgraData() + size_t(r) * size_t(ow) + size_t(s.first);
             for (int x = 0; x < cols; ++x)
-                o[x] = bgra(red[x] >> 8, green[x] >> 8, blue[x] >> 8);
+                o[x] = bgra(red[x], green[x], blue[x]);
         }
     }
 };
@@ -125,8 +132,8 @@ void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &p
     constexpr int kLineStep = 4;
     const Density<ChannelRows, ChannelColours> d(
         src, width, channels, width, height,
-        ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, &tablesOf<RgbCodes>(src.matrix), pixels.data(), luma},
-        pool.size(), kLineStep, ChannelColours{out, spotW, spotH, luma}, spotW / 2);
+        ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, pixels.data(), luma},
+        pool.size(), kLineStep, ChannelColours{out, spotW, spotH, luma}, spotW / 2, &tablesOf<RgbCodes>(src.matrix));
     const StripWork work = d.work();
     runStrips(pool, &work, 1);
 }

@@ -10,6 +10,7 @@
 #include "engine/threadpool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -54,7 +55,8 @@ template <typename T> T *stripCounters(size_t cells)
 // One strip being counted: planes of `cells` counters, `width` per level
 // row; level[code] is the offset of the code's row (codes
 // below 0 and above 1023 are those ends) and column[x] the output column of
-// source column x.
+// source column x. With a map of R'G'B' values to codes, valueLevel[v] is
+// the offset of value v's code's row.
 template <typename T> struct Strip {
     T *counters;
     size_t cells;
@@ -62,6 +64,7 @@ template <typename T> struct Strip {
     int left;        // output column of the strip's counter column 0
     const int *level;
     const int *column;
+    const int *valueLevel;
 
     inline void add(int plane, int code, int x, T n = 1) const
     {
@@ -110,7 +113,7 @@ inline void runStrips(ThreadPool &pool, const StripWork *work, int count)
 // [left, left + width). The strip's own output columns are [first, last);
 // the others are a halo its neighbours own, counted for emitters that look
 // at a column's neighbours. take() turns one level row into intensities,
-// takePlane() a whole plane.
+// takePlaneHigh() a whole plane into their high bytes.
 template <typename T> struct StripCounts {
     T *counters;
     size_t cells; // per plane
@@ -122,19 +125,44 @@ template <typename T> struct StripCounts {
     {
         convert(counters + size_t(plane) * cells + size_t(row) * size_t(stride), width, out);
     }
-    // Every level row of a plane into `out`, `width` intensities a row.
-    void takePlane(int plane, uint16_t *out) const
+    // Every level row of a plane into `out`, `width` a row, as the high
+    // bytes of their intensities.
+    void takePlaneHigh(int plane, uint8_t *out) const
     {
         T *n = counters + size_t(plane) * cells;
         if (width == stride) {
-            convert(n, rows * width, out); // the rows lie end to end
+            convertHigh(n, rows * width, out); // the rows lie end to end
             return;
         }
         for (int r = 0; r < rows; ++r)
-            convert(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
+            convertHigh(n + size_t(r) * size_t(stride), width, out + size_t(r) * size_t(width));
     }
 
 private:
+    void convertHigh(const T *n, int count, uint8_t *out) const
+    {
+        if constexpr (sizeof(T) == sizeof(uint16_t)) {
+            // Most cells of a level plane are empty: eight counters at a
+            // time, looked up only where one of them counted.
+            int x = 0;
+            for (; x + 8 <= count; x += 8) {
+                uint64_t a, b;
+                std::memcpy(&a, n + x, sizeof a);
+                std::memcpy(&b, n + x + 4, sizeof b);
+                if ((a | b) == 0) {
+                    std::memset(out + x, 0, 8);
+                    continue;
+                }
+                for (int k = x; k < x + 8; ++k)
+                    out[k] = uint8_t(intensity[n[k]] >> 8);
+            }
+            for (; x < count; ++x)
+                out[x] = uint8_t(intensity[n[x]] >> 8);
+        } else {
+            for (int x = 0; x < count; ++x)
+                out[x] = uint8_t((*gain)(n[x]) >> 8);
+        }
+    }
     void convert(const T *n, int count, uint16_t *out) const
     {
         if constexpr (sizeof(T) == sizeof(uint16_t))
@@ -179,9 +207,10 @@ public:
     }
 
     // Planes of `ow` x `oh` through an emitter of the caller's, each strip
-    // counting `halo` output columns beyond its own on either side.
+    // counting `halo` output columns beyond its own on either side; with
+    // `values`, strips also count R'G'B' values of the map's range.
     Density(const ScopeSource &src, int sw, int planes, int ow, int oh, CountRow countRow, unsigned threads,
-            int rowStep, Emit emit, int halo)
+            int rowStep, Emit emit, int halo, const RgbCodes *values = nullptr)
         : m_src(src), m_sw(sw), m_planes(planes), m_ow(ow), m_oh(oh), m_countRow(std::move(countRow)),
           m_emit(std::move(emit)), m_rowStep(std::max(rowStep, 1)),
           m_rows((src.bottom - src.top + m_rowStep - 1) / m_rowStep), m_halo(std::max(halo, 0)),
@@ -206,6 +235,12 @@ public:
         m_level.resize(1024 + 2 * kLevelMargin);
         for (int i = 0; i < int(m_level.size()); ++i)
             m_level[size_t(i)] = rows[size_t(clampCode(i - kLevelMargin))] * m_stride;
+        if (values) {
+            m_valueFirst = values->first;
+            m_valueLevel.resize(values->codes.size());
+            for (size_t i = 0; i < m_valueLevel.size(); ++i)
+                m_valueLevel[i] = m_level[size_t(values->codes[i] + kLevelMargin)];
+        }
         m_column.resize(size_t(sw) + 1);
         for (int x = 0; x <= sw; ++x)
             m_column[size_t(x)] = int(int64_t(x) * ow / sw);
@@ -239,6 +274,9 @@ private:
         strip.left = left;
         strip.level = m_level.data() + kLevelMargin;
         strip.column = m_column.data();
+        // The map's first value is below 0 (luma code 0 is below black's
+        // value 0), so value 0 lies inside the map.
+        strip.valueLevel = m_valueLevel.data() - m_valueFirst;
         // A strip reads a few cache lines of each row, a row apart: too far
         // for the hardware's prefetch to follow, so the rows a few ahead are
         // asked for while this one is counted.
@@ -261,7 +299,8 @@ private:
     Gain m_gain;
     bool m_narrow = false;
     int m_strips = 0, m_width = 1, m_stride = 1;
-    std::vector<int> m_level, m_column;
+    std::vector<int> m_level, m_column, m_valueLevel;
+    int32_t m_valueFirst = 0;
     std::vector<uint16_t> m_intensity;
 };
 
