@@ -98,7 +98,11 @@ void PanelSurface::paintNow()
 // last one is rasterised instead of waiting on each swap in turn.
 void PanelSurface::paintPosted()
 {
-    if (!drawNow())
+    // Nobody sees the panels of a minimised main window: once a panel has
+    // painted, it draws nothing until the window's exposure (its own window
+    // still counts as shown while the main window is not).
+    const QWindow *top = m_panel.window()->windowHandle();
+    if ((m_initialized && top && !top->isExposed()) || !drawNow())
         return;
     if (unswapped().isEmpty())
         QCoreApplication::postEvent(&SwapPass::instance(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);

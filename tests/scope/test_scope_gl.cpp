@@ -107,6 +107,19 @@ protected:
         panel->clearTexture();
         panel->getTexture();
     }
+    // The paints of the panel for one frame of the board's: the tick, then
+    // the repaint it asks for, if it asks for one (at a later turn of the
+    // event loop).
+    uint64_t paintsOfTick()
+    {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        const uint64_t before = panel->paints();
+        panel->refresh_gl();
+        for (int wait = 0; wait < 30 && panel->paints() == before; ++wait)
+            QTest::qWait(10);
+        return panel->paints() - before;
+    }
 
     std::unique_ptr<GLVideo> panel;
 };
@@ -245,17 +258,7 @@ TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
 {
     boardDraws(1);
     rebuildTextures();
-    const auto tick = [&] {
-        felmarSimAdvanceFrames(1);
-        felmarSimSettle();
-        const uint64_t before = panel->paints();
-        panel->refresh_gl();
-        // The repaint the tick asks for, if it asks for one (the window
-        // schedules it on a short timer).
-        for (int wait = 0; wait < 30 && panel->paints() == before; ++wait)
-            QTest::qWait(10);
-        return panel->paints() - before;
-    };
+    const auto tick = [&] { return paintsOfTick(); };
     // The first frames take the draw state in and build the graticule.
     for (int settle = 0, quiet = 0; settle < 100 && (quiet < 2 || panel->graticuleSettling()); ++settle)
         quiet = tick() == 0 ? quiet + 1 : 0;
@@ -276,6 +279,28 @@ TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
     selectInput(kMovingInput);
     EXPECT_GT(tick(), 0u) << "a new source";
     EXPECT_GT(tick(), 0u) << "the moving picture's next frame";
+}
+
+// A panel of a minimised main window (its window unmapped, as a window
+// manager does) draws nothing for the moving input's frames, and draws
+// again once the window is shown.
+TEST_F(ScopePanel, APanelOfAnUnmappedWindowDrawsNothingUntilShownAgain)
+{
+    boardDraws(1);
+    rebuildTextures();
+    selectInput(kMovingInput);
+    EXPECT_GT(paintsOfTick(), 0u);
+    QWindow *top = panel->windowHandle();
+    top->hide();
+    QTRY_VERIFY(!top->isExposed());
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(paintsOfTick(), 0u) << "frame " << frame << " of the unmapped window";
+    top->show();
+    QTRY_VERIFY(top->isExposed());
+    uint64_t shown = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        shown += paintsOfTick();
+    EXPECT_GT(shown, 0u);
 }
 
 // A panel showing a still source's image is served although the board
