@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -135,12 +136,37 @@ struct PixelParts {
     }
 };
 
-// Linear light of every R'G'B' value the parts can sum to (for every
-// matrix within -1.15 .. 2.2 of full scale: the luma part -0.07 .. 1.1, a
-// chroma part at most 1.08 either way), so that a value is looked up
-// without a clamp: the light of 0 below black, of 1 above white.
-constexpr int kLinearFirst = -6144, kLinearValues = 16384;
+// The R'G'B' values that parts of any matrix sum to: [first, first + count).
+struct PartSums {
+    int32_t first = 0, count = 0;
+    PartSums()
+    {
+        int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (Matrix m : {Matrix::Bt601, Matrix::Bt709, Matrix::Bt2020}) {
+            const PixelParts &p = tablesOf<PixelParts>(m);
+            // Lowest and highest of the luma part, a Cr code's R' part, a
+            // Cb code's B' part, and the two G' parts.
+            int32_t low[5], high[5];
+            std::fill(low, low + 5, INT32_MAX);
+            std::fill(high, high + 5, INT32_MIN);
+            for (int c = 0; c < 1024; ++c) {
+                const int32_t v[5] = {p.y[c], p.cr[c].rb, p.cb[c].rb, p.cb[c].g, p.cr[c].g};
+                for (int i = 0; i < 5; ++i) {
+                    low[i] = std::min(low[i], v[i]);
+                    high[i] = std::max(high[i], v[i]);
+                }
+            }
+            lo = std::min({lo, low[0] + low[1], low[0] + low[2], low[0] + low[3] + low[4]});
+            hi = std::max({hi, high[0] + high[1], high[0] + high[2], high[0] + high[3] + high[4]});
+        }
+        first = lo;
+        count = hi - lo + 1;
+    }
+};
 
+// Linear light of every R'G'B' value the parts can sum to, so that a value
+// is looked up without a clamp: the light of 0 below black, of 1 above
+// white.
 struct LinearLight {
     int32_t transfer = -1;
     std::vector<float> table;
@@ -149,10 +175,11 @@ struct LinearLight {
     {
         if (transfer == t && at)
             return;
-        table.resize(kLinearValues);
-        for (int i = 0; i < kLinearValues; ++i)
-            table[size_t(i)] = float(toLinear(t, (i + kLinearFirst) / 4096.0));
-        at = table.data() - kLinearFirst;
+        static const PartSums sums;
+        table.resize(size_t(sums.count));
+        for (int i = 0; i < sums.count; ++i)
+            table[size_t(i)] = float(toLinear(t, (i + sums.first) / 4096.0));
+        at = table.data() - sums.first;
         transfer = t;
     }
 };
