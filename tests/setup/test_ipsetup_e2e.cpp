@@ -128,7 +128,8 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     ASSERT_TRUE(viremo.started());
     const QString main = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(main.isEmpty());
-    QThread::msleep(3000); // the start-up splash goes
+    // The start-up splash goes: a click meant for the window could land on it.
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
 
     // "IP Setup" on a board without IP video: the list of network sources.
     // Keys typed before the list holds the focus are lost: the entry is
@@ -142,8 +143,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
         const QString list = clickFor(viremo, main, kIpButton, "Open URL");
         ASSERT_FALSE(list.isEmpty()) << "no source list";
-        QThread::msleep(500);
-        EXPECT_EQ(windowSize(list), QSize(500, 100));
+        EXPECT_TRUE(waitUntil([&] { return windowSize(list) == QSize(500, 100); }, 10000)) << "the source list is not 500x100";
         const QImage empty = photograph(list, "ipsetup-sources.png");
         EXPECT_TRUE(hasContent(empty));
         run("xdotool", {"windowfocus", "--sync", list});
@@ -182,7 +182,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     QThread::msleep(500);
     const QString dialog = clickFor(viremo, list, kSourceIpConfig, "IP Video Setup");
     ASSERT_FALSE(dialog.isEmpty()) << "no IP video dialog";
-    QThread::msleep(500);
+    waitUntil([&] { return windowSize(dialog).width() >= 660; }, 10000);
     // 660 by 640 at 96 DPI, larger on a denser desktop.
     const QSize size = windowSize(dialog);
     const double f = size.width() / 660.0;
@@ -195,8 +195,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     // "NMOS Config" shows its sub-dialog; "Set" closes it.
     const QString nmos = clickFor(viremo, dialog, at(580, 41), "NMOS Config");
     ASSERT_FALSE(nmos.isEmpty()) << "no NMOS dialog";
-    QThread::msleep(300);
-    EXPECT_EQ(windowSize(nmos), QSize(450, 175));
+    EXPECT_TRUE(waitUntil([&] { return windowSize(nmos) == QSize(450, 175); }, 10000)) << "the NMOS dialog is not 450x175";
     EXPECT_TRUE(hasContent(photograph(nmos, "ipsetup-nmos.png"), 0.05));
     click(nmos, QPoint(450 - 90, 175 - 16));
     EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "NMOS Config"); }));
@@ -211,8 +210,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     // this host.
     const QString errors = clickFor(viremo, dialog, QPoint(size.width() / 2, size.height() - 16), "Error List");
     ASSERT_FALSE(errors.isEmpty()) << "no error list";
-    QThread::msleep(300);
-    EXPECT_EQ(windowSize(errors), QSize(450, 250));
+    EXPECT_TRUE(waitUntil([&] { return windowSize(errors) == QSize(450, 250); }, 10000)) << "the error list is not 450x250";
     EXPECT_TRUE(hasContent(photograph(errors, "ipsetup-errors.png"), 0.05));
     bool closed = false;
     for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
@@ -268,7 +266,7 @@ TEST(IpSetupEndToEnd, DialogEditsReachTheStoreOnlyThroughAccept)
         const QString dialog = clickFor(viremo, main, kIpButton, "IP Video Setup");
         if (dialog.isEmpty())
             return false;
-        QThread::msleep(500);
+        waitUntil([&] { return windowSize(dialog).width() >= 660; }, 10000);
         const double f = windowSize(dialog).width() / 660.0;
         auto at = [f](QPoint p) { return QPoint(int(p.x() * f), int(p.y() * f)); };
         photograph(dialog, "ipsetup-flow-dialog.png");
@@ -296,7 +294,7 @@ TEST(IpSetupEndToEnd, DialogEditsReachTheStoreOnlyThroughAccept)
         ASSERT_TRUE(viremo.started());
         const QString main = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(main.isEmpty());
-        QThread::msleep(3000);
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
         EXPECT_TRUE(edit(viremo, main, "Cancel", "5077")) << "the typed port did not reach the board, or no Cancel";
         EXPECT_TRUE(viremo.closeBy(main));
     }
@@ -306,7 +304,7 @@ TEST(IpSetupEndToEnd, DialogEditsReachTheStoreOnlyThroughAccept)
         ASSERT_TRUE(viremo.started());
         const QString main = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(main.isEmpty());
-        QThread::msleep(3000);
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
         EXPECT_TRUE(edit(viremo, main, "Accept", "5088")) << "the typed port did not reach the board, or no Accept";
         // Stored for good at Accept, while the program still runs.
         EXPECT_TRUE(waitUntil([] {

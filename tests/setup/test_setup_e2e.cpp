@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 #include <QSettings>
-#include <QThread>
 
 #include <optional>
 
@@ -69,7 +68,8 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     ASSERT_TRUE(viremo.started());
     const QString main = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(main.isEmpty());
-    QThread::msleep(3000); // the start-up splash goes
+    // The start-up splash goes: a click meant for the window could land on it.
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
 
     const QString setup = clickForWindow(viremo.pid(), main, kSetupButton, "Simulated Board (v8.0.216)");
     ASSERT_FALSE(setup.isEmpty()) << "no set-up window";
@@ -100,15 +100,22 @@ TEST(SetupEndToEnd, ChangesReachTheBoardTheStoreAndTheSettings)
     run("xdotool", {"key", "Tab"});
     EXPECT_TRUE(waitUntil([] { return journalHas(64008, {"extra2=1920"}); }));
 
+    // A combo's popup is a window of its own: keys go to it once it shows,
+    // and the next popup is asked for once the last has gone.
+    const qsizetype windows = visibleWindows(viremo.pid()).size();
+    const auto popUp = [&](QPoint at) {
+        click(setup, at);
+        return waitUntil([&] { return visibleWindows(viremo.pid()).size() > windows; }, 10000);
+    };
+
     // Closed caption "CC2 (608)": the combo's popup, two rows down.
-    click(setup, QPoint(300, 8 + 9 * 36 + 12));
-    QThread::msleep(300);
+    ASSERT_TRUE(popUp(QPoint(300, 8 + 9 * 36 + 12))) << "no caption popup";
     run("xdotool", {"key", "--delay", "100", "Down", "Down", "Return"});
     EXPECT_TRUE(waitUntil([] { return setting("Settings/ccType").toInt() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == windows; }, 10000)) << "the popup stays";
 
     // Another back end: the window closes and reopens on the IP board.
-    click(setup, QPoint(300, 8 + 12 * 36 + 12));
-    QThread::msleep(300);
+    ASSERT_TRUE(popUp(QPoint(300, 8 + 12 * 36 + 12))) << "no back-end popup";
     run("xdotool", {"key", "--delay", "100", "Down", "Return"});
     const QString ip = findWindow(viremo.pid(), "IP Video (ST 2110) (v8.0.216)");
     ASSERT_FALSE(ip.isEmpty()) << "the set-up window did not reopen on the IP back end";

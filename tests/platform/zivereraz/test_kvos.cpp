@@ -237,18 +237,29 @@ TEST_F(OsLayer, CriticalSectionIsRecursive)
         kvOSEnterCriticalSection(&section);
         kvOSEnterCriticalSection(&section);
         kvOSLeaveCriticalSection(&section);
-        std::atomic<bool> entered{false};
-        std::thread other([&] {
+        // Another thread asks without waiting, so the answer does not hang
+        // on how soon that thread runs: still held after one leave, free
+        // after the second, and then entered through the section itself.
+        const auto othersMayTake = [&] {
+            bool taken = false;
+            std::thread([&] {
+                taken = pthread_mutex_trylock(&section.mutex) == 0;
+                if (taken)
+                    pthread_mutex_unlock(&section.mutex);
+            }).join();
+            return taken;
+        };
+        const bool heldOnce = !othersMayTake();
+        kvOSLeaveCriticalSection(&section);
+        const bool freed = othersMayTake();
+        bool entered = false;
+        std::thread([&] {
             kvOSEnterCriticalSection(&section);
             entered = true;
             kvOSLeaveCriticalSection(&section);
-        });
-        usleep(50000);
-        const bool heldOnce = !entered;
-        kvOSLeaveCriticalSection(&section);
-        other.join();
+        }).join();
         kvOSDeleteCriticalSection(&section);
-        _exit(heldOnce && entered ? 0 : 1);
+        _exit(heldOnce && freed && entered ? 0 : 1);
     }
     int status = 0;
     pid_t done = 0;
@@ -261,7 +272,7 @@ TEST_F(OsLayer, CriticalSectionIsRecursive)
     }
     ASSERT_EQ(done, child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "another thread entered while the section was still held once";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "another thread could take the section while it was still held once, or not after it was left";
 }
 
 TEST_F(OsLayer, NamedEventIsOpenedNeverCreatedAndSignalsAcrossProcesses)
