@@ -1,13 +1,15 @@
 # viremo_check_library_map(LEVELS <folders>... [WIDGET_FREE <target>...])
-# Stops the configure when a library of the program links another one that
+# Stops the configure when a library of the project links another one that
 # is not below it. Each LEVELS argument is one level of the map, from the
 # bottom up, as the folders (relative to the top source folder) whose
 # libraries sit on it, separated by spaces: "controls scope" makes the two
 # folders siblings. A library may link the libraries of its own folder and
 # those of any lower level; a link to a sibling or to a higher level is an
-# error. Direct links are what is checked (LINK_LIBRARIES and
-# INTERFACE_LINK_LIBRARIES, generator expressions included): what they bring
-# in is checked where it is linked itself.
+# error. Every library of the project must lie in a folder of the map, so
+# that none can carry a link past it. A library's links are followed
+# through every target that is no library of the map (imported and alias
+# targets, generator expressions included) to the libraries of the map they
+# reach; those are checked where they are linked themselves.
 # Each WIDGET_FREE target must not reach Qt5::Widgets through any chain of
 # links.
 function(viremo_check_library_map)
@@ -33,10 +35,18 @@ function(viremo_check_library_map)
   endforeach()
 
   set(faults)
+  _viremo_libraries_under(${PROJECT_SOURCE_DIR} every)
+  foreach(library ${every})
+    if(NOT DEFINED _rank_${library})
+      get_target_property(dir ${library} SOURCE_DIR)
+      file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+      list(APPEND faults "${library} (${dir}/) lies in no folder of the map")
+    endif()
+  endforeach()
   foreach(library ${mapped})
-    _viremo_direct_links(${library} links)
+    _viremo_mapped_links(${library} links)
     foreach(link ${links})
-      if(NOT DEFINED _rank_${link} OR "${_folder_${link}}" STREQUAL "${_folder_${library}}")
+      if("${_folder_${link}}" STREQUAL "${_folder_${library}}")
         continue()
       endif()
       if(NOT "${_rank_${link}}" LESS "${_rank_${library}}")
@@ -101,19 +111,49 @@ function(_viremo_direct_links target out)
   endforeach()
   set(links)
   foreach(item ${items})
+    set(words)
     if(TARGET "${item}")
-      list(APPEND links ${item})
+      set(words ${item})
     elseif(item MATCHES "\\$<")
       string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${item}")
-      foreach(word ${words})
-        if(TARGET "${word}")
-          list(APPEND links ${word})
-        endif()
-      endforeach()
     endif()
+    foreach(word ${words})
+      if(TARGET "${word}")
+        # An alias stands for the library it names.
+        get_target_property(aliased ${word} ALIASED_TARGET)
+        if(aliased)
+          set(word ${aliased})
+        endif()
+        list(APPEND links ${word})
+      endif()
+    endforeach()
   endforeach()
   list(REMOVE_DUPLICATES links)
   set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
+# The libraries of the map that <target> reaches: its direct links, and
+# through any link that is no library of the map, that target's links in
+# turn (mapped libraries are ranked by the caller, _rank_<name>).
+function(_viremo_mapped_links target out)
+  _viremo_direct_links(${target} queue)
+  set(seen ${target} ${queue})
+  set(reached)
+  while(queue)
+    list(POP_FRONT queue current)
+    if(DEFINED _rank_${current})
+      list(APPEND reached ${current})
+      continue()
+    endif()
+    _viremo_direct_links(${current} links)
+    foreach(link ${links})
+      if(NOT link IN_LIST seen)
+        list(APPEND seen ${link})
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
 # The first chain of links from <target> to Qt5::Widgets, empty when none.

@@ -1,7 +1,8 @@
-// The library-map check on a small project of its own: five folders on four
-// levels ("low" with a subfolder, "mid", the siblings "side1" and "side2",
-// "top"), configured once with downward links only and once with a link of
-// each forbidden kind beside the allowed ones.
+// The library-map check on a small project of its own: six folders on five
+// levels ("base", "low" with a subfolder, "mid", the siblings "side1" and
+// "side2", "top") and one folder on none ("stray"), configured once with
+// downward links only and once with a link of each forbidden kind beside the
+// allowed ones.
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,13 @@ void writeText(const std::string &path, const std::string &text)
 }
 
 // Writes the project into <dir>/src with <extraLinks> after the allowed
-// links, configures it into <dir>/build and returns CMake's exit status with
-// its messages in *output.
-int configureFixture(const std::string &dir, const std::string &extraLinks, std::string *output)
+// links and <stray> as the unmapped folder's list file, configures it into
+// <dir>/build and returns CMake's exit status with its messages in *output.
+int configureFixture(const std::string &dir, const std::string &extraLinks, const std::string &stray,
+                     std::string *output)
 {
     const std::string src = dir + "/src";
-    const std::vector<std::string> folders = {"low", "low/sub", "mid", "side1", "side2", "top"};
+    const std::vector<std::string> folders = {"base", "low", "low/sub", "mid", "side1", "side2", "top", "stray"};
     for (const std::string &folder : folders) {
         if (!runCommand("mkdir -p '" + src + "/" + folder + "'"))
             return -1;
@@ -42,23 +44,28 @@ int configureFixture(const std::string &dir, const std::string &extraLinks, std:
               "add_library(Qt5::Widgets INTERFACE IMPORTED)\n"
               "add_library(Qt5::OpenGL INTERFACE IMPORTED)\n"
               "set_property(TARGET Qt5::OpenGL PROPERTY INTERFACE_LINK_LIBRARIES Qt5::Widgets)\n"
-              "foreach(folder low mid side1 side2 top)\n"
+              // An outside library, as a package brings one in.
+              "add_library(ext::route INTERFACE IMPORTED)\n"
+              "foreach(folder base low mid side1 side2 top stray)\n"
               "  add_subdirectory(${folder})\n"
               "endforeach()\n"
               // Allowed: down a level or more, and within a folder.
               "target_link_libraries(fx_mid PUBLIC fx_low)\n"
+              "target_link_libraries(fx_low PUBLIC fx::base)\n"
               "target_link_libraries(fx_mid2 PRIVATE fx_mid)\n"
               "target_link_libraries(fx_side1 PUBLIC fx_low)\n"
               "target_link_libraries(fx_top PUBLIC fx_side1 fx_mid fx_lowsub)\n" +
                   extraLinks +
-                  "viremo_check_library_map(LEVELS \"low\" \"mid\" \"side1 side2\" \"top\"\n"
+                  "viremo_check_library_map(LEVELS \"base\" \"low\" \"mid\" \"side1 side2\" \"top\"\n"
                   "  WIDGET_FREE fx_mid)\n");
+    writeText(src + "/base/CMakeLists.txt", "add_library(fx_base INTERFACE)\nadd_library(fx::base ALIAS fx_base)\n");
     writeText(src + "/low/CMakeLists.txt", "fx_library(fx_low)\nadd_subdirectory(sub)\n");
     writeText(src + "/low/sub/CMakeLists.txt", "fx_library(fx_lowsub)\n");
     writeText(src + "/mid/CMakeLists.txt", "fx_library(fx_mid)\nfx_library(fx_mid2)\n");
     writeText(src + "/side1/CMakeLists.txt", "fx_library(fx_side1)\n");
     writeText(src + "/side2/CMakeLists.txt", "fx_library(fx_side2)\n");
     writeText(src + "/top/CMakeLists.txt", "fx_library(fx_top)\n");
+    writeText(src + "/stray/CMakeLists.txt", stray);
     return commandStatus("'" VIREMO_CMAKE_COMMAND "' -G '" VIREMO_CMAKE_GENERATOR "' -S '" + src + "' -B '" + dir +
                              "/build' 2>&1",
                          output);
@@ -67,7 +74,7 @@ int configureFixture(const std::string &dir, const std::string &extraLinks, std:
 TEST(LibraryMap, DownwardLinksConfigure)
 {
     std::string output;
-    EXPECT_EQ(configureFixture(tempPath("librarymap_clean"), "", &output), 0) << output;
+    EXPECT_EQ(configureFixture(tempPath("librarymap_clean"), "", "", &output), 0) << output;
     EXPECT_EQ(output.find("break the map"), std::string::npos) << output;
 }
 
@@ -78,7 +85,14 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
         tempPath("librarymap_broken"),
         "target_link_libraries(fx_side1 PUBLIC fx_side2)\n"
         "target_link_libraries(fx_low PRIVATE fx_mid Qt5::OpenGL)\n"
-        "target_link_libraries(fx_lowsub PUBLIC \"$<$<CONFIG:Debug>:fx_top>\")\n",
+        "target_link_libraries(fx_lowsub PUBLIC \"$<$<CONFIG:Debug>:fx_top>\")\n"
+        // Routed up through a library of the bottom level, reached by an alias.
+        "target_link_libraries(fx_base INTERFACE fx_side2)\n"
+        // Routed up through an outside library.
+        "set_property(TARGET ext::route PROPERTY INTERFACE_LINK_LIBRARIES fx_top)\n"
+        "target_link_libraries(fx_mid2 PRIVATE ext::route)\n",
+        // A library in a folder the map leaves out.
+        "fx_library(fx_stray)\n",
         &output);
     EXPECT_NE(status, 0) << output;
     const char *const named[] = {
@@ -87,13 +101,16 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
         "fx_low (low/) links fx_mid (mid/) upward",
         // Only under one configuration, still a link.
         "fx_lowsub (low/) links fx_top (top/) upward",
+        "fx_base (base/) links fx_side2 (side2/) upward",
+        "fx_mid2 (mid/) links fx_top (top/) upward",
+        "fx_stray (stray/) lies in no folder of the map",
         "fx_mid is to link no widgets, but reaches them: fx_mid -> fx_low -> Qt5::OpenGL -> Qt5::Widgets",
     };
     for (const char *fault : named)
         EXPECT_NE(output.find(fault), std::string::npos) << fault << "\n" << output;
     // The allowed links beside them are not reported.
-    for (const char *allowed : {"fx_mid (mid/) links", "fx_mid2 (mid/) links", "fx_top (top/) links",
-                                "fx_side1 (side1/) links fx_low"})
+    for (const char *allowed : {"fx_mid (mid/) links", "fx_mid2 (mid/) links fx_mid", "fx_top (top/) links",
+                                "fx_side1 (side1/) links fx_low", "fx_low (low/) links fx_base"})
         EXPECT_EQ(output.find(allowed), std::string::npos) << allowed << "\n" << output;
 }
 
