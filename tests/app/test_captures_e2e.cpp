@@ -227,7 +227,7 @@ TEST(CapturesEndToEnd, LoadedStillShowsARawGrabEqualsItAndTheDisplayIsCaptured)
     ASSERT_TRUE(viremo.started());
     const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000)); // the splash went
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs)); // the splash went
 
     const QString open = pickFromCaptureMenu(viremo.pid(), window, 4, "Select Image File");
     ASSERT_FALSE(open.isEmpty()) << "Load Frame opened no file dialog";
@@ -292,7 +292,7 @@ TEST(CapturesEndToEnd, PresetCarryingTheSystemSwitchesTheFormat)
     ASSERT_TRUE(viremo.started());
     const QString window = findWindow(viremo.pid(), "Viremo");
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
     TitleWatch titles(window);
     ASSERT_TRUE(titles.watching());
     key(window, "alt+ctrl+2");

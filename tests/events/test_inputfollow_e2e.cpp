@@ -61,9 +61,12 @@ TEST(InputFollowEndToEnd, ANewFormatIsTakenOverAndALostInputLoggedOnce)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
-    // The switch to the new format takes about nine signal checks after the
-    // start; the loss comes well after that even on a loaded machine.
-    prepare("2000:format=0x1380B219;25000:none", 1);
+    // The board's script counts from the opening of its channel, which comes
+    // before the window shows: the new format comes late enough for the
+    // watch below to see its count-down (five checks a second apart) even
+    // when a loaded machine shows the window seconds after the opening, and
+    // the loss well after the switch.
+    prepare("8000:format=0x1380B219;30000:none", 1);
     Program viremo;
     ASSERT_TRUE(viremo.started());
     const QString window = findWindow(viremo.pid(), "Viremo");

@@ -6,12 +6,16 @@
 // is a panel that went silently empty.
 #include "e2e.h"
 
+#include <drawflags.h>
 #include <zivereraz_test.h>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QThread>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -98,6 +102,18 @@ int drawRecords(const QStringList &lines, int panel, bool zero)
     return n;
 }
 
+// The draw flags of the panel's last real record.
+std::optional<uint32_t> lastFlags(const QStringList &lines, int panel)
+{
+    const QStringList records = lines.filter("set id=64007 ").filter(QStringLiteral(" index=%1 ").arg(panel));
+    for (auto record = records.crbegin(); record != records.crend(); ++record) {
+        const QString flags = record->section(" value2=", 1).section(' ', 0, 0);
+        if (flags != "0")
+            return uint32_t(flags.toLongLong());
+    }
+    return std::nullopt;
+}
+
 // Presses the keys and waits until the board saw the layout they ask for:
 // the GUI has then rebuilt the panels, and a photograph shows the result.
 bool layoutKey(const QString &window, const char *keys, int panel, bool zero)
@@ -141,6 +157,24 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
     ASSERT_FALSE(main.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
     ASSERT_TRUE(blankPanels(main, 6, "start").isEmpty());
+    // The six panels at rest, two photographs alike: what they show again
+    // after the hex view and the option clicks. A photograph is only as new
+    // as the program's last drawing: on a loaded machine the hex view still
+    // stood over the panels in two photographs after it had been left, and
+    // counted as lit panels.
+    const QList<QRect> six = panelRects(6);
+    const auto alike = [&](const QImage &a, const QImage &b, const QRect &area) {
+        return lostPixels(a, b, area) + lostPixels(b, a, area) < area.width() * area.height() / 400;
+    };
+    const auto asAtRest = [&](const QImage &reference, const QImage &shot) {
+        return std::all_of(six.begin(), six.end(), [&](const QRect &area) { return alike(reference, shot, area); });
+    };
+    QImage atRest;
+    photographUntil(main, "stress-at-rest.png", [&](const QImage &shot) {
+        const bool settled = !atRest.isNull() && asAtRest(atRest, shot);
+        atRest = shot;
+        return settled;
+    });
     // A panel that the board stops serving starts over by itself after a
     // while and logs it: the photographs would then miss the fault, the log
     // does not (from here on: a start on a loaded machine may be slow).
@@ -169,11 +203,18 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
         ASSERT_TRUE(layoutKey(main, "ctrl+alt+1", 5, false)) << "the preset did not reach the board";
         if (!check(6, r + " preset"))
             break;
-        click(main, kDataButton);        // Hex view and back
-        QThread::msleep(500);
+        // Hex view and back: the panels show what they showed at rest.
         click(main, kDataButton);
-        if (!check(6, r + " hex view"))
+        const QImage hex = photographUntil(main, "stress-" + r + "-hex.png",
+                                           [&](const QImage &shot) { return !asAtRest(atRest, shot); });
+        ASSERT_FALSE(asAtRest(atRest, hex)) << "round " << round << ": the hex view did not show";
+        click(main, kDataButton);
+        const QImage back = photographUntil(main, "stress-" + r + "-hex-view.png",
+                                            [&](const QImage &shot) { return asAtRest(atRest, shot); });
+        if (!asAtRest(atRest, back)) {
+            ADD_FAILURE() << "round " << round << ": after the hex view the panels do not show what they did";
             break;
+        }
     }
 
     // Scope Config's option boxes clicked as a user does, on the histogram's
@@ -182,16 +223,6 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
     // something, and back at the start the histogram has all it had then
     // (its graticule included).
     const QRect panel = panelRects(6)[kOptionsPanel];
-    // The reference is the panel at rest, two photographs alike: one taken
-    // while the panels were still repainting after the hex view once held
-    // 329 lit pixels that no later photograph had.
-    QImage first;
-    photographUntil(main, "stress-options-before.png", [&](const QImage &shot) {
-        const bool settled = !first.isNull() && lostPixels(first, shot, panel) == 0 &&
-                             lostPixels(shot, first, panel) == 0;
-        first = shot;
-        return settled;
-    });
     const QString config = clickForWindow(viremo.pid(), main, kScopeSetupButton, "Scope Config");
     ASSERT_FALSE(config.isEmpty()) << "Scope Config did not open";
     // Photographs take the screen: Scope Config stands over the program
@@ -206,19 +237,27 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
     click(config, configTile(kOptionsPanel));
     QThread::msleep(300);
     photograph(config, "stress-options-config.png");
+    // Each click is seen through the record it asks for (its flag set or
+    // cleared): any other record of the panel arriving meanwhile is no sign
+    // that the click was taken, and going on after one put the toggles out
+    // of step with the boxes on a loaded machine.
     const struct {
         QPoint box;
         const char *step;
-    } toggles[] = {{kGraticuleBox, "graticule off"}, {kGraticuleBox, "graticule on"},
-                   {kOnlyLumaBox, "only luma on"},   {kOnlyLumaBox, "only luma off"}};
+        uint32_t flag;
+        bool set;
+    } toggles[] = {{kGraticuleBox, "graticule off", DF_GRATICULE_OFF, true},
+                   {kGraticuleBox, "graticule on", DF_GRATICULE_OFF, false},
+                   {kOnlyLumaBox, "only luma on", DF_ONLY_LUMA, true},
+                   {kOnlyLumaBox, "only luma off", DF_ONLY_LUMA, false}};
     for (int round = 0; round < kRounds; ++round) {
         for (const auto &t : toggles) {
             const QString step = QString::number(round) + " " + t.step;
-            const int before = drawRecords(journal(), kOptionsPanel, false);
             showConfig(true);
             click(config, t.box);
             ASSERT_TRUE(waitForJournal([&](const QStringList &lines) {
-                return drawRecords(lines, kOptionsPanel, false) > before;
+                const std::optional<uint32_t> flags = lastFlags(lines, kOptionsPanel);
+                return flags && bool(*flags & t.flag) == t.set;
             })) << step.toStdString() << " did not reach the board";
             showConfig(false);
             ASSERT_TRUE(check(6, step));
@@ -228,18 +267,18 @@ TEST(PanelsStressEndToEnd, NoPanelStaysBlankAfterLayoutsPresetsAndTheHexView)
                 QImage bare;
                 photographUntil(main, "stress-options-no-graticule.png", [&](const QImage &shot) {
                     bare = shot;
-                    return lostPixels(first, shot, panel) > panel.width() * panel.height() / 400;
+                    return lostPixels(atRest, shot, panel) > panel.width() * panel.height() / 400;
                 });
-                EXPECT_GT(lostPixels(first, bare, panel), panel.width() * panel.height() / 400)
+                EXPECT_GT(lostPixels(atRest, bare, panel), panel.width() * panel.height() / 400)
                     << "Graticule off left the panel as it was";
             }
         }
         QImage back;
         photographUntil(main, "stress-options-" + QString::number(round) + ".png", [&](const QImage &shot) {
             back = shot;
-            return lostPixels(first, shot, panel) < panel.width() * panel.height() / 400;
+            return lostPixels(atRest, shot, panel) < panel.width() * panel.height() / 400;
         });
-        EXPECT_LT(lostPixels(first, back, panel), panel.width() * panel.height() / 400)
+        EXPECT_LT(lostPixels(atRest, back, panel), panel.width() * panel.height() / 400)
             << "round " << round << ": the histogram lost part of what it showed (its graticule?)";
     }
     ASSERT_TRUE(viremo.closeBy(main));
