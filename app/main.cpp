@@ -1,5 +1,6 @@
 // The program's entry: start-up in a fixed order, the event loop, and the
 // write-back of the configuration values forced while it ran.
+#include "filenamecodec.h"
 #include "kvColor.h"
 #include "mainwindow.h"
 #include "splashframe.h"
@@ -33,6 +34,9 @@ int main(int argc, char **argv)
     StartupSnapshot snapshot;
     snapshotBeforeApplication(snapshot, KVCFG_SHARED);
 
+    // Before anything decodes a name: stills and clips named in another
+    // encoding are listed and open.
+    installFileNameCodec();
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
