@@ -153,7 +153,8 @@ TEST(HostileStills, DevicesFifosGiantsAndOversizedJpegsAreRefused)
     const std::string dir = testFolder();
     const std::string zero = dir + "/zero.v210", fifo = dir + "/pipe.yuv", sparse = dir + "/giant.v210",
                       sparseJpeg = dir + "/giant.jpg", small = dir + "/small.jpg", claims = dir + "/claims.jpg",
-                      wide = dir + "/wide.jpg", shortRaw = dir + "/short.v210";
+                      wide = dir + "/wide.jpg", strip = dir + "/strip.jpg", column = dir + "/column.jpg",
+                      shortRaw = dir + "/short.v210";
     ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &giant : {sparse, sparseJpeg}) {
@@ -164,10 +165,13 @@ TEST(HostileStills, DevicesFifosGiantsAndOversizedJpegsAreRefused)
     ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=64x64 -frames:v 1 \"" + small + "\""));
     patchJpegSize(small, claims, 60000, 60000);
     patchJpegSize(small, wide, 8200, 8200); // just over the cap
+    // Fewer pixels than the cap's square, one side far past it.
+    patchJpegSize(small, strip, 65000, 16);
+    patchJpegSize(small, column, 16, 65000);
 
     inLimitedChild([&] {
         int taken = 0;
-        for (const std::string &path : {zero, fifo, sparse, sparseJpeg, claims, wide, shortRaw}) {
+        for (const std::string &path : {zero, fifo, sparse, sparseJpeg, claims, wide, strip, column, shortRaw}) {
             Frame f;
             taken += loadStill(path, kW, kH, &f);
         }
@@ -175,7 +179,9 @@ TEST(HostileStills, DevicesFifosGiantsAndOversizedJpegsAreRefused)
     });
     const std::string log = logText();
     EXPECT_NE(log.find("not a regular file"), std::string::npos) << log;
-    EXPECT_NE(log.find("more than 8192x8192"), std::string::npos) << log;
+    for (const char *size : {"8200x8200", "65000x16", "16x65000"})
+        EXPECT_NE(log.find(std::string("JPEG of ") + size + " pixels, more than 8192x8192"), std::string::npos)
+            << size << "\n" << log;
     EXPECT_NE(log.find("not the " + std::to_string(v210RowBytes(kW) * kH)), std::string::npos) << log;
 
     // What a still should be still loads.
