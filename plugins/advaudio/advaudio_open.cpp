@@ -133,8 +133,10 @@ uint32_t CMFAdvAudio::openFile(uint32_t access, uint32_t share, _SECURITY_ATTRIB
             m_isAac = true;
         } else {
             char video[KVOS_MAX_PATH];
-            if (belongsToVideo(FindAudioForVideo(path, description + 1, video, sizeof video)))
+            if (belongsToVideo(FindAudioForVideo(path, description + 1, video, sizeof video))) {
+                kvxLog(KvxLevel::Status, "%s not opened on its own: it is the companion audio of %s", path, video);
                 return kAdvDeclined;
+            }
         }
     }
 

@@ -213,6 +213,30 @@ TEST(HostileMediaInput, OnlyRegularLocalFilesAreOpened)
     source.reset();
 }
 
+// A refused media file is logged with the reason a user can act on.
+TEST(HostileMediaInput, EachRefusalSaysWhy)
+{
+    const std::string dir = testFolder();
+    const std::string text = dir + "/notes.mp4", fifo = dir + "/pipe.mov";
+    std::ofstream(text) << "not a film, only a text file named like one\n";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char *reason;
+    } refusals[] = {
+        {dir + "/missing.mp4", "no such file"},
+        {fifo, "not a regular file"},
+        {text, "no picture or sound format recognised in it"},
+    };
+    for (const auto &refused : refusals)
+        EXPECT_EQ(FileSource::open(refused.path, 320, 180), nullptr) << refused.path;
+    const std::string log = logText();
+    for (const auto &refused : refusals)
+        EXPECT_NE(log.find("Media file not usable as input (" + std::string(refused.reason)), std::string::npos)
+            << refused.reason << "\n" << log;
+    EXPECT_EQ(log.find("input (not a regular file): " + dir + "/missing.mp4"), std::string::npos) << log;
+}
+
 // Without the media module a media file or a JPEG still is refused at once
 // with one log line naming the module and the loader's reason; raw stills
 // need no FFmpeg, and the module found again plays the file.

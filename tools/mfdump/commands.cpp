@@ -4,12 +4,16 @@
 #include "unreadable.h"
 
 #include <grisk.h>
+#include <zedarezadu.h>
 
 extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -216,6 +220,20 @@ const char *describe(const MediaFile &file, MediaInfo &info)
 {
     static std::string refusal;
     if (!file.isOpen()) {
+        struct stat st {};
+        if (::stat(file.path().c_str(), &st) != 0)
+            return errno == ENOENT ? "cannot open %s: no such file" : "cannot open %s: it cannot be read";
+        // A sound file beside a video file of its name is that file's sound:
+        // its reader takes it with the video, no plug-in on its own.
+        std::vector<char> video(4096);
+        if (FindAudioForVideo(file.path().c_str(), nullptr, video.data(), uint32_t(video.size())) != FAV_NONE &&
+            file.path() != video.data()) {
+            std::string name(video.data());
+            for (size_t at = 0; (at = name.find('%', at)) != std::string::npos; at += 2)
+                name.insert(at, 1, '%'); // the name goes into a format
+            refusal = "cannot open %s on its own: it is the companion audio of " + name + ", read with that file";
+            return refusal.c_str();
+        }
         const std::string found = unreadableFormat(file.path());
         if (found.empty())
             return "cannot open %s: no plug-in takes it";

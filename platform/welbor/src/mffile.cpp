@@ -7,7 +7,10 @@
 #include "welbor_test.h"
 #include "welborlog.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -78,6 +81,8 @@ HMFFILE mfOpen(const char *path, uint32_t access, uint32_t share, _SECURITY_ATTR
     if (!choice.plugin) {
         if (fileType)
             welborLog(WelborLevel::Warning, "no plug-in serves file type %u for %s", fileType, path);
+        else if (!create && ::access(path, F_OK) != 0)
+            welborLog(WelborLevel::Warning, "%s cannot be opened: %s", path, std::strerror(errno));
         else
             welborLog(WelborLevel::Warning, "no plug-in takes %s", path);
     } else {

@@ -52,6 +52,30 @@ TEST(MfDump, FilesNoPluginTakesAreRefusedCleanly)
     }
 }
 
+// Each refusal says why: a missing file, a text file, a sound file that is
+// a video file's companion (taken with the video, not on its own).
+TEST(MfDump, EachRefusalSaysWhy)
+{
+    const std::string folder = tempPath("");
+    std::ofstream(folder + "notes.txt") << "just text";
+    ASSERT_EQ(commandStatus("sox -n -r 48000 -c 2 -b 16 '" + folder + "good.wav' synth 0.1 sine 300 2>&1"), 0);
+    std::ofstream(folder + "good.gxf") << "the video the sound belongs to";
+    const struct {
+        std::string file;
+        std::string reason;
+    } refusals[] = {
+        {"missing.wav", "cannot open " + folder + "missing.wav: no such file"},
+        {"notes.txt", "cannot open " + folder + "notes.txt: no plug-in takes it"},
+        {"good.wav", "cannot open " + folder + "good.wav on its own: it is the companion audio of " + folder +
+                         "good.gxf, read with that file"},
+    };
+    for (const auto &refused : refusals) {
+        const ToolRun run = mfdump("info '" + folder + refused.file + "'");
+        EXPECT_EQ(run.exitCode, 1) << refused.file;
+        EXPECT_NE(run.out.find("mfdump: " + refused.reason), std::string::npos) << run.out;
+    }
+}
+
 // Formats no plug-in reads are named in the refusal, as ffmpeg wrote them.
 TEST(MfDump, RefusalsNameTheFormatFound)
 {

@@ -30,9 +30,9 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
         return nullptr;
     }
     std::unique_ptr<FileSource> source(new FileSource);
-    source->m_decoder = module->openReader(path, width, height);
+    source->m_decoder = module->openReader(path, width, height, &why);
     if (!source->m_decoder) {
-        ErrOut("\nMedia file not usable as input: %s", path.c_str());
+        ErrOut("\nMedia file not usable as input (%s): %s", why.c_str(), path.c_str());
         return nullptr;
     }
     media::Reader &d = *source->m_decoder;
@@ -64,9 +64,8 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
     // (a single picture that cannot be rewound) still shows what it gave.
     if (audioOnly ? source->m_audio.empty() : source->m_queue.empty()) {
         lock.unlock();
-        ErrOut(came ? "\nMedia file not usable as input: %s"
-                    : "\nMedia file not usable as input (no picture within 10 s): %s",
-               path.c_str());
+        const char *failed = audioOnly ? "its sound did not decode" : "its first picture did not decode";
+        ErrOut("\nMedia file not usable as input (%s): %s", came ? failed : "no picture within 10 s", path.c_str());
         return nullptr;
     }
     return source;

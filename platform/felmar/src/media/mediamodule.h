@@ -70,9 +70,11 @@ public:
 
 class Module {
 public:
-    // Null (a log line naming the file) when the file holds neither
-    // decodable video nor audio. Waits at most about 10 s for the file.
-    virtual std::unique_ptr<Reader> openReader(const std::string &path, int width, int height) = 0;
+    // Null, with the reason in *why, when the file is missing or no regular
+    // file, or holds neither decodable video nor audio. Waits at most about
+    // 10 s for the file.
+    virtual std::unique_ptr<Reader> openReader(const std::string &path, int width, int height,
+                                               std::string *why) = 0;
     // Converts an 8-bit RGB picture (rows `stride` bytes apart) to a frame
     // of width x height; false when the conversion cannot be set up.
     virtual bool convertRgb(const uint8_t *rgb, int stride, int inWidth, int inHeight, int width, int height,

@@ -12,9 +12,9 @@ namespace {
 
 class FFmpegModule final : public Module {
 public:
-    std::unique_ptr<Reader> openReader(const std::string &path, int width, int height) override
+    std::unique_ptr<Reader> openReader(const std::string &path, int width, int height, std::string *why) override
     {
-        return openFileReader(path, width, height);
+        return openFileReader(path, width, height, why);
     }
 
     bool convertRgb(const uint8_t *rgb, int stride, int inWidth, int inHeight, int width, int height,

@@ -5,7 +5,7 @@
 
 namespace felmar::media {
 
-std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int height);
+std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int height, std::string *why);
 std::unique_ptr<Recorder> openFileRecorder(const std::string &path, int width, int height, int rateNum, int rateDen);
 
 } // namespace felmar::media

@@ -16,6 +16,9 @@ extern "C" {
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -86,29 +89,38 @@ public:
         return ctx;
     }
 
-    bool open()
+    // False with the reason, as a user can act on it, in *why.
+    bool open(std::string *why)
     {
         // Only a regular local file: a FIFO or device would block the
         // board, and any other protocol would reach out to the network.
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            ErrOut("\nMedia file not usable as input (not a regular file): %s", path.c_str());
+        if (::stat(path.c_str(), &st) != 0) {
+            *why = errno == ENOENT ? "no such file" : std::string("cannot be read: ") + std::strerror(errno);
             return false;
         }
-        if (!packet || !decoded)
+        if (!S_ISREG(st.st_mode)) {
+            *why = "not a regular file";
             return false;
-        format = avformat_alloc_context();
-        if (!format)
+        }
+        if (!packet || !decoded || !(format = avformat_alloc_context())) {
+            *why = "out of memory";
             return false;
+        }
         format->interrupt_callback = {interrupted, &interrupt};
         interrupt.deadlineNs = (Clock::now() + kOpenDeadline).time_since_epoch().count();
         AVDictionary *options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
-        const bool opened = avformat_open_input(&format, path.c_str(), nullptr, &options) >= 0 &&
-                            avformat_find_stream_info(format, nullptr) >= 0;
+        const int opened = avformat_open_input(&format, path.c_str(), nullptr, &options);
         av_dict_free(&options);
-        if (!opened)
+        if (opened < 0) {
+            *why = "no picture or sound format recognised in it (" + errorText(opened) + ")";
             return false;
+        }
+        if (const int found = avformat_find_stream_info(format, nullptr); found < 0) {
+            *why = "its streams cannot be read (" + errorText(found) + ")";
+            return false;
+        }
         videoStream = pictureStream();
         if (videoStream >= 0 && (format->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             // Cover art of a sound file: one picture, shown while the sound plays.
@@ -116,8 +128,11 @@ public:
             videoStream = -1;
         }
         if (videoStream >= 0) {
-            if (!(video = openCodec(format->streams[videoStream])))
+            if (!(video = openCodec(format->streams[videoStream]))) {
+                *why = std::string("no decoder for its picture (") +
+                       avcodec_get_name(format->streams[videoStream]->codecpar->codec_id) + ")";
                 return false;
+            }
             const AVRational rate = av_guess_frame_rate(format, format->streams[videoStream], nullptr);
             frameDuration = rate.num > 0 ? double(rate.den) / rate.num : 1.0 / 25;
         }
@@ -133,7 +148,18 @@ public:
         }
         // A sound file plays over a black picture (or its cover); a file
         // needs one or the other.
-        return video || swr;
+        if (!video && !swr) {
+            *why = "it holds no picture or sound that decodes";
+            return false;
+        }
+        return true;
+    }
+
+    static std::string errorText(int code)
+    {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(code, text, sizeof text);
+        return text;
     }
 
     // The moving picture's stream, else an attached picture's, else -1.
@@ -258,7 +284,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int height)
+std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int height, std::string *why)
 {
     auto reader = std::make_unique<FileReader>();
     // FFmpeg reads what comes before a colon in a relative name ("clip:1.mp4")
@@ -268,7 +294,7 @@ std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int h
     reader->path = error ? path : absolute.string();
     reader->width = width;
     reader->height = height;
-    if (!reader->open())
+    if (!reader->open(why))
         return nullptr;
     return reader;
 }
