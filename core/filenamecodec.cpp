@@ -4,11 +4,15 @@
 
 namespace {
 
-// A byte that is no part of valid UTF-8 is kept as this lone low surrogate
-// plus the byte (only bytes of 0x80 and above can be invalid).
-constexpr ushort kEscapeBase = 0xDC00;
-constexpr ushort kEscapeFirst = 0xDC80;
-constexpr ushort kEscapeLast = 0xDCFF;
+// A byte that is no part of valid UTF-8 is kept as this private-use
+// character plus the byte (only bytes of 0x80 and above can be invalid).
+// Not a lone surrogate: the toolkit's pattern matching refuses a text that
+// is not valid UTF-16, and a file dialog's filter would hide the name. The
+// characters of the range itself, rare in a name, are read as their bytes
+// escaped one by one, so that every name still encodes back to its bytes.
+constexpr ushort kEscapeBase = 0xF700;
+constexpr ushort kEscapeFirst = 0xF780;
+constexpr ushort kEscapeLast = 0xF7FF;
 constexpr char kUnencodable = '?';
 // The registered number of UTF-8 (IANA MIBenum).
 constexpr int kUtf8Mib = 106;
@@ -105,7 +109,7 @@ protected:
         while (at < size) {
             const int length = sequenceLength(in[at]);
             const int code = decodeSequence(in + at, size - at, length);
-            if (code >= 0) {
+            if (code >= 0 && !(code >= kEscapeFirst && code <= kEscapeLast)) {
                 if (code >= 0x10000) {
                     out += QChar(QChar::highSurrogate(uint(code)));
                     out += QChar(QChar::lowSurrogate(uint(code)));

@@ -5,9 +5,10 @@
 // encoding (a Latin-1 name under a UTF-8 or C locale) could be neither
 // listed nor opened. installFileNameCodec() makes the locale codec UTF-8
 // that keeps such bytes: a byte that is no part of valid UTF-8 decodes to
-// the lone surrogate U+DC80 + (byte - 0x80) and encodes back to that byte,
-// so every name decodes and the decoded name opens the same file. Valid
-// UTF-8 reads and writes as before. Called once at start, before any other
+// the private-use character U+F780 + (byte - 0x80) and encodes back to that
+// byte, so every name decodes and the decoded name opens the same file.
+// Valid UTF-8 reads and writes as before (but for that range's own
+// characters, which read as their bytes escaped). Called once at start, before any other
 // thread runs.
 class QTextCodec;
 

@@ -3,6 +3,7 @@
 // lists every file it names.
 #include "mainwindow_fixture.h"
 
+#include "filenamecodec.h"
 #include "mainwindow.h"
 #include "savesuffix.h"
 #include "settingsvmo.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +117,43 @@ TEST_F(MainWindowTest, LoadFramesFirstFilterListsBothStillTypes)
     EXPECT_TRUE(lists(first, "still.v210"));
     EXPECT_TRUE(lists(first, "still.yuv"));
     EXPECT_FALSE(lists(first, "still.jpg"));
+}
+
+// A still whose name is in another encoding than the locale's (Latin-1
+// bytes under a UTF-8 or C locale) is listed by Load Frame's dialog, and
+// the path it gives for it is the file's own bytes.
+TEST_F(MainWindowTest, LoadFrameListsAStillNamedInAnotherEncoding)
+{
+    installFileNameCodec(); // as the program's start does
+    const QByteArray folder = QFile::encodeName(QDir::tempPath() + "/stills");
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+    const QByteArray latin1 = folder + "/caf\xe9.jpg";
+    QFile still(QFile::decodeName(latin1));
+    ASSERT_TRUE(still.open(QIODevice::WriteOnly));
+    still.close();
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(latin1)));
+    MainWindow &w = build();
+
+    QStringList listed;
+    QByteArray chosen;
+    onNextFileDialog([&](QFileDialog *dialog) {
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        if (!model) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(QFile::decodeName(folder));
+        const QModelIndex parent = model->index(QFile::decodeName(folder));
+        (void)QTest::qWaitFor([&] { return model->rowCount(parent) > 0; }, 10000);
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            listed << model->index(row, 0, parent).data().toString();
+            chosen = QFile::encodeName(model->filePath(model->index(row, 0, parent)));
+        }
+        dialog->reject();
+    });
+    w.LoadFrameJpg();
+    ASSERT_EQ(listed.size(), 1) << "the still is not listed";
+    EXPECT_EQ(chosen, latin1);
 }
 
 // The events folder is the settings' root key "csvpath"; the place earlier

@@ -30,6 +30,7 @@ TEST(FileNameCodec, EveryNameDecodesAndEncodesBackToItsBytes)
         {"an overlong slash", "a\xc0\xaf" "b"},
         {"a surrogate's own code", "a\xed\xa0\x80" "b"},
         {"past U+10FFFF", "a\xf4\x90\x80\x80" "b"},
+        {"a character of the escapes' own range", "a\xef\x9e\x80" "b"},
     };
     for (const auto &name : names) {
         const QString text = QFile::decodeName(name.bytes);
