@@ -58,7 +58,7 @@ void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags, 
             const QString text = fieldText(s.tickText[i]);
             // Colour words are Qt's global colour numbers; another is no colour.
             if (tickPass && i < ticks && !text.isEmpty() && s.tickColour[i] <= kLastGlobalColour)
-                drawLabel(painter, loweredBox(s.tickBox[i], o), text, Qt::GlobalColor(s.tickColour[i]));
+                placeLabel(painter, loweredBox(s.tickBox[i], o), text, labels, Qt::GlobalColor(s.tickColour[i]));
         }
         drawRealLine(painter, lowered(s.edges[0], dy));
         drawRealLine(painter, lowered(s.edges[1], dy));

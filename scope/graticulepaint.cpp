@@ -121,7 +121,7 @@ std::optional<QPoint> LabelSpace::place(const QRectF &inked, const QString &text
     return shift;
 }
 
-void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
+void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space, Qt::GlobalColor colour)
 {
     if (!saneBox(box))
         return;
@@ -130,7 +130,7 @@ void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSp
     if (const std::optional<QPoint> shift = space->place(area.united(inked), text))
         drawLabel(painter, RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(),
                                 box.bottom + shift->y()},
-                  text, Qt::white);
+                  text, colour);
 }
 
 int captionWidth(QPainter *painter, const QString &text)

@@ -71,9 +71,11 @@ private:
     std::vector<Label> m_taken;
 };
 
-// A label in its black box in the graticule's colour (the painter's pen at
-// the brightness's opacity), where `space` has room for it.
-void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space);
+// A label in its black box, in the graticule's colour (white at the
+// brightness's opacity) unless the structure names another, where `space`
+// has room for it.
+void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space,
+                Qt::GlobalColor colour = Qt::white);
 // The width of a caption's box: its text and a margin each side.
 int captionWidth(QPainter *painter, const QString &text);
 
