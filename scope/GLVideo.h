@@ -266,11 +266,11 @@ private:
     void rearm(int ms);
     void drawQuad(float L, float R, float T, float B);
     void drawBands(float L, float R, float T, float B);
-    void drawLineMesh(int textureWidth, int textureHeight);
+    void drawLineMesh();
     void frameLineMesh();
     int meshPlanesToDraw();
-    void drawMeshPlane(int plane, int textureWidth, int textureHeight);
-    void drawTexelsAsShown(GLuint texture, float L, float R, float T, float B, float t0, float t1, float z);
+    void drawMeshPlane(int plane);
+    void drawTexelsAsShown(GLuint texture, float L, float R, float T, float B, float z);
     void drawLabels(QPainter &painter);
     void computeSafeAreas();
     void drawZones();

@@ -6,7 +6,6 @@
 #include "dim.h"
 #include "mediacmdblock.h"
 #include "panelrefreshclock.h"
-#include "vidsignal.h"
 
 #include <pontel.h>
 #include <zivereraz.h>
@@ -237,11 +236,11 @@ bool GLVideo::drawGL()
                 else
                     drawBands(float(L), float(R), float(T), float(B));
             } else if (isScopeProjection(m_drawType)) {
-                drawLineMesh(tw, th);
+                drawLineMesh();
             } else if (m_drawType == DT_CHROMATICITY) {
                 // The diagram's points are single texels of a large texture.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                drawTexelsAsShown(texture(0), float(L), float(R), float(T), float(B), 0, 1, m_quadDepth);
+                drawTexelsAsShown(texture(0), float(L), float(R), float(T), float(B), m_quadDepth);
                 glBindTexture(GL_TEXTURE_2D, texture(0));
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glBindTexture(GL_TEXTURE_2D, 0);
@@ -413,7 +412,7 @@ int GLVideo::meshPlanesToDraw()
     return c.drawn;
 }
 
-void GLVideo::drawLineMesh(int textureWidth, int textureHeight)
+void GLVideo::drawLineMesh()
 {
     frameLineMesh();
     const int planes = meshPlanesToDraw();
@@ -424,22 +423,20 @@ void GLVideo::drawLineMesh(int textureWidth, int textureHeight)
             fillTexture(unsigned(i));
         if (m_meshCount[0] == 0)
             break;
-        drawMeshPlane(i, textureWidth, textureHeight);
+        drawMeshPlane(i);
     }
 }
 
-void GLVideo::drawMeshPlane(int i, int textureWidth, int textureHeight)
+void GLVideo::drawMeshPlane(int i)
 {
+    // The board computes its planes of the active region alone: every row
+    // of a plane is a level (or a place) of that region's samples, so the
+    // plane is shown whole, whatever lines the region holds.
     const PlaneQuad &q = m_meshQuad[i];
     if (m_meshRows <= 0 || q.samples == 0 || texture(i) == kNoTexture)
         return;
-    const QRect region = meshRegion(g_activeRegion, m_videoWidth, m_videoHeight);
-    const float rows = float(m_meshRows), height = q.top - q.bottom;
-    for (const auto &span : meshRowSpans(m_drawType, m_meshRows, region, m_videoHeight, textureWidth, textureHeight)) {
-        const float t0 = float(span.first) / rows, t1 = float(span.second) / rows;
-        // The mesh's plane lies at depth 0, as the line meshes did.
-        drawTexelsAsShown(texture(i), q.left, q.right, q.top - height * t0, q.top - height * t1, t0, t1, 0);
-    }
+    // The mesh's plane lies at depth 0, as the line meshes did.
+    drawTexelsAsShown(texture(i), q.left, q.right, q.top, q.bottom, 0);
 }
 
 namespace {
@@ -461,7 +458,7 @@ constexpr int kMaxTexelsPerPixel = 8;
 
 } // namespace
 
-void GLVideo::drawTexelsAsShown(GLuint texture, float L, float R, float T, float B, float t0, float t1, float z)
+void GLVideo::drawTexelsAsShown(GLuint texture, float L, float R, float T, float B, float z)
 {
     // One quad maps the texture onto the screen. Where the texture has more
     // texels than the screen has pixels, a pixel shows the brightest of the
@@ -484,7 +481,7 @@ void GLVideo::drawTexelsAsShown(GLuint texture, float L, float R, float T, float
             return 1;
         return std::clamp(int(std::ceil(texels / pixels - 0.01)), 1, kMaxTexelsPerPixel);
     };
-    const int nx = steps(tw, pixW), ny = steps(double(th) * double(t1 - t0), pixH);
+    const int nx = steps(tw, pixW), ny = steps(th, pixH);
     glEnable(GL_BLEND);
     glBlendEquation(GL_MAX);
     ::glBegin(GL_QUADS);
@@ -492,13 +489,13 @@ void GLVideo::drawTexelsAsShown(GLuint texture, float L, float R, float T, float
         const float dt = th > 0 ? (float(ky) - float(ny - 1) / 2) / float(th) : 0;
         for (int kx = 0; kx < nx; ++kx) {
             const float ds = tw > 0 ? (float(kx) - float(nx - 1) / 2) / float(tw) : 0;
-            ::glTexCoord2f(ds, t0 + dt);
+            ::glTexCoord2f(ds, dt);
             ::glVertex3f(L, T, z);
-            ::glTexCoord2f(1 + ds, t0 + dt);
+            ::glTexCoord2f(1 + ds, dt);
             ::glVertex3f(R, T, z);
-            ::glTexCoord2f(1 + ds, t1 + dt);
+            ::glTexCoord2f(1 + ds, 1 + dt);
             ::glVertex3f(R, B, z);
-            ::glTexCoord2f(ds, t1 + dt);
+            ::glTexCoord2f(ds, 1 + dt);
             ::glVertex3f(L, B, z);
         }
     }

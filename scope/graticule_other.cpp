@@ -5,12 +5,14 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace panel;
 
 namespace {
 
-constexpr int kCaptionHalfWidth = 30;
-constexpr int kOtherCaptionHeight = 20;
+constexpr int kCaptionInset = 2;
+constexpr int kOtherCaptionHeight = 16;
 constexpr uint32_t kLastGlobalColour = Qt::transparent;
 const QColor kDarkLines(40, 40, 40);
 
@@ -38,14 +40,14 @@ QString histogramCaption(int pass, uint32_t flags)
 
 } // namespace
 
-void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags)
+void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags, LabelSpace *labels)
 {
     const int passes = (flags & DF_ONLY_LUMA) ? 1 : 3;
     const size_t pairs = boundedCount(s.pairCount, capacityOf(s.scaleA));
     const size_t ticks = boundedCount(s.tickCount, capacityOf(s.tickBox));
     const size_t linesA = boundedCount(s.linesACount, capacityOf(s.linesA));
     const size_t linesB = boundedCount(s.linesBCount, capacityOf(s.linesB));
-    const int64_t h0 = s.header[0], h1 = s.header[1], h2 = s.header[2];
+    const int64_t h0 = s.header[0], h1 = s.header[1];
     int64_t o = 0;
     for (int p = 0; p < passes; ++p, o += s.passStep) {
         const double dy = double(o);
@@ -56,7 +58,7 @@ void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags)
             const QString text = fieldText(s.tickText[i]);
             // Colour words are Qt's global colour numbers; another is no colour.
             if (tickPass && i < ticks && !text.isEmpty() && s.tickColour[i] <= kLastGlobalColour)
-                drawLabel(painter, loweredBox(s.tickBox[i], o), text, Qt::GlobalColor(s.tickColour[i]));
+                placeLabel(painter, loweredBox(s.tickBox[i], o), text, labels, Qt::GlobalColor(s.tickColour[i]));
         }
         drawRealLine(painter, lowered(s.edges[0], dy));
         drawRealLine(painter, lowered(s.edges[1], dy));
@@ -65,12 +67,19 @@ void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags)
         for (size_t i = 0; i < linesA; ++i)
             drawRealLine(painter, lowered(s.linesA[i], dy));
         if (passes == 3) {
-            const int64_t c = (h2 - h0) / 2, top = h1 + o;
-            if (saneCoordinate(double(c)) && saneCoordinate(double(top)))
-                drawLabel(painter,
-                          RECT{int32_t(c - kCaptionHalfWidth), int32_t(top), int32_t(c + kCaptionHalfWidth),
-                               int32_t(top + kOtherCaptionHeight)},
-                          histogramCaption(p, flags), Qt::darkCyan);
+            // Left of its band, at the band's top: the histogram's bars may
+            // reach the top anywhere across the band, never into the margin
+            // before it (a caption wider than the margin starts at its left
+            // and reaches only below the lowest codes).
+            // Overlapped bands share one place: their captions go one
+            // under another.
+            const QString text = histogramCaption(p, flags);
+            const int64_t top = h1 + (s.passStep != 0 ? o : p * kOtherCaptionHeight), right = std::max<int64_t>(h0 - kCaptionInset, kCaptionInset +
+                                                                  captionWidth(painter, text));
+            if (saneCoordinate(double(top)) && saneCoordinate(double(right)))
+                placeLabel(painter,
+                           RECT{kCaptionInset, int32_t(top), int32_t(right), int32_t(top + kOtherCaptionHeight)},
+                           text, labels);
         }
     }
 }

@@ -22,6 +22,7 @@ constexpr int kScaleLines = 20;
 constexpr int kCaptionHeight = 16;
 constexpr int kLowCaptionHeight = 14;
 constexpr int kCaptionGap = 15;
+constexpr int kCaptionTopGap = 1;
 
 enum class Captions { One, Three, PerPass };
 
@@ -57,29 +58,18 @@ QString componentName(uint32_t word)
     return QString();
 }
 
-// A caption box from 64-bit arithmetic on the board's header words; none
-// when it lies beyond sane coordinates.
-// A label in its black box, where the panel has room for it.
-void label(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
-{
-    if (!saneBox(box))
-        return;
-    const QRectF area(box.left, box.top, box.right - box.left, box.bottom - box.top);
-    const QRectF inked = painter->boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter, text);
-    if (const std::optional<QPoint> shift = space->place(area.united(inked), text))
-        drawLabel(painter, RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(),
-                                box.bottom + shift->y()},
-                  text, Qt::white);
-}
-
-void caption(QPainter *painter, int64_t left, int64_t top, int64_t right, int64_t height, const QString &text,
+// A pass's caption, centred on `centre` as wide as its text, from `top`
+// down; none when it lies beyond sane coordinates (64-bit arithmetic on the
+// board's header words).
+void caption(QPainter *painter, int64_t centre, int64_t top, int64_t height, const QString &text,
              LabelSpace *space)
 {
-    const int64_t bottom = top + height;
+    const int64_t half = captionWidth(painter, text) / 2;
+    const int64_t left = centre - half, right = centre + half, bottom = top + height;
     if (!saneCoordinate(double(left)) || !saneCoordinate(double(right)) || !saneCoordinate(double(top)) ||
         !saneCoordinate(double(bottom)))
         return;
-    label(painter, RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, text, space);
+    placeLabel(painter, RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, text, space);
 }
 
 RECT shifted(const RECT &r, int64_t dy)
@@ -99,9 +89,9 @@ void drawLabelGroup(QPainter *painter, const char (&lumaText)[N][12], const char
     for (size_t i = 0; i < std::max(lc, cc); ++i) {
         const QString luma = fieldText(lumaText[i]), chroma = fieldText(chromaText[i]);
         if (lumaColumn && !luma.isEmpty() && i < lc)
-            label(painter, shifted(lumaBox[i], o), luma, space);
+            placeLabel(painter, shifted(lumaBox[i], o), luma, space);
         else if (!chroma.isEmpty() && i < cc)
-            label(painter, shifted(chromaBox[i], o), chroma, space);
+            placeLabel(painter, shifted(chromaBox[i], o), chroma, space);
     }
 }
 
@@ -110,10 +100,9 @@ void drawLabelGroup(QPainter *painter, const char (&lumaText)[N][12], const char
 void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t flags, unsigned grey,
                    LabelSpace *space)
 {
-    const int panelHeight = int(painter->device()->height());
     const PassLayout layout = passLayout(type, flags);
     uint32_t component = (flags & kComponentKeep) | kComponentBase;
-    const int64_t h0 = s.header[0], h1 = s.header[1], h2 = s.header[2], h3 = s.header[3];
+    const int64_t h0 = s.header[0], h1 = s.header[1], h2 = s.header[2];
     const double edgeSpan = saneLine(s.edges[0]) && saneLine(s.edges[1]) ? s.edges[1].x1 - s.edges[0].x1 : 0;
     const int64_t cw = int64_t((edgeSpan - 30) / 3);
     const size_t lumaN = boundedCount(s.lumaCount, capacityOf(s.luma));
@@ -152,26 +141,24 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t
         drawLabelGroup(painter, s.lumaText2, s.chromaText2, s.lumaBox2, s.chromaBox2, s.lumaCount2,
                        s.chromaCount2, lumaColumn, o, space);
         if (s.caption) {
+            // Each caption at the top of its trace, in the room above the
+            // scale's top (white, full chroma), the least used place of a
+            // pass: below black, where the captions were, lies the black
+            // level's trace, and the last pass's caption met the panel's
+            // bottom.
+            const int64_t top = h1 + o + kCaptionTopGap;
             if (layout.captions == Captions::One) {
                 const QString text = type == DT_WAVE_RGB ? "RGB" : (flags & DF_OVERLAY) ? "comp" : "y luma";
-                const int64_t w = h2 - h1, c = h0 + w / 2;
-                caption(painter, c - w / 3, h3 + o, c + w / 3, kCaptionHeight, text, space);
+                caption(painter, (h0 + h2) / 2, top, kCaptionHeight, text, space);
             } else if (layout.captions == Captions::Three) {
                 static const char *kRgb[3] = {"red", "green", "blue"};
                 static const char *kYcc[3] = {"y luma", "cb chroma", "cr chroma"};
                 const int64_t c = h0 + cw / 2;
-                for (int k = 0; k < 3; ++k) {
-                    const int64_t shift = k * (cw + kCaptionGap);
-                    caption(painter, c - cw / 3 + shift, h3 + o, c + cw / 3 + shift, kCaptionHeight,
+                for (int k = 0; k < 3; ++k)
+                    caption(painter, c + k * (cw + kCaptionGap), top, kCaptionHeight,
                             QString::fromLatin1(type == DT_WAVE_RGB ? kRgb[k] : kYcc[k]), space);
-                }
             } else {
-                const int64_t w = h2 - h0, c = h0 + w / 2;
-                if (h3 + 15 < panelHeight / 3)
-                    caption(painter, c - w / 3, h3 + o, c + w / 3, kCaptionHeight, componentName(component), space);
-                else
-                    caption(painter, c - w / 3, o + panelHeight / layout.passes - 5, c + w / 3,
-                            kLowCaptionHeight, componentName(component), space);
+                caption(painter, (h0 + h2) / 2, top, kLowCaptionHeight, componentName(component), space);
             }
         }
         if (s.scaleOn) {

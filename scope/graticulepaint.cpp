@@ -3,8 +3,10 @@
 // graticule_*.cpp.
 #include "graticulepaint.h"
 
+#include "drawprims.h"
 #include "panelrules.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
@@ -53,7 +55,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         paintPlot(painter, *copyOf<KVVS_WAVEFORM>(job));
         break;
     case GRAT_HISTOGRAM:
-        paintHistogram(painter, *copyOf<KVVS_HISTOGRAM>(job), job.flags);
+        paintHistogram(painter, *copyOf<KVVS_HISTOGRAM>(job), job.flags, labels);
         break;
     case GRAT_CHROMATICITY:
         paintChromaticity(painter, *copyOf<KVVS_CIE>(job), job.flags);
@@ -117,6 +119,24 @@ std::optional<QPoint> LabelSpace::place(const QRectF &inked, const QString &text
             return std::nullopt;
     m_taken.push_back({area, text});
     return shift;
+}
+
+void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space, Qt::GlobalColor colour)
+{
+    if (!saneBox(box))
+        return;
+    const QRectF area(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    const QRectF inked = painter->boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    if (const std::optional<QPoint> shift = space->place(area.united(inked), text))
+        drawLabel(painter, RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(),
+                                box.bottom + shift->y()},
+                  text, colour);
+}
+
+int captionWidth(QPainter *painter, const QString &text)
+{
+    constexpr int kCaptionMargin = 3;
+    return painter->fontMetrics().horizontalAdvance(text) + 2 * kCaptionMargin;
 }
 
 namespace {

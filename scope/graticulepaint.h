@@ -71,6 +71,14 @@ private:
     std::vector<Label> m_taken;
 };
 
+// A label in its black box, in the graticule's colour (white at the
+// brightness's opacity) unless the structure names another, where `space`
+// has room for it.
+void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space,
+                Qt::GlobalColor colour = Qt::white);
+// The width of a caption's box: its text and a margin each side.
+int captionWidth(QPainter *painter, const QString &text);
+
 // The areas of the labels paintGraticule draws for the job.
 std::vector<LabelSpace::Label> graticuleLabels(const GraticuleJob &job);
 
@@ -78,7 +86,7 @@ void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags);
 void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int drawType, uint32_t flags, unsigned grey,
                    LabelSpace *labels);
 void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s);
-void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags);
+void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags, LabelSpace *labels);
 void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags);
 void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s);
 void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s);

@@ -1,15 +1,10 @@
 #pragma once
 
-// Where the planes of a line-mesh scope lie and which of their rows are
-// drawn. Each plane is shown as one textured quad, texel for texel the
-// board's image: the quad spans the plane's part of the trace area and its
-// texture coordinates select the rows the active region picks. Building
-// is pure (no GL).
+// Where the planes of a line-mesh scope lie. Each plane is shown whole as
+// one textured quad, texel for texel the board's image (which the board
+// computes of the active region alone): the quad spans the plane's part of
+// the trace area. Building is pure (no GL).
 
-#include <QRect>
-
-#include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace panel {
@@ -32,13 +27,5 @@ struct LineMesh {
 // on top) and drawType picks the half-width chroma planes and the order
 // of planes side by side.
 LineMesh buildLineMesh(unsigned width, unsigned height, unsigned planes, unsigned layout, int drawType);
-
-// The rows [first, last) of a mesh of `rows` rows that are drawn for the
-// active region (in video lines of a videoHeight-line picture): all of
-// them while the region holds every line (the vectorscope excepted);
-// otherwise the rows the region's lines pick, a vectorscope's through the
-// texture's height. A texture wider than 1920 halves the region's top.
-std::vector<std::pair<int, int>> meshRowSpans(int drawType, int rows, const QRect &region, uint32_t videoHeight,
-                                              int textureWidth, int textureHeight);
 
 } // namespace panel

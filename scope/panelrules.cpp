@@ -226,13 +226,6 @@ bool fillNeedsNewSize(int32_t aw, int32_t ah, uint32_t vw, uint32_t vh)
     return uint32_t(aw) != vw || uint32_t(ah) != vh;
 }
 
-QRect meshRegion(const QRect &activeRegion, uint32_t videoWidth, uint32_t videoHeight)
-{
-    if (activeRegion.isValid())
-        return activeRegion;
-    return QRect(QPoint(0, 0), QPoint(int(videoWidth), int(videoHeight)));
-}
-
 SceneRect fitScene(int viewWidth, int viewHeight, uint32_t vw, uint32_t vh)
 {
     const float w = float(viewWidth), h = float(viewHeight);

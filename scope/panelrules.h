@@ -130,11 +130,6 @@ struct SceneRect {
 // size fills the view.
 SceneRect fitScene(int viewWidth, int viewHeight, uint32_t videoWidth, uint32_t videoHeight);
 
-// The active region the line meshes draw: the program's region, or the
-// whole video (0, 0)-(width, height) while nothing has set it (the null
-// rectangle it starts as), so that a scope never starts out empty.
-QRect meshRegion(const QRect &activeRegion, uint32_t videoWidth, uint32_t videoHeight);
-
 // Draw-type families of the paint pass.
 bool isScopeProjection(int drawType);
 // Draw types that neither pan nor zoom.

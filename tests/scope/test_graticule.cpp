@@ -459,3 +459,131 @@ TEST(Graticule, BoardLabelsLieInsideThePanelApartAndKeepTheirNames)
             EXPECT_TRUE(names.contains(name)) << name.toStdString() << " missing from " << names.join(' ').toStdString();
     }
 }
+
+namespace {
+
+// What scopedump draws of `source` for a panel: the trace image and the
+// structure's bytes.
+struct Dumped {
+    QImage trace;
+    QByteArray structure;
+};
+
+Dumped dumpPanel(const QString &dir, const char *source, int type, uint32_t flags, QSize size)
+{
+    const QString base = QStringLiteral("%1/%2-%3").arg(dir, QString::fromLatin1(source)).arg(type);
+    QProcess dump;
+    dump.start(VIREMO_BINARY_DIR "/bin/scopedump",
+               {"--source", source, "--type", QString::number(type), "--flags", QString::number(flags), "--size",
+                QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "--png", base + ".png", "--structure",
+                base + ".bin"});
+    Dumped d;
+    if (!dump.waitForFinished(60000) || dump.exitCode() != 0)
+        return d;
+    d.trace = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    QFile file(base + ".bin");
+    if (file.open(QIODevice::ReadOnly))
+        d.structure = file.readAll();
+    return d;
+}
+
+// The brightest ink of the pixels in `area` (all of them when null), as
+// grey over black.
+int brightestInk(const QImage &img, const QRect &area, const std::vector<QRect> &skip = {})
+{
+    int most = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (!area.isNull() && !area.contains(x, y))
+                continue;
+            if (std::any_of(skip.begin(), skip.end(), [&](const QRect &r) { return r.contains(x, y); }))
+                continue;
+            most = std::max(most, inkAt(img, x, y));
+        }
+    return most;
+}
+
+} // namespace
+
+// The captions and scale labels of the scopes the default view shows, at
+// the panel sizes of its 1, 2, 4 and 6 panels (and a wide one): each lies
+// inside the panel, is written in the graticule's colour at its brightness
+// (white at the lines' strength), and covers no trace of the bars or the
+// ramp (the black level, the bars' levels, the ramp's whole range); the
+// chromaticity diagram's axis labels lie inside the panel.
+TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize sizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {960, 270}};
+    const struct {
+        int type;
+        uint32_t flags;
+        const char *what;
+    } scopes[] = {
+        {DT_WAVE, 0, "YCbCr waveform"},
+        {DT_WAVE, DF_PARADE, "YCbCr parade"},
+        {DT_WAVE_RGB, 0, "RGB waveform"},
+        {DT_WAVE_RGB, DF_PARADE, "RGB parade"},
+        {DT_HISTOGRAM, 0, "YCbCr histogram"},
+        {DT_HISTOGRAM, DF_RGB_HISTOGRAM, "RGB histogram"},
+    };
+    constexpr uint32_t kBrightness = 60;
+    for (const QSize &size : sizes) {
+        const QRectF panel(QPointF(0, 0), QSizeF(size));
+        for (const auto &scope : scopes) {
+            SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
+            const Dumped bars = dumpPanel(dir.path(), "bars75", scope.type, scope.flags, size);
+            const Dumped ramp = dumpPanel(dir.path(), "ramp", scope.type, scope.flags, size);
+            ASSERT_FALSE(bars.trace.isNull() || ramp.trace.isNull() || bars.structure.isEmpty());
+            GraticuleJob job;
+            job.graticuleClass = graticuleClassFor(scope.type);
+            job.drawType = scope.type;
+            job.flags = scope.flags;
+            job.brightness = kBrightness;
+            job.size = size;
+            job.bytes = bars.structure.constData();
+            job.byteCount = size_t(bars.structure.size());
+            QPixmap pixmap;
+            ASSERT_TRUE(paintGraticule(job, &pixmap));
+            const QImage graticule = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            const std::vector<LabelSpace::Label> labels = graticuleLabels(job);
+            EXPECT_FALSE(labels.empty()) << "no labels";
+            std::vector<QRect> boxes;
+            for (const LabelSpace::Label &l : labels)
+                boxes.push_back(l.area.toAlignedRect());
+            const int lines = brightestInk(graticule, QRect(), boxes);
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const std::string text = labels[i].text.toStdString();
+                const QRect box = boxes[i] & QRect(QPoint(0, 0), size);
+                EXPECT_TRUE(panel.contains(labels[i].area)) << text << " reaches out of the panel";
+                int coloured = 0, traced = 0;
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x) {
+                        const QRgb p = graticule.pixel(x, y);
+                        coloured += qAlpha(p) >= 64 && (std::abs(qRed(p) - qGreen(p)) > 12 ||
+                                                        std::abs(qGreen(p) - qBlue(p)) > 12);
+                        for (const QImage *trace : {&bars.trace, &ramp.trace})
+                            traced += qGray(trace->pixel(x, y)) > 48 ? 1 : 0;
+                    }
+                EXPECT_EQ(coloured, 0) << text << " is not in the graticule's colour";
+                EXPECT_GE(brightestInk(graticule, box) * 10, lines * 8)
+                    << text << " is darker than the graticule's lines (" << lines << ")";
+                EXPECT_EQ(traced, 0) << text << " lies over a trace";
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "chromaticity at " << size.width() << "x" << size.height());
+        const Dumped cie = dumpPanel(dir.path(), "bars75", DT_CHROMATICITY, 0, size);
+        ASSERT_FALSE(cie.structure.isEmpty());
+        KVVS_CIE s{};
+        readStructure(s, cie.structure.constData(), size_t(cie.structure.size()));
+        const size_t count = boundedCount(s.labelCount, capacityOf(s.boxA));
+        ASSERT_GT(count, 0u);
+        for (size_t i = 0; i < count; ++i)
+            for (const auto &[text, box] : {std::make_pair(fieldText(s.textA[i]), s.boxA[i]),
+                                           std::make_pair(fieldText(s.textB[i]), s.boxB[i])})
+                if (!text.isEmpty())
+                    EXPECT_TRUE(panel.contains(QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom))))
+                        << text.toStdString() << " reaches out of the panel";
+    }
+}

@@ -1,4 +1,4 @@
-// Where the planes of the line-mesh scopes go and which rows they draw.
+// Where the planes of the line-mesh scopes go.
 #include "linemesh.h"
 
 #include <gtest/gtest.h>
@@ -63,40 +63,6 @@ TEST(LineMesh, SamplesHalveAboveNineteenTwentyAndForChromaPlanes)
     const LineMesh none = buildLineMesh(16, 9, 0, 0, 3);
     EXPECT_TRUE(none.planes.empty());
     EXPECT_EQ(none.rows, 9);
-}
-
-using Spans = std::vector<std::pair<int, int>>;
-
-TEST(LineMesh, RowsTheActiveRegionSelects)
-{
-    const QRect whole(QPoint(0, 0), QPoint(1920, 400));
-    const struct {
-        const char *what;
-        int type, rows;
-        QRect region;
-        uint32_t videoHeight;
-        int textureWidth, textureHeight;
-        Spans spans;
-    } cases[] = {
-        {"whole picture: every row", 3, 400, whole, 400, 640, 400, {{0, 400}}},
-        {"region taller than the mesh: every row", 3, 400, QRect(QPoint(0, 0), QPoint(1920, 800)), 400, 640, 400,
-         {{0, 400}}},
-        // Ratio 0.5 from line 100: rows 100 .. 250 while j reaches the
-        // region's bottom (300), then the row above the bottom.
-        {"half the lines", 3, 400, QRect(QPoint(0, 100), QPoint(1920, 300)), 400, 640, 400,
-         {{100, 251}, {299, 300}}},
-        {"a texture wider than 1920 halves the top", 3, 400, QRect(QPoint(0, 100), QPoint(1920, 300)), 400, 3840,
-         400, {{50, 201}, {299, 300}}},
-        // The vectorscope draws every row even for the whole picture, and
-        // picks its rows through the texture height.
-        {"vector, whole", 2, 200, QRect(QPoint(0, 0), QPoint(1920, 200)), 200, 200, 200, {{0, 200}}},
-        {"vector, twice the rows in the texture", 2, 200, QRect(QPoint(0, 0), QPoint(1920, 100)), 200, 200, 400,
-         {{0, 26}, {49, 50}}},
-        {"no video height", 3, 400, QRect(QPoint(0, 100), QPoint(1920, 300)), 0, 640, 400, {}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(meshRowSpans(c.type, c.rows, c.region, c.videoHeight, c.textureWidth, c.textureHeight), c.spans)
-            << c.what;
 }
 
 } // namespace

@@ -213,17 +213,6 @@ TEST(FitScene, LetterboxesAndPillarboxes)
     }
 }
 
-TEST(MeshRegion, NothingSetMeansTheWholeVideo)
-{
-    // The null rectangle the program starts with: every row of a 426-row mesh.
-    const QRect whole = meshRegion(QRect(QPoint(0, 0), QPoint(-1, -1)), 358, 426);
-    EXPECT_EQ(whole.bottom() - whole.top(), 426);
-    EXPECT_EQ(whole.top(), 0);
-    // A region the board reported, a single line among them, is kept.
-    for (const QRect &set : {QRect(QPoint(0, 41), QPoint(1920, 1121)), QRect(QPoint(0, 10), QPoint(1920, 10))})
-        EXPECT_EQ(meshRegion(set, 358, 426), set);
-}
-
 TEST(GraticuleClass, ByDrawType)
 {
     const struct { int type; GraticuleClass c; } cases[] = {

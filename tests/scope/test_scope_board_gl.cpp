@@ -32,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,22 @@ double litDifference(const QImage &a, const QImage &b)
         }
     return either ? double(one) / either : 0;
 }
+
+// The simulator plays `name` (as its board-select list stores it) while
+// this lives, the bars again after.
+class PlayedInput {
+public:
+    explicit PlayedInput(const std::string &name) { store(name.c_str()); }
+    ~PlayedInput() { store("bars75"); }
+    PlayedInput(const PlayedInput &) = delete;
+    PlayedInput &operator=(const PlayedInput &) = delete;
+
+private:
+    static void store(const char *name)
+    {
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(name), nullptr, 1);
+    }
+};
 
 struct TexInfo {
     int width, height, format;
@@ -217,10 +234,7 @@ TEST_F(PanelOnTheBoard, IntensityBrightensTheTraceOnScreen)
     const std::string make = "ffmpeg -v error -y -f lavfi -i gradients=s=1920x1080:n=8:seed=7 -frames:v 1 " + picture;
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string input = "file:" + picture;
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
-    struct PutBack {
-        ~PutBack() { kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, 1); }
-    } putBack;
+    const PlayedInput played(input);
     for (int type : {DT_VECTOR, DT_WAVE, DT_WAVE_RGB}) {
         SCOPED_TRACE(testing::Message() << "draw type " << type);
         const QImage dim = showPanel(type, 0x800000 | DF_GRATICULE_OFF, 30)->grabFramebuffer();
@@ -247,6 +261,70 @@ TEST_F(PanelOnTheBoard, IntensityBrightensTheTraceOnScreen)
         EXPECT_GE(litBright, litDim);
         EXPECT_GE(double(sumBright), 1.5 * double(sumDim)) << "the trace is not brighter at 84 %";
         EXPECT_LE(darker, litBright / 100) << "trace pixels darker at 84 %";
+    }
+}
+
+// Line Select as the meter panel sends it: the board's active region one
+// line high, and the same lines as the panels' region.
+void selectLine(int row)
+{
+    MEDIACMD region = mediaCmdValue(MCMD_SET_VALUE, MCV_ACTIVE_REGION, MCMD_MASK_VALUES | MCMD_VALID_INDEX);
+    region.extra2 = 0;
+    region.extra3 = 1920;
+    region.value2 = row;
+    region.value3 = row + 1;
+    avSetMode(&g_dChanInt, &region);
+    setActiveRegion(0, 1920, row, row + 1);
+}
+
+// The reference's bright samples (at least half scale) that the shot shows
+// at 60 % of their value or more, within a pixel of their place; and how
+// many there are.
+std::pair<int, int> brightShown(const QImage &shot, const QImage &reference)
+{
+    int bright = 0, shown = 0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            const int want = brightest(reference.pixel(x, y));
+            if (want < 128)
+                continue;
+            ++bright;
+            int got = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (shot.valid(x + dx, y + dy))
+                        got = std::max(got, brightest(shot.pixel(x + dx, y + dy)));
+            shown += got * 10 >= want * 6;
+        }
+    return {bright, shown};
+}
+
+// With one line selected (lines 540 and 701 of the 1080-line signal, rows
+// 498 and 659 of the picture) the vectorscope and the waveforms show that
+// line's trace, as the board drew it, on every input: the still patterns,
+// the moving one and a file made by ffmpeg.
+TEST_F(PanelOnTheBoard, ASelectedLineShowsItsTraceOnEveryInput)
+{
+    // The clip's first frame held: the file is decoded on a thread of its
+    // own, and the reference is read after the photograph.
+    const std::string clip = std::string(std::getenv("TMPDIR")) + "/testsrc2.mp4";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -vf loop=loop=-1:size=1 "
+                             "-frames:v 30 -pix_fmt yuv420p " + clip;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    for (const std::string &input : {std::string("bars75"), std::string("ramp"), std::string("moving"), "file:" + clip}) {
+        const PlayedInput played(input);
+        for (int row : {498, 659}) {
+            selectLine(row);
+            for (int type : {DT_VECTOR, DT_WAVE, DT_WAVE_RGB}) {
+                SCOPED_TRACE(testing::Message() << input << ", row " << row << ", draw type " << type);
+                const QImage shot = showPanel(type)->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+                const QImage reference = composed(type).convertToFormat(QImage::Format_RGB32);
+                const auto [bright, shown] = brightShown(shot, reference);
+                EXPECT_GE(bright, 9) << "the board drew no trace of the line";
+                EXPECT_GE(shown, bright * 95 / 100) << "the line's trace is missing on the screen";
+                EXPECT_GE(psnr(shot, reference), 25.0);
+            }
+        }
     }
 }
 

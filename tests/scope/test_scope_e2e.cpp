@@ -558,8 +558,7 @@ TEST_P(StoredLayoutsShowTheirPanels, AsTheEngineDrawsThem)
     Look look;
     if (change == Change::Region) {
         // Over the picture: the columns of the yellow to the red bar, the
-        // middle half of the lines (the panels' row rules for a region that
-        // holds only some of the lines come into play).
+        // middle half of the lines (a region that holds only some of them).
         const QRect picture = panelRect(0, count, view);
         look.region = dragRegion(window, QPoint(picture.width() * 3 / 16, picture.height() / 2 - 50),
                                  QPoint(picture.width() * 12 / 16, picture.height() / 2 + 50));
@@ -981,6 +980,83 @@ TEST(ScopeLive, SpaceFreezesAndThawsTheMovingPicture)
     ASSERT_TRUE(spaceSends(window, 0)) << "Space did not thaw";
     EXPECT_TRUE(pictureSettles(window, false, "live-thawed")) << "the picture stays frozen";
     EXPECT_TRUE(viremo.closeBy(window));
+}
+
+// The meter panel's Line Sel button and its line field in the default
+// 1280 x 850 window.
+const QPoint kLineSelect(1080 + 20, 470), kLineField(1080 + 118, 470);
+// A line of the 1080-line signal as the user numbers it (its first
+// picture line is line 42) and the picture row it is.
+constexpr int kTypedLine = 540, kLineRow = kTypedLine - 42;
+
+bool lineRegionSent(const QStringList &lines)
+{
+    const auto region = sentRegion(lines);
+    return region && (*region)[2] == kLineRow && (*region)[3] == kLineRow + 1;
+}
+
+// Line Select on the moving pattern, the line typed into the field: the
+// vectorscope, the YCbCr waveform and the RGB parade show that line's
+// trace, as scopedump draws one line of the bars (the moving box crosses
+// the line now and then: most of the bars' bright samples, not all).
+TEST(ScopeLive, ASelectedLineShowsItsTraceInTheScopes)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    constexpr int kCount = 6;
+    storeLayout(kCount);
+    playMovingPattern();
+    std::optional<e2e::Program> viremo;
+    const QString window = startOnAFreshJournal(viremo);
+    ASSERT_FALSE(window.isEmpty()) << "the program did not start or show its window";
+    e2e::photographUntil(window, "line-before.png", [](const QImage &shot) {
+        return allPainted(shot.convertToFormat(QImage::Format_RGB32), kCount);
+    });
+
+    e2e::click(window, kLineSelect);
+    e2e::click(window, kLineField);
+    e2e::key(window, "ctrl+a");
+    run("xdotool", {"type", "--delay", "50", QString::number(kTypedLine)});
+    run("xdotool", {"key", "Return"});
+    ASSERT_TRUE(e2e::waitForJournal(lineRegionSent)) << "the board was sent no one-line region";
+
+    const QSize view = scopeView(e2e::photograph(window, "line-size.png")).size();
+    struct Shown {
+        int panel;
+        Reference ref;
+    };
+    std::vector<Shown> scopes;
+    for (int i = 0; i < kCount; ++i) {
+        const int type = drawTypeOf(i, kCount);
+        if (type == DT_VECTOR || type == DT_WAVE || type == DT_WAVE_RGB)
+            scopes.push_back({i, scopedumpReference(QDir::tempPath(), type, panelRect(i, kCount, view).size(),
+                                                    panelWord(i), Look{sentRegion(e2e::journal()), 1})});
+    }
+    ASSERT_EQ(scopes.size(), 3u);
+    // Each scope's bright samples of the reference and how many of them
+    // the photograph shows.
+    const auto counts = [&](const QImage &shot) {
+        const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+        std::vector<std::pair<int, int>> c;
+        for (const Shown &s : scopes)
+            c.push_back(brightShown(rgb.copy(panelRect(s.panel, kCount, view)), s.ref));
+        return c;
+    };
+    const auto mostShown = [](std::pair<int, int> c) { return c.first >= 9 && c.second * 100 >= c.first * 85; };
+    // The line's trace arrives within a few frames: photographed until
+    // every scope shows it (or the time is up).
+    const QImage shot = e2e::photographUntil(window, "line-selected.png", [&](const QImage &s) {
+        const auto c = counts(s);
+        return std::all_of(c.begin(), c.end(), mostShown);
+    });
+    const auto c = counts(shot);
+    for (size_t k = 0; k < scopes.size(); ++k) {
+        const int panel = scopes[k].panel;
+        std::printf("line %d: panel %d (draw type %d) shows %d of the line's %d bright trace samples\n", kTypedLine,
+                    panel, drawTypeOf(panel, kCount), c[k].second, c[k].first);
+        EXPECT_TRUE(mostShown(c[k])) << "panel " << panel << ": the line's trace is missing";
+    }
+    EXPECT_TRUE(viremo->closeBy(window));
 }
 
 // Whether each of the first `count` panels was drawn again (a record with

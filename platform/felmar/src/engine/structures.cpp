@@ -346,6 +346,9 @@ std::vector<uint8_t> histogramStructure(const Layout &l)
     return w.take();
 }
 
+// The chromaticity diagram's axis labels' boxes.
+constexpr double kCieLabelW = 24, kCieLabelH = 14;
+
 std::vector<uint8_t> cieStructure(const Layout &l)
 {
     Writer w(kCieBytes);
@@ -361,10 +364,14 @@ std::vector<uint8_t> cieStructure(const Layout &l)
         w.realLine(1664 + 32 * size_t(pairs), L, py(y), L + W, py(y));
         std::snprintf(text, sizeof text, "%.1f", x);
         w.text(3980 + 9 * size_t(pairs), i <= 8 ? text : "", 9);
-        w.realBox(4888 + 32 * size_t(pairs), px(x) - 12, T + H - 14, px(x) + 12, T + H);
+        // Each label's box inside the panel: the diagram's last column and
+        // top row lie on the panel's edges when it is as wide or as high.
+        const double left = std::clamp(px(x) - kCieLabelW / 2, 0.0, l.panelW - kCieLabelW);
+        w.realBox(4888 + 32 * size_t(pairs), left, T + H - kCieLabelH, left + kCieLabelW, T + H);
         std::snprintf(text, sizeof text, "%.1f", y);
         w.text(4430 + 9 * size_t(pairs), text, 9);
-        w.realBox(6488 + 32 * size_t(pairs), L, py(y) - 7, L + 24, py(y) + 7);
+        const double top = std::clamp(py(y) - kCieLabelH / 2, 0.0, l.panelH - kCieLabelH);
+        w.realBox(6488 + 32 * size_t(pairs), L, top, L + kCieLabelW, top + kCieLabelH);
     }
     w.i32(3264, pairs);
     w.i32(4880, pairs);
