@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -594,40 +595,174 @@ TEST(MonitorOutside, FlipAndFlopMatchVflipAndHflip)
     }
 }
 
-TEST(MonitorOutside, FocusAssistMarksTheEdgesEdgedetectFinds)
-{
-    // An 8-bit grey picture FFmpeg makes; the board reads it as luma codes.
-    const std::string raw = tempPath("edges.gray");
-    ffmpeg("-f lavfi -i testsrc2=s=640x360 -frames:v 1 -vf format=gray -f rawvideo \"" + raw + "\"");
-    const std::vector<uint8_t> g = readFileBytes(raw);
-    ASSERT_EQ(g.size(), size_t(kW) * kH);
-    Frame f = solidFrame(kW, kH, 64, 512, 512);
-    for (size_t i = 0; i < g.size(); ++i)
-        f.y[i] = uint16_t(g[i] << 2);
-    const std::string input = "-f rawvideo -pix_fmt gray -s 640x360 -i \"" + raw + "\"";
+namespace {
 
-    MonitorSettings s = modeOf(10);
+// An 8-bit grey picture FFmpeg makes from a lavfi source; the board reads
+// it as luma codes.
+struct GreyFrame {
+    int w, h;
+    std::string input; // the raw file as FFmpeg's input
+    std::vector<uint8_t> grey;
+    Frame frame;
+};
+GreyFrame greyFrame(const std::string &source, int w, int h)
+{
+    GreyFrame g{w, h, {}, {}, {}};
+    const std::string raw = tempPath("edges.gray");
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    ffmpeg("-f lavfi -i " + source + "=s=" + size + " -frames:v 1 -vf format=gray -f rawvideo \"" + raw + "\"");
+    g.grey = readFileBytes(raw);
+    EXPECT_EQ(g.grey.size(), size_t(w) * h);
+    g.grey.resize(size_t(w) * h);
+    g.frame = solidFrame(w, h, 64, 512, 512);
+    for (size_t i = 0; i < g.grey.size(); ++i)
+        g.frame.y[i] = uint16_t(g.grey[i] << 2);
+    g.input = "-f rawvideo -pix_fmt gray -s " + size + " -i \"" + raw + "\"";
+    return g;
+}
+
+// The pixels focus assist marks in its colour.
+std::vector<bool> focusMarks(const Frame &f)
+{
+    MonitorSettings s = modeOf(MDM_FOCUS);
     s.focusColour = 0xFF0000FF;
     const std::vector<uint32_t> shown = picture(f, &s), base = plain(f);
-    const std::vector<uint8_t> wires = grey(input, "edgedetect", "wires");
-    ASSERT_EQ(wires.size(), g.size());
-    std::vector<bool> ours(g.size()), theirs(g.size());
-    for (size_t i = 0; i < g.size(); ++i) {
-        ours[i] = shown[i] == 0xFF0000FFu && base[i] != 0xFF0000FFu;
-        theirs[i] = wires[i] != 0;
-    }
-    EXPECT_GT(count(theirs), 2000u);
-    EXPECT_GE(agreement(ours, theirs), 0.999) << count(ours) << " marked, edgedetect " << count(theirs);
-    EXPECT_LT(agreement(std::vector<bool>(g.size()), theirs), 0.99) << "the check sees missing edges";
+    std::vector<bool> marks(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+        marks[i] = shown[i] == 0xFF0000FFu && base[i] != 0xFF0000FFu;
+    return marks;
+}
 
-    // Edge difference: the Sobel gradient's size, as FFmpeg's sobel.
-    const MonitorSettings e = modeOf(9);
-    const std::vector<uint32_t> diff = picture(f, &e);
-    const std::vector<uint8_t> sobel = grey(input, "sobel", "sobel");
-    ASSERT_EQ(sobel.size(), g.size());
-    std::vector<uint32_t> theirsSobel(g.size());
+// Whether the picture steps hard between (x, y) and the pixel after it
+// along (dx, dy): by an eighth of the range, between sides flat for two
+// pixels, and so on the pixels beside it across the step.
+bool hardEdge(const GreyFrame &g, int x, int y, int dx, int dy)
+{
+    constexpr int kStep = 32, kFlat = 3;
+    auto at = [&](int k, int across) {
+        return int(g.grey[size_t(y + k * dy + across * dx) * g.w + size_t(x + k * dx + across * dy)]);
+    };
+    for (int across = -1; across <= 1; ++across)
+        if (std::abs(at(1, across) - at(0, across)) < kStep || std::abs(at(-1, across) - at(0, across)) > kFlat ||
+            std::abs(at(2, across) - at(1, across)) > kFlat)
+            return false;
+    return true;
+}
+
+// Whether a mask marks a pixel within one of (x, y).
+bool near(const std::vector<bool> &mask, int w, int h, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int xx = x + dx, yy = y + dy;
+            if (xx >= 0 && yy >= 0 && xx < w && yy < h && mask[size_t(yy) * w + xx])
+                return true;
+        }
+    return false;
+}
+
+// Marks per column.
+std::vector<size_t> perColumn(const std::vector<bool> &mask, int w)
+{
+    std::vector<size_t> n(size_t(w), 0);
+    for (size_t i = 0; i < mask.size(); ++i)
+        n[i % size_t(w)] += mask[i];
+    return n;
+}
+
+// The vertical edges of `reference` (columns it marks on a twentieth of the
+// rows or more) that `ours` does not mark as often in the columns from
+// `before` ahead to `after` behind.
+std::vector<int> unmatched(const std::vector<bool> &reference, const std::vector<bool> &ours, int w, int h,
+                           int before, int after)
+{
+    const std::vector<size_t> r = perColumn(reference, w), o = perColumn(ours, w);
+    std::vector<int> out;
+    for (int x = 0; x < w; ++x) {
+        if (r[size_t(x)] < size_t(h) / 20)
+            continue;
+        size_t marked = 0;
+        for (int k = std::max(0, x - before); k <= std::min(w - 1, x + after); ++k)
+            marked += o[size_t(k)];
+        if (marked < r[size_t(x)] * 9 / 10)
+            out.push_back(x);
+    }
+    return out;
+}
+
+std::string listed(const std::vector<int> &v)
+{
+    std::string s;
+    for (int x : v)
+        s += " " + std::to_string(x);
+    return s;
+}
+
+} // namespace
+
+TEST(MonitorOutside, FocusAssistOutlinesEveryHardEdgeAndWhatEdgedetectMarks)
+{
+    const struct {
+        const char *source;
+        int w, h;
+    } cases[] = {{"smptehdbars", 1920, 1080}, {"smptehdbars", 960, 540}, {"testsrc2", 1920, 1080},
+                 {"testsrc2", 960, 540}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const GreyFrame g = greyFrame(c.source, c.w, c.h);
+        const std::vector<bool> ours = focusMarks(g.frame);
+        const std::vector<uint8_t> wires = grey(g.input, "edgedetect=low=20/255:high=50/255", "wires");
+        ASSERT_EQ(wires.size(), g.grey.size());
+        std::vector<bool> theirs(wires.size());
+        for (size_t i = 0; i < wires.size(); ++i)
+            theirs[i] = wires[i] != 0;
+
+        // Every hard edge of the picture outlined (away from the smoothing's
+        // border): a step between two flat sides, as long as three pixels,
+        // marked on one pixel of its pair or a neighbour.
+        std::vector<bool> steps(g.grey.size());
+        size_t hard = 0, outlined = 0;
+        for (int y = 4; y < c.h - 5; ++y)
+            for (int x = 4; x < c.w - 5; ++x) {
+                if (!hardEdge(g, x, y, 1, 0) && !hardEdge(g, x, y, 0, 1))
+                    continue;
+                steps[size_t(y) * c.w + x] = true;
+                ++hard;
+                outlined += near(ours, c.w, c.h, x, y) || near(ours, c.w, c.h, x + 1, y + 1);
+            }
+        EXPECT_GT(hard, size_t(c.h) * 3);
+        EXPECT_GE(outlined, hard * 99 / 100) << outlined << " of " << hard << " hard edge pixels outlined";
+        EXPECT_EQ(listed(unmatched(steps, ours, c.w, c.h, 1, 2)), "")
+            << "vertical edges not outlined";
+
+        // What edgedetect (the same Canny) marks is marked here too, in the
+        // same columns. It misses a step that falls between two pixels (both
+        // of its maxima lose), as on the bars; so the outline's share is that
+        // of edgedetect's marks or of the hard edge pixels, the larger.
+        size_t agree = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (theirs[size_t(y) * c.w + x])
+                    agree += near(ours, c.w, c.h, x, y);
+        EXPECT_GT(count(theirs), size_t(c.h) / 2);
+        EXPECT_GE(agree, count(theirs) * 99 / 100) << agree << " of edgedetect's " << count(theirs);
+        EXPECT_EQ(listed(unmatched(theirs, ours, c.w, c.h, 1, 1)), "");
+        const double share = double(count(ours)) / double(std::max(count(theirs), hard));
+        EXPECT_GE(share, 0.6) << count(ours) << " marked, edgedetect " << count(theirs) << ", hard " << hard;
+        EXPECT_LE(share, 1.6) << count(ours) << " marked, edgedetect " << count(theirs) << ", hard " << hard;
+    }
+}
+
+TEST(MonitorOutside, EdgeDifferenceIsSobelsGradient)
+{
+    const GreyFrame g = greyFrame("testsrc2", kW, kH);
+    const MonitorSettings e = modeOf(MDM_EDGE_DIFFERENCE);
+    const std::vector<uint32_t> diff = picture(g.frame, &e);
+    const std::vector<uint8_t> sobel = grey(g.input, "sobel", "sobel");
+    ASSERT_EQ(sobel.size(), g.grey.size());
+    std::vector<uint32_t> theirsSobel(g.grey.size());
     size_t bright = 0, brightToo = 0;
-    for (size_t i = 0; i < g.size(); ++i) {
+    for (size_t i = 0; i < g.grey.size(); ++i) {
         theirsSobel[i] = 0xFF000000u | uint32_t(sobel[i]) * 0x010101u;
         if (sobel[i] > 128) {
             ++bright;

@@ -525,12 +525,16 @@ void thinEdges(ThreadPool &pool, EdgePlanes *e)
                 const size_t i = size_t(r) * w + x;
                 const int m = e->magnitude[i];
                 auto at = [&](int dy, int dx) { return int(e->magnitude[i + size_t(dy * w + dx)]); };
+                // Strictly above the neighbour before it along the gradient
+                // and at least the one after: a step between two pixels
+                // gives them equal maxima, and the first of the pair marks
+                // it (with both strict, neither would).
                 bool peak = false;
                 switch (e->dir[i]) {
-                case kRising: peak = m > at(1, -1) && m > at(-1, 1); break;
-                case kFalling: peak = m > at(-1, -1) && m > at(1, 1); break;
-                case kAcross: peak = m > at(0, -1) && m > at(0, 1); break;
-                default: peak = m > at(-1, 0) && m > at(1, 0); break;
+                case kRising: peak = m > at(1, -1) && m >= at(-1, 1); break;
+                case kFalling: peak = m > at(-1, -1) && m >= at(1, 1); break;
+                case kAcross: peak = m > at(0, -1) && m >= at(0, 1); break;
+                default: peak = m > at(-1, 0) && m >= at(1, 0); break;
                 }
                 if (peak)
                     e->thin[i] = uint8_t(std::min(m, 255));
