@@ -7,6 +7,7 @@
 #include "engine/monitormodes.h"
 #include "felmar_frames.h"
 #include "input/stillfile.h"
+#include "monitorcommand.h"
 #include "testfiles.h"
 
 #include <mcblock.h>
@@ -25,16 +26,11 @@ using namespace felmartest;
 
 namespace {
 
-MEDIACMD defaultBlock()
-{
-    return g_mediaCmdDefault;
-}
-
 // The settings after the dialog sends `mode` with `v` to a board in state `m`.
-MonitorSettings sent(int32_t mode, const MonitorDialogValues &v, MonitorSettings m = {})
+MonitorSettings sent(int32_t mode, const board::MonitorValues &v, MonitorSettings m = {})
 {
-    MEDIACMD cmd = defaultBlock();
-    EXPECT_TRUE(monitorCommand(mode, v, &cmd));
+    MEDIACMD cmd;
+    EXPECT_TRUE(board::monitorBlock(mode, v, &cmd));
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
     return m;
 }
@@ -83,7 +79,7 @@ Frame sweepFrame()
 
 TEST(MonitorCommand, TheDialogsWordsReachEachModesParameters)
 {
-    MonitorDialogValues v;
+    board::MonitorValues v;
     v.luma = 50;
     v.chroma = 25.5;
     v.highLuma = 0.9;
@@ -158,7 +154,7 @@ TEST(MonitorCommand, TheDialogsWordsReachEachModesParameters)
         c.check(m);
     }
     // The dialog's defaults arrive as the board's defaults.
-    const MonitorSettings d = sent(7, MonitorDialogValues{});
+    const MonitorSettings d = sent(7, board::MonitorValues{});
     EXPECT_EQ(d.clipHigh, MonitorSettings{}.clipHigh);
     EXPECT_EQ(d.clipLow, MonitorSettings{}.clipLow);
     EXPECT_EQ(d.clipColour, MonitorSettings{}.clipColour);
@@ -166,21 +162,20 @@ TEST(MonitorCommand, TheDialogsWordsReachEachModesParameters)
 
 TEST(MonitorCommand, WordsOutOfRangeOrUnmarkedAndModesAloneKeepTheLastValues)
 {
-    MonitorDialogValues v;
+    board::MonitorValues v;
     v.brightness = 3;
     MonitorSettings m = sent(13, v);
     ASSERT_EQ(m.brightness, 3000);
 
-    MEDIACMD cmd = defaultBlock();
-    ASSERT_TRUE(monitorCommand(13, v, &cmd));
+    MEDIACMD cmd;
+    ASSERT_TRUE(board::monitorBlock(13, v, &cmd));
     cmd.value2 = 4001; // past the range
     cmd.extra3 = -5;
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
     EXPECT_EQ(m.brightness, 3000);
     EXPECT_EQ(m.gamma, 500);
 
-    cmd = defaultBlock();
-    ASSERT_TRUE(monitorCommand(5, MonitorDialogValues{}, &cmd));
+    ASSERT_TRUE(board::monitorBlock(5, board::MonitorValues{}, &cmd));
     cmd.validMask &= ~uint32_t(MCMD_VALID_VALUE2); // the level not marked as sent
     cmd.value2 = 9000;
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
@@ -188,11 +183,7 @@ TEST(MonitorCommand, WordsOutOfRangeOrUnmarkedAndModesAloneKeepTheLastValues)
     EXPECT_EQ(m.mode, 5);
 
     // A key command: the mode alone, shown with the values it last had.
-    cmd = defaultBlock();
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_MONITOR_MODE;
-    cmd.validMask = MCMD_MASK_VALUE;
-    cmd.value = 13;
+    cmd = board::monitorModeBlock(13);
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
     EXPECT_EQ(m.mode, 13);
     EXPECT_EQ(m.brightness, 3000);
@@ -200,15 +191,15 @@ TEST(MonitorCommand, WordsOutOfRangeOrUnmarkedAndModesAloneKeepTheLastValues)
 
 TEST(MonitorCommand, AKeyPathIsTakenOnlyWithItsEndInsideTheBlock)
 {
-    MonitorDialogValues v;
+    board::MonitorValues v;
     v.file = "first.v210";
     MonitorSettings m = sent(19, v);
     const auto first = m.keyFile;
     ASSERT_TRUE(first);
     EXPECT_EQ(sent(19, v, m).keyFile, first) << "the same path keeps its still";
 
-    MEDIACMD cmd = defaultBlock();
-    ASSERT_TRUE(monitorCommand(19, v, &cmd));
+    MEDIACMD cmd;
+    ASSERT_TRUE(board::monitorBlock(19, v, &cmd));
     std::memset(cmd.text, 'a', sizeof cmd.text);
     testing::internal::CaptureStderr();
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
@@ -216,7 +207,7 @@ TEST(MonitorCommand, AKeyPathIsTakenOnlyWithItsEndInsideTheBlock)
     EXPECT_EQ(m.keyFile, first);
     EXPECT_NE(log.find("Monitor key file not taken"), std::string::npos) << log;
 
-    ASSERT_TRUE(monitorCommand(19, v, &cmd));
+    ASSERT_TRUE(board::monitorBlock(19, v, &cmd));
     takeMonitorCommand(cmd, 4, &m); // the block ends before the path's end
     EXPECT_EQ(m.keyFile, first);
 
@@ -438,7 +429,7 @@ TEST(MonitorPicture, KeysShowTheKeyFileOrBlackBehindWhatTheyKey)
 TEST(MonitorPicture, FullRangeAndInvertFromTheDialogReachThePicture)
 {
     const Frame sweep = sweepFrame();
-    MonitorDialogValues v;
+    board::MonitorValues v;
     const MonitorSettings full = sent(MDM_LUMA, v);
     EXPECT_TRUE(full.fullRange);
     EXPECT_FALSE(full.invert);
@@ -465,7 +456,7 @@ TEST(MonitorPicture, FullRangeAndInvertFromTheDialogReachThePicture)
         for (int x = f.width / 2; x < f.width; ++x)
             f.y[size_t(r) * f.width + x] = 900;
     const std::vector<uint32_t> base = plain(f);
-    MonitorDialogValues key;
+    board::MonitorValues key;
     key.highLuma = 0.7;
     key.lowLuma = 0.3;
     key.smoothing = 0;
@@ -483,7 +474,7 @@ TEST(MonitorPicture, FullRangeAndInvertFromTheDialogReachThePicture)
 
     // Neutral: the colour marks the grey pixels, inverted the coloured ones.
     const Frame grey = solidFrame(64, 16, 512, 512, 512), red = solidFrame(64, 16, 300, 400, 800);
-    MonitorDialogValues neutral;
+    board::MonitorValues neutral;
     neutral.colour = 0x00FF00;
     const MonitorSettings marks = sent(MDM_NEUTRAL, neutral);
     EXPECT_EQ(picture(grey, &marks)[0], 0xFF00FF00u);
