@@ -5,7 +5,6 @@
 #include "httppreview.h"
 #include "httpremote.h"
 #include "keytable.h"
-#include "mediacmdblock.h"
 #include "monitorcommand.h"
 #include "remotewindow.h"
 #include "scopetypes.h"
