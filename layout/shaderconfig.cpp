@@ -193,7 +193,16 @@ void QShaderConfig::setByKeyCommand(int mode)
 {
     const int index = m_modes->findData(mode, Qt::UserRole, Qt::MatchExactly);
     if (index >= 0) {
-        m_modes->setCurrentIndex(index);
+        // Flip Flop with neither box checked shows the picture as it is: the
+        // key mirrors it (Flop), as the board shows the mode sent alone.
+        QCheckBox *flip = m_checks[ChkFlip], *flop = m_checks[ChkFlop];
+        const bool mirror = mode == MDM_FLIP_FLOP && !flip->isChecked() && !flop->isChecked();
+        if (mirror)
+            flop->setChecked(true);
+        if (index != m_modes->currentIndex())
+            m_modes->setCurrentIndex(index);
+        else if (mirror)
+            updateShader();
         return;
     }
     // The key has already sent a mode the list does not offer: show no

@@ -39,6 +39,7 @@ public:
     // Follows a key command's mode: a listed mode becomes the current entry
     // (its parameters are sent when that changes the entry); a mode the list
     // lacks shows no entry and sends nothing (the key has sent it already).
+    // Flip Flop with neither Flip nor Flop checked checks Flop and sends it.
     void setByKeyCommand(int mode);
     // The mode last selected or set by a key; 0 before any.
     int currentMode() const { return m_mode.isValid() ? m_mode.toInt() : 0; }

@@ -313,9 +313,9 @@ TEST_F(ScopeConfigTest, MonitorModeKeyThatTheListLacksSendsNothing)
     EXPECT_EQ(uint32_t(sent[0].received.extra1), 0xFF00FF80u);
 }
 
-// Every listed mode selected once on the main window's dialog with its
-// starting parameters: the words of its one block ("Full Range" starts
-// checked, so 0x08000000 rides on every mask).
+// Every listed mode selected once by its key on the main window's dialog
+// with its starting parameters: the words of its one block ("Full Range"
+// starts checked, so 0x08000000 rides on every mask).
 TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
 {
     MainWindow &w = build();
@@ -337,7 +337,7 @@ TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
         {7, 0x110, (820 << 16) | 62, unset, int32_t(0xFF00FF80u), unset, unset, unset},
         {9, 0, unset, unset, noExtra1, unset, unset, unset},
         {13, 0x530, 1000, 1000, 1000, 0, 500, 0},
-        {16, 0x100, 0, unset, noExtra1, unset, unset, unset},
+        {16, 0x100, 2, unset, noExtra1, unset, unset, unset}, // the key mirrors: Flop
         {17, 0, unset, unset, noExtra1, unset, unset, unset},
         {18, 0x2100, 500, unset, noExtra1, unset, unset, unset},
         {19, 0x2510, 820, 62, 500, unset, unset, unset},

@@ -189,6 +189,26 @@ TEST(MonitorCommand, WordsOutOfRangeOrUnmarkedAndModesAloneKeepTheLastValues)
     EXPECT_EQ(m.brightness, 3000);
 }
 
+// Flip Flop sent alone (a key, a menu value, the remote) before any
+// parameters mirrors the picture; the dialog's boxes both clear show it
+// as it is.
+TEST(MonitorCommand, FlipFlopAloneMirrorsThePicture)
+{
+    const Frame f = sweepFrame();
+    const std::vector<uint32_t> base = plain(f);
+    std::vector<uint32_t> mirrored(base.size());
+    for (int r = 0; r < f.height; ++r)
+        std::reverse_copy(base.begin() + r * f.width, base.begin() + (r + 1) * f.width,
+                          mirrored.begin() + r * f.width);
+    MonitorSettings m;
+    takeMonitorCommand(board::monitorModeBlock(MDM_FLIP_FLOP), MEDIACMD_TEXT_BYTES, &m);
+    m.fullRange = true; // the mode alone carries no Full Range: legal levels aside
+    EXPECT_EQ(picture(f, &m), mirrored);
+    EXPECT_NE(mirrored, base);
+    const MonitorSettings unturned = sent(MDM_FLIP_FLOP, board::MonitorValues{}, m);
+    EXPECT_EQ(picture(f, &unturned), base);
+}
+
 TEST(MonitorCommand, AKeyPathIsTakenOnlyWithItsEndInsideTheBlock)
 {
     board::MonitorValues v;

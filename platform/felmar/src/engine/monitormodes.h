@@ -45,7 +45,9 @@ struct MonitorSettings {
     uint32_t focusColour = 0xFF000000u | MDM_START_FOCUS_COLOUR;
     int32_t brightness = 1000, contrast = 1000, saturation = 1000, warmth = 0, gamma = 500;
     int32_t interlaced = 0;
-    int32_t flipFlop = 0; // 1 flip (upside down), 2 flop (mirrored)
+    // 1 flip (upside down), 2 flop (mirrored); the mode sent alone mirrors
+    // (unturned it would show the plain picture), as the dialog's key does.
+    int32_t flipFlop = 2;
     int32_t opacity = 500;
     int32_t keyHigh = 820, keyLow = 62, smoothing = 500;
     uint32_t keyColour = 0xFF000000u | MDM_START_KEY_COLOUR;
