@@ -60,6 +60,31 @@ const ModeEntry kModeEntries[] = {
     {QT_TRANSLATE_NOOP("QShaderConfig", "Neutral"), MDM_NEUTRAL},
 };
 
+// Where each range's value goes in the command's values, and its unit
+// there: the percent sliders hold tenths of a percent.
+struct RangeValue {
+    QShaderConfig::Range range;
+    double board::MonitorValues::*field;
+    double unit;
+};
+const RangeValue kRangeValues[] = {
+    {QShaderConfig::RngLuma, &board::MonitorValues::luma, 10},
+    {QShaderConfig::RngChroma, &board::MonitorValues::chroma, 10},
+    {QShaderConfig::RngHighLuma, &board::MonitorValues::highLuma, 1},
+    {QShaderConfig::RngLowLuma, &board::MonitorValues::lowLuma, 1},
+    {QShaderConfig::RngSmoothing, &board::MonitorValues::smoothing, 1},
+    {QShaderConfig::RngOpacity, &board::MonitorValues::opacity, 1},
+    {QShaderConfig::RngIntensity, &board::MonitorValues::intensity, 1},
+    {QShaderConfig::RngBrightness, &board::MonitorValues::brightness, 1},
+    {QShaderConfig::RngContrast, &board::MonitorValues::contrast, 1},
+    {QShaderConfig::RngSaturation, &board::MonitorValues::saturation, 1},
+    {QShaderConfig::RngWarmth, &board::MonitorValues::warmth, 1},
+    {QShaderConfig::RngGamma, &board::MonitorValues::gamma, 1},
+    {QShaderConfig::RngHueDiff, &board::MonitorValues::hueDiff, 1},
+    {QShaderConfig::RngSatDiff, &board::MonitorValues::satDiff, 1},
+    {QShaderConfig::RngLightness, &board::MonitorValues::lightness, 1},
+};
+
 QString defaultFileDialog(QWidget *parent, const QString &folder)
 {
     return QFileDialog::getOpenFileName(parent, QString(), folder, QStringLiteral("All Files (*.*)"));
@@ -233,22 +258,8 @@ void QShaderConfig::updateShader()
     const int mode = currentMode();
     const QColor colour = m_colour->color();
     board::MonitorValues v;
-    // The percent sliders hold tenths of a percent.
-    v.luma = rangeValue(RngLuma) / 10.0;
-    v.chroma = rangeValue(RngChroma) / 10.0;
-    v.highLuma = rangeValue(RngHighLuma);
-    v.lowLuma = rangeValue(RngLowLuma);
-    v.smoothing = rangeValue(RngSmoothing);
-    v.opacity = rangeValue(RngOpacity);
-    v.intensity = rangeValue(RngIntensity);
-    v.brightness = rangeValue(RngBrightness);
-    v.contrast = rangeValue(RngContrast);
-    v.saturation = rangeValue(RngSaturation);
-    v.warmth = rangeValue(RngWarmth);
-    v.gamma = rangeValue(RngGamma);
-    v.hueDiff = rangeValue(RngHueDiff);
-    v.satDiff = rangeValue(RngSatDiff);
-    v.lightness = rangeValue(RngLightness);
+    for (const RangeValue &r : kRangeValues)
+        v.*r.field = rangeValue(r.range) / r.unit;
     v.interlaced = m_checks[ChkInterlaced]->isChecked();
     v.invert = m_checks[ChkInvert]->isChecked();
     v.fullRange = m_checks[ChkFullRange]->isChecked();
