@@ -1,6 +1,7 @@
 #include "monitorcommand.h"
 
 #include <drawflags.h>
+#include <mcvalues.h>
 
 #include <cmath>
 #include <cstring>
