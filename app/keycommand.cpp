@@ -6,6 +6,7 @@
 #include "boardgateway.h"
 #include "dim.h"
 #include "mediacmdblock.h"
+#include "monitorcommand.h"
 #include "panelscopetype.h"
 #include "panelsurface.h"
 #include "quadrantstore.h"
@@ -143,7 +144,7 @@ int MainWindow::kvKeyCommand(int key, Qt::KeyboardModifiers modifiers, QWidget *
         pressFreeze();
         break;
     case KeyAction::MonitorMode: {
-        MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, action.a, MCMD_MASK_VALUE);
+        MEDIACMD cmd = board::monitorModeBlock(action.a);
         SetMode(&cmd);
         // The dialog's list follows the key and re-sends the mode with its
         // own parameters when its entry changes.

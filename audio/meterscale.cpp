@@ -20,9 +20,12 @@ constexpr uint32_t kLevelQueryMask = MCMD_VALID_VALUECMD | MCMD_VALID_INDEX;
 constexpr uint32_t kLoudnessQueryMask =
     MCMD_VALID_VALUECMD | MCMD_VALID_EXTRA1 | MCMD_VALID_INDEX | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
 constexpr uint32_t kScaleMask = MCMD_MASK_VALUE | MCMD_VALID_EXTRA1;
-constexpr uint32_t kScaleLoudnessBits = 0x500;
+// A loudness scale adds the mode (value2) and the narrow or wide axis (value3).
+constexpr uint32_t kScaleLoudnessBits = MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
 constexpr uint32_t kFreezeMask = MCMD_MASK_VALUE | MCMD_VALID_VALUE2;
-constexpr uint32_t kCaptionBits = 0x440;
+// The caption decoder's type (value) and whether it was chosen (value3),
+// without the value-command bit.
+constexpr uint32_t kCaptionBits = MCMD_VALID_VALUE | MCMD_VALID_VALUE3;
 
 struct LevelLabel {
     long amplitude;

@@ -5,6 +5,7 @@
 #include "boardgateway.h"
 #include "drawflagword.h"
 #include "mediacmdblock.h"
+#include "monitorcommand.h"
 #include "optionreplay.h"
 #include "optionword.h"
 #include "quadrantstore.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr uint32_t kZeroRecordMask = MCMD_MASK_VALUES | MCMD_VALID_EXTRA1 | MCMD_VALID_INDEX;
 constexpr uint32_t kQualityMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
-constexpr uint32_t kModeMask = MCMD_MASK_VALUE;
 constexpr int32_t kPanelQuality = 60;
 constexpr int kGraticuleBrightness = 30;
 constexpr uint32_t kLevelTypeBits = 0x15;
@@ -51,7 +51,7 @@ void sendPanelQuality(int brightness)
 
 void sendMonitorMode(int mode)
 {
-    MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, kModeMask);
+    MEDIACMD cmd = board::monitorModeBlock(mode);
     SetMode(&cmd);
 }
 

@@ -4,6 +4,7 @@
 #include "boardgateway.h"
 #include "colorbutton.h"
 #include "mediacmdblock.h"
+#include "monitorcommand.h"
 #include "settingsvmo.h"
 #include "shaderrange.h"
 
@@ -19,8 +20,6 @@
 #include <QRadioButton>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -31,8 +30,6 @@ constexpr int kDialogWidth = 444;
 constexpr int kDialogHeight = 580;
 constexpr int kLabelWidth = 100;
 constexpr int kColumnGap = 4;
-// Room for a path in the block, its terminating zero excluded.
-constexpr size_t kMaxPath = sizeof(MEDIACMD::text) - 1;
 const QString kPathKey = QStringLiteral("shaderpath");
 
 struct ModeEntry {
@@ -63,17 +60,37 @@ const ModeEntry kModeEntries[] = {
     {QT_TRANSLATE_NOOP("QShaderConfig", "Neutral"), MDM_NEUTRAL},
 };
 
+// Where each range's value goes in the command's values, and its unit
+// there: the percent sliders hold tenths of a percent.
+struct RangeValue {
+    QShaderConfig::Range range;
+    double board::MonitorValues::*field;
+    double unit;
+};
+const RangeValue kRangeValues[] = {
+    {QShaderConfig::RngLuma, &board::MonitorValues::luma, 10},
+    {QShaderConfig::RngChroma, &board::MonitorValues::chroma, 10},
+    {QShaderConfig::RngHighLuma, &board::MonitorValues::highLuma, 1},
+    {QShaderConfig::RngLowLuma, &board::MonitorValues::lowLuma, 1},
+    {QShaderConfig::RngSmoothing, &board::MonitorValues::smoothing, 1},
+    {QShaderConfig::RngOpacity, &board::MonitorValues::opacity, 1},
+    {QShaderConfig::RngIntensity, &board::MonitorValues::intensity, 1},
+    {QShaderConfig::RngBrightness, &board::MonitorValues::brightness, 1},
+    {QShaderConfig::RngContrast, &board::MonitorValues::contrast, 1},
+    {QShaderConfig::RngSaturation, &board::MonitorValues::saturation, 1},
+    {QShaderConfig::RngWarmth, &board::MonitorValues::warmth, 1},
+    {QShaderConfig::RngGamma, &board::MonitorValues::gamma, 1},
+    {QShaderConfig::RngHueDiff, &board::MonitorValues::hueDiff, 1},
+    {QShaderConfig::RngSatDiff, &board::MonitorValues::satDiff, 1},
+    {QShaderConfig::RngLightness, &board::MonitorValues::lightness, 1},
+};
+
 QString defaultFileDialog(QWidget *parent, const QString &folder)
 {
     return QFileDialog::getOpenFileName(parent, QString(), folder, QStringLiteral("All Files (*.*)"));
 }
 
 QShaderConfig::FileDialog g_fileDialog = defaultFileDialog;
-
-uint32_t colourWord(const QColor &c)
-{
-    return 0xFF000000u | uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.blue());
-}
 
 } // namespace
 
@@ -141,11 +158,6 @@ float QShaderConfig::rangeValue(Range id) const
     return m_ranges[id]->slider->value();
 }
 
-int QShaderConfig::milli(Range id) const
-{
-    return int(std::trunc(rangeValue(id) * 1000.0f));
-}
-
 void QShaderConfig::enableForMode(int mode)
 {
     m_colour->setEnabled(false);
@@ -206,7 +218,16 @@ void QShaderConfig::setByKeyCommand(int mode)
 {
     const int index = m_modes->findData(mode, Qt::UserRole, Qt::MatchExactly);
     if (index >= 0) {
-        m_modes->setCurrentIndex(index);
+        // Flip Flop with neither box checked shows the picture as it is: the
+        // key mirrors it (Flop), as the board shows the mode sent alone.
+        QCheckBox *flip = m_checks[ChkFlip], *flop = m_checks[ChkFlop];
+        const bool mirror = mode == MDM_FLIP_FLOP && !flip->isChecked() && !flop->isChecked();
+        if (mirror)
+            flop->setChecked(true);
+        if (index != m_modes->currentIndex())
+            m_modes->setCurrentIndex(index);
+        else if (mirror)
+            updateShader();
         return;
     }
     // The key has already sent a mode the list does not offer: show no
@@ -235,106 +256,35 @@ void QShaderConfig::onCheckChanged(bool) { updateShader(); }
 void QShaderConfig::updateShader()
 {
     const int mode = currentMode();
-    MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, MCMD_MASK_VALUE);
     const QColor colour = m_colour->color();
-    const int32_t c = int32_t(colourWord(colour));
-    auto path = [this, &cmd]() -> bool {
-        const QByteArray bytes = m_file->text().toUtf8();
-        if (size_t(bytes.size()) > kMaxPath) {
-            ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r",
-                      "Monitor key or overlay path too long; not sent");
-            return false;
-        }
-        std::memcpy(cmd.text, bytes.constData(), size_t(bytes.size()));
-        cmd.text[bytes.size()] = '\0';
-        return true;
-    };
+    board::MonitorValues v;
+    for (const RangeValue &r : kRangeValues)
+        v.*r.field = rangeValue(r.range) / r.unit;
+    v.interlaced = m_checks[ChkInterlaced]->isChecked();
+    v.invert = m_checks[ChkInvert]->isChecked();
+    v.fullRange = m_checks[ChkFullRange]->isChecked();
+    v.flip = m_checks[ChkFlip]->isChecked();
+    v.flop = m_checks[ChkFlop]->isChecked();
+    v.colour = int64_t(colour.rgb() & 0xFFFFFF);
+    v.keyType = m_radios[RadPrimatte]->isChecked()    ? 1
+                : m_radios[RadUltimatte]->isChecked() ? 2
+                : m_radios[RadMask]->isChecked()      ? 3
+                                                      : 0;
+    v.file = m_file->text().toUtf8().toStdString();
+    MEDIACMD cmd;
+    if (!board::monitorBlock(mode, v, &cmd)) {
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): %s\n\r", "Monitor key or overlay path too long; not sent");
+        return;
+    }
+    // The colour modes remember the colour for their group.
     switch (mode) {
-    case MDM_ZEBRA_LUMA:
-        cmd.value2 = int(rangeValue(RngLuma) * 10);
-        cmd.validMask |= MCMD_VALID_VALUE2;
-        break;
-    case MDM_ZEBRA_CHROMA:
-        cmd.value2 = int(rangeValue(RngChroma) * 10);
-        cmd.validMask |= MCMD_VALID_VALUE2;
-        break;
-    case MDM_CLIP:
-        cmd.value2 = int32_t(uint32_t(milli(RngHighLuma)) << 16 | (uint32_t(milli(RngLowLuma)) & 0xFFFF));
-        cmd.extra1 = c;
-        cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_EXTRA1;
-        m_clipColour = colour;
-        break;
-    case MDM_FOCUS:
-        cmd.value2 = c;
-        cmd.validMask |= MCMD_VALID_VALUE2;
-        m_focusColour = colour;
-        break;
-    case MDM_CALIBRATE:
-        cmd.value2 = milli(RngBrightness);
-        cmd.value3 = milli(RngContrast);
-        cmd.extra1 = milli(RngSaturation);
-        cmd.extra2 = milli(RngWarmth);
-        cmd.extra3 = milli(RngGamma);
-        cmd.index = m_checks[ChkInterlaced]->isChecked() ? 1 : 0;
-        cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_INDEX | MCMD_VALID_EXTRA1;
-        break;
-    case MDM_HDR_FALSE_COLOR: cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_INDEX; break;
-    case MDM_FLIP_FLOP:
-        cmd.value2 = (m_checks[ChkFlop]->isChecked() ? 2 : 0) + (m_checks[ChkFlip]->isChecked() ? 1 : 0);
-        cmd.validMask |= MCMD_VALID_VALUE2;
-        break;
-    case MDM_OPACITY:
-        if (!path())
-            return;
-        cmd.value2 = milli(RngOpacity);
-        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2;
-        break;
-    case MDM_KEY_LUMA:
-        if (!path())
-            return;
-        cmd.value2 = milli(RngHighLuma);
-        cmd.value3 = milli(RngLowLuma);
-        cmd.extra1 = milli(RngSmoothing);
-        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_EXTRA1;
-        break;
-    case MDM_KEY_GREEN:
-        if (!path())
-            return;
-        cmd.validMask |= MCMD_VALID_TEXT;
-        break;
-    case MDM_KEY_CHROMA:
-        if (!path())
-            return;
-        cmd.value2 = c;
-        cmd.value3 = milli(RngHueDiff);
-        cmd.extra1 = milli(RngSatDiff);
-        cmd.extra2 = milli(RngLightness);
-        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_EXTRA1;
-        m_keyColour = colour;
-        break;
+    case MDM_CLIP: m_clipColour = colour; break;
+    case MDM_FOCUS: m_focusColour = colour; break;
+    case MDM_KEY_CHROMA: m_keyColour = colour; break;
     case MDM_KEY_DESPILL:
-        if (!path())
-            return;
-        cmd.value2 = c;
-        cmd.value3 = m_radios[RadPrimatte]->isChecked()    ? 1
-                     : m_radios[RadUltimatte]->isChecked() ? 2
-                     : m_radios[RadMask]->isChecked()      ? 3
-                                                           : 0;
-        cmd.validMask |= MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3;
-        m_despillColour = colour;
-        break;
-    case MDM_NEUTRAL:
-        cmd.value2 = milli(RngIntensity);
-        cmd.extra1 = c;
-        cmd.validMask |= MCMD_VALID_VALUE2 | MCMD_VALID_EXTRA1;
-        m_despillColour = colour;
-        break;
+    case MDM_NEUTRAL: m_despillColour = colour; break;
     default: break;
     }
-    if (m_checks[ChkFullRange]->isChecked())
-        cmd.validMask |= MDM_VALID_FULL_RANGE;
-    if (m_checks[ChkInvert]->isChecked())
-        cmd.validMask |= MDM_VALID_INVERT;
     SetMode(&cmd);
 }
 

@@ -39,6 +39,7 @@ public:
     // Follows a key command's mode: a listed mode becomes the current entry
     // (its parameters are sent when that changes the entry); a mode the list
     // lacks shows no entry and sends nothing (the key has sent it already).
+    // Flip Flop with neither Flip nor Flop checked checks Flop and sends it.
     void setByKeyCommand(int mode);
     // The mode last selected or set by a key; 0 before any.
     int currentMode() const { return m_mode.isValid() ? m_mode.toInt() : 0; }
@@ -70,16 +71,15 @@ protected:
 private:
     void initRange(Range id, const QString &label, int type, float min, float max, float def);
     float rangeValue(Range id) const;
-    int milli(Range id) const;
     void enableForMode(int mode);
 
     QComboBox *m_modes = nullptr;
     QVariant m_mode;
     QColorButton *m_colour = nullptr;
-    QColor m_clipColour{0x00, 0xFF, 0x80};
-    QColor m_focusColour{0x00, 0x00, 0xFF};
-    QColor m_keyColour{0x00, 0xb1, 0x40};
-    QColor m_despillColour{0x00, 0xb1, 0x40};
+    QColor m_clipColour{QRgb(MDM_START_CLIP_COLOUR)};
+    QColor m_focusColour{QRgb(MDM_START_FOCUS_COLOUR)};
+    QColor m_keyColour{QRgb(MDM_START_KEY_COLOUR)};
+    QColor m_despillColour{QRgb(MDM_START_KEY_COLOUR)};
     QPushButton *m_browse = nullptr;
     QLineEdit *m_file = nullptr;
     QLabel *m_labels[RangeCount] = {};

@@ -5,7 +5,7 @@
 #include "httppreview.h"
 #include "httpremote.h"
 #include "keytable.h"
-#include "mediacmdblock.h"
+#include "monitorcommand.h"
 #include "remotewindow.h"
 #include "scopetypes.h"
 
@@ -216,7 +216,7 @@ bool HttpWindowTarget::menuButton(unsigned int id, int column, int row)
 bool HttpWindowTarget::setMonitorMode(int mode)
 {
     return onGui([mode] {
-        MEDIACMD cmd = mediaCmdSet(MCV_MONITOR_MODE, mode, MCMD_MASK_VALUE);
+        MEDIACMD cmd = board::monitorModeBlock(mode);
         SetMode(&cmd);
     });
 }

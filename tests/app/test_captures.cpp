@@ -21,6 +21,7 @@
 #include <zivereraz_test.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,49 @@ TEST_F(CapturesTest, KeysSendMonitorModesFreezesAndTheModeWord)
         EXPECT_EQ(word[1].command, uint32_t(MCMD_SET_VALUE));
         EXPECT_EQ(word[1].value, expected) << answer;
     }
+}
+
+// Alt+D shows Flip Flop mirrored: the dialog's boxes start clear, which
+// would show the picture as it is, so the key checks Flop; a box the user
+// checked is kept.
+TEST_F(CapturesTest, FlipFlopKeyMirrorsThePicture)
+{
+    MainWindow &w = build();
+    QShaderConfig *dialog = inside(w).m_shaderConfig;
+    const struct {
+        bool flip;
+        int32_t sent;
+    } cases[] = {{false, 2}, {true, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flip);
+        w.kvKeyCommand(Qt::Key_N, kAlt, nullptr);
+        dialog->checkBox(QShaderConfig::ChkFlip)->setChecked(c.flip);
+        dialog->checkBox(QShaderConfig::ChkFlop)->setChecked(false);
+        felmarSimJournalClear();
+        EXPECT_EQ(w.kvKeyCommand(Qt::Key_D, kAlt, nullptr), 1);
+        const std::vector<MEDIACMD> monitor = sent(MCV_MONITOR_MODE);
+        ASSERT_FALSE(monitor.empty());
+        EXPECT_EQ(monitor.back().value, MDM_FLIP_FLOP);
+        EXPECT_TRUE(monitor.back().validMask & MCMD_VALID_VALUE2);
+        EXPECT_EQ(monitor.back().value2, c.sent);
+        EXPECT_EQ(dialog->checkBox(QShaderConfig::ChkFlop)->isChecked(), !c.flip);
+
+        // Again, with the mode current: the picture stays turned.
+        felmarSimJournalClear();
+        w.kvKeyCommand(Qt::Key_D, kAlt, nullptr);
+        for (const MEDIACMD &b : sent(MCV_MONITOR_MODE)) {
+            if (b.validMask & MCMD_VALID_VALUE2) {
+                EXPECT_EQ(b.value2, c.sent);
+            }
+        }
+    }
+    // Both boxes cleared while the mode is current: the key mirrors again.
+    dialog->checkBox(QShaderConfig::ChkFlip)->setChecked(false);
+    felmarSimJournalClear();
+    w.kvKeyCommand(Qt::Key_D, kAlt, nullptr);
+    const std::vector<MEDIACMD> again = sent(MCV_MONITOR_MODE);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().value2, 2);
 }
 
 TEST_F(CapturesTest, QuadrantKeyThenCtrlLetterStoresTheTypeThere)

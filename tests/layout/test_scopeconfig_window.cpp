@@ -4,12 +4,14 @@
 #include "mainwindow_fixture.h"
 
 #include "GLVideo.h"
+#include "colorbutton.h"
 #include "controlgroup.h"
 #include "drawflagword.h"
 #include "fpanelmainhost.h"
 #include "imagebutton.h"
 #include "mainwindow.h"
 #include "mainwindowinside.h"
+#include "monitorblocks.h"
 #include "menuvalues.h"
 #include "optioncatalogue.h"
 #include "quadrantstore.h"
@@ -18,6 +20,7 @@
 #include "scopewidget.h"
 #include "settingsvmo.h"
 #include "shaderconfig.h"
+#include "shaderrange.h"
 
 #include <felmar_sim.h>
 
@@ -25,6 +28,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -308,9 +313,9 @@ TEST_F(ScopeConfigTest, MonitorModeKeyThatTheListLacksSendsNothing)
     EXPECT_EQ(uint32_t(sent[0].received.extra1), 0xFF00FF80u);
 }
 
-// Every listed mode selected once on the main window's dialog with its
-// starting parameters: the words of its one block ("Full Range" starts
-// checked, so 0x08000000 rides on every mask).
+// Every listed mode selected once by its key on the main window's dialog
+// with its starting parameters: the words of its one block ("Full Range"
+// starts checked, so 0x08000000 rides on every mask).
 TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
 {
     MainWindow &w = build();
@@ -332,7 +337,7 @@ TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
         {7, 0x110, (820 << 16) | 62, unset, int32_t(0xFF00FF80u), unset, unset, unset},
         {9, 0, unset, unset, noExtra1, unset, unset, unset},
         {13, 0x530, 1000, 1000, 1000, 0, 500, 0},
-        {16, 0x100, 0, unset, noExtra1, unset, unset, unset},
+        {16, 0x100, 2, unset, noExtra1, unset, unset, unset}, // the key mirrors: Flop
         {17, 0, unset, unset, noExtra1, unset, unset, unset},
         {18, 0x2100, 500, unset, noExtra1, unset, unset, unset},
         {19, 0x2510, 820, 62, 500, unset, unset, unset},
@@ -364,6 +369,42 @@ TEST_F(ScopeConfigTest, EachMonitorModeSendsItsWords)
         if (m.bits & 0x2000) {
             EXPECT_EQ(b.text[0], '\0') << "no key file chosen";
         }
+    }
+}
+
+// The dialog with every control away from its start sends, for each mode,
+// the block scopedump sends for the same parameters (the table both check).
+TEST_F(ScopeConfigTest, EachMonitorModeSendsTheBlockScopedumpSends)
+{
+    MainWindow &w = build();
+    QShaderConfig *dialog = inside(w).m_shaderConfig;
+    using R = QShaderConfig;
+    dialog->range(R::RngLuma)->slider->setValue(253);
+    dialog->range(R::RngChroma)->slider->setValue(401);
+    const struct {
+        R::Range id;
+        float value;
+    } floats[] = {{R::RngHighLuma, 0.7f},  {R::RngLowLuma, 0.1f},    {R::RngSmoothing, 0.25f}, {R::RngOpacity, 0.75f},
+                  {R::RngIntensity, 0.3f}, {R::RngBrightness, 1.5f}, {R::RngContrast, 2.0f},   {R::RngSaturation, 0.5f},
+                  {R::RngWarmth, 0.2f},    {R::RngGamma, 0.8f},      {R::RngHueDiff, 0.4f},    {R::RngSatDiff, 0.3f},
+                  {R::RngLightness, 0.2f}};
+    for (const auto &f : floats)
+        dialog->range(f.id)->slider->setValueF(f.value);
+    dialog->checkBox(R::ChkInterlaced)->setChecked(true);
+    dialog->checkBox(R::ChkFlip)->setChecked(true);
+    dialog->checkBox(R::ChkInvert)->setChecked(true);
+    dialog->checkBox(R::ChkFullRange)->setChecked(false);
+    dialog->radio(R::RadUltimatte)->setChecked(true);
+    dialog->fileField()->setText(QString::fromLatin1(monitorblocks::kFile));
+    for (const monitorblocks::Sent &m : monitorblocks::kSent) {
+        SCOPED_TRACE(testing::Message() << "mode " << m.mode);
+        dialog->modeList()->setCurrentIndex(dialog->modeList()->findData(m.mode));
+        dialog->colorButton()->setColor(QColor(0x12, 0x34, 0x56));
+        felmarSimJournalClear();
+        dialog->updateShader();
+        const auto sent = blocks();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(monitorblocks::journalLine(sent[0].received), m.line);
     }
 }
 

@@ -7,12 +7,14 @@
 #include "engine/monitormodes.h"
 #include "felmar_frames.h"
 #include "input/stillfile.h"
+#include "monitorcommand.h"
 #include "testfiles.h"
 
 #include <mcblock.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,16 +26,11 @@ using namespace felmartest;
 
 namespace {
 
-MEDIACMD defaultBlock()
-{
-    return g_mediaCmdDefault;
-}
-
 // The settings after the dialog sends `mode` with `v` to a board in state `m`.
-MonitorSettings sent(int32_t mode, const MonitorDialogValues &v, MonitorSettings m = {})
+MonitorSettings sent(int32_t mode, const board::MonitorValues &v, MonitorSettings m = {})
 {
-    MEDIACMD cmd = defaultBlock();
-    EXPECT_TRUE(monitorCommand(mode, v, &cmd));
+    MEDIACMD cmd;
+    EXPECT_TRUE(board::monitorBlock(mode, v, &cmd));
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
     return m;
 }
@@ -82,7 +79,7 @@ Frame sweepFrame()
 
 TEST(MonitorCommand, TheDialogsWordsReachEachModesParameters)
 {
-    MonitorDialogValues v;
+    board::MonitorValues v;
     v.luma = 50;
     v.chroma = 25.5;
     v.highLuma = 0.9;
@@ -157,7 +154,7 @@ TEST(MonitorCommand, TheDialogsWordsReachEachModesParameters)
         c.check(m);
     }
     // The dialog's defaults arrive as the board's defaults.
-    const MonitorSettings d = sent(7, MonitorDialogValues{});
+    const MonitorSettings d = sent(7, board::MonitorValues{});
     EXPECT_EQ(d.clipHigh, MonitorSettings{}.clipHigh);
     EXPECT_EQ(d.clipLow, MonitorSettings{}.clipLow);
     EXPECT_EQ(d.clipColour, MonitorSettings{}.clipColour);
@@ -165,21 +162,20 @@ TEST(MonitorCommand, TheDialogsWordsReachEachModesParameters)
 
 TEST(MonitorCommand, WordsOutOfRangeOrUnmarkedAndModesAloneKeepTheLastValues)
 {
-    MonitorDialogValues v;
+    board::MonitorValues v;
     v.brightness = 3;
     MonitorSettings m = sent(13, v);
     ASSERT_EQ(m.brightness, 3000);
 
-    MEDIACMD cmd = defaultBlock();
-    ASSERT_TRUE(monitorCommand(13, v, &cmd));
+    MEDIACMD cmd;
+    ASSERT_TRUE(board::monitorBlock(13, v, &cmd));
     cmd.value2 = 4001; // past the range
     cmd.extra3 = -5;
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
     EXPECT_EQ(m.brightness, 3000);
     EXPECT_EQ(m.gamma, 500);
 
-    cmd = defaultBlock();
-    ASSERT_TRUE(monitorCommand(5, MonitorDialogValues{}, &cmd));
+    ASSERT_TRUE(board::monitorBlock(5, board::MonitorValues{}, &cmd));
     cmd.validMask &= ~uint32_t(MCMD_VALID_VALUE2); // the level not marked as sent
     cmd.value2 = 9000;
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
@@ -187,27 +183,43 @@ TEST(MonitorCommand, WordsOutOfRangeOrUnmarkedAndModesAloneKeepTheLastValues)
     EXPECT_EQ(m.mode, 5);
 
     // A key command: the mode alone, shown with the values it last had.
-    cmd = defaultBlock();
-    cmd.command = MCMD_SET_VALUE;
-    cmd.valueId = MCV_MONITOR_MODE;
-    cmd.validMask = MCMD_MASK_VALUE;
-    cmd.value = 13;
+    cmd = board::monitorModeBlock(13);
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
     EXPECT_EQ(m.mode, 13);
     EXPECT_EQ(m.brightness, 3000);
 }
 
+// Flip Flop sent alone (a key, a menu value, the remote) before any
+// parameters mirrors the picture; the dialog's boxes both clear show it
+// as it is.
+TEST(MonitorCommand, FlipFlopAloneMirrorsThePicture)
+{
+    const Frame f = sweepFrame();
+    const std::vector<uint32_t> base = plain(f);
+    std::vector<uint32_t> mirrored(base.size());
+    for (int r = 0; r < f.height; ++r)
+        std::reverse_copy(base.begin() + r * f.width, base.begin() + (r + 1) * f.width,
+                          mirrored.begin() + r * f.width);
+    MonitorSettings m;
+    takeMonitorCommand(board::monitorModeBlock(MDM_FLIP_FLOP), MEDIACMD_TEXT_BYTES, &m);
+    m.fullRange = true; // the mode alone carries no Full Range: legal levels aside
+    EXPECT_EQ(picture(f, &m), mirrored);
+    EXPECT_NE(mirrored, base);
+    const MonitorSettings unturned = sent(MDM_FLIP_FLOP, board::MonitorValues{}, m);
+    EXPECT_EQ(picture(f, &unturned), base);
+}
+
 TEST(MonitorCommand, AKeyPathIsTakenOnlyWithItsEndInsideTheBlock)
 {
-    MonitorDialogValues v;
+    board::MonitorValues v;
     v.file = "first.v210";
     MonitorSettings m = sent(19, v);
     const auto first = m.keyFile;
     ASSERT_TRUE(first);
     EXPECT_EQ(sent(19, v, m).keyFile, first) << "the same path keeps its still";
 
-    MEDIACMD cmd = defaultBlock();
-    ASSERT_TRUE(monitorCommand(19, v, &cmd));
+    MEDIACMD cmd;
+    ASSERT_TRUE(board::monitorBlock(19, v, &cmd));
     std::memset(cmd.text, 'a', sizeof cmd.text);
     testing::internal::CaptureStderr();
     takeMonitorCommand(cmd, MEDIACMD_TEXT_BYTES, &m);
@@ -215,7 +227,7 @@ TEST(MonitorCommand, AKeyPathIsTakenOnlyWithItsEndInsideTheBlock)
     EXPECT_EQ(m.keyFile, first);
     EXPECT_NE(log.find("Monitor key file not taken"), std::string::npos) << log;
 
-    ASSERT_TRUE(monitorCommand(19, v, &cmd));
+    ASSERT_TRUE(board::monitorBlock(19, v, &cmd));
     takeMonitorCommand(cmd, 4, &m); // the block ends before the path's end
     EXPECT_EQ(m.keyFile, first);
 
@@ -437,7 +449,7 @@ TEST(MonitorPicture, KeysShowTheKeyFileOrBlackBehindWhatTheyKey)
 TEST(MonitorPicture, FullRangeAndInvertFromTheDialogReachThePicture)
 {
     const Frame sweep = sweepFrame();
-    MonitorDialogValues v;
+    board::MonitorValues v;
     const MonitorSettings full = sent(MDM_LUMA, v);
     EXPECT_TRUE(full.fullRange);
     EXPECT_FALSE(full.invert);
@@ -464,7 +476,7 @@ TEST(MonitorPicture, FullRangeAndInvertFromTheDialogReachThePicture)
         for (int x = f.width / 2; x < f.width; ++x)
             f.y[size_t(r) * f.width + x] = 900;
     const std::vector<uint32_t> base = plain(f);
-    MonitorDialogValues key;
+    board::MonitorValues key;
     key.highLuma = 0.7;
     key.lowLuma = 0.3;
     key.smoothing = 0;
@@ -482,7 +494,7 @@ TEST(MonitorPicture, FullRangeAndInvertFromTheDialogReachThePicture)
 
     // Neutral: the colour marks the grey pixels, inverted the coloured ones.
     const Frame grey = solidFrame(64, 16, 512, 512, 512), red = solidFrame(64, 16, 300, 400, 800);
-    MonitorDialogValues neutral;
+    board::MonitorValues neutral;
     neutral.colour = 0x00FF00;
     const MonitorSettings marks = sent(MDM_NEUTRAL, neutral);
     EXPECT_EQ(picture(grey, &marks)[0], 0xFF00FF00u);
@@ -594,40 +606,174 @@ TEST(MonitorOutside, FlipAndFlopMatchVflipAndHflip)
     }
 }
 
-TEST(MonitorOutside, FocusAssistMarksTheEdgesEdgedetectFinds)
-{
-    // An 8-bit grey picture FFmpeg makes; the board reads it as luma codes.
-    const std::string raw = tempPath("edges.gray");
-    ffmpeg("-f lavfi -i testsrc2=s=640x360 -frames:v 1 -vf format=gray -f rawvideo \"" + raw + "\"");
-    const std::vector<uint8_t> g = readFileBytes(raw);
-    ASSERT_EQ(g.size(), size_t(kW) * kH);
-    Frame f = solidFrame(kW, kH, 64, 512, 512);
-    for (size_t i = 0; i < g.size(); ++i)
-        f.y[i] = uint16_t(g[i] << 2);
-    const std::string input = "-f rawvideo -pix_fmt gray -s 640x360 -i \"" + raw + "\"";
+namespace {
 
-    MonitorSettings s = modeOf(10);
+// An 8-bit grey picture FFmpeg makes from a lavfi source; the board reads
+// it as luma codes.
+struct GreyFrame {
+    int w, h;
+    std::string input; // the raw file as FFmpeg's input
+    std::vector<uint8_t> grey;
+    Frame frame;
+};
+GreyFrame greyFrame(const std::string &source, int w, int h)
+{
+    GreyFrame g{w, h, {}, {}, {}};
+    const std::string raw = tempPath("edges.gray");
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    ffmpeg("-f lavfi -i " + source + "=s=" + size + " -frames:v 1 -vf format=gray -f rawvideo \"" + raw + "\"");
+    g.grey = readFileBytes(raw);
+    EXPECT_EQ(g.grey.size(), size_t(w) * h);
+    g.grey.resize(size_t(w) * h);
+    g.frame = solidFrame(w, h, 64, 512, 512);
+    for (size_t i = 0; i < g.grey.size(); ++i)
+        g.frame.y[i] = uint16_t(g.grey[i] << 2);
+    g.input = "-f rawvideo -pix_fmt gray -s " + size + " -i \"" + raw + "\"";
+    return g;
+}
+
+// The pixels focus assist marks in its colour.
+std::vector<bool> focusMarks(const Frame &f)
+{
+    MonitorSettings s = modeOf(MDM_FOCUS);
     s.focusColour = 0xFF0000FF;
     const std::vector<uint32_t> shown = picture(f, &s), base = plain(f);
-    const std::vector<uint8_t> wires = grey(input, "edgedetect", "wires");
-    ASSERT_EQ(wires.size(), g.size());
-    std::vector<bool> ours(g.size()), theirs(g.size());
-    for (size_t i = 0; i < g.size(); ++i) {
-        ours[i] = shown[i] == 0xFF0000FFu && base[i] != 0xFF0000FFu;
-        theirs[i] = wires[i] != 0;
-    }
-    EXPECT_GT(count(theirs), 2000u);
-    EXPECT_GE(agreement(ours, theirs), 0.999) << count(ours) << " marked, edgedetect " << count(theirs);
-    EXPECT_LT(agreement(std::vector<bool>(g.size()), theirs), 0.99) << "the check sees missing edges";
+    std::vector<bool> marks(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+        marks[i] = shown[i] == 0xFF0000FFu && base[i] != 0xFF0000FFu;
+    return marks;
+}
 
-    // Edge difference: the Sobel gradient's size, as FFmpeg's sobel.
-    const MonitorSettings e = modeOf(9);
-    const std::vector<uint32_t> diff = picture(f, &e);
-    const std::vector<uint8_t> sobel = grey(input, "sobel", "sobel");
-    ASSERT_EQ(sobel.size(), g.size());
-    std::vector<uint32_t> theirsSobel(g.size());
+// Whether the picture steps hard between (x, y) and the pixel after it
+// along (dx, dy): by an eighth of the range, between sides flat for two
+// pixels, and so on the pixels beside it across the step.
+bool hardEdge(const GreyFrame &g, int x, int y, int dx, int dy)
+{
+    constexpr int kStep = 32, kFlat = 3;
+    auto at = [&](int k, int across) {
+        return int(g.grey[size_t(y + k * dy + across * dx) * g.w + size_t(x + k * dx + across * dy)]);
+    };
+    for (int across = -1; across <= 1; ++across)
+        if (std::abs(at(1, across) - at(0, across)) < kStep || std::abs(at(-1, across) - at(0, across)) > kFlat ||
+            std::abs(at(2, across) - at(1, across)) > kFlat)
+            return false;
+    return true;
+}
+
+// Whether a mask marks a pixel within one of (x, y).
+bool near(const std::vector<bool> &mask, int w, int h, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int xx = x + dx, yy = y + dy;
+            if (xx >= 0 && yy >= 0 && xx < w && yy < h && mask[size_t(yy) * w + xx])
+                return true;
+        }
+    return false;
+}
+
+// Marks per column.
+std::vector<size_t> perColumn(const std::vector<bool> &mask, int w)
+{
+    std::vector<size_t> n(size_t(w), 0);
+    for (size_t i = 0; i < mask.size(); ++i)
+        n[i % size_t(w)] += mask[i];
+    return n;
+}
+
+// The vertical edges of `reference` (columns it marks on a twentieth of the
+// rows or more) that `ours` does not mark as often in the columns from
+// `before` ahead to `after` behind.
+std::vector<int> unmatched(const std::vector<bool> &reference, const std::vector<bool> &ours, int w, int h,
+                           int before, int after)
+{
+    const std::vector<size_t> r = perColumn(reference, w), o = perColumn(ours, w);
+    std::vector<int> out;
+    for (int x = 0; x < w; ++x) {
+        if (r[size_t(x)] < size_t(h) / 20)
+            continue;
+        size_t marked = 0;
+        for (int k = std::max(0, x - before); k <= std::min(w - 1, x + after); ++k)
+            marked += o[size_t(k)];
+        if (marked < r[size_t(x)] * 9 / 10)
+            out.push_back(x);
+    }
+    return out;
+}
+
+std::string listed(const std::vector<int> &v)
+{
+    std::string s;
+    for (int x : v)
+        s += " " + std::to_string(x);
+    return s;
+}
+
+} // namespace
+
+TEST(MonitorOutside, FocusAssistOutlinesEveryHardEdgeAndWhatEdgedetectMarks)
+{
+    const struct {
+        const char *source;
+        int w, h;
+    } cases[] = {{"smptehdbars", 1920, 1080}, {"smptehdbars", 960, 540}, {"testsrc2", 1920, 1080},
+                 {"testsrc2", 960, 540}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const GreyFrame g = greyFrame(c.source, c.w, c.h);
+        const std::vector<bool> ours = focusMarks(g.frame);
+        const std::vector<uint8_t> wires = grey(g.input, "edgedetect=low=20/255:high=50/255", "wires");
+        ASSERT_EQ(wires.size(), g.grey.size());
+        std::vector<bool> theirs(wires.size());
+        for (size_t i = 0; i < wires.size(); ++i)
+            theirs[i] = wires[i] != 0;
+
+        // Every hard edge of the picture outlined (away from the smoothing's
+        // border): a step between two flat sides, as long as three pixels,
+        // marked on one pixel of its pair or a neighbour.
+        std::vector<bool> steps(g.grey.size());
+        size_t hard = 0, outlined = 0;
+        for (int y = 4; y < c.h - 5; ++y)
+            for (int x = 4; x < c.w - 5; ++x) {
+                if (!hardEdge(g, x, y, 1, 0) && !hardEdge(g, x, y, 0, 1))
+                    continue;
+                steps[size_t(y) * c.w + x] = true;
+                ++hard;
+                outlined += near(ours, c.w, c.h, x, y) || near(ours, c.w, c.h, x + 1, y + 1);
+            }
+        EXPECT_GT(hard, size_t(c.h) * 3);
+        EXPECT_GE(outlined, hard * 99 / 100) << outlined << " of " << hard << " hard edge pixels outlined";
+        EXPECT_EQ(listed(unmatched(steps, ours, c.w, c.h, 1, 2)), "")
+            << "vertical edges not outlined";
+
+        // What edgedetect (the same Canny) marks is marked here too, in the
+        // same columns. It misses a step that falls between two pixels (both
+        // of its maxima lose), as on the bars; so the outline's share is that
+        // of edgedetect's marks or of the hard edge pixels, the larger.
+        size_t agree = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (theirs[size_t(y) * c.w + x])
+                    agree += near(ours, c.w, c.h, x, y);
+        EXPECT_GT(count(theirs), size_t(c.h) / 2);
+        EXPECT_GE(agree, count(theirs) * 99 / 100) << agree << " of edgedetect's " << count(theirs);
+        EXPECT_EQ(listed(unmatched(theirs, ours, c.w, c.h, 1, 1)), "");
+        const double share = double(count(ours)) / double(std::max(count(theirs), hard));
+        EXPECT_GE(share, 0.6) << count(ours) << " marked, edgedetect " << count(theirs) << ", hard " << hard;
+        EXPECT_LE(share, 1.6) << count(ours) << " marked, edgedetect " << count(theirs) << ", hard " << hard;
+    }
+}
+
+TEST(MonitorOutside, EdgeDifferenceIsSobelsGradient)
+{
+    const GreyFrame g = greyFrame("testsrc2", kW, kH);
+    const MonitorSettings e = modeOf(MDM_EDGE_DIFFERENCE);
+    const std::vector<uint32_t> diff = picture(g.frame, &e);
+    const std::vector<uint8_t> sobel = grey(g.input, "sobel", "sobel");
+    ASSERT_EQ(sobel.size(), g.grey.size());
+    std::vector<uint32_t> theirsSobel(g.grey.size());
     size_t bright = 0, brightToo = 0;
-    for (size_t i = 0; i < g.size(); ++i) {
+    for (size_t i = 0; i < g.grey.size(); ++i) {
         theirsSobel[i] = 0xFF000000u | uint32_t(sobel[i]) * 0x010101u;
         if (sobel[i] > 128) {
             ++bright;

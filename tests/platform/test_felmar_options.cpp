@@ -56,6 +56,62 @@ TEST(WaveformScale, EachOptionGivesItsMarks)
     EXPECT_EQ(labelTexts(DT_WAVE_RGB, DF_SCALE_MV).back(), "100");
 }
 
+// A parade of Y, Cb and Cr: the luma column keeps the luma scale, the Cb and
+// Cr columns are marked about their zero (labels in the right margin, lines
+// across those two columns), zero chroma on the "0" line.
+TEST(WaveformScale, TheParadesChromaColumnsAreMarkedAboutTheirZero)
+{
+    using Texts = std::vector<std::string>;
+    const struct {
+        uint32_t flags;
+        Texts luma, chroma;
+    } cases[] = {
+        {DF_SCALE_MV, {"0", "100", "200", "300", "400", "500", "600", "700"}, {"-350", "-175", "0", "175", "350"}},
+        {DF_SCALE_IRE, {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}, {"-50", "-25", "0", "25", "50"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags);
+        const uint32_t flags = c.flags | DF_PARADE;
+        const Layout l = layoutFor(DT_WAVE, flags, 640, 360, 1920, 1080);
+        const std::vector<uint8_t> bytes = buildStructure(l, 0);
+        Texts left, right;
+        int zeroY = -1;
+        for (const StructureLabel &s : decodeStructure(DT_WAVE, flags, bytes.data(), bytes.size()).labels) {
+            if (s.box[2] <= l.rectL) {
+                left.push_back(s.text);
+            } else if (s.box[0] >= l.rectR && s.box[2] <= l.panelW) {
+                right.push_back(s.text);
+                if (s.text == "0")
+                    zeroY = (s.box[1] + s.box[3]) / 2;
+            }
+        }
+        EXPECT_EQ(left, c.luma);
+        EXPECT_EQ(right, c.chroma);
+
+        // Zero chroma (code 512) lies on a line across the Cb and Cr columns.
+        double zero = 0;
+        ASSERT_TRUE(levelAxis(DT_WAVE, flags).y(512, l.rectT, l.rectB - l.rectT, &zero));
+        EXPECT_NEAR(zeroY, zero, 1);
+        const double third = (l.rectR - l.rectL) / 3.0;
+        auto f64 = [&](size_t at) {
+            double v;
+            std::memcpy(&v, bytes.data() + at, sizeof v);
+            return v;
+        };
+        uint32_t common;
+        std::memcpy(&common, bytes.data() + 4920, sizeof common);
+        bool zeroLine = false;
+        for (uint32_t i = 0; i < common; ++i) {
+            const size_t at = 3312 + 32 * size_t(i);
+            zeroLine |= std::abs(f64(at + 8) - zero) < 0.5 && std::abs(f64(at) - (l.rectL + third)) < 1 &&
+                        std::abs(f64(at + 16) - l.rectR) < 1;
+        }
+        EXPECT_TRUE(zeroLine);
+        // The luma lines stop at the luma column.
+        EXPECT_NEAR(f64(112 + 16), l.rectL + third, 1);
+    }
+}
+
 TEST(WaveformScale, PqScaleTopsTheTraceAtTheChosenLight)
 {
     const uint32_t flags = DF_ST2084 | 0x300 | DF_ONLY_LUMA; // up to 1000 cd/m2

@@ -54,11 +54,6 @@ bool Board::open(const std::string &source, std::string *error)
     return true;
 }
 
-MEDIACMD Board::defaultBlock()
-{
-    return mediaCmdValue(MCMD_SET_VALUE, 0, 0);
-}
-
 board::Client Board::client()
 {
     return board::Client(sendOn, &m_handle);

@@ -29,9 +29,8 @@ public:
     // structure, and the planes.
     bool scope(int32_t type, uint32_t flags, int width, int height, int32_t *answeredType,
                std::vector<uint8_t> *structure, std::vector<PanelPlane> *planes, int frames = 1);
-    // The default command block, and sending one (a set such as the
-    // picture's monitor mode); false when the board refuses it.
-    static MEDIACMD defaultBlock();
+    // Sends a command block (a set such as the picture's monitor mode);
+    // false when the board refuses it.
     bool send(MEDIACMD *cmd);
     // The audio pair the audio scopes and the A/V sync display look at.
     bool monitorPair(int32_t pair);

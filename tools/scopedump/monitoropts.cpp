@@ -17,7 +17,7 @@ constexpr int32_t kOffered[] = {MDM_OFF,          MDM_LUMA,          MDM_RED,
                                 MDM_KEY_GREEN,    MDM_KEY_DESPILL,   MDM_KEY_CHROMA,
                                 MDM_FALSE_COLOR,  MDM_HDR_FALSE_COLOR, MDM_NEUTRAL};
 
-using Values = felmar::MonitorDialogValues;
+using Values = board::MonitorValues;
 struct NumberParam {
     const char *name;
     double Values::*field;
@@ -132,8 +132,8 @@ bool sendMonitor(Board &board, const MonitorOptions &o)
 {
     if (o.mode < 0)
         return true;
-    MEDIACMD cmd = Board::defaultBlock();
-    if (!felmar::monitorCommand(o.mode, o.values, &cmd) || !board.send(&cmd)) {
+    MEDIACMD cmd;
+    if (!board::monitorBlock(o.mode, o.values, &cmd) || !board.send(&cmd)) {
         std::fprintf(stderr, "scopedump: the board refused monitor mode %d\n", o.mode);
         return false;
     }

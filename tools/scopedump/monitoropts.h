@@ -3,13 +3,13 @@
 #pragma once
 
 #include "board.h"
-#include "engine/monitormodes.h"
+#include "monitorcommand.h"
 
 #include <string>
 
 struct MonitorOptions {
     int32_t mode = -1; // -1: no monitor command
-    felmar::MonitorDialogValues values;
+    board::MonitorValues values;
 };
 
 // Takes `flag` with its value when it is a monitor option: 1 taken, 0 not

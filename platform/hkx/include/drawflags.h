@@ -18,6 +18,8 @@
 #ifndef HKX_DRAWFLAGS_H
 #define HKX_DRAWFLAGS_H
 
+#include "mediacmd.h" /* the validMask bits the monitor-mode masks are made of */
+
 /* Draw types: the scope types, plus 254 for the picture as the scope view
  * sends it. */
 #define DT_PICTURE 1
@@ -232,9 +234,33 @@
 #define MDM_WEIGHTED_RGB 25
 #define MDM_NEUTRAL 40
 
+/* The valid mask of an MCV_MONITOR_MODE command carrying the mode alone (a
+ * key, a menu value, the remote: the board keeps the mode's parameters),
+ * and the words the settings dialog adds to it for each mode's parameters. */
+#define MDM_MASK_MODE (MCMD_VALID_VALUECMD | MCMD_VALID_VALUE)
+#define MDM_WORDS_ZEBRA MCMD_VALID_VALUE2                                 /* the level */
+#define MDM_WORDS_CLIP (MCMD_VALID_VALUE2 | MCMD_VALID_EXTRA1)            /* the limits, the colour */
+#define MDM_WORDS_FOCUS MCMD_VALID_VALUE2                                 /* the colour */
+#define MDM_WORDS_CALIBRATE \
+    (MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_EXTRA1 | MCMD_VALID_INDEX) /* and extra2, extra3 */
+#define MDM_WORDS_HDR_FALSE_COLOR (MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_INDEX) /* left at -1 */
+#define MDM_WORDS_FLIP_FLOP MCMD_VALID_VALUE2                             /* 1 flip, 2 flop */
+#define MDM_WORDS_OPACITY (MCMD_VALID_TEXT | MCMD_VALID_VALUE2)           /* the file, the opacity */
+#define MDM_WORDS_KEY_LUMA (MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_EXTRA1)
+#define MDM_WORDS_KEY_GREEN MCMD_VALID_TEXT                               /* the file */
+#define MDM_WORDS_KEY_CHROMA (MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3 | MCMD_VALID_EXTRA1) /* and extra2 */
+#define MDM_WORDS_KEY_DESPILL (MCMD_VALID_TEXT | MCMD_VALID_VALUE2 | MCMD_VALID_VALUE3)
+#define MDM_WORDS_NEUTRAL (MCMD_VALID_VALUE2 | MCMD_VALID_EXTRA1)         /* the intensity, the colour */
+
 /* The settings dialog's two switches, carried in the validMask of every
  * MCV_MONITOR_MODE command it sends. */
 #define MDM_VALID_FULL_RANGE 0x08000000u
 #define MDM_VALID_INVERT 0x10000000u
+
+/* The colour each group of colour modes starts with in the settings dialog
+ * (0xRRGGBB): clipping; focus assist; the keys and neutral. */
+#define MDM_START_CLIP_COLOUR 0x00FF80u
+#define MDM_START_FOCUS_COLOUR 0x0000FFu
+#define MDM_START_KEY_COLOUR 0x00B140u
 
 #endif /* HKX_DRAWFLAGS_H */

@@ -1,6 +1,7 @@
 // scopedump --monitor and --param: the board shows the picture in the mode
 // the options describe, bad values are refused with a message, and a key
 // file the board cannot use leaves the plain picture and one log line.
+#include "monitorblocks.h"
 #include "testfiles.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -79,6 +81,33 @@ TEST(ScopedumpMonitor, FlipAndFlopTurnThePicture)
         const QImage want = plain.image.mirrored(c.horizontal, c.vertical);
         EXPECT_EQ(turned.image, want);
         EXPECT_NE(turned.image, plain.image);
+    }
+}
+
+// For each offered mode, the block the board receives is the one the
+// program's settings dialog sends with the same parameters (the table both
+// check).
+TEST(ScopedumpMonitor, EveryModeSendsTheBlockTheSettingsDialogSends)
+{
+    const char *state = std::getenv("XDG_STATE_HOME");
+    ASSERT_TRUE(state);
+    const std::filesystem::path journal = std::filesystem::path(state) / "Korvane" / "felmar-journal.txt";
+    std::filesystem::create_directories(journal.parent_path());
+    for (const monitorblocks::Sent &m : monitorblocks::kSent) {
+        SCOPED_TRACE(testing::Message() << "mode " << m.mode);
+        // The board journals its blocks into the file when it exists at its open.
+        ASSERT_TRUE(writeFileBytes(journal.string(), {}));
+        const std::string png = tempPath("mode.png");
+        ASSERT_EQ(commandStatus(kTool + " --size 320x180 --monitor " + std::to_string(m.mode) + " " +
+                                monitorblocks::kScopedumpParams + " --png " + png + " 2>/dev/null"),
+                  0);
+        const std::vector<uint8_t> bytes = readFileBytes(journal.string());
+        const std::string text(bytes.begin(), bytes.end());
+        std::vector<std::string> sets;
+        for (size_t at = text.find("set id=64018 "); at != std::string::npos; at = text.find("set id=64018 ", at + 1))
+            sets.push_back(text.substr(at, text.find('\n', at) - at));
+        ASSERT_EQ(sets.size(), 1u) << text;
+        EXPECT_EQ(sets[0], m.line);
     }
 }
 

@@ -140,79 +140,6 @@ void takeMonitorCommand(const MEDIACMD &cmd, uint32_t textBytes, MonitorSettings
         m->keyFile = std::make_shared<const KeyFile>(path);
 }
 
-bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd)
-{
-    cmd->command = MCMD_SET_VALUE;
-    cmd->valueId = MCV_MONITOR_MODE;
-    cmd->validMask = 0x10040;
-    cmd->value = mode;
-    // Milli values are truncated in single precision, as the dialog's
-    // float sliders give them; percents travel as hundredths.
-    auto milli = [](double x) { return int32_t(std::trunc(float(x) * 1000.0f)); };
-    auto percent = [](double x) { return int32_t(std::lround(x * 10)) * 10; };
-    auto colour = [&](uint32_t start) {
-        return int32_t(0xFF000000u | (uint32_t(v.colour >= 0 ? v.colour : start) & 0xFFFFFF));
-    };
-    const S defaults;
-    switch (mode) {
-    case MDM_ZEBRA_LUMA: cmd->value2 = percent(v.luma), cmd->validMask |= 0x100; break;
-    case MDM_ZEBRA_CHROMA: cmd->value2 = percent(v.chroma), cmd->validMask |= 0x100; break;
-    case MDM_CLIP:
-        cmd->value2 = int32_t(uint32_t(milli(v.highLuma)) << 16 | (uint32_t(milli(v.lowLuma)) & 0xFFFF));
-        cmd->extra1 = colour(defaults.clipColour);
-        cmd->validMask |= 0x110;
-        break;
-    case MDM_FOCUS: cmd->value2 = colour(defaults.focusColour), cmd->validMask |= 0x100; break;
-    case MDM_CALIBRATE:
-        cmd->value2 = milli(v.brightness);
-        cmd->value3 = milli(v.contrast);
-        cmd->extra1 = milli(v.saturation);
-        cmd->extra2 = milli(v.warmth);
-        cmd->extra3 = milli(v.gamma);
-        cmd->index = v.interlaced ? 1 : 0;
-        cmd->validMask |= 0x530;
-        break;
-    case MDM_HDR_FALSE_COLOR: cmd->validMask |= 0x520; break;
-    case MDM_FLIP_FLOP: cmd->value2 = (v.flop ? 2 : 0) + (v.flip ? 1 : 0), cmd->validMask |= 0x100; break;
-    case MDM_OPACITY: cmd->value2 = milli(v.opacity), cmd->validMask |= 0x2100; break;
-    case MDM_KEY_LUMA:
-        cmd->value2 = milli(v.highLuma);
-        cmd->value3 = milli(v.lowLuma);
-        cmd->extra1 = milli(v.smoothing);
-        cmd->validMask |= 0x2510;
-        break;
-    case MDM_KEY_GREEN: cmd->validMask |= 0x2000; break;
-    case MDM_KEY_CHROMA:
-        cmd->value2 = colour(defaults.keyColour);
-        cmd->value3 = milli(v.hueDiff);
-        cmd->extra1 = milli(v.satDiff);
-        cmd->extra2 = milli(v.lightness);
-        cmd->validMask |= 0x2510;
-        break;
-    case MDM_KEY_DESPILL:
-        cmd->value2 = colour(defaults.despillColour);
-        cmd->value3 = v.keyType;
-        cmd->validMask |= 0x2500;
-        break;
-    case MDM_NEUTRAL:
-        cmd->value2 = milli(v.intensity);
-        cmd->extra1 = colour(defaults.neutralColour);
-        cmd->validMask |= 0x110;
-        break;
-    default: break;
-    }
-    if (v.fullRange)
-        cmd->validMask |= MDM_VALID_FULL_RANGE;
-    if (v.invert)
-        cmd->validMask |= MDM_VALID_INVERT;
-    if (cmd->validMask & MCMD_VALID_TEXT) {
-        if (v.file.size() + 1 > sizeof cmd->text)
-            return false;
-        std::memcpy(cmd->text, v.file.c_str(), v.file.size() + 1);
-    }
-    return true;
-}
-
 // ---- The pictures -----------------------------------------------------------
 
 namespace {
@@ -525,12 +452,16 @@ void thinEdges(ThreadPool &pool, EdgePlanes *e)
                 const size_t i = size_t(r) * w + x;
                 const int m = e->magnitude[i];
                 auto at = [&](int dy, int dx) { return int(e->magnitude[i + size_t(dy * w + dx)]); };
+                // Strictly above the neighbour before it along the gradient
+                // and at least the one after: a step between two pixels
+                // gives them equal maxima, and the first of the pair marks
+                // it (with both strict, neither would).
                 bool peak = false;
                 switch (e->dir[i]) {
-                case kRising: peak = m > at(1, -1) && m > at(-1, 1); break;
-                case kFalling: peak = m > at(-1, -1) && m > at(1, 1); break;
-                case kAcross: peak = m > at(0, -1) && m > at(0, 1); break;
-                default: peak = m > at(-1, 0) && m > at(1, 0); break;
+                case kRising: peak = m > at(1, -1) && m >= at(-1, 1); break;
+                case kFalling: peak = m > at(-1, -1) && m >= at(1, 1); break;
+                case kAcross: peak = m > at(0, -1) && m >= at(0, 1); break;
+                default: peak = m > at(-1, 0) && m >= at(1, 0); break;
                 }
                 if (peak)
                     e->thin[i] = uint8_t(std::min(m, 255));

@@ -7,6 +7,7 @@
 
 #include "engine/scopes.h"
 
+#include <drawflags.h>
 #include <mcvalues.h>
 #include <mediacmd.h>
 
@@ -40,19 +41,21 @@ struct MonitorSettings {
     int32_t mode = 0;
     int32_t zebraLuma = 1070, zebraChroma = 970;
     int32_t clipHigh = 820, clipLow = 62;
-    uint32_t clipColour = 0xFF00FF80;
-    uint32_t focusColour = 0xFF0000FF;
+    uint32_t clipColour = 0xFF000000u | MDM_START_CLIP_COLOUR;
+    uint32_t focusColour = 0xFF000000u | MDM_START_FOCUS_COLOUR;
     int32_t brightness = 1000, contrast = 1000, saturation = 1000, warmth = 0, gamma = 500;
     int32_t interlaced = 0;
-    int32_t flipFlop = 0; // 1 flip (upside down), 2 flop (mirrored)
+    // 1 flip (upside down), 2 flop (mirrored); the mode sent alone mirrors
+    // (unturned it would show the plain picture), as the dialog's key does.
+    int32_t flipFlop = 2;
     int32_t opacity = 500;
     int32_t keyHigh = 820, keyLow = 62, smoothing = 500;
-    uint32_t keyColour = 0xFF00B140;
+    uint32_t keyColour = 0xFF000000u | MDM_START_KEY_COLOUR;
     int32_t hueDiff = 500, satDiff = 500, lightness = 500;
-    uint32_t despillColour = 0xFF00B140;
+    uint32_t despillColour = 0xFF000000u | MDM_START_KEY_COLOUR;
     int32_t keyType = 0; // 0 basic, 1 primatte, 2 ultimatte, 3 mask
     int32_t intensity = 500;
-    uint32_t neutralColour = 0xFF00B140;
+    uint32_t neutralColour = 0xFF000000u | MDM_START_KEY_COLOUR;
     // Every command from the settings dialog carries these two switches.
     // Full Range off shows a mode's picture at legal levels (16-235);
     // Invert swaps what a key or overlay mode keeps and what it lets through.
@@ -64,22 +67,6 @@ struct MonitorSettings {
 // carries that its validMask marks and that lie in their range (others
 // keep their value). `textBytes` is how much of the text the block holds.
 void takeMonitorCommand(const MEDIACMD &cmd, uint32_t textBytes, MonitorSettings *m);
-
-// The settings dialog's controls, in the dialog's own numbers.
-struct MonitorDialogValues {
-    double luma = 10.7, chroma = 9.7; // percent
-    double highLuma = 0.82, lowLuma = 0.0625, smoothing = 0.5, opacity = 0.5, intensity = 0.5;
-    double brightness = 1, contrast = 1, saturation = 1, warmth = 0, gamma = 0.5;
-    double hueDiff = 0.5, satDiff = 0.5, lightness = 0.5;
-    bool interlaced = false, invert = false, fullRange = true, flip = false, flop = false;
-    int64_t colour = -1; // 0xRRGGBB; -1: the colour the mode's group starts with
-    int keyType = 0;
-    std::string file;
-};
-
-// The words the dialog sends for a mode (tools and tests build the
-// command the program would send). False when the path does not fit.
-bool monitorCommand(int32_t mode, const MonitorDialogValues &v, MEDIACMD *cmd);
 
 // The picture of a monitor mode into a BGRA plane already sized: the
 // frame's size, or smaller for a panel that shows the picture shrunk (the

@@ -55,6 +55,14 @@ bool singleTrace(int32_t t, uint32_t f)
     return ((f & DF_ONLY_LUMA) && t != DT_WAVE_RGB) || (f & DF_PARADE) || isPlot(t);
 }
 
+// Y, Cb and Cr side by side in one trace (the stacked passes and the
+// overlay mark the chroma otherwise; the RGB parade's columns share one
+// scale).
+bool ycbcrParade(int32_t t, uint32_t f)
+{
+    return (t == DT_WAVE || t == DT_WAVE_5) && (f & DF_PARADE) && !(f & (DF_ONLY_LUMA | DF_OVERLAY));
+}
+
 constexpr int kLabelMargin = 40;
 
 } // namespace
@@ -96,7 +104,8 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         }
     } else if (isWaveFamily(type)) {
         l.rectL = kLabelMargin;
-        l.rectR = l.panelW - 8;
+        // A YCbCr parade keeps a right margin for its chroma scale's labels.
+        l.rectR = l.panelW - (ycbcrParade(type, flags) ? kLabelMargin : 8);
         if (singleTrace(type, flags)) {
             l.rectT = 4;
             l.rectB = l.panelH - 4;
@@ -247,32 +256,47 @@ std::vector<uint8_t> waveformStructure(const Layout &l)
     const LevelAxis axis = levelAxis(l.type, l.flags);
     std::vector<ScaleMark> luma, chroma;
     waveformMarks(l.type, l.flags, &luma, &chroma);
+    // A parade of Y, Cb and Cr in one pass: the luma scale over the luma
+    // column, the chroma scale over the Cb and Cr columns with its labels in
+    // the right margin.
+    const bool parade = ycbcrParade(l.type, l.flags);
+    const double lumaRight = parade ? l.rectL + (l.rectR - l.rectL) / 3.0 : l.rectR;
     constexpr uint32_t kMaxMarks = 50;
-    auto put = [&](const std::vector<ScaleMark> &marks, size_t lines, size_t texts, size_t boxes) {
+    auto put = [&](const std::vector<ScaleMark> &marks, double left, double right, int labelLeft, int labelRight,
+                   size_t lines, size_t texts, size_t boxes) {
         uint32_t n = 0;
         for (const ScaleMark &m : marks) {
             double y;
             if (n == kMaxMarks || !axis.y(m.code, l.rectT, passH, &y))
                 continue;
-            w.realLine(lines + 32 * n, l.rectL, y, l.rectR, y);
+            w.realLine(lines + 32 * n, left, y, right, y);
             w.text(texts + 12 * n, m.text, 12);
-            w.box(boxes + 16 * n, 2, int(y) - 7, l.rectL - 4, int(y) + 7);
+            w.box(boxes + 16 * n, labelLeft, int(y) - 7, labelRight, int(y) + 7);
             ++n;
         }
         return n;
     };
-    const uint32_t n = put(luma, 112, 10908, 12108);
+    const uint32_t n = put(luma, l.rectL, lumaRight, 2, l.rectL - 4, 112, 10908, 12108);
     w.u32(4912, n);
     w.u32(13708, n);
-    const uint32_t count = put(chroma, 1712, 11508, 12908);
+    const uint32_t count = put(chroma, l.rectL, l.rectR, 2, l.rectL - 4, 1712, 11508, 12908);
     w.u32(4916, count);
     w.u32(13712, count);
+    uint32_t common = 0;
     if (axis.bands == 2) {
         // The seam between the high and the low band.
         double y = l.rectT + axis.band[0].bottom * passH;
         w.realLine(3312, l.rectL, y, l.rectR, y);
-        w.u32(4920, 1);
+        common = 1;
     }
+    if (parade) {
+        // The one pass draws the common lines and the second label group.
+        const uint32_t marks =
+            put(chroma, lumaRight, l.rectR, l.rectR + 4, l.panelW - 2, 3312 + 32 * size_t(common), 14316, 15716);
+        common += marks;
+        w.u32(16520, marks);
+    }
+    w.u32(4920, common);
     w.byte(16524, 1); // draw the component captions
     w.i32(16536, l.passStep);
     return w.take();
@@ -628,6 +652,11 @@ DecodedStructure decodeStructure(int32_t type, uint32_t flags, const uint8_t *da
         for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(13708)); ++i) {
             r.box(12108 + 16 * i, box);
             add(r.text(10908 + 12 * i, 12), box);
+        }
+        // The second group's chroma column: a parade's chroma scale.
+        for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(16520)); ++i) {
+            r.box(15716 + 16 * i, box);
+            add(r.text(14316 + 12 * i, 12), box);
         }
     } else if (type == DT_HISTOGRAM) {
         for (uint32_t i = 0; i < std::min(50u, r.at<uint32_t>(4496)); ++i) {
