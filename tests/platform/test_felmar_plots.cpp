@@ -281,29 +281,37 @@ TEST(FelmarPlots, ChannelPlotIsEachColumnsLevelsCountedSpreadByTheSpotAndShown)
         const Layout l = layoutFor(DT_CHANNEL_PLOT, src.flags, c.panelW, c.panelH, f.width, f.height);
         std::vector<Plane> planes;
         drawChannelPlot(src, l, pool(), c.w, c.h, &planes);
-        // The same by hand: every fourth line's sample of each plane column
-        // counted in its level's row, the counts' intensities spread by the
-        // beam as a trace plane is, their high bytes in the channels' colours.
-        const int channels = c.luma ? 1 : 4, ph = c.luma ? c.h : c.h / 2, counted = (f.height + 3) / 4;
+        // The same by hand: every sample of every line counted in its level's
+        // row of its plot column (a plot wider than the picture shows a
+        // picture column in each plot column over it), the counts'
+        // intensities spread by the beam as a trace plane is, their high
+        // bytes in the channels' colours.
+        const int channels = c.luma ? 1 : 4, ph = c.luma ? c.h : c.h / 2;
         const std::vector<int> rows = levelRows(src.type, src.flags, ph, ph);
         const RgbReader rgb(Matrix::Bt709);
         std::vector<Plane> levels(static_cast<size_t>(channels));
         for (Plane &p : levels)
             p.resize(c.w, ph, true);
         std::vector<std::vector<uint32_t>> counts(size_t(channels), std::vector<uint32_t>(size_t(c.w) * ph));
-        for (int x = 0; x < c.w; ++x) {
-            const int px = x * f.width / c.w, cx = std::min(px / 2, f.chromaWidth() - 1);
-            for (int r = 0; r < f.height; r += 4) {
+        std::vector<std::vector<int>> plotColumns(size_t(f.width));
+        for (int x = 0; x < std::max(c.w, f.width); ++x) {
+            const int px = c.w > f.width ? x * f.width / c.w : x;
+            plotColumns[size_t(px)].push_back(c.w > f.width ? x : x * c.w / f.width);
+        }
+        for (int px = 0; px < f.width; ++px) {
+            const int cx = std::min(px / 2, f.chromaWidth() - 1);
+            for (int r = 0; r < f.height; ++r) {
                 const int yy = f.row(r)[px];
                 int32_t v[3];
                 rgb.read(yy, f.cbRow(r)[cx], f.crRow(r)[cx], &v[0], &v[1], &v[2]);
                 const int codes[] = {yy, rgbCode(v[0]), rgbCode(v[1]), rgbCode(v[2])};
-                for (int k = 0; k < channels; ++k)
-                    if (rows[size_t(codes[k])] < ph)
-                        ++counts[size_t(k)][size_t(rows[size_t(codes[k])]) * c.w + x];
+                for (int x : plotColumns[size_t(px)])
+                    for (int k = 0; k < channels; ++k)
+                        if (rows[size_t(codes[k])] < ph)
+                            ++counts[size_t(k)][size_t(rows[size_t(codes[k])]) * c.w + x];
             }
         }
-        const Gain gain(counted, src.intensity);
+        const Gain gain(double(f.height) * std::max(c.w, f.width) / c.w, src.intensity);
         int spotW = 0, spotH = 0;
         beamSpot(l, c.luma ? 1 : 2, levels[0], &spotW, &spotH);
         std::vector<uint16_t> scratch;

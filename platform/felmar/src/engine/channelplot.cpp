@@ -10,52 +10,94 @@ namespace felmar {
 
 namespace {
 
-// The samples of a channel plot: plane column x shows picture column
-// pixelOf[x] alone (one column is enough to show a column's levels); the
-// luma into plane 0, with the R'G'B' levels R, G and B into planes 1 to 3.
+// The samples of a channel plot: the luma into plane 0, with the R'G'B'
+// levels R, G and B into planes 1 to 3. The density's source column x is
+// picture column left + x; a plot wider than the picture repeats each
+// picture column over its plot columns (pixelOf[x] is then the picture
+// column of plot column x).
 struct ChannelRows {
     const Frame *frame;
     const RgbTables *tables;
-    const int *pixelOf;
+    int left;
+    const int *pixelOf; // null: source column x is left + x
     bool luma;
 
     template <typename T> void operator()(int r, const Strip<T> &strip) const
     {
         const Frame &f = *frame;
-        const RgbTables &t = *tables;
         const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-        const int lastChroma = f.chromaWidth() - 1;
-        const size_t cells = strip.cells;
-        if (luma) {
+        if (pixelOf) {
             for (int x = strip.first; x < strip.last; ++x)
-                strip.add(0, std::min<int>(y[pixelOf[x]], 1023), x);
+                countPixel(strip, y, cb, cr, pixelOf[x], x);
             return;
         }
-        for (int x = strip.first; x < strip.last; ++x) {
-            const int px = pixelOf[x], c = std::min(px >> 1, lastChroma);
-            const int yy = std::min<int>(y[px], 1023);
-            T *n = strip.counters + (strip.column[x] - strip.left);
-            n[strip.level[yy]] += 1;
-            const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
-            const int32_t base = t.y[yy];
-            const int *at = strip.valueLevel;
-            n[cells + size_t(at[base + t.rCr[v]])] += 1;
-            n[2 * cells + size_t(at[base + t.gCb[u] + t.gCr[v]])] += 1;
-            n[3 * cells + size_t(at[base + t.bCb[u]])] += 1;
+        if (luma) {
+            const uint16_t *s = y + left;
+            for (int x = strip.first; x < strip.last; ++x)
+                strip.add(0, std::min<int>(s[x], 1023), x);
+            return;
         }
+        int x = strip.first;
+        const int end = strip.last;
+        // The two pixels of a pair share their chroma: its parts are looked
+        // up once.
+        if (x < end && ((left + x) & 1))
+            countPixel(strip, y, cb, cr, left + x, x), ++x;
+        const RgbTables &t = *tables;
+        const int lastChroma = f.chromaWidth() - 1;
+        for (; x + 1 < end; x += 2) {
+            const int px = left + x, c = std::min(px >> 1, lastChroma);
+            const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
+            const int32_t pr = t.rCr[v], pg = t.gCb[u] + t.gCr[v], pb = t.bCb[u];
+            countLevels(strip, std::min<int>(y[px], 1023), pr, pg, pb, x);
+            countLevels(strip, std::min<int>(y[px + 1], 1023), pr, pg, pb, x + 1);
+        }
+        if (x < end)
+            countPixel(strip, y, cb, cr, left + x, x);
     }
     template <typename T> void prefetch(int r, const Strip<T> &strip) const
     {
         if (strip.first >= strip.last)
             return;
         const Frame &f = *frame;
-        const int a = pixelOf[strip.first], b = pixelOf[strip.last - 1] + 1;
+        const int a = pixelOf ? pixelOf[strip.first] : left + strip.first,
+                  b = (pixelOf ? pixelOf[strip.last - 1] : left + strip.last - 1) + 1;
         prefetchSamples(f.row(r), a, b);
         if (luma)
             return;
         const int last = f.chromaWidth();
         prefetchSamples(f.cbRow(r), std::min(a / 2, last - 1), std::min((b + 1) / 2, last));
         prefetchSamples(f.crRow(r), std::min(a / 2, last - 1), std::min((b + 1) / 2, last));
+    }
+
+private:
+    // Picture column px's levels into source column x's counters.
+    template <typename T>
+    void countPixel(const Strip<T> &strip, const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int px,
+                    int x) const
+    {
+        const int yy = std::min<int>(y[px], 1023);
+        if (luma) {
+            strip.add(0, yy, x);
+            return;
+        }
+        const RgbTables &t = *tables;
+        const int c = std::min(px >> 1, frame->chromaWidth() - 1);
+        const int u = std::min<int>(cb[c], 1023), v = std::min<int>(cr[c], 1023);
+        countLevels(strip, yy, t.rCr[v], t.gCb[u] + t.gCr[v], t.bCb[u], x);
+    }
+    // A pixel's luma code and its R'G'B' values (its luma's part plus the
+    // chroma parts pr, pg, pb) into the four planes' level rows.
+    template <typename T> void countLevels(const Strip<T> &strip, int yy, int32_t pr, int32_t pg, int32_t pb, int x) const
+    {
+        T *n = strip.counters + (strip.column[x] - strip.left);
+        const size_t cells = strip.cells;
+        const int32_t base = tables->y[yy];
+        const int *at = strip.valueLevel;
+        n[strip.level[yy]] += 1;
+        n[cells + size_t(at[base + pr])] += 1;
+        n[2 * cells + size_t(at[base + pg])] += 1;
+        n[3 * cells + size_t(at[base + pb])] += 1;
     }
 };
 
@@ -118,22 +160,25 @@ void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &p
     for (Plane &p : *out)
         if (p.width != width || p.height != height || p.r16)
             p.resize(width, height, false);
-    pixels.resize(size_t(width));
-    for (int x = 0; x < width; ++x)
-        pixels[size_t(x)] = src.left + int(int64_t(x) * cols / width);
+    // Every sample of every line counts. A plot narrower than the picture
+    // counts each picture column into its plot column; a wider one shows
+    // each picture column in the plot columns over it.
+    const bool wide = width > cols;
+    if (wide) {
+        pixels.resize(size_t(width));
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(x)] = src.left + int(int64_t(x) * cols / width);
+    }
     // The spot of a level plane: all four are of one size.
     Plane levelPlane;
     levelPlane.width = width;
     levelPlane.height = height;
     int spotW, spotH;
     beamSpot(layout, planes, levelPlane, &spotW, &spotH);
-    // A distribution of levels per column: one picture column per plane
-    // column and every fourth line are enough to show it.
-    constexpr int kLineStep = 4;
     const Density<ChannelRows, ChannelColours> d(
-        src, width, channels, width, height,
-        ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, pixels.data(), luma},
-        pool.size(), kLineStep, ChannelColours{out, spotW, spotH, luma}, spotW / 2, &tablesOf<RgbCodes>(src.matrix));
+        src, wide ? width : cols, channels, width, height,
+        ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, src.left, wide ? pixels.data() : nullptr, luma},
+        pool.size(), 1, ChannelColours{out, spotW, spotH, luma}, spotW / 2, &tablesOf<RgbCodes>(src.matrix));
     const StripWork work = d.work();
     runStrips(pool, &work, 1);
 }

@@ -65,11 +65,11 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
         planeX[w > counted ? code : x] = x;
         rowBottom[code] = std::min(h - 1, code * h / 1024);
     }
-    // A distribution, not a picture: every other line, each pixel pair
-    // once with its mean luma (the pair shares its Cb and Cr). Each worker
-    // notes the luma codes it met: the rows outside them stay dark.
+    // Every luma sample of every line with its pixel pair's Cb and Cr.
+    // Each worker notes the luma codes it met: the rows outside them stay
+    // dark.
     const int c0 = src.left / 2, c1 = std::min((src.right + 1) / 2, f.chromaWidth());
-    const int lines = (src.bottom - src.top + 1) / 2;
+    const int lines = src.bottom - src.top;
     struct Worker {
         uint32_t *acc = nullptr;
         int lo = 1024, hi = -1;
@@ -88,7 +88,7 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
         column[code] = (code * scale) >> 10;
     }
     // The pairs whose second pixel lies in the source; an odd right edge
-    // leaves one pair whose luma is its first pixel's.
+    // leaves one pair of its first pixel alone.
     const int whole = std::max(c0, std::min(c1, src.right / 2));
     pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
         uint32_t *acc = workers[worker].acc = scratch.counters(worker);
@@ -107,26 +107,29 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             cellDown = down;
             run = 1;
         };
-        // A chunk's mean lumas and chroma codes (clamped to ten bits) in a
-        // loop the compiler vectorises, then its cells.
+        // A chunk's lumas and chroma codes (clamped to ten bits) in a loop
+        // the compiler vectorises, then its cells.
         constexpr int kChunk = 64;
-        uint16_t lumas[kChunk], us[kChunk], vs[kChunk];
-        for (int r = src.top + 2 * l0; r < src.top + 2 * l1 && r < src.bottom; r += 2) {
+        uint16_t lumas[2 * kChunk], us[kChunk], vs[kChunk];
+        for (int r = src.top + l0; r < src.top + l1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
             for (int c = c0; c < whole; c += kChunk) {
                 const int n = std::min(kChunk, whole - c);
                 const uint16_t *yp = y + 2 * c, *cbp = cb + c, *crp = cr + c;
-                for (int j = 0; j < n; ++j) {
-                    const uint16_t luma =
-                        uint16_t(std::min((uint32_t(yp[2 * j]) + yp[2 * j + 1] + 1) >> 1, 1023u));
+                for (int j = 0; j < 2 * n; ++j) {
+                    const uint16_t luma = std::min<uint16_t>(yp[j], 1023);
                     lo = std::min(lo, luma);
                     hi = std::max(hi, luma);
                     lumas[j] = luma;
+                }
+                for (int j = 0; j < n; ++j) {
                     us[j] = std::min<uint16_t>(cbp[j], 1023);
                     vs[j] = std::min<uint16_t>(crp[j], 1023);
                 }
-                for (int j = 0; j < n; ++j)
-                    add(lumas[j], us[j], vs[j]);
+                for (int j = 0; j < n; ++j) {
+                    add(lumas[2 * j], us[j], vs[j]);
+                    add(lumas[2 * j + 1], us[j], vs[j]);
+                }
             }
             if (whole < c1) { // the odd edge's pair
                 const uint16_t luma = std::min<uint16_t>(y[2 * whole], 1023);
@@ -142,9 +145,9 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             workers[worker].hi = std::max(workers[worker].hi, int(hi));
         }
     });
-    // Each half spreads the pairs of every other line over a plane twice as
-    // wide as high: brighter per count than the vectorscope.
-    const GainTable gain(Gain(double(lines) * (c1 - c0) / (w / 4.0), src.intensity), cells / 4);
+    // Each half spreads the picture's samples over a plane twice as wide as
+    // high: brighter per count than the vectorscope.
+    const GainTable gain(Gain(double(lines) * (src.right - src.left) / (w / 4.0), src.intensity), cells / 4);
     // A row of a half: the workers' counters of the row summed and set
     // back to zero (the next frame needs no clearing), then the intensities.
     poolFor(pool, 2 * cells).run(2 * h, [&](unsigned, int a, int b) {
