@@ -1546,8 +1546,9 @@ TEST(FelmarBeam, KernelsThatDrawTheirOwnSpotMatchTheSpreadPlane)
             EXPECT_EQ(drawn.data, spread.data);
             const uint16_t *px = drawn.r16Data();
             EXPECT_TRUE(std::count(px, px + size[0] * size[1], uint16_t(0xFFFF)) > 0) << "the edges are lit";
-            if (spot[0] == 1 && spot[1] == 1)
+            if (spot[0] == 1 && spot[1] == 1) {
                 EXPECT_TRUE(std::count(px, px + size[0] * size[1], uint16_t(0)) > 0) << "outside the envelope is dark";
+            }
         }
 }
 

@@ -582,8 +582,9 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
         for (size_t i = 0; i < count; ++i)
             for (const auto &[text, box] : {std::make_pair(fieldText(s.textA[i]), s.boxA[i]),
                                            std::make_pair(fieldText(s.textB[i]), s.boxB[i])})
-                if (!text.isEmpty())
+                if (!text.isEmpty()) {
                     EXPECT_TRUE(panel.contains(QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom))))
                         << text.toStdString() << " reaches out of the panel";
+                }
     }
 }
