@@ -187,7 +187,7 @@ TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
 static void expectBoolSettings(const OptionWords &words, const OptionMenus &menus)
 {
     for (const char *word : words) {
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), word);
         ASSERT_NE(setting, nullptr) << word;
         EXPECT_STREQ(setting->word, word);
         EXPECT_EQ(setting->item, menus.first()) << word;
@@ -312,7 +312,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     };
     for (const auto &row : views) {
         SCOPED_TRACE(row.key);
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), row.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_EQ(setting->item, row.menu);
         for (const bool on : {true, false}) {
@@ -341,7 +341,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     for (const auto &row : unstored) {
         SCOPED_TRACE(row.key);
         EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
-        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
+        EXPECT_EQ(http::findWholeWord(http::settingKeys(), row.key), nullptr);
         uint32_t word = 0;
         EXPECT_FALSE(OptionReplay::replayOption(DT_PICTURE, row.key, true, word).applied);
         for (const bool on : {true, false}) {
@@ -406,7 +406,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     };
     for (const auto &group : groups) {
         SCOPED_TRACE(group.http);
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), group.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), group.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_EQ(setting->item, group.item);
         EXPECT_EQ(setting->kind, http::SettingKind::Int);
@@ -443,7 +443,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
         const auto row = std::find_if(std::begin(rows), std::end(rows),
                                       [&](const auto &r) { return std::string(r.key) == number.key; });
         ASSERT_NE(row, std::end(rows));
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), number.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), number.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_EQ(setting->item, number.item);
         EXPECT_EQ(setting->kind, http::SettingKind::Int);
@@ -489,7 +489,7 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
         // A number item has an HTTP setting (the capture unit has neither).
         ASSERT_EQ(row.number.item != 0, row.number.http != nullptr);
         if (row.number.http) {
-            const http::SettingKey *setting = http::findWord(http::settingKeys(), row.number.http);
+            const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), row.number.http);
             ASSERT_NE(setting, nullptr);
             EXPECT_STREQ(setting->word, row.number.http);
             EXPECT_EQ(setting->item, row.number.item);
@@ -621,7 +621,7 @@ TEST_F(PanelOptionsTest, TypeRowsReachTheirFlagsByStoreMenuAndHttp)
         EXPECT_FALSE(QuadrantStore::defaultOf(QString::fromLatin1(row.key)).isValid());
         const QPair<QString, QVariant> preset(QString::fromLatin1(row.key), row.preset);
         EXPECT_TRUE(QuadrantStore::typePresets(int(row.type)).contains(preset));
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), row.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_STREQ(setting->word, row.http);
         EXPECT_EQ(setting->item, row.menu);
@@ -656,7 +656,7 @@ TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
     for (const char *key : slotOnly) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(key)));
-        EXPECT_EQ(http::findWord(http::settingKeys(), key), nullptr);
+        EXPECT_EQ(http::findWholeWord(http::settingKeys(), key), nullptr);
         for (const uint32_t type : {DT_WAVE, DT_HISTOGRAM}) {
             uint32_t word = 0;
             EXPECT_FALSE(OptionReplay::replayOption(type, key, true, word).applied) << type;
