@@ -19,6 +19,7 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 source "$top/tests/support/viremo_home.sh"
+source "$top/tests/support/remote_load.sh"
 
 # Sends the close request to the main window (again every 2 s while the
 # program runs, as the e2e tests do: a request that arrives while the window
@@ -69,23 +70,7 @@ for round in $(seq "${ROUNDS:-3}"); do
   pid=$!
   pids+=("$pid")
   wait_answer "$pid" "http://127.0.0.1:$port/" 60 || { echo "viremo did not serve"; exit 1; }
-  curl -s -o /dev/null "http://127.0.0.1:$port/korvanecmd?geteventfiles" # makes the web-server folder
-  httpd=$(find "$HOME" -type d -name httpd | head -1)
-  [ -n "$httpd" ] || { echo "no web-server folder"; exit 1; }
-  mkdir -p "$httpd/events"
-  python3 - "$httpd/events/big.csv" <<'PY'
-import sys
-row = "2026-01-01,10:00:00.000,00:00:00:00,Video,Black,3,1,picture black for 1 frame\n"
-with open(sys.argv[1], "w") as f:
-    f.write(row * (66 * 1000 * 1000 // len(row)))
-PY
-  for i in $(seq 16); do
-    curl -s -m 300 -o /dev/null --limit-rate 200k --interface "127.0.0.$((40 + i))" \
-      "http://127.0.0.1:$port/korvanecmd?geteventfile=big.csv" &
-    pids+=($!)
-  done
-  python3 "$top/tests/remote/layout_mix.py" "$port" 25 5 300 >/dev/null &
-  pids+=($!)
+  remote_load "$port" || exit 1
   sleep 3
   times=($(close_and_time "$pid" "$port"))
   if [ "${times[0]}" = running ]; then

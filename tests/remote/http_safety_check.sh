@@ -26,6 +26,7 @@ command -v chromium >/dev/null || { echo "chromium is not installed (scripts/ins
 rm -rf "$work"
 mkdir -p "$work"
 source "$(dirname "$0")/../support/viremo_home.sh"
+source "$(dirname "$0")/../support/remote_load.sh"
 viremo_home "$work/home"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
@@ -154,24 +155,7 @@ done
 closing_reads_part() {
 for run in 1 2 3; do
   start_viremo "reads$run"
-  cmd geteventfiles >/dev/null # makes the web-server folder
-  httpd=$(find "$HOME" -type d -name httpd | head -1)
-  [ -n "$httpd" ] || { echo "no web-server folder"; exit 1; }
-  mkdir -p "$httpd/events"
-  python3 - "$httpd/events/big.csv" <<'PY'
-import sys
-row = "2026-01-01,10:00:00.000,00:00:00:00,Video,Black,3,1,picture black for 1 frame\n"
-with open(sys.argv[1], "w") as f:
-    f.write(row * (66 * 1000 * 1000 // len(row)))
-PY
-  for i in $(seq 16); do
-    curl -s -m 300 -o /dev/null --limit-rate 200k --interface "127.0.0.$((40 + i))" \
-      "http://127.0.0.1:$port/korvanecmd?geteventfile=big.csv" &
-    pids+=($!)
-  done
-  python3 "$(dirname "$0")/layout_mix.py" "$port" 25 5 300 >/dev/null &
-  clients=$!
-  pids+=("$clients")
+  remote_load "$port" || exit 1
   sleep 3
   status=0
   close_viremo || status=$?

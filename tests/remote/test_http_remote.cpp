@@ -30,7 +30,7 @@ constexpr unsigned long kRebuildMs = kRemoteGuiWaitMs + 500;
 class SlowRebuildWindow : public RemoteWindow
 {
 public:
-    explicit SlowRebuildWindow(unsigned long rebuildMs = kRebuildMs) : m_rebuildMs(rebuildMs) {}
+    explicit SlowRebuildWindow(unsigned long rebuildMs) : m_rebuildMs(rebuildMs) {}
     QWidget *widget() override { return &m_widget; }
     QObject *slotTarget() override { return &m_widget; }
     int displayCount() const override { return m_count; }
@@ -83,6 +83,22 @@ std::map<std::string, double> mixResult(const QByteArray &line)
     return fields;
 }
 
+// The remote in front of a window whose rebuild takes rebuildMs, its gate
+// open on this (GUI) thread.
+struct Remote {
+    explicit Remote(unsigned long rebuildMs) : window(rebuildMs)
+    {
+        gate.open(&gui);
+        remote = startHttpRemote(window, gate, &gui);
+    }
+    ~Remote() { gate.close(); }
+
+    QObject gui;
+    GuiGate gate;
+    SlowRebuildWindow window;
+    HttpRemote *remote = nullptr; // owned by gui
+};
+
 } // namespace
 
 // 64 keep-alive clients from 8 addresses mix layout commands while each
@@ -93,11 +109,7 @@ TEST(HttpRemoteGate, RequestsBehindASlowRebuildGetTheirRefusalAtTheBound)
 {
     uint32_t anyPort = 0;
     kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &anyPort, KVCFG_WRITE);
-    QObject gui;
-    GuiGate gate;
-    gate.open(&gui);
-    SlowRebuildWindow window;
-    HttpRemote *remote = startHttpRemote(window, gate, &gui);
+    Remote remote(kRebuildMs);
     ASSERT_EQ(vmo_httpInit(), 0);
     vmo_httpSetMediaCmdCallback(0, mcmdhttpSetMode);
     vmo_httpSetHTTPCallback(httpCallback);
@@ -135,11 +147,10 @@ TEST(HttpRemoteGate, RequestsBehindASlowRebuildGetTheirRefusalAtTheBound)
     for (int at = logged.indexOf(carriedText); at >= 0; at = logged.indexOf(carriedText, at + 1))
         carried = std::max(carried, logged.mid(at + carriedText.size()).section(' ', 0, 0).toInt());
     EXPECT_GE(carried, 2);
-    EXPECT_LT(window.rebuilds, int(result.at("requests")) / 3);
+    EXPECT_LT(remote.window.rebuilds, int(result.at("requests")) / 3);
 
-    gate.close();
+    remote.gate.close();
     stopHttpRemote();
-    delete remote;
 }
 
 // A slow rebuild is the test's own: whatever the store holds, the program
@@ -148,19 +159,13 @@ TEST(HttpRemoteGate, TheStoreCannotSlowTheRebuild)
 {
     uint32_t delayMs = 10000;
     kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "TestRebuildDelayMs", &delayMs, KVCFG_WRITE);
-    QObject gui;
-    GuiGate gate;
-    gate.open(&gui);
-    SlowRebuildWindow window(0);
-    HttpRemote *remote = startHttpRemote(window, gate, &gui);
+    Remote remote(0);
     QElapsedTimer clock;
     clock.start();
-    remote->queueDisplayCount(4);
-    for (int i = 0; i < 1000 && window.rebuilds == 0; ++i)
+    remote.remote->queueDisplayCount(4);
+    for (int i = 0; i < 1000 && remote.window.rebuilds == 0; ++i)
         QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(window.rebuilds, 1);
-    EXPECT_EQ(window.displayCount(), 4);
+    EXPECT_EQ(remote.window.rebuilds, 1);
+    EXPECT_EQ(remote.window.displayCount(), 4);
     EXPECT_LT(clock.elapsed(), qint64(delayMs));
-    gate.close();
-    delete remote;
 }
