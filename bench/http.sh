@@ -13,7 +13,9 @@
 #  - an allowed client's latency beside 600 slow-header sockets from a
 #    refused peer (127.0.0.2) and 600 from an allowed one (127.0.0.3), and
 #    beside 600 from 40 allowed addresses (127.0.4.1 to 40);
-#  - RSS around a 63 MiB event file served as JSON, alone and four at once.
+#  - RSS around a 63 MiB event file served as JSON, alone and four at once,
+#    and beside 520 slow readers of it from 40 addresses (each taking 64 KiB
+#    every 3 s for 70 s): RSS stays within the README's bound.
 # With a baseline build folder (another version of the program, e.g. built
 # in a worktree of its own: git worktree add --detach DIR COMMIT), the
 # getscopenumber figure is taken on both programs in turn, ROUNDS times on
@@ -222,4 +224,20 @@ done
 wait "${fetches[@]}"
 sleep 1
 echo "four at once: RSS peak $((wait_peak / 1024)) MB (sampled), $(( $(rss) / 1024 )) MB after (before: $((before / 1024)) MB)"
+
+# Slow readers: at most 16 replies stream at once (503 beyond), and a reader
+# that takes less than a MiB in 30 s is closed, so the RSS they add has a
+# bound whatever they do.
+before=$(rss)
+python3 "$(dirname "$0")/http_slowreaders.py" "$port" "/korvanecmd?geteventfile=big.csv" \
+  "${SLOW_READERS:-520}" "${SLOW_READ_SECONDS:-70}" 3 $(seq -f '127.0.4.%g' 1 40) >"$home/slowreaders.txt" &
+readers=$!
+wait_peak=0
+while kill -0 "$readers" 2>/dev/null; do
+  now=$(rss); [ "$now" -gt "$wait_peak" ] && wait_peak=$now
+  sleep 0.2
+done
+wait "$readers" || status=$?
+echo "slow readers: $(cat "$home/slowreaders.txt")"
+echo "slow readers: RSS $((before / 1024)) MB before, peak $((wait_peak / 1024)) MB (sampled), $(( (wait_peak - before) / 1024 )) MB more (README's bound: 64 MB more)"
 exit "$status"

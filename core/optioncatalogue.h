@@ -84,10 +84,9 @@ using OptionWords = OptionList<const char *, 2>;
 // A field's number item: the menu value and its HTTP Int setting (item 0:
 // none). Setting the number n puts n << in into the field; with codes, the
 // n-th code << in (past the end: 0, or the field as it is); a flag item puts
-// its value for any n but 0. The item answers (word >> out) & mask. The two
-// sides are not always each other's inverse (the spectrum's window takes the
-// field's coded value and answers its place): clients rely on both as they
-// are.
+// its value for any n but 0. The item answers in the numbering it is set in:
+// the field's value >> in; with codes, the place of the field's code (-1 for
+// none); a flag item 1 or 0.
 enum class PastEnd { Clears, Keeps };
 // The numbers a setting takes: least to most, or only the listed values
 // (a drop-down whose entries carry codes). Any other number is refused.
@@ -114,8 +113,6 @@ struct FieldItem {
     const char *http = nullptr;
     bool query = true; // as the HTTP setting's query column
     int in = 0;
-    int out = 0;
-    uint32_t mask = 0;
     const uint32_t *codes = nullptr;
     int codeCount = 0;
     PastEnd pastEnd = PastEnd::Clears;
@@ -123,32 +120,29 @@ struct FieldItem {
     // The numbers the item takes (its drop-down's entries).
     OptionRange range;
 
-    static constexpr FieldItem place(uint32_t item, const char *http, int in, int out, uint32_t mask,
-                                     OptionRange range)
+    static constexpr FieldItem place(uint32_t item, const char *http, int in, OptionRange range)
     {
         FieldItem f;
         f.item = item;
         f.http = http;
         f.in = in;
-        f.out = out;
-        f.mask = mask;
         f.range = range;
         return f;
     }
     template <int N>
     static constexpr FieldItem coded(uint32_t item, const char *http, const uint32_t (&codes)[N], int in,
-                                     PastEnd pastEnd, uint32_t mask, bool query = true)
+                                     PastEnd pastEnd, bool query = true)
     {
-        FieldItem f = place(item, http, in, 0, mask, OptionRange(0, N - 1));
+        FieldItem f = place(item, http, in, OptionRange(0, N - 1));
         f.query = query;
         f.codes = codes;
         f.codeCount = N;
         f.pastEnd = pastEnd;
         return f;
     }
-    static constexpr FieldItem flagged(uint32_t item, const char *http, uint32_t flag, int out, uint32_t mask)
+    static constexpr FieldItem flagged(uint32_t item, const char *http, uint32_t flag)
     {
-        FieldItem f = place(item, http, 0, out, mask, OptionRange(0, 1));
+        FieldItem f = place(item, http, 0, OptionRange(0, 1));
         f.flag = flag;
         return f;
     }
@@ -166,8 +160,20 @@ struct FieldItem {
             return number >= 0 && number < codeCount ? codes[number] << in : 0;
         return uint32_t(number) << in;
     }
-    // The number the item answers for a draw word.
-    constexpr int answer(uint32_t word) const { return int((word >> out) & mask); }
+    // The number the item answers for a draw word whose field (the row's
+    // mask) holds the value: the number that sets it.
+    constexpr int answer(uint32_t word, uint32_t field) const
+    {
+        if (flag)
+            return (word & flag) != 0 ? 1 : 0;
+        const uint32_t value = (word & field) >> in;
+        if (!codes)
+            return int(value);
+        for (int i = 0; i < codeCount; ++i)
+            if (codes[i] == value)
+                return i;
+        return -1;
+    }
 };
 
 // The nits scale's codes by the number item's place.
@@ -365,8 +371,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
     X(DT_AUDIO_HISTOGRAM, DF_SCALE, 1003, "audhistscale")
 
 // Options a number item reaches as well (an Int setting): a number other
-// than 0 sets the option on; the item answers a Flag row's bit itself and an
-// Inverted row's state as 1 or 0. Columns of X(key, menu, http): the main
+// than 0 sets the option on; the item answers the option's state as 1 or 0. Columns of X(key, menu, http): the main
 // format's store key, the menu-value item and its HTTP setting.
 #define VIREMO_OPTION_NUMBERS(X) \
     X("showcurve", 503, "showcurve") \
@@ -410,44 +415,43 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 //   position as in the main format
 #define VIREMO_FIELD_OPTIONS(X) \
     X(toggleWaveMvScope, "mvscale", Field, DdScaleType, DF_MV_SCALE, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
-      Pushed, Forward, FieldItem::place(301, "scaletype", 27, 27, 3, OptionRange(0, 2)), 0, 61) \
+      Pushed, Forward, FieldItem::place(301, "scaletype", 27, OptionRange(0, 2)), 0, 61) \
     X(toggleWaveHiLoX2, "hilox2", Field, DdHighLow, DF_HILO_X2, 0, false, OptionTypes(), OptionTypes(DT_WAVE), \
-      Pushed, Forward, FieldItem::place(306, "wavehilo", 25, 25, 3, OptionRange(0, 2)), 0, 62) \
+      Pushed, Forward, FieldItem::place(306, "wavehilo", 25, OptionRange(0, 2)), 0, 62) \
     X(toggleWaveNITSScope, "nitsscale", Field, DdMaxHdr, DF_NITS_SCALE, 0, false, OptionTypes(), \
       OptionTypes(DT_WAVE), Pushed, Forward, \
-      FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0, PastEnd::Clears, 0xF00, false), 0, 65) \
+      FieldItem::coded(309, "maxhdr", kNitsScaleCodes, 0, PastEnd::Clears, false), 0, 65) \
     X(toggleAudMeterVType, "audvtype", Field, DdSurroundDisplay, DF_METER_VTYPE, 0, true, \
       OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
-      FieldItem::place(1601, "audsurrdisplay", 28, 28, 0xF, OptionRange(1, 2)), 0x10000000, 66) \
+      FieldItem::place(1601, "audsurrdisplay", 28, OptionRange(1, 2)), 0x10000000, 66) \
     X(toggleAudMeterConfig, "audmeterconfig", Field, DdSurroundConfig, DF_METER_CONFIG, 0, true, \
       OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
-      FieldItem::place(1602, "audsurrconfig", 0, 0, DF_METER_CONFIG, kSurroundConfigCodes), 3, 67) \
+      FieldItem::place(1602, "audsurrconfig", 0, kSurroundConfigCodes), 3, 67) \
     X(toggleAudMeterOffset, "audmeteroffset", Field, DdSurroundOffset, DF_METER_OFFSET, DF_METER_OFFSET_SHIFT, \
       false, OptionTypes(DT_SURROUND_METERS), OptionTypes(), Pushed, Forward, \
-      FieldItem::place(1603, "audsurroffset", DF_METER_OFFSET_SHIFT, 0, 0xF00, OptionRange(0, 10)), 0, 68) \
+      FieldItem::place(1603, "audsurroffset", DF_METER_OFFSET_SHIFT, OptionRange(0, 10)), 0, 68) \
     X(toggleAudMeterTScale, "audtscale", Field, DdMeterScale, DF_METER_TSCALE, 0, true, \
       OptionTypes(DT_AUDIO_METERS), OptionTypes(), Pushed, Own, \
-      FieldItem::place(1501, "audmetersscale", 0, 0, DF_METER_TSCALE, kMeterScaleCodes), 1, 69) \
+      FieldItem::place(1501, "audmetersscale", 0, kMeterScaleCodes), 1, 69) \
     X(toggleAudSpecWindow, "audspecwindow", Field, DdSpecWindow, DF_SPEC_WINDOW, 0, false, \
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
-      FieldItem::place(1301, "audspecwindow", 0, 24, 0xF, kSpecWindowCodes), 0x3000000, 70) \
+      FieldItem::place(1301, "audspecwindow", 0, kSpecWindowCodes), 0x3000000, 70) \
     X(toggleAudSpecChan, "audspecchan", AudioPair, DdSpecChannel, 0, 0, false, OptionTypes(), OptionTypes(), \
-      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, 0, 0, OptionRange(0, 15)), 0, 73) \
+      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, OptionRange(0, 15)), 0, 73) \
     X(toggleAudSpecScale, "audspecscale", Field, DdSpecScale, DF_SPEC_SCALE, 0, false, OptionTypes(), \
-      OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, 12, 0xF, kSpecScaleCodes), \
+      OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, kSpecScaleCodes), \
       0x1000, 77) \
     X(toggleAudSpecFunc, "audspecfunc", Field, DdSpecFunction, DF_SPEC_FUNC, 0, false, \
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
-      FieldItem::place(1309, "audspecfunction", 0, 0, DF_SPEC_FUNC, kSpecFunctionCodes), 0, 78) \
+      FieldItem::place(1309, "audspecfunction", 0, kSpecFunctionCodes), 0, 78) \
     X(toggleSyncPattern, "syncpattern", DwordField, DdSyncPattern, DF_SYNC_PATTERN, 0, false, OptionTypes(DT_AV_SYNC), \
       OptionTypes(), Pushed, Forward, \
-      FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps, \
-                       DF_SYNC_PATTERN), \
+      FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps), \
       0x3000000, 79) \
     X(toggleSyncTone, "synctone", Field, DdSyncTone, DF_SYNC_TONE, 0, false, OptionTypes(DT_AV_SYNC), OptionTypes(), \
-      Pushed, Forward, FieldItem::flagged(2102, "synctone", DF_SYNC_TONE_SILENCE, 31, 1), 0, 80) \
+      Pushed, Forward, FieldItem::flagged(2102, "synctone", DF_SYNC_TONE_SILENCE), 0, 80) \
     X(toggleSyncUseClock, "syncclock", Field, DdSyncClock, DF_SYNC_CLOCK, 0, false, OptionTypes(DT_AV_SYNC), \
-      OptionTypes(), Pushed, Forward, FieldItem::place(2108, "syncclock", 0, 0, DF_SYNC_CLOCK, kSyncClockCodes), 0, 86) \
+      OptionTypes(), Pushed, Forward, FieldItem::place(2108, "syncclock", 0, kSyncClockCodes), 0, 86) \
     X(toggleSyncCaptureUnit, "synccaptureunit", Field, DdCaptureUnit, DF_SYNC_CAPTURE_UNIT, 0, false, \
       OptionTypes(DT_AV_SYNC), OptionTypes(), Pushed, Forward, FieldItem(), 0, 87)
 

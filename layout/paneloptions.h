@@ -19,6 +19,9 @@
 class QuadrantStore;
 class QScopeParamList;
 
+// The menu-value id's bit that asks for the value without setting it.
+constexpr uint32_t MVI_QUERY = 0x40000000;
+
 // Where a replayed or coupled value is mirrored: an option panel's value
 // interface (QControlGroup), or nothing in tests.
 class OptionMirror
@@ -105,6 +108,12 @@ public:
     void refreshLevelGraticules();
 
 private:
+    // Writes a value the menu set into the quadrant's store, as the Scope
+    // Config window stores the same choice; a null key stores nothing.
+    void storeOption(int column, int row, const char *key, const QVariant &value);
+    void storeGroup(int column, int row, uint32_t type, uint32_t group);
+    // The value the store keeps under key for the panel's quadrant.
+    QVariant storedValue(int panel, const char *key) const;
     QScopeParamList paramsOfPanel(int panel, int *reported) const;
     void replay(int panel, const QScopeParamList &params, bool mirror);
 

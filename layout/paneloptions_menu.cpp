@@ -24,7 +24,6 @@ using namespace DrawFlags;
 namespace {
 
 constexpr uint32_t kItemMask = 0x0FFFFFFF;
-constexpr uint32_t MVI_QUERY = 0x40000000;
 // The histogram type's number item.
 constexpr uint32_t kHistoTypeItem = optionMenuItem("histotype");
 constexpr uint32_t kPositionMask = MCMD_MASK_VALUES;
@@ -38,6 +37,9 @@ struct BoolItem {
     OptionMenus items;
     BoolKind kind;
     uint32_t bit;
+    // The quadrant store's key, where the Scope Config window keeps the
+    // box's state; null for what no quadrant stores.
+    const char *key = nullptr;
     ViewSwitch view = ViewSwitch::ActionSafe;
     uint32_t group = 0; // a group member's field; the marks' other bit
 };
@@ -52,22 +54,26 @@ constexpr BoolKind boolKind(OptionKind kind)
 
 const BoolItem kBoolItems[] = {
 #define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) \
-    {OptionMenus(menu), BoolKind::View, 0, ViewSwitch::view},
-    VIREMO_VIEW_SWITCHES(VIREMO_VIEW)
+    {OptionMenus(menu), BoolKind::View, 0, key, ViewSwitch::view},
+    VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
+#undef VIREMO_VIEW
+#define VIREMO_VIEW(slot, signal, key, label, control, view, menu, ...) \
+    {OptionMenus(menu), BoolKind::View, 0, nullptr, ViewSwitch::view},
+    VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
     {OptionMenus(107), BoolKind::Freeze, 0},
     {OptionMenus(108), BoolKind::LineSelect, 0},
     // Full scale and the Rec. 601 triangle are the same bit.
 #define VIREMO_ITEM(slot, key, label, control, kind, bits, types, quiet, menus, ...) \
-    {menus, boolKind(OptionKind::kind), bits},
+    {menus, boolKind(OptionKind::kind), bits, key},
     VIREMO_ALL_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
 #define VIREMO_MEMBER(slot, key, group, bit, type, control, button, menus, ...) \
-    {menus, BoolKind::GroupMember, bit, ViewSwitch::ActionSafe, group},
+    {menus, BoolKind::GroupMember, bit, key, ViewSwitch::ActionSafe, group},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
 #define VIREMO_MARKS(slot, key, control, type, hundredOff, otherOff, menus, ...) \
-    {menus, BoolKind::YCbMarks, hundredOff, ViewSwitch::ActionSafe, otherOff},
+    {menus, BoolKind::YCbMarks, hundredOff, key, ViewSwitch::ActionSafe, otherOff},
     VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
 #undef VIREMO_MARKS
 };
@@ -89,10 +95,11 @@ struct GroupMember {
     uint32_t type;
     uint32_t group;
     uint32_t bit;
+    const char *key;
 };
 
 const GroupMember kGroupMembers[] = {
-#define VIREMO_MEMBER(slot, key, group, bit, type, ...) {type, group, bit},
+#define VIREMO_MEMBER(slot, key, group, bit, type, ...) {type, group, bit, key},
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
 };
@@ -127,17 +134,28 @@ int memberPlace(const GroupItem &group, uint32_t word)
     return unset >= 0 ? unset : place - 1;
 }
 
-// A field's number item: the field, the graticule column, and the item.
+const GroupMember &memberOfKey(const char *key)
+{
+    for (const GroupMember &member : kGroupMembers)
+        if (std::strcmp(member.key, key) == 0)
+            return member;
+    return kGroupMembers[0];
+}
+
+// A field's number item: the field, the graticule column, and the item;
+// the store's key and how far its value is shifted into the field.
 struct FieldNumber {
     FieldKind kind;
     uint32_t field;
     bool graticule;
     FieldItem number;
+    const char *key;
+    int shift;
 };
 
 const FieldNumber kFieldNumbers[] = {
 #define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
-    {FieldKind::kind, field, graticule, number},
+    {FieldKind::kind, field, graticule, number, key, shift},
     VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
 };
@@ -148,17 +166,30 @@ struct NumberFlag {
     uint32_t item;
     uint32_t bit;
     bool inverted;
+    const char *key;
 };
 
 const NumberFlag kNumberFlags[] = {
-#define VIREMO_NUMBER(key, menu, http) {menu, optionFlag(key).bits, optionFlag(key).kind == OptionKind::Inverted},
+#define VIREMO_NUMBER(key, menu, http) \
+    {menu, optionFlag(key).bits, optionFlag(key).kind == OptionKind::Inverted, key},
     VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
 #undef VIREMO_NUMBER
 };
 
+// The number items of the panel itself, apart from the catalogue's
+// rows: the trace intensity and the graticule brightness, each with its
+// store key.
+struct LevelItem {
+    uint32_t item;
+    int which; // as PanelOptions::setLevel
+    const char *key;
+};
+const LevelItem kLevelItems[] = {{3, 0, "intensity"}, {5, 2, "gratBrightness"}};
+
 uint32_t itemOf(const GroupItem &row) { return row.item; }
 uint32_t itemOf(const NumberFlag &row) { return row.item; }
 uint32_t itemOf(const FieldNumber &row) { return row.number.item; }
+uint32_t itemOf(const LevelItem &row) { return row.item; }
 
 // A number item's row in one of the tables above; null for none (item 0
 // is no item).
@@ -186,8 +217,10 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
         return false;
     switch (found->kind) {
     case BoolKind::View:
-        if (!query)
+        if (!query) {
             m_view.setViewSwitch(found->view, value);
+            storeOption(column, row, found->key, value);
+        }
         return m_view.viewSwitch(found->view);
     case BoolKind::Freeze:
         return m_view.isFrozen();
@@ -211,6 +244,10 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
             break;
         default: break;
         }
+        if (found->kind == BoolKind::GroupMember)
+            storeGroup(column, row, memberOfKey(found->key).type, found->group);
+        else
+            storeOption(column, row, found->key, value);
     }
     switch (found->kind) {
     case BoolKind::Inverted: return (word & found->bit) == 0;
@@ -231,70 +268,104 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
         return 0;
     }
     const FieldNumber *field = rowOfItem(kFieldNumbers, item);
-    if (field && field->kind == FieldKind::AudioPair) {
-        if (!query)
-            m_view.setAudioMon(v);
-        return 0;
-    }
     const NumberFlag *flag = rowOfItem(kNumberFlags, item);
-    static const uint32_t kPanelItems[] = {3, 5, kHistoTypeItem, 1001, 1002, 1003, 2103, 2104};
-    if (!field && !flag &&
+    const LevelItem *level = rowOfItem(kLevelItems, item);
+    static const uint32_t kPanelItems[] = {kHistoTypeItem, 1001, 1002, 1003, 2103, 2104};
+    if (!field && !flag && !level &&
         std::find(std::begin(kPanelItems), std::end(kPanelItems), item) == std::end(kPanelItems))
         return 0;
     const int panel = panelOf(column, row);
     if (panel < 0)
         return 0;
     const uint32_t u = uint32_t(v);
-    if (!query && field) {
-        if (field->number.changes(v))
+    // Each value set is stored as the Scope Config window stores its
+    // control's (the slot's value: a field's value shifted back, a box's
+    // state), so the window, a rebuild and a query all read the same value.
+    if (!query && field && field->kind == FieldKind::AudioPair) {
+        m_view.setAudioMon(v);
+        storeOption(column, row, field->key, storedWord(u));
+    } else if (!query && field) {
+        if (field->number.changes(v)) {
             setField(column, row, field->field, field->number.fieldValue(v), field->graticule);
+            storeOption(column, row, field->key,
+                        storedWord((m_state.flags[panel] & field->field) >> field->shift));
+        }
         // Choosing the surround display also chooses its layout: 5.1 or 7.1.
-        if (field->field == DF_METER_VTYPE) {
-            if (v == 1)
-                setField(column, row, DF_METER_CONFIG, 3, true);
-            else if (v == 2)
-                setField(column, row, DF_METER_CONFIG, 102, true);
+        if (field->field == DF_METER_VTYPE && (v == 1 || v == 2)) {
+            const uint32_t config = v == 1 ? 3 : 102;
+            setField(column, row, DF_METER_CONFIG, config, true);
+            storeOption(column, row, "audmeterconfig", storedWord(config));
         }
     } else if (!query && flag) {
         setFlag(column, row, flag->bit, (v != 0) != flag->inverted);
+        storeOption(column, row, flag->key, v != 0);
+    } else if (!query && level) {
+        setLevel(column, row, level->which, v);
+        storeOption(column, row, level->key, storedWord(u));
     } else if (!query) {
         switch (item) {
-        case 3: setLevel(column, row, 0, v); break;
-        case 5: setLevel(column, row, 2, v); break;
         case kHistoTypeItem:
             m_state.flags[panel] = withHistogramType(m_state.flags[panel], v);
             push(panel);
+            storeOption(column, row, "histotype", storedWord(u));
             break;
         // The position just stored is the answer: no second read of the store.
         case 2103:
         case 2104: return sendAVSyncPos(panel, u, item == 2103) ? v : 0;
         default:
-            if (const GroupItem *group = rowOfItem(kGroupItems, item))
+            if (const GroupItem *group = rowOfItem(kGroupItems, item)) {
                 setGroupMember(column, row, group->group, memberBit(*group, v), true);
+                storeGroup(column, row, group->type, group->group);
+            }
             break;
         }
     }
     const uint32_t w = m_state.flags[panel];
+    if (field && field->kind == FieldKind::AudioPair)
+        return optionInt(storedValue(panel, field->key));
     if (field)
-        return field->number.answer(w);
+        return field->number.answer(w, field->field);
     if (flag)
-        return flag->inverted ? ((w & flag->bit) ? 0 : 1) : int(w & flag->bit);
+        return ((w & flag->bit) != 0) != flag->inverted ? 1 : 0;
+    if (level)
+        return int(level->which == 0 ? m_state.intensity[panel] : m_state.gratBrightness[panel]);
     switch (item) {
-    case 3: return int(m_state.intensity[panel]);
-    case 5: return int(m_state.gratBrightness[panel]);
     case kHistoTypeItem: return histogramType(w);
-    case 2103:
-    case 2104: {
-        QPoint quad;
-        QVariant stored;
-        const QString key = item == 2103 ? QStringLiteral("syncposx") : QStringLiteral("syncposy");
-        return store()->panelValue(panel, layoutCount(), key, &quad, &stored) ? optionInt(stored) : 0;
-    }
+    case 2103: return optionInt(storedValue(panel, "syncposx"));
+    case 2104: return optionInt(storedValue(panel, "syncposy"));
     default: break;
     }
     if (const GroupItem *group = rowOfItem(kGroupItems, item))
         return memberPlace(*group, w);
     return 0;
+}
+
+void PanelOptions::storeOption(int column, int row, const char *key, const QVariant &value)
+{
+    if (key && store())
+        store()->setScopeValue(QString::fromLatin1(key), value, column, row);
+}
+
+// A radio group's members (of the scope type's group) are stored each as
+// its button, from the panel's word: on when the word holds its bit (the
+// member without a bit: when it holds none of the group's).
+void PanelOptions::storeGroup(int column, int row, uint32_t type, uint32_t group)
+{
+    const int panel = panelOf(column, row);
+    if (panel < 0)
+        return;
+    const uint32_t word = m_state.flags[panel] & group;
+    for (const GroupMember &member : kGroupMembers)
+        if (member.group == group && member.type == type)
+            storeOption(column, row, member.key, member.bit ? (word & member.bit) == member.bit : word == 0);
+}
+
+QVariant PanelOptions::storedValue(int panel, const char *key) const
+{
+    QPoint quad;
+    QVariant stored;
+    return store() && store()->panelValue(panel, layoutCount(), QString::fromLatin1(key), &quad, &stored) ? stored
+                                                                                                       : QVariant();
 }
 
 bool PanelOptions::sendAVSyncPos(unsigned panel, unsigned value, bool isX)

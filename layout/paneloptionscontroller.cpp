@@ -10,6 +10,7 @@
 #include "scopeconfig.h"
 #include "scopeview.h"
 #include "scopeviewport.h"
+#include "scopewidget.h"
 #include "settingsvmo.h"
 #include "shaderconfig.h"
 
@@ -282,14 +283,30 @@ void PanelOptionsController::onBoardTypeChanged()
 
 bool PanelOptionsController::menuValueBool(unsigned id, int column, int row, bool value)
 {
-    return runOnGui(m_gate, [=] { return m_options.menuValueBool(id, column, row, value); },
-                    kUntilClosing, false);
+    return runOnGui(m_gate, [=] {
+        const bool state = m_options.menuValueBool(id, column, row, value);
+        showStoredValues(id, column, row);
+        return state;
+    }, kUntilClosing, false);
 }
 
 int PanelOptionsController::menuValueInt(unsigned id, int column, int row, int value)
 {
-    return runOnGui(m_gate, [=] { return m_options.menuValueInt(id, column, row, value); },
-                    kUntilClosing, 0);
+    return runOnGui(m_gate, [=] {
+        const int state = m_options.menuValueInt(id, column, row, value);
+        showStoredValues(id, column, row);
+        return state;
+    }, kUntilClosing, 0);
+}
+
+// A value set from outside (the remote, the front panel) is stored for its
+// quadrant; the configuration window, when it shows that quadrant, shows it.
+void PanelOptionsController::showStoredValues(unsigned id, int column, int row)
+{
+    QScopeConfig *config = m_shell.scopeConfig();
+    const QScopeWidget *tile = config ? config->getSelected() : nullptr;
+    if (!(id & MVI_QUERY) && tile && tile->column() == column && tile->row() == row)
+        config->loadQuadrant(column, row);
 }
 
 void PanelOptionsController::menuButtonClicked(unsigned id)

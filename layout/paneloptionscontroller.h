@@ -116,6 +116,7 @@ public:
     void openShaders();
 
 private:
+    void showStoredValues(unsigned id, int column, int row);
     // The option side's view of the shell: scope view port, layout source
     // and the two option panels as mirrors.
     struct Surroundings;

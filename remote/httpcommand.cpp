@@ -4,14 +4,19 @@
 
 #include <zivereraz.h>
 
-#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace http {
 
 namespace {
 
 const char kMarker[] = "korvanecmd?";
+const char kUnreadableInput[] = "unreadable input";
+// The key codes a remote key may carry: Qt's, from the space on, the code
+// of an unknown key excluded.
+constexpr int kFirstKeyCode = Qt::Key_Space;
+constexpr int kLastKeyCode = Qt::Key_unknown - 1;
 
 // A quadrant the current layout shows.
 bool shownQuadrant(int column, int row, int count)
@@ -92,25 +97,57 @@ unsigned int getSetting(const Parameters &p, CommandTarget &target, QByteArray &
     return answer(reply, valueReply(state));
 }
 
-// The event must stand right behind the command word; a scan that does
-// not find all its numbers posts nothing. False when nothing was posted.
-bool remoteInput(const char *text, CommandTarget &target)
+// An input event's numbers: "name=" right at the start of the text, then
+// exactly as many whole numbers as the event has, separated by ",", up to
+// the end or the next "&". Null when all were read, else why not.
+const char *readEvent(const char *text, const char *name, std::initializer_list<int *> numbers)
+{
+    if (!beginsWith(text, name))
+        return kUnreadableInput;
+    QByteArray values(text + std::strlen(name));
+    values.truncate(values.indexOf('&') < 0 ? values.size() : values.indexOf('&'));
+    const QList<QByteArray> pieces = values.split(',');
+    if (pieces.size() != int(numbers.size()))
+        return kUnreadableInput;
+    int i = 0;
+    for (int *number : numbers) {
+        const NumberRead read = readNumber(pieces[i++], *number);
+        if (read != NumberRead::Read)
+            return read == NumberRead::TooLarge ? "number out of range" : kUnreadableInput;
+    }
+    return nullptr;
+}
+
+// The event must stand right behind the command word, with all its numbers
+// and nothing else. Null when it was posted, else why not.
+const char *remoteInput(const char *text, CommandTarget &target)
 {
     RemoteInput in;
-    if (std::sscanf(text, "MouseMove=%d,%d,%d,%d", &in.x, &in.y, &in.left, &in.right) == 4) {
-        in.kind = RemoteInput::MouseMove;
-    } else if (std::sscanf(text, "MouseButton=%d,%d,%d,%d,%d", &in.x, &in.y, &in.left, &in.right, &in.press) ==
-               5) {
-        in.kind = RemoteInput::MouseButton;
-    } else if (std::sscanf(text, "KeyDown=%d,%d,%d", &in.key, &in.shift, &in.control) == 3) {
-        in.kind = RemoteInput::KeyDown;
-    } else if (std::sscanf(text, "KeyUp=%d", &in.key) == 1) {
-        in.kind = RemoteInput::KeyUp;
-    } else {
-        return false;
+    const char *why = kUnreadableInput;
+    const struct {
+        RemoteInput::Kind kind;
+        const char *name;
+        std::initializer_list<int *> numbers;
+    } events[] = {
+        {RemoteInput::MouseMove, "MouseMove=", {&in.x, &in.y, &in.left, &in.right}},
+        {RemoteInput::MouseButton, "MouseButton=", {&in.x, &in.y, &in.left, &in.right, &in.press}},
+        {RemoteInput::KeyDown, "KeyDown=", {&in.key, &in.shift, &in.control}},
+        {RemoteInput::KeyUp, "KeyUp=", {&in.key}},
+    };
+    for (const auto &event : events) {
+        if (!beginsWith(text, event.name))
+            continue;
+        why = readEvent(text, event.name, event.numbers);
+        in.kind = event.kind;
+        break;
     }
+    if (why)
+        return why;
+    const bool key = in.kind == RemoteInput::KeyDown || in.kind == RemoteInput::KeyUp;
+    if (key && (in.key < kFirstKeyCode || in.key > kLastKeyCode))
+        return "key code out of range";
     target.postInput(in);
-    return true;
+    return nullptr;
 }
 
 } // namespace
@@ -206,7 +243,7 @@ unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &re
         return kNoCommand;
     const char *word = marker + sizeof kMarker - 1;
     const Parameters p = readParameters(word);
-    const CommandWord *command = findWord(commands(), word);
+    const CommandWord *command = findCommand(word);
     if (!command)
         return refuse(reply, "unknown command");
     // (An event file's name is no parameter: it may hold "&" and "=".)
@@ -276,8 +313,8 @@ unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &re
     case Command::GetSetting:
         return getSetting(p, target, reply);
     case Command::RemoteInput:
-        if (!remoteInput(word + std::strlen(command->word), target))
-            return refuse(reply, "unreadable input");
+        if (const char *why = remoteInput(word + std::strlen(command->word), target))
+            return refuse(reply, why);
         return answer(reply, plainReply(0));
     }
     return refuse(reply, "unknown command");

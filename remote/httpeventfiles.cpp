@@ -20,11 +20,19 @@ namespace {
 
 const char kEmptyList[] = "[\n]\n";
 
-// The real path of an existing entry of the folder when it is a regular
-// "*.csv" file inside the folder's own real path; empty otherwise.
+// A name a read takes: a "*.csv" name that leads nowhere else.
+bool servedName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+}
+
+// The real path of an existing entry of the folder when its name is one a
+// read takes and it is a regular file inside the folder's own real path;
+// empty otherwise. The list and the read both ask it.
 QString servedPath(const QDir &folder, const QString &name)
 {
-    if (!name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+    if (!servedName(name))
         return {};
     const QString root = QFileInfo(folder.absolutePath()).canonicalFilePath();
     const QFileInfo file(folder.absoluteFilePath(name));
@@ -154,7 +162,9 @@ QByteArray listEventFiles(const QString &path)
     const QStringList entries =
         folder.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &name : entries) {
-        if (servedPath(folder, name).isEmpty())
+        // Only what a read serves: a file over the bound is refused there.
+        const QString real = servedPath(folder, name);
+        if (real.isEmpty() || QFileInfo(real).size() > kMaxEventFileBytes)
             continue;
         json += first ? "    " : ",\n    ";
         appendJsonString(json, name.toUtf8());
@@ -169,9 +179,7 @@ EventFileRead openEventFile(const QString &path, const QByteArray &raw, const QB
 {
     EventFileRead read;
     const QString name = QString::fromUtf8(raw);
-    if (name.isEmpty() || name.contains(QLatin1String("..")) || name.contains(QLatin1Char('/')) ||
-        name.contains(QLatin1Char('\\')) || !name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ||
-        path.isEmpty()) {
+    if (!servedName(name) || path.isEmpty()) {
         read.refused = true;
         return read;
     }

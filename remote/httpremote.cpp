@@ -6,25 +6,12 @@
 
 #include <zivereraz.h>
 
-#include <QThread>
-
-#include <algorithm>
 #include <atomic>
 
 namespace {
 
 constexpr int kPublishMs = 100;
 constexpr int kPanels = 6;
-// A slower rebuild than this is no test of the wait bound any more.
-constexpr uint32_t kMaxRebuildDelayMs = 10000;
-
-int readRebuildDelayMs()
-{
-    uint32_t ms = 0;
-    if (kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "TestRebuildDelayMs", &ms, KVCFG_READ) != 0)
-        return 0;
-    return int(std::min(ms, kMaxRebuildDelayMs));
-}
 
 std::atomic<int> g_panelCount{0};
 std::atomic<uint32_t> g_drawType[kPanels];
@@ -33,7 +20,7 @@ std::atomic<HttpRemote *> g_current{nullptr};
 } // namespace
 
 HttpRemote::HttpRemote(RemoteWindow &window, GuiGate &gate, QObject *parent)
-    : QObject(parent), m_window(window), m_gate(gate), m_rebuildDelayMs(readRebuildDelayMs())
+    : QObject(parent), m_window(window), m_gate(gate)
 {
     m_timer.setInterval(kPublishMs);
     connect(&m_timer, &QTimer::timeout, this, &HttpRemote::publish);
@@ -69,8 +56,6 @@ void HttpRemote::queueDisplayCount(int count)
         return;
     // Behind the gate: a close that comes first drops it.
     if (!postToGui(m_gate, [this] {
-            if (m_rebuildDelayMs > 0)
-                QThread::msleep(static_cast<unsigned long>(m_rebuildDelayMs));
             const int latest = m_queuedCount;
             const int commands = m_queuedCommands;
             m_queuedCount = 0;

@@ -52,10 +52,6 @@ private:
     QTimer m_timer;
     int m_queuedCount = 0; // 0: no rebuild queued
     int m_queuedCommands = 0; // the commands the queued rebuild carries
-    // The store's "TestRebuildDelayMs" under "HKX\NetServer": a queued
-    // rebuild first waits this long, so that a test can make the layout
-    // slow to rebuild on purpose (0, the default: no wait).
-    int m_rebuildDelayMs = 0;
 };
 
 // Creates the publisher; before the server starts. Commands pass while the

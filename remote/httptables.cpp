@@ -21,9 +21,9 @@ const CommandWord kCommands[] = {
     {"getscopenumber", Command::GetScopeNumber}, {"setscopenumber=", Command::SetScopeNumber},
     {"setscope=", Command::SetScope},            {"getscope=", Command::GetScope},
     {"setmeters=", Command::SetMeters},          {"getmeters=", Command::GetMeters},
-    {"geteventfiles", Command::GetEventFiles},   {"geteventfile=", Command::GetEventFile},
+    {"geteventfiles", Command::GetEventFiles},   {"geteventfile=", Command::GetEventFile, true},
     {"setsetting=", Command::SetSetting},        {"getsetting=", Command::GetSetting},
-    {"remoteinput&", Command::RemoteInput},
+    {"remoteinput&", Command::RemoteInput, true},
 };
 
 constexpr SettingKind B = SettingKind::Bool;
@@ -81,7 +81,6 @@ const Button kButtons[] = {
 
 } // namespace
 
-Table<CommandWord> commands() { return table(kCommands); }
 Table<ScopeName> scopeNames()
 {
     // The scope-type table's words in its order, then the other words that
@@ -158,6 +157,18 @@ Table<SettingKey> settingKeys()
 }
 Table<DisplayMode> displayModes() { return table(kDisplayModes); }
 Table<Button> buttons() { return table(kButtons); }
+
+const CommandWord *findCommand(const char *text)
+{
+    for (const CommandWord &row : kCommands) {
+        if (!beginsWith(text, row.word))
+            continue;
+        const char behind = text[std::strlen(row.word)];
+        if (row.text || behind == '\0' || behind == '&')
+            return &row;
+    }
+    return nullptr;
+}
 
 bool sameWord(const char *text, const char *word)
 {

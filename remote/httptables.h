@@ -1,10 +1,9 @@
 #pragma once
 
-// The words of the HTTP command interface and what they stand for. A
-// command word matches when the text behind the marker begins with it (any
-// case), so longer words stand before the shorter words they begin with; a
-// key's word (scope, setting, mode, button) matches only as a whole (any
-// case).
+// The words of the HTTP command interface and what they stand for. Every
+// word matches only as a whole (any case): a command word is followed by
+// the parameters ("&") or the end, or by the command's own text; a key's
+// word (scope, setting, mode, button) is the whole key.
 
 #include "optioncatalogue.h"
 
@@ -29,6 +28,9 @@ enum class Command {
 struct CommandWord {
     const char *word;
     Command command;
+    // The command's own text stands right behind the word (an event file's
+    // name, an input event).
+    bool text = false;
 };
 
 // How "setscope=" applies a scope name.
@@ -73,7 +75,6 @@ template <typename T> struct Table {
     const T *end() const { return rows + count; }
 };
 
-Table<CommandWord> commands();
 Table<ScopeName> scopeNames();
 Table<SettingKey> settingKeys();
 Table<DisplayMode> displayModes();
@@ -82,16 +83,8 @@ Table<Button> buttons();
 bool beginsWith(const char *text, const char *word);
 bool sameWord(const char *text, const char *word);
 
-// The first row whose word the text begins with (any case); null if none.
-// A row without a word (an option the HTTP interface does not name) never
-// matches.
-template <typename T> const T *findWord(const Table<T> &table, const char *text)
-{
-    for (const T &row : table)
-        if (row.word && beginsWith(text, row.word))
-            return &row;
-    return nullptr;
-}
+// The command the text behind the marker names; null if none.
+const CommandWord *findCommand(const char *text);
 
 // The row whose word is the whole text (any case); null if none.
 template <typename T> const T *findWholeWord(const Table<T> &table, const char *text)

@@ -3,6 +3,7 @@
 // reading and dispatch over a fake window.
 #include "access.h"
 #include "fakecommandtarget.h"
+#include "head.h"
 #include "httpcommand.h"
 #include "target.h"
 
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     headers.fetchSite = rest.c_str();
     headers.referer = rest.c_str();
     ruz::requestAllowed(headers, "scopehost");
+    ruz::wellFormedHost(first.c_str());
+    ruz::targetHasControl(raw.data(), raw.size());
 
     if (target.route == ruz::Route::Command) {
         static const QString folder(QDir::tempPath() + QStringLiteral("/events"));

@@ -187,7 +187,7 @@ TEST_F(PanelOptionsTest, BothRoadsComposeTheSameWord)
 static void expectBoolSettings(const OptionWords &words, const OptionMenus &menus)
 {
     for (const char *word : words) {
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), word);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), word);
         ASSERT_NE(setting, nullptr) << word;
         EXPECT_STREQ(setting->word, word);
         EXPECT_EQ(setting->item, menus.first()) << word;
@@ -312,7 +312,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     };
     for (const auto &row : views) {
         SCOPED_TRACE(row.key);
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), row.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_EQ(setting->item, row.menu);
         for (const bool on : {true, false}) {
@@ -341,7 +341,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     for (const auto &row : unstored) {
         SCOPED_TRACE(row.key);
         EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(row.key)));
-        EXPECT_EQ(http::findWord(http::settingKeys(), row.key), nullptr);
+        EXPECT_EQ(http::findWholeWord(http::settingKeys(), row.key), nullptr);
         uint32_t word = 0;
         EXPECT_FALSE(OptionReplay::replayOption(DT_PICTURE, row.key, true, word).applied);
         for (const bool on : {true, false}) {
@@ -406,7 +406,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     };
     for (const auto &group : groups) {
         SCOPED_TRACE(group.http);
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), group.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), group.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_EQ(setting->item, group.item);
         EXPECT_EQ(setting->kind, http::SettingKind::Int);
@@ -428,7 +428,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
     }
 
     // An option's number item (an HTTP Int setting): any number but 0 sets
-    // the option on; it answers a flag's bit, an inverted option's state.
+    // the option on; it answers the option's state as 1 or 0, as it is set.
     const struct {
         const char *key;
         uint32_t item;
@@ -443,7 +443,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
         const auto row = std::find_if(std::begin(rows), std::end(rows),
                                       [&](const auto &r) { return std::string(r.key) == number.key; });
         ASSERT_NE(row, std::end(rows));
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), number.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), number.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_EQ(setting->item, number.item);
         EXPECT_EQ(setting->kind, http::SettingKind::Int);
@@ -453,7 +453,7 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
             for (const uint32_t before : {0u, ~0u}) {
                 flags[panel] = before;
                 const uint32_t bit = on != inverted ? row->bits : 0;
-                EXPECT_EQ(options(6).menuValueInt(number.item, 1, 0, value), inverted ? int(on) : int(bit)) << value;
+                EXPECT_EQ(options(6).menuValueInt(number.item, 1, 0, value), int(on)) << value;
                 EXPECT_EQ(flags[panel], (before & ~row->bits) | bit) << value;
             }
         }
@@ -489,7 +489,7 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
         // A number item has an HTTP setting (the capture unit has neither).
         ASSERT_EQ(row.number.item != 0, row.number.http != nullptr);
         if (row.number.http) {
-            const http::SettingKey *setting = http::findWord(http::settingKeys(), row.number.http);
+            const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), row.number.http);
             ASSERT_NE(setting, nullptr);
             EXPECT_STREQ(setting->word, row.number.http);
             EXPECT_EQ(setting->item, row.number.item);
@@ -497,7 +497,7 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
         }
         if (row.kind == FieldKind::AudioPair) {
             view.calls.clear();
-            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, 3), 0);
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, 3), 3);
             EXPECT_EQ(view.calls, QStringList{"audiomon 3"});
             continue;
         }
@@ -521,7 +521,7 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
             continue;
         // The number item: a number whose field value is the lowest bit (a
         // flag item's: its flag) sets that alone, and the item answers the
-        // word as its row says.
+        // number it was set with.
         const uint32_t target = row.number.flag ? row.number.flag : low;
         int number = row.number.flag ? 1 : int(low >> row.number.in);
         for (int code = 0; code < row.number.codeCount; ++code)
@@ -530,7 +530,7 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
         ASSERT_EQ(row.number.fieldValue(number), target);
         for (const uint32_t before : {0u, ~row.field}) {
             flags[panel] = before;
-            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), row.number.answer(before | target));
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), number);
             EXPECT_EQ(flags[panel] & row.field, target);
             // Nothing else changes, but the surround display's layout.
             if (row.field != DF_METER_VTYPE) {
@@ -621,7 +621,7 @@ TEST_F(PanelOptionsTest, TypeRowsReachTheirFlagsByStoreMenuAndHttp)
         EXPECT_FALSE(QuadrantStore::defaultOf(QString::fromLatin1(row.key)).isValid());
         const QPair<QString, QVariant> preset(QString::fromLatin1(row.key), row.preset);
         EXPECT_TRUE(QuadrantStore::typePresets(int(row.type)).contains(preset));
-        const http::SettingKey *setting = http::findWord(http::settingKeys(), row.http);
+        const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), row.http);
         ASSERT_NE(setting, nullptr);
         EXPECT_STREQ(setting->word, row.http);
         EXPECT_EQ(setting->item, row.menu);
@@ -656,7 +656,7 @@ TEST_F(PanelOptionsTest, SlotRowsSetTheirBitAndAreNotListed)
     for (const char *key : slotOnly) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(QuadrantStore::allItems().contains(QLatin1String(key)));
-        EXPECT_EQ(http::findWord(http::settingKeys(), key), nullptr);
+        EXPECT_EQ(http::findWholeWord(http::settingKeys(), key), nullptr);
         for (const uint32_t type : {DT_WAVE, DT_HISTOGRAM}) {
             uint32_t word = 0;
             EXPECT_FALSE(OptionReplay::replayOption(type, key, true, word).applied) << type;
@@ -817,6 +817,9 @@ TEST(HistogramTargetRow, FirstHeldBitDecidesWhatIsCleared)
     }
 }
 
+// Each number item answers in the numbering it is set in (a coded item the
+// place of its code, a shifted field its number, the spectrum's window and
+// scale their codes, the monitored pair the pair set).
 TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
 {
     options(6).checkDisplayCount();
@@ -828,8 +831,8 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
         uint32_t wordAfter;
         int answer;
     } ints[] = {
-        {309, 1, 0, 0x700, 0x700},
-        {2101, 3, 0, 0x01000000, 0x01000000},
+        {309, 1, 0, 0x700, 1},
+        {2101, 3, 0, 0x01000000, 3},
         {1601, 2, 0, 0x20000000 | 102, 2},
         {1602, 102, 0, 102, 102},
         {1602 | Q, -1, 103, 103, 103},
@@ -839,14 +842,14 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
         {501, 4, DF_SPECTRA, DF_HSV | DF_ONLY_LUMA, 4},
         {2102, 1, 0, 0x80000000u, 1},
         {2105, 0, 0, DF_SYNC_POS_ABSOLUTE, 0},
-        {1603, 3, 0, 0x300, 0x300},
+        {1603, 3, 0, 0x300, 3},
         {306, 1, 0, 0x02000000, 1},
         {1501, 4, 0, 4, 4},
-        {1301, 0x03000000, 0, 0x03000000, 3},
+        {1301, 0x03000000, 0, 0x03000000, 0x03000000},
         {1301, 3, 0, 0, 0},
-        {1308, 0x2000, 0, 0x2000, 2},
+        {1308, 0x2000, 0, 0x2000, 0x2000},
         {1309, 0x300, 0, 0x300, 0x300},
-        {1302, 2, 0, 0, 0},
+        {1302, 2, 0, 0, 2},
         {2103, 17, 0, 0, 17},
         {2104, -5, 0, 0, -5},
         {2103 | Q, -1, 0, 0, 17},
@@ -926,5 +929,54 @@ TEST_F(PanelOptionsTest, LevelSlidersKeepEveryPanelInItsOwnCell)
         options(c.layout).trackAll(0, 40);
         EXPECT_EQ(view.starting("type"), c.types) << c.layout;
         EXPECT_EQ(view.starting("intensity").size(), c.types.size()) << c.layout;
+    }
+}
+
+// Every HTTP setting with a query, through the menu values as the remote
+// calls them: each number the setting takes reads back as it was set, and
+// a panel rebuilt from its quadrant's store (which the Scope Config window
+// shows) reads it back too, in a scope type that replays the option.
+TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
+{
+    std::vector<uint32_t> types;
+    for (uint32_t t = 1; t <= 40; ++t)
+        types.push_back(t);
+    for (uint32_t t : {128u, 129u, 130u, 131u, 132u, 0x40000u})
+        types.push_back(t);
+    const int panel = panelOfQuadrant(6, 1, 0);
+    for (const http::SettingKey &key : http::settingKeys()) {
+        // Freeze and line select only answer their state.
+        if (!key.query || key.item == 107 || key.item == 108)
+            continue;
+        SCOPED_TRACE(key.word);
+        const OptionRange &range = key.range;
+        std::vector<int> numbers(range.values, range.values + range.count);
+        if (!range.values)
+            numbers = {range.least, range.most, (range.least + range.most + 1) / 2};
+        const auto set = [&](int number) {
+            if (key.kind == http::SettingKind::Bool)
+                return int(options(6).menuValueBool(key.item, 1, 0, number != 0));
+            return options(6).menuValueInt(key.item, 1, 0, number);
+        };
+        const auto get = [&] {
+            if (key.kind == http::SettingKind::Bool)
+                return int(options(6).menuValueBool(key.item | MVI_QUERY, 1, 0, false));
+            return options(6).menuValueInt(key.item | MVI_QUERY, 1, 0, 0);
+        };
+        for (const int number : numbers) {
+            SetUp();
+            bool restored = false;
+            for (auto t = types.begin(); t != types.end() && !restored; ++t) {
+                put("10", "type", int(*t));
+                count = 0;
+                options(6).checkDisplayCount();
+                set(number);
+                EXPECT_EQ(get(), number) << "type " << *t;
+                count = 0;
+                options(6).checkDisplayCount();
+                restored = get() == number;
+            }
+            EXPECT_TRUE(restored) << number << " is not read back from the store in any type";
+        }
     }
 }

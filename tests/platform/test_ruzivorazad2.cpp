@@ -7,6 +7,7 @@
 
 #include <zedarezadu.h>
 #include <zivereraz.h>
+#include <zivereraz_test.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -113,6 +114,19 @@ TEST(ServerAccess, PeersInTheAllowList)
     const auto own = ruz::ownAddresses();
     const sockaddr_in loop = v4("127.0.0.1");
     EXPECT_TRUE(ruz::peerAllowed(own, reinterpret_cast<const sockaddr *>(&loop)));
+}
+
+TEST(ServerAccess, HostValuesAreWellFormed)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"127.0.0.1", true},     {"127.0.0.1:1080", true}, {"[::1]", true},       {"[::1]:1080", true},
+        {"scopehost", true},     {"scope-host.lan:80", true}, {"[::1]evil", false}, {"[::1]:", false},
+        {"[evil]", false},       {"[::1", false},          {"", false},           {"a:b:c", false},
+        {"a:", false},           {"a:123456", false},      {"a:65536", false},    {"a b", false},
+        {"a@b", false},          {"a/b", false},           {":80", false},        {"a:+80", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ruz::wellFormedHost(c.first), c.second) << c.first;
 }
 
 TEST(ServerAccess, RequestsFromOtherSitesAreRefused)
@@ -292,6 +306,7 @@ protected:
         hkxQuit();
         hkxTestSetPageFolder(nullptr);
         hkxTestSetRequestDeadlineMs(0);
+        hkxTestSetClock(nullptr);
         for (int s : sockets)
             close(s);
     }
@@ -616,19 +631,39 @@ for request in sys.argv[2:]:
     sock.close()
 )";
 
+// Raw requests, each on a connection of its own: the replies Python's
+// parser reads for each, and how many reached the command callback.
+struct RawCase {
+    std::string request;
+    std::string replies;
+    int commands;
+};
+
+void expectReplies(const std::string &base, const std::vector<RawCase> &cases)
+{
+    const std::string script = base + "/replies.py";
+    std::ofstream(script) << kReplyReader;
+    std::string requests, expected;
+    int commands = 0;
+    for (const RawCase &c : cases) {
+        requests += " '" + c.request + "'";
+        expected += c.replies;
+        commands += c.commands;
+    }
+    const int before = g_commands;
+    std::string replies;
+    runCommand("python3 '" + script + "' " + std::to_string(hkxTestBoundPort()) + requests, &replies);
+    EXPECT_EQ(replies, expected);
+    EXPECT_EQ(g_commands - before, commands);
+}
+
 } // namespace
 
 TEST_F(Server, MalformedContentLengthGetsOneWellFormedRefusal)
 {
-    const std::string script = base + "/replies.py";
-    std::ofstream(script) << kReplyReader;
     const std::string get = "GET /korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n";
     const std::string ok = "200 - 27 \n"; // {"request":"/korvanecmd?x"}
-    const struct {
-        std::string request;
-        std::string replies;
-        int commands;
-    } cases[] = {
+    expectReplies(base, {
         {get + "Content-Length: -1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
         {get + "Content-Length: 99999999999999999999\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
         {get + "Content-Length: 12ab\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
@@ -657,24 +692,55 @@ TEST_F(Server, MalformedContentLengthGetsOneWellFormedRefusal)
          ok + ok + "open\n", 2},
         // Blanks and tabs after a colon, an empty value: one line each.
         {get + "X-A:\\t \\t1 2\\r\\nX-B:\\r\\nX-C:x\\r\\n\\r\\n", ok + "open\n", 1},
-    };
-    std::string requests, expected;
-    int commands = 0;
-    for (const auto &c : cases) {
-        requests += " '" + c.request + "'";
-        expected += c.replies;
-        commands += c.commands;
-    }
-    const int before = g_commands;
-    std::string replies;
-    runCommand("python3 '" + script + "' " + std::to_string(hkxTestBoundPort()) + requests, &replies);
-    EXPECT_EQ(replies, expected);
-    EXPECT_EQ(g_commands - before, commands);
+    });
     // curl sees one status line and one header block.
     std::string reply;
     runCommand("curl -s -i -m 5 -H 'Content-Length: -1' '" + url + "/korvanecmd?x'", &reply);
     EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << reply;
     EXPECT_EQ(reply.find("HTTP/", 1), std::string::npos) << reply;
+}
+
+// What the library would read past or cut short: a bare CR, a NUL or
+// another control byte anywhere in the head, and a Host that is malformed,
+// doubled or (in HTTP/1.1) missing. Each gets 400 and a close, and nothing
+// of it runs.
+TEST_F(Server, HiddenOrStrayBytesInTheHeadGetARefusal)
+{
+    const std::string host = "Host: 127.0.0.1\\r\\n";
+    const std::string line = "GET /korvanecmd?x HTTP/1.1\\r\\n";
+    const std::string refused = "400 close 0 \nclosed\n";
+    const std::string ok = "200 - 27 \n"; // {"request":"/korvanecmd?x"}
+    const std::string second = "GET /korvanecmd?setscopenumber=&key=2 HTTP/1.1\\r\\n" + host + "\\r\\n";
+    expectReplies(base, {
+        // A bare CR inside a value would hide the header behind it here,
+        // while a peer in front may take it for a line end (and the second
+        // request for a body).
+        {line + host + "X-A: a\\rContent-Length: 72\\r\\n\\r\\n" + second, refused, 0},
+        {line + host + "X-A: a\\r\\r\\n\\r\\n", refused, 0},
+        {line + host + "X-\\rA: a\\r\\n\\r\\n", refused, 0},
+        {line + "Host: 127.0.0.1\\r\\r\\n\\r\\n", refused, 0},
+        // A NUL cuts a value or the target short; what follows it would
+        // be read by nobody here.
+        {line + host + "X-A: a\\x00Content-Length: 72\\r\\n\\r\\n" + second, refused, 0},
+        {line + "X-A: a\\x00zz\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET /korvanecmd?key=vector\\x00XYZ HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET /korvanecmd?setscopenumber=&key=4\\x00abc HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        // Other control bytes in the target or a value.
+        {"GET /korvanecmd?x\\ry HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET /korvanecmd?x\\x01y HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET /korvanecmd?x\\ty HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {line + host + "X-A: a\\x7fb\\r\\n\\r\\n", refused, 0},
+        // The Host: malformed, doubled, or missing from an HTTP/1.1 request.
+        {line + "Host: [::1]evil\\r\\n\\r\\n", refused, 0},
+        {line + "Host: 127.0.0.1:80x\\r\\n\\r\\n", refused, 0},
+        {line + "Host: 127.0.0.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", refused, 0},
+        {line + "\\r\\n", refused, 0},
+        // What stays served: HTTP/1.0 without a Host, bracketed and named
+        // hosts with ports, tabs and obs-text in a value, LF line ends.
+        {"GET /korvanecmd?x HTTP/1.0\\r\\n\\r\\n", "200 close 27 \nclosed\n", 1},
+        {line + "Host: [::1]:1080\\r\\nX-A: a\\tb \\xe9\\r\\n\\r\\n", ok + "open\n", 1},
+        {"GET /korvanecmd?x HTTP/1.1\\nHost: localhost:1080\\nX-A: a \\n\\n", ok + "open\n", 1},
+    });
 }
 
 TEST_F(Server, ManyAddressesTogetherCannotFillThePool)
@@ -721,4 +787,64 @@ TEST_F(Server, StreamedRepliesArriveWholeAndStopAtTheQuit)
     EXPECT_EQ(g_streamsReleased, 16);
     for (std::thread &t : readers)
         t.join();
+}
+
+namespace {
+
+std::atomic<int64_t> g_nowMs{0};
+int64_t fakeNow()
+{
+    return g_nowMs;
+}
+
+std::string logText()
+{
+    char path[4096] = {};
+    if (zivTestLogPath(path, sizeof path) != 0)
+        return {};
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// Streamed replies in flight are bounded: one beyond the bound gets 503
+// with its log line. A reader that stops taking its reply is closed once
+// the drain bound has passed on the server's clock, and its stream is
+// released (so are the memory and the place it held).
+TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
+{
+    g_nowMs = 1000000;
+    hkxTestSetClock(fakeNow);
+    g_streamsRead = 0;
+    g_streamsReleased = 0;
+    constexpr int kBound = 16;
+    std::vector<int> readers;
+    for (int i = 0; i < kBound; ++i)
+        readers.push_back(connectFrom(("127.0.3." + std::to_string(i + 1)).c_str(),
+                                      "GET /korvanecmd?stream=100000000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    for (int i = 0; i < 2000 && g_streamsRead < kBound; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(g_streamsRead, kBound);
+    const std::size_t logged = logText().size();
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
+    EXPECT_NE(logText().find("16 streamed replies in flight already: 503", logged), std::string::npos);
+    EXPECT_EQ(g_streamsRead, kBound);
+    EXPECT_EQ(g_streamsReleased, 1); // the refused one's
+    // The server's clock runs on in steps; a reader that has taken nothing
+    // since the start is closed from the bound on, not before.
+    const int64_t start = g_nowMs;
+    while (g_streamsReleased < kBound + 1 && g_nowMs - start < 300000) {
+        g_nowMs += 10000;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (g_nowMs - start < 30000) {
+            EXPECT_EQ(g_streamsReleased, 1) << "closed " << (g_nowMs - start) << " ms after the start";
+        }
+    }
+    EXPECT_EQ(g_streamsReleased, kBound + 1);
+    for (int reader : readers)
+        EXPECT_NE(readUntilClosed(reader, 10000), "open");
+    std::string body;
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'", &body).substr(0, 3), "200");
+    EXPECT_EQ(body, "abcdefghij");
 }

@@ -1,12 +1,15 @@
 // The HTTP remote in a whole main window on the simulated board: curl
 // against the window's own server, the effects in the settings and in the
 // blocks the board received; the media-command callback and its previews.
+#include "customslider.h"
 #include "httppreview.h"
 #include "httptables.h"
 #include "httpwindowtarget.h"
 #include "mainwindow.h"
-#include "mainwindowinside.h"
 #include "mainwindow_fixture.h"
+#include "mainwindowinside.h"
+#include "paintlabel.h"
+#include "scopeconfig.h"
 #include "screenshotslots.h"
 #include "settingsvmo.h"
 #include "testfiles.h"
@@ -18,6 +21,7 @@
 #include <zivereraz.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -205,6 +209,46 @@ TEST_F(HttpWindowTest, EverySettingNameAnswersSuccessOrRefusal)
     }
     // Nothing was stored for the hidden column.
     EXPECT_EQ(quadrantType(2, 0), hiddenType);
+}
+
+// What the remote sets is what the Scope Config window shows for that
+// panel, and reads back in the numbers the remote set: the trace intensity
+// (on the quadrant the window shows), the sync pattern (a coded drop-down:
+// its place) and the surround meters' offset (a shifted field), the last
+// two shown when the window selects their quadrant afterwards.
+TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
+{
+    MainWindow &w = start();
+    QScopeConfig *config = inside(w).m_scopeConfig;
+    ASSERT_TRUE(config);
+    QControlGroup *panel = config->optionGroup();
+    const QByteArray four = "{\n \"response\": 0,\n \"value\": 4\n}";
+    get("/korvanecmd?setscopenumber=&key=4");
+    for (int i = 0; i < 200 && get("/korvanecmd?getscopenumber") != four; ++i)
+        QTest::qWait(20);
+    ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=0&key=waveform"), "{ \"response\": 0 }");
+    ASSERT_EQ(get("/korvanecmd?setscope=&x=0&y=1&key=avsync"), "{ \"response\": 0 }");
+    ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=1&key=audiometerssurround"), "{ \"response\": 0 }");
+    QTest::qWait(50); // the queued selections
+    config->onScopeClicked(1, 0);
+    const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + QByteArray::number(number) + "\n}"; };
+
+    EXPECT_EQ(get("/korvanecmd?setsetting=&x=1&y=0&key=intensity&value=100"), "{ \"response\": 100 }");
+    EXPECT_EQ(get("/korvanecmd?getsetting=&x=1&y=0&key=intensity"), value(100));
+    EXPECT_EQ(panel->caption(QControlGroup::CapIntensity)->text(), "Intensity : 100 %");
+    EXPECT_EQ(panel->slider(QControlGroup::SldIntensity)->value(), 100);
+
+    EXPECT_EQ(get("/korvanecmd?setsetting=&x=0&y=1&key=syncpattern&value=2"), "{ \"response\": 2 }");
+    EXPECT_EQ(get("/korvanecmd?getsetting=&x=0&y=1&key=syncpattern"), value(2));
+    EXPECT_EQ(get("/korvanecmd?setsetting=&x=1&y=1&key=audsurroffset&value=1"), "{ \"response\": 1 }");
+    EXPECT_EQ(get("/korvanecmd?getsetting=&x=1&y=1&key=audsurroffset"), value(1));
+    config->onScopeClicked(0, 1);
+    EXPECT_EQ(panel->dropDown(QControlGroup::DdSyncPattern)->currentIndex(), 2);
+    config->onScopeClicked(1, 1);
+    EXPECT_EQ(panel->dropDown(QControlGroup::DdSurroundOffset)->currentData().toInt(), 1);
+    // Back on the first quadrant, the window shows what the remote set there.
+    config->onScopeClicked(1, 0);
+    EXPECT_EQ(panel->caption(QControlGroup::CapIntensity)->text(), "Intensity : 100 %");
 }
 
 // While none of the program's windows is active, remote keys go to the main

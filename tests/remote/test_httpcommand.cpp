@@ -65,6 +65,8 @@ const char kUnreadable[] = R"({ "response": -1, "error": "unreadable input" })";
 const char kTooLarge[] = R"({ "response": -1, "error": "number out of range" })";
 const char kNotANumber[] = R"({ "response": -1, "error": "not a whole number" })";
 const char kUnknownScope[] = R"({ "response": -1, "error": "unknown scope" })";
+const char kUnknownCommand[] = R"({ "response": -1, "error": "unknown command" })";
+const char kBadKey[] = R"({ "response": -1, "error": "key code out of range" })";
 
 } // namespace
 
@@ -75,7 +77,14 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         {"/korvanecmd?GETSCOPENUMBER", kValue4, {}},
         {"/korvanecmd?setscopenumber=&key=6", "{ \"response\": 0 }", {"count 6"}},
         {"/korvanecmd?SETSCOPENUMBER=&key=2", "{ \"response\": 0 }", {"count 2"}},
-        {"/korvanecmd?setscopenumber=4", R"({ "response": -1, "error": "unsupported panel count" })", {}},
+        // A command word matches only as a whole: the number in the word
+        // is no parameter, and a word that runs on names no command.
+        {"/korvanecmd?setscopenumber=4", kUnknownCommand, {}},
+        {"/korvanecmd?getscopenumberXYZ", kUnknownCommand, {}},
+        {"/korvanecmd?getscopenumber&x=1", kValue4, {}},
+        {"/korvanecmd?setscope=vector&x=1&y=0&key=vector", kUnknownCommand, {}},
+        {"/korvanecmd?geteventfilesx", kUnknownCommand, {}},
+        {"/korvanecmd?getmeters=1", kUnknownCommand, {}},
         {"/korvanecmd?setscopenumber=&key=3", R"({ "response": -1, "error": "unsupported panel count" })", {}},
         {"/korvanecmd?setscope=&x=1&y=1&key=vector", "{ \"response\": 0 }", {"scope 1,1 vector 2 0 showVector"}},
         {"/korvanecmd?setscope=&x=1&y=0&key=waveformRGB", "{ \"response\": 0 }",
@@ -135,6 +144,19 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         {"/korvanecmd?remoteinput&MouseMove=10,20,1,0", "{ \"response\": 0 }", {"input 0 10,20,1,0,0 key 0,0,0"}},
         {"/korvanecmd?remoteinput&MouseButton=5,6,0,1,1", "{ \"response\": 0 }", {"input 1 5,6,0,1,1 key 0,0,0"}},
         {"/korvanecmd?remoteinput&MouseMove=10,20,1", kUnreadable, {}},
+        // An event's numbers are whole numbers that fit, all of them and no
+        // more; a key code is one of Qt's.
+        {"/korvanecmd?remoteinput&MouseMove=10,20,1,0,5", kUnreadable, {}},
+        {"/korvanecmd?remoteinput&KeyDown=65,1,0x", kUnreadable, {}},
+        {"/korvanecmd?remoteinput&KeyUp=66abc", kUnreadable, {}},
+        {"/korvanecmd?remoteinput&KeyDown=4294967361,0,0", kTooLarge, {}},
+        {"/korvanecmd?remoteinput&MouseMove=10,99999999999,1,0", kTooLarge, {}},
+        {"/korvanecmd?remoteinput&KeyDown=0,0,0", kBadKey, {}},
+        {"/korvanecmd?remoteinput&KeyUp=-65", kBadKey, {}},
+        {"/korvanecmd?remoteinput&KeyUp=33554431", kBadKey, {}},
+        {"/korvanecmd?remoteinput&KeyUp=33554430", "{ \"response\": 0 }", {"input 3 0,0,0,0,0 key 33554430,0,0"}},
+        {"/korvanecmd?remoteinput&KeyDown=16777220,0,1", "{ \"response\": 0 }",
+         {"input 2 0,0,0,0,0 key 16777220,0,1"}},
         // Numbers that do not fit are refused, never wrapped; values keep their ranges.
         {"/korvanecmd?setscope=&x=4294967297&y=0&key=vector", kTooLarge, {}},
         // ("y=" is found inside "key=": the number is read as the row too.)
@@ -468,9 +490,16 @@ TEST_F(HttpEventFiles, AFileOver64MiBIsRefused)
               R"({ "response": -1, "error": "huge.csv is larger than 64 MiB" })");
 }
 
+// The list offers only what a read serves: not a name a read refuses, nor
+// a file over the bound.
 TEST_F(HttpEventFiles, EveryListedNameIsServed)
 {
     write("events/night shift & more=1.csv", "Date,Time\n");
+    write("events/a..b.csv", "Date,Time\n");
+    const int fd = open(QFile::encodeName(root + "/events/huge.csv").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, http::kMaxEventFileBytes + 1), 0);
+    close(fd);
     FakeCommandTarget target;
     target.folder = folder;
     const QJsonArray names = QJsonDocument::fromJson(http::listEventFiles(folder)).array();

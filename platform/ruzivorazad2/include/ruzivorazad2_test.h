@@ -2,6 +2,8 @@
 #ifndef RUZIVORAZAD2_TEST_H
 #define RUZIVORAZAD2_TEST_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -12,6 +14,10 @@ __attribute__((visibility("default"))) int hkxTestBoundPort(void);
 /* Serves pages from folder instead of the "www" folder beside the library;
  * takes effect at the next hkxInit. Null goes back to that folder. */
 __attribute__((visibility("default"))) void hkxTestSetPageFolder(const char *folder);
+
+/* The clock of the request deadline and of a streamed reply's drain, in
+ * milliseconds; null goes back to the steady clock. */
+__attribute__((visibility("default"))) void hkxTestSetClock(int64_t (*nowMs)(void));
 
 /* A whole request must arrive within this (default 10 s); 0 restores it. */
 __attribute__((visibility("default"))) void hkxTestSetRequestDeadlineMs(int milliseconds);

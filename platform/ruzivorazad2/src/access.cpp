@@ -172,6 +172,32 @@ bool peerAllowed(const std::vector<Network> &allowed, const sockaddr *peer)
     return false;
 }
 
+bool wellFormedHost(const char *value)
+{
+    const std::string text(value);
+    std::size_t hostEnd = 0;
+    if (!text.empty() && text[0] == '[') {
+        hostEnd = text.find(']');
+        uint8_t buffer[16];
+        if (hostEnd == std::string::npos ||
+            inet_pton(AF_INET6, text.substr(1, hostEnd - 1).c_str(), buffer) != 1)
+            return false;
+        ++hostEnd;
+    } else {
+        hostEnd = text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                         "-._~%!$&'()*+,;=");
+        if (hostEnd == 0 || text.empty())
+            return false;
+        if (hostEnd == std::string::npos)
+            return true;
+    }
+    if (hostEnd == text.size())
+        return true;
+    const std::string port = text.substr(hostEnd + 1);
+    return text[hostEnd] == ':' && !port.empty() && port.size() <= 5 &&
+           port.find_first_not_of("0123456789") == std::string::npos && std::stoi(port) <= 65535;
+}
+
 bool requestAllowed(const RequestHeaders &headers, const std::string &hostName)
 {
     // HTTP/1.0 clients may send no Host; a browser always sends one.

@@ -39,6 +39,11 @@ struct RequestHeaders {
     const char *referer = nullptr;
 };
 
+// Whether a Host value is "host" or "host:port" as RFC 3986 writes them: a
+// bracketed IPv6 literal or a name (letters, digits and "-._~%!$&'()*+,;="),
+// then at most a port of digits up to 65535 and nothing else.
+bool wellFormedHost(const char *value);
+
 // True when the Host is an IP literal, "localhost" or hostName (any case,
 // with or without a port), the Origin (when present) names the same host
 // and port, and Sec-Fetch-Site (when present) is "same-origin" or "none".

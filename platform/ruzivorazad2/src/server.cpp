@@ -7,6 +7,7 @@
 #include "ruzivorazad2_test.h"
 
 #include "access.h"
+#include "head.h"
 #include "preview.h"
 #include "target.h"
 
@@ -31,6 +32,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,6 +70,16 @@ const char kRemoteHeader[] = "X-Viremo-Remote";
 std::atomic<bool> g_stopping{false};
 // Each piece a streamed reply is asked for.
 constexpr std::size_t kStreamPieceBytes = 64 * 1024;
+// Streamed replies in flight at most: each holds a piece of the program's
+// (about a MiB) and one of the library's while its reader takes it, so
+// this bounds their memory whatever the readers do. One beyond it gets 503.
+constexpr int kMaxStreams = 16;
+std::atomic<int> g_streams{0};
+// A reader must take this much of a streamed reply within kDrainSeconds,
+// or its connection is closed: a reader that does not drain would hold
+// its piece and one of the streams in flight for as long as it likes.
+constexpr uint64_t kDrainWindowBytes = 1024 * 1024;
+constexpr int64_t kDrainSeconds = 30;
 
 std::atomic<HkxHttpCallback> g_httpCallback{nullptr};
 std::atomic<HkxMediaCmdCallback> g_mediaCallback{nullptr};
@@ -92,6 +104,9 @@ std::atomic<int> g_boundPort{0};
 
 struct RequestState {
     std::string raw;
+    // Where the library's string of the target ends in the connection's
+    // memory (at a NUL the client sent, if any, not at the blank after it).
+    const char *rawEnd = nullptr;
     ruz::Target target; // routed once the request has arrived
     bool seen = false;     // the first call (headers only) has passed
     bool refused = false;  // answered at the first call
@@ -108,12 +123,23 @@ struct RequestState {
 // before it closes the socket, so a shut socket is always the connection's
 // own.
 constexpr int64_t kNotWaiting = -1;
+// How a streamed reply drains: the stream notes what its reader took, the
+// watch of its connection looks at it. Shared by both, as the connection
+// and the reply end in either order.
+struct Drain {
+    // Clock milliseconds since the reader began to take the current window
+    // of kDrainWindowBytes; kNotWaiting once the reply has ended.
+    std::atomic<int64_t> windowSince{kNotWaiting};
+    std::atomic<uint64_t> windowBytes{0};
+};
 struct Watch {
     int fd = -1;
     std::string peer; // the peer's address bytes
-    // Steady-clock nanoseconds since the connection began to wait for a
-    // request, kNotWaiting while one is served or once it has been shut.
+    // Clock milliseconds since the connection began to wait for a request,
+    // kNotWaiting while one is served or once it has been shut.
     std::atomic<int64_t> waitingSince{kNotWaiting};
+    // The streamed reply being sent, if any (under g_watchLock).
+    std::shared_ptr<Drain> drain;
 };
 std::mutex g_watchLock;
 std::condition_variable g_watchWake;
@@ -122,10 +148,17 @@ bool g_watchStop = false;
 std::thread g_watcher;
 std::atomic<int> g_requestDeadlineMs{int(kRequestSeconds * 1000)};
 
-int64_t steadyNow()
+int64_t steadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+// The clock of the deadlines (a test's own in tests).
+std::atomic<int64_t (*)()> g_clock{steadyMs};
+
+int64_t clockNow()
+{
+    return g_clock.load()();
 }
 
 void setWaiting(struct MHD_Connection *connection, bool waiting)
@@ -133,7 +166,7 @@ void setWaiting(struct MHD_Connection *connection, bool waiting)
     const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     Watch *watch = info ? static_cast<Watch *>(info->socket_context) : nullptr;
     if (watch)
-        watch->waitingSince = waiting ? steadyNow() : kNotWaiting;
+        watch->waitingSince = waiting ? clockNow() : kNotWaiting;
 }
 
 void watchConnections()
@@ -141,15 +174,22 @@ void watchConnections()
     pthread_setname_np(pthread_self(), "http-deadline");
     std::unique_lock<std::mutex> lock(g_watchLock);
     while (!g_watchStop) {
-        const int64_t now = steadyNow();
+        const int64_t now = clockNow();
         const auto deadline = std::chrono::milliseconds(g_requestDeadlineMs.load());
-        const int64_t deadlineNs = std::chrono::nanoseconds(deadline).count();
         for (Watch *watch : g_watches) {
             int64_t since = watch->waitingSince.load();
             // Once: a request that arrives meanwhile keeps its connection.
-            if (since != kNotWaiting && watch->fd >= 0 && now - since >= deadlineNs &&
+            if (since != kNotWaiting && watch->fd >= 0 && now - since >= deadline.count() &&
                 watch->waitingSince.compare_exchange_strong(since, kNotWaiting))
                 shutdown(watch->fd, SHUT_RDWR);
+            int64_t window = watch->drain ? watch->drain->windowSince.load() : kNotWaiting;
+            if (window != kNotWaiting && watch->fd >= 0 && now - window >= kDrainSeconds * 1000 &&
+                watch->drain->windowSince.compare_exchange_strong(window, kNotWaiting)) {
+                ErrOut("%s: a streamed reply's reader took less than %llu KiB in %lld s: closed", kWebServer,
+                       static_cast<unsigned long long>(kDrainWindowBytes / 1024),
+                       static_cast<long long>(kDrainSeconds));
+                shutdown(watch->fd, SHUT_RDWR);
+            }
         }
         g_watchWake.wait_for(lock, std::min(deadline / 4, std::chrono::milliseconds(250)) +
                                        std::chrono::milliseconds(1));
@@ -221,7 +261,7 @@ void noteConnection(void *, struct MHD_Connection *connection, void **socketCont
     watch->fd = info ? info->connect_fd : -1;
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     watch->peer = peerKey(peer ? peer->client_addr : nullptr);
-    watch->waitingSince = steadyNow();
+    watch->waitingSince = clockNow();
     g_watches.push_back(watch);
     *socketContext = watch;
     if (g_watches.size() > kCrowdedConnections)
@@ -309,63 +349,10 @@ MHD_Result queueStatus(struct MHD_Connection *connection, unsigned int status, b
 const char kLengthKey[] = "Content-Length";
 const char kNoLength[] = "0";
 
-// The client's headers as far as the framing and the size bound go.
-struct HeadBounds {
-    std::size_t bytes = 0;
-    bool hasLength = false;
-    uint64_t length = 0;    // the client's Content-Length
-    bool malformed = false; // not a plain number, or two that differ
-    bool chunked = false;   // a Transfer-Encoding
-    bool declaresBody() const
-    {
-        return malformed || chunked || length > 0;
-    }
-};
-
-// Whether a header was read from one line "name: value". The library keeps
-// both as pointers into the line it read: the name ends where the colon
-// was, and only blanks lie between it and the value. A folded line is
-// appended to the name instead (the name is then copied elsewhere in the
-// connection's memory, or runs over the value), so the pair no longer
-// frames one line. Both lie in the connection's memory, so every byte
-// between them may be read.
-bool readFromOneLine(const char *key, const char *value)
+MHD_Result collectHeader(void *context, enum MHD_ValueKind, const char *key, const char *value)
 {
-    if (!value)
-        return false;
-    const std::size_t nameBytes = std::strlen(key);
-    const auto name = reinterpret_cast<std::uintptr_t>(key);
-    const auto text = reinterpret_cast<std::uintptr_t>(value);
-    if (text <= name + nameBytes || text - name > kConnectionMemory)
-        return false;
-    for (const char *between = key + nameBytes + 1; between < value; ++between)
-        if (*between != ' ' && *between != '\t')
-            return false;
-    return true;
-}
-
-MHD_Result collectHeadBounds(void *context, enum MHD_ValueKind, const char *key, const char *value)
-{
-    HeadBounds &head = *static_cast<HeadBounds *>(context);
-    if (!key || value == kNoLength)
-        return MHD_YES;
-    head.bytes += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
-    // A blank before the colon (RFC 9112 5.1) or a line folded into the
-    // one before (5.2), in any header: a peer in front of this server may
-    // read the framing otherwise, so a body could run as a second request,
-    // and the library would serve a folded header under a name the client
-    // never sent.
-    if (std::strpbrk(key, " \t:") || !readFromOneLine(key, value))
-        head.malformed = true;
-    if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
-        head.chunked = true;
-    } else if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
-        uint64_t length = 0;
-        if (!value || !ruz::contentLength(value, length) || (head.hasLength && length != head.length))
-            head.malformed = true;
-        head.hasLength = true;
-        head.length = length;
-    }
+    if (key && value != kNoLength)
+        static_cast<ruz::RequestHead *>(context)->headers.push_back({key, value});
     return MHD_YES;
 }
 
@@ -420,32 +407,75 @@ MHD_Result servePreview(struct MHD_Connection *connection, int panel, bool head)
     return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
 }
 
+// A streamed reply in flight: the program's stream and how its reader
+// drains it.
+struct Streamed {
+    HkxReplyStream *stream;
+    std::shared_ptr<Drain> drain;
+};
+
 ssize_t readStream(void *context, uint64_t, char *buffer, std::size_t room)
 {
-    HkxReplyStream *stream = static_cast<HkxReplyStream *>(context);
+    Streamed &streamed = *static_cast<Streamed *>(context);
     if (g_stopping)
         return MHD_CONTENT_READER_END_WITH_ERROR;
-    const long n = stream->read(stream->context, buffer, room);
+    // Asked for more: the reader has taken what was made before.
+    Drain &drain = *streamed.drain;
+    if (drain.windowBytes >= kDrainWindowBytes) {
+        drain.windowBytes = 0;
+        drain.windowSince = clockNow();
+    }
+    const long n = streamed.stream->read(streamed.stream->context, buffer, room);
     if (n == 0)
         return MHD_CONTENT_READER_END_OF_STREAM;
-    return n > 0 && std::size_t(n) <= room ? ssize_t(n) : MHD_CONTENT_READER_END_WITH_ERROR;
+    if (n < 0 || std::size_t(n) > room)
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    drain.windowBytes += uint64_t(n);
+    return ssize_t(n);
 }
 
-void releaseStream(void *context)
+void releaseProgramStream(HkxReplyStream *stream)
 {
-    HkxReplyStream *stream = static_cast<HkxReplyStream *>(context);
     stream->release(stream->context);
     KVFree(stream);
 }
 
-// A streamed reply: written out as the program makes it, never held whole.
+void releaseStream(void *context)
+{
+    Streamed *streamed = static_cast<Streamed *>(context);
+    streamed->drain->windowSince = kNotWaiting;
+    releaseProgramStream(streamed->stream);
+    delete streamed;
+    --g_streams;
+}
+
+// A streamed reply: written out as the program makes it, never held whole,
+// and only while its reader drains it.
 MHD_Result queueStream(struct MHD_Connection *connection, HkxReplyStream *stream)
 {
-    struct MHD_Response *response =
-        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamPieceBytes, readStream, stream, releaseStream);
-    if (!response) {
-        releaseStream(stream);
+    if (g_streams.fetch_add(1) >= kMaxStreams) {
+        --g_streams;
+        releaseProgramStream(stream);
+        ErrOut("%s: %d streamed replies in flight already: 503", kWebServer, kMaxStreams);
+        return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
+    }
+    auto *streamed = new (std::nothrow) Streamed{stream, std::make_shared<Drain>()};
+    if (!streamed) {
+        --g_streams;
+        releaseProgramStream(stream);
         return MHD_NO;
+    }
+    streamed->drain->windowSince = clockNow();
+    struct MHD_Response *response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamPieceBytes,
+                                                                      readStream, streamed, releaseStream);
+    if (!response) {
+        releaseStream(streamed);
+        return MHD_NO;
+    }
+    const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (Watch *watch = info ? static_cast<Watch *>(info->socket_context) : nullptr) {
+        std::lock_guard<std::mutex> lock(g_watchLock);
+        watch->drain = streamed->drain;
     }
     return queueResponse(connection, MHD_HTTP_OK, response, "application/json");
 }
@@ -481,8 +511,8 @@ MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request,
 
 MHD_Result route(struct MHD_Connection *connection, RequestState &state);
 
-MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method, const char *,
-                  const char *, std::size_t *uploadSize, void **context)
+MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method,
+                  const char *version, const char *, std::size_t *uploadSize, void **context)
 {
     RequestState *state = static_cast<RequestState *>(*context);
     if (!state)
@@ -500,15 +530,26 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     state->refused = true;
     setWaiting(connection, false); // the request has arrived whole
 
-    HeadBounds head;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeadBounds, &head);
+    ruz::RequestHead raw;
+    raw.begin = method;
+    const union MHD_ConnectionInfo *size = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    raw.bytes = size ? size->header_size : 0;
+    raw.targetEnd = state->rawEnd;
+    raw.version = version;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &raw);
+    const ruz::HeadBounds head = ruz::judgeHead(raw);
     const bool closing = head.declaresBody() || *uploadSize > 0;
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!peer || !ruz::peerAllowed(g_config.allowed, peer->client_addr))
         return queueStatus(connection, MHD_HTTP_FORBIDDEN, closing);
     if (state->raw.size() > ruz::kMaxTargetBytes || state->tooManyParameters)
         return queueStatus(connection, MHD_HTTP_URI_TOO_LONG, closing);
-    if (head.malformed)
+    if (head.malformed || ruz::targetHasControl(state->raw.data(), state->raw.size()))
+        return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
+    // One Host, well formed; HTTP/1.1 requires it (RFC 9112 3.2).
+    const char *host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    if (head.hosts > 1 || (host && !ruz::wellFormedHost(host)) ||
+        (!host && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0))
         return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
     if (head.bytes > ruz::kMaxHeaderBytes)
         return queueStatus(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, closing);
@@ -518,7 +559,7 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
         return queueStatus(connection, MHD_HTTP_METHOD_NOT_ALLOWED, false);
 
     ruz::RequestHeaders headers;
-    headers.host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    headers.host = host;
     headers.origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
     headers.fetchSite = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
     // A page's own links may come from anywhere; what it runs may not.
@@ -560,6 +601,7 @@ void *keepTarget(void *, const char *uri, struct MHD_Connection *connection)
     RequestState *state = new (std::nothrow) RequestState;
     if (state && uri) {
         state->raw.assign(uri, strnlen(uri, ruz::kMaxTargetBytes + 1));
+        state->rawEnd = uri + std::strlen(uri);
         // The library parses every parameter into the connection's memory
         // next (from behind the '?'); a target with very many would fill it
         // and leave the request unanswered. Emptying the parameters keeps
@@ -720,6 +762,11 @@ RUZIVORAZAD2_API int httpdSetMediaCmd(unsigned int, HkxMediaCmdCallback callback
 RUZIVORAZAD2_API int hkxTestBoundPort(void)
 {
     return g_boundPort.load();
+}
+
+RUZIVORAZAD2_API void hkxTestSetClock(int64_t (*nowMs)(void))
+{
+    g_clock = nowMs ? nowMs : steadyMs;
 }
 
 RUZIVORAZAD2_API void hkxTestSetRequestDeadlineMs(int milliseconds)
