@@ -943,7 +943,6 @@ TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
         types.push_back(t);
     for (uint32_t t : {128u, 129u, 130u, 131u, 132u, 0x40000u})
         types.push_back(t);
-    const int panel = panelOfQuadrant(6, 1, 0);
     for (const http::SettingKey &key : http::settingKeys()) {
         // Freeze and line select only answer their state.
         if (!key.query || key.item == 107 || key.item == 108)
