@@ -10,6 +10,7 @@
 #include "boardgateway.h"
 #include "compose.h"
 #include "panelrules.h"
+#include "scopeimages.h"
 #include "vidsignal.h"
 
 #include <felmar_sim.h>
@@ -219,10 +220,7 @@ TEST_F(PanelOnTheBoard, EachScopeShowsTheBoardsImageInItsFilledTextures)
     }
 }
 
-int brightest(QRgb p)
-{
-    return std::max({qRed(p), qGreen(p), qBlue(p)});
-}
+using scopeimages::brightest;
 
 // The draw record's intensity reaches the screen: at 84 % the trace is
 // brighter than at 30 % where it is, and it is there at both. The input is
@@ -277,26 +275,10 @@ void selectLine(int row)
     setActiveRegion(0, 1920, row, row + 1);
 }
 
-// The reference's bright samples (at least half scale) that the shot shows
-// at 60 % of their value or more, within a pixel of their place; and how
-// many there are.
+// The reference's bright samples (at least half scale) that the shot shows.
 std::pair<int, int> brightShown(const QImage &shot, const QImage &reference)
 {
-    int bright = 0, shown = 0;
-    for (int y = 0; y < reference.height(); ++y)
-        for (int x = 0; x < reference.width(); ++x) {
-            const int want = brightest(reference.pixel(x, y));
-            if (want < 128)
-                continue;
-            ++bright;
-            int got = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (shot.valid(x + dx, y + dy))
-                        got = std::max(got, brightest(shot.pixel(x + dx, y + dy)));
-            shown += got * 10 >= want * 6;
-        }
-    return {bright, shown};
+    return scopeimages::brightShown(shot, reference, reference.rect(), 128);
 }
 
 // With one line selected (lines 540 and 701 of the 1080-line signal, rows

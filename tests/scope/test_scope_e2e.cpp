@@ -668,27 +668,6 @@ int storeTypeLayout(int type, int count)
     return panel;
 }
 
-// The reference's bright pixels in `area` that the panel shows bright too
-// (within a pixel), and how many there are.
-std::pair<int, int> labelsShown(const QImage &part, const QImage &ref, const QRect &area, int level)
-{
-    int bright = 0, shown = 0;
-    const QRect inside = area & QRect(QPoint(0, 0), part.size()) & QRect(QPoint(0, 0), ref.size());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const int want = brightest(ref.pixel(x, y));
-            if (want < level)
-                continue;
-            ++bright;
-            int got = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (part.valid(x + dx, y + dy))
-                        got = std::max(got, brightest(part.pixel(x + dx, y + dy)));
-            shown += got * 10 >= want * 6;
-        }
-    return {bright, shown};
-}
 
 // Changes between bright and dark along the rows of `area`: text makes many
 // (each stroke of each letter), a lone mark or a filled box few.
@@ -765,7 +744,7 @@ TEST_P(ScopeTypesInPanels, ShowTheirLabels)
     const Reference ref = scopedumpReference(dir, row.type, r.size(), word, Look{});
     ASSERT_FALSE(ref.image.isNull());
     const QRect labels = labelsIn(r.size());
-    const auto [bright, shown] = labelsShown(part, ref.image, labels, row.labelLevel);
+    const auto [bright, shown] = scopeimages::brightShown(part, ref.image, labels, row.labelLevel);
     std::printf("%s in %d panels (%dx%d): %d of %d bright label pixels shown, %d strokes\n", row.name, count,
                 r.width(), r.height(), shown, bright, strokes(part, labels, row.labelLevel));
     EXPECT_GE(bright, 50) << "scopedump drew no labels there";

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace scopeimages {
@@ -35,6 +36,29 @@ inline std::vector<QPoint> litSpots(const QImage &image, int level, int reach)
                 spots.emplace_back(x, y);
         }
     return spots;
+}
+
+// The reference's pixels in `area` at `level` or brighter that the shot
+// shows at 60 % of their value or more, within a pixel of their place; and
+// how many there are (bright, shown).
+inline std::pair<int, int> brightShown(const QImage &shot, const QImage &reference, const QRect &area, int level)
+{
+    int bright = 0, shown = 0;
+    const QRect inside = area & QRect(QPoint(0, 0), shot.size()) & QRect(QPoint(0, 0), reference.size());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const int want = brightest(reference.pixel(x, y));
+            if (want < level)
+                continue;
+            ++bright;
+            int got = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (shot.valid(x + dx, y + dy))
+                        got = std::max(got, brightest(shot.pixel(x + dx, y + dy)));
+            shown += got * 10 >= want * 6;
+        }
+    return {bright, shown};
 }
 
 // FFmpeg's vectorscope of 10-bit input is a 1024 x 1024 plane, Cb to the
