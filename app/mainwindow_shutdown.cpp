@@ -134,7 +134,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    // The start of the close, for whoever times the program's end.
+    // Logged once the close goes ahead, after any deferral above.
     ErrOut("Viremo closing");
     storeBoard();
     delete m_aboutFrame;
