@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace felmar {
 
@@ -133,6 +134,85 @@ void colourCubeGraticule(const Layout &l, PlotGraticule *g)
 
 namespace {
 
+// Fractional bits of a place's parts.
+constexpr int kPlaceBits = 8;
+
+// A sample's cell: the screen is linear in R'G'B', which is linear in the
+// codes, so each coordinate is a sum of a part per code. Grey lies on the
+// upright axis: luma moves a point up or down only, and a pair's column is
+// its chroma's. Places beyond the plane land on its edge.
+struct CubePlaces {
+    struct Part {
+        int32_t x, y; // 1 / 2^kPlaceBits pixel
+    };
+    Part cb[1024], cr[1024];
+    int32_t luma[1024]; // whole rows
+    int32_t colLow = 0, rowLow = 0;
+    std::vector<uint32_t> column, rowCell; // held to the plane; a row's first cell
+
+    struct Pair {
+        uint32_t column;
+        int32_t row;
+    };
+    Pair pair(int u, int v) const
+    {
+        const Part a = cb[u], b = cr[v];
+        return {column[size_t(((a.x + b.x) >> kPlaceBits) - colLow)], ((a.y + b.y) >> kPlaceBits) - rowLow};
+    }
+    uint32_t cell(const Pair &p, int l) const { return rowCell[size_t(p.row + luma[l])] + p.column; }
+
+    CubePlaces(const CubeView &view, int width, int height, Matrix m)
+    {
+        RgbTables t;
+        t.build(m);
+        // Where each component's full scale moves a point, in pixels.
+        const double origin[3] = {0, 0, 0};
+        const Seen o = seen(origin);
+        double across[3], down[3];
+        for (int k = 0; k < 3; ++k) {
+            double unit[3] = {0, 0, 0};
+            unit[k] = 1;
+            const Seen s = seen(unit);
+            across[k] = (s.x - o.x) * view.scale;
+            down[k] = (o.up - s.up) * view.scale;
+        }
+        const double x0 = view.x(o) - view.left, y0 = view.y(o) - view.top;
+        const auto part = [](double pixels) { return int32_t(std::lround(pixels * (1 << kPlaceBits))); };
+        constexpr double kFull = 4096; // the tables' full scale
+        for (int c = 0; c < 1024; ++c) {
+            luma[c] = int32_t(std::lround((down[0] + down[1] + down[2]) * t.y[c] / kFull));
+            cb[c] = {part((across[1] * t.gCb[c] + across[2] * t.bCb[c]) / kFull),
+                     part((down[1] * t.gCb[c] + down[2] * t.bCb[c]) / kFull)};
+            cr[c] = {part(x0 + (across[0] * t.rCr[c] + across[1] * t.gCr[c]) / kFull),
+                     part(y0 + (down[0] * t.rCr[c] + down[1] * t.gCr[c]) / kFull)};
+        }
+        const auto [cbX, cbY] = span(cb);
+        const auto [crX, crY] = span(cr);
+        colLow = (cbX.first + crX.first) >> kPlaceBits;
+        for (int32_t x = colLow; x <= (cbX.second + crX.second) >> kPlaceBits; ++x)
+            column.push_back(uint32_t(std::clamp(x, 0, width - 1)));
+        const auto [lumaLow, lumaHigh] = std::minmax_element(luma, luma + 1024);
+        rowLow = (cbY.first + crY.first) >> kPlaceBits;
+        const int32_t rowHigh = ((cbY.second + crY.second) >> kPlaceBits) + *lumaHigh;
+        for (int32_t y = rowLow + *lumaLow; y <= rowHigh; ++y)
+            rowCell.push_back(uint32_t(std::clamp(y, 0, height - 1)) * uint32_t(width));
+        // A pair's row counts from the table's first row.
+        rowLow += *lumaLow;
+    }
+
+private:
+    // The lowest and highest x and y of a part table.
+    static std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> span(const Part (&parts)[1024])
+    {
+        std::pair<int32_t, int32_t> x{INT32_MAX, INT32_MIN}, y{INT32_MAX, INT32_MIN};
+        for (const Part &p : parts) {
+            x = {std::min(x.first, p.x), std::max(x.second, p.x)};
+            y = {std::min(y.first, p.y), std::max(y.second, p.y)};
+        }
+        return {x, y};
+    }
+};
+
 class ColourCubeKernel : public ScopeKernel {
 public:
     explicit ColourCubeKernel(const Layout &l)
@@ -145,48 +225,14 @@ public:
         planes->resize(1);
         Plane &p = (*planes)[0];
         intensityPlane(&p, m_width, m_height, kTraceGreen);
-        SamplePlaces places;
-        placesFor(src.matrix, &places);
+        // The places of the frame's matrix: a few thousand sums.
+        const auto places = std::make_unique<CubePlaces>(m_view, m_width, m_height, src.matrix);
         // As bright per sample as the vectorscope of the plane's height.
         const double samples = double(src.right - src.left) * (src.bottom - src.top);
-        drawSampleDensity(src, pool, scratch, places, Gain(samples / (m_height / 4.0), src.intensity), &p);
+        drawSampleDensity(src, pool, scratch, *places, Gain(samples / (m_height / 4.0), src.intensity), &p);
     }
 
 private:
-    // The screen is linear in R'G'B', which is linear in the codes: each
-    // coordinate is a sum of a part per code. Grey lies on the upright
-    // axis, so luma moves a point up or down only.
-    // (A few thousand multiplications: made for each frame's matrix.)
-    void placesFor(Matrix m, SamplePlaces *p) const
-    {
-        p->width = m_width;
-        p->height = m_height;
-        RgbTables t;
-        t.build(m);
-        // Where each component's full scale moves a point, in pixels.
-        double across[3], down[3];
-        const double origin[3] = {0, 0, 0};
-        const Seen o = seen(origin);
-        for (int k = 0; k < 3; ++k) {
-            double unit[3] = {0, 0, 0};
-            unit[k] = 1;
-            const Seen s = seen(unit);
-            across[k] = (s.x - o.x) * m_view.scale;
-            down[k] = (o.up - s.up) * m_view.scale;
-        }
-        const double x0 = m_view.x(o) - m_view.left, y0 = m_view.y(o) - m_view.top;
-        const auto part = [](double pixels) { return int32_t(std::lround(pixels * (1 << kPlaceBits))); };
-        constexpr double kFull = 4096; // the tables' full scale
-        for (int c = 0; c < 1024; ++c) {
-            p->xY[c] = part((across[0] + across[1] + across[2]) * t.y[c] / kFull);
-            p->yY[c] = part((down[0] + down[1] + down[2]) * t.y[c] / kFull);
-            p->xCb[c] = part((across[1] * t.gCb[c] + across[2] * t.bCb[c]) / kFull);
-            p->yCb[c] = part((down[1] * t.gCb[c] + down[2] * t.bCb[c]) / kFull);
-            p->xCr[c] = part(x0 + (across[0] * t.rCr[c] + across[1] * t.gCr[c]) / kFull);
-            p->yCr[c] = part(y0 + (down[0] * t.rCr[c] + down[1] * t.gCr[c]) / kFull);
-        }
-    }
-
     CubeView m_view;
     int m_width, m_height;
 };

@@ -86,8 +86,11 @@ void lumaQGraticule(const Layout &l, PlotGraticule *g)
             g->lines.push_back({x, y - arm, x, y + arm, false});
             if (set == 1 && bandOf(barCodes(t.bar, 1.0).y) == band)
                 continue;
-            // Inside the vector, clear of its caption.
-            const int bl = int(std::lround(x + arm + 2)), bt = std::max(int(top) + 1, int(std::lround(y - arm - 12)));
+            // Inside the vector, clear of its caption: right of the target,
+            // or left of it at the vector's right edge.
+            const double vectorRight = l.rectL + geo.left(band) + s;
+            const int bl = int(std::lround(x + arm + 22 <= vectorRight ? x + arm + 2 : x - arm - 22));
+            const int bt = std::max(int(top) + 1, int(std::lround(y - arm - 12)));
             g->labels.push_back({t.label, {bl, bt, bl + 20, bt + 14}});
         }
     }
@@ -95,23 +98,25 @@ void lumaQGraticule(const Layout &l, PlotGraticule *g)
 
 namespace {
 
+// A sample's cell: its pair's chroma places it in a vector as the
+// vectorscope does (Cb across, Cr up), its luma chooses the vector.
+struct LumaQPlaces {
+    uint32_t cb[1024], cr[1024], band[1024];
+    uint32_t pair(int u, int v) const { return cb[u] + cr[v]; }
+    uint32_t cell(uint32_t pair, int luma) const { return pair + band[luma]; }
+};
+
 class LumaQVectorKernel : public ScopeKernel {
 public:
-    explicit LumaQVectorKernel(const Layout &l) : m_places(std::make_unique<SamplePlaces>())
+    explicit LumaQVectorKernel(const Layout &l)
+        : m_places(std::make_unique<LumaQPlaces>()), m_width(l.rectR - l.rectL), m_side(geometryOf(l).side)
     {
         const LumaQGeometry geo = geometryOf(l);
-        SamplePlaces &p = *m_places;
-        p.width = l.rectR - l.rectL;
-        p.height = geo.side;
-        m_side = geo.side;
-        // Cb across and Cr up in each vector, as the vectorscope places them;
-        // the luma chooses the vector.
         for (int code = 0; code < 1024; ++code) {
             const int at = std::min(geo.side - 1, code * geo.side / 1024);
-            p.xCb[code] = wholePixels(at);
-            p.yCr[code] = wholePixels(geo.side - 1 - at);
-            p.xY[code] = wholePixels(geo.left(bandOf(code)));
-            p.xCr[code] = p.yCb[code] = p.yY[code] = 0;
+            m_places->cb[code] = uint32_t(at);
+            m_places->cr[code] = uint32_t(geo.side - 1 - at) * uint32_t(m_width);
+            m_places->band[code] = uint32_t(geo.left(bandOf(code)));
         }
     }
 
@@ -119,15 +124,15 @@ public:
     {
         planes->resize(1);
         Plane &p = (*planes)[0];
-        intensityPlane(&p, m_places->width, m_places->height, kTraceGreen);
+        intensityPlane(&p, m_width, m_side, kTraceGreen);
         // As bright per sample as the vectorscope of the same side.
         const double samples = double(src.right - src.left) * (src.bottom - src.top);
         drawSampleDensity(src, pool, scratch, *m_places, Gain(samples / (m_side / 4.0), src.intensity), &p);
     }
 
 private:
-    std::unique_ptr<SamplePlaces> m_places;
-    int m_side = 0;
+    std::unique_ptr<LumaQPlaces> m_places;
+    int m_width, m_side;
 };
 
 } // namespace
