@@ -23,7 +23,7 @@ const CommandWord kCommands[] = {
     {"setmeters=", Command::SetMeters},          {"getmeters=", Command::GetMeters},
     {"geteventfiles", Command::GetEventFiles},   {"geteventfile=", Command::GetEventFile},
     {"setsetting=", Command::SetSetting},        {"getsetting=", Command::GetSetting},
-    {"remoteinput&", Command::RemoteInput},
+    {"remoteinput&", Command::RemoteInput},       {"getscopetypes", Command::GetScopeTypes},
 };
 
 constexpr SettingKind B = SettingKind::Bool;

@@ -21,6 +21,7 @@ enum class Command {
     GetMeters,
     GetEventFiles,
     GetEventFile,
+    GetScopeTypes,
     SetSetting,
     GetSetting,
     RemoteInput,
