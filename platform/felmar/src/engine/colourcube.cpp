@@ -146,22 +146,29 @@ struct CubePlaces {
         int32_t x, y; // 1 / 2^kPlaceBits pixel
     };
     Part cb[1024], cr[1024];
-    int32_t luma[1024]; // whole rows
-    int32_t colLow = 0, rowLow = 0;
-    std::vector<uint32_t> column, rowCell; // held to the plane; a row's first cell
+    int32_t luma[1024];     // whole rows
+    int32_t lumaCell[1024]; // the same in cells
+    int32_t width, height;
 
     struct Pair {
-        uint32_t column;
-        int32_t row;
+        int32_t column, row;
+        uint32_t cell; // of the sample at the pair's row
     };
     Pair pair(int u, int v) const
     {
         const Part a = cb[u], b = cr[v];
-        return {column[size_t(((a.x + b.x) >> kPlaceBits) - colLow)], ((a.y + b.y) >> kPlaceBits) - rowLow};
+        const int32_t column = std::clamp((a.x + b.x) >> kPlaceBits, 0, width - 1), row = (a.y + b.y) >> kPlaceBits;
+        return {column, row, uint32_t(row * width + column)};
     }
-    uint32_t cell(const Pair &p, int l) const { return rowCell[size_t(p.row + luma[l])] + p.column; }
+    uint32_t cell(const Pair &p, int l) const
+    {
+        const int32_t row = p.row + luma[l];
+        if (uint32_t(row) < uint32_t(height)) // a legal colour's always
+            return p.cell + uint32_t(lumaCell[l]);
+        return uint32_t(std::clamp(row, 0, height - 1) * width + p.column);
+    }
 
-    CubePlaces(const CubeView &view, int width, int height, Matrix m)
+    CubePlaces(const CubeView &view, int w, int h, Matrix m) : width(w), height(h)
     {
         RgbTables t;
         t.build(m);
@@ -181,35 +188,12 @@ struct CubePlaces {
         constexpr double kFull = 4096; // the tables' full scale
         for (int c = 0; c < 1024; ++c) {
             luma[c] = int32_t(std::lround((down[0] + down[1] + down[2]) * t.y[c] / kFull));
+            lumaCell[c] = luma[c] * width;
             cb[c] = {part((across[1] * t.gCb[c] + across[2] * t.bCb[c]) / kFull),
                      part((down[1] * t.gCb[c] + down[2] * t.bCb[c]) / kFull)};
             cr[c] = {part(x0 + (across[0] * t.rCr[c] + across[1] * t.gCr[c]) / kFull),
                      part(y0 + (down[0] * t.rCr[c] + down[1] * t.gCr[c]) / kFull)};
         }
-        const auto [cbX, cbY] = span(cb);
-        const auto [crX, crY] = span(cr);
-        colLow = (cbX.first + crX.first) >> kPlaceBits;
-        for (int32_t x = colLow; x <= (cbX.second + crX.second) >> kPlaceBits; ++x)
-            column.push_back(uint32_t(std::clamp(x, 0, width - 1)));
-        const auto [lumaLow, lumaHigh] = std::minmax_element(luma, luma + 1024);
-        rowLow = (cbY.first + crY.first) >> kPlaceBits;
-        const int32_t rowHigh = ((cbY.second + crY.second) >> kPlaceBits) + *lumaHigh;
-        for (int32_t y = rowLow + *lumaLow; y <= rowHigh; ++y)
-            rowCell.push_back(uint32_t(std::clamp(y, 0, height - 1)) * uint32_t(width));
-        // A pair's row counts from the table's first row.
-        rowLow += *lumaLow;
-    }
-
-private:
-    // The lowest and highest x and y of a part table.
-    static std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> span(const Part (&parts)[1024])
-    {
-        std::pair<int32_t, int32_t> x{INT32_MAX, INT32_MIN}, y{INT32_MAX, INT32_MIN};
-        for (const Part &p : parts) {
-            x = {std::min(x.first, p.x), std::max(x.second, p.x)};
-            y = {std::min(y.first, p.y), std::max(y.second, p.y)};
-        }
-        return {x, y};
     }
 };
 
