@@ -134,38 +134,30 @@ void colourCubeGraticule(const Layout &l, PlotGraticule *g)
 
 namespace {
 
-// Fractional bits of a place's parts.
-constexpr int kPlaceBits = 8;
-
 // A sample's cell: the screen is linear in R'G'B', which is linear in the
 // codes, so each coordinate is a sum of a part per code. Grey lies on the
 // upright axis: luma moves a point up or down only, and a pair's column is
 // its chroma's. Places beyond the plane land on its edge.
 struct CubePlaces {
     struct Part {
-        int32_t x, y; // 1 / 2^kPlaceBits pixel
+        int32_t x, y, cell; // whole pixels; the cell they make
     };
     Part cb[1024], cr[1024];
     int32_t luma[1024];     // whole rows
     int32_t lumaCell[1024]; // the same in cells
     int32_t width, height;
 
-    struct Pair {
-        int32_t column, row;
-        uint32_t cell; // of the sample at the pair's row
-    };
-    Pair pair(int u, int v) const
+    Part pair(int u, int v) const
     {
         const Part a = cb[u], b = cr[v];
-        const int32_t column = std::clamp((a.x + b.x) >> kPlaceBits, 0, width - 1), row = (a.y + b.y) >> kPlaceBits;
-        return {column, row, uint32_t(row * width + column)};
+        return {a.x + b.x, a.y + b.y, a.cell + b.cell};
     }
-    uint32_t cell(const Pair &p, int l) const
+    uint32_t cell(const Part &p, int l) const
     {
-        const int32_t row = p.row + luma[l];
-        if (uint32_t(row) < uint32_t(height)) // a legal colour's always
-            return p.cell + uint32_t(lumaCell[l]);
-        return uint32_t(std::clamp(row, 0, height - 1) * width + p.column);
+        const int32_t row = p.y + luma[l];
+        if ((uint32_t(p.x) < uint32_t(width)) & (uint32_t(row) < uint32_t(height))) // a legal colour's always
+            return uint32_t(p.cell + lumaCell[l]);
+        return uint32_t(std::clamp(row, 0, height - 1) * width + std::clamp(p.x, 0, width - 1));
     }
 
     CubePlaces(const CubeView &view, int w, int h, Matrix m) : width(w), height(h)
@@ -184,15 +176,19 @@ struct CubePlaces {
             down[k] = (o.up - s.up) * view.scale;
         }
         const double x0 = view.x(o) - view.left, y0 = view.y(o) - view.top;
-        const auto part = [](double pixels) { return int32_t(std::lround(pixels * (1 << kPlaceBits))); };
+        // Each part rounded on its own: a place is within a pixel of exact.
+        const auto part = [this](double x, double y) {
+            const int32_t px = int32_t(std::lround(x)), py = int32_t(std::lround(y));
+            return Part{px, py, py * width + px};
+        };
         constexpr double kFull = 4096; // the tables' full scale
         for (int c = 0; c < 1024; ++c) {
             luma[c] = int32_t(std::lround((down[0] + down[1] + down[2]) * t.y[c] / kFull));
             lumaCell[c] = luma[c] * width;
-            cb[c] = {part((across[1] * t.gCb[c] + across[2] * t.bCb[c]) / kFull),
-                     part((down[1] * t.gCb[c] + down[2] * t.bCb[c]) / kFull)};
-            cr[c] = {part(x0 + (across[0] * t.rCr[c] + across[1] * t.gCr[c]) / kFull),
-                     part(y0 + (down[0] * t.rCr[c] + down[1] * t.gCr[c]) / kFull)};
+            cb[c] = part((across[1] * t.gCb[c] + across[2] * t.bCb[c]) / kFull,
+                         (down[1] * t.gCb[c] + down[2] * t.bCb[c]) / kFull);
+            cr[c] = part(x0 + (across[0] * t.rCr[c] + across[1] * t.gCr[c]) / kFull,
+                         y0 + (down[0] * t.rCr[c] + down[1] * t.gCr[c]) / kFull);
         }
     }
 };
