@@ -21,6 +21,9 @@ constexpr double kTurn = 20 * M_PI / 180, kTilt = 25 * M_PI / 180;
 // The room around the cube: R'G'B' this far beyond 0 and 1 still shows.
 constexpr double kBeyond = 0.1;
 constexpr int kMargin = 4, kLabelRoom = 14;
+// The trace's largest side, as the vectorscope's: its counters stay small
+// on the largest screens.
+constexpr int kLargest = 1024;
 
 struct Corner {
     const char *label;
@@ -84,7 +87,7 @@ void placeColourCube(Layout *l)
     const Extent e = extent();
     const double w = e.right - e.left, h = e.top - e.bottom;
     const int roomW = l->panelW - 2 * (kMargin + kLabelRoom), roomH = l->panelH - 2 * (kMargin + kLabelRoom);
-    const double scale = std::max(1.0, std::min(roomW / w, roomH / h));
+    const double scale = std::max(1.0, std::min({roomW / w, roomH / h, kLargest / std::max(w, h)}));
     const int width = std::max(1, int(w * scale)), height = std::max(1, int(h * scale));
     l->rectL = (l->panelW - width) / 2;
     l->rectR = l->rectL + width;
@@ -155,7 +158,8 @@ struct CubePlaces {
     uint32_t cell(const Part &p, int l) const
     {
         const int32_t row = p.y + luma[l];
-        if ((uint32_t(p.x) < uint32_t(width)) & (uint32_t(row) < uint32_t(height))) // a legal colour's always
+        // (Always so for a colour of the cube.)
+        if ((uint32_t(p.x) < uint32_t(width)) & (uint32_t(row) < uint32_t(height)))
             return uint32_t(p.cell + lumaCell[l]);
         return uint32_t(std::clamp(row, 0, height - 1) * width + std::clamp(p.x, 0, width - 1));
     }

@@ -22,6 +22,8 @@ constexpr int kBands = 3;
 constexpr int kBandStart[kBands] = {0, 356, 648};
 const char *const kBandNames[kBands] = {"Y 0-33%", "Y 33-67%", "Y 67-100%"};
 constexpr int kGap = 12, kMargin = 4, kCaptionH = 18, kSmallest = 16;
+// The largest side of a vector, as the vectorscope's.
+constexpr int kLargest = 1024;
 
 int bandOf(int luma)
 {
@@ -46,8 +48,9 @@ LumaQGeometry geometryOf(const Layout &l)
 
 void placeLumaQVector(Layout *l)
 {
-    const int side = std::max(kSmallest, std::min((l->panelW - 2 * kMargin - (kBands - 1) * kGap) / kBands,
-                                                  l->panelH - 2 * kMargin - kCaptionH));
+    const int side = std::clamp(std::min((l->panelW - 2 * kMargin - (kBands - 1) * kGap) / kBands,
+                                         l->panelH - 2 * kMargin - kCaptionH),
+                                kSmallest, kLargest);
     const int width = kBands * side + (kBands - 1) * kGap;
     l->rectL = (l->panelW - width) / 2;
     l->rectR = l->rectL + width;
