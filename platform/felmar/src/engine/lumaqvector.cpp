@@ -33,6 +33,17 @@ int bandOf(int luma)
     return band;
 }
 
+bool overlapsAny(const PlotGraticule::Label &label, const std::vector<PlotGraticule::Label> &others)
+{
+    const int *a = label.box;
+    for (const PlotGraticule::Label &o : others) {
+        const int *b = o.box;
+        if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
+            return true;
+    }
+    return false;
+}
+
 // The vectors' side and their left edges in panel pixels.
 struct LumaQGeometry {
     int side;
@@ -89,12 +100,19 @@ void lumaQGraticule(const Layout &l, PlotGraticule *g)
             g->lines.push_back({x, y - arm, x, y + arm, false});
             if (set == 1 && bandOf(barCodes(t.bar, 1.0).y) == band)
                 continue;
-            // Inside the vector, clear of its caption: right of the target,
-            // or left of it at the vector's right edge.
-            const double vectorRight = l.rectL + geo.left(band) + s;
-            const int bl = int(std::lround(x + arm + 22 <= vectorRight ? x + arm + 2 : x - arm - 22));
-            const int bt = std::max(int(top) + 1, int(std::lround(y - arm - 12)));
-            g->labels.push_back({t.label, {bl, bt, bl + 20, bt + 14}});
+            // Inside the vector, clear of its caption and of the labels
+            // before it: above right of the target, else above left, below
+            // right, below left; a small vector may have room for none.
+            const double vectorLeft = l.rectL + geo.left(band), vectorRight = vectorLeft + s;
+            const int above = std::max(int(top) + 1, int(std::lround(y - arm - 12))), below = int(std::lround(y + 2));
+            const int right = int(std::lround(x + arm + 2)), left = int(std::lround(x - arm - 22));
+            for (const auto &[bl, bt] : {std::pair{right, above}, {left, above}, {right, below}, {left, below}}) {
+                const PlotGraticule::Label label{t.label, {bl, bt, bl + 20, bt + 14}};
+                if (bl >= vectorLeft && bl + 20 <= vectorRight && bt + 14 < top + s && !overlapsAny(label, g->labels)) {
+                    g->labels.push_back(label);
+                    break;
+                }
+            }
         }
     }
 }
