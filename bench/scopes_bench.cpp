@@ -20,7 +20,8 @@
 // quick comparison of two builds.
 // Then the picture panel as shown at three panel sizes, plain and with
 // focus assist.
-// With --plots: the plot family, the gamut bars and the chromaticity
+// With --plots: the plot family (the Luma Q Vector and the Colour Cube
+// among them), the gamut bars and the chromaticity
 // diagram at 427x240, 960x540 and 1920x1080, each type's CPU time beside
 // the vectorscope's at the same size ("met" where it costs no more).
 // With --pages: the board's text pages (status, IP timing, stream
@@ -361,7 +362,8 @@ void plotTypes(const std::string &path, int frames)
     } kinds[] = {{"vector (reference)", DT_VECTOR, 0},   {"YCbCr vector", DT_YCBCR_VECTOR, 0},
                  {"channel plot", DT_CHANNEL_PLOT, 0},  {"Y/C peak", DT_YC_PEAK, 0},
                  {"luma peak", DT_LUMA_PEAK, 0},        {"6 bar gamut", DT_BAR_GAMUT, 0},
-                 {"chromaticity inverted", DT_CHROMATICITY, DF_CHROMA_INVERT}, {"chromaticity", DT_CHROMATICITY, 0}};
+                 {"chromaticity inverted", DT_CHROMATICITY, DF_CHROMA_INVERT}, {"chromaticity", DT_CHROMATICITY, 0},
+                 {"luma Q vector", DT_LUMA_Q_VECTOR, 0},  {"colour cube", DT_COLOR_CUBE, 0}};
     const int sizes[][2] = {{427, 240}, {kPanelW, kPanelH}, {1920, 1080}};
     for (const auto &size : sizes) {
         std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame, then the "

@@ -16,6 +16,14 @@ constexpr Row kRows[] = {
 #undef VIREMO_ROW
 };
 
+// Draw types that show a scope type under another number.
+struct DrawAlias {
+    int32_t drawType;
+    Code control;
+};
+constexpr DrawAlias kDrawAliases[] = {
+    {DT_WAVE_5, Wave}, {DT_PICTURE_VIEW, Picture}, {DT_AUDIO_SCOPE_2, AudioWave}};
+
 } // namespace
 
 const Row *begin()
@@ -45,6 +53,23 @@ int32_t drawnType(int32_t control)
 {
     const Row *row = find(control);
     return row ? row->drawn : Vector;
+}
+
+const Row *shownBy(int32_t drawType)
+{
+    for (const DrawAlias &alias : kDrawAliases)
+        if (alias.drawType == drawType)
+            return find(alias.control);
+    return find(drawType);
+}
+
+std::vector<int32_t> drawTypesShowing(Code control)
+{
+    std::vector<int32_t> shown{control};
+    for (const DrawAlias &alias : kDrawAliases)
+        if (alias.control == control)
+            shown.push_back(alias.drawType);
+    return shown;
 }
 
 const Row *findKey(char letter)

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace scopetype {
 
@@ -113,6 +114,13 @@ const Row *find(int32_t control);
 // The draw type the scope view sends for a type (a type without a row: the
 // vector's).
 int32_t drawnType(int32_t control);
+// The row of the scope type a panel of a draw type shows: the type's own,
+// or the type a draw type shows under another number (the picture view,
+// the fifth waveform, the second audio scope); null for none.
+const Row *shownBy(int32_t drawType);
+// The draw types whose panels show a scope type: its own number, then the
+// others that show it.
+std::vector<int32_t> drawTypesShowing(Code control);
 // The row a Ctrl letter stores; null for none.
 const Row *findKey(char letter);
 // The row whose show slot a row's Ctrl letters call.

@@ -11,14 +11,6 @@ namespace {
 constexpr int kScopeRowWidth = 20;
 constexpr uint32_t kMaxColumn = 2;
 
-// Draw types that show a scope type under another number.
-struct DrawAlias {
-    uint32_t drawType;
-    scopetype::Code control;
-};
-constexpr DrawAlias kDrawAliases[] = {
-    {DT_WAVE_5, scopetype::Wave}, {DT_PICTURE_VIEW, scopetype::Picture}, {DT_AUDIO_SCOPE_2, scopetype::AudioWave}};
-
 const char *const kPage1Names[] = {"picture", "vector ", "wavefrm", "waveRGB", "hstogrm", "chroma "};
 const char *const kPage2Names[] = {"status ", "au vec ", "au phse", "au hist", "au wave", "au metr"};
 constexpr int kPage1NamePos[] = {21, 29, 41, 49, 61, 69};
@@ -96,10 +88,7 @@ void CFPMenuScope::clearLCD(char *image)
 
 const char *CFPMenuScope::scopeCode(uint32_t drawType)
 {
-    for (const DrawAlias &alias : kDrawAliases)
-        if (alias.drawType == drawType)
-            drawType = static_cast<uint32_t>(alias.control);
-    const scopetype::Row *row = drawType <= 0x7FFFFFFFu ? scopetype::find(static_cast<int32_t>(drawType)) : nullptr;
+    const scopetype::Row *row = drawType <= 0x7FFFFFFFu ? scopetype::shownBy(static_cast<int32_t>(drawType)) : nullptr;
     return row && row->code ? row->code : "    ";
 }
 

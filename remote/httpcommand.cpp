@@ -1,6 +1,7 @@
 #include "httpcommand.h"
 
 #include "httpeventfiles.h"
+#include "scopetypes.h"
 
 #include <zivereraz.h>
 
@@ -150,6 +151,28 @@ const char *remoteInput(const char *text, CommandTarget &target)
     return nullptr;
 }
 
+// The scope types "setscope=" takes, in the scope-type table's order, each
+// with the draw types "getscope=" answers for a panel that shows it.
+QByteArray scopeTypesList()
+{
+    QByteArray json("[\n");
+    bool first = true;
+    for (const scopetype::Row *row = scopetype::begin(); row != scopetype::end(); ++row) {
+        if (!row->httpName)
+            continue;
+        json += first ? "    { \"name\": " : ",\n    { \"name\": ";
+        appendJsonString(json, row->httpName);
+        json += ", \"types\": [";
+        const std::vector<int32_t> types = scopetype::drawTypesShowing(row->control);
+        for (size_t i = 0; i < types.size(); ++i)
+            json += (i ? ", " : "") + QByteArray::number(types[i]);
+        json += "] }";
+        first = false;
+    }
+    json += first ? "]\n" : "\n]\n";
+    return json;
+}
+
 } // namespace
 
 NumberRead readNumber(const QByteArray &text, int &number)
@@ -286,6 +309,8 @@ unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &re
         return answer(reply, plainReply(0));
     case Command::GetEventFiles:
         return answer(reply, listReply(listEventFiles(target.eventFilesPath())));
+    case Command::GetScopeTypes:
+        return answer(reply, listReply(scopeTypesList()));
     case Command::GetEventFile: {
         // The name runs to the end: it may hold blanks. A request line
         // handed in whole ends in its protocol version, which is cut.

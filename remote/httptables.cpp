@@ -23,7 +23,7 @@ const CommandWord kCommands[] = {
     {"setmeters=", Command::SetMeters},          {"getmeters=", Command::GetMeters},
     {"geteventfiles", Command::GetEventFiles},   {"geteventfile=", Command::GetEventFile, true},
     {"setsetting=", Command::SetSetting},        {"getsetting=", Command::GetSetting},
-    {"remoteinput&", Command::RemoteInput, true},
+    {"remoteinput&", Command::RemoteInput, true}, {"getscopetypes", Command::GetScopeTypes},
 };
 
 constexpr SettingKind B = SettingKind::Bool;

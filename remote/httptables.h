@@ -20,6 +20,7 @@ enum class Command {
     GetMeters,
     GetEventFiles,
     GetEventFile,
+    GetScopeTypes,
     SetSetting,
     GetSetting,
     RemoteInput,

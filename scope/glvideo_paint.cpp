@@ -367,7 +367,7 @@ void GLVideo::frameLineMesh()
         return;
     const int vx = int(x + w * l / sw), vw = int(x + w * (r - l) / sw);
     const bool plotType = m_drawType == DT_YCBCR_VECTOR || m_drawType == DT_CHANNEL_PLOT || m_drawType == DT_YC_PEAK ||
-                          m_drawType == DT_LUMA_PEAK;
+                          m_drawType == DT_LUMA_PEAK || m_drawType == DT_LUMA_Q_VECTOR || m_drawType == DT_COLOR_CUBE;
     if (plotType || (!(m_drawFlags & DF_ONLY_LUMA) && (m_drawFlags & DF_PARADE))) {
         glViewport(vx, int(h - h * t / sh - (h * (b - t) / sh + y) + y), vw, int(y + h * (b - t) / sh));
     } else if (m_drawFlags & DF_ONLY_LUMA) {
@@ -382,8 +382,7 @@ int GLVideo::meshPlanesToDraw()
     const int type = m_drawType;
     const bool luma = m_drawFlags & DF_ONLY_LUMA, overlay = m_drawFlags & DF_OVERLAY;
     const bool parade = m_drawFlags & DF_PARADE;
-    const bool waveFamily = type == DT_WAVE || type == DT_WAVE_RGB || type == DT_WAVE_5 || type == DT_LUMA_Q_VECTOR ||
-                            type == DT_COLOR_CUBE;
+    const bool waveFamily = type == DT_WAVE || type == DT_WAVE_RGB || type == DT_WAVE_5;
     struct Choice { unsigned planes, layout, width; int missingPlane, missingPlane2, drawn; };
     Choice c;
     const unsigned w = m_videoWidth;
@@ -395,7 +394,7 @@ int GLVideo::meshPlanesToDraw()
         c = {1, 0, w, 0, -1, 1};
     else if (waveFamily && luma)
         c = {1, parade ? 1u : 0u, w, 0, -1, 1};
-    else if ((type == DT_WAVE || type == DT_WAVE_5 || type == DT_LUMA_Q_VECTOR || type == DT_COLOR_CUBE) && overlay)
+    else if ((type == DT_WAVE || type == DT_WAVE_5) && overlay)
         c = {1, 1, w, 0, -1, 1};
     else if (type == DT_WAVE_RGB && overlay)
         c = {3, 3, w, 2, -1, 3};

@@ -39,7 +39,8 @@ bool acceptsAnswer(GraticuleClass rowClass, int drawType, int answered)
     switch (rowClass) {
     case GRAT_WAVEFORM:
         return answered == DT_WAVE || answered == DT_WAVE_RGB || answered == DT_WAVE_5 || answered == DT_YCBCR_VECTOR ||
-               answered == DT_CHANNEL_PLOT || answered == DT_YC_PEAK || answered == DT_LUMA_PEAK;
+               answered == DT_CHANNEL_PLOT || answered == DT_YC_PEAK || answered == DT_LUMA_PEAK ||
+               answered == DT_LUMA_Q_VECTOR || answered == DT_COLOR_CUBE;
     case GRAT_AUDIO_SCOPE:
         return graticuleClassFor(answered) == GRAT_AUDIO_SCOPE;
     default:
@@ -50,7 +51,8 @@ bool acceptsAnswer(GraticuleClass rowClass, int drawType, int answered)
 GraticuleClass classAfterAnswer(GraticuleClass rowClass, int answered)
 {
     if (rowClass == GRAT_WAVEFORM && (answered == DT_YCBCR_VECTOR || answered == DT_CHANNEL_PLOT ||
-                                      answered == DT_YC_PEAK || answered == DT_LUMA_PEAK))
+                                      answered == DT_YC_PEAK || answered == DT_LUMA_PEAK ||
+                                      answered == DT_LUMA_Q_VECTOR || answered == DT_COLOR_CUBE))
         return GRAT_PLOT;
     return rowClass;
 }

@@ -80,6 +80,9 @@ retry 'setscopenumber=&key=4'
 for _ in $(seq 100); do [ "$(count)" = 4 ] && break; sleep 0.1; done
 [ "$(count)" = 4 ] || { echo "the layout did not change to 4 panels"; exit 1; }
 retry 'setscope=&x=1&y=0&key=vector'
+retry 'setscope=&x=0&y=1&key=lumaqvector'
+retry 'setscope=&x=1&y=1&key=colourcube'
+cmd getscopetypes >"$work/scopetypes.json"
 host=$(hostname)
 site=$work/site
 mkdir -p "$site"
@@ -104,21 +107,29 @@ shots=$(find "$HOME" -path '*Pictures*' -type f -newer "$site/attack.html" 2>/de
 [ "$shots" = 0 ] || { echo "another site's page started $shots frame grabs"; exit 1; }
 
 # The remote's own page under this machine's name: each panel's choice is
-# what the panel shows (1,0 holds the vector scope, 0,0 the picture).
+# what the panel shows (1,0 holds the vector scope, 0,1 the Luma Q Vector,
+# 1,1 the Colour Cube, 0,0 the picture), and the choices are the program's
+# scope types as it lists them.
 "${browser[@]}" --dump-dom "http://$host:$port/" >"$work/page.html" 2>>"$work/chromium.log"
-python3 - "$work/page.html" <<'PY'
-import re, sys
+python3 - "$work/page.html" "$work/scopetypes.json" <<'PY'
+import json, re, sys
 page = open(sys.argv[1]).read()
-def shown(panel):
+listed = [entry["name"] for entry in json.load(open(sys.argv[2]))["value"]]
+def choice(panel):
     m = re.search(r'<select id="scope-%s">(.*?)</select>' % panel, page, re.S)
     if not m:
         sys.exit("no choice for panel %s" % panel)
-    chosen = re.findall(r'<option value="([^"]+)" selected', m.group(1))
-    return chosen
-if shown("1-0") != ["vector"]:
-    sys.exit("panel 1,0 shows %s, not vector" % shown("1-0"))
+    return m.group(1)
+def shown(panel):
+    return re.findall(r'<option value="([^"]+)" selected', choice(panel))
+for panel, name in (("1-0", "vector"), ("0-1", "lumaqvector"), ("1-1", "colourcube")):
+    if shown(panel) != [name]:
+        sys.exit("panel %s shows %s, not %s" % (panel, shown(panel), name))
 if len(shown("0-0")) != 1 or shown("0-0") == ["vector"]:
     sys.exit("panel 0,0 shows %s" % shown("0-0"))
+offered = re.findall(r'<option value="([^"]+)"', choice("0-0"))
+if offered != listed:
+    sys.exit("the page offers %s, the program lists %s" % (offered, listed))
 PY
 status=0
 close_viremo || status=$?

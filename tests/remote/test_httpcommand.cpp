@@ -2,6 +2,7 @@
 #include "httpcommand.h"
 #include "httpeventfiles.h"
 #include "httptables.h"
+#include "scopetypes.h"
 #include "testfiles.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -265,6 +267,47 @@ TEST(HttpCommand, EveryNameAnswersSuccessOrRefusal)
         FakeCommandTarget target;
         EXPECT_EQ(run((cmd + c.first).c_str(), target), c.second) << c.first;
     }
+}
+
+// The web page builds its scope choices from this list: every word
+// "setscope=" stores a type by, once, with the draw types a panel showing
+// that type answers to "getscope=" (the picture view as the picture, the
+// second audio scope as the audio wave), each type under one word only.
+TEST(HttpCommand, ScopeTypesListEveryChoiceOnceWithTheDrawTypesThatShowIt)
+{
+    FakeCommandTarget target;
+    const std::string reply = run("/korvanecmd?getscopetypes", target);
+    EXPECT_TRUE(target.calls.empty());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << reply;
+    EXPECT_EQ(doc.object().value("response").toInt(-1), 0);
+    std::map<std::string, std::vector<int>> listed;
+    std::map<int, std::string> nameOf;
+    for (const QJsonValue &entry : doc.object().value("value").toArray()) {
+        const std::string name = entry.toObject().value("name").toString().toStdString();
+        EXPECT_EQ(listed.count(name), 0u) << name << " listed twice";
+        for (const QJsonValue &type : entry.toObject().value("types").toArray()) {
+            listed[name].push_back(type.toInt());
+            EXPECT_TRUE(nameOf.emplace(type.toInt(), name).second)
+                << type.toInt() << " under " << name << " and " << nameOf[type.toInt()];
+        }
+        // The word is one "setscope=" takes, and stores the first type.
+        const http::ScopeName *scope = http::findWholeWord(http::scopeNames(), name.c_str());
+        ASSERT_TRUE(scope) << name;
+        ASSERT_FALSE(listed[name].empty()) << name;
+        EXPECT_EQ(scope->type, listed[name].front()) << name;
+    }
+    for (const http::ScopeName &scope : http::scopeNames())
+        if (scope.action != http::ScopeAction::Data && scopetype::find(scope.type)->httpName == std::string(scope.word)) {
+            EXPECT_EQ(listed.count(scope.word), 1u) << scope.word;
+        }
+    EXPECT_EQ(listed["picture"], (std::vector<int>{DT_PICTURE, DT_PICTURE_VIEW}));
+    EXPECT_EQ(listed["audiowave"], (std::vector<int>{DT_AUDIO_WAVE, DT_AUDIO_SCOPE_2}));
+    EXPECT_EQ(listed["waveform"], (std::vector<int>{DT_WAVE, DT_WAVE_5}));
+    EXPECT_EQ(listed["lumaqvector"], (std::vector<int>{DT_LUMA_Q_VECTOR}));
+    EXPECT_EQ(listed["colourcube"], (std::vector<int>{DT_COLOR_CUBE}));
+    EXPECT_EQ(listed["timing"], (std::vector<int>{DT_IP_TIMING_ALT}));
 }
 
 // The setting table is built from several tables in no order: no word

@@ -166,8 +166,12 @@ TEST(Primitives, TextsStayInsideTheirField)
 TEST(GraticuleFetch, AnswersAndClasses)
 {
     EXPECT_TRUE(acceptsAnswer(GRAT_WAVEFORM, 25, 3));
-    EXPECT_FALSE(acceptsAnswer(GRAT_WAVEFORM, 25, 25));
-    EXPECT_FALSE(acceptsAnswer(GRAT_WAVEFORM, 26, 26));
+    // The Luma Q Vector and the Colour Cube answer structures of their own,
+    // painted as plots (not the waveform painted before them).
+    EXPECT_TRUE(acceptsAnswer(GRAT_WAVEFORM, 25, 25));
+    EXPECT_TRUE(acceptsAnswer(GRAT_WAVEFORM, 26, 26));
+    EXPECT_EQ(classAfterAnswer(GRAT_WAVEFORM, 25), GRAT_PLOT);
+    EXPECT_EQ(classAfterAnswer(GRAT_WAVEFORM, 26), GRAT_PLOT);
     EXPECT_TRUE(acceptsAnswer(GRAT_AUDIO_SCOPE, 128, 0x40000));
     EXPECT_FALSE(acceptsAnswer(GRAT_VECTOR, 2, 3));
     EXPECT_EQ(classAfterAnswer(GRAT_WAVEFORM, 23), GRAT_PLOT);

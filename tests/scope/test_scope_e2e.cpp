@@ -638,6 +638,8 @@ const TypeRow kTypeRows[] = {
     {23, "ChannelPlot", {0, 0, 1, 1}, 50, 5},
     {24, "YcPeak", {0, 0, 1, 1}, 100, 5},
     {29, "LumaPeak", {0, 0, 1, 1}, 20, 5},
+    {25, "LumaQVector", {0, 0, 1, 1}, 40, 5},
+    {26, "ColorCube", {0, 0, 1, 1}, 50, 5},
     {21, "LoudnessMeters", {0, 0, 1, 1}, 200, 10},
     // The board's tone as a trace per channel; the labels of the first
     // band ("L") stand clear of the trace.

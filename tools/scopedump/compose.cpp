@@ -167,7 +167,7 @@ bool sharpTexture(int32_t t)
 bool isWave(int32_t t)
 {
     return t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_YCBCR_VECTOR || t == DT_CHANNEL_PLOT ||
-           t == DT_YC_PEAK || t == DT_COLOR_CUBE || t == DT_LUMA_PEAK;
+           t == DT_YC_PEAK || t == DT_COLOR_CUBE || t == DT_LUMA_PEAK || t == DT_LUMA_Q_VECTOR;
 }
 
 // One trace fills the waveform's rectangle (only luma is not an option
@@ -175,7 +175,8 @@ bool isWave(int32_t t)
 bool singleTrace(int32_t type, uint32_t flags)
 {
     return ((flags & DF_ONLY_LUMA) && type != DT_WAVE_RGB) || (flags & DF_PARADE) || type == DT_YCBCR_VECTOR ||
-           type == DT_CHANNEL_PLOT || type == DT_YC_PEAK || type == DT_LUMA_PEAK;
+           type == DT_CHANNEL_PLOT || type == DT_YC_PEAK || type == DT_LUMA_PEAK || type == DT_LUMA_Q_VECTOR ||
+           type == DT_COLOR_CUBE;
 }
 
 // The histogram's image is one band: luma only, or the overlapped components.
@@ -208,7 +209,7 @@ QImage composePanel(int32_t type, uint32_t flags, int width, int height, const s
                           first.info.answerHeight > 0 ? first.info.answerHeight : first.info.height);
         const Rect fit{double(at.left), double(at.top), double(at.left + at.width), double(at.top + at.height)};
         place(&out, first, fit, Zoom{}, Draw::Quad);
-    } else if (type == DT_VECTOR || type == DT_LUMA_Q_VECTOR) {
+    } else if (type == DT_VECTOR) {
         const double m = 0.9 * std::min(width, height);
         place(&out, first, {(width - m) / 2, (height - m) / 2, (width + m) / 2, (height + m) / 2}, z, Draw::Shown);
     } else if (isWave(type)) {

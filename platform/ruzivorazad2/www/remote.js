@@ -1,20 +1,11 @@
 'use strict';
 // The page drives the scope only through the command interface.
 
-const scopes = [
-  'picture', 'vector', 'waveform', 'waveformrgb', 'histogram', 'gamut', 'timing', 'status',
-  'ycbcrvector', 'channelplot', 'ycpeak', 'lumapeak', 'sixbargamut', 'lumaqvector', 'colourcube',
-  'audiovector', 'audiophase', 'audiohistogram', 'audiowave', 'audiospectrum', 'audiometers',
-  'audiometersloudness', 'audiometerssurround', 'anc', 'avsync', 'stream'
-];
-// The scope type (low 24 bits of a panel's draw-type word) of each choice.
-const scopeTypes = {
-  1: 'picture', 254: 'picture', 2: 'vector', 3: 'waveform', 4: 'waveformrgb', 6: 'histogram', 7: 'gamut',
-  16: 'timing', 17: 'timing', 12: 'status', 22: 'ycbcrvector', 23: 'channelplot', 24: 'ycpeak',
-  29: 'lumapeak', 30: 'sixbargamut', 25: 'lumaqvector', 26: 'colourcube', 130: 'audiovector',
-  131: 'audiophase', 132: 'audiohistogram', 0x40000: 'audiowave', 128: 'audiospectrum', 19: 'audiometers',
-  21: 'audiometersloudness', 20: 'audiometerssurround', 18: 'anc', 31: 'avsync', 32: 'stream'
-};
+// The scope choices, and the choice of each draw type a panel reports
+// (the low 24 bits of its draw-type word): the program's scope-type table,
+// as "getscopetypes" lists it.
+let scopes = [];
+const scopeTypes = {};
 // Panel positions (column, row) for each panel count.
 const layouts = {
   1: [[0, 0]],
@@ -131,6 +122,27 @@ function refreshPreview() {
     .finally(() => setTimeout(refreshPreview, 1000));
 }
 
-refreshCount();
-setInterval(refreshCount, 5000);
+function loadScopeTypes() {
+  return command('getscopetypes').then((reply) => {
+    scopes = reply.value.map((entry) => entry.name);
+    for (const entry of reply.value)
+      for (const type of entry.types) scopeTypes[type] = entry.name;
+  });
+}
+
+// The panels are built once the choices are known; until then the list is
+// asked for again.
+function start() {
+  loadScopeTypes()
+    .then(() => {
+      refreshCount();
+      setInterval(refreshCount, 5000);
+    })
+    .catch((e) => {
+      showStatus(e.message);
+      setTimeout(start, 2000);
+    });
+}
+
+start();
 refreshPreview();

@@ -98,7 +98,8 @@ void ycbcrGraticule(const Layout &l, PlotGraticule *g)
 
 bool isPlot(int32_t type)
 {
-    return type == DT_YCBCR_VECTOR || type == DT_CHANNEL_PLOT || type == DT_YC_PEAK || type == DT_LUMA_PEAK;
+    return type == DT_YCBCR_VECTOR || type == DT_CHANNEL_PLOT || type == DT_YC_PEAK || type == DT_LUMA_PEAK ||
+           type == DT_LUMA_Q_VECTOR || type == DT_COLOR_CUBE;
 }
 
 bool isTwoPlanePlot(int32_t type, uint32_t flags)
@@ -138,6 +139,12 @@ PlotGraticule plotGraticule(const Layout &l)
     case DT_LUMA_PEAK:
         levelMarks(l, peakAxis(false), top, height, {0, 50, 100}, &g);
         g.labels.push_back(caption(l, "LUMA PEAK", top));
+        break;
+    case DT_LUMA_Q_VECTOR:
+        lumaQGraticule(l, &g);
+        break;
+    case DT_COLOR_CUBE:
+        colourCubeGraticule(l, &g);
         break;
     default:
         break;

@@ -8,7 +8,11 @@
 //   amplitude and the lowest luma minus chroma amplitude (the excursion a
 //   composite signal of the picture would reach);
 // - Luma Peak (29): per picture column, the highest and lowest luma, the
-//   parts outside black ... white in red.
+//   parts outside black ... white in red;
+// - Luma Q Vector (25): vectorscopes of the shadows, mid tones and
+//   highlights side by side (lumaqvector.cpp);
+// - Colour Cube (26): each sample's R'G'B' in the cube of legal colours
+//   (colourcube.cpp).
 // The images and the structures take their geometry from here, so that a
 // trace and its graticule line up.
 #pragma once
@@ -60,6 +64,13 @@ struct PlotGraticule {
     std::vector<Label> labels;
 };
 PlotGraticule plotGraticule(const Layout &layout);
+
+// The trace rectangles of the Luma Q Vector and the Colour Cube (their
+// planes' sizes) set into a layout of the panel's size, and their graticules.
+void placeLumaQVector(Layout *l);
+void lumaQGraticule(const Layout &l, PlotGraticule *g);
+void placeColourCube(Layout *l);
+void colourCubeGraticule(const Layout &l, PlotGraticule *g);
 
 // YCbCr Vector: two intensity planes of one size (given by the caller).
 void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom);

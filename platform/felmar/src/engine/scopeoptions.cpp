@@ -164,7 +164,7 @@ void waveformMarks(int32_t type, uint32_t flags, std::vector<ScaleMark> *luma, s
             luma->push_back({double(kTenths[i]), scale == DF_SCALE_IRE ? std::to_string(10 * i)
                                                                         : markText(scale, kTenths[i], false)});
     }
-    const bool rgb = type == DT_WAVE_RGB || type == DT_COLOR_CUBE || type == DT_CHANNEL_PLOT;
+    const bool rgb = type == DT_WAVE_RGB || type == DT_CHANNEL_PLOT;
     if (rgb) {
         *chroma = *luma;
     } else {

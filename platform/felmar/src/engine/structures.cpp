@@ -39,12 +39,12 @@ namespace {
 
 bool isVectorFamily(int32_t t)
 {
-    return t == DT_VECTOR || t == DT_LUMA_Q_VECTOR;
+    return t == DT_VECTOR;
 }
 
 bool isWaveFamily(int32_t t)
 {
-    return t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || t == DT_COLOR_CUBE || isPlot(t);
+    return t == DT_WAVE || t == DT_WAVE_RGB || t == DT_WAVE_5 || isPlot(t);
 }
 
 // The waveform's trace sits below three stacked passes unless one trace
@@ -96,12 +96,8 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         // is half the answer wide and the answer high, and draws its row j
         // from texture row j * rows / texture height: answering the square's
         // side as the height gives one mesh row per row of the square plane.
-        if (type == DT_VECTOR) {
-            l.answerW = 2 * l.vectorSize;
-            l.answerH = l.vectorSize;
-        } else {
-            l.answerW = l.answerH = l.vectorSize;
-        }
+        l.answerW = 2 * l.vectorSize;
+        l.answerH = l.vectorSize;
     } else if (isWaveFamily(type)) {
         l.rectL = kLabelMargin;
         // A YCbCr parade keeps a right margin for its chroma scale's labels.
@@ -115,6 +111,13 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
             l.rectT = 0;
             l.rectB = 3 * l.passStep;
         }
+        // Their traces are drawings of their own, not of the level axis.
+        if (type == DT_LUMA_Q_VECTOR)
+            placeLumaQVector(&l);
+        else if (type == DT_COLOR_CUBE)
+            placeColourCube(&l);
+        if (type == DT_LUMA_Q_VECTOR || type == DT_COLOR_CUBE)
+            l.passStep = l.rectB - l.rectT;
     } else if (type == DT_HISTOGRAM) {
         constexpr int kGap = 6;
         l.rectL = kLabelMargin;

@@ -13,12 +13,14 @@ ScopeKernelPtr chooseScopeKernel(int32_t type, uint32_t flags, const Layout &l)
 {
     switch (l.type) {
     case DT_VECTOR:
-    case DT_LUMA_Q_VECTOR:
         return vectorKernel(type, flags, l);
+    case DT_LUMA_Q_VECTOR:
+        return lumaQVectorKernel(type, flags, l);
+    case DT_COLOR_CUBE:
+        return colourCubeKernel(type, flags, l);
     case DT_WAVE:
     case DT_WAVE_5:
     case DT_WAVE_RGB:
-    case DT_COLOR_CUBE:
         return waveformKernel(type, flags, l);
     case DT_YCBCR_VECTOR:
         return ycbcrPlotKernel(type, flags, l);

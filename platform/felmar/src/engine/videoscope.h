@@ -60,5 +60,7 @@ ScopeKernelPtr gamutKernel(int32_t type, uint32_t flags, const Layout &l);
 ScopeKernelPtr ycbcrPlotKernel(int32_t type, uint32_t flags, const Layout &l);
 ScopeKernelPtr channelPlotKernel(int32_t type, uint32_t flags, const Layout &l);
 ScopeKernelPtr peakKernel(int32_t type, uint32_t flags, const Layout &l);
+ScopeKernelPtr lumaQVectorKernel(int32_t type, uint32_t flags, const Layout &l);
+ScopeKernelPtr colourCubeKernel(int32_t type, uint32_t flags, const Layout &l);
 
 } // namespace felmar

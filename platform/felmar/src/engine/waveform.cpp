@@ -244,7 +244,7 @@ public:
     WaveformKernel(const Layout &l) : m_w(l.answerW), m_h(l.answerH)
     {
         const uint32_t f = l.flags;
-        const bool rgb = l.type == DT_WAVE_RGB || l.type == DT_COLOR_CUBE;
+        const bool rgb = l.type == DT_WAVE_RGB;
         m_trace = isOptionWaveform(l.type) && (f & DF_SCOPE_WHITE) ? kTraceWhite : kTraceGreen;
         m_parade = f & DF_PARADE;
         // Only luma is the YCbCr waveform's; on the RGB waveform the bit is
@@ -253,7 +253,7 @@ public:
             m_kind = Kind::Luma;
         else if ((f & DF_OVERLAY) && l.type == DT_WAVE_RGB)
             m_kind = Kind::RgbPlanes;
-        else if ((f & DF_OVERLAY) || l.type == DT_COLOR_CUBE)
+        else if (f & DF_OVERLAY)
             m_kind = rgb ? Kind::RgbOverlay : Kind::YcbcrOverlay;
         else
             m_kind = rgb ? Kind::RgbParade : Kind::Ycbcr;

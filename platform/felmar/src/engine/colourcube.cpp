@@ -1,0 +1,231 @@
+// Colour Cube (26): every sample's R'G'B' as a point in the cube of the
+// legal colours, seen from a fixed place: black at the bottom, white at the
+// top, the grey axis upright between them, the primaries and secondaries
+// around it. Colours outside 0 ... 100 % land outside the cube's edges.
+#include "engine/plots.h"
+#include "engine/sampledensity.h"
+#include "engine/videoscope.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace felmar {
+
+namespace {
+
+// The view: turned about the grey axis, then tilted towards the viewer.
+constexpr double kTurn = 20 * M_PI / 180, kTilt = 25 * M_PI / 180;
+// The room around the cube: R'G'B' this far beyond 0 and 1 still shows.
+constexpr double kBeyond = 0.1;
+constexpr int kMargin = 4, kLabelRoom = 14;
+// The trace's largest side, as the vectorscope's: its counters stay small
+// on the largest screens.
+constexpr int kLargest = 1024;
+
+struct Corner {
+    const char *label;
+    double rgb[3];
+};
+constexpr Corner kCorners[8] = {{"Bk", {0, 0, 0}}, {"R", {1, 0, 0}}, {"G", {0, 1, 0}},  {"B", {0, 0, 1}},
+                                {"Yl", {1, 1, 0}}, {"Mg", {1, 0, 1}}, {"Cy", {0, 1, 1}}, {"W", {1, 1, 1}}};
+
+// A colour on the screen (across, up) and its nearness to the viewer.
+struct Seen {
+    double x, up, near;
+};
+
+Seen seen(const double rgb[3])
+{
+    const double r = rgb[0], g = rgb[1], b = rgb[2];
+    const double a = (2 * r - g - b) / std::sqrt(6.0), c = (g - b) / std::sqrt(2.0), h = (r + g + b) / std::sqrt(3.0);
+    const double x = a * std::cos(kTurn) - c * std::sin(kTurn), depth = a * std::sin(kTurn) + c * std::cos(kTurn);
+    return {x, h * std::cos(kTilt) - depth * std::sin(kTilt), depth * std::cos(kTilt) + h * std::sin(kTilt)};
+}
+
+// The screen extent of the cube with its room around it.
+struct Extent {
+    double left, right, bottom, top;
+};
+
+Extent extent()
+{
+    Extent e{1e9, -1e9, 1e9, -1e9};
+    for (const Corner &c : kCorners) {
+        double rgb[3];
+        for (int k = 0; k < 3; ++k)
+            rgb[k] = c.rgb[k] ? 1 + kBeyond : -kBeyond;
+        const Seen s = seen(rgb);
+        e.left = std::min(e.left, s.x);
+        e.right = std::max(e.right, s.x);
+        e.bottom = std::min(e.bottom, s.up);
+        e.top = std::max(e.top, s.up);
+    }
+    return e;
+}
+
+// R'G'B' to panel pixels of a layout's trace rectangle.
+struct CubeView {
+    double left, top, scale;
+    Extent e;
+    double x(const Seen &s) const { return left + (s.x - e.left) * scale; }
+    double y(const Seen &s) const { return top + (e.top - s.up) * scale; }
+};
+
+CubeView viewOf(const Layout &l)
+{
+    const Extent e = extent();
+    return {double(l.rectL), double(l.rectT), (l.rectR - l.rectL) / (e.right - e.left), e};
+}
+
+} // namespace
+
+void placeColourCube(Layout *l)
+{
+    const Extent e = extent();
+    const double w = e.right - e.left, h = e.top - e.bottom;
+    const int roomW = l->panelW - 2 * (kMargin + kLabelRoom), roomH = l->panelH - 2 * (kMargin + kLabelRoom);
+    const double scale = std::max(1.0, std::min({roomW / w, roomH / h, kLargest / std::max(w, h)}));
+    const int width = std::max(1, int(w * scale)), height = std::max(1, int(h * scale));
+    l->rectL = (l->panelW - width) / 2;
+    l->rectR = l->rectL + width;
+    l->rectT = (l->panelH - height) / 2;
+    l->rectB = l->rectT + height;
+}
+
+void colourCubeGraticule(const Layout &l, PlotGraticule *g)
+{
+    const CubeView v = viewOf(l);
+    std::array<Seen, 8> at;
+    int farthest = 0;
+    for (int i = 0; i < 8; ++i) {
+        at[size_t(i)] = seen(kCorners[i].rgb);
+        if (at[size_t(i)].near < at[size_t(farthest)].near)
+            farthest = i;
+    }
+    // The edges join corners one component apart; those of the corner
+    // farthest from the viewer lie behind the cube, dashed. The grey axis
+    // runs through it, dashed too.
+    auto line = [&](int a, int b, bool dashed) {
+        const Seen &p = at[size_t(a)], &q = at[size_t(b)];
+        g->lines.push_back({v.x(p), v.y(p), v.x(q), v.y(q), dashed});
+    };
+    for (int a = 0; a < 8; ++a)
+        for (int b = a + 1; b < 8; ++b) {
+            int differ = 0;
+            for (int k = 0; k < 3; ++k)
+                differ += kCorners[a].rgb[k] != kCorners[b].rgb[k];
+            if (differ == 1)
+                line(a, b, a == farthest || b == farthest);
+        }
+    line(0, 7, true);
+    // Each corner's name just outside it, away from the cube's middle.
+    const double middle[3] = {0.5, 0.5, 0.5};
+    const Seen m = seen(middle);
+    for (int i = 0; i < 8; ++i) {
+        const Seen &p = at[size_t(i)];
+        double dx = v.x(p) - v.x(m), dy = v.y(p) - v.y(m);
+        const double n = std::hypot(dx, dy);
+        dx = n > 0 ? dx / n : 0;
+        dy = n > 0 ? dy / n : -1;
+        const int cx = int(std::lround(v.x(p) + 12 * dx)), cy = int(std::lround(v.y(p) + 12 * dy));
+        g->labels.push_back({kCorners[i].label, {cx - 7, cy - 7, cx + 13, cy + 7}});
+    }
+}
+
+namespace {
+
+// A sample's cell: the screen is linear in R'G'B', which is linear in the
+// codes, so each coordinate is a sum of a part per code. Grey lies on the
+// upright axis: luma moves a point up or down only, and a pair's column is
+// its chroma's. Places beyond the plane land on its edge.
+struct CubePlaces {
+    struct Part {
+        int32_t x, y, cell; // whole pixels; the cell they make
+    };
+    Part cb[1024], cr[1024];
+    int32_t luma[1024];     // whole rows
+    int32_t lumaCell[1024]; // the same in cells
+    int32_t width, height;
+
+    Part pair(int u, int v) const
+    {
+        const Part a = cb[u], b = cr[v];
+        return {a.x + b.x, a.y + b.y, a.cell + b.cell};
+    }
+    uint32_t cell(const Part &p, int l) const
+    {
+        const int32_t row = p.y + luma[l];
+        // (Always so for a colour of the cube.)
+        if ((uint32_t(p.x) < uint32_t(width)) & (uint32_t(row) < uint32_t(height)))
+            return uint32_t(p.cell + lumaCell[l]);
+        return uint32_t(std::clamp(row, 0, height - 1) * width + std::clamp(p.x, 0, width - 1));
+    }
+
+    CubePlaces(const CubeView &view, int w, int h, Matrix m) : width(w), height(h)
+    {
+        RgbTables t;
+        t.build(m);
+        // Where each component's full scale moves a point, in pixels.
+        const double origin[3] = {0, 0, 0};
+        const Seen o = seen(origin);
+        double across[3], down[3];
+        for (int k = 0; k < 3; ++k) {
+            double unit[3] = {0, 0, 0};
+            unit[k] = 1;
+            const Seen s = seen(unit);
+            across[k] = (s.x - o.x) * view.scale;
+            down[k] = (o.up - s.up) * view.scale;
+        }
+        const double x0 = view.x(o) - view.left, y0 = view.y(o) - view.top;
+        // Each part rounded on its own: a place is within a pixel of exact.
+        const auto part = [this](double x, double y) {
+            const int32_t px = int32_t(std::lround(x)), py = int32_t(std::lround(y));
+            return Part{px, py, py * width + px};
+        };
+        constexpr double kFull = 4096; // the tables' full scale
+        for (int c = 0; c < 1024; ++c) {
+            luma[c] = int32_t(std::lround((down[0] + down[1] + down[2]) * t.y[c] / kFull));
+            lumaCell[c] = luma[c] * width;
+            cb[c] = part((across[1] * t.gCb[c] + across[2] * t.bCb[c]) / kFull,
+                         (down[1] * t.gCb[c] + down[2] * t.bCb[c]) / kFull);
+            cr[c] = part(x0 + (across[0] * t.rCr[c] + across[1] * t.gCr[c]) / kFull,
+                         y0 + (down[0] * t.rCr[c] + down[1] * t.gCr[c]) / kFull);
+        }
+    }
+};
+
+class ColourCubeKernel : public ScopeKernel {
+public:
+    explicit ColourCubeKernel(const Layout &l)
+        : m_view(viewOf(l)), m_width(l.rectR - l.rectL), m_height(l.rectB - l.rectT)
+    {
+    }
+
+    void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
+    {
+        planes->resize(1);
+        Plane &p = (*planes)[0];
+        intensityPlane(&p, m_width, m_height, kTraceGreen);
+        // The places of the frame's matrix: a few thousand sums.
+        const auto places = std::make_unique<CubePlaces>(m_view, m_width, m_height, src.matrix);
+        // As bright per sample as the vectorscope of the plane's height.
+        const double samples = double(src.right - src.left) * (src.bottom - src.top);
+        drawSampleDensity(src, pool, scratch, *places, Gain(samples / (m_height / 4.0), src.intensity), &p);
+    }
+
+private:
+    CubeView m_view;
+    int m_width, m_height;
+};
+
+} // namespace
+
+ScopeKernelPtr colourCubeKernel(int32_t, uint32_t, const Layout &l)
+{
+    return std::make_unique<ColourCubeKernel>(l);
+}
+
+} // namespace felmar

@@ -1,0 +1,166 @@
+// Luma Q Vector (25): luma-qualified vectorscopes side by side, each of
+// the samples whose luma lies in one third of black ... white (below black
+// with the shadows, above white with the highlights), so that the colour
+// of the shadows, the mid tones and the highlights is read apart. The
+// colour bars' targets sit in the vector of their own luma.
+#include "engine/plots.h"
+#include "engine/sampledensity.h"
+#include "engine/videoscope.h"
+#include "input/testsignal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace felmar {
+
+namespace {
+
+constexpr int kBands = 3;
+// The first luma code of each band: thirds of black (64) ... white (940).
+constexpr int kBandStart[kBands] = {0, 356, 648};
+const char *const kBandNames[kBands] = {"Y 0-33%", "Y 33-67%", "Y 67-100%"};
+constexpr int kGap = 12, kMargin = 4, kCaptionH = 18, kSmallest = 16;
+// The largest side of a vector, as the vectorscope's.
+constexpr int kLargest = 1024;
+
+int bandOf(int luma)
+{
+    int band = 0;
+    while (band + 1 < kBands && luma >= kBandStart[band + 1])
+        ++band;
+    return band;
+}
+
+bool overlapsAny(const PlotGraticule::Label &label, const std::vector<PlotGraticule::Label> &others)
+{
+    const int *a = label.box;
+    for (const PlotGraticule::Label &o : others) {
+        const int *b = o.box;
+        if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
+            return true;
+    }
+    return false;
+}
+
+// The vectors' side and their left edges in panel pixels.
+struct LumaQGeometry {
+    int side;
+    int left(int band) const { return band * (side + kGap); }
+};
+
+LumaQGeometry geometryOf(const Layout &l)
+{
+    return {l.rectB - l.rectT};
+}
+
+} // namespace
+
+void placeLumaQVector(Layout *l)
+{
+    const int side = std::clamp(std::min((l->panelW - 2 * kMargin - (kBands - 1) * kGap) / kBands,
+                                         l->panelH - 2 * kMargin - kCaptionH),
+                                kSmallest, kLargest);
+    const int width = kBands * side + (kBands - 1) * kGap;
+    l->rectL = (l->panelW - width) / 2;
+    l->rectR = l->rectL + width;
+    l->rectT = kMargin + kCaptionH + std::max(0, l->panelH - 2 * kMargin - kCaptionH - side) / 2;
+    l->rectB = l->rectT + side;
+}
+
+void lumaQGraticule(const Layout &l, PlotGraticule *g)
+{
+    const LumaQGeometry geo = geometryOf(l);
+    const double s = geo.side, top = l.rectT;
+    for (int band = 0; band < kBands; ++band) {
+        const double left = l.rectL + geo.left(band), right = left + s, bottom = top + s;
+        g->lines.push_back({left, top, right, top, false});
+        g->lines.push_back({right, top, right, bottom, false});
+        g->lines.push_back({right, bottom, left, bottom, false});
+        g->lines.push_back({left, bottom, left, top, false});
+        // Zero chroma: the axes through the centre.
+        g->lines.push_back({left + s / 2, top, left + s / 2, bottom, true});
+        g->lines.push_back({left, top + s / 2, right, top + s / 2, true});
+        const int half = 4 * int(std::strlen(kBandNames[band])) + 4, mid = int(std::lround(left + s / 2));
+        g->labels.push_back({kBandNames[band], {mid - half, int(top) - 16, mid + half, int(top) - 2}});
+    }
+    // The bars' targets at 100 % and 75 %, each in the vector of its luma;
+    // a 75 % target is labelled only where its 100 % one is elsewhere.
+    for (int set = 0; set < 2; ++set) {
+        const double level = set == 0 ? 1.0 : 0.75, arm = set == 0 ? 5 : 4;
+        for (const BarTarget &t : kBarTargets) {
+            const BarCodes c = barCodes(t.bar, level);
+            const int band = bandOf(c.y);
+            double x, y;
+            vectorPosition(c.cb, c.cr, geo.side, &x, &y);
+            x += l.rectL + geo.left(band);
+            y += top;
+            g->lines.push_back({x - arm, y, x + arm, y, false});
+            g->lines.push_back({x, y - arm, x, y + arm, false});
+            if (set == 1 && bandOf(barCodes(t.bar, 1.0).y) == band)
+                continue;
+            // Inside the vector, clear of its caption and of the labels
+            // before it: above right of the target, else above left, below
+            // right, below left; a small vector may have room for none.
+            const double vectorLeft = l.rectL + geo.left(band), vectorRight = vectorLeft + s;
+            const int above = std::max(int(top) + 1, int(std::lround(y - arm - 12))), below = int(std::lround(y + 2));
+            const int right = int(std::lround(x + arm + 2)), left = int(std::lround(x - arm - 22));
+            for (const auto &[bl, bt] : {std::pair{right, above}, {left, above}, {right, below}, {left, below}}) {
+                const PlotGraticule::Label label{t.label, {bl, bt, bl + 20, bt + 14}};
+                if (bl >= vectorLeft && bl + 20 <= vectorRight && bt + 14 < top + s && !overlapsAny(label, g->labels)) {
+                    g->labels.push_back(label);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// A sample's cell: its pair's chroma places it in a vector as the
+// vectorscope does (Cb across, Cr up), its luma chooses the vector.
+struct LumaQPlaces {
+    uint32_t cb[1024], cr[1024], band[1024];
+    uint32_t pair(int u, int v) const { return cb[u] + cr[v]; }
+    uint32_t cell(uint32_t pair, int luma) const { return pair + band[luma]; }
+};
+
+class LumaQVectorKernel : public ScopeKernel {
+public:
+    explicit LumaQVectorKernel(const Layout &l)
+        : m_places(std::make_unique<LumaQPlaces>()), m_width(l.rectR - l.rectL), m_side(geometryOf(l).side)
+    {
+        const LumaQGeometry geo = geometryOf(l);
+        for (int code = 0; code < 1024; ++code) {
+            const int at = std::min(geo.side - 1, code * geo.side / 1024);
+            m_places->cb[code] = uint32_t(at);
+            m_places->cr[code] = uint32_t(geo.side - 1 - at) * uint32_t(m_width);
+            m_places->band[code] = uint32_t(geo.left(bandOf(code)));
+        }
+    }
+
+    void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
+    {
+        planes->resize(1);
+        Plane &p = (*planes)[0];
+        intensityPlane(&p, m_width, m_side, kTraceGreen);
+        // As bright per sample as the vectorscope of the same side.
+        const double samples = double(src.right - src.left) * (src.bottom - src.top);
+        drawSampleDensity(src, pool, scratch, *m_places, Gain(samples / (m_side / 4.0), src.intensity), &p);
+    }
+
+private:
+    std::unique_ptr<LumaQPlaces> m_places;
+    int m_width, m_side;
+};
+
+} // namespace
+
+ScopeKernelPtr lumaQVectorKernel(int32_t, uint32_t, const Layout &l)
+{
+    return std::make_unique<LumaQVectorKernel>(l);
+}
+
+} // namespace felmar
