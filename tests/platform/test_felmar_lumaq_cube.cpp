@@ -146,10 +146,11 @@ TEST(FelmarLumaQCube, LumaQVectorShowsEachBarInTheVectorOfItsLumaAtItsChroma)
                 const double x = c.cb * side / 1024, y = (1023 - c.cr) * side / 1024;
                 for (int k = 0; k < 3; ++k) {
                     const uint16_t seen = brightestNear(p, k * (side + gap) + x, y);
-                    if (k == band)
+                    if (k == band) {
                         EXPECT_GE(seen, 0x4000) << "the bar's point in its vector";
-                    else if (bar != 0 && bar != 7) // grey's place is every vector's centre
+                    } else if (bar != 0 && bar != 7) { // grey's place is every vector's centre
                         EXPECT_LT(seen, 0x4000) << "vector " << k << " holds the bar too";
+                    }
                 }
             }
         }
