@@ -9,6 +9,7 @@
 #include "engine/scopes.h"
 #include "engine/scopetables.h"
 #include "engine/structures.h"
+#include "engine/videoscope.h"
 #include "felmar_frames.h"
 #include "input/testsignal.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace felmar;
 using namespace felmartest;
@@ -458,6 +460,76 @@ TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineBeforeItDiffersInOn
         EXPECT_EQ(diagram("AABBAABB"), reference) << c.what;
         EXPECT_NE(reference, diagram("AAAAAAAA")) << c.what << ": the changed sample moves no point";
     }
+}
+
+TEST(FelmarChromaticity, AThinFeatureChangesTheDiagramAlikeAtEveryPhase)
+{
+    // Features one to three lines high or one pixel wide on grey, each at
+    // four phases of lines or columns: a diagram that counts every line and
+    // every column changes about as much at each phase, where one that
+    // samples the picture misses some phases altogether.
+    constexpr int w = 1920, h = 1080;
+    const BarCodes grey = barCodes(0, 0.5), green = barCodes(3, 0.75), magenta = barCodes(4, 0.75);
+    const struct {
+        const char *what;
+        int x0, x1, y0, y1; // at phase 0; right and bottom one past
+        bool shiftsColumns;
+        BarCodes colour;
+    } features[] = {{"one-line row", 0, w, 100, 101, false, green},
+                    {"three-line stripe", 0, w, 100, 103, false, green},
+                    {"two-line bar", 800, 1100, 100, 102, false, magenta},
+                    {"one-pixel column", 1000, 1001, 0, h, true, green}};
+    // A feature drawn as 4:2:2 carries it: each pixel inside takes its
+    // luma, and each chroma sample of a pixel inside its chroma.
+    auto frameOf = [&](const auto &feature, int phase) {
+        Frame f = solidFrame(w, h, grey.y, grey.cb, grey.cr);
+        const int dx = feature.shiftsColumns ? phase : 0, dy = feature.shiftsColumns ? 0 : phase;
+        for (int r = feature.y0 + dy; r < feature.y1 + dy; ++r) {
+            for (int x = feature.x0 + dx; x < feature.x1 + dx; ++x)
+                f.y[size_t(r) * w + x] = feature.colour.y;
+            for (int j = (feature.x0 + dx) / 2; j <= (feature.x1 + dx - 1) / 2; ++j) {
+                f.cb[size_t(r) * (w / 2) + j] = feature.colour.cb;
+                f.cr[size_t(r) * (w / 2) + j] = feature.colour.cr;
+            }
+        }
+        return f;
+    };
+    std::vector<Frame> frames[std::size(features)];
+    for (size_t i = 0; i < std::size(features); ++i)
+        for (int phase = 0; phase < 4; ++phase)
+            frames[i].push_back(frameOf(features[i], phase));
+    const Frame plain = solidFrame(w, h, grey.y, grey.cb, grey.cr);
+    const int sizes[][2] = {{427, 240}, {1920, 1080}}; // one of six panels, one panel
+    for (const auto &size : sizes)
+        for (const uint32_t flags : {0u, uint32_t(DF_CHROMA_INVERT)}) {
+            const Layout l = layoutFor(DT_CHROMATICITY, flags, size[0], size[1], w, h);
+            auto diagram = [&](const Frame &f) {
+                ScopeSource src = ScopeSource::whole(f);
+                src.type = DT_CHROMATICITY;
+                src.flags = flags;
+                ScopeScratch scratch;
+                std::vector<Plane> planes;
+                chooseScopeKernel(DT_CHROMATICITY, flags, l)->draw(src, pool(), scratch, &planes);
+                return planes.at(0);
+            };
+            const Plane greyOnly = diagram(plain);
+            for (size_t i = 0; i < std::size(features); ++i) {
+                int changed[4];
+                for (int phase = 0; phase < 4; ++phase) {
+                    const Plane p = diagram(frames[i][size_t(phase)]);
+                    changed[phase] = 0;
+                    for (size_t k = 0; k < size_t(kCieSize) * kCieSize; ++k)
+                        changed[phase] += p.bgraData()[k] != greyOnly.bgraData()[k];
+                }
+                const int most = *std::max_element(changed, changed + 4);
+                const std::string where = std::string(features[i].what) + " at " + std::to_string(size[0]) + "x" +
+                                          std::to_string(size[1]) + (flags ? " inverted" : "");
+                EXPECT_GT(most, 0) << where << ": no phase is seen";
+                for (int phase = 0; phase < 4; ++phase)
+                    EXPECT_GE(2 * changed[phase], most) << where << ", phase " << phase << " changes "
+                                                        << changed[phase] << " pixels, another " << most;
+            }
+        }
 }
 
 namespace {

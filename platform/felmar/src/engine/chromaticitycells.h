@@ -1,0 +1,68 @@
+// The chromaticity diagram's cell of each pixel: its codes to R'G'B', its
+// light, its chromaticity, in chunks of pixels and runs of one cell.
+#pragma once
+
+#include "engine/scopes.h"
+#include "video/colour.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace felmar {
+
+// The diagram's cells: one per 2 x 2 pixels of its plane.
+constexpr int kCieGrid = kCieSize / 2;
+// Pixel pairs (a chroma sample's two pixels) converted at a time: a
+// chunk's values stay in the first-level cache.
+constexpr int kCiePairs = 32, kCieChunk = 2 * kCiePairs;
+
+// A chunk's pixels as codes: the even pixels of its pairs, then the odd
+// ones. The chroma is the sum of two codes: twice an even pixel's own
+// sample, an odd pixel's two neighbours (their mean, unrounded). Places
+// without a pixel hold black, which lands in no cell.
+struct CieChunk {
+    int32_t y[kCieChunk], cb[kCieChunk], cr[kCieChunk];
+    void blacken(int i)
+    {
+        y[i] = 0;
+        cb[i] = cr[i] = 1024;
+    }
+};
+
+// The cells of one matrix and transfer.
+class CieCells {
+public:
+    CieCells(Matrix m, int32_t transfer);
+    Matrix matrix() const { return m_matrix; }
+    int32_t transfer() const { return m_transfer; }
+
+    // The chunk's runs of places in one cell, in the chunk's order: their
+    // cells (-1 outside the diagram) and lengths. Returns their number.
+    int runs(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
+    // One pixel's cell, -1 outside the diagram (chroma as in CieChunk).
+    int32_t cellOf(int32_t y, int32_t cb2, int32_t cr2) const;
+
+    // The R'G'B' of a pixel in 1/4096 of full scale from its codes: the
+    // luma part, and each chroma code's part of R', G' and B'.
+    struct ToRgb {
+        float luma; // per luma code above black
+        float rCr, gCb, gCr, bCb; // per step of a chroma sum from no colour
+    };
+
+private:
+    int runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
+    int runsAvx512(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
+
+    Matrix m_matrix;
+    int32_t m_transfer;
+    ToRgb m_rgb;
+    float m_xyz[9]; // linear R, G, B to X, Y, Z
+    // Linear light of every R'G'B' value the codes give, so that a value is
+    // looked up without a clamp: the light of 0 below black, of 1 above
+    // white.
+    std::vector<float> m_table;
+    const float *m_light = nullptr; // m_light[v]: the light of value v
+    bool m_avx512 = false;
+};
+
+} // namespace felmar
