@@ -2,6 +2,7 @@
 // the 6 Bar Gamut: each measures what its name says, and its structure
 // carries the labelled graticule the panel paints over it.
 #include "engine/beam.h"
+#include "engine/chromaticitycells.h"
 #include "engine/density.h"
 #include "engine/gamutbars.h"
 #include "engine/plots.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -529,6 +531,46 @@ TEST(FelmarChromaticity, AThinFeatureChangesTheDiagramAlikeAtEveryPhase)
                     EXPECT_GE(2 * changed[phase], most) << where << ", phase " << phase << " changes "
                                                         << changed[phase] << " pixels, another " << most;
             }
+        }
+}
+
+TEST(FelmarChromaticity, TheFastWayAndThePlainWayFindTheSameCells)
+{
+    // Where the processor has AVX-512 the diagram finds its cells sixteen
+    // pixels at a time, elsewhere in plain loops: the same pixels must
+    // land in the same cells either way, for every matrix and transfer, on
+    // codes all over their range, on near-equal codes (long runs of one
+    // cell) and with places holding no pixel.
+    std::mt19937 random(7);
+    for (const Matrix m : {Matrix::Bt601, Matrix::Bt709, Matrix::Bt2020})
+        for (const int32_t transfer : {int32_t(kTransferSdr), int32_t(kTransferPq), int32_t(kTransferHlg)}) {
+            const CieCells fast(m, transfer), plain(m, transfer, CieCells::Way::Plain);
+            auto places = [](const CieCells &cells, const CieChunk &c) {
+                int32_t runCells[kCieChunk];
+                uint32_t lengths[kCieChunk];
+                std::vector<int32_t> cellOfPlace;
+                for (int i = 0, n = cells.runs(c, runCells, lengths); i < n; ++i)
+                    cellOfPlace.insert(cellOfPlace.end(), lengths[i], runCells[i]);
+                return cellOfPlace;
+            };
+            int lit = 0;
+            for (int round = 0; round < 3000; ++round) {
+                const bool near = round % 2;
+                CieChunk c;
+                for (int i = 0; i < kCieChunk; ++i) {
+                    c.y[i] = near ? 500 + int32_t(random() % 4) : int32_t(random() % 1024);
+                    c.cb[i] = near ? 700 + int32_t(random() % 6) : int32_t(random() % 2047);
+                    c.cr[i] = near ? 1300 + int32_t(random() % 3) : int32_t(random() % 2047);
+                    if (round % 5 == 0 && i % 7 == 0)
+                        c.blacken(i);
+                }
+                const std::vector<int32_t> expected = places(plain, c);
+                ASSERT_EQ(expected.size(), size_t(kCieChunk));
+                ASSERT_EQ(places(fast, c), expected) << "matrix " << int(m) << ", transfer " << transfer << ", round "
+                                                     << round;
+                lit += int(std::count_if(expected.begin(), expected.end(), [](int32_t cell) { return cell >= 0; }));
+            }
+            EXPECT_GT(lit, 3000 * kCieChunk / 2) << "most places land in the diagram";
         }
 }
 

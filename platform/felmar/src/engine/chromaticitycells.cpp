@@ -4,17 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace felmar {
 
 namespace {
 
-// Where the processor has them, a chunk's cells are found sixteen pixels at
-// a time, their light read with gathers and their runs told apart with
-// compresses: the diagram then counts every pixel of a frame in the time a
-// vectorscope counts its chroma samples. Both ways do the same arithmetic
-// in the same order, so they find the same cells.
 bool hasAvx512()
 {
     __builtin_cpu_init();
@@ -24,22 +18,33 @@ bool hasAvx512()
 
 // A luma code's black, and the chroma sum of no colour.
 constexpr int32_t kBlack = 64, kNeutral = 1024;
+// R'G'B' values are in 1/4096 of full scale.
+constexpr int32_t kWhite = 4096;
+// Added and taken away again, it rounds a float below 2^22 to the nearest
+// integer (ties to even), as the vector conversion does.
+constexpr float kRounding = 12582912.0f; // 1.5 * 2^23
 constexpr float kCellsX = kCieGrid / float(kCieXRange), kCellsY = float(1 / kCieYRange);
 
-// k[0] r + k[1] g + k[2] b, in cellOf's order.
-__attribute__((target("avx512f"), always_inline)) inline __m512 weighted(const __m512 *k, __m512 r, __m512 g,
-                                                                         __m512 b)
+// A R'G'B' value's place in the table of light: rounded, clamped to black
+// and white.
+inline int32_t lightPlace(float v)
 {
-    return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k[0], r), _mm512_mul_ps(k[1], g)), _mm512_mul_ps(k[2], b));
+    return int32_t(std::min(std::max((v + kRounding) - kRounding, 0.0f), float(kWhite)));
 }
 
 } // namespace
 
-CieCells::CieCells(Matrix m, int32_t transfer) : m_matrix(m), m_transfer(transfer)
+// A chunk's values on the way to its cells.
+struct CieCells::ChunkLight {
+    int32_t r[kCieChunk], g[kCieChunk], b[kCieChunk]; // places in the table of light
+    float lr[kCieChunk], lg[kCieChunk], lb[kCieChunk];
+};
+
+CieCells::CieCells(Matrix m, int32_t transfer, Way way) : m_matrix(m), m_transfer(transfer)
 {
     const LumaWeights w = weightsOf(m);
-    const double chroma = 4096.0 / 896 / 2; // per step of a sum of two codes
-    m_rgb = {float(4096.0 / 876),
+    const double chroma = double(kWhite) / 896 / 2; // per step of a sum of two codes
+    m_rgb = {float(double(kWhite) / 876),
              float(2 * (1 - w.kr) * chroma),
              float(-w.kb * 2 * (1 - w.kb) / w.kg * chroma),
              float(-w.kr * 2 * (1 - w.kr) / w.kg * chroma),
@@ -51,43 +56,10 @@ CieCells::CieCells(Matrix m, int32_t transfer) : m_matrix(m), m_transfer(transfe
         for (int j = 0; j < 3; ++j)
             m_xyz[3 * j + i] = float(xyz[j]);
     }
-    // Each part is linear in its code: a channel lies between the sums of
-    // its parts at the codes' ends (luma codes 0 .. 1023, chroma sums
-    // 0 .. 2046), and a value rounds to at most one step past them.
-    double low = 0, high = 0;
-    const std::initializer_list<float> channels[3] = {{m_rgb.rCr}, {m_rgb.gCb, m_rgb.gCr}, {m_rgb.bCb}};
-    for (const auto &parts : channels) {
-        double lo = -kBlack * double(m_rgb.luma), hi = (1023 - kBlack) * double(m_rgb.luma);
-        for (const double p : parts) {
-            lo += std::min(-kNeutral * p, (2046 - kNeutral) * p);
-            hi += std::max(-kNeutral * p, (2046 - kNeutral) * p);
-        }
-        low = std::min(low, lo);
-        high = std::max(high, hi);
-    }
-    const int32_t first = int32_t(std::floor(low)) - 2, last = int32_t(std::ceil(high)) + 2;
-    m_table.resize(size_t(last - first + 1));
-    for (int32_t v = first; v <= last; ++v)
-        m_table[size_t(v - first)] = float(toLinear(transfer, v / 4096.0));
-    m_light = m_table.data() - first;
-    m_avx512 = hasAvx512();
-}
-
-int32_t CieCells::cellOf(int32_t y, int32_t cb2, int32_t cr2) const
-{
-    const float fy = float(y - kBlack) * m_rgb.luma, fu = float(cb2 - kNeutral), fv = float(cr2 - kNeutral);
-    const float R = fy + fv * m_rgb.rCr, G = (fy + fu * m_rgb.gCb) + fv * m_rgb.gCr, B = fy + fu * m_rgb.bCb;
-    const float r = m_light[int32_t(std::nearbyint(R))], g = m_light[int32_t(std::nearbyint(G))],
-                b = m_light[int32_t(std::nearbyint(B))];
-    const float *k = m_xyz;
-    const float X = (k[0] * r + k[1] * g) + k[2] * b, Y = (k[3] * r + k[4] * g) + k[5] * b,
-                Z = (k[6] * r + k[7] * g) + k[8] * b, sum = (X + Y) + Z;
-    const float inv = 1.0f / sum;
-    const float fx = (X * inv) * kCellsX, fyy = (1.0f - (Y * inv) * kCellsY) * float(kCieGrid);
-    // Black gives infinities or NaN here: checked before any conversion.
-    if (!(sum > 1e-9f) || !(fx > -1.0f) || !(fx < float(kCieGrid)) || !(fyy > -1.0f) || !(fyy < float(kCieGrid)))
-        return -1;
-    return int32_t(fyy) * kCieGrid + int32_t(fx);
+    m_light.resize(kWhite + 1);
+    for (int32_t v = 0; v <= kWhite; ++v)
+        m_light[size_t(v)] = float(toLinear(transfer, double(v) / kWhite));
+    m_avx512 = way == Way::Fastest && hasAvx512();
 }
 
 int CieCells::runs(const CieChunk &c, int32_t *cells, uint32_t *lengths) const
@@ -95,20 +67,87 @@ int CieCells::runs(const CieChunk &c, int32_t *cells, uint32_t *lengths) const
     return m_avx512 ? runsAvx512(c, cells, lengths) : runsPlain(c, cells, lengths);
 }
 
+// Each place's R'G'B' as places in the table of light. One loop of a fixed
+// length over arrays, which the compiler vectorises.
+__attribute__((target_clones("avx2", "default"))) void CieCells::lightPlaces(const CieChunk &c,
+                                                                             ChunkLight *l) const
+{
+    for (int i = 0; i < kCieChunk; ++i) {
+        const float fy = float(c.y[i] - kBlack) * m_rgb.luma, fu = float(c.cb[i] - kNeutral),
+                    fv = float(c.cr[i] - kNeutral);
+        l->r[i] = lightPlace(fy + fv * m_rgb.rCr);
+        l->g[i] = lightPlace((fy + fu * m_rgb.gCb) + fv * m_rgb.gCr);
+        l->b[i] = lightPlace(fy + fu * m_rgb.bCb);
+    }
+}
+
+// Each place's cell from its light, -1 outside the diagram; vectorised too.
+__attribute__((target_clones("avx2", "default"))) void CieCells::cellsOf(const ChunkLight &l, int32_t *cell) const
+{
+    const float *k = m_xyz;
+    for (int i = 0; i < kCieChunk; ++i) {
+        const float r = l.lr[i], g = l.lg[i], b = l.lb[i];
+        const float X = (k[0] * r + k[1] * g) + k[2] * b, Y = (k[3] * r + k[4] * g) + k[5] * b,
+                    Z = (k[6] * r + k[7] * g) + k[8] * b, sum = (X + Y) + Z;
+        const float inv = 1.0f / sum;
+        const float fx = (X * inv) * kCellsX, fy = (1.0f - (Y * inv) * kCellsY) * float(kCieGrid);
+        // Range checked before the conversion to int: black gives
+        // infinities or NaN here, whose conversion is undefined. Selects,
+        // not branches, so that the loop vectorises.
+        const bool inside =
+            (sum > 1e-9f) & (fx > -1.0f) & (fx < float(kCieGrid)) & (fy > -1.0f) & (fy < float(kCieGrid));
+        const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
+        cell[i] = inside ? gy * kCieGrid + gx : -1;
+    }
+}
+
 int CieCells::runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) const
 {
-    int m = 0;
+    ChunkLight l;
+    lightPlaces(c, &l);
     for (int i = 0; i < kCieChunk; ++i) {
-        const int32_t cell = cellOf(c.y[i], c.cb[i], c.cr[i]);
-        if (m && cells[m - 1] == cell) {
-            ++lengths[m - 1];
-            continue;
-        }
-        cells[m] = cell;
-        lengths[m++] = 1;
+        l.lr[i] = m_light[size_t(l.r[i])];
+        l.lg[i] = m_light[size_t(l.g[i])];
+        l.lb[i] = m_light[size_t(l.b[i])];
     }
+    int32_t cell[kCieChunk];
+    cellsOf(l, cell);
+    // The runs, without a branch: each place's cell is written to the next
+    // free place, which only a new cell keeps.
+    int start[kCieChunk + 1], m = 0;
+    int32_t last = INT32_MIN;
+    for (int i = 0; i < kCieChunk; ++i) {
+        cells[m] = cell[i];
+        start[m] = i;
+        m += cell[i] != last;
+        last = cell[i];
+    }
+    start[m] = kCieChunk;
+    for (int i = 0; i < m; ++i)
+        lengths[i] = uint32_t(start[i + 1] - start[i]);
     return m;
 }
+
+namespace {
+
+// lightPlace() of sixteen values, and their light.
+__attribute__((target("avx512f"), always_inline)) inline __m512 lightOf(__m512 v, const float *light)
+{
+    const __m512 rounding = _mm512_set1_ps(kRounding);
+    const __m512 rounded = _mm512_sub_ps(_mm512_add_ps(v, rounding), rounding);
+    const __m512 clamped =
+        _mm512_min_ps(_mm512_max_ps(rounded, _mm512_setzero_ps()), _mm512_set1_ps(float(kWhite)));
+    return _mm512_i32gather_ps(_mm512_cvttps_epi32(clamped), light, 4);
+}
+
+// k[0] r + k[1] g + k[2] b, in cellsOf's order.
+__attribute__((target("avx512f"), always_inline)) inline __m512 weighted(const __m512 *k, __m512 r, __m512 g,
+                                                                         __m512 b)
+{
+    return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k[0], r), _mm512_mul_ps(k[1], g)), _mm512_mul_ps(k[2], b));
+}
+
+} // namespace
 
 // GCC 12's AVX-512 conversions and gathers start from a register left
 // undefined on purpose, which its own warning takes for an uninitialised
@@ -135,9 +174,7 @@ __attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(cons
         const __m512 R = _mm512_add_ps(fy, _mm512_mul_ps(fv, rCr)),
                      G = _mm512_add_ps(_mm512_add_ps(fy, _mm512_mul_ps(fu, gCb)), _mm512_mul_ps(fv, gCr)),
                      B = _mm512_add_ps(fy, _mm512_mul_ps(fu, bCb));
-        const __m512 r = _mm512_i32gather_ps(_mm512_cvtps_epi32(R), m_light, 4),
-                     g = _mm512_i32gather_ps(_mm512_cvtps_epi32(G), m_light, 4),
-                     b = _mm512_i32gather_ps(_mm512_cvtps_epi32(B), m_light, 4);
+        const __m512 r = lightOf(R, m_light.data()), g = lightOf(G, m_light.data()), b = lightOf(B, m_light.data());
         const __m512 X = weighted(k, r, g, b), Y = weighted(k + 3, r, g, b), Z = weighted(k + 6, r, g, b), sum = _mm512_add_ps(_mm512_add_ps(X, Y), Z);
         const __m512 inv = _mm512_div_ps(one, sum);
         const __m512 fx = _mm512_mul_ps(_mm512_mul_ps(X, inv), _mm512_set1_ps(kCellsX));

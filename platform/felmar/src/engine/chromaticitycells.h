@@ -29,39 +29,41 @@ struct CieChunk {
     }
 };
 
-// The cells of one matrix and transfer.
+// The cells of one matrix and transfer. Where the processor has AVX-512,
+// a chunk's cells are found sixteen pixels at a time (their light read
+// with gathers, their runs told apart with compresses), otherwise in loops
+// the compiler vectorises around the table's reads; both ways do the same
+// arithmetic in the same order, and find the same cells.
 class CieCells {
 public:
-    CieCells(Matrix m, int32_t transfer);
+    enum class Way { Fastest, Plain };
+    CieCells(Matrix m, int32_t transfer, Way way = Way::Fastest);
     Matrix matrix() const { return m_matrix; }
     int32_t transfer() const { return m_transfer; }
 
     // The chunk's runs of places in one cell, in the chunk's order: their
     // cells (-1 outside the diagram) and lengths. Returns their number.
     int runs(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
-    // One pixel's cell, -1 outside the diagram (chroma as in CieChunk).
-    int32_t cellOf(int32_t y, int32_t cb2, int32_t cr2) const;
-
-    // The R'G'B' of a pixel in 1/4096 of full scale from its codes: the
-    // luma part, and each chroma code's part of R', G' and B'.
-    struct ToRgb {
-        float luma; // per luma code above black
-        float rCr, gCb, gCr, bCb; // per step of a chroma sum from no colour
-    };
 
 private:
+    struct ChunkLight;
+    void lightPlaces(const CieChunk &c, ChunkLight *l) const;
+    void cellsOf(const ChunkLight &l, int32_t *cell) const;
     int runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
     int runsAvx512(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
 
     Matrix m_matrix;
     int32_t m_transfer;
-    ToRgb m_rgb;
+    // A pixel's R'G'B' in 1/4096 of full scale from its codes: the luma
+    // part, and each chroma sum's part of R', G' and B'.
+    struct ToRgb {
+        float luma; // per luma code above black
+        float rCr, gCb, gCr, bCb; // per step of a chroma sum from no colour
+    } m_rgb;
     float m_xyz[9]; // linear R, G, B to X, Y, Z
-    // Linear light of every R'G'B' value the codes give, so that a value is
-    // looked up without a clamp: the light of 0 below black, of 1 above
-    // white.
-    std::vector<float> m_table;
-    const float *m_light = nullptr; // m_light[v]: the light of value v
+    // Linear light of every R'G'B' value from black to white: a table that
+    // stays in the first-level cache.
+    std::vector<float> m_light;
     bool m_avx512 = false;
 };
 
