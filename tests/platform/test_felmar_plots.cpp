@@ -412,13 +412,13 @@ TEST(FelmarChromaticity, TheInvertedDiagramKeepsItsPointsDarkAtPanelSize)
 
 TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineBeforeItDiffersInOne)
 {
-    // Blocks A and B differ in one sample, each block as high as two
-    // counted lines (one of each column parity); orders of the same blocks
-    // hold the same pixels, so their diagrams are equal, and unlike A's
-    // alone. Each case changes a sample at a chunk's edge: the last luma
-    // of the first chunk's even and odd pixels, the first of the short last
-    // chunk, the first chunk's last chroma, and the chroma its last odd
-    // pixel shares with the last chunk.
+    // Blocks A and B differ in one sample, each block eight lines high;
+    // orders of the same blocks hold the same pixels, so their diagrams are
+    // equal, and unlike A's alone. Each case changes a sample at the edge
+    // of a chunk of 64 pixels: the last luma of the second chunk's even and
+    // odd pixels, the first of the short last chunk, the second chunk's
+    // last chroma, and the chroma its last odd pixel shares with the last
+    // chunk.
     const struct {
         const char *what;
         int plane, index; // 0 luma, 1 Cb, 2 Cr
