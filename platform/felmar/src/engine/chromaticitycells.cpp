@@ -16,6 +16,8 @@ bool hasAvx512()
            __builtin_cpu_supports("popcnt");
 }
 
+static_assert(kCieGrid == 1 << 9, "a cell's row is its place shifted");
+constexpr int kCieGridBits = 9;
 // A luma code's black, and the chroma sum of no colour.
 constexpr int32_t kBlack = 64, kNeutral = 1024;
 // R'G'B' values are in 1/4096 of full scale.
@@ -23,7 +25,6 @@ constexpr int32_t kWhite = 4096;
 // Added and taken away again, it rounds a float below 2^22 to the nearest
 // integer (ties to even), as the vector conversion does.
 constexpr float kRounding = 12582912.0f; // 1.5 * 2^23
-constexpr float kCellsX = kCieGrid / float(kCieXRange), kCellsY = float(1 / kCieYRange);
 
 // A R'G'B' value's place in the table of light: rounded, clamped to black
 // and white.
@@ -49,12 +50,15 @@ CieCells::CieCells(Matrix m, int32_t transfer, Way way) : m_matrix(m), m_transfe
              float(-w.kb * 2 * (1 - w.kb) / w.kg * chroma),
              float(-w.kr * 2 * (1 - w.kr) / w.kg * chroma),
              float(2 * (1 - w.kb) * chroma)};
+    // X scaled to cells across, Y to cells down, and X + Y + Z, per unit of
+    // each linear R, G, B: a cell is then (X / sum, grid - Y / sum).
     for (int i = 0; i < 3; ++i) {
         double unit[3] = {0, 0, 0}, xyz[3];
         unit[i] = 1;
         linearToXyz(m, unit, xyz);
-        for (int j = 0; j < 3; ++j)
-            m_xyz[3 * j + i] = float(xyz[j]);
+        m_rows[i] = float(xyz[0] * kCieGrid / kCieXRange);
+        m_rows[3 + i] = float(xyz[1] * kCieGrid / kCieYRange);
+        m_rows[6 + i] = float(xyz[0] + xyz[1] + xyz[2]);
     }
     m_light.resize(kWhite + 1);
     for (int32_t v = 0; v <= kWhite; ++v)
@@ -73,24 +77,24 @@ __attribute__((target_clones("avx2", "default"))) void CieCells::lightPlaces(con
                                                                              ChunkLight *l) const
 {
     for (int i = 0; i < kCieChunk; ++i) {
-        const float fy = float(c.y[i] - kBlack) * m_rgb.luma, fu = float(c.cb[i] - kNeutral),
+        const float fl = float(c.y[i] - kBlack) * m_rgb.luma, fu = float(c.cb[i] - kNeutral),
                     fv = float(c.cr[i] - kNeutral);
-        l->r[i] = lightPlace(fy + fv * m_rgb.rCr);
-        l->g[i] = lightPlace((fy + fu * m_rgb.gCb) + fv * m_rgb.gCr);
-        l->b[i] = lightPlace(fy + fu * m_rgb.bCb);
+        l->r[i] = lightPlace(fl + fv * m_rgb.rCr);
+        l->g[i] = lightPlace((fl + fu * m_rgb.gCb) + fv * m_rgb.gCr);
+        l->b[i] = lightPlace(fl + fu * m_rgb.bCb);
     }
 }
 
 // Each place's cell from its light, -1 outside the diagram; vectorised too.
 __attribute__((target_clones("avx2", "default"))) void CieCells::cellsOf(const ChunkLight &l, int32_t *cell) const
 {
-    const float *k = m_xyz;
+    const float *k = m_rows;
     for (int i = 0; i < kCieChunk; ++i) {
         const float r = l.lr[i], g = l.lg[i], b = l.lb[i];
         const float X = (k[0] * r + k[1] * g) + k[2] * b, Y = (k[3] * r + k[4] * g) + k[5] * b,
-                    Z = (k[6] * r + k[7] * g) + k[8] * b, sum = (X + Y) + Z;
+                    sum = (k[6] * r + k[7] * g) + k[8] * b;
         const float inv = 1.0f / sum;
-        const float fx = (X * inv) * kCellsX, fy = (1.0f - (Y * inv) * kCellsY) * float(kCieGrid);
+        const float fx = X * inv, fy = float(kCieGrid) - Y * inv;
         // Range checked before the conversion to int: black gives
         // infinities or NaN here, whose conversion is undefined. Selects,
         // not branches, so that the loop vectorises.
@@ -130,14 +134,13 @@ int CieCells::runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) co
 
 namespace {
 
-// lightPlace() of sixteen values, and their light.
+// lightPlace() of sixteen values (the conversion rounds ties to even as
+// well), and their light.
 __attribute__((target("avx512f"), always_inline)) inline __m512 lightOf(__m512 v, const float *light)
 {
-    const __m512 rounding = _mm512_set1_ps(kRounding);
-    const __m512 rounded = _mm512_sub_ps(_mm512_add_ps(v, rounding), rounding);
-    const __m512 clamped =
-        _mm512_min_ps(_mm512_max_ps(rounded, _mm512_setzero_ps()), _mm512_set1_ps(float(kWhite)));
-    return _mm512_i32gather_ps(_mm512_cvttps_epi32(clamped), light, 4);
+    const __m512i place =
+        _mm512_min_epi32(_mm512_max_epi32(_mm512_cvtps_epi32(v), _mm512_setzero_si512()), _mm512_set1_epi32(kWhite));
+    return _mm512_i32gather_ps(place, light, 4);
 }
 
 // k[0] r + k[1] g + k[2] b, in cellsOf's order.
@@ -161,33 +164,31 @@ __attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(cons
                  gCr = _mm512_set1_ps(m_rgb.gCr), bCb = _mm512_set1_ps(m_rgb.bCb);
     __m512 k[9];
     for (int i = 0; i < 9; ++i)
-        k[i] = _mm512_set1_ps(m_xyz[i]);
-    const __m512 one = _mm512_set1_ps(1.0f), grid = _mm512_set1_ps(float(kCieGrid));
+        k[i] = _mm512_set1_ps(m_rows[i]);
+    const __m512 grid = _mm512_set1_ps(float(kCieGrid));
     const __m512i black = _mm512_set1_epi32(kBlack), neutral = _mm512_set1_epi32(kNeutral);
     const __m512i place = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     int m = 0;
     for (int q = 0; q < kCieChunk; q += 16) {
-        const __m512 fy = _mm512_mul_ps(
+        const __m512 fl = _mm512_mul_ps(
             _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_loadu_si512(c.y + q), black)), luma);
         const __m512 fu = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_loadu_si512(c.cb + q), neutral)),
                      fv = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_loadu_si512(c.cr + q), neutral));
-        const __m512 R = _mm512_add_ps(fy, _mm512_mul_ps(fv, rCr)),
-                     G = _mm512_add_ps(_mm512_add_ps(fy, _mm512_mul_ps(fu, gCb)), _mm512_mul_ps(fv, gCr)),
-                     B = _mm512_add_ps(fy, _mm512_mul_ps(fu, bCb));
+        const __m512 R = _mm512_add_ps(fl, _mm512_mul_ps(fv, rCr)),
+                     G = _mm512_add_ps(_mm512_add_ps(fl, _mm512_mul_ps(fu, gCb)), _mm512_mul_ps(fv, gCr)),
+                     B = _mm512_add_ps(fl, _mm512_mul_ps(fu, bCb));
         const __m512 r = lightOf(R, m_light.data()), g = lightOf(G, m_light.data()), b = lightOf(B, m_light.data());
-        const __m512 X = weighted(k, r, g, b), Y = weighted(k + 3, r, g, b), Z = weighted(k + 6, r, g, b), sum = _mm512_add_ps(_mm512_add_ps(X, Y), Z);
-        const __m512 inv = _mm512_div_ps(one, sum);
-        const __m512 fx = _mm512_mul_ps(_mm512_mul_ps(X, inv), _mm512_set1_ps(kCellsX));
-        const __m512 fyy =
-            _mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(_mm512_mul_ps(Y, inv), _mm512_set1_ps(kCellsY))), grid);
+        const __m512 X = weighted(k, r, g, b), Y = weighted(k + 3, r, g, b), sum = weighted(k + 6, r, g, b);
+        const __m512 inv = _mm512_div_ps(_mm512_set1_ps(1.0f), sum);
+        const __m512 fx = _mm512_mul_ps(X, inv), fy = _mm512_sub_ps(grid, _mm512_mul_ps(Y, inv));
         const __mmask16 inside = _mm512_cmp_ps_mask(sum, _mm512_set1_ps(1e-9f), _CMP_GT_OQ) &
                                  _mm512_cmp_ps_mask(fx, _mm512_set1_ps(-1.0f), _CMP_GT_OQ) &
                                  _mm512_cmp_ps_mask(fx, grid, _CMP_LT_OQ) &
-                                 _mm512_cmp_ps_mask(fyy, _mm512_set1_ps(-1.0f), _CMP_GT_OQ) &
-                                 _mm512_cmp_ps_mask(fyy, grid, _CMP_LT_OQ);
+                                 _mm512_cmp_ps_mask(fy, _mm512_set1_ps(-1.0f), _CMP_GT_OQ) &
+                                 _mm512_cmp_ps_mask(fy, grid, _CMP_LT_OQ);
         const __m512i cell = _mm512_mask_add_epi32(
             _mm512_set1_epi32(-1), inside,
-            _mm512_mullo_epi32(_mm512_cvttps_epi32(fyy), _mm512_set1_epi32(kCieGrid)), _mm512_cvttps_epi32(fx));
+            _mm512_slli_epi32(_mm512_cvttps_epi32(fy), kCieGridBits), _mm512_cvttps_epi32(fx));
         // The runs of the sixteen: a place starts one where its cell is
         // not the one before's, ends one where it is not the one after's.
         const __mmask16 starts = _mm512_cmpneq_epi32_mask(cell, _mm512_alignr_epi32(cell, cell, 15)) | 1,

@@ -60,7 +60,7 @@ private:
         float luma; // per luma code above black
         float rCr, gCb, gCr, bCb; // per step of a chroma sum from no colour
     } m_rgb;
-    float m_xyz[9]; // linear R, G, B to X, Y, Z
+    float m_rows[9]; // linear R, G, B to X and Y in cells, and X + Y + Z
     // Linear light of every R'G'B' value from black to white: a table that
     // stays in the first-level cache.
     std::vector<float> m_light;
