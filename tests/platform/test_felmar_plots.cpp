@@ -540,19 +540,21 @@ TEST(FelmarChromaticity, TheFastWayAndThePlainWayFindTheSameCells)
     // pixels at a time, elsewhere in plain loops: the same pixels must
     // land in the same cells either way, for every matrix and transfer, on
     // codes all over their range, on near-equal codes (long runs of one
-    // cell) and with places holding no pixel.
+    // cell), with places holding no pixel, and read from a chunk or
+    // straight from a row's samples.
     std::mt19937 random(7);
+    auto places = [](int runs, const int32_t *runCells, const uint32_t *lengths) {
+        std::vector<int32_t> cellOfPlace;
+        for (int i = 0; i < runs; ++i)
+            cellOfPlace.insert(cellOfPlace.end(), lengths[i], runCells[i]);
+        return cellOfPlace;
+    };
+    int32_t runCells[kCieChunk];
+    uint32_t lengths[kCieChunk];
     for (const Matrix m : {Matrix::Bt601, Matrix::Bt709, Matrix::Bt2020})
         for (const int32_t transfer : {int32_t(kTransferSdr), int32_t(kTransferPq), int32_t(kTransferHlg)}) {
             const CieCells fast(m, transfer), plain(m, transfer, CieCells::Way::Plain);
-            auto places = [](const CieCells &cells, const CieChunk &c) {
-                int32_t runCells[kCieChunk];
-                uint32_t lengths[kCieChunk];
-                std::vector<int32_t> cellOfPlace;
-                for (int i = 0, n = cells.runs(c, runCells, lengths); i < n; ++i)
-                    cellOfPlace.insert(cellOfPlace.end(), lengths[i], runCells[i]);
-                return cellOfPlace;
-            };
+            const std::string which = "matrix " + std::to_string(int(m)) + ", transfer " + std::to_string(transfer);
             int lit = 0;
             for (int round = 0; round < 3000; ++round) {
                 const bool near = round % 2;
@@ -564,13 +566,26 @@ TEST(FelmarChromaticity, TheFastWayAndThePlainWayFindTheSameCells)
                     if (round % 5 == 0 && i % 7 == 0)
                         c.blacken(i);
                 }
-                const std::vector<int32_t> expected = places(plain, c);
+                const std::vector<int32_t> expected = places(plain.runs(c, runCells, lengths), runCells, lengths);
                 ASSERT_EQ(expected.size(), size_t(kCieChunk));
-                ASSERT_EQ(places(fast, c), expected) << "matrix " << int(m) << ", transfer " << transfer << ", round "
-                                                     << round;
+                ASSERT_EQ(places(fast.runs(c, runCells, lengths), runCells, lengths), expected)
+                    << which << ", round " << round;
                 lit += int(std::count_if(expected.begin(), expected.end(), [](int32_t cell) { return cell >= 0; }));
+                // A row's samples (bits above the code's ten set too).
+                uint16_t y[kCieChunk], cb[kCiePairs + 1], cr[kCiePairs + 1];
+                for (uint16_t &v : y)
+                    v = uint16_t(random());
+                for (int i = 0; i <= kCiePairs; ++i) {
+                    cb[i] = uint16_t(near ? 350 + random() % 3 : random());
+                    cr[i] = uint16_t(near ? 650 + random() % 2 : random());
+                }
+                const std::vector<int32_t> fromRow = places(plain.pairRuns(y, cb, cr, runCells, lengths), runCells, lengths);
+                ASSERT_EQ(places(fast.pairRuns(y, cb, cr, runCells, lengths), runCells, lengths), fromRow)
+                    << which << ", row of round " << round;
+                cieChunkOf(y, cb, cr, &c);
+                ASSERT_EQ(places(fast.runs(c, runCells, lengths), runCells, lengths), fromRow) << which;
             }
-            EXPECT_GT(lit, 3000 * kCieChunk / 2) << "most places land in the diagram";
+            EXPECT_GT(lit, 3000 * kCieChunk / 2) << which << ": most places land in the diagram";
         }
 }
 

@@ -127,22 +127,6 @@ bool sameSamples(const uint16_t *a, const uint16_t *b, int n)
     return !differ;
 }
 
-// The codes of a chunk's pairs from its samples: `y` the pairs' luma, `cb`
-// and `cr` their chroma and one sample past (an odd pixel's chroma is the
-// mean of its own sample and the next).
-void pairCodes(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, CieChunk *c)
-{
-    for (int i = 0; i < kCiePairs; ++i) {
-        const int32_t u = cb[i] & 1023, v = cr[i] & 1023;
-        c->y[i] = y[2 * i] & 1023;
-        c->y[kCiePairs + i] = y[2 * i + 1] & 1023;
-        c->cb[i] = 2 * u;
-        c->cr[i] = 2 * v;
-        c->cb[kCiePairs + i] = u + (cb[i + 1] & 1023);
-        c->cr[kCiePairs + i] = v + (cr[i + 1] & 1023);
-    }
-}
-
 } // namespace
 
 bool DiagramMemory::plainSince(const Plane &plane, uint32_t plain, int *first, int *last) const
@@ -221,6 +205,12 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             chunkCells.resize(size_t(chunks) * kCieChunk);
             chunkLengths.resize(size_t(chunks) * kCieChunk);
         }
+        // Runs counted, those outside the diagram left out.
+        auto count = [&counted](int runs, const int32_t *runCells, const uint32_t *runLengths) {
+            for (int i = 0; i < runs; ++i)
+                if (runCells[i] >= 0)
+                    counted.add(uint32_t(runCells[i]), runLengths[i]);
+        };
         const uint16_t *yUp = nullptr, *cbUp = nullptr, *crUp = nullptr;
         for (int r = src.top + l0; r < src.top + l1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
@@ -232,14 +222,21 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                 const int lumaEnd = std::min(2 * (k0 + n), f.width), chromaEnd = std::min(k0 + n, lastChroma) + 1;
                 if (yUp && sameSamples(y + 2 * k0, yUp + 2 * k0, lumaEnd - 2 * k0) &&
                     sameSamples(cb + k0, cbUp + k0, chromaEnd - k0) && sameSamples(cr + k0, crUp + k0, chromaEnd - k0)) {
-                    for (int i = 0, runs = chunkRuns[size_t(chunk)]; i < runs; ++i)
-                        if (runCells[i] >= 0)
-                            counted.add(uint32_t(runCells[i]), runLengths[i]);
+                    count(chunkRuns[size_t(chunk)], runCells, runLengths);
+                    continue;
+                }
+                // A chunk of whole pairs inside the region and the row
+                // (most of them) is read straight from the row.
+                const bool whole = n == kCiePairs && 2 * k0 >= src.left && 2 * (k0 + n) <= src.right;
+                if (whole && k0 + kCiePairs <= lastChroma) {
+                    const int runs = cieCells.pairRuns(y + 2 * k0, cb + k0, cr + k0, runCells, runLengths);
+                    chunkRuns[size_t(chunk)] = runs;
+                    count(runs, runCells, runLengths);
                     continue;
                 }
                 CieChunk codes;
                 if (k0 + kCiePairs <= lastChroma) {
-                    pairCodes(y + 2 * k0, cb + k0, cr + k0, &codes);
+                    cieChunkOf(y + 2 * k0, cb + k0, cr + k0, &codes);
                 } else {
                     // At the row's end: its samples, luma past it black and
                     // chroma past it the last sample's.
@@ -251,7 +248,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                         rowCb[i] = cb[j];
                         rowCr[i] = cr[j];
                     }
-                    pairCodes(rowY, rowCb, rowCr, &codes);
+                    cieChunkOf(rowY, rowCb, rowCr, &codes);
                 }
                 // The pairs past the region, and the halves of its end
                 // pairs outside it, hold no pixel.
@@ -265,9 +262,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     codes.blacken(kCiePairs + n - 1);
                 const int runs = cieCells.runs(codes, runCells, runLengths);
                 chunkRuns[size_t(chunk)] = runs;
-                for (int i = 0; i < runs; ++i)
-                    if (runCells[i] >= 0)
-                        counted.add(uint32_t(runCells[i]), runLengths[i]);
+                count(runs, runCells, runLengths);
             }
             yUp = y;
             cbUp = cb;

@@ -66,9 +66,32 @@ CieCells::CieCells(Matrix m, int32_t transfer, Way way) : m_matrix(m), m_transfe
     m_avx512 = way == Way::Fastest && hasAvx512();
 }
 
+void cieChunkOf(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, CieChunk *c)
+{
+    for (int i = 0; i < kCiePairs; ++i) {
+        const int32_t u = cb[i] & 1023, v = cr[i] & 1023;
+        c->y[i] = y[2 * i] & 1023;
+        c->y[kCiePairs + i] = y[2 * i + 1] & 1023;
+        c->cb[i] = 2 * u;
+        c->cr[i] = 2 * v;
+        c->cb[kCiePairs + i] = u + (cb[i + 1] & 1023);
+        c->cr[kCiePairs + i] = v + (cr[i + 1] & 1023);
+    }
+}
+
 int CieCells::runs(const CieChunk &c, int32_t *cells, uint32_t *lengths) const
 {
-    return m_avx512 ? runsAvx512(c, cells, lengths) : runsPlain(c, cells, lengths);
+    return m_avx512 ? runsAvx512(&c, nullptr, nullptr, nullptr, cells, lengths) : runsPlain(c, cells, lengths);
+}
+
+int CieCells::pairRuns(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int32_t *cells,
+                       uint32_t *lengths) const
+{
+    if (m_avx512)
+        return runsAvx512(nullptr, y, cb, cr, cells, lengths);
+    CieChunk c;
+    cieChunkOf(y, cb, cr, &c);
+    return runsPlain(c, cells, lengths);
 }
 
 // Each place's R'G'B' as places in the table of light. One loop of a fixed
@@ -132,6 +155,12 @@ int CieCells::runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) co
     return m;
 }
 
+// GCC 12's AVX-512 intrinsics start from a register left undefined on
+// purpose, which its own warnings take for an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace {
 
 // lightPlace() of sixteen values (the conversion rounds ties to even as
@@ -150,15 +179,45 @@ __attribute__((target("avx512f"), always_inline)) inline __m512 weighted(const _
     return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k[0], r), _mm512_mul_ps(k[1], g)), _mm512_mul_ps(k[2], b));
 }
 
+// Sixteen places' codes: luma, and chroma as sums of two codes.
+struct Codes16 {
+    __m512i y, cb, cr;
+};
+
+// Places [q, q + 16) of a chunk.
+__attribute__((target("avx512f"), always_inline)) inline Codes16 chunkCodes(const CieChunk &c, int q)
+{
+    return {_mm512_loadu_si512(c.y + q), _mm512_loadu_si512(c.cb + q), _mm512_loadu_si512(c.cr + q)};
+}
+
+// Sixteen chroma samples' codes.
+__attribute__((target("avx512f"), always_inline)) inline __m512i chromaCodes(const uint16_t *at)
+{
+    return _mm512_and_si512(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at))),
+                            _mm512_set1_epi32(1023));
+}
+
+// Places [q, q + 16) of a chunk of whole pairs, straight from their
+// samples as cieChunkOf() reads them.
+__attribute__((target("avx512f"), always_inline)) inline Codes16 pairCodes(const uint16_t *y, const uint16_t *cb,
+                                                                           const uint16_t *cr, int q)
+{
+    const int first = q % kCiePairs;
+    const __m512i code = _mm512_set1_epi32(1023);
+    // Sixteen pairs' luma: the even pixel's in the low half of each word.
+    const __m512i luma = _mm512_loadu_si512(y + 2 * first);
+    const __m512i u = chromaCodes(cb + first), v = chromaCodes(cr + first);
+    if (q < kCiePairs)
+        return {_mm512_and_si512(luma, code), _mm512_add_epi32(u, u), _mm512_add_epi32(v, v)};
+    return {_mm512_and_si512(_mm512_srli_epi32(luma, 16), code), _mm512_add_epi32(u, chromaCodes(cb + first + 1)),
+            _mm512_add_epi32(v, chromaCodes(cr + first + 1))};
+}
+
 } // namespace
 
-// GCC 12's AVX-512 conversions and gathers start from a register left
-// undefined on purpose, which its own warning takes for an uninitialised
-// value.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-__attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(const CieChunk &c, int32_t *cells,
-                                                                          uint32_t *lengths) const
+__attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(const CieChunk *c, const uint16_t *y,
+                                                                          const uint16_t *cb, const uint16_t *cr,
+                                                                          int32_t *cells, uint32_t *lengths) const
 {
     const __m512 luma = _mm512_set1_ps(m_rgb.luma), rCr = _mm512_set1_ps(m_rgb.rCr), gCb = _mm512_set1_ps(m_rgb.gCb),
                  gCr = _mm512_set1_ps(m_rgb.gCr), bCb = _mm512_set1_ps(m_rgb.bCb);
@@ -170,10 +229,10 @@ __attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(cons
     const __m512i place = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     int m = 0;
     for (int q = 0; q < kCieChunk; q += 16) {
-        const __m512 fl = _mm512_mul_ps(
-            _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_loadu_si512(c.y + q), black)), luma);
-        const __m512 fu = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_loadu_si512(c.cb + q), neutral)),
-                     fv = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_loadu_si512(c.cr + q), neutral));
+        const Codes16 codes = c ? chunkCodes(*c, q) : pairCodes(y, cb, cr, q);
+        const __m512 fl = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(codes.y, black)), luma);
+        const __m512 fu = _mm512_cvtepi32_ps(_mm512_sub_epi32(codes.cb, neutral)),
+                     fv = _mm512_cvtepi32_ps(_mm512_sub_epi32(codes.cr, neutral));
         const __m512 R = _mm512_add_ps(fl, _mm512_mul_ps(fv, rCr)),
                      G = _mm512_add_ps(_mm512_add_ps(fl, _mm512_mul_ps(fu, gCb)), _mm512_mul_ps(fv, gCr)),
                      B = _mm512_add_ps(fl, _mm512_mul_ps(fu, bCb));

@@ -29,6 +29,11 @@ struct CieChunk {
     }
 };
 
+// The chunk of the pairs whose luma starts at `y`, and chroma at `cb` and
+// `cr` with one sample past (an odd pixel's chroma is its own sample and
+// the next).
+void cieChunkOf(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, CieChunk *c);
+
 // The cells of one matrix and transfer. Where the processor has AVX-512,
 // a chunk's cells are found sixteen pixels at a time (their light read
 // with gathers, their runs told apart with compresses), otherwise in loops
@@ -44,13 +49,18 @@ public:
     // The chunk's runs of places in one cell, in the chunk's order: their
     // cells (-1 outside the diagram) and lengths. Returns their number.
     int runs(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
+    // The same of the chunk cieChunkOf() makes of these samples, read
+    // straight from them where it can.
+    int pairRuns(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int32_t *cells, uint32_t *lengths) const;
 
 private:
     struct ChunkLight;
     void lightPlaces(const CieChunk &c, ChunkLight *l) const;
     void cellsOf(const ChunkLight &l, int32_t *cell) const;
     int runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
-    int runsAvx512(const CieChunk &c, int32_t *cells, uint32_t *lengths) const;
+    // From the chunk `c`, or without one from the pairs' samples.
+    int runsAvx512(const CieChunk *c, const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int32_t *cells,
+                   uint32_t *lengths) const;
 
     Matrix m_matrix;
     int32_t m_transfer;
