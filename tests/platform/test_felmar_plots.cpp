@@ -2,6 +2,7 @@
 // the 6 Bar Gamut: each measures what its name says, and its structure
 // carries the labelled graticule the panel paints over it.
 #include "engine/beam.h"
+#include "engine/chromaticitycells.h"
 #include "engine/density.h"
 #include "engine/gamutbars.h"
 #include "engine/plots.h"
@@ -9,6 +10,7 @@
 #include "engine/scopes.h"
 #include "engine/scopetables.h"
 #include "engine/structures.h"
+#include "engine/videoscope.h"
 #include "felmar_frames.h"
 #include "input/testsignal.h"
 
@@ -17,8 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace felmar;
 using namespace felmartest;
@@ -416,13 +420,13 @@ TEST(FelmarChromaticity, TheInvertedDiagramKeepsItsPointsDarkAtPanelSize)
 
 TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineBeforeItDiffersInOne)
 {
-    // Blocks A and B differ in one sample, each block as high as two
-    // counted lines (one of each column parity); orders of the same blocks
-    // hold the same pixels, so their diagrams are equal, and unlike A's
-    // alone. Each case changes a sample at a chunk's edge: the last luma
-    // of the first chunk's even and odd pixels, the first of the short last
-    // chunk, the first chunk's last chroma, and the chroma its last odd
-    // pixel shares with the last chunk.
+    // Blocks A and B differ in one sample, each block eight lines high;
+    // orders of the same blocks hold the same pixels, so their diagrams are
+    // equal, and unlike A's alone. Each case changes a sample at the edge
+    // of a chunk of 64 pixels: the last luma of the second chunk's even and
+    // odd pixels, the first of the short last chunk, the second chunk's
+    // last chroma, and the chroma its last odd pixel shares with the last
+    // chunk.
     const struct {
         const char *what;
         int plane, index; // 0 luma, 1 Cb, 2 Cr
@@ -466,6 +470,131 @@ TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineBeforeItDiffersInOn
         EXPECT_EQ(diagram("AABBAABB"), reference) << c.what;
         EXPECT_NE(reference, diagram("AAAAAAAA")) << c.what << ": the changed sample moves no point";
     }
+}
+
+TEST(FelmarChromaticity, AThinFeatureChangesTheDiagramAlikeAtEveryPhase)
+{
+    // Features one to three lines high or one pixel wide on grey, each at
+    // four phases of lines or columns: a diagram that counts every line and
+    // every column changes about as much at each phase, where one that
+    // samples the picture misses some phases altogether.
+    constexpr int w = 1920, h = 1080;
+    const BarCodes grey = barCodes(0, 0.5), green = barCodes(3, 0.75), magenta = barCodes(4, 0.75);
+    const struct {
+        const char *what;
+        int x0, x1, y0, y1; // at phase 0; right and bottom one past
+        bool shiftsColumns;
+        BarCodes colour;
+    } features[] = {{"one-line row", 0, w, 100, 101, false, green},
+                    {"three-line stripe", 0, w, 100, 103, false, green},
+                    {"two-line bar", 800, 1100, 100, 102, false, magenta},
+                    {"one-pixel column", 1000, 1001, 0, h, true, green}};
+    // A feature drawn as 4:2:2 carries it: each pixel inside takes its
+    // luma, and each chroma sample of a pixel inside its chroma.
+    auto frameOf = [&](const auto &feature, int phase) {
+        Frame f = solidFrame(w, h, grey.y, grey.cb, grey.cr);
+        const int dx = feature.shiftsColumns ? phase : 0, dy = feature.shiftsColumns ? 0 : phase;
+        for (int r = feature.y0 + dy; r < feature.y1 + dy; ++r) {
+            for (int x = feature.x0 + dx; x < feature.x1 + dx; ++x)
+                f.y[size_t(r) * w + x] = feature.colour.y;
+            for (int j = (feature.x0 + dx) / 2; j <= (feature.x1 + dx - 1) / 2; ++j) {
+                f.cb[size_t(r) * (w / 2) + j] = feature.colour.cb;
+                f.cr[size_t(r) * (w / 2) + j] = feature.colour.cr;
+            }
+        }
+        return f;
+    };
+    std::vector<Frame> frames[std::size(features)];
+    for (size_t i = 0; i < std::size(features); ++i)
+        for (int phase = 0; phase < 4; ++phase)
+            frames[i].push_back(frameOf(features[i], phase));
+    const Frame plain = solidFrame(w, h, grey.y, grey.cb, grey.cr);
+    const int sizes[][2] = {{427, 240}, {1920, 1080}}; // one of six panels, one panel
+    for (const auto &size : sizes)
+        for (const uint32_t flags : {0u, uint32_t(DF_CHROMA_INVERT)}) {
+            const Layout l = layoutFor(DT_CHROMATICITY, flags, size[0], size[1], w, h);
+            auto diagram = [&](const Frame &f) {
+                ScopeSource src = ScopeSource::whole(f);
+                src.type = DT_CHROMATICITY;
+                src.flags = flags;
+                ScopeScratch scratch;
+                std::vector<Plane> planes;
+                chooseScopeKernel(DT_CHROMATICITY, flags, l)->draw(src, pool(), scratch, &planes);
+                return planes.at(0);
+            };
+            const Plane greyOnly = diagram(plain);
+            for (size_t i = 0; i < std::size(features); ++i) {
+                int changed[4];
+                for (int phase = 0; phase < 4; ++phase) {
+                    const Plane p = diagram(frames[i][size_t(phase)]);
+                    changed[phase] = 0;
+                    for (size_t k = 0; k < size_t(kCieSize) * kCieSize; ++k)
+                        changed[phase] += p.bgraData()[k] != greyOnly.bgraData()[k];
+                }
+                const int most = *std::max_element(changed, changed + 4);
+                const std::string where = std::string(features[i].what) + " at " + std::to_string(size[0]) + "x" +
+                                          std::to_string(size[1]) + (flags ? " inverted" : "");
+                EXPECT_GT(most, 0) << where << ": no phase is seen";
+                for (int phase = 0; phase < 4; ++phase)
+                    EXPECT_GE(2 * changed[phase], most) << where << ", phase " << phase << " changes "
+                                                        << changed[phase] << " pixels, another " << most;
+            }
+        }
+}
+
+TEST(FelmarChromaticity, TheFastWayAndThePlainWayFindTheSameCells)
+{
+    // Where the processor has AVX-512 the diagram finds its cells sixteen
+    // pixels at a time, elsewhere in plain loops: the same pixels must
+    // land in the same cells either way, for every matrix and transfer, on
+    // codes all over their range, on near-equal codes (long runs of one
+    // cell), with places holding no pixel, and read from a chunk or
+    // straight from a row's samples.
+    std::mt19937 random(7);
+    auto places = [](int runs, const int32_t *runCells, const uint32_t *lengths) {
+        std::vector<int32_t> cellOfPlace;
+        for (int i = 0; i < runs; ++i)
+            cellOfPlace.insert(cellOfPlace.end(), lengths[i], runCells[i]);
+        return cellOfPlace;
+    };
+    int32_t runCells[kCieChunk];
+    uint32_t lengths[kCieChunk];
+    for (const Matrix m : {Matrix::Bt601, Matrix::Bt709, Matrix::Bt2020})
+        for (const int32_t transfer : {int32_t(kTransferSdr), int32_t(kTransferPq), int32_t(kTransferHlg)}) {
+            const CieCells fast(m, transfer), plain(m, transfer, CieCells::Way::Plain);
+            const std::string which = "matrix " + std::to_string(int(m)) + ", transfer " + std::to_string(transfer);
+            int lit = 0;
+            for (int round = 0; round < 3000; ++round) {
+                const bool near = round % 2;
+                CieChunk c;
+                for (int i = 0; i < kCieChunk; ++i) {
+                    c.y[i] = near ? 500 + int32_t(random() % 4) : int32_t(random() % 1024);
+                    c.cb[i] = near ? 700 + int32_t(random() % 6) : int32_t(random() % 2047);
+                    c.cr[i] = near ? 1300 + int32_t(random() % 3) : int32_t(random() % 2047);
+                    if (round % 5 == 0 && i % 7 == 0)
+                        c.blacken(i);
+                }
+                const std::vector<int32_t> expected = places(plain.runs(c, runCells, lengths), runCells, lengths);
+                ASSERT_EQ(expected.size(), size_t(kCieChunk));
+                ASSERT_EQ(places(fast.runs(c, runCells, lengths), runCells, lengths), expected)
+                    << which << ", round " << round;
+                lit += int(std::count_if(expected.begin(), expected.end(), [](int32_t cell) { return cell >= 0; }));
+                // A row's samples (bits above the code's ten set too).
+                uint16_t y[kCieChunk], cb[kCiePairs + 1], cr[kCiePairs + 1];
+                for (uint16_t &v : y)
+                    v = uint16_t(random());
+                for (int i = 0; i <= kCiePairs; ++i) {
+                    cb[i] = uint16_t(near ? 350 + random() % 3 : random());
+                    cr[i] = uint16_t(near ? 650 + random() % 2 : random());
+                }
+                const std::vector<int32_t> fromRow = places(plain.pairRuns(y, cb, cr, runCells, lengths), runCells, lengths);
+                ASSERT_EQ(places(fast.pairRuns(y, cb, cr, runCells, lengths), runCells, lengths), fromRow)
+                    << which << ", row of round " << round;
+                cieChunkOf(y, cb, cr, &c);
+                ASSERT_EQ(places(fast.runs(c, runCells, lengths), runCells, lengths), fromRow) << which;
+            }
+            EXPECT_GT(lit, 3000 * kCieChunk / 2) << which << ": most places land in the diagram";
+        }
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "engine/beam.h"
+#include "engine/chromaticitycells.h"
 #include "engine/density.h"
 #include "engine/scopeoptions.h"
 #include "engine/scopes.h"
@@ -7,9 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
+#include <memory>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 namespace felmar {
@@ -54,19 +54,19 @@ const std::vector<uint32_t> &lightLocusColours(int grid)
     return colours;
 }
 
-// The cells one worker counted into: its counters, and each cell it lit,
-// noted once when its counter leaves zero (a diagram lights a few thousand
-// of its quarter million cells, so the sum, the box and the clearing go
-// over these alone).
+// The cells one worker counted into: its counters, and the rows of cells
+// it counted in (a diagram lights a few of its rows, so the sum, the lit
+// cells and the clearing go over these alone). A row is marked as it is
+// counted in, not when a counter leaves zero: that test would make every
+// count wait for the counter's value.
 struct CountedCells {
-    uint32_t *acc = nullptr, *lit = nullptr;
-    size_t count = 0;
+    uint32_t *acc = nullptr;
+    uint8_t *rows = nullptr;
     // Counts `at` by `n`.
     void add(uint32_t at, uint32_t n)
     {
-        lit[count] = at;
-        count += acc[at] == 0;
         acc[at] += n;
+        rows[at / kCieGrid] = 1;
     }
 };
 
@@ -109,105 +109,22 @@ void spreadDown(const uint16_t *in, int w, int h, int reach, uint16_t *out)
     }
 }
 
-// The diagram's cells: one per 2 x 2 pixels of its plane.
-constexpr int kGrid = kCieSize / 2;
-// Pixels converted at a time: a chunk's values stay in the first-level
-// cache.
-constexpr int kChunk = 64;
-// Every kLineStep-th line is counted.
-constexpr int kLineStep = 4;
-
-// A pixel's R'G'B' in 1/4096 of full scale from its codes: the luma part,
-// then a chroma code's two parts (R' or B', and G'), read as one pair.
-struct ChromaPart {
-    int16_t rb, g;
-};
-struct PixelParts {
-    int32_t y[1024];
-    ChromaPart cb[1024], cr[1024];
-    explicit PixelParts(Matrix m)
-    {
-        const RgbTables &t = tablesOf<RgbReader>(m).t;
-        std::copy(t.y, t.y + 1024, y);
-        for (int c = 0; c < 1024; ++c) {
-            cb[c] = {int16_t(t.bCb[c]), int16_t(t.gCb[c])};
-            cr[c] = {int16_t(t.rCr[c]), int16_t(t.gCr[c])};
-        }
-    }
-};
-
-// The R'G'B' values that parts of any matrix sum to: [first, first + count).
-struct PartSums {
-    int32_t first = 0, count = 0;
-    PartSums()
-    {
-        int32_t lo = INT32_MAX, hi = INT32_MIN;
-        for (Matrix m : {Matrix::Bt601, Matrix::Bt709, Matrix::Bt2020}) {
-            const PixelParts &p = tablesOf<PixelParts>(m);
-            // Lowest and highest of the luma part, a Cr code's R' part, a
-            // Cb code's B' part, and the two G' parts.
-            int32_t low[5], high[5];
-            std::fill(low, low + 5, INT32_MAX);
-            std::fill(high, high + 5, INT32_MIN);
-            for (int c = 0; c < 1024; ++c) {
-                const int32_t v[5] = {p.y[c], p.cr[c].rb, p.cb[c].rb, p.cb[c].g, p.cr[c].g};
-                for (int i = 0; i < 5; ++i) {
-                    low[i] = std::min(low[i], v[i]);
-                    high[i] = std::max(high[i], v[i]);
-                }
-            }
-            lo = std::min({lo, low[0] + low[1], low[0] + low[2], low[0] + low[3] + low[4]});
-            hi = std::max({hi, high[0] + high[1], high[0] + high[2], high[0] + high[3] + high[4]});
-        }
-        first = lo;
-        count = hi - lo + 1;
-    }
-};
-
-// Linear light of every R'G'B' value the parts can sum to, so that a value
-// is looked up without a clamp: the light of 0 below black, of 1 above
-// white.
-struct LinearLight {
-    int32_t transfer = -1;
-    std::vector<float> table;
-    const float *at = nullptr; // at[v]: the light of value v
-    void follow(int32_t t)
-    {
-        if (transfer == t && at)
-            return;
-        static const PartSums sums;
-        table.resize(size_t(sums.count));
-        for (int i = 0; i < sums.count; ++i)
-            table[size_t(i)] = float(toLinear(t, (i + sums.first) / 4096.0));
-        at = table.data() - sums.first;
-        transfer = t;
-    }
-};
-
-// A chunk's pixels as linear light.
-struct ChunkLight {
-    float r[kChunk], g[kChunk], b[kChunk];
-};
-
-// Each pixel's cell, -1 outside the diagram. One loop of a fixed length
-// over arrays, which the compiler vectorises (eight pixels at a time where
-// the processor has AVX2).
-__attribute__((target_clones("avx2", "default"))) void cellsOf(const float *k, const ChunkLight &l, int32_t *cell)
+// Whether a[0, n) equals b[0, n), in blocks of sixteen: a picture with
+// noise differs in the first block, and the others are not read.
+bool sameSamples(const uint16_t *a, const uint16_t *b, int n)
 {
-    for (int i = 0; i < kChunk; ++i) {
-        const float X = k[0] * l.r[i] + k[1] * l.g[i] + k[2] * l.b[i],
-                    Y = k[3] * l.r[i] + k[4] * l.g[i] + k[5] * l.b[i],
-                    Z = k[6] * l.r[i] + k[7] * l.g[i] + k[8] * l.b[i], sum = X + Y + Z;
-        const float inv = 1.0f / sum;
-        const float fx = X * inv * (kGrid / float(kCieXRange)), fy = (1.0f - Y * inv * float(1 / kCieYRange)) * kGrid;
-        // Range checked before the conversion to int: black gives
-        // infinities or NaN here, whose conversion is undefined. Selects,
-        // not branches, so that the loop vectorises: -1 outside.
-        const bool inside =
-            (sum > 1e-9f) & (fx > -1.0f) & (fx < float(kGrid)) & (fy > -1.0f) & (fy < float(kGrid));
-        const int gx = inside ? int(fx) : 0, gy = inside ? int(fy) : 0;
-        cell[i] = inside ? gy * kGrid + gx : -1;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        uint32_t differ = 0;
+        for (int j = i; j < i + 16; ++j)
+            differ |= uint32_t(a[j] ^ b[j]);
+        if (differ)
+            return false;
     }
+    uint32_t differ = 0;
+    for (; i < n; ++i)
+        differ |= uint32_t(a[i] ^ b[i]);
+    return !differ;
 }
 
 } // namespace
@@ -246,178 +163,115 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // Every pixel is written below, or holds what it shows.
     if (out->width != kCieSize || out->height != kCieSize || out->r16)
         out->resize(kCieSize, kCieSize, false);
-    scratch.begin(pool.size(), size_t(kGrid) * kGrid);
-    float k[9];
-    for (int i = 0; i < 3; ++i) {
-        double unit[3] = {0, 0, 0}, xyz[3];
-        unit[i] = 1;
-        linearToXyz(src.matrix, unit, xyz);
-        for (int j = 0; j < 3; ++j)
-            k[3 * j + i] = float(xyz[j]);
-    }
-    const PixelParts &parts = tablesOf<PixelParts>(src.matrix);
-    // Counted: every kLineStep-th line, on each the pixels of one column
-    // parity, alternating from line to line (a quincunx sampling): the even
-    // pixels show a chroma sample of their own, the odd ones the mean of
-    // their neighbours, the colours a display makes of an edge. A line of
-    // parity p counts pixels 2j + p for the chroma samples j of
-    // [first, last).
-    struct Columns {
-        int first, last;
-    };
-    const int lastChroma = f.chromaWidth() - 1;
-    const Columns columns[2] = {{(src.left + 1) / 2, std::min((src.right + 1) / 2, lastChroma + 1)},
-                                {src.left / 2, std::min(src.right / 2, lastChroma + 1)}};
+    scratch.begin(pool.size(), size_t(kCieGrid) * kCieGrid);
+    // The cells of the frame's matrix and transfer (their table of light
+    // made again only when either changes).
+    static thread_local std::unique_ptr<CieCells> madeCells;
+    if (!madeCells || madeCells->matrix() != src.matrix || madeCells->transfer() != src.transfer)
+        madeCells = std::make_unique<CieCells>(src.matrix, src.transfer);
+    const CieCells &cieCells = *madeCells;
+    // Counted: every pixel of the region, in the pairs that share a chroma
+    // sample: the even pixel shows that sample, the odd one the mean of it
+    // and the next (the colours a display makes of an edge), the row's
+    // last sample alone at its end (an odd width's last pixel too). The
+    // pairs [firstPair, endPair) hold the region's pixels.
+    const int chromaWidth = f.chromaWidth(), lastChroma = chromaWidth - 1;
+    const int firstPair = src.left / 2, endPair = (src.right + 1) / 2;
+    const int chunks = chromaWidth > 0 ? std::max(0, endPair - firstPair + kCiePairs - 1) / kCiePairs : 0;
     std::vector<CountedCells> workers(pool.size());
-    // The calling thread's lists, one per worker (named here: in the
-    // workers a thread_local's name would be their own).
-    static thread_local std::vector<std::vector<uint32_t>> litLists;
-    std::vector<std::vector<uint32_t>> &litCells = litLists;
-    litCells.resize(pool.size());
-    // A distribution, not a picture: a 1080-line picture's counted pixels
-    // are a sampling of 480 x 270.
-    const int lines = (src.bottom - src.top + kLineStep - 1) / kLineStep;
-    pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
+    // The calling thread's marks of rows, one set per worker, all clear
+    // between drawings (named here: in the workers a thread_local's name
+    // would be their own).
+    static thread_local std::vector<std::vector<uint8_t>> rowMarks;
+    std::vector<std::vector<uint8_t>> &countedRows = rowMarks;
+    countedRows.resize(pool.size());
+    pool.run(src.bottom - src.top, kCountingParts, [&](unsigned worker, int l0, int l1) {
         // Counted in a copy, written back at the end, so that the workers'
         // neighbouring entries share no cache line while they count.
         CountedCells counted = workers[worker];
         if (!counted.acc) {
             counted.acc = scratch.counters(worker);
-            // Room for every cell (each is noted once) and one more: a
-            // cell's note is written before it is known to be new.
-            litCells[worker].resize(size_t(kGrid) * kGrid + 1);
-            counted.lit = litCells[worker].data();
+            countedRows[worker].resize(kCieGrid);
+            counted.rows = countedRows[worker].data();
         }
-        static thread_local LinearLight linear;
-        linear.follow(src.transfer);
-        const float *lin = linear.at;
-        // Per parity, each chunk's runs as the last counted line of that
-        // parity counted them: a chunk whose samples equal that line's
-        // (bars, graphics, a picture's vertical edges) lights the same
-        // cells, counted again from these.
-        struct ChunkMemory {
-            std::vector<int> cells, runs;
-            std::vector<uint32_t> lengths;
-            const uint16_t *y, *cb, *cr; // the line's rows
+        // Each chunk's runs as the line above counted them: a chunk whose
+        // samples equal that line's (bars, graphics, a picture's vertical
+        // edges) lights the same cells, counted again from these.
+        static thread_local std::vector<int32_t> chunkCells;
+        static thread_local std::vector<int> chunkRuns;
+        static thread_local std::vector<uint32_t> chunkLengths;
+        if (chunkRuns.size() < size_t(chunks)) {
+            chunkRuns.resize(size_t(chunks));
+            chunkCells.resize(size_t(chunks) * kCieChunk);
+            chunkLengths.resize(size_t(chunks) * kCieChunk);
+        }
+        // Runs counted, those outside the diagram left out.
+        auto count = [&counted](int runs, const int32_t *runCells, const uint32_t *runLengths) {
+            for (int i = 0; i < runs; ++i)
+                if (runCells[i] >= 0)
+                    counted.add(uint32_t(runCells[i]), runLengths[i]);
         };
-        static thread_local ChunkMemory memories[2];
-        for (int p = 0; p < 2; ++p) {
-            ChunkMemory &mem = memories[p];
-            const size_t chunks = size_t(std::max(0, columns[p].last - columns[p].first) + kChunk - 1) / kChunk;
-            if (mem.runs.size() < chunks) {
-                mem.runs.resize(chunks);
-                mem.cells.resize(chunks * kChunk);
-                mem.lengths.resize(chunks * kChunk);
-            }
-            mem.y = nullptr;
-        }
-        for (int line = l0; line < l1; ++line) {
-            const int r = src.top + kLineStep * line, parity = line & 1;
-            if (r >= src.bottom)
-                break;
-            ChunkMemory &mem = memories[parity];
+        const uint16_t *yUp = nullptr, *cbUp = nullptr, *crUp = nullptr;
+        for (int r = src.top + l0; r < src.top + l1; ++r) {
             const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int c0 = columns[parity].first; c0 < columns[parity].last; c0 += kChunk) {
-                const int n = std::min(kChunk, columns[parity].last - c0);
-                const size_t chunk = size_t(c0 - columns[parity].first) / kChunk;
-                int *runCells = mem.cells.data() + chunk * kChunk;
-                uint32_t *runLengths = mem.lengths.data() + chunk * kChunk;
-                if (mem.y) {
-                    // The chunk's span of each plane, whole (the other
-                    // parity's luma too, so that the loops run over
-                    // contiguous samples).
-                    uint32_t differ = 0;
-                    for (int x = 2 * c0 + parity; x < 2 * (c0 + n) - 1 + parity; ++x)
-                        differ |= uint32_t(y[x] ^ mem.y[x]);
-                    for (int j = c0, e = std::min(c0 + n + parity, lastChroma + 1); j < e; ++j)
-                        differ |= uint32_t(cb[j] ^ mem.cb[j]) | uint32_t(cr[j] ^ mem.cr[j]);
-                    if (!differ) {
-                        const int runs = mem.runs[chunk];
-                        if (runs < 0) {
-                            for (int i = 0; i < -runs; ++i)
-                                if (runCells[i] >= 0)
-                                    counted.add(uint32_t(runCells[i]), 1);
-                        } else {
-                            for (int i = 0; i < runs; ++i)
-                                if (runCells[i] >= 0)
-                                    counted.add(uint32_t(runCells[i]), runLengths[i]);
-                        }
-                        continue;
-                    }
-                }
-                // Each pixel's light: its codes (an odd pixel's chroma the
-                // mean of its neighbours', the last sample's own at the
-                // row's end), three look-ups for its parts, three for the
-                // light of its R', G' and B'; the chunk's unused places are
-                // black (no cell).
-                ChunkLight light;
-                auto lightOf = [&](auto odd) {
-                    for (int i = 0; i < n; ++i) {
-                        const int j = c0 + i;
-                        int u = cb[j] & 1023, v = cr[j] & 1023;
-                        if constexpr (odd()) {
-                            const int next = std::min(j + 1, lastChroma);
-                            u = (u + (cb[next] & 1023) + 1) >> 1;
-                            v = (v + (cr[next] & 1023) + 1) >> 1;
-                        }
-                        const int32_t yy = parts.y[y[2 * j + odd()] & 1023];
-                        const ChromaPart pu = parts.cb[u], pv = parts.cr[v];
-                        light.r[i] = lin[yy + pv.rb];
-                        light.g[i] = lin[yy + pu.g + pv.g];
-                        light.b[i] = lin[yy + pu.rb];
-                    }
-                };
-                if (parity)
-                    lightOf(std::true_type());
-                else
-                    lightOf(std::false_type());
-                std::fill(light.r + n, light.r + kChunk, 0.0f);
-                std::fill(light.g + n, light.g + kChunk, 0.0f);
-                std::fill(light.b + n, light.b + kChunk, 0.0f);
-                int32_t cell[kChunk];
-                cellsOf(k, light, cell);
-                // A busy chunk (noise, fine detail) is counted pixel by
-                // pixel, and kept as it is (a negative count of runs of one
-                // pixel each).
-                int changes = 0;
-                for (int i = 1; i < n; ++i)
-                    changes += cell[i] != cell[i - 1];
-                if (changes >= n / 4) {
-                    std::copy(cell, cell + n, runCells);
-                    mem.runs[chunk] = -n;
-                    for (int i = 0; i < n; ++i)
-                        if (cell[i] >= 0)
-                            counted.add(uint32_t(cell[i]), 1);
+            for (int chunk = 0; chunk < chunks; ++chunk) {
+                const int k0 = firstPair + chunk * kCiePairs, n = std::min(kCiePairs, endPair - k0);
+                int32_t *runCells = chunkCells.data() + size_t(chunk) * kCieChunk;
+                uint32_t *runLengths = chunkLengths.data() + size_t(chunk) * kCieChunk;
+                // The samples the chunk reads.
+                const int lumaEnd = std::min(2 * (k0 + n), f.width), chromaEnd = std::min(k0 + n, lastChroma) + 1;
+                if (yUp && sameSamples(y + 2 * k0, yUp + 2 * k0, lumaEnd - 2 * k0) &&
+                    sameSamples(cb + k0, cbUp + k0, chromaEnd - k0) && sameSamples(cr + k0, crUp + k0, chromaEnd - k0)) {
+                    count(chunkRuns[size_t(chunk)], runCells, runLengths);
                     continue;
                 }
-                // The runs of one cell, without a branch: each pixel's cell
-                // is written to the next free place, which only a new cell
-                // keeps (two additions to one counter in a row would wait
-                // for each other).
-                int start[kChunk + 1], m = 0;
-                int32_t last = INT32_MIN;
-                for (int i = 0; i < n; ++i) {
-                    runCells[m] = cell[i];
-                    start[m] = i;
-                    m += cell[i] != last;
-                    last = cell[i];
+                // A chunk of whole pairs inside the region and the row
+                // (most of them) is read straight from the row.
+                const bool whole = n == kCiePairs && 2 * k0 >= src.left && 2 * (k0 + n) <= src.right;
+                if (whole && k0 + kCiePairs <= lastChroma) {
+                    const int runs = cieCells.pairRuns(y + 2 * k0, cb + k0, cr + k0, runCells, runLengths);
+                    chunkRuns[size_t(chunk)] = runs;
+                    count(runs, runCells, runLengths);
+                    continue;
                 }
-                start[m] = n;
-                mem.runs[chunk] = m;
-                for (int i = 0; i < m; ++i) {
-                    runLengths[i] = uint32_t(start[i + 1] - start[i]);
-                    if (runCells[i] >= 0)
-                        counted.add(uint32_t(runCells[i]), runLengths[i]);
+                CieChunk codes;
+                if (k0 + kCiePairs <= lastChroma) {
+                    cieChunkOf(y + 2 * k0, cb + k0, cr + k0, &codes);
+                } else {
+                    // At the row's end: its samples, luma past it black and
+                    // chroma past it the last sample's.
+                    uint16_t rowY[kCieChunk], rowCb[kCiePairs + 1], rowCr[kCiePairs + 1];
+                    for (int i = 0; i < kCieChunk; ++i)
+                        rowY[i] = 2 * k0 + i < f.width ? y[2 * k0 + i] : 0;
+                    for (int i = 0; i <= kCiePairs; ++i) {
+                        const int j = std::min(k0 + i, lastChroma);
+                        rowCb[i] = cb[j];
+                        rowCr[i] = cr[j];
+                    }
+                    cieChunkOf(rowY, rowCb, rowCr, &codes);
                 }
+                // The pairs past the region, and the halves of its end
+                // pairs outside it, hold no pixel.
+                for (int i = n; i < kCiePairs; ++i) {
+                    codes.blacken(i);
+                    codes.blacken(kCiePairs + i);
+                }
+                if (2 * k0 < src.left)
+                    codes.blacken(0);
+                if (2 * (k0 + n) > src.right)
+                    codes.blacken(kCiePairs + n - 1);
+                const int runs = cieCells.runs(codes, runCells, runLengths);
+                chunkRuns[size_t(chunk)] = runs;
+                count(runs, runCells, runLengths);
             }
-            mem.y = y;
-            mem.cb = cb;
-            mem.cr = cr;
+            yUp = y;
+            cbUp = cb;
+            crUp = cr;
         }
         workers[worker] = counted;
     });
     // Every worker's counts summed into the first's, the others' set back
-    // to zero; then the box of the lit cells.
+    // to zero; then the lit cells, and their box.
     CountedCells *total = nullptr;
     for (CountedCells &w : workers) {
         if (!w.acc)
@@ -426,25 +280,41 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             total = &w;
             continue;
         }
-        for (size_t i = 0; i < w.count; ++i) {
-            const uint32_t at = w.lit[i];
-            total->add(at, w.acc[at]);
-            w.acc[at] = 0;
+        for (int gy = 0; gy < kCieGrid; ++gy) {
+            if (!w.rows[gy])
+                continue;
+            w.rows[gy] = 0;
+            total->rows[gy] = 1;
+            uint32_t *from = w.acc + size_t(gy) * kCieGrid, *to = total->acc + size_t(gy) * kCieGrid;
+            for (int gx = 0; gx < kCieGrid; ++gx) {
+                to[gx] += from[gx];
+                from[gx] = 0;
+            }
         }
     }
-    int lx0 = kGrid, lx1 = -1, ly0 = kGrid, ly1 = -1;
-    for (size_t i = 0; total && i < total->count; ++i) {
-        const int gx = int(total->lit[i] % kGrid), gy = int(total->lit[i] / kGrid);
+    static thread_local std::vector<uint32_t> litCells;
+    litCells.clear();
+    for (int gy = 0; total && gy < kCieGrid; ++gy) {
+        if (!total->rows[gy])
+            continue;
+        total->rows[gy] = 0;
+        for (uint32_t at = uint32_t(gy) * kCieGrid, end = at + kCieGrid; at < end; ++at)
+            if (total->acc[at])
+                litCells.push_back(at);
+    }
+    int lx0 = kCieGrid, lx1 = -1, ly0 = kCieGrid, ly1 = -1;
+    for (const uint32_t at : litCells) {
+        const int gx = int(at % kCieGrid), gy = int(at / kCieGrid);
         lx0 = std::min(lx0, gx);
         lx1 = std::max(lx1, gx);
         ly0 = std::min(ly0, gy);
         ly1 = std::max(ly1, gy);
     }
     // A cell's brightness follows its share of the counted pixels, whatever
-    // the region's size and the sampling.
-    const double countedPixels = double((lines + 1) / 2) * std::max(0, columns[0].last - columns[0].first) +
-                                 double(lines / 2) * std::max(0, columns[1].last - columns[1].first);
-    const Gain gain(2 * countedPixels / kGrid, src.intensity);
+    // the region's size.
+    const double countedPixels =
+        chromaWidth > 0 ? double(std::max(0, src.right - src.left)) * std::max(0, src.bottom - src.top) : 0;
+    const Gain gain(2 * countedPixels / kCieGrid, src.intensity);
     uint32_t *dst = out->bgraData();
     const bool options = src.type == DT_CHROMATICITY;
     const bool locus = options && (src.flags & DF_CHROMA_NOT_BLACK);
@@ -452,7 +322,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // colours (Black off) lightened but keeping their hues.
     const bool invert = options && (src.flags & DF_CHROMA_INVERT);
     const uint32_t *background =
-        locus ? (invert ? lightLocusColours(kGrid) : locusColours(kGrid)).data() : nullptr;
+        locus ? (invert ? lightLocusColours(kCieGrid) : locusColours(kCieGrid)).data() : nullptr;
     const uint32_t plain = invert ? 0xFFFFFFFFu : 0xFF000000u;
     // The light display widens each lit cell to twice the spot: where the
     // panel shows the diagram smaller than its plane, a screen pixel shows
@@ -463,8 +333,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // The intensities of the lit box and the reach around it; every cell
     // outside is dark.
     const bool any = lx1 >= 0;
-    const int ax0 = any ? std::max(0, lx0 - reach) : 0, ax1 = any ? std::min(kGrid - 1, lx1 + reach) : -1,
-              ay0 = any ? std::max(0, ly0 - reach) : 0, ay1 = any ? std::min(kGrid - 1, ly1 + reach) : -1;
+    const int ax0 = any ? std::max(0, lx0 - reach) : 0, ax1 = any ? std::min(kCieGrid - 1, lx1 + reach) : -1,
+              ay0 = any ? std::max(0, ly0 - reach) : 0, ay1 = any ? std::min(kCieGrid - 1, ly1 + reach) : -1;
     const int boxW = ax1 - ax0 + 1;
     // The intensities of the box: its lit cells', the counters set back to
     // zero on the way; on the light display each widened by the spot.
@@ -479,9 +349,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         across.assign(size_t(boxW) * boxH, 0);
         litRows.assign(size_t(boxH), 0);
     }
-    for (size_t i = 0; total && i < total->count; ++i) {
-        const uint32_t at = total->lit[i];
-        const int bx = int(at % kGrid) - ax0, by = int(at / kGrid) - ay0;
+    for (const uint32_t at : litCells) {
+        const int bx = int(at % kCieGrid) - ax0, by = int(at / kCieGrid) - ay0;
         level[size_t(by) * boxW + bx] = gain(total->acc[at]);
         total->acc[at] = 0;
         if (reach > 0)
@@ -505,8 +374,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     auto planeRows = [&](int gy) {
         uint32_t *row = dst + size_t(2 * gy) * kCieSize, *below = row + kCieSize;
         if (background) {
-            const uint32_t *b = background + size_t(gy) * kGrid;
-            for (int gx = 0; gx < kGrid; ++gx)
+            const uint32_t *b = background + size_t(gy) * kCieGrid;
+            for (int gx = 0; gx < kCieGrid; ++gx)
                 row[2 * gx] = row[2 * gx + 1] = b[gx];
             std::copy(row, row + kCieSize, below);
         } else {
@@ -528,7 +397,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // On a plain background only the rows the last drawing into the same
     // buffer lit and the rows lit now need writing: the others hold the
     // background still.
-    int first = 0, last = kGrid - 1;
+    int first = 0, last = kCieGrid - 1;
     if (memory && !background && memory->plainSince(*out, plain, &first, &last) && any) {
         first = std::min(first, ay0);
         last = std::max(last, ay1);
@@ -537,7 +406,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         memory->drew(*out, background ? 0 : plain, any ? ay0 : 0, any ? ay1 : -1);
     // In a few parts: the pass writes up to 4 MB, which a few threads do
     // as fast as all of them, and each woken thread costs time of its own.
-    pool.runAtLeast(last - first + 1, kGrid / 4, [&](unsigned, int a, int b) {
+    pool.runAtLeast(last - first + 1, kCieGrid / 4, [&](unsigned, int a, int b) {
         for (int gy = first + a; gy < first + b; ++gy)
             planeRows(gy);
     });
