@@ -83,7 +83,8 @@ FELMAR_API void felmarSimAdvanceFrames(uint32_t frames);
 /* Feeds the board's audio as the input would: interleaved 32-bit samples
  * at 48 kHz, full scale at the type's limits, up to 16 channels. From the
  * first call until felmarSimReset the board's own source stops feeding (and
- * clearing) the audio, so only the test's samples are measured. */
+ * clearing) the audio, and what it fed before is dropped, so only the test's
+ * samples are measured. */
 FELMAR_API void felmarSimPushAudio(const int32_t *interleaved, size_t frames, unsigned channels);
 /* Waits until the scope engine has finished the frame of the clock's
  * current moment with every setting made so far (the engine runs on its

@@ -148,6 +148,11 @@ extern "C" void felmarSimPushAudio(const int32_t *interleaved, size_t frames, un
 {
     felmar::audio::AudioSide &side = felmar::audio::audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
+    // What the board's own source fed before (it runs on the engine's
+    // threads, also between a test's reset and its first push) is dropped:
+    // only the test's samples are measured.
+    if (!side.fedByTest)
+        side.board(lock).reset();
     side.fedByTest = true;
     side.board(lock).push(interleaved, frames, channels);
 }
