@@ -21,6 +21,7 @@
 #include "settingsvmo.h"
 #include "statuslabel.h"
 #include "statusview.h"
+#include "testfiles.h"
 
 #include <zivereraz_test.h>
 
@@ -36,10 +37,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -300,6 +303,48 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideColumn)
     inside(w).m_fullScreen = false;
     w.reposition();
     EXPECT_FALSE(inside(w).m_controlBar->isHidden());
+}
+
+// Full screen without a window manager: the window keeps its size and the
+// window system may drop the state Qt asked for. The view still goes full
+// screen, and Escape, a second double-click or a preset load never leave
+// the windowed view without its side column.
+TEST_F(MainWindowTest, FullScreenComesBackToTheSideColumnEveryWay)
+{
+    MainWindow &w = build();
+    w.show();
+    const auto columnShown = [&] {
+        return !inside(w).m_controlBar->isHidden() && !inside(w).m_audioMeter->isHidden()
+               && !inside(w).m_statusView->isHidden();
+    };
+    ASSERT_TRUE(columnShown());
+    const std::string preset = tempPath("four.lay");
+    {
+        QSettings file(QString::fromStdString(preset), QSettings::IniFormat);
+        file.setValue("quadrants/count_quad", 4);
+    }
+    // The window system that forgets the state: the window is normal again
+    // as far as Qt knows, with no resize.
+    const auto forget = [&] { w.setWindowState(Qt::WindowNoState); };
+    const struct {
+        const char *way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape", [&] { pressKey(w, Qt::Key_Escape); }},
+        {"double-click", [&] { w.onDoubleClick(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        w.onDoubleClick();
+        EXPECT_FALSE(columnShown()) << "the scopes fill the window at once";
+        EXPECT_EQ(inside(w).m_scopeView->geometry(), QRect(0, 0, w.width(), w.height()));
+        forget();
+        way.leave();
+        EXPECT_FALSE(inside(w).m_fullScreen);
+        EXPECT_TRUE(columnShown());
+        EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(preset.c_str())), 0);
+        EXPECT_TRUE(columnShown()) << "after the preset load";
+    }
 }
 
 TEST(TypeFlag, ScopeTypeToDrawType)

@@ -124,9 +124,26 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         const QString window = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(window.isEmpty());
         ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
-        // A double-click on the scope area asks for full screen and shows the
-        // view's menu button at its bottom right. Without a window manager
-        // the window keeps its size, the side column its place.
+        // A double-click on the scope area asks for full screen: the scopes
+        // fill the window, with the view's menu button at its bottom right,
+        // also where no window manager makes the window the screen's size.
+        // Escape brings the side column back, as does a second double-click.
+        const auto columnShown = [](const QImage &shot) {
+            return shot.pixelColor(kStrip) == kWindowBackground && shot.pixelColor(kFirstBarButton) != kWindowBackground;
+        };
+        for (const char *way : {"escape", "double-click"}) {
+            doubleClick(window, kScopeArea);
+            EXPECT_FALSE(columnShown(photographUntil(window, QStringLiteral("viremo-fullscreen-%1.png").arg(way),
+                                                     [&](const QImage &shot) { return !columnShown(shot); })))
+                << way;
+            if (QByteArray(way) == "escape")
+                key(window, "Escape");
+            else
+                doubleClick(window, kScopeArea);
+            EXPECT_TRUE(columnShown(photographUntil(window, QStringLiteral("viremo-windowed-%1.png").arg(way),
+                                                    columnShown)))
+                << way;
+        }
         doubleClick(window, kScopeArea);
         // A busy GUI thread (software GL building the panels' meshes) may take
         // a while to act on the double-click: click the menu button until its
@@ -134,11 +151,9 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         bool menuShown = false;
         for (int attempt = 0; attempt < 30 && !menuShown; ++attempt) {
             const QSize size = windowSize(window);
-            const bool wholeScreen = size == QSize(1920, 1080);
-            const int viewWidth = wholeScreen ? size.width() : size.width() - kSideColumn;
             if (attempt == 0)
                 photograph(window, "viremo-fullscreen.png");
-            click(window, QPoint(viewWidth - kMenuButtonHalf, size.height() - kMenuButtonHalf));
+            click(window, QPoint(size.width() - kMenuButtonHalf, size.height() - kMenuButtonHalf));
             menuShown = waitUntil([&] { return visibleWindows(viremo.pid()).size() >= 2; }, 2000);
         }
         ASSERT_TRUE(menuShown);
