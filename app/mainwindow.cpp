@@ -12,6 +12,7 @@
 #include "controlbar.h"
 #include "eventwidget.h"
 #include "framedataview.h"
+#include "lineselectedit.h"
 #include "main_fpanel.h"
 #include "mediacmdblock.h"
 #include "ndithread.h"
@@ -117,6 +118,14 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
         for (QComboBox *list : part->findChildren<QComboBox *>())
             list->setFocusPolicy(Qt::NoFocus);
     }
+    // A number field keeps the keyboard while it has it: its edit takes an
+    // Alt+letter as text, and the monitor-mode keys would never reach the
+    // window. Enter commits the number and hands the keys back.
+    if (m_audioMeter)
+        for (QLineSelectEdit *field : m_audioMeter->findChildren<QLineSelectEdit *>()) {
+            field->installEventFilter(this);
+            m_sideFields.append(field);
+        }
 
     QSettingsVmo settings;
     if (settings.value(QStringLiteral("CheckForUpdates"), true).toBool())

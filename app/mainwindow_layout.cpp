@@ -46,6 +46,11 @@ constexpr int kShowSidebarSide = 40;
 constexpr int kShowSidebarMargin = 8;
 const QColor kBackground(55, 55, 55);
 
+bool isEnterKey(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
 } // namespace
 
 QRect MainWindow::rcMeter() const
@@ -199,12 +204,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         m_closing = true;
         return QMainWindow::eventFilter(watched, event);
     }
+    if (m_sideFields.contains(watched)) {
+        // After the field's own handling of the release has committed the
+        // number; the field keeps its keys until then.
+        if (event->type() == QEvent::KeyRelease && isEnterKey(static_cast<QKeyEvent *>(event)))
+            QMetaObject::invokeMethod(this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
 
     auto *key = static_cast<QKeyEvent *>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (isEditType(watched) && enter) {
+    if (isEditType(watched) && isEnterKey(key)) {
         emit returnPressed();
     } else if (key->key() == Qt::Key_Space) {
         pressFreeze();

@@ -7,6 +7,7 @@
 // privately.
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -72,6 +73,9 @@ struct MainWindowMembers {
     QTimer *m_checkSignalTimer = nullptr;
     QTimer *m_frameTimer = nullptr;
     bool m_closing = false;
+    // The side column's number fields (Line Sel): committing one gives the
+    // keys back to the window.
+    QList<QObject *> m_sideFields;
     GuiGate m_guiGate;
     QControlBar *m_controlBar = nullptr;
     QShaderConfig *m_shaderConfig = nullptr;

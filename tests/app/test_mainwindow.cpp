@@ -9,6 +9,7 @@
 #include "controlgroup.h"
 #include "fontbutton.h"
 #include "imagebutton.h"
+#include "lineselectedit.h"
 #include "eventwidget.h"
 #include "mainwindow.h"
 #include "mainwindowinside.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -345,6 +347,51 @@ TEST_F(MainWindowTest, FullScreenComesBackToTheSideColumnEveryWay)
         EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(preset.c_str())), 0);
         EXPECT_TRUE(columnShown()) << "after the preset load";
     }
+}
+
+// A line number typed into Line Sel and committed with Enter: the monitor-
+// mode keys (Alt+letter) reach the window again, not the field's edit,
+// which would take them as text. Each key goes where the application
+// sends a real one: to the widget with the focus.
+TEST_F(MainWindowTest, LineSelEnterGivesTheMonitorKeysBack)
+{
+    MainWindow &w = build();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QAbstractButton *lineSel = nullptr;
+    for (QAbstractButton *button : inside(w).m_audioMeter->findChildren<QAbstractButton *>())
+        if (button->text() == "Line Sel")
+            lineSel = button;
+    ASSERT_NE(lineSel, nullptr);
+    lineSel->click();
+    QLineEdit *edit = inside(w).m_audioMeter->findChild<QLineSelectEdit *>()->findChild<QLineEdit *>();
+    ASSERT_TRUE(edit->isEnabled());
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }));
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    };
+    edit->selectAll();
+    for (int key : {Qt::Key_3, Qt::Key_0, Qt::Key_0, Qt::Key_Return})
+        press(key);
+    const auto monitorModes = [&] {
+        std::vector<int32_t> modes;
+        for (const FELMAR_SIM_BLOCK &b : blocks())
+            if (b.received.command == MCMD_SET_VALUE && b.received.valueId == MCV_MONITOR_MODE
+                && (modes.empty() || modes.back() != b.received.value))
+                modes.push_back(b.received.value); // a key's mode, then the dialog's settings for it
+        return modes;
+    };
+    felmarSimJournalClear();
+    press(Qt::Key_Z, Qt::AltModifier);
+    press(Qt::Key_C, Qt::AltModifier);
+    const std::vector<int32_t> expected = {5, 7};   // zebra luma, clipping
+    EXPECT_EQ(monitorModes(), expected);
+    EXPECT_EQ(edit->text(), "300") << "the letters went into the field";
 }
 
 TEST(TypeFlag, ScopeTypeToDrawType)
