@@ -8,6 +8,7 @@
 #include "audiorouting.h"
 #include "boardchannel.h"
 #include "boardgateway.h"
+#include "colourchoice.h"
 #include "connectbyname.h"
 #include "controlbar.h"
 #include "eventwidget.h"
@@ -180,14 +181,10 @@ int MainWindow::init(uint32_t restart)
     m_lastSystemFormat = uint32_t(askBoard(MCV_SIGNAL_FORMAT));
     m_lastBitDepth = askBoard(MCV_BIT_DEPTH);
 
-    // Every start and every preset load decode by Auto (BT.601 for SD, BT.709
-    // above) with the SDR transfer: the only colour space sent at start, so
-    // the board never decodes a stored choice for a moment first. A choice
-    // in the set-up window holds until the next start.
-    MEDIACMD colour = mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
-    colour.value = 0;
-    colour.value2 = 0;
-    SetMode(&colour);
+    // Every start and every preset load decode by the colour space the user
+    // chose in the set-up window (a preset carries it), Auto and SDR until
+    // one is chosen: the only colour space sent at start.
+    colourchoice::send(colourchoice::stored());
 
     m_autoFollowInput = intViremo(QStringLiteral("AutoFollowInput"), 1);
     m_scopeVBlank = intViremo(QStringLiteral("ScopeVBlank"), 1);
