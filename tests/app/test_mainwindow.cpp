@@ -24,6 +24,7 @@
 #include "statusview.h"
 #include "testfiles.h"
 
+#include <zedarezadu.h>
 #include <zivereraz_test.h>
 
 #include <QAction>
@@ -751,14 +752,23 @@ TEST_F(MainWindowTest, LostInputReachesTheTitleWithTheFramePoll)
 // The lost input is in the event log as soon as the frame poll sees it, as
 // the title is, not after the follow count-down; once per loss, also when
 // other events come between, and again for the next loss.
-TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesIt)
+// A loss is logged when the frame poll sees it, once per loss, and so is
+// the input's return, as the change from no signal to its format.
+TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesItAndItsReturnToo)
 {
-    auto missing = [] {
+    const auto lines = [](const char *title) {
         char path[KVOS_MAX_PATH] = {};
         zivTestEventLogPath(path, sizeof path);
         QFile file(QString::fromUtf8(path));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(",Video input missing,") : 0;
+        QStringList found;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QString &line : QString::fromUtf8(file.readAll()).split('\n'))
+                if (line.contains(QStringLiteral(",%1,").arg(QLatin1String(title))))
+                    found << line;
+        return found;
     };
+    const auto missing = [&] { return lines("Video input missing").size(); };
+    const auto changed = [&] { return lines("Video signal has changed"); };
     MainWindow &w = build();
     w.onCheckSignal();
     const uint32_t format = inside(w).m_lastSystemFormat; // the input's, at start
@@ -773,12 +783,25 @@ TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesIt)
     for (int tick = 0; tick < 8; ++tick)
         w.onCheckSignal();
     EXPECT_EQ(missing(), 1) << "one loss, logged once";
+    EXPECT_TRUE(changed().isEmpty());
 
-    felmarSimSetInputFormat(format);
-    w.onUpdateFrame();
-    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
-    w.onUpdateFrame();
-    EXPECT_EQ(missing(), 2) << "the next loss";
+    char name[32] = {};
+    vidSignalFormatToStr20(format, name);
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        felmarSimSetInputFormat(format);
+        w.onUpdateFrame();
+        w.onCheckSignal();
+        ASSERT_EQ(changed().size(), loss) << "the return is logged once";
+        EXPECT_TRUE(changed().last().contains(
+            QStringLiteral(",12,12,SignalChanged,Video signal has changed,Signal format has changed from No Input "
+                           "Signal to %1,n/a")
+                .arg(QLatin1String(name))))
+            << changed().last().toStdString();
+        felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+        w.onUpdateFrame();
+        EXPECT_EQ(missing(), loss + 1) << "the next loss";
+    }
 }
 
 // The stored channel count sets the channel mask of the open: 8 or 16, and
