@@ -1023,6 +1023,14 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     std::memcpy(words, line.data() + MEDIACMD_HEAD_BYTES, sizeof words);
     EXPECT_EQ(words[1], 64) << "the ramp starts at black";
     EXPECT_EQ(reinterpret_cast<MEDIACMD *>(line.data())->extra3, 1) << "Cb Y Cr Y";
+    // The list answers the input that runs: the one chosen, none of them
+    // for an input it does not list.
+    const auto running = [&] {
+        MEDIACMD ask = mediaCmdValue(MCMD_GET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
+        avSetMode(&handle, &ask);
+        return ask.value;
+    };
+    EXPECT_EQ(running(), 2);
 
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("file:/no/such.mov"), nullptr, 1);
     felmarSimAdvanceFrames(1);
@@ -1030,6 +1038,11 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     ASSERT_GT(avSetMode(&handle, reinterpret_cast<MEDIACMD *>(line.data())), 0);
     std::memcpy(words, line.data() + MEDIACMD_HEAD_BYTES, sizeof words);
     EXPECT_EQ(words[1], 64) << "an unreadable file keeps the input";
+
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("avsync:40"), nullptr, 1);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    EXPECT_EQ(running(), -1);
 }
 
 TEST_F(FelmarBoard, AncillaryPacketsOfTheTestSignal)
