@@ -366,6 +366,8 @@ private:
     void stopFrontPanel();
     void enterFullScreen();
     void leaveFullScreen();
+    // A short notice over the scope area (where a capture went).
+    void showNotice(const QString &text);
     // The view is full screen (the window's own flag or the window system's state).
     bool inFullScreen() const;
     bool sidebarHidden() const;

@@ -38,6 +38,7 @@ class QThreadNDI;
 class QThreadUIStream;
 class QTimer;
 class QUIStreamCapture;
+class TransientNotice;
 struct WindowSides;
 
 struct MainWindowMembers {
@@ -59,6 +60,7 @@ struct MainWindowMembers {
     QRect m_normalGeometry{0, 0, 320, 240};
     bool m_normalGeometryKnown = false;  // m_normalGeometry was taken from the window
     QImageButton *m_showSidebarButton = nullptr;  // shown while the column is hidden
+    TransientNotice *m_notice = nullptr;          // made at the first notice
     int m_videoEncodeFormat = 128;
     bool m_wasMaximized = false;
     bool m_fullScreen = false;
