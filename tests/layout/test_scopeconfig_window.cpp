@@ -68,6 +68,16 @@ void wheel(GLVideo *panel, int delta, Qt::KeyboardModifiers mods = Qt::NoModifie
     QApplication::sendEvent(panel, &e);
 }
 
+// The layouts, with the slots that switch to them (the three-panel one has
+// no button).
+struct Layout {
+    int count;
+    void (QScopeConfig::*slot)();
+};
+const Layout kLayouts[] = {{1, &QScopeConfig::onDisplay1}, {2, &QScopeConfig::onDisplay2},
+                           {3, &QScopeConfig::onDisplay31}, {4, &QScopeConfig::onDisplay4},
+                           {6, &QScopeConfig::onDisplay6}};
+
 QVariant stored(const QString &path)
 {
     QSettingsVmo settings;
@@ -475,12 +485,7 @@ TEST_F(ScopeConfigTest, PictureOfEachLayout)
     QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     const QString keep = qEnvironmentVariable("VIREMO_SHOT_DIR");
-    const struct {
-        int count;
-        void (QScopeConfig::*slot)();
-    } layouts[] = {{1, &QScopeConfig::onDisplay1}, {2, &QScopeConfig::onDisplay2},
-                   {4, &QScopeConfig::onDisplay4}, {6, &QScopeConfig::onDisplay6}};
-    for (const auto &l : layouts) {
+    for (const Layout &l : kLayouts) {
         (config->*l.slot)();
         config->onScopeClicked(0, 0);
         QCoreApplication::processEvents();
@@ -496,19 +501,14 @@ TEST_F(ScopeConfigTest, PictureOfEachLayout)
 // Every option of every scope type can be seen and clicked in every
 // layout: no tile of the layout map lies over a check box, its box is
 // inside the window, a click on it reaches it, and the window's picture
-// shows the box as the box itself draws it.
+// shows the box as the option group itself draws it.
 TEST_F(ScopeConfigTest, EveryOptionIsSeenAndReachedInEveryLayout)
 {
     MainWindow &w = build();
     QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     const QString keep = qEnvironmentVariable("VIREMO_SHOT_DIR");
-    const struct {
-        int count;
-        void (QScopeConfig::*slot)();
-    } layouts[] = {{1, &QScopeConfig::onDisplay1}, {2, &QScopeConfig::onDisplay2}, {3, &QScopeConfig::onDisplay31},
-                   {4, &QScopeConfig::onDisplay4}, {6, &QScopeConfig::onDisplay6}};
-    for (const auto &l : layouts) {
+    for (const Layout &l : kLayouts) {
         (config->*l.slot)();
         int boxes = 0;
         for (const scopetype::Row *type = scopetype::begin(); type != scopetype::end(); ++type) {
