@@ -69,8 +69,10 @@ bool sendFrameGrab(const QByteArray &path, int quality)
         return false;
     }
     MakeDirStructure(path.constData());
-    boardClient().grab(path.constData(), static_cast<size_t>(path.size()), quality);
-    return true;
+    if (boardClient().grab(path.constData(), static_cast<size_t>(path.size()), quality))
+        return true;
+    ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Frame grab not written: %s", path.constData());
+    return false;
 }
 
 bool putStillPath(MEDIACMD &cmd, const QString &path)

@@ -21,7 +21,8 @@ inline constexpr int kStillPathBytes = 4112;
 QByteArray nextGrabPath(int quality, QSet<QByteArray> &used);
 
 // Asks the board layer for a grab at quality into path (UTF-8) after making
-// its folders. False (logged, nothing sent) when the path does not fit.
+// its folders. False (logged) when the path does not fit (nothing sent) or
+// the board did not write the file.
 bool sendFrameGrab(const QByteArray &path, int quality);
 
 // Fills cmd's text with the whole still-frame path; false (logged) when it

@@ -8,10 +8,12 @@
 #include "audiorouting.h"
 #include "boardchannel.h"
 #include "boardgateway.h"
+#include "colourchoice.h"
 #include "connectbyname.h"
 #include "controlbar.h"
 #include "eventwidget.h"
 #include "framedataview.h"
+#include "lineselectedit.h"
 #include "main_fpanel.h"
 #include "mediacmdblock.h"
 #include "ndithread.h"
@@ -117,6 +119,14 @@ MainWindow::MainWindow(QSplashFrame *, QWidget *parent) : QMainWindow(parent, Qt
         for (QComboBox *list : part->findChildren<QComboBox *>())
             list->setFocusPolicy(Qt::NoFocus);
     }
+    // A number field keeps the keyboard while it has it: its edit takes an
+    // Alt+letter as text, and the monitor-mode keys would never reach the
+    // window. Enter commits the number and hands the keys back.
+    if (m_audioMeter)
+        for (QLineSelectEdit *field : m_audioMeter->findChildren<QLineSelectEdit *>()) {
+            field->installEventFilter(this);
+            m_sideFields.append(field);
+        }
 
     QSettingsVmo settings;
     if (settings.value(QStringLiteral("CheckForUpdates"), true).toBool())
@@ -171,14 +181,10 @@ int MainWindow::init(uint32_t restart)
     m_lastSystemFormat = uint32_t(askBoard(MCV_SIGNAL_FORMAT));
     m_lastBitDepth = askBoard(MCV_BIT_DEPTH);
 
-    // Every start and every preset load decode by Auto (BT.601 for SD, BT.709
-    // above) with the SDR transfer: the only colour space sent at start, so
-    // the board never decodes a stored choice for a moment first. A choice
-    // in the set-up window holds until the next start.
-    MEDIACMD colour = mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
-    colour.value = 0;
-    colour.value2 = 0;
-    SetMode(&colour);
+    // Every start and every preset load decode by the colour space the user
+    // chose in the set-up window (a preset carries it), Auto and SDR until
+    // one is chosen: the only colour space sent at start.
+    colourchoice::send(colourchoice::stored());
 
     m_autoFollowInput = intViremo(QStringLiteral("AutoFollowInput"), 1);
     m_scopeVBlank = intViremo(QStringLiteral("ScopeVBlank"), 1);

@@ -364,7 +364,12 @@ private:
     void disconnectScopeView();
     void disconnectMeterPanel();
     void stopFrontPanel();
+    void enterFullScreen();
     void leaveFullScreen();
+    // A short notice over the scope area (where a capture went).
+    void showNotice(const QString &text);
+    // The view is full screen (the window's own flag or the window system's state).
+    bool inFullScreen() const;
     bool sidebarHidden() const;
     // Still frames from a chosen file (the path goes whole, or not at all).
     // The board reads the file on a worker thread; the freeze follows only

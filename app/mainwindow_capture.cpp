@@ -8,6 +8,7 @@
 #include "framefile.h"
 #include "mediacmdblock.h"
 #include "scopeview.h"
+#include "transientnotice.h"
 #include "screenshotslots.h"
 
 #include <cstring>
@@ -40,9 +41,18 @@ void MainWindow::snapShot(int quality)
     const QByteArray path = nextGrabPath(quality, m_grabPaths);
     if (path.isEmpty()) {
         ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "No frame grab path");
+        showNotice(tr("Frame not saved: no folder for it"));
         return;
     }
-    sendFrameGrab(path, quality);
+    const QString file = QString::fromUtf8(path);
+    showNotice(sendFrameGrab(path, quality) ? tr("Frame saved: %1").arg(file) : tr("Frame not saved: %1").arg(file));
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    if (!m_notice)
+        m_notice = new TransientNotice(this);
+    m_notice->showText(text, m_scopeView ? m_scopeView->geometry() : rect());
 }
 
 void MainWindow::onFrameShot()

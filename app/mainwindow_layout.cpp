@@ -46,6 +46,11 @@ constexpr int kShowSidebarSide = 40;
 constexpr int kShowSidebarMargin = 8;
 const QColor kBackground(55, 55, 55);
 
+bool isEnterKey(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
 } // namespace
 
 QRect MainWindow::rcMeter() const
@@ -199,18 +204,24 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         m_closing = true;
         return QMainWindow::eventFilter(watched, event);
     }
+    if (m_sideFields.contains(watched)) {
+        // After the field's own handling of the release has committed the
+        // number; the field keeps its keys until then.
+        if (event->type() == QEvent::KeyRelease && isEnterKey(static_cast<QKeyEvent *>(event)))
+            QMetaObject::invokeMethod(this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
 
     auto *key = static_cast<QKeyEvent *>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (isEditType(watched) && enter) {
+    if (isEditType(watched) && isEnterKey(key)) {
         emit returnPressed();
     } else if (key->key() == Qt::Key_Space) {
         pressFreeze();
         return true;
     } else if (key->key() == Qt::Key_Escape) {
-        if (isFullScreen())
+        if (inFullScreen())
             leaveFullScreen();
         else if (sidebarHidden())
             reposition();
@@ -233,6 +244,14 @@ void MainWindow::showFreezeState()
         m_scopeView->freezeAction()->setChecked(m_audioMeter->frozen());
 }
 
+bool MainWindow::inFullScreen() const
+{
+    // The view's own flag counts: without a window manager the window
+    // system may never report (or soon forget) the full-screen state Qt asked
+    // for, and the view is full screen all the same.
+    return m_fullScreen || isFullScreen();
+}
+
 void MainWindow::leaveFullScreen()
 {
     m_fullScreen = false;
@@ -242,6 +261,9 @@ void MainWindow::leaveFullScreen()
         showMaximized();
     else
         showNormal();
+    // Laid out now: a window the window system leaves at its size (no window
+    // manager) gets no resize, and the side column would stay hidden.
+    reposition();
 }
 
 void MainWindow::keepNormalGeometry()
@@ -252,27 +274,31 @@ void MainWindow::keepNormalGeometry()
 
 void MainWindow::onDoubleClick()
 {
-    if (isFullScreen()) {
+    if (inFullScreen())
         leaveFullScreen();
-        return;
-    }
-    if (!isMaximized())
-        keepNormalGeometry();
-    m_fullScreen = true;
-    m_wasMaximized = isMaximized();
-    if (m_scopeView)
-        m_scopeView->setFullScreen(true);
-    showFullScreen();
+    else
+        enterFullScreen();
 }
 
 void MainWindow::delayedFullScreen()
 {
-    if (!isMaximized() && !isFullScreen())
+    if (!inFullScreen())
+        enterFullScreen();
+}
+
+void MainWindow::enterFullScreen()
+{
+    m_wasMaximized = isMaximized();
+    if (!m_wasMaximized)
         keepNormalGeometry();
     m_fullScreen = true;
     if (m_scopeView)
         m_scopeView->setFullScreen(true);
     showFullScreen();
+    // The scopes fill the window at once, whether or not a window manager
+    // then makes it the screen's size: the view and the side column never
+    // disagree about being full screen.
+    reposition();
 }
 
 void MainWindow::savePosition()

@@ -194,22 +194,19 @@ void MainWindow::onUpdateFrame()
     }
 }
 
-void MainWindow::LogSignalChange(unsigned int oldFormat, unsigned int newFormat)
+namespace {
+
+// The format-change event; once in a row.
+void logSignalChange(const char *oldText, const char *newText)
 {
     if (kvEventLog_GetLastEventCode() == kSignalChangedCode)
         return;
-    char oldText[32] = {};
-    char newText[32] = {};
-    vidSignalFormatToStr20(oldFormat, oldText);
-    vidSignalFormatToStr20(newFormat, newText);
     QByteArray detail("Signal format has changed from ");
-    detail.append(oldText).append("to ").append(newText);
+    detail.append(QByteArray(oldText).trimmed()).append(" to ").append(QByteArray(newText).trimmed());
     detail.truncate(kDetailMax);
     kvEventLog_Event(kSignalChangedCode, 12, "SignalChanged", "Video signal has changed",
                      detail.constData(), "n/a");
 }
-
-namespace {
 
 void logLostInput()
 {
@@ -218,6 +215,27 @@ void logLostInput()
     kvEventLog_Event(kVideoInputCode, 13, "VideoInput", "Video input missing",
                      "Unable to detect a valid video input", "n/a");
 }
+
+// The input back after a loss: a change from no signal to its format.
+void logInputBack(uint32_t format)
+{
+    char text[32] = {};
+    vidSignalFormatToStr20(format, text);
+    logSignalChange("No Input Signal", text);
+}
+
+} // namespace
+
+void MainWindow::LogSignalChange(unsigned int oldFormat, unsigned int newFormat)
+{
+    char oldText[32] = {};
+    char newText[32] = {};
+    vidSignalFormatToStr20(oldFormat, oldText);
+    vidSignalFormatToStr20(newFormat, newText);
+    logSignalChange(oldText, newText);
+}
+
+namespace {
 
 // MCV_ACTIVE_REGION set with every word at its default (the whole frame),
 // then read back in the same block.
@@ -243,12 +261,14 @@ void MainWindow::onCheckSignal()
 
     // A loss is logged when it is seen (the frame poll calls this check at
     // once), not when the follow count-down has run out about six seconds
-    // later; once per loss.
+    // later; once per loss, and so is the input's return.
     if (g_dChanInt && input == -1) {
         if (!m_lossLogged)
             logLostInput();
         m_lossLogged = true;
     } else {
+        if (m_lossLogged && g_dChanInt)
+            logInputBack(uint32_t(input));
         m_lossLogged = false;
     }
 

@@ -7,6 +7,7 @@
 // privately.
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -37,6 +38,7 @@ class QThreadNDI;
 class QThreadUIStream;
 class QTimer;
 class QUIStreamCapture;
+class TransientNotice;
 struct WindowSides;
 
 struct MainWindowMembers {
@@ -58,6 +60,7 @@ struct MainWindowMembers {
     QRect m_normalGeometry{0, 0, 320, 240};
     bool m_normalGeometryKnown = false;  // m_normalGeometry was taken from the window
     QImageButton *m_showSidebarButton = nullptr;  // shown while the column is hidden
+    TransientNotice *m_notice = nullptr;          // made at the first notice
     int m_videoEncodeFormat = 128;
     bool m_wasMaximized = false;
     bool m_fullScreen = false;
@@ -72,6 +75,9 @@ struct MainWindowMembers {
     QTimer *m_checkSignalTimer = nullptr;
     QTimer *m_frameTimer = nullptr;
     bool m_closing = false;
+    // The side column's number fields (Line Sel): committing one gives the
+    // keys back to the window.
+    QList<QObject *> m_sideFields;
     GuiGate m_guiGate;
     QControlBar *m_controlBar = nullptr;
     QShaderConfig *m_shaderConfig = nullptr;

@@ -41,8 +41,16 @@ constexpr int kPanelWidth = 632;
 constexpr int kPanelHeight = 424;
 constexpr int kTileLeft = 8;
 constexpr int kTileTop = 48;
+// The tiles keep left of the option group: every layout's grid ends
+// kGridMargin - kTileLeft from the window's right, 8 pixels short of the group.
 constexpr int kGridMargin = 664;
 constexpr int kGridBottom = 56;
+constexpr int kSingleTileHeight = 428;
+// The three-panel map: a column of small tiles beside a large one.
+constexpr int kSmallTileWidth = 212;
+constexpr int kSmallTileHeight = 142;
+constexpr int kLargeTileLeft = 220;
+constexpr int kLargeTileHeight = 426;
 
 // Layout buttons in their order: panel count and image.
 struct LayoutButton {
@@ -210,7 +218,9 @@ void QScopeConfig::reposition()
 
     int cw = 0, ch = 0, y0 = kTileTop;
     switch (m_displayCount) {
-    case 1: cw = 640; ch = 428; break;
+    // One tile as wide as the others' grid: a wider one would lie over the
+    // option group's check boxes.
+    case 1: cw = w - kGridMargin; ch = kSingleTileHeight; break;
     case 2: {
         const int q = (h - kGridBottom) / 4;
         cw = (w - kGridMargin) / 2;
@@ -218,7 +228,7 @@ void QScopeConfig::reposition()
         y0 = q + kTileTop;
         break;
     }
-    case 3: cw = 212; ch = 142; break;
+    case 3: cw = kSmallTileWidth; ch = kSmallTileHeight; break;
     case 4: cw = (w - kGridMargin) / 2; ch = (h - kGridBottom) / 2; break;
     default: cw = (w - kGridMargin) / 3; ch = (h - kGridBottom) / 2; break;
     }
@@ -227,9 +237,10 @@ void QScopeConfig::reposition()
         const int r = tile->row();
         if (m_displayCount == 3) {
             if (r == 0)
-                tile->setGeometry(kTileLeft, kTileTop + c * 142, 212, 142);
+                tile->setGeometry(kTileLeft, kTileTop + c * ch, cw, ch);
             else
-                tile->setGeometry(220, kTileTop, 424, 426);
+                tile->setGeometry(kLargeTileLeft, kTileTop, w - kGridMargin + kTileLeft - kLargeTileLeft,
+                                  kLargeTileHeight);
         } else {
             tile->setGeometry(kTileLeft + c * cw, y0 + r * ch, cw, ch);
         }

@@ -1,12 +1,13 @@
 #include "ipseams.h"
 
+#include "browseropen.h"
+
 #include <zivereraz.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QNetworkInterface>
-#include <QProcess>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -14,29 +15,12 @@
 
 namespace {
 
-// The desktop's opener run as a child: QDesktopServices only says whether
-// the opener started, not whether a browser took the address, and an
-// opener that finds no browser that starts ends with a failure status.
+// The desktop's opener, watched for a browser: QDesktopServices only says
+// whether the opener started, not whether a browser took the address.
 void openWithDesktop(const QUrl &url, const std::function<void()> &failed)
 {
-    auto *opener = new QProcess(qApp);
-    // The opener and the browser it starts write where the program does;
-    // an unread pipe would stall them.
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return; // the end of a started opener comes with finished()
-        if (failed)
-            failed();
-        opener->deleteLater();
-    });
-    QObject::connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), opener,
-                     [opener, failed](int code, QProcess::ExitStatus status) {
-                         if ((status != QProcess::NormalExit || code != 0) && failed)
-                             failed();
-                         opener->deleteLater();
-                     });
-    opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    new BrowserOpen(QStringLiteral("xdg-open"), url, BrowserOpen::kWaitMs, BrowserOpen::otherProgramsWindows,
+                    failed, qApp);
 }
 
 QStringList readHostIPv4()

@@ -177,13 +177,14 @@ void NetSourceController::openWebPage()
     const QString url = QString("http://%1:%2")
                             .arg(localAddress(ipSeams().hostIPv4Addresses()).toString())
                             .arg(webPort());
-    // Without a browser that starts, the user is told where to point one.
+    // Without a browser that starts or shows a window, the user is told
+    // where to point one.
     const QPointer<QWidget> parent = m_window.widget();
     ipSeams().openUrl(QUrl(url, QUrl::TolerantMode), [parent, url] {
         if (!parent)
             return;
         const QString text = QCoreApplication::translate(
-            "NetSourceController", "No browser could be started. Open this address in one:\n%1");
+            "NetSourceController", "No browser window has opened. Open this address in one:\n%1");
         auto *box = new QMessageBox(QMessageBox::Information,
                                     QCoreApplication::translate("NetSourceController", "Web Page Access"),
                                     text.arg(url), QMessageBox::Ok, parent);

@@ -117,6 +117,8 @@ private:
     void loadBoardTypes();
     void loadBoardSelect();
     void loadColourSpace();
+    // Sends the colour space and transfer the lists hold and keeps them.
+    void chooseColour();
     void loadAudioPairs();
     void makeIpButton();
     void setAudioChannels(int channels);

@@ -10,11 +10,14 @@
 #include <settingsvmo.h>
 
 #include <QComboBox>
+#include <QSettings>
 
 void QSetupWindow::selectBoard(int index)
 {
     const uint32_t device = itemValue(m_boardSelect, index);
-    setIntViremo("SkipBoards", int(device));
+    // Kept whether or not an earlier session stored one.
+    writeSettings(QStringLiteral("Settings"),
+                  [device](QSettings &settings) { settings.setValue(QStringLiteral("SkipBoards"), int(device)); });
     setValue(MCV_BOARD_SELECT, device, false);
     if (m_boardType->currentText() == QLatin1String("NDI In"))
         gqstrNetworkAddress = "ndi://" + m_boardSelect->currentText();

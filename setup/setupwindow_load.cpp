@@ -170,12 +170,21 @@ void QSetupWindow::loadBoardSelect()
     if (g_dChanInt) {
         MEDIACMD cmd = mediaCmdGet(MCV_BOARD_SELECT, MCMD_MASK_VALUE);
         avSetMode(&g_dChanInt, &cmd);
-        const int skip = intViremo("SkipBoards", 0);
         if (cmd.text[0] != '\0') {
+            // The device the board runs, as it answers: the stored choice
+            // ("SkipBoards") is not what runs once the input was changed
+            // elsewhere, and an entry shown as current cannot be chosen.
+            // None of them (a media file plays): none is current, and any
+            // choice applies.
+            bool running = false;
             for (const setuplists::Device &d :
-                 setuplists::deviceNames(cmd.text, sizeof cmd.text, cmd.value2, cmd.value3))
-                AddItemData(m_boardSelect, QString::fromLocal8Bit(d.name, int(d.length)), d.number,
-                            int(d.number) == skip);
+                 setuplists::deviceNames(cmd.text, sizeof cmd.text, cmd.value2, cmd.value3)) {
+                const bool current = int32_t(d.number) == cmd.value;
+                AddItemData(m_boardSelect, QString::fromLocal8Bit(d.name, int(d.length)), d.number, current);
+                running = running || current;
+            }
+            if (!running)
+                m_boardSelect->setCurrentIndex(-1);
             dropDownAll(m_boardSelect);
             return;
         }

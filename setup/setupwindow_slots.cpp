@@ -2,6 +2,7 @@
 // the rest of the program when it changes.
 #include "setupwindow.h"
 
+#include "colourchoice.h"
 #include "setuplists.h"
 
 #include <boardgateway.h>
@@ -62,32 +63,24 @@ void QSetupWindow::setColorFormat(int index)
     emit updateGraticules();
 }
 
-namespace {
-
-void sendColourSpace(uint32_t space, uint32_t transfer)
-{
-    MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_VALUE | MCMD_VALID_VALUE2);
-    cmd.value = int32_t(space);
-    cmd.value2 = int32_t(transfer);
-    cmd.value3 = int32_t(space);
-    SetMode(&cmd);
-}
-
-} // namespace
-
 void QSetupWindow::setColorSpace(int index)
 {
     m_colorSpace = itemValue(m_primaries, index);
-    sendColourSpace(m_colorSpace, m_transferValue);
-    setIntViremo("color_space", int(m_colorSpace));
-    emit updateGraticules();
+    chooseColour();
 }
 
 void QSetupWindow::setColorTransfer(int index)
 {
     m_transferValue = itemValue(m_transfer, index);
-    sendColourSpace(m_colorSpace, m_transferValue);
-    setIntViremo("color_transfer", int(m_transferValue));
+    chooseColour();
+}
+
+void QSetupWindow::chooseColour()
+{
+    // Sent before it is kept; kept for every later start and preset load.
+    const colourchoice::Choice choice{int32_t(m_colorSpace), int32_t(m_transferValue)};
+    colourchoice::send(choice);
+    colourchoice::store(choice);
     emit updateGraticules();
 }
 

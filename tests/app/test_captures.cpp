@@ -26,10 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -252,6 +254,41 @@ TEST_F(CapturesTest, GrabsNameUniqueFilesAndTagTheFormat)
     w.kvKeyCommand(Qt::Key_1, kCtrl, nullptr);
     ASSERT_EQ(sent(MCV_FRAME_FILE).size(), 1u);
     EXPECT_TRUE(QString::fromUtf8(sent(MCV_FRAME_FILE)[0].text + 9).endsWith("_4.jpg"));
+}
+
+// Capture Frame says where the frame went, over the scope area, and goes
+// by itself; a grab the board could not write says so.
+TEST_F(CapturesTest, CaptureFrameShowsWhereTheFileWent)
+{
+    MainWindow &w = build();
+    w.show();
+    const auto notice = [&]() -> QLabel * {
+        for (QLabel *label : w.findChildren<QLabel *>())
+            if (label->text().startsWith("Frame "))
+                return label;
+        return nullptr;
+    };
+    EXPECT_EQ(notice(), nullptr);
+    w.onFrameJpg();
+    QLabel *shown = notice();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    const QString folder = folderOf(kvOSGetPicturesDir, "Viremo/");
+    const QStringList files = QDir(folder).entryList({"*.jpg"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(shown->text(), "Frame saved: " + folder + files.first());
+    EXPECT_TRUE(inside(w).m_scopeView->geometry().contains(shown->geometry()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, 60000)) << "the notice stays";
+
+    // The grabs' folder is a file: nothing can be written there.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder.chopped(1));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w.onFrameShot();
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_TRUE(notice()->isVisible());
+    EXPECT_TRUE(notice()->text().startsWith("Frame not saved: " + folder + "Input_")) << notice()->text().toStdString();
 }
 
 // Runs the event loop until done holds (the board reads stills off the GUI

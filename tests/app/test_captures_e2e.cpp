@@ -154,6 +154,20 @@ TEST(CapturesEndToEnd, KeyGrabsAndNumberedPresets)
     }
     key(window, "ctrl+0");
     ASSERT_TRUE(waitUntil([] { return grabs("*.v210").size() == 1; }, 30000));
+    // The last grab's notice over the bottom left of the scope area: its
+    // frame in the window's accent colour, its text white on dark grey.
+    const auto noticeShown = [](const QImage &shot) {
+        int frame = 0, text = 0;
+        for (int y = shot.height() - 80; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width() / 2; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                frame += std::abs(c.red() - 35) < 20 && std::abs(c.green() - 225) < 20 && std::abs(c.blue() - 215) < 20;
+                text += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+            }
+        return frame > 200 && text > 50;
+    };
+    EXPECT_TRUE(noticeShown(photographUntil(window, "capture-notice.png", noticeShown)))
+        << "no notice of the grab";
     const QStringList jpegs = grabs("*.jpg");
     ASSERT_EQ(jpegs.size(), 2);
     QStringList qualities;

@@ -10,15 +10,18 @@
 #include "mediacmdblock.h"
 #include "settingsvmo.h"
 #include "setupwindow.h"
+#include "testfiles.h"
 
 #include <drawflags.h>
 #include <felmar_sim.h>
 #include <mcvalues.h>
 
 #include <QComboBox>
+#include <QSettings>
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,42 +133,117 @@ void withSetup(MainWindow &w, const std::function<void(QComboBox *)> &use)
     });
 }
 
+// What the board decodes with now: its answer's colour space and transfer.
+std::pair<int32_t, int32_t> decoded()
+{
+    MEDIACMD cmd = mediaCmdValue(MCMD_GET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_VALUE);
+    SetMode(&cmd);
+    return {cmd.value, cmd.value2};
+}
+
+// A store as an earlier start left it: "color_space" 16 from its first read.
+void untouchedStore()
+{
+    QSettingsVmo settings;
+    settings.setValue("Settings/color_space", 16);
+    settings.setValue("Settings/color_transfer", 0);
+}
+
 class ColourRoads : public MainWindowTest
 {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QSettingsVmo().clear();
+    }
 };
+
+constexpr int32_t kAuto = 0, kRec709 = 8, kBt2020 = 16, kSdr = 0, kPq = 1;
 
 } // namespace
 
-TEST_F(ColourRoads, EveryRoadDecodesWhatTheSetupWindowShows)
+// The start: an untouched store decodes by Auto (the bars read their BT.709
+// levels), a choice made in an earlier session is applied.
+TEST_F(ColourRoads, StartAppliesTheUsersChoiceAndReadsTheUntouchedStoreAsAuto)
 {
-    // The store of every earlier start holds the first read's default, 16
-    // (BT.2020).
-    QSettingsVmo().clear();
-    ASSERT_EQ(intViremo("color_space", 16), 16);
+    const struct {
+        const char *store;
+        std::function<void()> prepare;
+        std::pair<int32_t, int32_t> decodes;
+        const char *shown;
+    } cases[] = {
+        {"empty", [] {}, {kAuto, kSdr}, "Auto 2020 709 601"},
+        {"untouched 16", untouchedStore, {kAuto, kSdr}, "Auto 2020 709 601"},
+        {"BT.2020 and PQ chosen",
+         [] {
+             QSettingsVmo settings;
+             settings.setValue("Settings/color_space", 16);
+             settings.setValue("Settings/color_transfer", 1);
+             settings.setValue("Settings/color_space_chosen", 16);
+         },
+         {kBt2020, kPq}, "BT 2020 - SMPTE Range"},
+        {"Rec 709 chosen by an earlier version (no note)",
+         [] { QSettingsVmo().setValue("Settings/color_space", 8); }, {kRec709, kSdr}, "Rec 709 - SMPTE Range"},
+        {"a value no list offers", [] { QSettingsVmo().setValue("Settings/color_space", 12345); }, {kAuto, kSdr},
+         "Auto 2020 709 601"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.store);
+        QSettingsVmo().clear();
+        c.prepare();
+        MainWindow &w = build();
+        EXPECT_EQ(decoded(), c.decodes);
+        EXPECT_EQ(readsTheBarsLevels("start"), c.decodes.first != kBt2020);
+        withSetup(w, [&](QComboBox *list) { EXPECT_EQ(list->currentText().toStdString(), c.shown); });
+        destroy();
+    }
+}
+
+// The set-up window: a choice holds across a format switch and is applied
+// again at the next start, BT.2020 included; choosing Auto again is kept.
+TEST_F(ColourRoads, SetupChoiceIsKeptForTheNextStart)
+{
+    untouchedStore();
+    for (const auto &[choice, decodes] :
+         {std::pair{"BT 2020 - SMPTE Range", kBt2020}, std::pair{"Auto 2020 709 601", kAuto}}) {
+        SCOPED_TRACE(choice);
+        MainWindow &w = build();
+        withSetup(w, [&](QComboBox *list) { list->setCurrentIndex(list->findText(choice)); });
+        EXPECT_EQ(decoded().first, decodes);
+        emit w.signalFormatSwitched();
+        EXPECT_EQ(decoded().first, decodes) << "format switch";
+        destroy();
+        build();
+        EXPECT_EQ(decoded().first, decodes) << "next start";
+        EXPECT_EQ(readsTheBarsLevels("next start"), decodes != kBt2020);
+        destroy();
+    }
+}
+
+// A preset load applies the choice the preset carries; a preset saved from
+// an untouched store (its 16 without the note) loads as Auto.
+TEST_F(ColourRoads, PresetLoadAppliesTheChoiceItCarries)
+{
     MainWindow &w = build();
-    EXPECT_TRUE(readsTheBarsLevels("start"));
-
-    withSetup(w, [](QComboBox *list) { EXPECT_EQ(list->currentText().toStdString(), "Auto 2020 709 601"); });
-    EXPECT_TRUE(readsTheBarsLevels("set-up window opened and closed"));
-
-    emit w.signalFormatSwitched();
-    EXPECT_TRUE(readsTheBarsLevels("format switch"));
-
-    // A choice holds for the session, also across a format switch, and the
-    // window shows it; BT.2020 on these bars reads red below 75 %.
     withSetup(w, [](QComboBox *list) { list->setCurrentIndex(list->findText("BT 2020 - SMPTE Range")); });
-    EXPECT_FALSE(readsTheBarsLevels("BT.2020 chosen"));
-    emit w.signalFormatSwitched();
-    EXPECT_FALSE(readsTheBarsLevels("BT.2020 chosen, format switch"));
-    withSetup(w, [](QComboBox *list) {
-        EXPECT_EQ(list->currentText().toStdString(), "BT 2020 - SMPTE Range");
-        list->setCurrentIndex(list->findText("Rec 709 - SMPTE Range"));
-    });
-    EXPECT_TRUE(readsTheBarsLevels("Rec 709 chosen"));
+    const std::string chosen = tempPath("chosen.lay");
+    w.SaveScopePreset(const_cast<char *>(chosen.c_str()));
+    withSetup(w, [](QComboBox *list) { list->setCurrentIndex(list->findText("Rec 709 - SMPTE Range")); });
+    ASSERT_EQ(decoded().first, kRec709);
 
-    // A preset load starts the window again: Auto, as at start.
-    withSetup(w, [](QComboBox *list) { list->setCurrentIndex(list->findText("BT 2020 - SMPTE Range")); });
-    w.init(1);
-    EXPECT_TRUE(readsTheBarsLevels("preset load"));
-    withSetup(w, [](QComboBox *list) { EXPECT_EQ(list->currentText().toStdString(), "Auto 2020 709 601"); });
+    EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(chosen.c_str())), 0);
+    EXPECT_EQ(decoded().first, kBt2020);
+    EXPECT_FALSE(readsTheBarsLevels("preset with BT.2020 chosen"));
+    withSetup(w, [](QComboBox *list) { EXPECT_EQ(list->currentText().toStdString(), "BT 2020 - SMPTE Range"); });
+
+    const std::string untouched = tempPath("untouched.lay");
+    {
+        QSettings preset(QString::fromStdString(untouched), QSettings::IniFormat);
+        preset.setValue("Settings/color_space", 16);
+        preset.setValue("Settings/color_space_chosen", 8); // the note of another choice
+    }
+    EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(untouched.c_str())), 0);
+    EXPECT_EQ(decoded().first, kAuto);
+    EXPECT_TRUE(readsTheBarsLevels("preset with the untouched 16"));
 }

@@ -9,6 +9,7 @@
 #include "controlgroup.h"
 #include "fontbutton.h"
 #include "imagebutton.h"
+#include "lineselectedit.h"
 #include "eventwidget.h"
 #include "mainwindow.h"
 #include "mainwindowinside.h"
@@ -21,7 +22,9 @@
 #include "settingsvmo.h"
 #include "statuslabel.h"
 #include "statusview.h"
+#include "testfiles.h"
 
+#include <zedarezadu.h>
 #include <zivereraz_test.h>
 
 #include <QAction>
@@ -33,13 +36,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -300,6 +306,93 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideColumn)
     inside(w).m_fullScreen = false;
     w.reposition();
     EXPECT_FALSE(inside(w).m_controlBar->isHidden());
+}
+
+// Full screen without a window manager: the window keeps its size and the
+// window system may drop the state Qt asked for. The view still goes full
+// screen, and Escape, a second double-click or a preset load never leave
+// the windowed view without its side column.
+TEST_F(MainWindowTest, FullScreenComesBackToTheSideColumnEveryWay)
+{
+    MainWindow &w = build();
+    w.show();
+    const auto columnShown = [&] {
+        return !inside(w).m_controlBar->isHidden() && !inside(w).m_audioMeter->isHidden()
+               && !inside(w).m_statusView->isHidden();
+    };
+    ASSERT_TRUE(columnShown());
+    const std::string preset = tempPath("four.lay");
+    {
+        QSettings file(QString::fromStdString(preset), QSettings::IniFormat);
+        file.setValue("quadrants/count_quad", 4);
+    }
+    // The window system that forgets the state: the window is normal again
+    // as far as Qt knows, with no resize.
+    const auto forget = [&] { w.setWindowState(Qt::WindowNoState); };
+    const struct {
+        const char *way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape", [&] { pressKey(w, Qt::Key_Escape); }},
+        {"double-click", [&] { w.onDoubleClick(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        w.onDoubleClick();
+        EXPECT_FALSE(columnShown()) << "the scopes fill the window at once";
+        EXPECT_EQ(inside(w).m_scopeView->geometry(), QRect(0, 0, w.width(), w.height()));
+        forget();
+        way.leave();
+        EXPECT_FALSE(inside(w).m_fullScreen);
+        EXPECT_TRUE(columnShown());
+        EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(preset.c_str())), 0);
+        EXPECT_TRUE(columnShown()) << "after the preset load";
+    }
+}
+
+// A line number typed into Line Sel and committed with Enter: the monitor-
+// mode keys (Alt+letter) reach the window again, not the field's edit,
+// which would take them as text. Each key goes where the application
+// sends a real one: to the widget with the focus.
+TEST_F(MainWindowTest, LineSelEnterGivesTheMonitorKeysBack)
+{
+    MainWindow &w = build();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QAbstractButton *lineSel = nullptr;
+    for (QAbstractButton *button : inside(w).m_audioMeter->findChildren<QAbstractButton *>())
+        if (button->text() == "Line Sel")
+            lineSel = button;
+    ASSERT_NE(lineSel, nullptr);
+    lineSel->click();
+    QLineEdit *edit = inside(w).m_audioMeter->findChild<QLineSelectEdit *>()->findChild<QLineEdit *>();
+    ASSERT_TRUE(edit->isEnabled());
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }));
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    };
+    edit->selectAll();
+    for (int key : {Qt::Key_3, Qt::Key_0, Qt::Key_0, Qt::Key_Return})
+        press(key);
+    const auto monitorModes = [&] {
+        std::vector<int32_t> modes;
+        for (const FELMAR_SIM_BLOCK &b : blocks())
+            if (b.received.command == MCMD_SET_VALUE && b.received.valueId == MCV_MONITOR_MODE
+                && (modes.empty() || modes.back() != b.received.value))
+                modes.push_back(b.received.value); // a key's mode, then the dialog's settings for it
+        return modes;
+    };
+    felmarSimJournalClear();
+    press(Qt::Key_Z, Qt::AltModifier);
+    press(Qt::Key_C, Qt::AltModifier);
+    const std::vector<int32_t> expected = {5, 7};   // zebra luma, clipping
+    EXPECT_EQ(monitorModes(), expected);
+    EXPECT_EQ(edit->text(), "300") << "the letters went into the field";
 }
 
 TEST(TypeFlag, ScopeTypeToDrawType)
@@ -659,14 +752,23 @@ TEST_F(MainWindowTest, LostInputReachesTheTitleWithTheFramePoll)
 // The lost input is in the event log as soon as the frame poll sees it, as
 // the title is, not after the follow count-down; once per loss, also when
 // other events come between, and again for the next loss.
-TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesIt)
+// A loss is logged when the frame poll sees it, once per loss, and so is
+// the input's return, as the change from no signal to its format.
+TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesItAndItsReturnToo)
 {
-    auto missing = [] {
+    const auto lines = [](const char *title) {
         char path[KVOS_MAX_PATH] = {};
         zivTestEventLogPath(path, sizeof path);
         QFile file(QString::fromUtf8(path));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(",Video input missing,") : 0;
+        QStringList found;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QString &line : QString::fromUtf8(file.readAll()).split('\n'))
+                if (line.contains(QStringLiteral(",%1,").arg(QLatin1String(title))))
+                    found << line;
+        return found;
     };
+    const auto missing = [&] { return lines("Video input missing").size(); };
+    const auto changed = [&] { return lines("Video signal has changed"); };
     MainWindow &w = build();
     w.onCheckSignal();
     const uint32_t format = inside(w).m_lastSystemFormat; // the input's, at start
@@ -681,12 +783,25 @@ TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesIt)
     for (int tick = 0; tick < 8; ++tick)
         w.onCheckSignal();
     EXPECT_EQ(missing(), 1) << "one loss, logged once";
+    EXPECT_TRUE(changed().isEmpty());
 
-    felmarSimSetInputFormat(format);
-    w.onUpdateFrame();
-    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
-    w.onUpdateFrame();
-    EXPECT_EQ(missing(), 2) << "the next loss";
+    char name[32] = {};
+    vidSignalFormatToStr20(format, name);
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        felmarSimSetInputFormat(format);
+        w.onUpdateFrame();
+        w.onCheckSignal();
+        ASSERT_EQ(changed().size(), loss) << "the return is logged once";
+        EXPECT_TRUE(changed().last().contains(
+            QStringLiteral(",12,12,SignalChanged,Video signal has changed,Signal format has changed from No Input "
+                           "Signal to %1,n/a")
+                .arg(QLatin1String(name))))
+            << changed().last().toStdString();
+        felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+        w.onUpdateFrame();
+        EXPECT_EQ(missing(), loss + 1) << "the next loss";
+    }
 }
 
 // The stored channel count sets the channel mask of the open: 8 or 16, and

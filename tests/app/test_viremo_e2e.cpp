@@ -36,6 +36,12 @@ const QPoint kInfoButton(1080 + 4 * 32 + 15, 618 + 199 + 15);
 const int kSideColumn = 209;     // the scope view ends this far from the right
 const int kMenuButtonHalf = 24;  // the view's 48-pixel menu button
 
+// The red the board writes NO SIGNAL in (the status page's fault colour).
+bool noSignalRed(const QColor &c)
+{
+    return c.red() > 220 && c.green() < 90 && c.blue() < 90;
+}
+
 void prepareStore()
 {
     zivTestReset();
@@ -124,9 +130,26 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         const QString window = findWindow(viremo.pid(), "Viremo");
         ASSERT_FALSE(window.isEmpty());
         ASSERT_TRUE(waitUntil([&] { return visibleWindows(viremo.pid()).size() == 1; }, kCatchUpTimeoutMs));
-        // A double-click on the scope area asks for full screen and shows the
-        // view's menu button at its bottom right. Without a window manager
-        // the window keeps its size, the side column its place.
+        // A double-click on the scope area asks for full screen: the scopes
+        // fill the window, with the view's menu button at its bottom right,
+        // also where no window manager makes the window the screen's size.
+        // Escape brings the side column back, as does a second double-click.
+        const auto columnShown = [](const QImage &shot) {
+            return shot.pixelColor(kStrip) == kWindowBackground && shot.pixelColor(kFirstBarButton) != kWindowBackground;
+        };
+        for (const char *way : {"escape", "double-click"}) {
+            doubleClick(window, kScopeArea);
+            EXPECT_FALSE(columnShown(photographUntil(window, QStringLiteral("viremo-fullscreen-%1.png").arg(way),
+                                                     [&](const QImage &shot) { return !columnShown(shot); })))
+                << way;
+            if (QByteArray(way) == "escape")
+                key(window, "Escape");
+            else
+                doubleClick(window, kScopeArea);
+            EXPECT_TRUE(columnShown(photographUntil(window, QStringLiteral("viremo-windowed-%1.png").arg(way),
+                                                    columnShown)))
+                << way;
+        }
         doubleClick(window, kScopeArea);
         // A busy GUI thread (software GL building the panels' meshes) may take
         // a while to act on the double-click: click the menu button until its
@@ -134,11 +157,9 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
         bool menuShown = false;
         for (int attempt = 0; attempt < 30 && !menuShown; ++attempt) {
             const QSize size = windowSize(window);
-            const bool wholeScreen = size == QSize(1920, 1080);
-            const int viewWidth = wholeScreen ? size.width() : size.width() - kSideColumn;
             if (attempt == 0)
                 photograph(window, "viremo-fullscreen.png");
-            click(window, QPoint(viewWidth - kMenuButtonHalf, size.height() - kMenuButtonHalf));
+            click(window, QPoint(size.width() - kMenuButtonHalf, size.height() - kMenuButtonHalf));
             menuShown = waitUntil([&] { return visibleWindows(viremo.pid()).size() >= 2; }, 2000);
         }
         ASSERT_TRUE(menuShown);
@@ -158,8 +179,8 @@ TEST(ViremoEndToEnd, StartsShowsItsWindowAndEndsBothWaysRestoringTheStore)
 }
 
 // A lost input on the default six-panel view: the title says so within two
-// seconds of the loss and the scope area goes dark (a black picture, empty
-// scopes). The loss is timed by the script from the first opening of the
+// seconds of the loss and the scope area goes dark (a black picture that
+// says NO SIGNAL, empty scopes). The loss is timed by the script from the first opening of the
 // main channel, which the board's journal shows.
 TEST(ViremoEndToEnd, LostInputShowsInTheTitleAndTheScopesGoDark)
 {
@@ -195,11 +216,17 @@ TEST(ViremoEndToEnd, LostInputShowsInTheTitleAndTheScopesGoDark)
     // The share of vivid pixels in the scope area: the bars, the traces and
     // the meter bars are vivid; the graticules are grey or dim, so a board
     // without input leaves next to none.
-    auto brightShare = [](const QImage &shot) {
+    // The picture panel is the first of the three columns' top row.
+    auto picturePanel = [](const QImage &shot) {
+        return QRect(0, 0, (shot.width() - kSideColumn) / 3, shot.height() / 2);
+    };
+    auto brightShare = [&](const QImage &shot) {
         const QRect area(0, 0, std::max(1, shot.width() - kSideColumn), shot.height() - 60);
         long bright = 0, all = 0;
         for (int y = area.top(); y < area.bottom(); y += 4)
             for (int x = area.left(); x < area.right(); x += 4, ++all) {
+                if (picturePanel(shot).contains(x, y) && noSignalRed(shot.pixelColor(x, y)))
+                    continue;
                 const QColor c = shot.pixelColor(x, y);
                 const int high = std::max({c.red(), c.green(), c.blue()});
                 const int low = std::min({c.red(), c.green(), c.blue()});
@@ -239,5 +266,17 @@ TEST(ViremoEndToEnd, LostInputShowsInTheTitleAndTheScopesGoDark)
     const QImage dark = photographUntil(window, "lost-input-dark.png",
                                         [&](const QImage &shot) { return brightShare(shot) < 0.003; }, 20000);
     EXPECT_LT(brightShare(dark), 0.003) << "picture and scopes keep the last input";
+    // The text across the middle of the picture panel.
+    const QRect picture = picturePanel(dark);
+    int marked = 0, above = 0, below = 0;
+    for (int y = picture.top(); y <= picture.bottom(); ++y)
+        for (int x = picture.left(); x <= picture.right(); ++x)
+            if (noSignalRed(dark.pixelColor(x, y))) {
+                ++marked;
+                (y < picture.center().y() ? above : below)++;
+            }
+    EXPECT_GT(marked, 200) << "no NO SIGNAL on the picture panel";
+    EXPECT_GT(above, marked / 4) << "NO SIGNAL off the middle";
+    EXPECT_GT(below, marked / 4) << "NO SIGNAL off the middle";
     EXPECT_TRUE(viremo.closeBy(window));
 }

@@ -112,7 +112,7 @@ TEST(InputFollowEndToEnd, ANewFormatIsTakenOverAndALostInputLoggedOnce)
     const int changed = int(names.indexOf("SignalChanged"));
     if (changed >= 0) {
         EXPECT_EQ(eventFields(events, 6).value(changed),
-                  "Signal format has changed from " + QString(kDefault) + "to " + kInput);
+                  "Signal format has changed from " + QString(kDefault) + " to " + kInput);
         EXPECT_LT(changed, names.indexOf("VideoInput"));
     }
     photograph(window, "inputfollow-e2e.png");

@@ -16,6 +16,7 @@
 #include "optioncatalogue.h"
 #include "quadrantstore.h"
 #include "scopeconfig.h"
+#include "scopetypes.h"
 #include "scopeview.h"
 #include "scopewidget.h"
 #include "settingsvmo.h"
@@ -33,6 +34,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -69,6 +72,16 @@ void wheel(GLVideo *panel, int delta, Qt::KeyboardModifiers mods = Qt::NoModifie
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(panel, &e);
 }
+
+// The layouts, with the slots that switch to them (the three-panel one has
+// no button).
+struct Layout {
+    int count;
+    void (QScopeConfig::*slot)();
+};
+const Layout kLayouts[] = {{1, &QScopeConfig::onDisplay1}, {2, &QScopeConfig::onDisplay2},
+                           {3, &QScopeConfig::onDisplay31}, {4, &QScopeConfig::onDisplay4},
+                           {6, &QScopeConfig::onDisplay6}};
 
 QVariant stored(const QString &path)
 {
@@ -513,12 +526,7 @@ TEST_F(ScopeConfigTest, PictureOfEachLayout)
     QScopeConfig *config = inside(w).m_scopeConfig;
     config->show();
     const QString keep = qEnvironmentVariable("VIREMO_SHOT_DIR");
-    const struct {
-        int count;
-        void (QScopeConfig::*slot)();
-    } layouts[] = {{1, &QScopeConfig::onDisplay1}, {2, &QScopeConfig::onDisplay2},
-                   {4, &QScopeConfig::onDisplay4}, {6, &QScopeConfig::onDisplay6}};
-    for (const auto &l : layouts) {
+    for (const Layout &l : kLayouts) {
         (config->*l.slot)();
         config->onScopeClicked(0, 0);
         QCoreApplication::processEvents();
@@ -528,6 +536,54 @@ TEST_F(ScopeConfigTest, PictureOfEachLayout)
         EXPECT_EQ(image.pixelColor(tile.left() + 2, tile.center().y()), QColor(215, 215, 215)) << l.count;
         if (!keep.isEmpty())
             image.save(QStringLiteral("%1/scopeconfig_%2.png").arg(keep).arg(l.count));
+    }
+}
+
+// Every option of every scope type can be seen and clicked in every
+// layout: no tile of the layout map lies over a check box, its box is
+// inside the window, a click on it reaches it, and the window's picture
+// shows the box as the option group itself draws it.
+TEST_F(ScopeConfigTest, EveryOptionIsSeenAndReachedInEveryLayout)
+{
+    MainWindow &w = build();
+    QScopeConfig *config = inside(w).m_scopeConfig;
+    config->show();
+    const QString keep = qEnvironmentVariable("VIREMO_SHOT_DIR");
+    for (const Layout &l : kLayouts) {
+        (config->*l.slot)();
+        int boxes = 0;
+        for (const scopetype::Row *type = scopetype::begin(); type != scopetype::end(); ++type) {
+            QControlGroup *group = config->optionGroup();
+            group->setSelected(QControlGroup::Control(type->control));
+            QCoreApplication::processEvents();
+            const QImage window = config->grab().toImage();
+            // The option group as it draws itself, nothing over it.
+            const QImage own = group->grab().toImage().convertToFormat(window.format());
+            if (!keep.isEmpty() && type->control == scopetype::Vector)
+                window.save(QStringLiteral("%1/scopeconfig_options_%2.png").arg(keep).arg(l.count));
+            for (QCheckBox *box : group->findChildren<QCheckBox *>()) {
+                if (!box->isVisibleTo(config))
+                    continue;
+                ++boxes;
+                const std::string where = std::to_string(l.count) + " panels, type " + std::to_string(type->control)
+                                          + ", \"" + box->text().toStdString() + "\"";
+                const QRect whole(box->mapTo(config, QPoint(0, 0)), box->size());
+                for (QScopeWidget *tile : config->findChildren<QScopeWidget *>()) {
+                    if (tile->isVisibleTo(config)) {
+                        EXPECT_FALSE(tile->geometry().intersects(whole)) << where;
+                    }
+                }
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+                const QRect shown(box->mapTo(config, mark.topLeft()), mark.size());
+                ASSERT_TRUE(config->rect().contains(shown)) << where;
+                EXPECT_EQ(config->childAt(shown.center()), box) << where;
+                EXPECT_EQ(window.copy(shown), own.copy(QRect(box->mapTo(group, mark.topLeft()), mark.size())))
+                    << where;
+            }
+        }
+        EXPECT_GT(boxes, 0) << l.count << " panels";
     }
 }
 

@@ -815,8 +815,9 @@ protected:
 
 };
 
-// A board whose input goes away serves a black picture, empty scopes and
-// silence (the meters fall to their floor) until the signal returns.
+// A board whose input goes away serves a black picture that says "NO
+// SIGNAL", empty scopes and silence (the meters fall to their floor) until
+// the signal returns.
 TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
 {
     ASSERT_GT(setRecord(0, DT_PICTURE_VIEW, 0), 0);
@@ -827,13 +828,32 @@ TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
         felmarSimPanelPlane(panel, 0, &info, data.data(), data.size());
         return data;
     };
-    // Bright picture pixels (any colour byte above 128) and lit trace samples.
+    // Bright picture pixels (any colour byte above 128) but the red of the
+    // NO SIGNAL mark, the mark's pixels and the rows they lie on, and lit
+    // trace samples.
+    constexpr uint8_t kMarkRed = 0xFF, kMarkOther = 0x30;
+    auto isMark = [&](const uint8_t *p) { return p[2] == kMarkRed && p[1] == kMarkOther && p[0] == kMarkOther; };
     auto brightPixels = [&] {
         const std::vector<uint8_t> d = planeBytes(0);
         size_t n = 0;
         for (size_t i = 0; i + 3 < d.size(); i += 4)
-            n += d[i] > 128 || d[i + 1] > 128 || d[i + 2] > 128;
+            n += (d[i] > 128 || d[i + 1] > 128 || d[i + 2] > 128) && !isMark(&d[i]);
         return n;
+    };
+    auto markRows = [&](size_t *pixels) {
+        FELMAR_SIM_PLANE info{};
+        felmarSimPanelPlane(0, 0, &info, nullptr, 0);
+        const std::vector<uint8_t> d = planeBytes(0);
+        int first = -1, last = -1;
+        *pixels = 0;
+        for (size_t i = 0; i + 3 < d.size(); i += 4)
+            if (isMark(&d[i])) {
+                const int row = int(i / 4 / size_t(std::max(1, info.width)));
+                first = first < 0 ? row : first;
+                last = row;
+                ++*pixels;
+            }
+        return std::pair{first * 2 < info.height && last * 2 > info.height, info.height};
     };
     auto litTrace = [&] {
         const std::vector<uint8_t> d = planeBytes(1);
@@ -858,9 +878,15 @@ TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
     EXPECT_GT(litTrace(), 100u);
     EXPECT_NE(level(), 0u);
 
+    size_t mark = 0;
+    EXPECT_FALSE(markRows(&mark).first);
+    EXPECT_EQ(mark, 0u) << "the live bars carry no mark";
+
     felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
     run(90);
     EXPECT_EQ(brightPixels(), 0u) << "a black picture";
+    EXPECT_TRUE(markRows(&mark).first) << "NO SIGNAL across the middle";
+    EXPECT_GT(mark, 200u) << "NO SIGNAL in red";
     EXPECT_EQ(litTrace(), 0u) << "an empty waveform";
     // No reading at all (the meter panel's floor), never the last tone level.
     EXPECT_EQ(level(), 0xFFFFFFFFu) << "meters at their floor";
@@ -868,6 +894,8 @@ TEST_F(FelmarBoard, LostInputServesBlackEmptyScopesAndSilence)
     felmarSimSetInputFormat(FELMAR_SIM_DEFAULT_FORMAT);
     run(30);
     EXPECT_GT(brightPixels(), 1000u);
+    markRows(&mark);
+    EXPECT_EQ(mark, 0u) << "the mark goes with the loss";
     EXPECT_GT(litTrace(), 100u);
     EXPECT_NE(level(), 0u);
 }
@@ -995,6 +1023,14 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     std::memcpy(words, line.data() + MEDIACMD_HEAD_BYTES, sizeof words);
     EXPECT_EQ(words[1], 64) << "the ramp starts at black";
     EXPECT_EQ(reinterpret_cast<MEDIACMD *>(line.data())->extra3, 1) << "Cb Y Cr Y";
+    // The list answers the input that runs: the one chosen, none of them
+    // for an input it does not list.
+    const auto running = [&] {
+        MEDIACMD ask = mediaCmdValue(MCMD_GET_VALUE, MCV_BOARD_SELECT, MCMD_MASK_VALUE);
+        avSetMode(&handle, &ask);
+        return ask.value;
+    };
+    EXPECT_EQ(running(), 2);
 
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("file:/no/such.mov"), nullptr, 1);
     felmarSimAdvanceFrames(1);
@@ -1002,6 +1038,11 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     ASSERT_GT(avSetMode(&handle, reinterpret_cast<MEDIACMD *>(line.data())), 0);
     std::memcpy(words, line.data() + MEDIACMD_HEAD_BYTES, sizeof words);
     EXPECT_EQ(words[1], 64) << "an unreadable file keeps the input";
+
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("avsync:40"), nullptr, 1);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    EXPECT_EQ(running(), -1);
 }
 
 TEST_F(FelmarBoard, AncillaryPacketsOfTheTestSignal)

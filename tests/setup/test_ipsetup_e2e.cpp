@@ -232,6 +232,13 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     for (const QHostAddress &address : QNetworkInterface::allAddresses())
         own = own || address.isEqual(QHostAddress(m.captured(1)));
     EXPECT_TRUE(own) << m.captured(1).toStdString() << " is no address of this host";
+    // The opener ended well but no browser window came of it: a few seconds
+    // later the program says where to point one.
+    const QString told = findWindow(viremo.pid(), "Web Page Access", kCatchUpTimeoutMs);
+    ASSERT_FALSE(told.isEmpty()) << "no word that no browser window opened";
+    EXPECT_TRUE(hasContent(photograph(told, "ipsetup-web-page.png"), 0.05));
+    key(told, "Return");
+    EXPECT_TRUE(waitUntil([&] { return !shows(viremo.pid(), "Web Page Access"); }, kCatchUpTimeoutMs));
 
     EXPECT_TRUE(viremo.closeBy(main)) << "exit code " << viremo.exitCode(60000);
 }

@@ -13,6 +13,7 @@
 #include <settingsvmo.h>
 #include <vidsignal.h>
 #include <fontbutton.h>
+#include <felmar_sim.h>
 #include <zivereraz.h>
 
 #include <QCheckBox>
@@ -350,6 +351,41 @@ TEST_F(SetupWindowTest, DeviceChoiceWritesSkipBoardsAndNamesTheNdiSource)
     EXPECT_EQ(reset.count(), 1);
     ASSERT_EQ(sets(MCV_BOARD_SELECT).size(), 1);
     EXPECT_EQ(sets(MCV_BOARD_SELECT)[0].value, 1);
+}
+
+// Board Select shows the input the simulated board runs, whatever was
+// chosen before, and none when it runs one it does not list; every other
+// entry, and in that case every entry, is applied when chosen.
+TEST_F(SetupWindowTest, BoardSelectShowsTheRunningInputAndAppliesEveryChoice)
+{
+    const auto input = [] {
+        char text[64] = {};
+        uint32_t size = sizeof text;
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", text, &size, 0);
+        return std::string(text);
+    };
+    const struct {
+        const char *running, *shown, *chosen;
+    } cases[] = {{"moving", "moving", "bars75"}, {"bars75", "bars75", "ramp"}, {"avsync:40", "", "bars75"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.running);
+        QSettingsVmo().setValue("Settings/SkipBoards", 0); // bars75, chosen in an earlier session
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(c.running), nullptr,
+                         KVCFG_WRITE);
+        openBoard(0);
+        felmarSimAdvanceFrames(1); // the board takes up its input
+        felmarSimSettle();
+        auto w = makeWindow();
+        SetupWindowProbe p(*w);
+        QComboBox *select = p.combo("Board Select");
+        EXPECT_EQ(select->currentText().toStdString(), c.shown);
+        select->setCurrentIndex(select->findText(c.chosen));
+        ASSERT_EQ(sets(MCV_BOARD_SELECT).size(), 1);
+        EXPECT_EQ(input(), c.chosen);
+        w.reset();
+        avClose(&g_dChanInt);
+        g_dChanInt = 0;
+    }
 }
 
 TEST_F(SetupWindowTest, LayoutFollowsTheFixedGrid)

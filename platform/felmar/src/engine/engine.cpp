@@ -386,7 +386,7 @@ PanelImagePtr Engine::computed(int panel, uint64_t *sinceOut)
     PanelImagePtr result;
     const bool picture = panel == kMainView || isPicture(s.panels[panel].type);
     if (picture) {
-        result = pictureFor(src, published, panel == kMainView ? PanelRecord{} : s.panels[panel]);
+        result = pictureFor(src, published, tick.signal, panel == kMainView ? PanelRecord{} : s.panels[panel]);
     } else {
         const PanelRecord &rec = s.panels[panel];
         // An image nobody holds any more is reused, so its planes keep their memory.
@@ -614,7 +614,7 @@ ScopeSource Engine::sourceOf(const Frame &f, const EngineSettings &s)
     return src;
 }
 
-PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published, const PanelRecord &rec)
+PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published, bool signal, const PanelRecord &rec)
 {
     // One picture per published frame and size serves the single view and
     // every picture panel of that size.
@@ -629,6 +629,9 @@ PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published, con
     img->layout = layoutFor(DT_PICTURE_VIEW, 0, f.width, f.height, f.width, f.height);
     img->planes.resize(1);
     drawShownPicture(src, w, h, m_pool, &img->planes[0]);
+    // The stand-in black picture of a lost input says why it is black.
+    if (!signal)
+        markNoSignal(&img->planes[0]);
     m_pictureSpares.keep(m_picture);
     m_picture = img;
     m_pictureOf = published;

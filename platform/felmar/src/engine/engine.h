@@ -135,7 +135,7 @@ private:
     bool servesHeld(int slot) const;
     bool needsCompute(int panel) const;
     ScopeSource sourceOf(const Frame &f, const EngineSettings &s);
-    PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published, const PanelRecord &rec);
+    PanelImagePtr pictureFor(const ScopeSource &src, uint64_t published, bool signal, const PanelRecord &rec);
     void computePanel(int panel, const PanelRecord &rec, const ScopeSource &frameSrc, const Tick &tick, const InputFrame &frame,
                       PanelImage *out);
 

@@ -1,4 +1,6 @@
+#include "engine/glyphs.h"
 #include "engine/monitormodes.h"
+#include "engine/pagetext.h"
 #include "engine/scopes.h"
 #include "engine/scopetables.h"
 
@@ -73,4 +75,15 @@ void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out)
             pictureRow(src, r, out->bgraData() + size_t(r) * f.width);
     });
 }
+void markNoSignal(Plane *out)
+{
+    // In the middle, about half the picture's width, in the status page's
+    // colour for a fault: readable in the smallest panel.
+    static const std::string kText = "NO SIGNAL";
+    const int columns = int(kText.size());
+    const int scale = pageScale(out->width, out->height, 2 * columns, 6);
+    const int w = (columns * kGlyphAdvance - (kGlyphAdvance - kGlyphW)) * scale;
+    drawText(out, (out->width - w) / 2, (out->height - kGlyphH * scale) / 2, kText, pagecolour::kBad, scale);
+}
+
 } // namespace felmar

@@ -73,6 +73,8 @@ private:
 void drawPicture(const ScopeSource &src, ThreadPool &pool, Plane *out);
 // One row of the plain picture (monitor mode off) in BGRA.
 void pictureRow(const ScopeSource &src, int row, uint32_t *out);
+// Writes "NO SIGNAL" over a picture (BGRA) of an input without a signal.
+void markNoSignal(Plane *out);
 
 // Column x level density of one component into an intensity plane already
 // sized; code 1023 on the top row, code 0 on the bottom one.

@@ -307,7 +307,7 @@ int Input::currentDevice()
     if (!m_refused.empty() && m_wanted == m_refused)
         return 0;
     const auto it = std::find(list.begin(), list.end(), m_wanted);
-    return it == list.end() ? 0 : int(it - list.begin());
+    return it == list.end() ? kNoDevice : int(it - list.begin());
 }
 
 bool Input::selectDevice(int n)

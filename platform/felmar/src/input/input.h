@@ -33,7 +33,9 @@ public:
     bool loadStill(const std::string &path, int width, int height);
     void dropStill();
 
-    // The board-select list: the source names, the current one's number.
+    // The board-select list: the source names, the current one's number
+    // (kNoDevice while a media file or the A/V sync signal plays).
+    static constexpr int kNoDevice = -1;
     std::vector<std::string> devices();
     int currentDevice();
     // Selects device n (written to the store); false for a bad number.
