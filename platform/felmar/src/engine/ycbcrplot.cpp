@@ -3,6 +3,7 @@
 #include "engine/videoscope.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,12 +43,13 @@ private:
     bool m_full = false;
 };
 
-// Where a luma code and a chroma code count: the luma's row in each half
-// counted from the centre line (black: the top half's last row and the
-// bottom half's first; code * rows / 1024 never reaches the rows) and the
-// chroma's column (a wide plane's counters keep a column per code).
+// Where a luma code and a chroma code count in a half of the counters:
+// the luma's row counted from the centre line (black: the top half's last
+// row and the bottom half's first; code * rows / 1024 never reaches the
+// rows) and the chroma's column (a wide plane's counters keep a column per
+// code).
 struct CellMap {
-    uint32_t rows, scale, across, cells; // cells: of one half
+    uint32_t rows, scale, across;
 };
 
 // Pixel pairs whose cells are worked out at a time: the counters are too
@@ -57,8 +59,8 @@ struct CellMap {
 // then follow one another with little between them.
 constexpr int kChunk = 64;
 struct ChunkCells {
-    uint32_t row[2 * kChunk];            // a luma sample's row offset
-    uint32_t up[kChunk], down[kChunk];   // a pair's cell in each half at black
+    uint32_t row[2 * kChunk]; // a luma sample's row, as an offset
+    uint32_t column[kChunk];  // a pair's chroma column
 };
 // The luma codes a worker met.
 struct LumaRange {
@@ -69,24 +71,22 @@ struct LumaRange {
 // of the chunk filled with the last pixel's (not counted): the chunk's
 // loops keep their length, and the luma range stays that of the samples.
 struct ChunkSamples {
-    uint16_t y[2 * kChunk], cb[kChunk], cr[kChunk];
+    uint16_t y[2 * kChunk], chroma[kChunk];
 
     // n pairs, of the last one its first pixel alone when `oddEnd`.
-    void take(const uint16_t *ys, const uint16_t *cbs, const uint16_t *crs, int n, bool oddEnd)
+    void take(const uint16_t *ys, const uint16_t *cs, int n, bool oddEnd)
     {
         const int lumas = 2 * n - (oddEnd ? 1 : 0);
         std::fill(std::copy_n(ys, lumas, y), y + 2 * kChunk, ys[lumas - 1]);
-        std::fill(std::copy_n(cbs, n, cb), cb + kChunk, cbs[n - 1]);
-        std::fill(std::copy_n(crs, n, cr), cr + kChunk, crs[n - 1]);
+        std::fill(std::copy_n(cs, n, chroma), chroma + kChunk, cs[n - 1]);
     }
 };
 
 // The parts of the cells of kChunk pixel pairs (codes clamped to ten
-// bits): each luma sample's row, and each pair's cell at the centre line
-// in the top half (its Cb column) and in the bottom half (its Cr column).
-__attribute__((target_clones("avx2", "default"))) void cellsOfChunk(const uint16_t *y, const uint16_t *cb,
-                                                                     const uint16_t *cr, const CellMap &m,
-                                                                     ChunkCells *out, LumaRange *range)
+// bits): each luma sample's row and each pair's chroma column.
+__attribute__((target_clones("avx2", "default"))) void cellsOfChunk(const uint16_t *y, const uint16_t *chroma,
+                                                                     const CellMap &m, ChunkCells *out,
+                                                                     LumaRange *range)
 {
     uint16_t lo = range->lo, hi = range->hi;
     for (int k = 0; k < 2 * kChunk; ++k) {
@@ -97,25 +97,22 @@ __attribute__((target_clones("avx2", "default"))) void cellsOfChunk(const uint16
     }
     range->lo = lo;
     range->hi = hi;
-    const uint32_t top = (m.rows - 1) * m.across;
-    for (int j = 0; j < kChunk; ++j) {
-        out->up[j] = top + ((std::min<uint32_t>(cb[j], 1023) * m.scale) >> 10);
-        out->down[j] = m.cells + ((std::min<uint32_t>(cr[j], 1023) * m.scale) >> 10);
-    }
+    for (int j = 0; j < kChunk; ++j)
+        out->column[j] = (std::min<uint32_t>(chroma[j], 1023) * m.scale) >> 10;
 }
 
-// The first n pairs of a chunk counted, of the last pair only its first
-// pixel when `oddEnd`.
-void countChunk(const ChunkCells &c, int n, bool oddEnd, uint32_t *acc)
+// The first n pairs of a chunk counted into a half whose centre line's
+// first cell is `centre` (the top half's rows go up from it, the bottom
+// half's down), of the last pair only its first pixel when `oddEnd`.
+template <bool Up> void countChunk(const ChunkCells &c, int n, bool oddEnd, uint32_t *centre)
 {
+    auto cell = [&](int j, uint32_t row) {
+        return Up ? ptrdiff_t(c.column[j]) - ptrdiff_t(row) : ptrdiff_t(c.column[j] + row);
+    };
     for (int j = 0; j < n; ++j) {
-        const uint32_t r0 = c.row[2 * j], r1 = c.row[2 * j + 1];
-        ++acc[c.up[j] - r0];
-        ++acc[c.down[j] + r0];
-        if (j + 1 < n || !oddEnd) {
-            ++acc[c.up[j] - r1];
-            ++acc[c.down[j] + r1];
-        }
+        ++centre[cell(j, c.row[2 * j])];
+        if (j + 1 < n || !oddEnd)
+            ++centre[cell(j, c.row[2 * j + 1])];
     }
 }
 
@@ -149,35 +146,56 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     const int lines = src.bottom - src.top;
     struct Worker {
         uint32_t *acc = nullptr;
+        bool counted[2] = {false, false}; // per half
         int lo = 1024, hi = -1;
     };
     std::vector<Worker> workers(pool.size());
     // An odd right edge leaves a last pair of its first pixel alone (the
     // pairs before it have their second pixel in the source).
     const bool oddRight = std::max(c0, std::min(c1, src.right / 2)) < c1;
-    const CellMap map{uint32_t(h), w > counted ? 1024u : uint32_t(w), uint32_t(counted), uint32_t(cells)};
-    pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
-        uint32_t *acc = workers[worker].acc = scratch.counters(worker);
-        LumaRange range;
+    const CellMap map{uint32_t(h), w > counted ? 1024u : uint32_t(w), uint32_t(counted)};
+    // Lines [l0, l1) into one half of a worker's counters: luma against Cb
+    // in the top half, against Cr in the bottom one.
+    auto countHalf = [&](bool topHalf, int l0, int l1, uint32_t *acc, LumaRange *range) {
+        uint32_t *centre = topHalf ? acc + size_t(h - 1) * counted : acc + cells;
         ChunkCells chunk;
         for (int r = src.top + l0; r < src.top + l1; ++r) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+            const uint16_t *y = f.row(r), *chroma = topHalf ? f.cbRow(r) : f.crRow(r);
             for (int c = c0; c < c1; c += kChunk) {
                 const int n = std::min(kChunk, c1 - c);
                 const bool oddEnd = oddRight && c + n == c1;
                 if (n == kChunk && !oddEnd) {
-                    cellsOfChunk(y + 2 * c, cb + c, cr + c, map, &chunk, &range);
+                    cellsOfChunk(y + 2 * c, chroma + c, map, &chunk, range);
                 } else {
                     ChunkSamples rest;
-                    rest.take(y + 2 * c, cb + c, cr + c, n, oddEnd);
-                    cellsOfChunk(rest.y, rest.cb, rest.cr, map, &chunk, &range);
+                    rest.take(y + 2 * c, chroma + c, n, oddEnd);
+                    cellsOfChunk(rest.y, rest.chroma, map, &chunk, range);
                 }
-                countChunk(chunk, n, oddEnd, acc);
+                if (topHalf)
+                    countChunk<true>(chunk, n, oddEnd, centre);
+                else
+                    countChunk<false>(chunk, n, oddEnd, centre);
             }
         }
+    };
+    // The work is each half's lines: a worker counting one half for the
+    // lines it takes touches half a plane of counters (which stays in its
+    // core's cache where a whole plane would not), and reads the lines'
+    // samples once more than one counting both halves would.
+    pool.run(2 * lines, kCountingParts, [&](unsigned worker, int i0, int i1) {
+        Worker &k = workers[worker];
+        k.acc = scratch.counters(worker);
+        LumaRange range;
+        for (int half = 0; half < 2; ++half) {
+            const int l0 = std::max(i0 - half * lines, 0), l1 = std::min(i1 - half * lines, lines);
+            if (l0 >= l1)
+                continue;
+            countHalf(half == 0, l0, l1, k.acc, &range);
+            k.counted[half] = true;
+        }
         if (range.lo <= range.hi) {
-            workers[worker].lo = std::min(workers[worker].lo, int(range.lo));
-            workers[worker].hi = std::max(workers[worker].hi, int(range.hi));
+            k.lo = std::min(k.lo, int(range.lo));
+            k.hi = std::max(k.hi, int(range.hi));
         }
     });
     // Each half spreads the picture's samples over a plane twice as wide as
@@ -196,7 +214,7 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             const size_t first = row < h ? size_t(row) * counted : cells + size_t(row - h) * counted;
             lit.clear();
             for (const Worker &k : workers)
-                if (k.acc && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band)
+                if (k.counted[row < h ? 0 : 1] && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band)
                     lit.push_back(k.acc + first);
             if (counted < w || lit.empty())
                 std::fill(o, o + w, uint16_t(0));
