@@ -179,8 +179,8 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
         }
     };
     // The work is each half's lines: a worker counting one half for the
-    // lines it takes touches half a plane of counters (which stays in its
-    // core's cache where a whole plane would not), and reads the lines'
+    // lines it takes adds into half a plane of counters, so that more of
+    // them stay in its core's cache, at the cost of reading the lines'
     // samples once more than one counting both halves would.
     pool.run(2 * lines, kCountingParts, [&](unsigned worker, int i0, int i1) {
         Worker &k = workers[worker];
