@@ -3,6 +3,7 @@
 #include "engine/videoscope.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,79 @@ private:
     bool m_full = false;
 };
 
+// Where a luma code and a chroma code count in a half of the counters:
+// the luma's row counted from the centre line (black: the top half's last
+// row and the bottom half's first; code * rows / 1024 never reaches the
+// rows) and the chroma's column (a wide plane's counters keep a column per
+// code).
+struct CellMap {
+    uint32_t rows, scale, across;
+};
+
+// Pixel pairs whose cells are worked out at a time: the counters are too
+// large for the first-level cache, so each addition waits for its cell;
+// the parts of a chunk's cells are worked out first, without a look-up, in
+// loops of a fixed length that the compiler vectorises, and the additions
+// then follow one another with little between them.
+constexpr int kChunk = 64;
+struct ChunkCells {
+    uint32_t row[2 * kChunk]; // a luma sample's row, as an offset
+    uint32_t column[kChunk];  // a pair's chroma column
+};
+// The luma codes a worker met.
+struct LumaRange {
+    uint16_t lo = 1023, hi = 0;
+};
+
+// The samples of a row's last pairs, too few for a chunk, with the rest
+// of the chunk filled with the last pixel's (not counted): the chunk's
+// loops keep their length, and the luma range stays that of the samples.
+struct ChunkSamples {
+    uint16_t y[2 * kChunk], chroma[kChunk];
+
+    // n pairs, of the last one its first pixel alone when `oddEnd`.
+    void take(const uint16_t *ys, const uint16_t *cs, int n, bool oddEnd)
+    {
+        const int lumas = 2 * n - (oddEnd ? 1 : 0);
+        std::fill(std::copy_n(ys, lumas, y), y + 2 * kChunk, ys[lumas - 1]);
+        std::fill(std::copy_n(cs, n, chroma), chroma + kChunk, cs[n - 1]);
+    }
+};
+
+// The parts of the cells of kChunk pixel pairs (codes clamped to ten
+// bits): each luma sample's row and each pair's chroma column.
+__attribute__((target_clones("avx2", "default"))) void cellsOfChunk(const uint16_t *y, const uint16_t *chroma,
+                                                                     const CellMap &m, ChunkCells *out,
+                                                                     LumaRange *range)
+{
+    uint16_t lo = range->lo, hi = range->hi;
+    for (int k = 0; k < 2 * kChunk; ++k) {
+        const uint16_t luma = std::min<uint16_t>(y[k], 1023);
+        lo = std::min(lo, luma);
+        hi = std::max(hi, luma);
+        out->row[k] = ((luma * m.rows) >> 10) * m.across;
+    }
+    range->lo = lo;
+    range->hi = hi;
+    for (int j = 0; j < kChunk; ++j)
+        out->column[j] = (std::min<uint32_t>(chroma[j], 1023) * m.scale) >> 10;
+}
+
+// The first n pairs of a chunk counted into a half whose centre line's
+// first cell is `centre` (the top half's rows go up from it, the bottom
+// half's down), of the last pair only its first pixel when `oddEnd`.
+template <bool Up> void countChunk(const ChunkCells &c, int n, bool oddEnd, uint32_t *centre)
+{
+    auto cell = [&](int j, uint32_t row) {
+        return Up ? ptrdiff_t(c.column[j]) - ptrdiff_t(row) : ptrdiff_t(c.column[j] + row);
+    };
+    for (int j = 0; j < n; ++j) {
+        ++centre[cell(j, c.row[2 * j])];
+        if (j + 1 < n || !oddEnd)
+            ++centre[cell(j, c.row[2 * j + 1])];
+    }
+}
+
 } // namespace
 
 void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
@@ -72,77 +146,56 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     const int lines = src.bottom - src.top;
     struct Worker {
         uint32_t *acc = nullptr;
+        bool counted[2] = {false, false}; // per half
         int lo = 1024, hi = -1;
     };
     std::vector<Worker> workers(pool.size());
-    // The cell of a luma code's row in each half (code * size / 1024 never
-    // reaches the size) and the column of a chroma code, looked up: a
-    // pair's cells are then two sums. A wide plane's counters keep a
-    // column per code.
-    const uint32_t uh = uint32_t(h), scale = w > counted ? 1024 : uint32_t(w), across = uint32_t(counted);
-    uint32_t rowUp[1024], rowDown[1024], column[1024];
-    for (uint32_t code = 0; code < 1024; ++code) {
-        const uint32_t offset = ((code * uh) >> 10) * across;
-        rowUp[code] = uint32_t(h - 1) * across - offset;
-        rowDown[code] = uint32_t(cells) + offset;
-        column[code] = (code * scale) >> 10;
-    }
-    // The pairs whose second pixel lies in the source; an odd right edge
-    // leaves one pair of its first pixel alone.
-    const int whole = std::max(c0, std::min(c1, src.right / 2));
-    pool.run(lines, kCountingParts, [&](unsigned worker, int l0, int l1) {
-        uint32_t *acc = workers[worker].acc = scratch.counters(worker);
-        uint16_t lo = 1023, hi = 0;
-        // Runs of pairs in the same two cells are added at once.
-        uint32_t cellUp = 0, cellDown = 0, run = 0;
-        auto add = [&](uint32_t luma, uint32_t u, uint32_t v) {
-            const uint32_t up = rowUp[luma] + column[u], down = rowDown[luma] + column[v];
-            if (up == cellUp && down == cellDown) {
-                ++run;
-                return;
-            }
-            acc[cellUp] += run;
-            acc[cellDown] += run;
-            cellUp = up;
-            cellDown = down;
-            run = 1;
-        };
-        // A chunk's lumas and chroma codes (clamped to ten bits) in a loop
-        // the compiler vectorises, then its cells.
-        constexpr int kChunk = 64;
-        uint16_t lumas[2 * kChunk], us[kChunk], vs[kChunk];
+    // An odd right edge leaves a last pair of its first pixel alone (the
+    // pairs before it have their second pixel in the source).
+    const bool oddRight = std::max(c0, std::min(c1, src.right / 2)) < c1;
+    const CellMap map{uint32_t(h), w > counted ? 1024u : uint32_t(w), uint32_t(counted)};
+    // Lines [l0, l1) into one half of a worker's counters: luma against Cb
+    // in the top half, against Cr in the bottom one.
+    auto countHalf = [&](bool topHalf, int l0, int l1, uint32_t *acc, LumaRange *range) {
+        uint32_t *centre = topHalf ? acc + size_t(h - 1) * counted : acc + cells;
+        ChunkCells chunk;
         for (int r = src.top + l0; r < src.top + l1; ++r) {
-            const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
-            for (int c = c0; c < whole; c += kChunk) {
-                const int n = std::min(kChunk, whole - c);
-                const uint16_t *yp = y + 2 * c, *cbp = cb + c, *crp = cr + c;
-                for (int j = 0; j < 2 * n; ++j) {
-                    const uint16_t luma = std::min<uint16_t>(yp[j], 1023);
-                    lo = std::min(lo, luma);
-                    hi = std::max(hi, luma);
-                    lumas[j] = luma;
+            const uint16_t *y = f.row(r), *chroma = topHalf ? f.cbRow(r) : f.crRow(r);
+            for (int c = c0; c < c1; c += kChunk) {
+                const int n = std::min(kChunk, c1 - c);
+                const bool oddEnd = oddRight && c + n == c1;
+                if (n == kChunk && !oddEnd) {
+                    cellsOfChunk(y + 2 * c, chroma + c, map, &chunk, range);
+                } else {
+                    ChunkSamples rest;
+                    rest.take(y + 2 * c, chroma + c, n, oddEnd);
+                    cellsOfChunk(rest.y, rest.chroma, map, &chunk, range);
                 }
-                for (int j = 0; j < n; ++j) {
-                    us[j] = std::min<uint16_t>(cbp[j], 1023);
-                    vs[j] = std::min<uint16_t>(crp[j], 1023);
-                }
-                for (int j = 0; j < n; ++j) {
-                    add(lumas[2 * j], us[j], vs[j]);
-                    add(lumas[2 * j + 1], us[j], vs[j]);
-                }
-            }
-            if (whole < c1) { // the odd edge's pair
-                const uint16_t luma = std::min<uint16_t>(y[2 * whole], 1023);
-                lo = std::min(lo, luma);
-                hi = std::max(hi, luma);
-                add(luma, std::min<uint16_t>(cb[whole], 1023), std::min<uint16_t>(cr[whole], 1023));
+                if (topHalf)
+                    countChunk<true>(chunk, n, oddEnd, centre);
+                else
+                    countChunk<false>(chunk, n, oddEnd, centre);
             }
         }
-        acc[cellUp] += run;
-        acc[cellDown] += run;
-        if (lo <= hi) {
-            workers[worker].lo = std::min(workers[worker].lo, int(lo));
-            workers[worker].hi = std::max(workers[worker].hi, int(hi));
+    };
+    // The work is each half's lines: a worker counting one half for the
+    // lines it takes adds into half a plane of counters, so that more of
+    // them stay in its core's cache, at the cost of reading the lines'
+    // samples once more than one counting both halves would.
+    pool.run(2 * lines, kCountingParts, [&](unsigned worker, int i0, int i1) {
+        Worker &k = workers[worker];
+        k.acc = scratch.counters(worker);
+        LumaRange range;
+        for (int half = 0; half < 2; ++half) {
+            const int l0 = std::max(i0 - half * lines, 0), l1 = std::min(i1 - half * lines, lines);
+            if (l0 >= l1)
+                continue;
+            countHalf(half == 0, l0, l1, k.acc, &range);
+            k.counted[half] = true;
+        }
+        if (range.lo <= range.hi) {
+            k.lo = std::min(k.lo, int(range.lo));
+            k.hi = std::max(k.hi, int(range.hi));
         }
     });
     // Each half spreads the picture's samples over a plane twice as wide as
@@ -161,7 +214,7 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             const size_t first = row < h ? size_t(row) * counted : cells + size_t(row - h) * counted;
             lit.clear();
             for (const Worker &k : workers)
-                if (k.acc && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band)
+                if (k.counted[row < h ? 0 : 1] && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band)
                     lit.push_back(k.acc + first);
             if (counted < w || lit.empty())
                 std::fill(o, o + w, uint16_t(0));
