@@ -1,22 +1,37 @@
 #include "engine/sampledensity.h"
 
-#include <vector>
-
 namespace felmar {
 
-void emitDensity(ThreadPool &pool, const ScopeScratch &scratch, const Gain &gain, Plane *out)
+void countCells(uint32_t *acc, const uint32_t *first, const uint32_t *second, int pairs)
 {
-    const std::vector<const uint32_t *> counted = scratch.counted();
+    for (int i = 0; i < pairs; ++i) {
+        ++acc[first[i]];
+        ++acc[second[i]];
+    }
+}
+
+void emitDensity(ThreadPool &pool, ScopeScratch &scratch, const std::vector<uint32_t *> &counted, const Gain &gain,
+                 Plane *out)
+{
+    std::vector<uint32_t *> lit;
+    for (uint32_t *c : counted)
+        if (c)
+            lit.push_back(c);
     uint16_t *o = out->r16Data();
     const int cells = out->width * out->height;
     pool.run(cells, [&](unsigned, int a, int b) {
         for (int i = a; i < b; ++i) {
             uint32_t sum = 0;
-            for (const uint32_t *c : counted)
+            for (uint32_t *c : lit) {
                 sum += c[i];
+                c[i] = 0;
+            }
             o[i] = gain(sum);
         }
     });
+    for (size_t w = 0; w < counted.size(); ++w)
+        if (counted[w])
+            scratch.zeroed(unsigned(w));
 }
 
 } // namespace felmar
