@@ -6,6 +6,9 @@ namespace felmar {
 
 namespace {
 
+// A chunk of samples counted run by run: at least this many in so many
+// samples the same cell as the one before.
+constexpr int kRunsIn = 7, kRunsOutOf = 8;
 // Cells summed at a time, in the first-level cache.
 constexpr int kEmitBlock = 512;
 // Cells per part of the summing at least: a part of fewer costs less than
@@ -36,10 +39,39 @@ void writeIntensities(const uint32_t *sum, int n, const Gain &gain, uint16_t *ou
 
 void countCells(uint32_t *acc, const uint32_t *first, const uint32_t *second, int pairs)
 {
-    for (int i = 0; i < pairs; ++i) {
-        ++acc[first[i]];
-        ++acc[second[i]];
+    // A flat picture puts run after run of samples in one cell, where one
+    // addition after another to the same counter would wait for each
+    // other; a camera's noise puts neighbours in cells as good as at
+    // random, where a branch on whether a sample's cell is the one before's
+    // is mispredicted. A chunk that is mostly runs is counted run by run,
+    // another sample by sample.
+    int repeats = 0;
+    for (int i = 0; i < pairs; ++i)
+        repeats += int(first[i] == second[i]);
+    for (int i = 1; i < pairs; ++i)
+        repeats += int(first[i] == second[i - 1]);
+    if (repeats * kRunsOutOf < (2 * pairs - 1) * kRunsIn) {
+        for (int i = 0; i < pairs; ++i) {
+            ++acc[first[i]];
+            ++acc[second[i]];
+        }
+        return;
     }
+    uint32_t cell = first[0], run = 0;
+    const auto add = [&](uint32_t next) {
+        if (next == cell) {
+            ++run;
+            return;
+        }
+        acc[cell] += run;
+        cell = next;
+        run = 1;
+    };
+    for (int i = 0; i < pairs; ++i) {
+        add(first[i]);
+        add(second[i]);
+    }
+    acc[cell] += run;
 }
 
 void emitDensity(ThreadPool &pool, ScopeScratch &scratch, const std::vector<uint32_t *> &counted, const Gain &gain,
