@@ -144,12 +144,14 @@ namespace {
 // its chroma's. Places beyond the plane land on its edge.
 //
 // A part is its pixel across in the low half of a word and its pixel down
-// in the high half, each plus half a half's range: one addition sums both
-// coordinates of three parts. Parts lie within a few plane sides (16 bits
-// hold far more), so the low halves' sum never carries into the high one.
+// in the high half: one addition sums both coordinates of three parts.
+// The Cb and the Cr part each hold a quarter of a half's range more, so
+// that a coordinate's zero is the middle of its half; the luma part holds
+// rows only. Parts lie within a few plane sides (16 bits hold far more),
+// so the low halves' sum never carries into the high one.
 struct CubePlaces {
-    static constexpr int32_t kHalf = 1 << 15;         // a coordinate's zero in its half
-    static constexpr int32_t kPartHalf = kHalf / 2;   // in each of a pair's two parts
+    static constexpr int32_t kHalf = 1 << 15;       // a coordinate's zero in its half
+    static constexpr int32_t kPartHalf = kHalf / 2; // in each of a pair's two parts
     uint32_t cb[1024], cr[1024], luma[1024];
     int32_t width, height;
 

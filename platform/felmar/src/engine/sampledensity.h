@@ -1,9 +1,8 @@
 // Density of every luma sample at a cell its own luma and its pixel pair's
 // chroma decide: the counting of the scopes that plot luma and chroma in
 // one plane (the luma-qualified vectors, the colour cube). Each scope turns
-// a run of pixel pairs into their samples' cells in one pass of its own
-// (a loop the compiler vectorises); the counting then only adds one per
-// cell.
+// a chunk of pixel pairs into their samples' cells in a vectorised pass of
+// its own; the counting then only adds one per cell.
 #pragma once
 
 #include "engine/density.h"
@@ -27,7 +26,7 @@ constexpr int kSampleChunk = 256;
 void emitDensity(ThreadPool &pool, ScopeScratch &scratch, const std::vector<uint32_t *> &counted, const Gain &gain,
                  Plane *out);
 
-// Adds one to each cell of a chunk's two samples per pair.
+// Adds one to the cell of each of a chunk's two samples per pair.
 void countCells(uint32_t *acc, const uint32_t *first, const uint32_t *second, int pairs);
 
 // Every luma sample of the source's active region, with its pixel pair's
