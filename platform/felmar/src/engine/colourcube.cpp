@@ -11,6 +11,7 @@
 #include <cmath>
 #include <immintrin.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace felmar {
@@ -273,16 +274,30 @@ public:
         planes->resize(1);
         Plane &p = (*planes)[0];
         intensityPlane(&p, m_width, m_height, kTraceGreen);
-        // The places of the frame's matrix: a few thousand sums.
-        const auto places = std::make_unique<CubePlaces>(m_view, m_width, m_height, src.matrix);
+        const std::shared_ptr<const CubePlaces> places = placesOf(src.matrix);
         // As bright per sample as the vectorscope of the plane's height.
         const double samples = double(src.right - src.left) * (src.bottom - src.top);
         drawSampleDensity(src, pool, scratch, *places, Gain(samples / (m_height / 4.0), src.intensity), &p);
     }
 
 private:
+    // The places of a matrix: some thousands of roundings, made again only
+    // when the frames' matrix changes.
+    std::shared_ptr<const CubePlaces> placesOf(Matrix m) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_places || m_matrix != m) {
+            m_places = std::make_shared<const CubePlaces>(m_view, m_width, m_height, m);
+            m_matrix = m;
+        }
+        return m_places;
+    }
+
     CubeView m_view;
     int m_width, m_height;
+    mutable std::mutex m_mutex;
+    mutable std::shared_ptr<const CubePlaces> m_places;
+    mutable Matrix m_matrix = Matrix::Bt709;
 };
 
 } // namespace
