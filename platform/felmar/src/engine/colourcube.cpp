@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <immintrin.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace felmar {
@@ -141,28 +143,21 @@ namespace {
 // codes, so each coordinate is a sum of a part per code. Grey lies on the
 // upright axis: luma moves a point up or down only, and a pair's column is
 // its chroma's. Places beyond the plane land on its edge.
+//
+// A part is its pixel across in the low half of a word and its pixel down
+// in the high half: one addition sums both coordinates of three parts.
+// The Cb and the Cr part each hold a quarter of a half's range more, so
+// that a coordinate's zero is the middle of its half; the luma part holds
+// rows only. Parts lie within a few plane sides (16 bits hold far more),
+// so the low halves' sum never carries into the high one.
 struct CubePlaces {
-    struct Part {
-        int32_t x, y, cell; // whole pixels; the cell they make
-    };
-    Part cb[1024], cr[1024];
-    int32_t luma[1024];     // whole rows
-    int32_t lumaCell[1024]; // the same in cells
+    static constexpr int32_t kHalf = 1 << 15;       // a coordinate's zero in its half
+    static constexpr int32_t kPartHalf = kHalf / 2; // in each of a pair's two parts
+    uint32_t cb[1024], cr[1024], luma[1024];
     int32_t width, height;
 
-    Part pair(int u, int v) const
-    {
-        const Part a = cb[u], b = cr[v];
-        return {a.x + b.x, a.y + b.y, a.cell + b.cell};
-    }
-    uint32_t cell(const Part &p, int l) const
-    {
-        const int32_t row = p.y + luma[l];
-        // (Always so for a colour of the cube.)
-        if ((uint32_t(p.x) < uint32_t(width)) & (uint32_t(row) < uint32_t(height)))
-            return uint32_t(p.cell + lumaCell[l]);
-        return uint32_t(std::clamp(row, 0, height - 1) * width + std::clamp(p.x, 0, width - 1));
-    }
+    void cells(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int pairs, uint32_t *first,
+               uint32_t *second) const;
 
     CubePlaces(const CubeView &view, int w, int h, Matrix m) : width(w), height(h)
     {
@@ -181,14 +176,14 @@ struct CubePlaces {
         }
         const double x0 = view.x(o) - view.left, y0 = view.y(o) - view.top;
         // Each part rounded on its own: a place is within a pixel of exact.
-        const auto part = [this](double x, double y) {
-            const int32_t px = int32_t(std::lround(x)), py = int32_t(std::lround(y));
-            return Part{px, py, py * width + px};
+        const auto part = [](double x, double y) {
+            const uint32_t px = uint32_t(std::lround(x) + kPartHalf), py = uint32_t(std::lround(y) + kPartHalf);
+            return py << 16 | px;
         };
         constexpr double kFull = 4096; // the tables' full scale
         for (int c = 0; c < 1024; ++c) {
-            luma[c] = int32_t(std::lround((down[0] + down[1] + down[2]) * t.y[c] / kFull));
-            lumaCell[c] = luma[c] * width;
+            // Luma adds rows only (modulo the word: a part may be negative).
+            luma[c] = uint32_t(std::lround((down[0] + down[1] + down[2]) * t.y[c] / kFull)) << 16;
             cb[c] = part((across[1] * t.gCb[c] + across[2] * t.bCb[c]) / kFull,
                          (down[1] * t.gCb[c] + down[2] * t.bCb[c]) / kFull);
             cr[c] = part(x0 + (across[0] * t.rCr[c] + across[1] * t.gCr[c]) / kFull,
@@ -196,6 +191,76 @@ struct CubePlaces {
         }
     }
 };
+
+// A pair's two parts and a sample's luma part to its cell, on the plane's
+// edge where it lies beyond.
+inline uint32_t cubeCell(const CubePlaces &p, uint32_t sum)
+{
+    const int32_t x = std::clamp(int32_t(sum & 0xFFFF) - CubePlaces::kHalf, 0, p.width - 1);
+    const int32_t y = std::clamp(int32_t(sum >> 16) - CubePlaces::kHalf, 0, p.height - 1);
+    return uint32_t(y * p.width + x);
+}
+
+void cubeCellsPlain(const CubePlaces &p, const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int pairs,
+                    uint32_t *first, uint32_t *second)
+{
+    for (int i = 0; i < pairs; ++i) {
+        const uint32_t pair = p.cb[std::min<uint32_t>(cb[i], 1023)] + p.cr[std::min<uint32_t>(cr[i], 1023)];
+        first[i] = cubeCell(p, pair + p.luma[std::min<uint32_t>(y[2 * i], 1023)]);
+        second[i] = cubeCell(p, pair + p.luma[std::min<uint32_t>(y[2 * i + 1], 1023)]);
+    }
+}
+
+// Eight codes of a row as 32-bit numbers, those above 1023 at 1023.
+__attribute__((target("avx2"))) inline __m256i codes8(const uint16_t *row)
+{
+    const __m256i codes = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)));
+    return _mm256_min_epu32(codes, _mm256_set1_epi32(1023));
+}
+
+// cubeCell() of eight sums: a half less its zero is the half read as a
+// signed 16-bit number; both are clamped at once, and the cell is one
+// multiply-add of the two.
+__attribute__((target("avx2"))) inline __m256i cubeCells8(const CubePlaces &p, __m256i sum)
+{
+    const __m256i zeros = _mm256_set1_epi32(int32_t(uint32_t(CubePlaces::kHalf) << 16 | uint32_t(CubePlaces::kHalf)));
+    const __m256i last = _mm256_set1_epi32((p.height - 1) << 16 | (p.width - 1));
+    const __m256i at = _mm256_min_epi16(_mm256_max_epi16(_mm256_xor_si256(sum, zeros), _mm256_setzero_si256()), last);
+    return _mm256_madd_epi16(at, _mm256_set1_epi32(p.width << 16 | 1));
+}
+
+// cubeCellsPlain() eight pairs at a time, the parts gathered. Returns the
+// pairs done (a multiple of eight).
+__attribute__((target("avx2"))) int cubeCellsAvx2(const CubePlaces &p, const uint16_t *y, const uint16_t *cb,
+                                                  const uint16_t *cr, int pairs, uint32_t *first, uint32_t *second)
+{
+    const int *cbParts = reinterpret_cast<const int *>(p.cb), *crParts = reinterpret_cast<const int *>(p.cr),
+              *lumaParts = reinterpret_cast<const int *>(p.luma);
+    int i = 0;
+    for (; i + 8 <= pairs; i += 8) {
+        const __m256i pair = _mm256_add_epi32(_mm256_i32gather_epi32(cbParts, codes8(cb + i), 4),
+                                              _mm256_i32gather_epi32(crParts, codes8(cr + i), 4));
+        // A pair's two luma samples are the low and the high half of a word.
+        const __m256i lumas = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(y + 2 * i));
+        const __m256i most = _mm256_set1_epi32(1023);
+        const __m256i y0 = _mm256_min_epu32(_mm256_and_si256(lumas, _mm256_set1_epi32(0xFFFF)), most);
+        const __m256i y1 = _mm256_min_epu32(_mm256_srli_epi32(lumas, 16), most);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(first + i),
+                            cubeCells8(p, _mm256_add_epi32(pair, _mm256_i32gather_epi32(lumaParts, y0, 4))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(second + i),
+                            cubeCells8(p, _mm256_add_epi32(pair, _mm256_i32gather_epi32(lumaParts, y1, 4))));
+    }
+    return i;
+}
+
+// Gathers where the processor has AVX2, the plain loop for the rest.
+void CubePlaces::cells(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int pairs, uint32_t *first,
+                       uint32_t *second) const
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const int done = avx2 ? cubeCellsAvx2(*this, y, cb, cr, pairs, first, second) : 0;
+    cubeCellsPlain(*this, y + 2 * done, cb + done, cr + done, pairs - done, first + done, second + done);
+}
 
 class ColourCubeKernel : public ScopeKernel {
 public:
@@ -209,16 +274,30 @@ public:
         planes->resize(1);
         Plane &p = (*planes)[0];
         intensityPlane(&p, m_width, m_height, kTraceGreen);
-        // The places of the frame's matrix: a few thousand sums.
-        const auto places = std::make_unique<CubePlaces>(m_view, m_width, m_height, src.matrix);
+        const std::shared_ptr<const CubePlaces> places = placesOf(src.matrix);
         // As bright per sample as the vectorscope of the plane's height.
         const double samples = double(src.right - src.left) * (src.bottom - src.top);
         drawSampleDensity(src, pool, scratch, *places, Gain(samples / (m_height / 4.0), src.intensity), &p);
     }
 
 private:
+    // The places of a matrix: some thousands of roundings, made again only
+    // when the frames' matrix changes.
+    std::shared_ptr<const CubePlaces> placesOf(Matrix m) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_places || m_matrix != m) {
+            m_places = std::make_shared<const CubePlaces>(m_view, m_width, m_height, m);
+            m_matrix = m;
+        }
+        return m_places;
+    }
+
     CubeView m_view;
     int m_width, m_height;
+    mutable std::mutex m_mutex;
+    mutable std::shared_ptr<const CubePlaces> m_places;
+    mutable Matrix m_matrix = Matrix::Bt709;
 };
 
 } // namespace

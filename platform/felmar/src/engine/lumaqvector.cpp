@@ -120,40 +120,57 @@ void lumaQGraticule(const Layout &l, PlotGraticule *g)
 namespace {
 
 // A sample's cell: its pair's chroma places it in a vector as the
-// vectorscope does (Cb across, Cr up), its luma chooses the vector.
+// vectorscope does (Cb across, Cr up), its luma chooses the vector. Sums
+// and products of codes only, no look-up: a loop the compiler vectorises
+// (eight pairs at a time where the processor has AVX2).
 struct LumaQPlaces {
-    uint32_t cb[1024], cr[1024], band[1024];
-    uint32_t pair(int u, int v) const { return cb[u] + cr[v]; }
-    uint32_t cell(uint32_t pair, int luma) const { return pair + band[luma]; }
+    uint32_t side, width, step; // a vector's side, the plane's width, one vector to the next
+
+    void cells(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int pairs, uint32_t *first,
+               uint32_t *second) const;
 };
+
+__attribute__((target_clones("avx2", "default"))) void lumaQCells(const LumaQPlaces p, const uint16_t *y,
+                                                                  const uint16_t *cb, const uint16_t *cr, int pairs,
+                                                                  uint32_t *first, uint32_t *second)
+{
+    static_assert(kBands == 3, "a band is two comparisons");
+    for (int i = 0; i < pairs; ++i) {
+        // code * side / 1024 stays below the side for codes up to 1023.
+        const uint32_t u = std::min<uint32_t>(cb[i], 1023), v = std::min<uint32_t>(cr[i], 1023);
+        const uint32_t pair = (u * p.side >> 10) + (p.side - 1 - (v * p.side >> 10)) * p.width;
+        const uint32_t y0 = y[2 * i], y1 = y[2 * i + 1];
+        first[i] = pair + (uint32_t(y0 >= kBandStart[1]) + uint32_t(y0 >= kBandStart[2])) * p.step;
+        second[i] = pair + (uint32_t(y1 >= kBandStart[1]) + uint32_t(y1 >= kBandStart[2])) * p.step;
+    }
+}
+
+void LumaQPlaces::cells(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int pairs, uint32_t *first,
+                        uint32_t *second) const
+{
+    lumaQCells(*this, y, cb, cr, pairs, first, second);
+}
 
 class LumaQVectorKernel : public ScopeKernel {
 public:
     explicit LumaQVectorKernel(const Layout &l)
-        : m_places(std::make_unique<LumaQPlaces>()), m_width(l.rectR - l.rectL), m_side(geometryOf(l).side)
     {
         const LumaQGeometry geo = geometryOf(l);
-        for (int code = 0; code < 1024; ++code) {
-            const int at = std::min(geo.side - 1, code * geo.side / 1024);
-            m_places->cb[code] = uint32_t(at);
-            m_places->cr[code] = uint32_t(geo.side - 1 - at) * uint32_t(m_width);
-            m_places->band[code] = uint32_t(geo.left(bandOf(code)));
-        }
+        m_places = {uint32_t(geo.side), uint32_t(l.rectR - l.rectL), uint32_t(geo.left(1))};
     }
 
     void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
     {
         planes->resize(1);
         Plane &p = (*planes)[0];
-        intensityPlane(&p, m_width, m_side, kTraceGreen);
+        intensityPlane(&p, int(m_places.width), int(m_places.side), kTraceGreen);
         // As bright per sample as the vectorscope of the same side.
         const double samples = double(src.right - src.left) * (src.bottom - src.top);
-        drawSampleDensity(src, pool, scratch, *m_places, Gain(samples / (m_side / 4.0), src.intensity), &p);
+        drawSampleDensity(src, pool, scratch, m_places, Gain(samples / (m_places.side / 4.0), src.intensity), &p);
     }
 
 private:
-    std::unique_ptr<LumaQPlaces> m_places;
-    int m_width, m_side;
+    LumaQPlaces m_places;
 };
 
 } // namespace
