@@ -171,6 +171,53 @@ TEST(MeterDump, LoudnessEqualsEbur128InEachMode)
     }
 }
 
+// Samples at the ends of the integer range on both channels, in 16- and
+// 24-bit files made by ffmpeg: meterdump (the meter panel) and the board's
+// own dump read the same words, full scale where the samples reach it, and
+// the bars stand at the 0 dBFS mark. A pair at full scale on both channels
+// answers all ones, which the panel once took for no answer (silence).
+TEST(MeterDump, FullScaleSamplesReadFullScaleAtEveryDepth)
+{
+    struct Case {
+        const char *name, *expr;   // aevalsrc's expression: 1 clips to +max, -1 is min
+        long rms[2], peak[2];      // at 16 and at 24 bits
+    } cases[] = {
+        {"max_maxneg", "if(mod(n,2),MAX,-MAX)", {65534, 65535}, {65534, 65535}},
+        {"max_min", "if(mod(n,2),1,-1)", {65535, 65535}, {65535, 65535}},
+        // One min sample every 100 ms: three in every 300 ms window.
+        {"min_alone", "if(eq(mod(n,4800),0),-1,0)", {946, 946}, {65535, 65535}},
+        {"dc_min", "-1", {65535, 65535}, {65535, 65535}},
+    };
+    for (const int depth : {16, 24}) {
+        const size_t d = depth == 16 ? 0 : 1;
+        // The largest positive sample as a fraction of full scale.
+        const std::string max = depth == 16 ? "(32767/32768)" : "(8388607/8388608)";
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(depth) + "-bit " + c.name);
+            std::string expr = std::regex_replace(c.expr, std::regex("MAX"), max);
+            expr = std::regex_replace(expr, std::regex(","), "\\,");
+            const std::string file = tempPath(std::string(c.name) + std::to_string(depth) + ".wav");
+            ffmpeg("-f lavfi -i 'aevalsrc=" + expr + "|" + expr + ":s=48000:d=2' -c:a pcm_s" + std::to_string(depth) +
+                   "le '" + file + "'");
+            const Dump dump = meterdump("--seconds 2 '" + file + "'");
+            std::string board;
+            commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/scopedump --source 'file:" + file +
+                              "' --audio --seconds 2 2>/dev/null | tail -n 1",
+                          &board);
+            for (int ch : {1, 2}) {
+                EXPECT_EQ(dump.channels.at(ch).first, c.rms[d]) << ch;
+                EXPECT_EQ(dump.channels.at(ch).second, c.peak[d]) << ch;
+                const std::string words = "\"rms\":[" + std::to_string(c.rms[d]) + "," + std::to_string(c.rms[d]) +
+                                          ",0,";
+                EXPECT_NE(board.find(words), std::string::npos) << board.substr(0, 120);
+                EXPECT_NE(board.find("\"peak\":[" + std::to_string(c.peak[d]) + "," + std::to_string(c.peak[d])),
+                          std::string::npos)
+                    << board.substr(0, 120);
+            }
+        }
+    }
+}
+
 TEST(MeterDump, UsageErrorsAndUnplayableFiles)
 {
     for (const char *arguments : {"", "--channels 9 x.wav", "--format 9=stereo1 x.wav", "--format 1=stereo1:loud x.wav",
