@@ -65,9 +65,10 @@ std::string makeStereo(const std::string &name, const std::string &expr, double 
 }
 
 // ebur128's figures at the end of a file: the metadata of its last 100 ms.
-std::map<std::string, double> ebur128(const std::string &path)
+// `input` is ffmpeg's input arguments for a file of no container of its own.
+std::map<std::string, double> ebur128(const std::string &path, const std::string &input = "")
 {
-    const std::string cmd = "ffmpeg -nostdin -nostats -v error -i '" + path +
+    const std::string cmd = "ffmpeg -nostdin -nostats -v error " + input + " -i '" + path +
                             "' -af 'asetnsamples=n=4800,ebur128=metadata=1:peak=true,ametadata=mode=print:file=-' "
                             "-f null - 2>/dev/null";
     std::map<std::string, double> last;
@@ -152,6 +153,65 @@ TEST(LoudnessFigures, RangeAndTruePeakAgreeWithEbur128WithinATenthOfALu)
         // Meters without a format have none of the figures.
         EXPECT_TRUE(std::isnan(dumped(line, "range", 1)));
         EXPECT_TRUE(std::isnan(dumped(line, "true_peak", 1)));
+    }
+}
+
+// The true peak the board reads of what it plays, against ebur128 on the
+// same samples: the built-in tone, whose measurement starts wherever the
+// tone's phase is when the board starts (not at a zero crossing), and
+// 16- and 24-bit files of a 1 kHz sine played as the file input. A sine's
+// true peak lies within 0.03 dB of its sample peak.
+TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
+{
+    // Half a second or more: the start and several 100 ms steps.
+    constexpr uint32_t kPlayedFrames = 15;
+    storeMeter(1, "stereo1", "integrated");
+    auto reference = [](const std::string &path, const std::string &input) {
+        const std::map<std::string, double> ref = ebur128(path, input);
+        EXPECT_TRUE(ref.count("true_peaks_ch0")) << "no ebur128 figures for " << path;
+        return ref.count("true_peaks_ch0") ? 20 * std::log10(ref.at("true_peaks_ch0")) : NAN;
+    };
+    auto boardTruePeak = [](const std::string &input, uint32_t startMs) {
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+        felmarSimReset();
+        pontelSimSetTime(startMs);
+        uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+        EXPECT_NE(handle, 0u);
+        play(kPlayedFrames);
+        const double tp = audio::loudnessFigures().meters[0].truePeak;
+        avClose(&handle);
+        return tp;
+    };
+    // The tone's own samples from its start, as raw 32-bit words.
+    const std::string tone = testFolder() + "/tone.s32";
+    {
+        std::vector<int32_t> samples(4 * 48000 * 2);
+        audio::testTone(samples.data(), samples.size() / 2, 2, 0);
+        FILE *f = std::fopen(tone.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(samples.data(), sizeof(int32_t), samples.size(), f);
+        std::fclose(f);
+    }
+    const double toneRef = reference(tone, "-f s32le -ar 48000 -ac 2");
+    for (const uint32_t startMs : {1000u, 1013u, 2008u}) {
+        SCOPED_TRACE("tone from " + std::to_string(startMs) + " ms");
+        EXPECT_NEAR(boardTruePeak("bars75", startMs), toneRef, 0.1);
+    }
+    const struct {
+        const char *name, *picture, *codec;
+    } files[] = {
+        {"sine16.wav", "", "pcm_s16le"},
+        {"sine24.wav", "", "pcm_s24le"},
+        {"clip24.mov", "-f lavfi -i testsrc2=size=320x180:rate=25:duration=6 ", "pcm_s24le"},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = testFolder() + "/" + file.name;
+        ASSERT_TRUE(ffmpeg(std::string(file.picture) +
+                           "-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=6\" -ac 2 -c:a " +
+                           file.codec + " \"" + path + "\""));
+        const double ref = reference(path, "");
+        EXPECT_NEAR(boardTruePeak("file:" + path, 1013), ref, 0.1);
     }
 }
 
