@@ -83,6 +83,13 @@ void recentSamples(unsigned channel, float *out, size_t frames)
     side.board(lock).recent(channel, out, frames);
 }
 
+unsigned carriedChannels()
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    return side.board(lock).carried();
+}
+
 int32_t monitorPair()
 {
     AudioSide &side = audioSide();

@@ -37,6 +37,10 @@ void testTone(int32_t *interleaved, size_t frames, unsigned channels, uint64_t s
 // where no audio has arrived yet.
 void recentSamples(unsigned channel, float *out, size_t frames);
 
+// The channels the input's sound carries (up to kMaxChannels): those of its
+// last block; 0 after an input switch until its sound arrives.
+unsigned carriedChannels();
+
 // The monitored pair: channels 2p and 2p + 1. A pair beyond the board's
 // channels is kept as set and reads as silence.
 int32_t monitorPair();
