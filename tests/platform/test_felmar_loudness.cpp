@@ -326,10 +326,16 @@ TEST_F(OnFreshBoard, LoudnessDisplayNamesTheScaleTheProgramSet)
         {256, 0, -23, {"LUFS -23", "EBU 9", "-23", "-14", "-41"}, {"LKFS -24", "US 9", "-24"}},
         {513, 1, -24, {"LKFS -24", "-24"}, {"US 9", "EBU 9", "LUFS -23"}},
         {257, 1, -23, {"LUFS -23", "-23"}, {"EBU 9", "LKFS -24"}},
+        // A level scale (loudness off, value 0): named over the last
+        // loudness axis, which the bars keep.
+        {0, 1, -23, {"dBFS RMS", "-23", "-5", "-59"}, {"LUFS -23", "EBU 9", "LKFS -24"}},
+        {0x100000, 0, -23, {"dBu BBC PPM", "-23"}, {"dBFS RMS", "LUFS -23", "EBU 9"}},
+        {256, 0, -23, {"LUFS -23", "EBU 9"}, {"dBu BBC PPM", "dBFS RMS"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("scale type " + std::to_string(c.scaleType) + ", value3 " + std::to_string(c.value3));
-        MEDIACMD scale = mediaCmdSet(MCV_AUDIO_SCALE, 1, MCMD_MASK_VALUES);
+        const bool level = c.scaleType >= 0 && !audio::loudnessUnitsOf(c.scaleType);
+        MEDIACMD scale = mediaCmdSet(MCV_AUDIO_SCALE, level ? 0 : 1, MCMD_MASK_VALUES);
         scale.extra1 = 0;
         scale.value2 = 3;
         scale.value3 = c.value3;
