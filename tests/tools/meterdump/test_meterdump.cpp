@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -215,6 +218,73 @@ TEST(MeterDump, FullScaleSamplesReadFullScaleAtEveryDepth)
                     << board.substr(0, 120);
             }
         }
+    }
+}
+
+// A float file whose first channel is all NaN and whose second holds a
+// 0.5 sine with NaN samples among it, made by ffmpeg: every reader (the
+// plug-in through mfdump, the board's dump, the board's file input under
+// the meter panel) reads NaN as silence and names the file once in its log.
+TEST(MeterDump, NanSamplesReadAsSilenceByEveryReader)
+{
+    const std::string file = tempPath("nan.wav");
+    ffmpeg("-f lavfi -i 'aevalsrc=sqrt(-1)|0.5*sin(2*PI*1000*t)*if(lt(mod(n\\,480)\\,3)\\,sqrt(-1)\\,1):s=48000:d=2' "
+           "-c:a pcm_f32le '" + file + "'");
+    const std::string bin = std::string(VIREMO_BINARY_DIR) + "/bin/";
+    const std::string logText = "samples that are not a number read as silence";
+    auto lines = [&](const std::string &out) {
+        size_t n = 0;
+        for (size_t at = out.find(logText); at != std::string::npos; at = out.find(logText, at + 1))
+            ++n;
+        return n;
+    };
+    constexpr long kHalfScale = 32768; // the sine's peak word
+
+    {
+        SCOPED_TRACE("the plug-in (mfdump)");
+        const std::string raw = tempPath("nan.raw");
+        std::string out;
+        ASSERT_EQ(commandStatus(bin + "mfdump audio '" + file + "' '" + raw + "' 2>&1", &out), 0) << out;
+        EXPECT_EQ(lines(out), 1u) << out;
+        const std::vector<uint8_t> bytes = readFileBytes(raw);
+        ASSERT_EQ(bytes.size(), 96000u * 2 * 4);
+        int64_t first = 0, second = 0;
+        for (size_t i = 0; i < 96000; ++i) {
+            int32_t a, b;
+            std::memcpy(&a, &bytes[8 * i], 4);
+            std::memcpy(&b, &bytes[8 * i + 4], 4);
+            first = std::max<int64_t>(first, std::llabs(a));
+            second = std::max<int64_t>(second, std::llabs(b));
+        }
+        EXPECT_EQ(first, 0);
+        EXPECT_NEAR(double(second) / 32768.0, double(kHalfScale), 2.0) << "as a 16-bit reading";
+    }
+    {
+        SCOPED_TRACE("the board's dump");
+        std::string out;
+        ASSERT_EQ(commandStatus(bin + "scopedump --source 'file:" + file + "' --audio --seconds 1 2>&1", &out), 0);
+        EXPECT_EQ(lines(out), 1u) << out.substr(0, 400);
+        const size_t last = out.rfind("{\"t\"");
+        ASSERT_NE(last, std::string::npos);
+        std::smatch m;
+        const std::string line = out.substr(last);
+        ASSERT_TRUE(std::regex_search(line, m, std::regex(R"("rms":\[(\d+),(\d+),.*"peak":\[(\d+),(\d+),)")));
+        EXPECT_EQ(std::stol(m[1]), 0);
+        EXPECT_EQ(std::stol(m[3]), 0);
+        EXPECT_GT(std::stol(m[2]), 0);
+        EXPECT_NEAR(std::stol(m[4]), kHalfScale, 2);
+    }
+    {
+        SCOPED_TRACE("the board's file input under the meter panel");
+        std::string out;
+        ASSERT_EQ(commandStatus(bin + "meterdump --seconds 3 '" + file + "' 2>&1", &out), 0);
+        EXPECT_EQ(lines(out), 1u) << "one line though the file plays on in a loop\n" << out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(ch 1 rms (\d+) peak (\d+)\s+ch 2 rms (\d+) peak (\d+))")));
+        EXPECT_EQ(std::stol(m[1]), 0);
+        EXPECT_EQ(std::stol(m[2]), 0);
+        EXPECT_GT(std::stol(m[3]), 0);
+        EXPECT_NEAR(std::stol(m[4]), kHalfScale, 2);
     }
 }
 
