@@ -33,6 +33,7 @@ using namespace felmartest;
 namespace {
 
 const char *const kMetersKey = "HKX\\Advanced\\AudioMeters";
+constexpr uint32_t k1080p5994 = 0x2380B23B;
 
 class OnFreshBoard : public testing::Test {
 protected:
@@ -157,26 +158,35 @@ TEST(LoudnessFigures, RangeAndTruePeakAgreeWithEbur128WithinATenthOfALu)
 }
 
 // The true peak the board reads of what it plays, against ebur128 on the
-// same samples: the built-in tone, whose measurement starts wherever the
-// tone's phase is when the board starts (not at a zero crossing), and
-// 16- and 24-bit files of a 1 kHz sine played as the file input. A sine's
-// true peak lies within 0.03 dB of its sample peak.
+// same samples: the built-in tone measured anew after an input switch,
+// which finds the tone wherever its phase is then (at 59.94 frames a frame
+// holds 800.8 samples, so a frame's sound starts anywhere in the 1 kHz
+// wave), and 16- and 24-bit files of a 1 kHz sine played as the file
+// input. A sine's true peak lies within 0.03 dB of its sample peak.
 TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
 {
     // Half a second or more: the start and several 100 ms steps.
     constexpr uint32_t kPlayedFrames = 15;
+    pontelSimSetTime(1000);
     storeMeter(1, "stereo1", "integrated");
     auto reference = [](const std::string &path, const std::string &input) {
         const std::map<std::string, double> ref = ebur128(path, input);
         EXPECT_TRUE(ref.count("true_peaks_ch0")) << "no ebur128 figures for " << path;
         return ref.count("true_peaks_ch0") ? 20 * std::log10(ref.at("true_peaks_ch0")) : NAN;
     };
-    auto boardTruePeak = [](const std::string &input, uint32_t startMs) {
-        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    // The ramp for `before` frames, then `input`: the switch restarts the
+    // measurement.
+    auto boardTruePeak = [](const std::string &input, uint32_t before) {
+        auto select = [](const std::string &name) {
+            kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(name.c_str()), nullptr, 1);
+        };
+        select("ramp");
         felmarSimReset();
-        pontelSimSetTime(startMs);
+        felmarSimSetInputFormat(k1080p5994);
         uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
         EXPECT_NE(handle, 0u);
+        play(before);
+        select(input);
         play(kPlayedFrames);
         const double tp = audio::loudnessFigures().meters[0].truePeak;
         avClose(&handle);
@@ -193,9 +203,9 @@ TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
         std::fclose(f);
     }
     const double toneRef = reference(tone, "-f s32le -ar 48000 -ac 2");
-    for (const uint32_t startMs : {1000u, 1013u, 2008u}) {
-        SCOPED_TRACE("tone from " + std::to_string(startMs) + " ms");
-        EXPECT_NEAR(boardTruePeak("bars75", startMs), toneRef, 0.1);
+    for (const uint32_t before : {7u, 13u, 22u}) {
+        SCOPED_TRACE("tone after " + std::to_string(before) + " frames");
+        EXPECT_NEAR(boardTruePeak("bars75", before), toneRef, 0.1);
     }
     const struct {
         const char *name, *picture, *codec;
@@ -211,7 +221,7 @@ TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
                            "-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=6\" -ac 2 -c:a " +
                            file.codec + " \"" + path + "\""));
         const double ref = reference(path, "");
-        EXPECT_NEAR(boardTruePeak("file:" + path, 1013), ref, 0.1);
+        EXPECT_NEAR(boardTruePeak("file:" + path, 7), ref, 0.1);
     }
 }
 
