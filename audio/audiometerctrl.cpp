@@ -130,11 +130,13 @@ void QAudioMeterCtrl::setAudioChannels(int channels)
     reposition();
 }
 
-uint32_t QAudioMeterCtrl::audioPeakRMS(int channelMask, uint32_t &peak)
+uint32_t QAudioMeterCtrl::audioPeakRMS(int channelMask, uint32_t &peak, bool *answered)
 {
     const int pair = channelMask ? __builtin_ctz(unsigned(channelMask)) / 2 : 0;
     MEDIACMD cmd = meters::levelQuery(pair);
-    SetMode(&cmd);
+    const bool filled = SetMode(&cmd) > 0 && (cmd.validMask & MCMD_VALID_VALUE2);
+    if (answered)
+        *answered = filled;
     peak = uint32_t(cmd.value3);
     return uint32_t(cmd.value2);
 }
@@ -162,8 +164,9 @@ void QAudioMeterCtrl::audioTimeoutEvent()
     const int pairs = int(m_channels / 2);
     for (int p = 0; p < pairs; ++p) {
         uint32_t peak = 0;
-        uint32_t rms = audioPeakRMS(int(3u << (2 * p)), peak);
-        if (rms == 0xFFFFFFFFu) {
+        bool answered = false;
+        uint32_t rms = audioPeakRMS(int(3u << (2 * p)), peak, &answered);
+        if (!answered) {
             // No answer: the peak word is the block's default too; a full-scale
             // peak line over an empty bar would be a wrong reading.
             rms = meters::rmsFallback(scale);

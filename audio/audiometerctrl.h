@@ -68,7 +68,10 @@ public:
     int audioChannels() const { return int(m_channels); }
     Q_INVOKABLE void reposition();
     QRect rcMeter(int column, int row) const;
-    uint32_t audioPeakRMS(int channelMask, uint32_t &peak);
+    // The pair's RMS word (and its peak word in `peak`). *answered tells
+    // whether the board answered: both channels at full scale read
+    // 0xFFFFFFFF, the word the block is sent with.
+    uint32_t audioPeakRMS(int channelMask, uint32_t &peak, bool *answered = nullptr);
     void updateDimness();
 
     // Freeze and line select.

@@ -247,6 +247,7 @@ MEDIACMD scaleCommand(int scale, int loudnessMode)
         cmd.extra2 = scale; // the board's loudness display tells LUFS from LKFS by it
     } else if (isKnownLevelScale(scale)) {
         cmd.value = 0;
+        cmd.extra2 = scale; // and names a level scale set instead
     }
     return cmd;
 }

@@ -550,7 +550,7 @@ int pagesSpeed()
     board.referenceLocked = true;
     board.referenceText = "Locked to input";
     board.ltc = board.vitc = board.atcLtc = board.atcVitc = {90000, 0, board.raster.tcType};
-    board.audioPairs = 0xFFFF;
+    board.audioChannels = 16;
     board.ipBoard = true;
     board.clockType = 0x20000;
     for (FlowFacts::Kind kind : {FlowFacts::Kind::Video, FlowFacts::Kind::Audio, FlowFacts::Kind::Anc}) {
@@ -590,7 +590,6 @@ int pagesSpeed()
             facts.signal = true;
             facts.board = &board;
             facts.anc = &anc;
-            facts.packets = anc.size();
             Plane out;
             std::vector<double> cpu;
             for (int k = 0; k < kPageRuns; ++k) {

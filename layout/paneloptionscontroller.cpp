@@ -373,6 +373,7 @@ void PanelOptionsController::setAudioScale()
     case 0: case 0x10000: case 0x20000: case 0x40000: case 0x80000: case 0x100000:
         cmd.validMask = MCMD_MASK_VALUE;
         cmd.value = 0;
+        cmd.extra2 = scale; // the board's loudness display names the level scale set
         refreshLevelGraticules();
         break;
     default:

@@ -3,6 +3,7 @@
 #include "drawprims.h"
 #include "graticulepaint.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace {
@@ -13,6 +14,10 @@ constexpr int kLkfsScale = 512;
 constexpr int kNarrowPanel = 700;
 constexpr int kNarrowPoints = 12;
 constexpr int kWidePoints = 16;
+// The notice wraps within the band, this far from the panel's sides, and
+// steps its type down (to no less than this) until every line fits.
+constexpr qreal kNoticeMargin = 6;
+constexpr int kSmallestNoticePoints = 6;
 // As drawText places a meter's labels.
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter;
 
@@ -61,17 +66,25 @@ void drawLoudnessNotice(QPainter *painter, QSize panel, int audioScaleType)
 {
     if (audioScaleType == kLufsScale || audioScaleType == kLkfsScale)
         return;
+    const QString text = QStringLiteral("Please set audio scale in system config to LUFs or LKFS");
     const QPen pen = painter->pen();
     const QFont previous = painter->font();
     painter->setPen(QColor(Qt::black));
-    QFont font = previous;
-    font.setPointSize(panel.width() - 1 < kNarrowPanel ? kNarrowPoints : kWidePoints);
-    painter->setFont(font);
     const int w = panel.width(), h = panel.height();
-    const QRectF box(0, h / 3, w, 2 * h / 3 - h / 3);
-    painter->fillRect(box, QColor(200, 200, 200, 200));
-    painter->drawText(box, Qt::AlignHCenter | Qt::AlignVCenter,
-                      QStringLiteral("Please set audio scale in system config to LUFs or LKFS"));
+    const QRectF band(0, h / 3, w, 2 * h / 3 - h / 3);
+    painter->fillRect(band, QColor(200, 200, 200, 200));
+    const QRectF room = band.adjusted(kNoticeMargin, 0, -kNoticeMargin, 0);
+    constexpr int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
+    QFont font = previous;
+    int points = w - 1 < kNarrowPanel ? kNarrowPoints : kWidePoints;
+    for (;; --points) {
+        font.setPointSize(points);
+        const QRectF needed = QFontMetricsF(font, painter->device()).boundingRect(room, flags, text);
+        if (points == kSmallestNoticePoints || (needed.width() <= room.width() && needed.height() <= room.height()))
+            break;
+    }
+    painter->setFont(font);
+    painter->drawText(room, flags, text);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(pen);
     painter->setFont(previous);

@@ -296,6 +296,7 @@ uint32_t CMFAdvAudio::openWav()
     m_fileFrameSize = header.fileFrameSize;
     m_storedBytes = f.containerBytes();
     m_floatBits = header.floatBits;
+    m_nanSamples = {};
     m_bext = header.bext;
     m_hasFilm = header.hasFilm;
     if (header.hasTimecode) {

@@ -234,10 +234,16 @@ uint8_t *CMFAdvAudio::GetStereo(uint32_t pair, uint8_t *out, int64_t &position, 
         return out;
     const SampleLayout layout = storedLayout();
     const uint32_t frames = uint32_t(std::min<int64_t>(count, cache.first + cache.count - position));
-    deliverPair(cache.data + (position - cache.first) * m_fileFrameSize, out, frames, layout, pair);
+    countNan(deliverPair(cache.data + (position - cache.first) * m_fileFrameSize, out, frames, layout, pair));
     position += frames;
     count -= frames;
     return out + size_t(frames) * 2 * layout.deliveredBytes();
+}
+
+void CMFAdvAudio::countNan(size_t found)
+{
+    if (m_nanSamples.add(found))
+        kvxLog(KvxLevel::Caution, "%s: %s", m_szFileName, floatsamples::kNanLogText);
 }
 
 uint8_t *CMFAdvAudio::GetAllAudio(uint8_t *out, int64_t &position, uint32_t &count, const KVAABUF &cache)
@@ -245,7 +251,7 @@ uint8_t *CMFAdvAudio::GetAllAudio(uint8_t *out, int64_t &position, uint32_t &cou
     if (!kvaabufHolds(cache, position))
         return out;
     const uint32_t frames = uint32_t(std::min<int64_t>(count, cache.first + cache.count - position));
-    deliverAllChannels(cache.data + (position - cache.first) * m_fileFrameSize, out, frames, storedLayout());
+    countNan(deliverAllChannels(cache.data + (position - cache.first) * m_fileFrameSize, out, frames, storedLayout()));
     position += frames;
     count -= frames;
     return out + size_t(frames) * m_aud.blockAlign;

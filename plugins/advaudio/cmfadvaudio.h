@@ -33,6 +33,7 @@
 #include "kvaabuf.h"
 
 #include <adts.h>
+#include <floatsamples.h>
 #include <kv_audio_encode.h>
 #include <pcmconvert.h>
 #include <s302m.h>
@@ -109,6 +110,8 @@ private:
     uint32_t ReadCacheBuffered(int64_t first, KVAABUF &cache);
     uint8_t *GetStereo(uint32_t pair, uint8_t *out, int64_t &position, uint32_t &count, const KVAABUF &cache);
     uint8_t *GetAllAudio(uint8_t *out, int64_t &position, uint32_t &count, const KVAABUF &cache);
+    // Counts float samples delivered as silence; the file's first are logged.
+    void countNan(size_t found);
     uint32_t readPcm(uint32_t pair, bool allChannels, int64_t start, uint32_t count, uint8_t *out);
     uint8_t *takeFromCache(uint32_t pair, bool allChannels, uint8_t *out, int64_t &position, uint32_t &count,
                            const KVAABUF &cache);
@@ -194,6 +197,7 @@ private:
     bool m_isAac = false;
     bool m_isSegmentList = false;
     uint32_t m_floatBits = 0;
+    floatsamples::NanTally m_nanSamples; // of the file open now
     uint64_t m_dataOffset = 0;
     uint64_t m_dataSize = 0;
     uint64_t m_sizeAtOpen = 0;

@@ -83,6 +83,64 @@ TEST_F(AudioPanel, PairWordsCarryTheFirstChannelLow)
     EXPECT_EQ(panel->bar(3)->levelOffset(), 0) << "silence";
 }
 
+// Samples at the ends of the integer range, 16- and 24-bit, on both
+// channels of the first pair: a pair at full scale on both channels answers
+// 0xFFFFFFFF in each word, which must read as full scale (an over at the
+// 0 dBFS mark), not as no answer.
+TEST_F(AudioPanel, FullScaleSamplesReadFullScaleAtEveryDepth)
+{
+    constexpr unsigned kChannels = 16;
+    constexpr size_t kFrames = 48000 * 3 / 10; // the level window
+    struct Case {
+        const char *name;
+        int32_t even, odd; // the samples of even and odd frames, as stored
+        bool lone;         // only the last frame holds min, the rest silence
+        uint32_t rms[2], peak[2]; // at 16 and at 24 bits
+    } cases[] = {
+        // 32767 / 32768 of full scale reads a step below it at 16 bits.
+        {"+max and -max alternating", 1, -1, false, {65534, 65535}, {65534, 65535}},
+        {"+max and min alternating", 1, 0, false, {65535, 65535}, {65535, 65535}},
+        {"min alone", 0, 0, true, {546, 546}, {65535, 65535}},
+        {"DC at min", 0, 0, false, {65535, 65535}, {65535, 65535}},
+    };
+    for (const int depth : {16, 24}) {
+        const int32_t max = (1 << (depth - 1)) - 1, min = -max - 1;
+        const int shift = 32 - depth;
+        const size_t d = depth == 16 ? 0 : 1;
+        // Case values: 1 stands for max, -1 for -max, 0 for min.
+        auto stored = [&](int32_t code) { return code == 1 ? max : code == -1 ? -max : min; };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(depth) + "-bit " + c.name);
+            build(8);
+            std::vector<int32_t> samples(kFrames * kChannels, 0);
+            for (size_t f = 0; f < kFrames; ++f) {
+                int32_t v = stored(f % 2 ? c.odd : c.even);
+                if (c.lone)
+                    v = f + 1 == kFrames ? min : 0;
+                samples[f * kChannels] = samples[f * kChannels + 1] = int32_t(uint32_t(v) << shift);
+            }
+            felmarSimPushAudio(samples.data(), kFrames, kChannels);
+            panel->audioTimeoutEvent();
+            EXPECT_EQ(panel->rmsWord(0), c.rms[d] << 16 | c.rms[d]);
+            EXPECT_EQ(panel->peakWord(0), c.peak[d] << 16 | c.peak[d]);
+            const int h = panel->bar(0)->meterHeight();
+            const long zeroDbfs = meters::dbPixel(65536, h, true, true);
+            for (int bar : {0, 1}) {
+                EXPECT_EQ(panel->bar(bar)->levelOffset(), meters::levelOffset(c.rms[d], h)) << bar;
+                // A lone sample's RMS lies below the axis; the others fill
+                // the bar up to the 0 dBFS mark.
+                EXPECT_EQ(panel->bar(bar)->filled(), !c.lone) << bar;
+                // The peak line at the 0 dBFS mark.
+                EXPECT_EQ(panel->bar(bar)->peakOffset(), zeroDbfs) << bar;
+            }
+            owner.reset();
+            closeBoard();
+            felmarSimReset();
+            openBoard();
+        }
+    }
+}
+
 TEST_F(AudioPanel, UnansweredLevelsDrawNoPeakLine)
 {
     build(8);

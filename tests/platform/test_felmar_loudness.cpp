@@ -33,6 +33,7 @@ using namespace felmartest;
 namespace {
 
 const char *const kMetersKey = "HKX\\Advanced\\AudioMeters";
+constexpr uint32_t k1080p5994 = 0x2380B23B;
 
 class OnFreshBoard : public testing::Test {
 protected:
@@ -65,9 +66,10 @@ std::string makeStereo(const std::string &name, const std::string &expr, double 
 }
 
 // ebur128's figures at the end of a file: the metadata of its last 100 ms.
-std::map<std::string, double> ebur128(const std::string &path)
+// `input` is ffmpeg's input arguments for a file of no container of its own.
+std::map<std::string, double> ebur128(const std::string &path, const std::string &input = "")
 {
-    const std::string cmd = "ffmpeg -nostdin -nostats -v error -i '" + path +
+    const std::string cmd = "ffmpeg -nostdin -nostats -v error " + input + " -i '" + path +
                             "' -af 'asetnsamples=n=4800,ebur128=metadata=1:peak=true,ametadata=mode=print:file=-' "
                             "-f null - 2>/dev/null";
     std::map<std::string, double> last;
@@ -152,6 +154,74 @@ TEST(LoudnessFigures, RangeAndTruePeakAgreeWithEbur128WithinATenthOfALu)
         // Meters without a format have none of the figures.
         EXPECT_TRUE(std::isnan(dumped(line, "range", 1)));
         EXPECT_TRUE(std::isnan(dumped(line, "true_peak", 1)));
+    }
+}
+
+// The true peak the board reads of what it plays, against ebur128 on the
+// same samples: the built-in tone measured anew after an input switch,
+// which finds the tone wherever its phase is then (at 59.94 frames a frame
+// holds 800.8 samples, so a frame's sound starts anywhere in the 1 kHz
+// wave), and 16- and 24-bit files of a 1 kHz sine played as the file
+// input. A sine's true peak lies within 0.03 dB of its sample peak.
+TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
+{
+    // Half a second or more: the start and several 100 ms steps.
+    constexpr uint32_t kPlayedFrames = 15;
+    pontelSimSetTime(1000);
+    storeMeter(1, "stereo1", "integrated");
+    auto reference = [](const std::string &path, const std::string &input) {
+        const std::map<std::string, double> ref = ebur128(path, input);
+        EXPECT_TRUE(ref.count("true_peaks_ch0")) << "no ebur128 figures for " << path;
+        return ref.count("true_peaks_ch0") ? 20 * std::log10(ref.at("true_peaks_ch0")) : NAN;
+    };
+    // The ramp for `before` frames, then `input`: the switch restarts the
+    // measurement.
+    auto boardTruePeak = [](const std::string &input, uint32_t before) {
+        auto select = [](const std::string &name) {
+            kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(name.c_str()), nullptr, 1);
+        };
+        select("ramp");
+        felmarSimReset();
+        felmarSimSetInputFormat(k1080p5994);
+        uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+        EXPECT_NE(handle, 0u);
+        play(before);
+        select(input);
+        play(kPlayedFrames);
+        const double tp = audio::loudnessFigures().meters[0].truePeak;
+        avClose(&handle);
+        return tp;
+    };
+    // The tone's own samples from its start, as raw 32-bit words.
+    const std::string tone = testFolder() + "/tone.s32";
+    {
+        std::vector<int32_t> samples(4 * 48000 * 2);
+        audio::testTone(samples.data(), samples.size() / 2, 2, 0);
+        FILE *f = std::fopen(tone.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(samples.data(), sizeof(int32_t), samples.size(), f);
+        std::fclose(f);
+    }
+    const double toneRef = reference(tone, "-f s32le -ar 48000 -ac 2");
+    for (const uint32_t before : {7u, 13u, 22u}) {
+        SCOPED_TRACE("tone after " + std::to_string(before) + " frames");
+        EXPECT_NEAR(boardTruePeak("bars75", before), toneRef, 0.1);
+    }
+    const struct {
+        const char *name, *picture, *codec;
+    } files[] = {
+        {"sine16.wav", "", "pcm_s16le"},
+        {"sine24.wav", "", "pcm_s24le"},
+        {"clip24.mov", "-f lavfi -i testsrc2=size=320x180:rate=25:duration=6 ", "pcm_s24le"},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = testFolder() + "/" + file.name;
+        ASSERT_TRUE(ffmpeg(std::string(file.picture) +
+                           "-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=6\" -ac 2 -c:a " +
+                           file.codec + " \"" + path + "\""));
+        const double ref = reference(path, "");
+        EXPECT_NEAR(boardTruePeak("file:" + path, 7), ref, 0.1);
     }
 }
 
@@ -266,10 +336,16 @@ TEST_F(OnFreshBoard, LoudnessDisplayNamesTheScaleTheProgramSet)
         {256, 0, -23, {"LUFS -23", "EBU 9", "-23", "-14", "-41"}, {"LKFS -24", "US 9", "-24"}},
         {513, 1, -24, {"LKFS -24", "-24"}, {"US 9", "EBU 9", "LUFS -23"}},
         {257, 1, -23, {"LUFS -23", "-23"}, {"EBU 9", "LKFS -24"}},
+        // A level scale (loudness off, value 0): named over the last
+        // loudness axis, which the bars keep.
+        {0, 1, -23, {"dBFS RMS", "-23", "-5", "-59"}, {"LUFS -23", "EBU 9", "LKFS -24"}},
+        {0x100000, 0, -23, {"dBu BBC PPM", "-23"}, {"dBFS RMS", "LUFS -23", "EBU 9"}},
+        {256, 0, -23, {"LUFS -23", "EBU 9"}, {"dBu BBC PPM", "dBFS RMS"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("scale type " + std::to_string(c.scaleType) + ", value3 " + std::to_string(c.value3));
-        MEDIACMD scale = mediaCmdSet(MCV_AUDIO_SCALE, 1, MCMD_MASK_VALUES);
+        const bool level = c.scaleType >= 0 && !audio::loudnessUnitsOf(c.scaleType);
+        MEDIACMD scale = mediaCmdSet(MCV_AUDIO_SCALE, level ? 0 : 1, MCMD_MASK_VALUES);
         scale.extra1 = 0;
         scale.value2 = 3;
         scale.value3 = c.value3;

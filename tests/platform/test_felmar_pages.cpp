@@ -168,7 +168,7 @@ TEST_F(FelmarPages, StatusPageSaysWhatTheBoardAnswersTheStatusView)
     show(DT_STATUS);
     run(30);
     const BoardFacts b = facts();
-    const PageLines lines = statusLines(b, testPackets(b.raster, 0, 0).size());
+    const PageLines lines = statusLines(b, testPackets(b.raster, 0, 0));
     SCOPED_TRACE(dump(lines));
 
     const MEDIACMD input = get(MCV_INPUT_SIGNAL, MCMD_VALID_VALUECMD | MCMD_VALID_TEXT);
@@ -180,6 +180,7 @@ TEST_F(FelmarPages, StatusPageSaysWhatTheBoardAnswersTheStatusView)
     EXPECT_TRUE(hasLine(lines, "REF: Locked to input"));
     EXPECT_TRUE(hasLine(lines, "AUDIO: GROUPS 1-4, 16 CH"));
     EXPECT_TRUE(hasLine(lines, "ANC: 3 PACKETS/FRAME"));
+    EXPECT_TRUE(hasText(lines, "CAPTIONS: 708 CDP")) << "the test signal's caption packet";
     EXPECT_TRUE(hasLine(lines, "CRC Y: 0  CRC C: 0  EDH: 0"));
 
     // The payload ID's four bytes as the board answers them.
@@ -196,6 +197,52 @@ TEST_F(FelmarPages, StatusPageSaysWhatTheBoardAnswersTheStatusView)
     // (The view writes a dot before the frames of an interlaced rate.)
     EXPECT_EQ(std::string(text), "01:00:01.05") << "30 frames at 25 after 01:00:00:00";
     EXPECT_TRUE(hasText(lines, std::string("LTC: ") + text + "  VITC: " + text));
+}
+
+// The status page reports the audio the input carries (a mono and a 5.1
+// file, the test signal's 16 channels, a file without sound) and the
+// caption packets of the frame, whatever the board's caption decoder says.
+TEST_F(FelmarPages, StatusPageReportsWhatTheSignalCarries)
+{
+    const std::string home = std::getenv("HOME");
+    const struct {
+        const char *input, *make, *audio;
+    } cases[] = {
+        {"bars75", nullptr, "AUDIO: GROUPS 1-4, 16 CH"},
+        {"mono.wav", "-f lavfi -i sine=frequency=1000:duration=2 -ac 1", "AUDIO: GROUP 1, 1 CH"},
+        {"surround.wav", "-f lavfi -i sine=frequency=1000:duration=2 -ac 6", "AUDIO: GROUPS 1-2, 6 CH"},
+        {"silent.mp4", "-f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -an", "AUDIO: NONE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string input = c.input;
+        if (c.make) {
+            const std::string path = home + "/" + c.input;
+            ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y " + std::string(c.make) + " '" + path + "'").c_str()), 0);
+            input = "file:" + path;
+        }
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr,
+                         KVCFG_WRITE);
+        run(10);
+        const PageLines lines = statusLines(facts(), {});
+        EXPECT_TRUE(hasLine(lines, c.audio)) << dump(lines);
+    }
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, KVCFG_WRITE);
+
+    const AncPacket cdp{0x61, 0x01, 9, {0x96, 0x69}}, cea608{0x61, 0x02, 9, {0x80, 0x80}}, afd{0x41, 0x05, 11, {8}};
+    const struct {
+        std::vector<AncPacket> anc;
+        const char *captions;
+    } packets[] = {
+        {{afd}, "CAPTIONS: NONE"},
+        {{afd, cdp}, "CAPTIONS: 708 CDP"},
+        {{cea608}, "CAPTIONS: 608"},
+        {{cdp, cea608}, "CAPTIONS: 708 CDP 608"},
+    };
+    const BoardFacts b = facts();
+    ASSERT_NE(b.captionStatus, 1) << "no caption decoder report";
+    for (const auto &p : packets)
+        EXPECT_TRUE(hasText(statusLines(b, p.anc), p.captions)) << dump(statusLines(b, p.anc));
 }
 
 // The image carries the page: its title in the corner and many lines of
@@ -240,7 +287,7 @@ TEST_F(FelmarPages, StatusPageCountsTheTimeWithoutASignal)
     felmarSimSettle();
     pontelSimSetTime(kStartMs + 10000 + 83400);
     felmarSimSettle();
-    const PageLines lines = statusLines(facts(), 0);
+    const PageLines lines = statusLines(facts(), {});
     SCOPED_TRACE(dump(lines));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1].text, "NO SIGNAL");
@@ -307,7 +354,7 @@ TEST_F(FelmarPages, AncFromAFileIsNamedNotListed)
     EXPECT_TRUE(hasLine(lines, "ANCILLARY DATA FROM A FILE:"));
     EXPECT_TRUE(hasText(lines, "captions.anc"));
     EXPECT_FALSE(hasText(lines, "CEA-708"));
-    EXPECT_TRUE(hasLine(statusLines(b, built.size()), "ANC: WORDS FROM A FILE"));
+    EXPECT_TRUE(hasLine(statusLines(b, built), "ANC: WORDS FROM A FILE"));
 }
 
 // The flow model: a 1080p50 flow's packet count and rate from the format,
@@ -374,6 +421,26 @@ TEST_F(FelmarPages, IpPagesShowTheFlowsOfTheSetUp)
     EXPECT_TRUE(hasLine(timing, "VRX PEAK 3  VRXFULL 8  PASS"));
     EXPECT_TRUE(hasText(timing, "PACKETS 4320/FRAME  216000 PKT/S"));
     EXPECT_FALSE(hasText(ipTimingLines(b, 0, true), "CINST")) << "the other view";
+
+    // Under each title, on the panel, that the figures are the model's.
+    const std::string simulated = "SIMULATED SENDER: MODEL FIGURES, NOT MEASURED";
+    for (const PageLines &page : {stream, timing, ipTimingLines(b, 0, true)}) {
+        ASSERT_GE(page.size(), 2u);
+        EXPECT_EQ(page[1].text, simulated) << page[0].text;
+    }
+    for (const int32_t type : {DT_STREAM_INFO, DT_IP_TIMING, DT_IP_TIMING_ALT})
+        for (const auto &[w, h] : {std::pair{427, 240}, std::pair{960, 540}}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " at " << w << "x" << h);
+            show(type, w, h);
+            run(1);
+            const Plane p = image();
+            // The notice's glyphs in its own colour, nothing else on these
+            // pages being drawn in it while the flows run.
+            size_t notice = 0;
+            for (int i = 0; i < p.width * p.height; ++i)
+                notice += p.bgraData()[i] == (0xFF000000u | pagecolour::kWarn);
+            EXPECT_GT(notice, simulated.size() * 6) << "the notice on the panel";
+        }
 
     // Signal lost: the pages say so.
     felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);

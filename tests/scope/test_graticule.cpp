@@ -375,6 +375,31 @@ TEST(Graticule, LoudnessNoticeTextGrowsPastSevenHundredPixels)
     }
 }
 
+// At every panel size the notice's text stays inside its band and clear
+// of the panel's sides: wrapped, and smaller where the band is short.
+TEST(Graticule, LoudnessNoticeFitsThePanelAtEverySize)
+{
+    const std::vector<uint8_t> empty(structureBytes(GRAT_LOUDNESS_METERS), 0);
+    for (const QSize size : {QSize(160, 90), QSize(213, 120), QSize(320, 240), QSize(427, 240), QSize(640, 360),
+                             QSize(699, 240), QSize(960, 540), QSize(1920, 1080), QSize(400, 60)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QImage img = paint(GRAT_LOUDNESS_METERS, 21, 0, empty, 100, 0, size);
+        QRect ink;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (qAlpha(p) > 150 && qRed(p) < 100)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(ink.isEmpty()) << "the notice's text";
+        const int top = size.height() / 3, bottom = 2 * size.height() / 3;
+        EXPECT_GE(ink.left(), 2) << "cut at the left";
+        EXPECT_LE(ink.right(), size.width() - 3) << "cut at the right";
+        EXPECT_GE(ink.top(), top) << "above the band";
+        EXPECT_LT(ink.bottom(), bottom) << "below the band";
+    }
+}
+
 TEST(Graticule, GarbageAnswersPaintWithoutHarm)
 {
     const int classes[] = {GRAT_VECTOR, GRAT_WAVEFORM, GRAT_PLOT, GRAT_HISTOGRAM, GRAT_CHROMATICITY,

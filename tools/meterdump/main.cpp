@@ -123,6 +123,7 @@ void applyScale(QAudioMeterCtrl &panel, int scale)
 {
     MEDIACMD cmd = mediaCmdSet(MCV_AUDIO_SCALE, 0, MCMD_MASK_VALUE);
     cmd.value2 = 3;
+    cmd.extra2 = scale;
     if (meters::isKnownLoudnessScale(scale)) {
         cmd.validMask = MCMD_MASK_VALUES;
         cmd.value = 1;

@@ -9,5 +9,5 @@ if(NOT TARGET scopedump_audio)
     ${CMAKE_CURRENT_LIST_DIR}/audiodump.cpp
     ${CMAKE_CURRENT_LIST_DIR}/audiofile.cpp)
   target_include_directories(scopedump_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(scopedump_audio PUBLIC felmar_audio PRIVATE zivereraz PkgConfig::SCOPEDUMP_AUDIO_FFMPEG)
+  target_link_libraries(scopedump_audio PUBLIC felmar_audio PRIVATE zivereraz floatsamples PkgConfig::SCOPEDUMP_AUDIO_FFMPEG)
 endif()

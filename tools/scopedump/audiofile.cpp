@@ -2,6 +2,8 @@
 
 #include "audiofeed.h"
 
+#include <decodedframe.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -29,6 +31,8 @@ struct AudioFile::Decoder {
     bool inputDone = false;  // every packet sent, decoder flushed
     bool drained = false;    // decoder and resampler empty
     std::vector<int32_t> converted;
+    std::string path;
+    floatsamples::NanTally nanSamples;
 
     ~Decoder()
     {
@@ -60,6 +64,7 @@ bool AudioFile::open(const std::string &path)
 {
     m_d = std::make_unique<Decoder>();
     Decoder &d = *m_d;
+    d.path = path;
     int r = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr);
     if (r < 0)
         return fail("cannot open " + path, r);
@@ -130,6 +135,7 @@ bool AudioFile::read(std::vector<int32_t> &out)
     while (!d.drained) {
         const int r = avcodec_receive_frame(d.codec, d.frame);
         if (r == 0) {
+            floatsamples::silenceNan(d.frame, d.nanSamples, d.path.c_str());
             const bool got = convert(d.frame, out);
             av_frame_unref(d.frame);
             if (got)

@@ -1,6 +1,7 @@
 // The board's answers the pages show, asked through the same answers the
 // program's status view and IP set-up get (scripted answers included), once
 // per input frame.
+#include "audio/audiofeed.h"
 #include "engine/boardfacts.h"
 #include "events/script.h"
 #include "simstate.h"
@@ -155,7 +156,7 @@ BoardFacts take(State &s)
     b.afd = afd.value;
     b.afdCode = afd.value3;
     b.afdBar = afd.value2;
-    b.audioPairs = ask(s, MCV_AUDIO_PAIRS_AVAILABLE).value2;
+    b.audioChannels = audio::carriedChannels();
     const script::Now now = script::timeline().now(b.nowMs);
     if (now.anc)
         b.ancFile = now.anc->path;

@@ -2,21 +2,25 @@
 
 #include "byteio.h"
 
-#include <cmath>
+#include <floatsamples.h>
+
 #include <cstring>
 
 namespace advaudio {
 
 namespace {
 
-// One stored sample as delivered; dst holds layout.deliveredBytes().
-inline void deliverSample(const uint8_t *src, uint8_t *dst, const SampleLayout &layout)
+// One stored sample as delivered; dst holds layout.deliveredBytes(). True
+// for a float that is not a number.
+inline bool deliverSample(const uint8_t *src, uint8_t *dst, const SampleLayout &layout)
 {
     if (layout.isFloat) {
         float f;
         std::memcpy(&f, src, sizeof f);
-        storeLe32(dst, uint32_t(floatToInt32(f)));
-    } else if (layout.storedBytes == 3) {
+        storeLe32(dst, uint32_t(floatsamples::toWord(f)));
+        return floatsamples::isNan(f);
+    }
+    if (layout.storedBytes == 3) {
         dst[0] = 0;
         dst[1] = src[0];
         dst[2] = src[1];
@@ -24,6 +28,7 @@ inline void deliverSample(const uint8_t *src, uint8_t *dst, const SampleLayout &
     } else {
         std::memcpy(dst, src, layout.storedBytes);
     }
+    return false;
 }
 
 inline void storeSample(const uint8_t *src, uint8_t *dst, const SampleLayout &layout)
@@ -36,26 +41,14 @@ inline void storeSample(const uint8_t *src, uint8_t *dst, const SampleLayout &la
 
 } // namespace
 
-int32_t floatToInt32(float value)
-{
-    const double scaled = double(value) * 2147483648.0;
-    if (!(scaled == scaled))
-        return 0; // NaN
-    if (scaled >= 2147483647.0)
-        return INT32_MAX;
-    if (scaled <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(std::llrint(scaled));
-}
-
-void deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout)
+size_t deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout)
 {
     const size_t samples = frames * layout.channels;
     if (samples == 0)
-        return;
+        return 0;
     if (!layout.isFloat && layout.storedBytes != 3) {
         std::memcpy(out, stored, samples * layout.storedBytes);
-        return;
+        return 0;
     }
     if (!layout.isFloat) {
         for (size_t i = 0; i < samples; ++i, stored += 3, out += 4) {
@@ -64,28 +57,32 @@ void deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, cons
             out[2] = stored[1];
             out[3] = stored[2];
         }
-        return;
+        return 0;
     }
+    size_t nan = 0;
     for (size_t i = 0; i < samples; ++i, stored += 4, out += 4)
-        deliverSample(stored, out, layout);
+        nan += deliverSample(stored, out, layout);
+    return nan;
 }
 
-void deliverPair(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout, uint32_t pair)
+size_t deliverPair(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout, uint32_t pair)
 {
     if (frames == 0)
-        return;
+        return 0;
     const uint32_t frameBytes = layout.storedFrameBytes();
     const uint32_t outBytes = layout.deliveredBytes();
     const uint32_t first = pair * 2;
     const bool hasRight = first + 1 < layout.channels;
     stored += size_t(first) * layout.storedBytes;
+    size_t nan = 0;
     for (size_t i = 0; i < frames; ++i, stored += frameBytes, out += 2 * outBytes) {
-        deliverSample(stored, out, layout);
+        nan += deliverSample(stored, out, layout);
         if (hasRight)
-            deliverSample(stored + layout.storedBytes, out + outBytes, layout);
+            nan += deliverSample(stored + layout.storedBytes, out + outBytes, layout);
         else
             std::memset(out + outBytes, 0, outBytes);
     }
+    return nan;
 }
 
 void storePair(const uint8_t *in, uint8_t *stored, size_t frames, const SampleLayout &layout, uint32_t pair)

@@ -5,8 +5,8 @@
  * Stored samples are 8, 16 or 32-bit integers, 3-byte (20 and 24-bit)
  * integers, or 32-bit IEEE floats. Delivered samples are 8 and 16-bit as
  * stored, everything else as 32-bit words: 3-byte samples in bits 8-31,
- * floats scaled to the full 32-bit range, rounded to the nearest value and
- * saturated (1.0 and beyond give 0x7FFFFFFF, never a wrapped negative).
+ * floats as the board takes them too (floatsamples.h: scaled to the full
+ * 32-bit range, rounded and saturated, not a number as silence).
  * Written 32-bit words are stored as their top three bytes.
  */
 #ifndef ADVAUDIO_PCMCONVERT_H
@@ -27,14 +27,13 @@ struct SampleLayout
     uint32_t deliveredBytes() const { return storedBytes == 3 || isFloat ? 4u : storedBytes; }
 };
 
-int32_t floatToInt32(float value);
-
-// All channels, frame by frame.
-void deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout);
+// All channels, frame by frame. Both return how many float samples were not
+// a number (delivered as silence).
+size_t deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout);
 
 // One channel pair as two-channel frames; the right channel is zero when the
 // pair holds only the last channel of an odd count.
-void deliverPair(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout, uint32_t pair);
+size_t deliverPair(const uint8_t *stored, uint8_t *out, size_t frames, const SampleLayout &layout, uint32_t pair);
 
 // Stores two-channel delivered frames of one pair into interleaved stored
 // frames (16-bit copied, 32-bit words cut to their top three bytes when the

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace advaudio;
 
+// Floats saturate instead of wrapping; NaN is silence, and is counted.
 TEST(PcmConvert, FloatSaturatesInsteadOfWrapping)
 {
+    const float nan = std::nanf("");
     const struct
     {
         float in;
@@ -18,9 +22,25 @@ TEST(PcmConvert, FloatSaturatesInsteadOfWrapping)
     } cases[] = {
         {0.0f, 0},          {0.5f, 0x40000000},  {-1.0f, INT32_MIN}, {1.0f, INT32_MAX},
         {1.5f, INT32_MAX},  {-7.0f, INT32_MIN},  {1e30f, INT32_MAX}, {-0.5f, -0x40000000},
+        {nan, 0},           {-nan, 0},
     };
+    std::vector<float> stored;
     for (const auto &c : cases)
-        EXPECT_EQ(floatToInt32(c.in), c.out) << c.in;
+        stored.push_back(c.in);
+    std::vector<int32_t> words(stored.size());
+    const SampleLayout layout{2, 4, true};
+    EXPECT_EQ(deliverAllChannels(reinterpret_cast<const uint8_t *>(stored.data()),
+                                 reinterpret_cast<uint8_t *>(words.data()), stored.size() / 2, layout),
+              2u);
+    for (size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(words[i], cases[i].out) << cases[i].in;
+    // The pair holding both NaN samples counts them too.
+    int32_t pair[2];
+    EXPECT_EQ(deliverPair(reinterpret_cast<const uint8_t *>(stored.data()), reinterpret_cast<uint8_t *>(pair), 1,
+                          SampleLayout{10, 4, true}, 4),
+              2u);
+    EXPECT_EQ(pair[0], 0);
+    EXPECT_EQ(pair[1], 0);
 }
 
 TEST(PcmConvert, ThreeByteSamplesBecomeWordsAndBack)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -168,6 +171,120 @@ TEST(MeterDump, LoudnessEqualsEbur128InEachMode)
         EXPECT_NEAR(measured[1], reference.shortTerm, 0.5) << p.format << " short-term";
         EXPECT_NEAR(measured[2], reference.integrated, 0.5) << p.format << " integrated";
         EXPECT_EQ(dump.loudness.at(4), -1) << "a meter without format has no reading";
+    }
+}
+
+// Samples at the ends of the integer range on both channels, in 16- and
+// 24-bit files made by ffmpeg: meterdump (the meter panel) and the board's
+// own dump read the same words, full scale where the samples reach it, and
+// the bars stand at the 0 dBFS mark. A pair at full scale on both channels
+// answers all ones, which the panel once took for no answer (silence).
+TEST(MeterDump, FullScaleSamplesReadFullScaleAtEveryDepth)
+{
+    struct Case {
+        const char *name, *expr;   // aevalsrc's expression: 1 clips to +max, -1 is min
+        long rms[2], peak[2];      // at 16 and at 24 bits
+    } cases[] = {
+        {"max_maxneg", "if(mod(n,2),MAX,-MAX)", {65534, 65535}, {65534, 65535}},
+        {"max_min", "if(mod(n,2),1,-1)", {65535, 65535}, {65535, 65535}},
+        // One min sample every 100 ms: three in every 300 ms window.
+        {"min_alone", "if(eq(mod(n,4800),0),-1,0)", {946, 946}, {65535, 65535}},
+        {"dc_min", "-1", {65535, 65535}, {65535, 65535}},
+    };
+    for (const int depth : {16, 24}) {
+        const size_t d = depth == 16 ? 0 : 1;
+        // The largest positive sample as a fraction of full scale.
+        const std::string max = depth == 16 ? "(32767/32768)" : "(8388607/8388608)";
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(depth) + "-bit " + c.name);
+            std::string expr = std::regex_replace(c.expr, std::regex("MAX"), max);
+            expr = std::regex_replace(expr, std::regex(","), "\\,");
+            const std::string file = tempPath(std::string(c.name) + std::to_string(depth) + ".wav");
+            ffmpeg("-f lavfi -i 'aevalsrc=" + expr + "|" + expr + ":s=48000:d=2' -c:a pcm_s" + std::to_string(depth) +
+                   "le '" + file + "'");
+            const Dump dump = meterdump("--seconds 2 '" + file + "'");
+            std::string board;
+            commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/scopedump --source 'file:" + file +
+                              "' --audio --seconds 2 2>/dev/null | tail -n 1",
+                          &board);
+            for (int ch : {1, 2}) {
+                EXPECT_EQ(dump.channels.at(ch).first, c.rms[d]) << ch;
+                EXPECT_EQ(dump.channels.at(ch).second, c.peak[d]) << ch;
+                const std::string words = "\"rms\":[" + std::to_string(c.rms[d]) + "," + std::to_string(c.rms[d]) +
+                                          ",0,";
+                EXPECT_NE(board.find(words), std::string::npos) << board.substr(0, 120);
+                EXPECT_NE(board.find("\"peak\":[" + std::to_string(c.peak[d]) + "," + std::to_string(c.peak[d])),
+                          std::string::npos)
+                    << board.substr(0, 120);
+            }
+        }
+    }
+}
+
+// A float file whose first channel is all NaN and whose second holds a
+// 0.5 sine with NaN samples among it, made by ffmpeg: every reader (the
+// plug-in through mfdump, the board's dump, the board's file input under
+// the meter panel) reads NaN as silence and names the file once in its log.
+TEST(MeterDump, NanSamplesReadAsSilenceByEveryReader)
+{
+    const std::string file = tempPath("nan.wav");
+    ffmpeg("-f lavfi -i 'aevalsrc=sqrt(-1)|0.5*sin(2*PI*1000*t)*if(lt(mod(n\\,480)\\,3)\\,sqrt(-1)\\,1):s=48000:d=2' "
+           "-c:a pcm_f32le '" + file + "'");
+    const std::string bin = std::string(VIREMO_BINARY_DIR) + "/bin/";
+    const std::string logText = "samples that are not a number read as silence";
+    auto lines = [&](const std::string &out) {
+        size_t n = 0;
+        for (size_t at = out.find(logText); at != std::string::npos; at = out.find(logText, at + 1))
+            ++n;
+        return n;
+    };
+    constexpr long kHalfScale = 32768; // the sine's peak word
+
+    {
+        SCOPED_TRACE("the plug-in (mfdump)");
+        const std::string raw = tempPath("nan.raw");
+        std::string out;
+        ASSERT_EQ(commandStatus(bin + "mfdump audio '" + file + "' '" + raw + "' 2>&1", &out), 0) << out;
+        EXPECT_EQ(lines(out), 1u) << out;
+        const std::vector<uint8_t> bytes = readFileBytes(raw);
+        ASSERT_EQ(bytes.size(), 96000u * 2 * 4);
+        int64_t first = 0, second = 0;
+        for (size_t i = 0; i < 96000; ++i) {
+            int32_t a, b;
+            std::memcpy(&a, &bytes[8 * i], 4);
+            std::memcpy(&b, &bytes[8 * i + 4], 4);
+            first = std::max<int64_t>(first, std::llabs(a));
+            second = std::max<int64_t>(second, std::llabs(b));
+        }
+        EXPECT_EQ(first, 0);
+        EXPECT_NEAR(double(second) / 32768.0, double(kHalfScale), 2.0) << "as a 16-bit reading";
+    }
+    {
+        SCOPED_TRACE("the board's dump");
+        std::string out;
+        ASSERT_EQ(commandStatus(bin + "scopedump --source 'file:" + file + "' --audio --seconds 1 2>&1", &out), 0);
+        EXPECT_EQ(lines(out), 1u) << out.substr(0, 400);
+        const size_t last = out.rfind("{\"t\"");
+        ASSERT_NE(last, std::string::npos);
+        std::smatch m;
+        const std::string line = out.substr(last);
+        ASSERT_TRUE(std::regex_search(line, m, std::regex(R"("rms":\[(\d+),(\d+),.*"peak":\[(\d+),(\d+),)")));
+        EXPECT_EQ(std::stol(m[1]), 0);
+        EXPECT_EQ(std::stol(m[3]), 0);
+        EXPECT_GT(std::stol(m[2]), 0);
+        EXPECT_NEAR(std::stol(m[4]), kHalfScale, 2);
+    }
+    {
+        SCOPED_TRACE("the board's file input under the meter panel");
+        std::string out;
+        ASSERT_EQ(commandStatus(bin + "meterdump --seconds 3 '" + file + "' 2>&1", &out), 0);
+        EXPECT_EQ(lines(out), 1u) << "one line though the file plays on in a loop\n" << out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(ch 1 rms (\d+) peak (\d+)\s+ch 2 rms (\d+) peak (\d+))")));
+        EXPECT_EQ(std::stol(m[1]), 0);
+        EXPECT_EQ(std::stol(m[2]), 0);
+        EXPECT_GT(std::stol(m[3]), 0);
+        EXPECT_NEAR(std::stol(m[4]), kHalfScale, 2);
     }
 }
 

@@ -120,12 +120,16 @@ bool answer(MEDIACMD *cmd, uint32_t, uint32_t channelAudioMask, int64_t *result)
             side.reloadMeters(lock);
             // Loudness on (value 1) names its axis in value3 and, from a
             // program that sends it, the scale type in extra2 (LKFS on
-            // 512 and 513); a level scale leaves the loudness display's
-            // scale as it was.
+            // 512 and 513); a level scale (value 0, its type in extra2)
+            // leaves the loudness display's axis as it was and is named
+            // over it.
             if (cmd->value == 1) {
                 side.wideLoudness = cmd->value3 == 1;
+                side.levelScale.reset();
                 if (const auto units = loudnessUnitsOf(cmd->extra2))
                     side.lkfs = *units == LoudnessUnits::Lkfs;
+            } else if (cmd->value == 0) {
+                side.levelScale = cmd->extra2;
             }
         }
         return false;

@@ -41,6 +41,7 @@ void AudioSide::restoreDefaults(const std::lock_guard<std::mutex> &)
     monitorPair = 0;
     wideLoudness = false;
     lkfs = false;
+    levelScale.reset();
 }
 
 namespace {
@@ -83,6 +84,13 @@ void recentSamples(unsigned channel, float *out, size_t frames)
     side.board(lock).recent(channel, out, frames);
 }
 
+unsigned carriedChannels()
+{
+    AudioSide &side = audioSide();
+    std::lock_guard<std::mutex> lock(side.mutex);
+    return side.board(lock).carried();
+}
+
 int32_t monitorPair()
 {
     AudioSide &side = audioSide();
@@ -108,7 +116,21 @@ LoudnessScale loudnessScale()
 {
     AudioSide &side = audioSide();
     std::lock_guard<std::mutex> lock(side.mutex);
-    return {side.wideLoudness, side.lkfs ? LoudnessUnits::Lkfs : LoudnessUnits::Lufs};
+    return {side.wideLoudness, side.lkfs ? LoudnessUnits::Lkfs : LoudnessUnits::Lufs,
+            side.levelScale ? levelScaleName(*side.levelScale) : nullptr};
+}
+
+const char *levelScaleName(int32_t scaleType)
+{
+    switch (scaleType) {
+    case 0: return "dBFS RMS";
+    case 0x10000: return "dBu RP155";
+    case 0x20000: return "dBu R68 +18";
+    case 0x40000: return "dBu R68 0";
+    case 0x80000: return "dBu EBU PPM";
+    case 0x100000: return "dBu BBC PPM";
+    default: return "LEVEL SCALE";
+    }
 }
 
 std::optional<LoudnessUnits> loudnessUnitsOf(int32_t scaleType)

@@ -37,6 +37,10 @@ void testTone(int32_t *interleaved, size_t frames, unsigned channels, uint64_t s
 // where no audio has arrived yet.
 void recentSamples(unsigned channel, float *out, size_t frames);
 
+// The channels the input's sound carries (up to kMaxChannels): those of its
+// last block; 0 after an input switch until its sound arrives.
+unsigned carriedChannels();
+
 // The monitored pair: channels 2p and 2p + 1. A pair beyond the board's
 // channels is kept as set and reads as silence.
 int32_t monitorPair();
@@ -66,16 +70,22 @@ struct LoudnessPanel {
 LoudnessPanel loudnessFigures();
 // The last loudness scale the program set: the wide axis (-59 to -5) or
 // the narrow one (-41 to -14), and LUFS with EBU R 128's target (-23) or
-// LKFS with ATSC A/85's (-24).
+// LKFS with ATSC A/85's (-24). While the program's scale is a level scale
+// (dBFS, dBu) instead, `level` names it and the loudness display keeps
+// the last loudness scale's axis.
 enum class LoudnessUnits { Lufs, Lkfs };
 struct LoudnessScale {
     bool wide = false;
     LoudnessUnits units = LoudnessUnits::Lufs;
+    const char *level = nullptr;
 };
 LoudnessScale loudnessScale();
 // The units a program's scale type names (256 and 257 LUFS, 512 and 513
 // LKFS); none for any other value.
 std::optional<LoudnessUnits> loudnessUnitsOf(int32_t scaleType);
+// The short name of a level scale type (0 dBFS RMS, 0x10000 to 0x100000
+// the dBu scales); a generic name for a type the board does not know.
+const char *levelScaleName(int32_t scaleType);
 
 // Drops the history and restarts integration (input switch, format change).
 void reset();

@@ -6,7 +6,9 @@
 
 #include "boardaudio.h"
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace felmar::audio {
 
@@ -34,6 +36,9 @@ public:
     // its units and target.
     bool wideLoudness = false;
     bool lkfs = false;
+    // The level scale type the program set instead (MCV_AUDIO_SCALE with
+    // loudness off, the type in extra2); none while a loudness scale is set.
+    std::optional<int32_t> levelScale;
 
 private:
     BoardAudio m_board;

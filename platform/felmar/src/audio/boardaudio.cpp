@@ -15,6 +15,7 @@ void BoardAudio::push(const int32_t *interleaved, size_t frames, unsigned channe
 {
     if (!interleaved || channels == 0)
         return;
+    m_carried = std::min(channels, kMaxChannels);
     for (size_t done = 0; done < frames; done += kChunkFrames) {
         const size_t n = std::min(kChunkFrames, frames - done);
         pushChunk(interleaved + done * channels, n, channels);
@@ -50,6 +51,7 @@ void BoardAudio::pushChunk(const int32_t *interleaved, size_t frames, unsigned c
 
 void BoardAudio::reset()
 {
+    m_carried = 0;
     m_ring.clear();
     m_steps.clear();
     for (LoudnessMeter &m : m_meters) {

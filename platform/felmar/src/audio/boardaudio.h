@@ -31,6 +31,9 @@ public:
     Routing &routing() { return m_routing; }
     const Routing &routing() const { return m_routing; }
 
+    // The channels the sound carries: those of the last block pushed since
+    // the last reset (0 before any, and for an input without sound).
+    unsigned carried() const { return m_carried; }
     LevelWords levels(unsigned channel) const { return measureLevels(m_ring, channel); }
     const LoudnessMeter &meter(unsigned index) const { return m_meters[index]; }
     void recent(unsigned channel, float *out, size_t frames) const
@@ -50,6 +53,7 @@ private:
     LoudnessSteps m_steps;
     std::array<LoudnessMeter, kLoudnessMeters> m_meters;
     bool m_held = false;
+    unsigned m_carried = 0;
     // Work rows of one chunk: sources as pushed, outputs after routing.
     std::array<std::array<float, kChunkFrames>, kMaxChannels> m_sources{}, m_outputs{};
 };

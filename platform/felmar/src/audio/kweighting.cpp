@@ -51,7 +51,7 @@ void LoudnessSteps::accumulate(const float *const planar[kMaxChannels], size_t o
         // would otherwise decay into slow denormal numbers.
         if (filter.settled() && std::all_of(in, in + frames, [](float v) { return v == 0.0f; })) {
             filter.clear();
-            m_truePeaks[c].clear();
+            m_truePeaks[c].silence();
             continue;
         }
         if (m_peakChannels >> c & 1)

@@ -57,9 +57,13 @@ float TruePeak::process(const float *in, size_t frames)
         const size_t n = std::min(kTaps, frames - done);
         std::copy(m_history.begin(), m_history.end(), window.begin());
         std::copy(in + done, in + done + n, window.begin() + kTaps);
+        // Windows starting before the first known sample are not filtered.
+        const size_t firstWhole = kTaps - m_known;
         for (size_t i = 1; i <= n; ++i) {
             const float *w = window.data() + i;
             peak = std::max(peak, std::fabs(w[kTaps - 1]));
+            if (i < firstWhole)
+                continue;
             for (const auto &c : f.c) {
                 float y = 0.0f;
                 for (size_t k = 0; k < kTaps; ++k)
@@ -68,6 +72,7 @@ float TruePeak::process(const float *in, size_t frames)
             }
         }
         std::copy(window.begin() + n, window.begin() + n + kTaps, m_history.begin());
+        m_known = std::min(kTaps, m_known + n);
         done += n;
     }
     return peak;

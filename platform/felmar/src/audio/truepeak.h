@@ -18,10 +18,26 @@ public:
     // scale). The points between the last samples wait for the samples
     // after them, so a peak shows kTaps / 2 samples late.
     float process(const float *in, size_t frames);
-    void clear() { m_history.fill(0.0f); }
+    // A new start: nothing is known of the signal before the next sample.
+    // Its first points between samples are taken only once the filter's
+    // window holds samples of the signal, so a signal that starts in the
+    // middle of a wave (a tone running before the measurement began)
+    // does not read the step from an assumed silence before it.
+    void clear()
+    {
+        m_history.fill(0.0f);
+        m_known = 0;
+    }
+    // The signal was silent up to here: a step out of it is a real one.
+    void silence()
+    {
+        m_history.fill(0.0f);
+        m_known = kTaps;
+    }
 
 private:
     std::array<float, kTaps> m_history{}; // the last kTaps samples, oldest first
+    size_t m_known = 0;                   // how many of them belong to the signal
 };
 
 } // namespace felmar::audio

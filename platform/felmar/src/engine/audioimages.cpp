@@ -231,10 +231,16 @@ MeterGeometry meterGeometry(const Layout &l)
         g.spanDb = wide ? 54 : 27;
         g.cautionDb = lkfs ? kLkfsTarget : kLufsTarget;
         // The scale's name as the set-up lists it; the wide axis is not
-        // listed, so it names only the units and the target.
-        g.title[0] = lkfs ? "LKFS -24" : "LUFS -23";
-        if (!wide)
-            g.title[1] = lkfs ? "US 9" : "EBU 9";
+        // listed, so it names only the units and the target. A level scale
+        // set instead is named as it is: the bars keep the last loudness
+        // axis, and the program's notice asks for a loudness scale.
+        if (scale.level) {
+            g.title[0] = scale.level;
+        } else {
+            g.title[0] = lkfs ? "LKFS -24" : "LUFS -23";
+            if (!wide)
+                g.title[1] = lkfs ? "US 9" : "EBU 9";
+        }
         // Marks every 3 LU (6 on the wide axis) from the target, twice as
         // far apart where their labels would touch.
         g.markStep = wide ? 6 : 3;

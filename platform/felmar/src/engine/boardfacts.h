@@ -47,7 +47,7 @@ struct BoardFacts {
     TimecodeFacts ltc, vitc, atcLtc, atcVitc;
     int32_t captionStatus = 0, captionMask = 0; // MCV_CAPTION_STATUS
     int32_t afd = 0, afdCode = 0, afdBar = 0;   // MCV_AFD value, value3, value2
-    int32_t audioPairs = 0;       // MCV_AUDIO_PAIRS_AVAILABLE value2: two bits per pair
+    unsigned audioChannels = 0;   // the channels the input's sound carries
     std::string ancFile;          // the script's file that answers the ancillary data instead of the frame's packets
     // The IP back end.
     bool ipBoard = false;

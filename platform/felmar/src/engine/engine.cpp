@@ -677,7 +677,6 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
         facts.signal = tick.signal;
         facts.frameNumber = frame.number;
         facts.timecode = frame.timecode;
-        facts.packets = frame.anc.size();
         facts.anc = &frame.anc;
         facts.board = tick.board.get();
         facts.picture = src.frame;

@@ -146,6 +146,11 @@ void offsetHistory(Plane *out, const Box &box, const VIDSIGNALRASTER &r, const I
 
 } // namespace
 
+PageLine simulatedSenderLine()
+{
+    return {"SIMULATED SENDER: MODEL FIGURES, NOT MEASURED", kWarn};
+}
+
 PageLines ipTimingLines(const BoardFacts &b, uint32_t frame, bool alt)
 {
     const char *title = alt ? "IP TIMING ALT - INTERVALS, TROFFSET" : "IP TIMING - ST 2110-21 ARRIVAL";
@@ -158,6 +163,7 @@ PageLines ipTimingLines(const BoardFacts &b, uint32_t frame, bool alt)
         return noInput(title, "THE FLOW'S FORMAT HAS NO RASTER");
     PageLines lines;
     lines.push_back({title, kTitle});
+    lines.push_back(simulatedSenderLine());
     lines.push_back({"FLOW " + addressText(flow->destination, flow->destinationPort) + "  " + ipFormatName(b) +
                          "  SENDER NARROW (N)",
                      kText});

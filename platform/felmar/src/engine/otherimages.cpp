@@ -157,7 +157,7 @@ void drawPage(const Layout &l, const PageFacts &facts, Plane *out)
         drawAncPage(l, facts.anc ? *facts.anc : std::vector<AncPacket>{}, board.ancFile, out);
         break;
     case DT_STATUS:
-        drawStatusPage(l, board, facts.packets, out);
+        drawStatusPage(l, board, facts.anc ? *facts.anc : std::vector<AncPacket>{}, out);
         break;
     case DT_IP_TIMING:
     case DT_IP_TIMING_ALT:

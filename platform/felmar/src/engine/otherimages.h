@@ -23,7 +23,6 @@ struct PageFacts {
     bool signal = false;
     uint32_t frameNumber = 0;
     int32_t timecode = -1;
-    size_t packets = 0;
     const Frame *picture = nullptr; // the A/V sync display's thumbnail
     AvSyncReading sync;
     const BoardFacts *board = nullptr;           // the status, IP and stream pages

@@ -14,10 +14,10 @@
 namespace felmar {
 
 // Status (12): format, rate and scan, colour, payload ID, link, reference,
-// timecodes, error counts, audio and ANC; without a signal "NO SIGNAL" and
-// how long ago it was lost.
-PageLines statusLines(const BoardFacts &board, size_t ancPackets);
-void drawStatusPage(const Layout &layout, const BoardFacts &board, size_t ancPackets, Plane *out);
+// timecodes, error counts, the audio and captions the signal carries and
+// its ANC packets; without a signal "NO SIGNAL" and how long ago it was lost.
+PageLines statusLines(const BoardFacts &board, const std::vector<AncPacket> &anc);
+void drawStatusPage(const Layout &layout, const BoardFacts &board, const std::vector<AncPacket> &anc, Plane *out);
 
 // Stream Info (32): the receive flows of the IP set-up.
 PageLines streamLines(const BoardFacts &board, uint32_t frame);
@@ -35,5 +35,8 @@ void drawIpTimingPage(const Layout &layout, const BoardFacts &board, uint32_t fr
 
 // Texts shared by the pages.
 std::string formatText(const char *f, ...) __attribute__((format(printf, 1, 2)));
+// The IP pages' figures come from a model of the sender, not from packets
+// received: each page says so under its title.
+PageLine simulatedSenderLine();
 
 } // namespace felmar

@@ -28,6 +28,11 @@ constexpr uint32_t kTimecodeText = 0x32100;
 constexpr uint32_t kLinkErrors = 0;
 // The board's video inputs (MCV_VIDEO_INPUT value).
 constexpr int32_t kInputSdi1 = 0x100, kInputSdi2 = 0x4000, kInputHdmi = 0x100000;
+// Audio embedded in the link: four channels to a group.
+constexpr unsigned kChannelsPerGroup = 4;
+// Caption packets: DID 0x61 with SDID 1 (a CEA-708 caption distribution
+// packet) or 2 (CEA-608 data).
+constexpr uint8_t kCaptionDid = 0x61, kCdpSdid = 0x01, kCea608Sdid = 0x02;
 
 std::string timecodeText(const TimecodeFacts &t)
 {
@@ -81,38 +86,46 @@ const char *inputText(int32_t input)
     }
 }
 
-std::string audioText(int32_t pairs)
+// The channels the sound carries, in groups of four as the link embeds them.
+std::string audioText(unsigned channels)
 {
-    if (pairs <= 0)
+    if (channels == 0)
         return "AUDIO: NONE";
-    int channels = 0, firstGroup = 0, lastGroup = 0;
-    for (int pair = 0; pair < 16; ++pair) {
-        if (!(uint32_t(pairs) >> (2 * pair) & 3))
-            continue;
-        channels += 2;
-        const int group = pair / 2 + 1;
-        firstGroup = firstGroup ? firstGroup : group;
-        lastGroup = group;
-    }
-    if (!channels)
-        return "AUDIO: NONE";
-    return firstGroup == lastGroup ? formatText("AUDIO: GROUP %d, %d CH", firstGroup, channels)
-                                   : formatText("AUDIO: GROUPS %d-%d, %d CH", firstGroup, lastGroup, channels);
+    const unsigned lastGroup = (channels + kChannelsPerGroup - 1) / kChannelsPerGroup;
+    return lastGroup == 1 ? formatText("AUDIO: GROUP 1, %u CH", channels)
+                          : formatText("AUDIO: GROUPS 1-%u, %u CH", lastGroup, channels);
 }
 
-std::string captionText(const BoardFacts &b)
+// What the frame's caption packets carry: a CEA-708 caption distribution
+// packet (whose caption data may hold CEA-608 pairs as well) or CEA-608
+// packets of their own. The board's own caption decoder, when it reports
+// one, names the channels.
+std::string captionText(const BoardFacts &b, const std::vector<AncPacket> &anc)
 {
-    if (b.captionStatus != 1)
-        return "CAPTIONS: N/A";
-    std::string text = "CAPTIONS:";
-    if (b.captionMask & 0xF) {
-        text += " 608 CC";
-        for (int k = 0; k < 4; ++k)
-            if (b.captionMask & (1 << k))
-                text += formatText(" %d", k + 1);
+    if (b.captionStatus == 1) {
+        std::string text = "CAPTIONS:";
+        if (b.captionMask & 0xF) {
+            text += " 608 CC";
+            for (int k = 0; k < 4; ++k)
+                if (b.captionMask & (1 << k))
+                    text += formatText(" %d", k + 1);
+        }
+        if (b.captionMask & 0x1000)
+            text += " 708 CC";
+        return text;
     }
-    if (b.captionMask & 0x1000)
-        text += " 708 CC";
+    bool cdp = false, cea608 = false;
+    for (const AncPacket &p : anc) {
+        cdp |= p.did == kCaptionDid && p.sdid == kCdpSdid;
+        cea608 |= p.did == kCaptionDid && p.sdid == kCea608Sdid;
+    }
+    if (!cdp && !cea608)
+        return "CAPTIONS: NONE";
+    std::string text = "CAPTIONS:";
+    if (cdp)
+        text += " 708 CDP";
+    if (cea608)
+        text += " 608";
     return text;
 }
 
@@ -130,7 +143,7 @@ std::string lostText(uint32_t ms)
 
 } // namespace
 
-PageLines statusLines(const BoardFacts &b, size_t ancPackets)
+PageLines statusLines(const BoardFacts &b, const std::vector<AncPacket> &anc)
 {
     PageLines lines;
     lines.push_back({"STATUS", kTitle});
@@ -159,18 +172,18 @@ PageLines statusLines(const BoardFacts &b, size_t ancPackets)
     lines.push_back({"LTC: " + timecodeText(b.ltc) + "  VITC: " + timecodeText(b.vitc), kText});
     lines.push_back({"ATC LTC: " + timecodeText(b.atcLtc) + "  ATC VITC: " + timecodeText(b.atcVitc), kText});
     lines.push_back({formatText("CRC Y: %u  CRC C: %u  EDH: %u", kLinkErrors, kLinkErrors, kLinkErrors), kGood});
-    lines.push_back({audioText(b.audioPairs), kText});
-    lines.push_back({b.ancFile.empty() ? formatText("ANC: %zu PACKETS/FRAME", ancPackets) : "ANC: WORDS FROM A FILE",
+    lines.push_back({audioText(b.audioChannels), kText});
+    lines.push_back({b.ancFile.empty() ? formatText("ANC: %zu PACKETS/FRAME", anc.size()) : "ANC: WORDS FROM A FILE",
                      kText});
-    lines.push_back({captionText(b) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),
+    lines.push_back({captionText(b, anc) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),
                      kText});
     return lines;
 }
 
-void drawStatusPage(const Layout &l, const BoardFacts &b, size_t ancPackets, Plane *out)
+void drawStatusPage(const Layout &l, const BoardFacts &b, const std::vector<AncPacket> &anc, Plane *out)
 {
     startPage(out, l.panelW, l.panelH);
-    drawTextPage(out, statusLines(b, ancPackets));
+    drawTextPage(out, statusLines(b, anc));
 }
 
 } // namespace felmar

@@ -59,6 +59,7 @@ PageLines streamLines(const BoardFacts &b, uint32_t frame)
         lines.push_back({"THE BOARD IS NOT AN IP VIDEO BOARD", kDim});
         return lines;
     }
+    lines.push_back(simulatedSenderLine());
     if (b.flows.empty()) {
         lines.push_back({"NO RECEIVE FLOWS ARE SET UP", kWarn});
     }

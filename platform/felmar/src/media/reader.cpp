@@ -4,6 +4,7 @@
 
 #include "scaler.h"
 
+#include <decodedframe.h>
 #include <zivereraz.h>
 
 extern "C" {
@@ -69,6 +70,7 @@ public:
     std::shared_ptr<Frame> coverFrame; // a sound file's attached picture, shown as a still
     Interrupt interrupt;
     std::vector<int32_t> samples;
+    floatsamples::NanTally nanSamples;
 
     ~FileReader() override
     {
@@ -229,6 +231,7 @@ public:
 
     void emitAudio(ReaderSink &sink)
     {
+        floatsamples::silenceNan(decoded, nanSamples, path.c_str());
         const unsigned ch = channels();
         const int out = swr_get_out_samples(swr, decoded->nb_samples);
         samples.resize(size_t(std::max(out, 0)) * ch);
