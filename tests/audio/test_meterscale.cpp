@@ -232,8 +232,9 @@ TEST(MeterBlocks, QueriesAndCommandsCarryTheirWords)
         EXPECT_EQ(cmd.value, c.value) << c.scale;
         EXPECT_EQ(cmd.value2, c.value2) << c.scale;
         EXPECT_EQ(cmd.value3, c.value3) << c.scale;
-        if (c.value == 1 || c.value == 0)
+        if (c.value == 1 || c.value == 0) {
             EXPECT_EQ(cmd.extra2, c.scale) << "the board's loudness display names the scale by it";
+        }
     }
 
     EXPECT_EQ(surroundCommand(0).validMask, 0x10040u);
