@@ -185,7 +185,11 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     static thread_local std::vector<std::vector<uint8_t>> rowMarks;
     std::vector<std::vector<uint8_t>> &countedRows = rowMarks;
     countedRows.resize(pool.size());
-    pool.run(src.bottom - src.top, kCountingParts, [&](unsigned worker, int l0, int l1) {
+    // On every worker, unlike the scopes that sum whole planes of counters:
+    // the workers' counts are summed over the rows of cells they lit only,
+    // and finding each pixel's cell is most of the work, which the panel
+    // waits for (at two parts the default view's GUI thread waited on it).
+    pool.run(src.bottom - src.top, pool.size(), [&](unsigned worker, int l0, int l1) {
         // Counted in a copy, written back at the end, so that the workers'
         // neighbouring entries share no cache line while they count.
         CountedCells counted = workers[worker];
