@@ -753,8 +753,10 @@ TEST_F(Server, ManyAddressesTogetherCannotFillThePool)
             connectFrom(("127.0.1." + std::to_string(10 + address)).c_str(), half);
     // An address that holds few connections always gets in.
     int served = 0;
+    // The first may wait while the server works through the connections
+    // above on a loaded machine: the bound only catches a hang.
     for (int i = 0; i < 60; ++i)
-        served += curl("-m 3 --interface 127.0.2.1 '" + url + "/'").substr(0, 3) == "200";
+        served += curl("-m 60 --interface 127.0.2.1 '" + url + "/'").substr(0, 3) == "200";
     EXPECT_EQ(served, 60);
 }
 

@@ -54,6 +54,11 @@ constexpr unsigned int kPerAddressLimit = 16;
 // one closes the oldest waiting connection of the address holding the
 // most, so the pool keeps room for an address that holds few.
 constexpr std::size_t kCrowdedConnections = kConnectionLimit - 64;
+// A connection told to close counts until its thread has ended, which on a
+// loaded machine comes well after the new ones that pushed it out: the
+// library's own limit leaves room for them, or it would refuse the very
+// connection the crowding made room for.
+constexpr unsigned int kClosingRoom = 256;
 // A target with more parameters than this is refused before the library
 // parses them (each costs it room in the connection's memory).
 constexpr std::size_t kMaxParameters = 256;
@@ -640,7 +645,7 @@ struct MHD_Daemon *startDaemon(unsigned int flags)
     return MHD_start_daemon(flags, g_config.port, acceptPeer, nullptr, answer, nullptr,
                             MHD_OPTION_THREAD_STACK_SIZE, kThreadStack,
                             MHD_OPTION_CONNECTION_TIMEOUT, kRequestSeconds,
-                            MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
+                            MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit + kClosingRoom,
                             MHD_OPTION_PER_IP_CONNECTION_LIMIT, kPerAddressLimit,
                             MHD_OPTION_NOTIFY_CONNECTION, noteConnection, nullptr,
                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
