@@ -346,21 +346,30 @@ TEST(Graticule, LoudnessNoticeUnlessLoudnessUnits)
     expectGolden(paint(GRAT_LOUDNESS_METERS, 21, 0, bytes, 100, 1), "loudness_notice");
 }
 
+namespace {
+
+// The box of the loudness notice's dark text on its grey box.
+QRect noticeInk(const QImage &img)
+{
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) > 150 && qRed(p) < 100)
+                ink |= QRect(x, y, 1, 1);
+        }
+    return ink;
+}
+
+} // namespace
+
 // The notice's text measured in pixels: 12 points up to a 700-pixel panel,
 // 16 points from 701 on, so its line of ink grows by 16/12.
 TEST(Graticule, LoudnessNoticeTextGrowsPastSevenHundredPixels)
 {
     const std::vector<uint8_t> empty(structureBytes(GRAT_LOUDNESS_METERS), 0);
     const auto inkBox = [&](int width) {
-        const QImage img = paint(GRAT_LOUDNESS_METERS, 21, 0, empty, 100, 1, QSize(width, kPanel.height()));
-        QRect ink;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb p = img.pixel(x, y);
-                if (qAlpha(p) > 150 && qRed(p) < 100)
-                    ink |= QRect(x, y, 1, 1);
-            }
-        return ink;
+        return noticeInk(paint(GRAT_LOUDNESS_METERS, 21, 0, empty, 100, 1, QSize(width, kPanel.height())));
     };
     const QRect at699 = inkBox(699), at700 = inkBox(700), at701 = inkBox(701);
     ASSERT_FALSE(at699.isEmpty());
@@ -384,13 +393,7 @@ TEST(Graticule, LoudnessNoticeFitsThePanelAtEverySize)
                              QSize(699, 240), QSize(960, 540), QSize(1920, 1080), QSize(400, 60)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         const QImage img = paint(GRAT_LOUDNESS_METERS, 21, 0, empty, 100, 0, size);
-        QRect ink;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb p = img.pixel(x, y);
-                if (qAlpha(p) > 150 && qRed(p) < 100)
-                    ink |= QRect(x, y, 1, 1);
-            }
+        const QRect ink = noticeInk(img);
         ASSERT_FALSE(ink.isEmpty()) << "the notice's text";
         const int top = size.height() / 3, bottom = 2 * size.height() / 3;
         EXPECT_GE(ink.left(), 2) << "cut at the left";
