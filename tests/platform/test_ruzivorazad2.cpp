@@ -833,16 +833,24 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     EXPECT_NE(logText().find("16 streamed replies in flight already: 503", logged), std::string::npos);
     EXPECT_EQ(g_streamsRead, kBound);
     EXPECT_EQ(g_streamsReleased, 1); // the refused one's
-    // The server's clock runs on in steps; a reader that has taken nothing
-    // since the start is closed from the bound on, not before.
+    // A reader that has taken nothing since the start is closed from the
+    // bound on, not before: a whole pass of the watcher at the bound's last
+    // moment closes nothing (its log line comes before it closes), the
+    // first at the bound closes every one.
     const int64_t start = g_nowMs;
-    while (g_streamsReleased < kBound + 1 && g_nowMs - start < 300000) {
-        g_nowMs += 10000;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (g_nowMs - start < 30000) {
-            EXPECT_EQ(g_streamsReleased, 1) << "closed " << (g_nowMs - start) << " ms after the start";
-        }
-    }
+    const auto passOnTheClockAt = [&](int64_t ms) {
+        const uint64_t before = hkxTestWatchPasses();
+        g_nowMs = start + ms;
+        for (int i = 0; i < 6000 && hkxTestWatchPasses() < before + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return hkxTestWatchPasses() >= before + 2;
+    };
+    ASSERT_TRUE(passOnTheClockAt(29999)) << "the watcher made no pass";
+    EXPECT_EQ(logText().find("took less than", logged), std::string::npos) << "closed before the bound";
+    EXPECT_EQ(g_streamsReleased, 1);
+    ASSERT_TRUE(passOnTheClockAt(30000)) << "the watcher made no pass";
+    for (int i = 0; i < 6000 && g_streamsReleased < kBound + 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(g_streamsReleased, kBound + 1);
     for (int reader : readers)
         EXPECT_NE(readUntilClosed(reader, 10000), "open");

@@ -19,6 +19,10 @@ __attribute__((visibility("default"))) void hkxTestSetPageFolder(const char *fol
  * milliseconds; null goes back to the steady clock. */
 __attribute__((visibility("default"))) void hkxTestSetClock(int64_t (*nowMs)(void));
 
+/* How many passes the deadline watcher has made over the connections: two
+ * more than before a clock change mean a whole pass has seen the new time. */
+__attribute__((visibility("default"))) uint64_t hkxTestWatchPasses(void);
+
 /* A whole request must arrive within this (default 10 s); 0 restores it. */
 __attribute__((visibility("default"))) void hkxTestSetRequestDeadlineMs(int milliseconds);
 

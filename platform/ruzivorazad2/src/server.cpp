@@ -160,6 +160,9 @@ int64_t steadyMs()
 }
 // The clock of the deadlines (a test's own in tests).
 std::atomic<int64_t (*)()> g_clock{steadyMs};
+// The watcher's passes over the connections, so that a test on its own
+// clock knows when a pass has seen the time it set.
+std::atomic<uint64_t> g_watchPasses{0};
 
 int64_t clockNow()
 {
@@ -196,6 +199,7 @@ void watchConnections()
                 shutdown(watch->fd, SHUT_RDWR);
             }
         }
+        ++g_watchPasses;
         g_watchWake.wait_for(lock, std::min(deadline / 4, std::chrono::milliseconds(250)) +
                                        std::chrono::milliseconds(1));
     }
@@ -772,6 +776,11 @@ RUZIVORAZAD2_API int hkxTestBoundPort(void)
 RUZIVORAZAD2_API void hkxTestSetClock(int64_t (*nowMs)(void))
 {
     g_clock = nowMs ? nowMs : steadyMs;
+}
+
+RUZIVORAZAD2_API uint64_t hkxTestWatchPasses(void)
+{
+    return g_watchPasses.load();
 }
 
 RUZIVORAZAD2_API void hkxTestSetRequestDeadlineMs(int milliseconds)
