@@ -30,7 +30,19 @@ constexpr int kStripAlign = 32;
 constexpr int kLevelMargin = 1024;
 
 // Rows ahead of the one being counted whose samples are fetched early.
-constexpr int kRowsAhead = 4;
+constexpr int kRowsAhead = 16;
+
+// Asks for the cache line of p. GCC takes __builtin_prefetch for a call
+// without effect and drops a function that does nothing else (the loop of
+// prefetchSamples() went whole), so on x86 the instruction is written out.
+inline void prefetchLine(const void *p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
 
 // Asks for the cache lines of samples [a, b) of a row.
 inline void prefetchSamples(const uint16_t *row, int a, int b)
@@ -39,8 +51,8 @@ inline void prefetchSamples(const uint16_t *row, int a, int b)
     if (a >= b)
         return;
     for (int x = a; x < b; x += kPerLine)
-        __builtin_prefetch(row + x);
-    __builtin_prefetch(row + b - 1);
+        prefetchLine(row + x);
+    prefetchLine(row + b - 1);
 }
 
 template <typename T> T *stripCounters(size_t cells)
