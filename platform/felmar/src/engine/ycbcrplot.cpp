@@ -1,6 +1,7 @@
 #include "engine/density.h"
 #include "engine/plots.h"
 #include "engine/videoscope.h"
+#include "engine/ycbcrcells.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,94 +44,74 @@ private:
     bool m_full = false;
 };
 
-// Where a luma code and a chroma code count in a half of the counters:
-// the luma's row counted from the centre line (black: the top half's last
-// row and the bottom half's first; code * rows / 1024 never reaches the
-// rows) and the chroma's column (a wide plane's counters keep a column per
-// code).
-struct CellMap {
-    uint32_t rows, scale, across;
-};
+// A half of counters of four bytes per cell up to this many cells (a
+// small or medium panel's) stays in a core's second-level cache, where
+// the additions find them soonest; a larger half (the widest panels')
+// counts in two bytes per cell, half the memory, at the cost of a test for
+// a wrap on every addition: a counter that wraps carries into a spill
+// counter of its own, read only for the bands that carried.
+constexpr size_t kMostWideCells = size_t(1) << 18;
 
-// Pixel pairs whose cells are worked out at a time: the counters are too
-// large for the first-level cache, so each addition waits for its cell;
-// the parts of a chunk's cells are worked out first, without a look-up, in
-// loops of a fixed length that the compiler vectorises, and the additions
-// then follow one another with little between them.
-constexpr int kChunk = 64;
-struct ChunkCells {
-    uint32_t row[2 * kChunk]; // a luma sample's row, as an offset
-    uint32_t column[kChunk];  // a pair's chroma column
-};
-// The luma codes a worker met.
-struct LumaRange {
-    uint16_t lo = 1023, hi = 0;
-};
+// One worker's counters of one half: a counter per cell and, where they
+// are narrow, the carries of those that wrapped.
+template <typename Count> struct HalfCounters {
+    static constexpr bool kNarrow = sizeof(Count) < sizeof(uint32_t);
+    Count *count;
+    uint32_t *spill;  // carries per cell, of the bands marked in `spilled`
+    uint8_t *spilled; // per band
+    uint32_t across;
 
-// The samples of a row's last pairs, too few for a chunk, with the rest
-// of the chunk filled with the last pixel's (not counted): the chunk's
-// loops keep their length, and the luma range stays that of the samples.
-struct ChunkSamples {
-    uint16_t y[2 * kChunk], chroma[kChunk];
-
-    // n pairs, of the last one its first pixel alone when `oddEnd`.
-    void take(const uint16_t *ys, const uint16_t *cs, int n, bool oddEnd)
+    void add(const uint32_t *cell, int n)
     {
-        const int lumas = 2 * n - (oddEnd ? 1 : 0);
-        std::fill(std::copy_n(ys, lumas, y), y + 2 * kChunk, ys[lumas - 1]);
-        std::fill(std::copy_n(cs, n, chroma), chroma + kChunk, cs[n - 1]);
+        for (int k = 0; k < n; ++k) {
+            if constexpr (kNarrow) {
+                if (__builtin_expect(++count[cell[k]] == 0, 0)) {
+                    ++spill[cell[k]];
+                    spilled[cell[k] / across] = 1;
+                }
+            } else {
+                ++count[cell[k]];
+            }
+        }
     }
 };
 
-// The parts of the cells of kChunk pixel pairs (codes clamped to ten
-// bits): each luma sample's row and each pair's chroma column.
-__attribute__((target_clones("avx2", "default"))) void cellsOfChunk(const uint16_t *y, const uint16_t *chroma,
-                                                                     const CellMap &m, ChunkCells *out,
-                                                                     LumaRange *range)
-{
-    uint16_t lo = range->lo, hi = range->hi;
-    for (int k = 0; k < 2 * kChunk; ++k) {
-        const uint16_t luma = std::min<uint16_t>(y[k], 1023);
-        lo = std::min(lo, luma);
-        hi = std::max(hi, luma);
-        out->row[k] = ((luma * m.rows) >> 10) * m.across;
+// Where a worker's counters of both halves lie in its scratch: the
+// counters, then (narrow ones) their carries and the bands of each half
+// that carried.
+template <typename Count> struct ScratchLayout {
+    size_t cells; // of a half
+    int bands;
+    uint32_t across;
+
+    size_t countWords() const { return (2 * cells * sizeof(Count) + 3) / 4; }
+    size_t words() const
+    {
+        return HalfCounters<Count>::kNarrow ? countWords() + 2 * cells + (2 * size_t(bands) + 3) / 4 : countWords();
     }
-    range->lo = lo;
-    range->hi = hi;
-    for (int j = 0; j < kChunk; ++j)
-        out->column[j] = (std::min<uint32_t>(chroma[j], 1023) * m.scale) >> 10;
-}
-
-// The first n pairs of a chunk counted into a half whose centre line's
-// first cell is `centre` (the top half's rows go up from it, the bottom
-// half's down), of the last pair only its first pixel when `oddEnd`.
-template <bool Up> void countChunk(const ChunkCells &c, int n, bool oddEnd, uint32_t *centre)
-{
-    auto cell = [&](int j, uint32_t row) {
-        return Up ? ptrdiff_t(c.column[j]) - ptrdiff_t(row) : ptrdiff_t(c.column[j] + row);
-    };
-    for (int j = 0; j < n; ++j) {
-        ++centre[cell(j, c.row[2 * j])];
-        if (j + 1 < n || !oddEnd)
-            ++centre[cell(j, c.row[2 * j + 1])];
+    HalfCounters<Count> half(uint32_t *words, int i) const
+    {
+        uint32_t *spill = words + countWords();
+        return {reinterpret_cast<Count *>(words) + i * cells, spill + i * cells,
+                reinterpret_cast<uint8_t *>(spill + 2 * cells) + i * bands, across};
     }
-}
+};
 
-} // namespace
-
-void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
+// The two halves counted in counters of `Count`, then drawn.
+template <typename Count>
+void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
 {
+    constexpr bool kNarrow = HalfCounters<Count>::kNarrow;
     const Frame &f = *src.frame;
     const int w = top->width, h = top->height;
-    if (w <= 0 || h <= 0 || src.right <= src.left || src.bottom <= src.top)
-        return;
     // A plane wider than the codes lights one column per chroma code: the
     // counters keep a column per code there and the columns between them
     // stay dark, which halves the counters of the widest panels.
     const int counted = std::min(w, 1024);
     const size_t cells = size_t(counted) * h;
-    scratch.begin(pool.size(), 2 * cells);
-    // The row of a luma code in each half counted from the centre line
+    const ScratchLayout<Count> layout{cells, h, uint32_t(counted)};
+    scratch.begin(pool.size(), layout.words());
+    // The band of a luma code in each half counted from the centre line
     // (black: the top plane's last row and the bottom plane's first), and
     // the plane column of each counter column.
     int rowBottom[1024], planeX[1024];
@@ -140,7 +121,7 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
         rowBottom[code] = std::min(h - 1, code * h / 1024);
     }
     // Every luma sample of every line with its pixel pair's Cb and Cr.
-    // Each worker notes the luma codes it met: the rows outside them stay
+    // Each worker notes the luma codes it met: the bands outside them stay
     // dark.
     const int c0 = src.left / 2, c1 = std::min((src.right + 1) / 2, f.chromaWidth());
     const int lines = src.bottom - src.top;
@@ -153,28 +134,16 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     // An odd right edge leaves a last pair of its first pixel alone (the
     // pairs before it have their second pixel in the source).
     const bool oddRight = std::max(c0, std::min(c1, src.right / 2)) < c1;
-    const CellMap map{uint32_t(h), w > counted ? 1024u : uint32_t(w), uint32_t(counted)};
+    const YcbcrCells cellsOf(uint32_t(h), w > counted ? 1024u : uint32_t(w), uint32_t(counted));
     // Lines [l0, l1) into one half of a worker's counters: luma against Cb
     // in the top half, against Cr in the bottom one.
-    auto countHalf = [&](bool topHalf, int l0, int l1, uint32_t *acc, LumaRange *range) {
-        uint32_t *centre = topHalf ? acc + size_t(h - 1) * counted : acc + cells;
-        ChunkCells chunk;
+    auto countHalf = [&](bool topHalf, int l0, int l1, HalfCounters<Count> half, LumaRange *range) {
+        uint32_t cell[2 * kYcbcrChunk];
         for (int r = src.top + l0; r < src.top + l1; ++r) {
             const uint16_t *y = f.row(r), *chroma = topHalf ? f.cbRow(r) : f.crRow(r);
-            for (int c = c0; c < c1; c += kChunk) {
-                const int n = std::min(kChunk, c1 - c);
-                const bool oddEnd = oddRight && c + n == c1;
-                if (n == kChunk && !oddEnd) {
-                    cellsOfChunk(y + 2 * c, chroma + c, map, &chunk, range);
-                } else {
-                    ChunkSamples rest;
-                    rest.take(y + 2 * c, chroma + c, n, oddEnd);
-                    cellsOfChunk(rest.y, rest.chroma, map, &chunk, range);
-                }
-                if (topHalf)
-                    countChunk<true>(chunk, n, oddEnd, centre);
-                else
-                    countChunk<false>(chunk, n, oddEnd, centre);
+            for (int c = c0; c < c1; c += kYcbcrChunk) {
+                const int n = std::min(kYcbcrChunk, c1 - c);
+                half.add(cell, cellsOf.chunk(y + 2 * c, chroma + c, n, oddRight && c + n == c1, cell, range));
             }
         }
     };
@@ -190,7 +159,7 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             const int l0 = std::max(i0 - half * lines, 0), l1 = std::min(i1 - half * lines, lines);
             if (l0 >= l1)
                 continue;
-            countHalf(half == 0, l0, l1, k.acc, &range);
+            countHalf(half == 0, l0, l1, layout.half(k.acc, half), &range);
             k.counted[half] = true;
         }
         if (range.lo <= range.hi) {
@@ -204,18 +173,31 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
     // A row of a half: the workers' counters of the row summed and set
     // back to zero (the next frame needs no clearing), then the intensities.
     poolFor(pool, 2 * cells).run(2 * h, [&](unsigned, int a, int b) {
-        std::vector<uint32_t *> lit;
+        struct Lit {
+            Count *count;
+            uint32_t *spill; // null where the band carried nothing
+        };
+        std::vector<Lit> lit;
         lit.reserve(workers.size());
         for (int row = a; row < b; ++row) {
             // The luma codes of the row: decreasing down the top half,
             // increasing down the bottom one.
+            const int i = row < h ? 0 : 1;
             const int band = row < h ? h - 1 - row : row - h;
             uint16_t *o = row < h ? top->r16Data() + size_t(row) * w : bottom->r16Data() + size_t(row - h) * w;
-            const size_t first = row < h ? size_t(row) * counted : cells + size_t(row - h) * counted;
             lit.clear();
             for (const Worker &k : workers)
-                if (k.counted[row < h ? 0 : 1] && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band)
-                    lit.push_back(k.acc + first);
+                if (k.counted[i] && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band) {
+                    const HalfCounters<Count> c = layout.half(k.acc, i);
+                    const size_t first = size_t(band) * counted;
+                    uint32_t *spill = nullptr;
+                    if constexpr (kNarrow) {
+                        if (c.spilled[band])
+                            spill = c.spill + first;
+                        c.spilled[band] = 0;
+                    }
+                    lit.push_back({c.count + first, spill});
+                }
             if (counted < w || lit.empty())
                 std::fill(o, o + w, uint16_t(0));
             if (lit.empty())
@@ -226,28 +208,52 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
             for (int i0 = 0; i0 < counted; i0 += kBlock) {
                 const int i1 = std::min(counted, i0 + kBlock);
                 uint32_t any = 0;
-                for (const uint32_t *c : lit)
-                    for (int i = i0; i < i1; ++i)
-                        any |= c[i];
+                for (const Lit &c : lit) {
+                    for (int x = i0; x < i1; ++x)
+                        any |= c.count[x];
+                    if (c.spill)
+                        for (int x = i0; x < i1; ++x)
+                            any |= c.spill[x];
+                }
                 if (!any) {
                     if (counted == w)
                         std::fill(o + i0, o + i1, uint16_t(0));
                     continue;
                 }
                 uint32_t sum[kBlock] = {};
-                for (uint32_t *c : lit)
-                    for (int i = i0; i < i1; ++i) {
-                        sum[i - i0] += c[i];
-                        c[i] = 0;
+                for (const Lit &c : lit) {
+                    for (int x = i0; x < i1; ++x) {
+                        sum[x - i0] += c.count[x];
+                        c.count[x] = 0;
                     }
-                for (int i = i0; i < i1; ++i)
-                    o[planeX[i]] = gain(sum[i - i0]);
+                    if constexpr (kNarrow)
+                        if (c.spill)
+                            for (int x = i0; x < i1; ++x) {
+                                sum[x - i0] += c.spill[x] << (8 * sizeof(Count));
+                                c.spill[x] = 0;
+                            }
+                }
+                for (int x = i0; x < i1; ++x)
+                    o[planeX[x]] = gain(sum[x - i0]);
             }
         }
     });
     for (size_t k = 0; k < workers.size(); ++k)
         if (workers[k].acc)
             scratch.zeroed(unsigned(k));
+}
+
+} // namespace
+
+void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
+{
+    const int w = top->width, h = top->height;
+    if (w <= 0 || h <= 0 || src.right <= src.left || src.bottom <= src.top)
+        return;
+    if (size_t(std::min(w, 1024)) * size_t(h) > kMostWideCells)
+        countAndDraw<uint16_t>(src, pool, scratch, top, bottom);
+    else
+        countAndDraw<uint32_t>(src, pool, scratch, top, bottom);
 }
 
 namespace {
