@@ -52,14 +52,26 @@ private:
 // counter of its own, read only for the bands that carried.
 constexpr size_t kMostWideCells = size_t(1) << 18;
 
-// One worker's counters of one half: a counter per cell and, where they
-// are narrow, the carries of those that wrapped.
+// A worker's counters of one half: a counter per cell and, where they are
+// narrow, the carries of those that wrapped (and the bands that carried).
 template <typename Count> struct HalfCounters {
     static constexpr bool kNarrow = sizeof(Count) < sizeof(uint32_t);
     Count *count;
-    uint32_t *spill;  // carries per cell, of the bands marked in `spilled`
-    uint8_t *spilled; // per band
+    uint32_t *spill;
+    uint8_t *spilled;
     uint32_t across;
+
+    // Scratch words for `cells` counters of `bands` bands.
+    static size_t words(size_t cells, int bands)
+    {
+        const size_t countWords = (cells * sizeof(Count) + 3) / 4;
+        return kNarrow ? countWords + cells + (size_t(bands) + 3) / 4 : countWords;
+    }
+    HalfCounters(uint32_t *scratch, size_t cells, uint32_t across)
+        : count(reinterpret_cast<Count *>(scratch)), spill(scratch + (cells * sizeof(Count) + 3) / 4),
+          spilled(reinterpret_cast<uint8_t *>(spill + cells)), across(across)
+    {
+    }
 
     void add(const uint32_t *cell, int n)
     {
@@ -76,27 +88,6 @@ template <typename Count> struct HalfCounters {
     }
 };
 
-// Where a worker's counters of both halves lie in its scratch: the
-// counters, then (narrow ones) their carries and the bands of each half
-// that carried.
-template <typename Count> struct ScratchLayout {
-    size_t cells; // of a half
-    int bands;
-    uint32_t across;
-
-    size_t countWords() const { return (2 * cells * sizeof(Count) + 3) / 4; }
-    size_t words() const
-    {
-        return HalfCounters<Count>::kNarrow ? countWords() + 2 * cells + (2 * size_t(bands) + 3) / 4 : countWords();
-    }
-    HalfCounters<Count> half(uint32_t *words, int i) const
-    {
-        uint32_t *spill = words + countWords();
-        return {reinterpret_cast<Count *>(words) + i * cells, spill + i * cells,
-                reinterpret_cast<uint8_t *>(spill + 2 * cells) + i * bands, across};
-    }
-};
-
 // The two halves counted in counters of `Count`, then drawn.
 template <typename Count>
 void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
@@ -109,8 +100,7 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
     // stay dark, which halves the counters of the widest panels.
     const int counted = std::min(w, 1024);
     const size_t cells = size_t(counted) * h;
-    const ScratchLayout<Count> layout{cells, h, uint32_t(counted)};
-    scratch.begin(pool.size(), layout.words());
+    scratch.begin(pool.size(), HalfCounters<Count>::words(cells, h));
     // The band of a luma code in each half counted from the centre line
     // (black: the top plane's last row and the bottom plane's first), and
     // the plane column of each counter column.
@@ -120,26 +110,18 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
         planeX[w > counted ? code : x] = x;
         rowBottom[code] = std::min(h - 1, code * h / 1024);
     }
-    // Every luma sample of every line with its pixel pair's Cb and Cr.
-    // Each worker notes the luma codes it met: the bands outside them stay
-    // dark.
     const int c0 = src.left / 2, c1 = std::min((src.right + 1) / 2, f.chromaWidth());
     const int lines = src.bottom - src.top;
-    struct Worker {
-        uint32_t *acc = nullptr;
-        bool counted[2] = {false, false}; // per half
-        int lo = 1024, hi = -1;
-    };
-    std::vector<Worker> workers(pool.size());
     // An odd right edge leaves a last pair of its first pixel alone (the
     // pairs before it have their second pixel in the source).
     const bool oddRight = std::max(c0, std::min(c1, src.right / 2)) < c1;
     const YcbcrCells cellsOf(uint32_t(h), w > counted ? 1024u : uint32_t(w), uint32_t(counted));
-    // Lines [l0, l1) into one half of a worker's counters: luma against Cb
-    // in the top half, against Cr in the bottom one.
-    auto countHalf = [&](bool topHalf, int l0, int l1, HalfCounters<Count> half, LumaRange *range) {
+    // Every luma sample of every line with its pixel pair's chroma: luma
+    // against Cb in the top half, against Cr in the bottom one. Notes the
+    // luma codes met: the bands outside them stay dark.
+    auto countHalf = [&](bool topHalf, HalfCounters<Count> half, LumaRange *range) {
         uint32_t cell[2 * kYcbcrChunk];
-        for (int r = src.top + l0; r < src.top + l1; ++r) {
+        for (int r = src.top; r < src.bottom; ++r) {
             const uint16_t *y = f.row(r), *chroma = topHalf ? f.cbRow(r) : f.crRow(r);
             for (int c = c0; c < c1; c += kYcbcrChunk) {
                 const int n = std::min(kYcbcrChunk, c1 - c);
@@ -147,99 +129,78 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
             }
         }
     };
-    // The work is each half's lines: a worker counting one half for the
-    // lines it takes adds into half a plane of counters, so that more of
-    // them stay in its core's cache, at the cost of reading the lines'
-    // samples once more than one counting both halves would.
-    pool.run(2 * lines, kCountingParts, [&](unsigned worker, int i0, int i1) {
-        Worker &k = workers[worker];
-        k.acc = scratch.counters(worker);
-        LumaRange range;
-        for (int half = 0; half < 2; ++half) {
-            const int l0 = std::max(i0 - half * lines, 0), l1 = std::min(i1 - half * lines, lines);
-            if (l0 >= l1)
-                continue;
-            countHalf(half == 0, l0, l1, layout.half(k.acc, half), &range);
-            k.counted[half] = true;
-        }
-        if (range.lo <= range.hi) {
-            k.lo = std::min(k.lo, int(range.lo));
-            k.hi = std::max(k.hi, int(range.hi));
-        }
-    });
     // Each half spreads the picture's samples over a plane twice as wide as
     // high: brighter per count than the vectorscope.
     const GainTable gain(Gain(double(lines) * (src.right - src.left) / (w / 4.0), src.intensity), cells / 4);
-    // A row of a half: the workers' counters of the row summed and set
-    // back to zero (the next frame needs no clearing), then the intensities.
-    poolFor(pool, 2 * cells).run(2 * h, [&](unsigned, int a, int b) {
-        struct Lit {
-            Count *count;
-            uint32_t *spill; // null where the band carried nothing
-        };
-        std::vector<Lit> lit;
-        lit.reserve(workers.size());
-        for (int row = a; row < b; ++row) {
+    // A half's counters to its plane's intensities, each set back to zero
+    // (the next frame needs no clearing).
+    auto drawHalf = [&](bool topHalf, HalfCounters<Count> half, const LumaRange &range) {
+        Plane *plane = topHalf ? top : bottom;
+        for (int row = 0; row < h; ++row) {
             // The luma codes of the row: decreasing down the top half,
             // increasing down the bottom one.
-            const int i = row < h ? 0 : 1;
-            const int band = row < h ? h - 1 - row : row - h;
-            uint16_t *o = row < h ? top->r16Data() + size_t(row) * w : bottom->r16Data() + size_t(row - h) * w;
-            lit.clear();
-            for (const Worker &k : workers)
-                if (k.counted[i] && k.hi >= 0 && rowBottom[k.lo] <= band && rowBottom[k.hi] >= band) {
-                    const HalfCounters<Count> c = layout.half(k.acc, i);
-                    const size_t first = size_t(band) * counted;
-                    uint32_t *spill = nullptr;
-                    if constexpr (kNarrow) {
-                        if (c.spilled[band])
-                            spill = c.spill + first;
-                        c.spilled[band] = 0;
-                    }
-                    lit.push_back({c.count + first, spill});
-                }
-            if (counted < w || lit.empty())
+            const int band = topHalf ? h - 1 - row : row;
+            uint16_t *o = plane->r16Data() + size_t(row) * w;
+            const bool lit = range.lo <= range.hi && rowBottom[range.lo] <= band && rowBottom[range.hi] >= band;
+            if (counted < w || !lit)
                 std::fill(o, o + w, uint16_t(0));
-            if (lit.empty())
+            if (!lit)
                 continue;
+            Count *count = half.count + size_t(band) * counted;
+            uint32_t *spill = nullptr;
+            if constexpr (kNarrow) {
+                if (half.spilled[band])
+                    spill = half.spill + size_t(band) * counted;
+                half.spilled[band] = 0;
+            }
             // A trace lights few cells of a row: blocks of dark cells are
             // told at once, and only lit blocks are written back to zero.
             constexpr int kBlock = 16;
             for (int i0 = 0; i0 < counted; i0 += kBlock) {
                 const int i1 = std::min(counted, i0 + kBlock);
                 uint32_t any = 0;
-                for (const Lit &c : lit) {
+                for (int x = i0; x < i1; ++x)
+                    any |= count[x];
+                if (spill)
                     for (int x = i0; x < i1; ++x)
-                        any |= c.count[x];
-                    if (c.spill)
-                        for (int x = i0; x < i1; ++x)
-                            any |= c.spill[x];
-                }
+                        any |= spill[x];
                 if (!any) {
                     if (counted == w)
                         std::fill(o + i0, o + i1, uint16_t(0));
                     continue;
                 }
-                uint32_t sum[kBlock] = {};
-                for (const Lit &c : lit) {
-                    for (int x = i0; x < i1; ++x) {
-                        sum[x - i0] += c.count[x];
-                        c.count[x] = 0;
-                    }
-                    if constexpr (kNarrow)
-                        if (c.spill)
-                            for (int x = i0; x < i1; ++x) {
-                                sum[x - i0] += c.spill[x] << (8 * sizeof(Count));
-                                c.spill[x] = 0;
-                            }
+                uint32_t sum[kBlock];
+                for (int x = i0; x < i1; ++x) {
+                    sum[x - i0] = count[x];
+                    count[x] = 0;
                 }
+                if constexpr (kNarrow)
+                    if (spill)
+                        for (int x = i0; x < i1; ++x) {
+                            sum[x - i0] += spill[x] << (8 * sizeof(Count));
+                            spill[x] = 0;
+                        }
                 for (int x = i0; x < i1; ++x)
                     o[planeX[x]] = gain(sum[x - i0]);
             }
         }
+    };
+    // Each half is one part of the loop: the worker that counts it draws
+    // it too, from counters still in its core's cache, and no two workers'
+    // counters are summed. A worker that takes both halves counts the
+    // second in the counters the first left at zero.
+    std::vector<uint8_t> used(pool.size(), 0);
+    pool.run(2, 2, [&](unsigned worker, int first, int last) {
+        const HalfCounters<Count> half(scratch.counters(worker), cells, uint32_t(counted));
+        used[worker] = 1;
+        for (int i = first; i < last; ++i) {
+            LumaRange range;
+            countHalf(i == 0, half, &range);
+            drawHalf(i == 0, half, range);
+        }
     });
-    for (size_t k = 0; k < workers.size(); ++k)
-        if (workers[k].acc)
+    for (size_t k = 0; k < used.size(); ++k)
+        if (used[k])
             scratch.zeroed(unsigned(k));
 }
 
