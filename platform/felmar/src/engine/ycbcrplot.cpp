@@ -56,6 +56,7 @@ constexpr size_t kMostWideCells = size_t(1) << 18;
 // narrow, the carries of those that wrapped (and the bands that carried).
 template <typename Count> struct HalfCounters {
     static constexpr bool kNarrow = sizeof(Count) < sizeof(uint32_t);
+    static size_t countWords(size_t cells) { return (cells * sizeof(Count) + 3) / 4; }
     Count *count;
     uint32_t *spill;
     uint8_t *spilled;
@@ -64,12 +65,11 @@ template <typename Count> struct HalfCounters {
     // Scratch words for `cells` counters of `bands` bands.
     static size_t words(size_t cells, int bands)
     {
-        const size_t countWords = (cells * sizeof(Count) + 3) / 4;
-        return kNarrow ? countWords + cells + (size_t(bands) + 3) / 4 : countWords;
+        return kNarrow ? countWords(cells) + cells + (size_t(bands) + 3) / 4 : countWords(cells);
     }
     HalfCounters(uint32_t *scratch, size_t cells, uint32_t across)
-        : count(reinterpret_cast<Count *>(scratch)), spill(scratch + (cells * sizeof(Count) + 3) / 4),
-          spilled(reinterpret_cast<uint8_t *>(spill + cells)), across(across)
+        : count(reinterpret_cast<Count *>(scratch)), spill(kNarrow ? scratch + countWords(cells) : nullptr),
+          spilled(kNarrow ? reinterpret_cast<uint8_t *>(spill + cells) : nullptr), across(across)
     {
     }
 
@@ -190,7 +190,8 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
     // counters are summed. A worker that takes both halves counts the
     // second in the counters the first left at zero.
     std::vector<uint8_t> used(pool.size(), 0);
-    pool.run(2, 2, [&](unsigned worker, int first, int last) {
+    constexpr int kHalves = 2;
+    pool.run(kHalves, kHalves, [&](unsigned worker, int first, int last) {
         const HalfCounters<Count> half(scratch.counters(worker), cells, uint32_t(counted));
         used[worker] = 1;
         for (int i = first; i < last; ++i) {
