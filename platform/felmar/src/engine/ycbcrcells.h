@@ -9,8 +9,10 @@ namespace felmar {
 // Pixel pairs whose cells are worked out at a time: the counters are too
 // large for the first-level cache, so each addition waits for its cell;
 // a chunk's cells are worked out first, and the additions then follow one
-// another with nothing between them.
-constexpr int kYcbcrChunk = 64;
+// another with nothing between them. A chunk's cells (2 KB) stay in that
+// cache; a longer chunk spreads each chunk's fixed work (the call, its
+// constants, the luma range's reduction) over more pixels.
+constexpr int kYcbcrChunk = 256;
 
 // The luma codes met (clamped to ten bits).
 struct LumaRange {
