@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace felmar {
@@ -155,34 +156,40 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
             }
             // A trace lights few cells of a row: blocks of dark cells are
             // told at once, and only lit blocks are written back to zero.
+            // Whole blocks have a fixed length, which the compiler
+            // vectorises.
             constexpr int kBlock = 16;
-            for (int i0 = 0; i0 < counted; i0 += kBlock) {
-                const int i1 = std::min(counted, i0 + kBlock);
+            auto block = [&](int i0, auto n) {
                 uint32_t any = 0;
-                for (int x = i0; x < i1; ++x)
-                    any |= count[x];
+                for (int x = 0; x < n; ++x)
+                    any |= count[i0 + x];
                 if (spill)
-                    for (int x = i0; x < i1; ++x)
-                        any |= spill[x];
+                    for (int x = 0; x < n; ++x)
+                        any |= spill[i0 + x];
                 if (!any) {
                     if (counted == w)
-                        std::fill(o + i0, o + i1, uint16_t(0));
-                    continue;
+                        std::fill(o + i0, o + i0 + n, uint16_t(0));
+                    return;
                 }
                 uint32_t sum[kBlock];
-                for (int x = i0; x < i1; ++x) {
-                    sum[x - i0] = count[x];
-                    count[x] = 0;
+                for (int x = 0; x < n; ++x) {
+                    sum[x] = count[i0 + x];
+                    count[i0 + x] = 0;
                 }
                 if constexpr (kNarrow)
                     if (spill)
-                        for (int x = i0; x < i1; ++x) {
-                            sum[x - i0] += spill[x] << (8 * sizeof(Count));
-                            spill[x] = 0;
+                        for (int x = 0; x < n; ++x) {
+                            sum[x] += spill[i0 + x] << (8 * sizeof(Count));
+                            spill[i0 + x] = 0;
                         }
-                for (int x = i0; x < i1; ++x)
-                    o[planeX[x]] = gain(sum[x - i0]);
-            }
+                for (int x = 0; x < n; ++x)
+                    o[planeX[i0 + x]] = gain(sum[x]);
+            };
+            int i0 = 0;
+            for (; i0 + kBlock <= counted; i0 += kBlock)
+                block(i0, std::integral_constant<int, kBlock>());
+            if (i0 < counted)
+                block(i0, counted - i0);
         }
     };
     // Each half is one part of the loop: the worker that counts it draws
