@@ -11,6 +11,7 @@
 #include "engine/scopetables.h"
 #include "engine/structures.h"
 #include "engine/videoscope.h"
+#include "engine/ycbcrcells.h"
 #include "felmar_frames.h"
 #include "input/testsignal.h"
 
@@ -142,6 +143,76 @@ TEST(FelmarPlots, YcbcrVectorPutsEachBarWhereItsTargetIs)
         const int row = c.y * h / 1024;
         EXPECT_NE(top.r16Data()[size_t(h - 1 - row) * w + c.cb * w / 1024], 0) << "white at the top, black at the centre";
         EXPECT_NE(bottom.r16Data()[size_t(row) * w + c.cr * w / 1024], 0);
+    }
+}
+
+TEST(FelmarPlots, YcbcrVectorFastAndPlainWaysFindTheSameCells)
+{
+    // Where the processor has AVX-512 the YCbCr vector finds the cells of
+    // sixteen pixel pairs at a time, elsewhere in plain loops: every chunk
+    // length, with and without an odd end, on codes all over their range
+    // (bits above ten set too) and on near-equal codes, at the plane sizes
+    // of small and wide panels, must light the same cells (in any order)
+    // and note the same luma range.
+    std::mt19937 random(11);
+    const struct {
+        uint32_t rows, scale, across;
+    } sizes[] = {{120, 427, 427}, {270, 960, 960}, {540, 1024, 1024}, {7, 33, 33}};
+    for (const auto &size : sizes) {
+        const YcbcrCells fast(size.rows, size.scale, size.across),
+            plain(size.rows, size.scale, size.across, YcbcrCells::Way::Plain);
+        for (int round = 0; round < 400; ++round) {
+            const bool near = round % 2;
+            uint16_t y[2 * kYcbcrChunk], chroma[kYcbcrChunk];
+            for (uint16_t &v : y)
+                v = uint16_t(near ? 500 + random() % 9 : random());
+            for (uint16_t &v : chroma)
+                v = uint16_t(near ? 300 + random() % 5 : random() % 1100);
+            const int n = 1 + round % kYcbcrChunk;
+            for (const bool oddEnd : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "rows " << size.rows << ", round " << round << ", " << n
+                                                  << " pairs" << (oddEnd ? ", odd end" : ""));
+                uint32_t fastCells[2 * kYcbcrChunk], plainCells[2 * kYcbcrChunk];
+                LumaRange fastRange, plainRange;
+                const int count = plain.chunk(y, chroma, n, oddEnd, plainCells, &plainRange);
+                ASSERT_EQ(count, 2 * n - (oddEnd ? 1 : 0));
+                ASSERT_EQ(fast.chunk(y, chroma, n, oddEnd, fastCells, &fastRange), count);
+                std::sort(fastCells, fastCells + count);
+                std::sort(plainCells, plainCells + count);
+                ASSERT_TRUE(std::equal(fastCells, fastCells + count, plainCells));
+                EXPECT_EQ(fastRange.lo, plainRange.lo);
+                EXPECT_EQ(fastRange.hi, plainRange.hi);
+                EXPECT_LT(plainCells[count - 1], size.rows * size.across) << "inside the counters";
+            }
+        }
+    }
+}
+
+TEST(FelmarPlots, YcbcrVectorCountsPastTheWidestPanelsTwoByteCounters)
+{
+    // A wide panel's plane counts in two-byte counters that carry into
+    // spill counters: a flat frame puts all its 2048 x 32 samples, exactly
+    // one carry and nothing left in the counter, into one cell of each
+    // half, which must still show lit (at full scale).
+    Frame f;
+    f.allocate(2048, 32);
+    std::fill(f.y.begin(), f.y.end(), uint16_t(502));
+    std::fill(f.cb.begin(), f.cb.end(), uint16_t(400));
+    std::fill(f.cr.begin(), f.cr.end(), uint16_t(600));
+    const int w = 1024, h = 300;
+    Plane top, bottom;
+    top.resize(w, h, true);
+    bottom.resize(w, h, true);
+    ScopeScratch scratch;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame); // the second finds the counters the first set back to zero
+        drawYcbcrPlot(ScopeSource::whole(f), pool(), scratch, &top, &bottom);
+        const int row = 502 * h / 1024;
+        for (const auto &[plane, at] : {std::pair<const Plane *, size_t>{&top, size_t(h - 1 - row) * w + 400},
+                                        std::pair<const Plane *, size_t>{&bottom, size_t(row) * w + 600}}) {
+            EXPECT_EQ(plane->r16Data()[at], 65535);
+            EXPECT_EQ(std::count_if(plane->r16Data(), plane->r16Data() + size_t(w) * h, [](uint16_t v) { return v; }), 1);
+        }
     }
 }
 
