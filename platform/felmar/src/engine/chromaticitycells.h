@@ -19,7 +19,8 @@ constexpr int kCiePairs = 32, kCieChunk = 2 * kCiePairs;
 // A chunk's pixels as codes: the even pixels of its pairs, then the odd
 // ones. The chroma is the sum of two codes: twice an even pixel's own
 // sample, an odd pixel's two neighbours (their mean, unrounded). Places
-// without a pixel hold black, which lands in no cell.
+// without a pixel hold black, which lands in no cell. Luma codes are
+// 0 .. 1023, chroma sums 0 .. 2046.
 struct CieChunk {
     int32_t y[kCieChunk], cb[kCieChunk], cr[kCieChunk];
     void blacken(int i)
@@ -71,9 +72,12 @@ private:
         float rCr, gCb, gCr, bCb; // per step of a chroma sum from no colour
     } m_rgb;
     float m_rows[9]; // linear R, G, B to X and Y in cells, and X + Y + Z
-    // Linear light of every R'G'B' value from black to white: a table that
-    // stays in the first-level cache.
+    // Linear light of every R'G'B' value from black to white, and past both
+    // as far as a chunk's codes reach (black's and white's light there),
+    // and where black is in it. The places between black and white stay in
+    // the first-level cache.
     std::vector<float> m_light;
+    int32_t m_blackAt = 0;
     bool m_avx512 = false;
 };
 
