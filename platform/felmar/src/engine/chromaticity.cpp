@@ -56,18 +56,22 @@ const std::vector<uint32_t> &lightLocusColours(int grid)
 
 // The cells one worker counts into: its counters, each a cell's at the
 // cell's number plus one, so that the runs outside the diagram (cell -1)
-// count at 0 with no test; and the places that left zero, in the order
-// they did (written at the list's end each time, kept only when the
-// counter was zero: no branch on the counter's value).
+// count at 0 with no test; and marks of the blocks of counters it counted
+// in (a diagram lights a few of its rows, so handing over and clearing go
+// over these alone). A block is marked as it is counted in, not when a
+// counter leaves zero: that test would make every count wait for the
+// counter's value. Marks are words: a byte's store may alias anything,
+// which would have every count read its pointers again.
 struct CountedCells {
+    static constexpr int kBlockBits = 9, kBlock = 1 << kBlockBits;
+    static constexpr size_t kPlaces = size_t(kCieGrid) * kCieGrid + 1, kBlocks = (kPlaces + kBlock - 1) / kBlock;
     uint32_t *acc = nullptr;
-    uint32_t *litEnd = nullptr;
+    uint32_t *marks = nullptr;
     void add(int32_t cell, uint32_t n)
     {
-        const uint32_t at = uint32_t(cell + 1), was = acc[at];
-        acc[at] = was + n;
-        *litEnd = at;
-        litEnd += was == 0;
+        const uint32_t at = uint32_t(cell + 1);
+        acc[at] += n;
+        marks[at >> kBlockBits] = 1;
     }
 };
 
@@ -169,7 +173,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // Every pixel is written below, or holds what it shows.
     if (out->width != kCieSize || out->height != kCieSize || out->r16)
         out->resize(kCieSize, kCieSize, false);
-    scratch.begin(pool.size(), size_t(kCieGrid) * kCieGrid + 1);
+    scratch.begin(pool.size(), CountedCells::kPlaces);
     // The cells of the frame's matrix and transfer (their table of light
     // made again only when either changes).
     static thread_local std::unique_ptr<CieCells> madeCells;
@@ -200,9 +204,9 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // to zero itself: its counters stay in its own cache, and the calling
     // thread reads a short list from each, not their counters.
     pool.run(src.bottom - src.top, pool.size(), [&](unsigned worker, int l0, int l1) {
-        static thread_local std::vector<uint32_t> litPlaces;
-        litPlaces.resize(size_t(kCieGrid) * kCieGrid + 2); // every place, and the one written past them
-        CountedCells counted{scratch.counters(worker), litPlaces.data()};
+        static thread_local std::vector<uint32_t> blockMarks;
+        blockMarks.resize(CountedCells::kBlocks);
+        CountedCells counted{scratch.counters(worker), blockMarks.data()};
         counting[worker] = 1;
         // Each chunk's runs as the line above counted them: a chunk whose
         // samples equal that line's (bars, graphics, a picture's vertical
@@ -286,12 +290,29 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         }
         count(-1);
         // The lit cells handed over, their counters set back to zero
-        // (outside the diagram, place 0, is not a cell).
+        // (outside the diagram, place 0, is not a cell), in groups of
+        // sixteen: most groups of a marked block are all zero.
         std::vector<CellCount> &handed = workerCounts[worker];
-        for (const uint32_t *at = litPlaces.data(); at < counted.litEnd; ++at) {
-            if (*at)
-                handed.push_back({*at - 1, counted.acc[*at]});
-            counted.acc[*at] = 0;
+        counted.acc[0] = 0;
+        for (size_t b = 0; b < CountedCells::kBlocks; ++b) {
+            if (!counted.marks[b])
+                continue;
+            counted.marks[b] = 0;
+            const size_t end = std::min(CountedCells::kPlaces, (b + 1) * CountedCells::kBlock);
+            for (size_t at = b * CountedCells::kBlock; at < end; at += 16) {
+                uint32_t *group = counted.acc + at;
+                const int n = int(std::min<size_t>(16, end - at));
+                uint32_t any = 0;
+                for (int i = 0; i < n; ++i)
+                    any |= group[i];
+                if (!any)
+                    continue;
+                for (int i = 0; i < n; ++i)
+                    if (group[i]) {
+                        handed.push_back({uint32_t(at + i - 1), group[i]});
+                        group[i] = 0;
+                    }
+            }
         }
     });
     // The workers' counts summed, and the cells they lit.
