@@ -75,9 +75,22 @@ struct CountedCells {
     }
 };
 
-// A worker's count of one cell.
-struct CellCount {
-    uint32_t cell, count;
+// A worker's counts of the cells it lit: their places (cells plus one) and
+// counts, the first `size` of the lists (which only grow, so that handing
+// over writes no more than it hands over).
+struct HandedCounts {
+    std::vector<uint32_t> places, counts;
+    size_t size = 0;
+    // Counters [first, end) of `acc` handed over.
+    void take(uint32_t *acc, uint32_t first, uint32_t end)
+    {
+        const size_t room = size + (end - first) + kCieHandOverSlack;
+        if (places.size() < room) {
+            places.resize(2 * room);
+            counts.resize(2 * room);
+        }
+        size += size_t(CieCells::handOver(acc, first, end, places.data() + size, counts.data() + size));
+    }
 };
 
 // Each row y of `out` (`w` x `h`) the brightest of rows y - reach .. y +
@@ -191,11 +204,11 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // Each worker's counts of the cells it lit, handed over at the end of
     // each of its parts (the calling thread's, named here: in the workers
     // a thread_local's name would be their own).
-    static thread_local std::vector<std::vector<CellCount>> handedCounts;
-    std::vector<std::vector<CellCount>> &workerCounts = handedCounts;
+    static thread_local std::vector<HandedCounts> handedCounts;
+    std::vector<HandedCounts> &workerCounts = handedCounts;
     workerCounts.resize(pool.size());
-    for (std::vector<CellCount> &w : workerCounts)
-        w.clear();
+    for (HandedCounts &w : workerCounts)
+        w.size = 0;
     std::vector<uint8_t> counting(pool.size(), 0);
     // On every worker, unlike the scopes that sum whole planes of counters:
     // finding each pixel's cell is most of the work, which the panel waits
@@ -290,29 +303,15 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         }
         count(-1);
         // The lit cells handed over, their counters set back to zero
-        // (outside the diagram, place 0, is not a cell), in groups of
-        // sixteen: most groups of a marked block are all zero.
-        std::vector<CellCount> &handed = workerCounts[worker];
+        // (outside the diagram, place 0, is not a cell).
+        HandedCounts &handed = workerCounts[worker];
         counted.acc[0] = 0;
-        for (size_t b = 0; b < CountedCells::kBlocks; ++b) {
+        for (uint32_t b = 0; b < CountedCells::kBlocks; ++b) {
             if (!counted.marks[b])
                 continue;
             counted.marks[b] = 0;
-            const size_t end = std::min(CountedCells::kPlaces, (b + 1) * CountedCells::kBlock);
-            for (size_t at = b * CountedCells::kBlock; at < end; at += 16) {
-                uint32_t *group = counted.acc + at;
-                const int n = int(std::min<size_t>(16, end - at));
-                uint32_t any = 0;
-                for (int i = 0; i < n; ++i)
-                    any |= group[i];
-                if (!any)
-                    continue;
-                for (int i = 0; i < n; ++i)
-                    if (group[i]) {
-                        handed.push_back({uint32_t(at + i - 1), group[i]});
-                        group[i] = 0;
-                    }
-            }
+            const uint32_t first = b * CountedCells::kBlock;
+            handed.take(counted.acc, first, std::min(uint32_t(CountedCells::kPlaces), first + CountedCells::kBlock));
         }
     });
     // The workers' counts summed, and the cells they lit.
@@ -320,11 +319,12 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     totals.resize(size_t(kCieGrid) * kCieGrid);
     static thread_local std::vector<uint32_t> litCells;
     litCells.clear();
-    for (const std::vector<CellCount> &w : workerCounts)
-        for (const CellCount &c : w) {
-            if (!totals[c.cell])
-                litCells.push_back(c.cell);
-            totals[c.cell] += c.count;
+    for (const HandedCounts &w : workerCounts)
+        for (size_t i = 0; i < w.size; ++i) {
+            const uint32_t cell = w.places[i] - 1;
+            if (!totals[cell])
+                litCells.push_back(cell);
+            totals[cell] += w.counts[i];
         }
     int lx0 = kCieGrid, lx1 = -1, ly0 = kCieGrid, ly1 = -1;
     for (const uint32_t at : litCells) {

@@ -289,6 +289,46 @@ __attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(cons
     }
     return m;
 }
+
+namespace {
+
+__attribute__((target("avx512f"))) int handOverAvx512(uint32_t *counters, uint32_t first, uint32_t end,
+                                                      uint32_t *places, uint32_t *counts)
+{
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int n = 0;
+    for (uint32_t at = first; at < end; at += 16) {
+        const __mmask16 here = end - at >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (end - at)) - 1);
+        const __m512i count = _mm512_maskz_loadu_epi32(here, counters + at);
+        const __mmask16 lit = _mm512_test_epi32_mask(count, count);
+        if (!lit)
+            continue;
+        // Compressed in registers and stored whole (the slack takes what
+        // lies past them): a compressing store is far slower.
+        _mm512_storeu_si512(places + n, _mm512_maskz_compress_epi32(lit, _mm512_add_epi32(_mm512_set1_epi32(int(at)), step)));
+        _mm512_storeu_si512(counts + n, _mm512_maskz_compress_epi32(lit, count));
+        _mm512_mask_storeu_epi32(counters + at, here, _mm512_setzero_si512());
+        n += __builtin_popcount(lit);
+    }
+    return n;
+}
+
+} // namespace
 #pragma GCC diagnostic pop
+
+int CieCells::handOver(uint32_t *counters, uint32_t first, uint32_t end, uint32_t *places, uint32_t *counts, Way way)
+{
+    static const bool avx512 = hasAvx512();
+    if (avx512 && way == Way::Fastest)
+        return handOverAvx512(counters, first, end, places, counts);
+    int n = 0;
+    for (uint32_t at = first; at < end; ++at)
+        if (counters[at]) {
+            places[n] = at;
+            counts[n++] = counters[at];
+            counters[at] = 0;
+        }
+    return n;
+}
 
 } // namespace felmar

@@ -35,6 +35,9 @@ struct CieChunk {
 // the next).
 void cieChunkOf(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, CieChunk *c);
 
+// Room past the counts handOver() hands over that it may write.
+constexpr uint32_t kCieHandOverSlack = 16;
+
 // The cells of one matrix and transfer. Where the processor has AVX-512,
 // a chunk's cells are found sixteen pixels at a time (their light read
 // with gathers, their runs told apart with compresses), otherwise in loops
@@ -53,6 +56,13 @@ public:
     // The same of the chunk cieChunkOf() makes of these samples, read
     // straight from them where it can.
     int pairRuns(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int32_t *cells, uint32_t *lengths) const;
+
+    // Hands over the counters of places [first, end) that are not zero:
+    // their places and counts, in order, each counter set back to zero.
+    // Returns their number; `places` and `counts` have room for
+    // end - first + kCieHandOverSlack. With AVX-512, sixteen at a time.
+    static int handOver(uint32_t *counters, uint32_t first, uint32_t end, uint32_t *places, uint32_t *counts,
+                        Way way = Way::Fastest);
 
 private:
     struct ChunkLight;
