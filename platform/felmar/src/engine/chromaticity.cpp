@@ -57,16 +57,16 @@ const std::vector<uint32_t> &lightLocusColours(int grid)
 // The cells one worker counts into: its counters, each a cell's at the
 // cell's number plus one, so that the runs outside the diagram (cell -1)
 // count at 0 with no test; and marks of the blocks of counters it counted
-// in (a diagram lights a few of its rows, so handing over and clearing go
-// over these alone). A block is marked as it is counted in, not when a
-// counter leaves zero: that test would make every count wait for the
-// counter's value. Marks are words: a byte's store may alias anything,
-// which would have every count read its pointers again.
+// in (a diagram lights a few of its cells, so handing over and clearing go
+// over these blocks alone). A block is marked as it is counted in, not
+// when a counter leaves zero: that test would make every count wait for
+// the counter's value. Marks are not bytes: a byte's store may alias
+// anything, which would have every count read its pointers again.
 struct CountedCells {
-    static constexpr int kBlockBits = 9, kBlock = 1 << kBlockBits;
+    static constexpr int kBlockBits = 6, kBlock = 1 << kBlockBits;
     static constexpr size_t kPlaces = size_t(kCieGrid) * kCieGrid + 1, kBlocks = (kPlaces + kBlock - 1) / kBlock;
     uint32_t *acc = nullptr;
-    uint32_t *marks = nullptr;
+    uint16_t *marks = nullptr;
     void add(int32_t cell, uint32_t n)
     {
         const uint32_t at = uint32_t(cell + 1);
@@ -217,7 +217,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // to zero itself: its counters stay in its own cache, and the calling
     // thread reads a short list from each, not their counters.
     pool.run(src.bottom - src.top, pool.size(), [&](unsigned worker, int l0, int l1) {
-        static thread_local std::vector<uint32_t> blockMarks;
+        static thread_local std::vector<uint16_t> blockMarks;
         blockMarks.resize(CountedCells::kBlocks);
         CountedCells counted{scratch.counters(worker), blockMarks.data()};
         counting[worker] = 1;
@@ -306,12 +306,18 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         // (outside the diagram, place 0, is not a cell).
         HandedCounts &handed = workerCounts[worker];
         counted.acc[0] = 0;
-        for (uint32_t b = 0; b < CountedCells::kBlocks; ++b) {
-            if (!counted.marks[b])
+        // Each stretch of marked blocks at once.
+        for (uint32_t b = 0; b < CountedCells::kBlocks;) {
+            if (!counted.marks[b]) {
+                ++b;
                 continue;
-            counted.marks[b] = 0;
-            const uint32_t first = b * CountedCells::kBlock;
-            handed.take(counted.acc, first, std::min(uint32_t(CountedCells::kPlaces), first + CountedCells::kBlock));
+            }
+            uint32_t e = b;
+            while (e < CountedCells::kBlocks && counted.marks[e])
+                counted.marks[e++] = 0;
+            handed.take(counted.acc, b * CountedCells::kBlock,
+                        std::min(uint32_t(CountedCells::kPlaces), e * CountedCells::kBlock));
+            b = e;
         }
     });
     // The workers' counts summed, and the cells they lit.
