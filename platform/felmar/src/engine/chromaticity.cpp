@@ -77,8 +77,9 @@ struct CountedCells {
 
 // A worker's counts of the cells it lit: their places (cells plus one) and
 // counts, the first `size` of the lists (which only grow, so that handing
-// over writes no more than it hands over).
-struct HandedCounts {
+// over writes no more than it hands over). A cache line each: the workers
+// hand over at about the same time.
+struct alignas(64) HandedCounts {
     std::vector<uint32_t> places, counts;
     size_t size = 0;
     // Counters [first, end) of `acc` handed over.
