@@ -621,7 +621,8 @@ TEST(FelmarChromaticity, HandingOverFindsEveryLitCounterEitherWay)
                 }
             std::vector<uint32_t> places(range.end - range.first + kCieHandOverSlack),
                 counts(range.end - range.first + kCieHandOverSlack);
-            const int n = CieCells::handOver(counters.data(), range.first, range.end, places.data(), counts.data(), way);
+            const int n =
+                CieCells::handOver(counters.data(), range.first, range.end, places.data(), counts.data(), way);
             ASSERT_EQ(n, int(expectedPlaces.size())) << range.first << ".." << range.end;
             places.resize(size_t(n));
             counts.resize(size_t(n));

@@ -69,7 +69,9 @@ CieCells::CieCells(Matrix m, int32_t transfer, Way way) : m_matrix(m), m_transfe
         for (const int32_t cb : {0, kLargestChromaSum})
             for (const int32_t cr : {0, kLargestChromaSum}) {
                 const float fl = float(y - kBlack) * m_rgb.luma, fu = float(cb - kNeutral), fv = float(cr - kNeutral);
-                for (const float v : {fl + fv * m_rgb.rCr, (fl + fu * m_rgb.gCb) + fv * m_rgb.gCr, fl + fu * m_rgb.bCb}) {
+                const float r = fl + fv * m_rgb.rCr, g = (fl + fu * m_rgb.gCb) + fv * m_rgb.gCr,
+                            b = fl + fu * m_rgb.bCb;
+                for (const float v : {r, g, b}) {
                     const int32_t place = int32_t((v + kRounding) - kRounding);
                     lowest = std::min(lowest, place);
                     highest = std::max(highest, place);
@@ -305,7 +307,8 @@ __attribute__((target("avx512f"))) int handOverAvx512(uint32_t *counters, uint32
             continue;
         // Compressed in registers and stored whole (the slack takes what
         // lies past them): a compressing store is far slower.
-        _mm512_storeu_si512(places + n, _mm512_maskz_compress_epi32(lit, _mm512_add_epi32(_mm512_set1_epi32(int(at)), step)));
+        const __m512i place = _mm512_add_epi32(_mm512_set1_epi32(int(at)), step);
+        _mm512_storeu_si512(places + n, _mm512_maskz_compress_epi32(lit, place));
         _mm512_storeu_si512(counts + n, _mm512_maskz_compress_epi32(lit, count));
         _mm512_mask_storeu_epi32(counters + at, here, _mm512_setzero_si512());
         n += __builtin_popcount(lit);
