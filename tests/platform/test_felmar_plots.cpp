@@ -668,6 +668,41 @@ TEST(FelmarChromaticity, TheFastWayAndThePlainWayFindTheSameCells)
         }
 }
 
+TEST(FelmarChromaticity, HandingOverFindsEveryLitCounterEitherWay)
+{
+    // The diagram's workers hand over the counters they lit, with AVX-512
+    // sixteen at a time: every way must find each counter that is not zero
+    // in the range, in order, whatever the range's ends, and clear exactly
+    // those.
+    std::mt19937 random(11);
+    const struct {
+        uint32_t first, end;
+    } ranges[] = {{0, 513}, {1, 17}, {5, 6}, {16, 48}, {300, 300}, {31, 500}};
+    for (const CieCells::Way way : {CieCells::Way::Fastest, CieCells::Way::Plain})
+        for (const auto &range : ranges) {
+            std::vector<uint32_t> counters(600);
+            for (uint32_t &c : counters)
+                c = random() % 4 == 0 ? 1 + uint32_t(random() % 100000) : 0;
+            std::vector<uint32_t> expectedPlaces, expectedCounts, left = counters;
+            for (uint32_t at = range.first; at < range.end; ++at)
+                if (counters[at]) {
+                    expectedPlaces.push_back(at);
+                    expectedCounts.push_back(counters[at]);
+                    left[at] = 0;
+                }
+            std::vector<uint32_t> places(range.end - range.first + kCieHandOverSlack),
+                counts(range.end - range.first + kCieHandOverSlack);
+            const int n =
+                CieCells::handOver(counters.data(), range.first, range.end, places.data(), counts.data(), way);
+            ASSERT_EQ(n, int(expectedPlaces.size())) << range.first << ".." << range.end;
+            places.resize(size_t(n));
+            counts.resize(size_t(n));
+            EXPECT_EQ(places, expectedPlaces) << range.first << ".." << range.end;
+            EXPECT_EQ(counts, expectedCounts) << range.first << ".." << range.end;
+            EXPECT_EQ(counters, left) << range.first << ".." << range.end;
+        }
+}
+
 namespace {
 
 // Two colours, one above the other.

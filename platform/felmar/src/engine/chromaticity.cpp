@@ -54,19 +54,43 @@ const std::vector<uint32_t> &lightLocusColours(int grid)
     return colours;
 }
 
-// The cells one worker counted into: its counters, and the rows of cells
-// it counted in (a diagram lights a few of its rows, so the sum, the lit
-// cells and the clearing go over these alone). A row is marked as it is
-// counted in, not when a counter leaves zero: that test would make every
-// count wait for the counter's value.
+// The cells one worker counts into: its counters, each a cell's at the
+// cell's number plus one, so that the runs outside the diagram (cell -1)
+// count at 0 with no test; and marks of the blocks of counters it counted
+// in (a diagram lights a few of its cells, so handing over and clearing go
+// over these blocks alone). A block is marked as it is counted in, not
+// when a counter leaves zero: that test would make every count wait for
+// the counter's value. Marks are not bytes: a byte's store may alias
+// anything, which would have every count read its pointers again.
 struct CountedCells {
+    static constexpr int kBlockBits = 6, kBlock = 1 << kBlockBits;
+    static constexpr size_t kPlaces = size_t(kCieGrid) * kCieGrid + 1, kBlocks = (kPlaces + kBlock - 1) / kBlock;
     uint32_t *acc = nullptr;
-    uint8_t *rows = nullptr;
-    // Counts `at` by `n`.
-    void add(uint32_t at, uint32_t n)
+    uint16_t *marks = nullptr;
+    void add(int32_t cell, uint32_t n)
     {
+        const uint32_t at = uint32_t(cell + 1);
         acc[at] += n;
-        rows[at / kCieGrid] = 1;
+        marks[at >> kBlockBits] = 1;
+    }
+};
+
+// A worker's counts of the cells it lit: their places (cells plus one) and
+// counts, the first `size` of the lists (which only grow, so that handing
+// over writes no more than it hands over). A cache line each: the workers
+// hand over at about the same time.
+struct alignas(64) HandedCounts {
+    std::vector<uint32_t> places, counts;
+    size_t size = 0;
+    // Counters [first, end) of `acc` handed over.
+    void take(uint32_t *acc, uint32_t first, uint32_t end)
+    {
+        const size_t room = size + (end - first) + kCieHandOverSlack;
+        if (places.size() < room) {
+            places.resize(2 * room);
+            counts.resize(2 * room);
+        }
+        size += size_t(CieCells::handOver(acc, first, end, places.data() + size, counts.data() + size));
     }
 };
 
@@ -163,7 +187,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // Every pixel is written below, or holds what it shows.
     if (out->width != kCieSize || out->height != kCieSize || out->r16)
         out->resize(kCieSize, kCieSize, false);
-    scratch.begin(pool.size(), size_t(kCieGrid) * kCieGrid);
+    scratch.begin(pool.size(), CountedCells::kPlaces);
     // The cells of the frame's matrix and transfer (their table of light
     // made again only when either changes).
     static thread_local std::unique_ptr<CieCells> madeCells;
@@ -178,26 +202,26 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const int chromaWidth = f.chromaWidth(), lastChroma = chromaWidth - 1;
     const int firstPair = src.left / 2, endPair = (src.right + 1) / 2;
     const int chunks = chromaWidth > 0 ? std::max(0, endPair - firstPair + kCiePairs - 1) / kCiePairs : 0;
-    std::vector<CountedCells> workers(pool.size());
-    // The calling thread's marks of rows, one set per worker, all clear
-    // between drawings (named here: in the workers a thread_local's name
-    // would be their own).
-    static thread_local std::vector<std::vector<uint8_t>> rowMarks;
-    std::vector<std::vector<uint8_t>> &countedRows = rowMarks;
-    countedRows.resize(pool.size());
+    // Each worker's counts of the cells it lit, handed over at the end of
+    // each of its parts (the calling thread's, named here: in the workers
+    // a thread_local's name would be their own).
+    static thread_local std::vector<HandedCounts> handedCounts;
+    std::vector<HandedCounts> &workerCounts = handedCounts;
+    workerCounts.resize(pool.size());
+    for (HandedCounts &w : workerCounts)
+        w.size = 0;
+    std::vector<uint8_t> counting(pool.size(), 0);
     // On every worker, unlike the scopes that sum whole planes of counters:
-    // the workers' counts are summed over the rows of cells they lit only,
-    // and finding each pixel's cell is most of the work, which the panel
-    // waits for (at two parts the default view's GUI thread waited on it).
+    // finding each pixel's cell is most of the work, which the panel waits
+    // for (at two parts the default view's GUI thread waited on it). Each
+    // worker hands over only the cells it lit and sets its counters back
+    // to zero itself: its counters stay in its own cache, and the calling
+    // thread reads a short list from each, not their counters.
     pool.run(src.bottom - src.top, pool.size(), [&](unsigned worker, int l0, int l1) {
-        // Counted in a copy, written back at the end, so that the workers'
-        // neighbouring entries share no cache line while they count.
-        CountedCells counted = workers[worker];
-        if (!counted.acc) {
-            counted.acc = scratch.counters(worker);
-            countedRows[worker].resize(kCieGrid);
-            counted.rows = countedRows[worker].data();
-        }
+        static thread_local std::vector<uint16_t> blockMarks;
+        blockMarks.resize(CountedCells::kBlocks);
+        CountedCells counted{scratch.counters(worker), blockMarks.data()};
+        counting[worker] = 1;
         // Each chunk's runs as the line above counted them: a chunk whose
         // samples equal that line's (bars, graphics, a picture's vertical
         // edges) lights the same cells, counted again from these.
@@ -209,11 +233,19 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             chunkCells.resize(size_t(chunks) * kCieChunk);
             chunkLengths.resize(size_t(chunks) * kCieChunk);
         }
-        // Runs counted, those outside the diagram left out.
-        auto count = [&counted](int runs, const int32_t *runCells, const uint32_t *runLengths) {
-            for (int i = 0; i < runs; ++i)
-                if (runCells[i] >= 0)
-                    counted.add(uint32_t(runCells[i]), runLengths[i]);
+        // A chunk's runs are counted once the next chunk's cells are found:
+        // the counting then waits for no cell just found, and runs beside
+        // the finding.
+        int waiting = -1;
+        auto count = [&](int chunk) {
+            if (waiting >= 0) {
+                const int runs = chunkRuns[size_t(waiting)];
+                const int32_t *runCells = chunkCells.data() + size_t(waiting) * kCieChunk;
+                const uint32_t *runLengths = chunkLengths.data() + size_t(waiting) * kCieChunk;
+                for (int i = 0; i < runs; ++i)
+                    counted.add(runCells[i], runLengths[i]);
+            }
+            waiting = chunk;
         };
         const uint16_t *yUp = nullptr, *cbUp = nullptr, *crUp = nullptr;
         for (int r = src.top + l0; r < src.top + l1; ++r) {
@@ -226,16 +258,15 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                 const int lumaEnd = std::min(2 * (k0 + n), f.width), chromaEnd = std::min(k0 + n, lastChroma) + 1;
                 if (yUp && sameSamples(y + 2 * k0, yUp + 2 * k0, lumaEnd - 2 * k0) &&
                     sameSamples(cb + k0, cbUp + k0, chromaEnd - k0) && sameSamples(cr + k0, crUp + k0, chromaEnd - k0)) {
-                    count(chunkRuns[size_t(chunk)], runCells, runLengths);
+                    count(chunk);
                     continue;
                 }
                 // A chunk of whole pairs inside the region and the row
                 // (most of them) is read straight from the row.
                 const bool whole = n == kCiePairs && 2 * k0 >= src.left && 2 * (k0 + n) <= src.right;
                 if (whole && k0 + kCiePairs <= lastChroma) {
-                    const int runs = cieCells.pairRuns(y + 2 * k0, cb + k0, cr + k0, runCells, runLengths);
-                    chunkRuns[size_t(chunk)] = runs;
-                    count(runs, runCells, runLengths);
+                    chunkRuns[size_t(chunk)] = cieCells.pairRuns(y + 2 * k0, cb + k0, cr + k0, runCells, runLengths);
+                    count(chunk);
                     continue;
                 }
                 CieChunk codes;
@@ -264,48 +295,44 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
                     codes.blacken(0);
                 if (2 * (k0 + n) > src.right)
                     codes.blacken(kCiePairs + n - 1);
-                const int runs = cieCells.runs(codes, runCells, runLengths);
-                chunkRuns[size_t(chunk)] = runs;
-                count(runs, runCells, runLengths);
+                chunkRuns[size_t(chunk)] = cieCells.runs(codes, runCells, runLengths);
+                count(chunk);
             }
             yUp = y;
             cbUp = cb;
             crUp = cr;
         }
-        workers[worker] = counted;
-    });
-    // Every worker's counts summed into the first's, the others' set back
-    // to zero; then the lit cells, and their box.
-    CountedCells *total = nullptr;
-    for (CountedCells &w : workers) {
-        if (!w.acc)
-            continue;
-        if (!total) {
-            total = &w;
-            continue;
-        }
-        for (int gy = 0; gy < kCieGrid; ++gy) {
-            if (!w.rows[gy])
+        count(-1);
+        // The lit cells handed over, their counters set back to zero
+        // (outside the diagram, place 0, is not a cell).
+        HandedCounts &handed = workerCounts[worker];
+        counted.acc[0] = 0;
+        // Each stretch of marked blocks at once.
+        for (uint32_t b = 0; b < CountedCells::kBlocks;) {
+            if (!counted.marks[b]) {
+                ++b;
                 continue;
-            w.rows[gy] = 0;
-            total->rows[gy] = 1;
-            uint32_t *from = w.acc + size_t(gy) * kCieGrid, *to = total->acc + size_t(gy) * kCieGrid;
-            for (int gx = 0; gx < kCieGrid; ++gx) {
-                to[gx] += from[gx];
-                from[gx] = 0;
             }
+            uint32_t e = b;
+            while (e < CountedCells::kBlocks && counted.marks[e])
+                counted.marks[e++] = 0;
+            handed.take(counted.acc, b * CountedCells::kBlock,
+                        std::min(uint32_t(CountedCells::kPlaces), e * CountedCells::kBlock));
+            b = e;
         }
-    }
+    });
+    // The workers' counts summed, and the cells they lit.
+    static thread_local std::vector<uint32_t> totals;
+    totals.resize(size_t(kCieGrid) * kCieGrid);
     static thread_local std::vector<uint32_t> litCells;
     litCells.clear();
-    for (int gy = 0; total && gy < kCieGrid; ++gy) {
-        if (!total->rows[gy])
-            continue;
-        total->rows[gy] = 0;
-        for (uint32_t at = uint32_t(gy) * kCieGrid, end = at + kCieGrid; at < end; ++at)
-            if (total->acc[at])
-                litCells.push_back(at);
-    }
+    for (const HandedCounts &w : workerCounts)
+        for (size_t i = 0; i < w.size; ++i) {
+            const uint32_t cell = w.places[i] - 1;
+            if (!totals[cell])
+                litCells.push_back(cell);
+            totals[cell] += w.counts[i];
+        }
     int lx0 = kCieGrid, lx1 = -1, ly0 = kCieGrid, ly1 = -1;
     for (const uint32_t at : litCells) {
         const int gx = int(at % kCieGrid), gy = int(at / kCieGrid);
@@ -355,8 +382,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     }
     for (const uint32_t at : litCells) {
         const int bx = int(at % kCieGrid) - ax0, by = int(at / kCieGrid) - ay0;
-        level[size_t(by) * boxW + bx] = gain(total->acc[at]);
-        total->acc[at] = 0;
+        level[size_t(by) * boxW + bx] = gain(totals[at]);
+        totals[at] = 0;
         if (reach > 0)
             litRows[size_t(by)] = 1;
     }
@@ -414,8 +441,8 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         for (int gy = first + a; gy < first + b; ++gy)
             planeRows(gy);
     });
-    for (size_t w = 0; w < workers.size(); ++w)
-        if (workers[w].acc)
+    for (size_t w = 0; w < counting.size(); ++w)
+        if (counting[w])
             scratch.zeroed(unsigned(w));
 }
 

@@ -22,6 +22,8 @@ constexpr int kCieGridBits = 9;
 constexpr int32_t kBlack = 64, kNeutral = 1024;
 // R'G'B' values are in 1/4096 of full scale.
 constexpr int32_t kWhite = 4096;
+// The largest codes a chunk holds: a luma code, a sum of two chroma codes.
+constexpr int32_t kLargestLuma = 1023, kLargestChromaSum = 2 * 1023;
 // Added and taken away again, it rounds a float below 2^22 to the nearest
 // integer (ties to even), as the vector conversion does.
 constexpr float kRounding = 12582912.0f; // 1.5 * 2^23
@@ -60,9 +62,25 @@ CieCells::CieCells(Matrix m, int32_t transfer, Way way) : m_matrix(m), m_transfe
         m_rows[3 + i] = float(xyz[1] * kCieGrid / kCieYRange);
         m_rows[6 + i] = float(xyz[0] + xyz[1] + xyz[2]);
     }
-    m_light.resize(kWhite + 1);
-    for (int32_t v = 0; v <= kWhite; ++v)
-        m_light[size_t(v)] = float(toLinear(transfer, double(v) / kWhite));
+    // The places codes reach before clamping: each of R', G', B' only grows
+    // or only shrinks with each code, so its extremes are at the codes'.
+    int32_t lowest = 0, highest = kWhite;
+    for (const int32_t y : {0, kLargestLuma})
+        for (const int32_t cb : {0, kLargestChromaSum})
+            for (const int32_t cr : {0, kLargestChromaSum}) {
+                const float fl = float(y - kBlack) * m_rgb.luma, fu = float(cb - kNeutral), fv = float(cr - kNeutral);
+                const float r = fl + fv * m_rgb.rCr, g = (fl + fu * m_rgb.gCb) + fv * m_rgb.gCr,
+                            b = fl + fu * m_rgb.bCb;
+                for (const float v : {r, g, b}) {
+                    const int32_t place = int32_t((v + kRounding) - kRounding);
+                    lowest = std::min(lowest, place);
+                    highest = std::max(highest, place);
+                }
+            }
+    m_light.resize(size_t(highest - lowest + 1));
+    for (int32_t v = lowest; v <= highest; ++v)
+        m_light[size_t(v - lowest)] = float(toLinear(transfer, double(std::clamp(v, 0, kWhite)) / kWhite));
+    m_blackAt = -lowest;
     m_avx512 = way == Way::Fastest && hasAvx512();
 }
 
@@ -132,10 +150,11 @@ int CieCells::runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) co
 {
     ChunkLight l;
     lightPlaces(c, &l);
+    const float *light = m_light.data() + m_blackAt;
     for (int i = 0; i < kCieChunk; ++i) {
-        l.lr[i] = m_light[size_t(l.r[i])];
-        l.lg[i] = m_light[size_t(l.g[i])];
-        l.lb[i] = m_light[size_t(l.b[i])];
+        l.lr[i] = light[l.r[i]];
+        l.lg[i] = light[l.g[i]];
+        l.lb[i] = light[l.b[i]];
     }
     int32_t cell[kCieChunk];
     cellsOf(l, cell);
@@ -163,13 +182,13 @@ int CieCells::runsPlain(const CieChunk &c, int32_t *cells, uint32_t *lengths) co
 
 namespace {
 
-// lightPlace() of sixteen values (the conversion rounds ties to even as
-// well), and their light.
+// The light of sixteen values at their places (the conversion rounds ties
+// to even, as lightPlace() does): the table reaches every place a chunk's
+// codes make, its ends hold black's and white's light, so no clamping
+// (`light` points at black's).
 __attribute__((target("avx512f"), always_inline)) inline __m512 lightOf(__m512 v, const float *light)
 {
-    const __m512i place =
-        _mm512_min_epi32(_mm512_max_epi32(_mm512_cvtps_epi32(v), _mm512_setzero_si512()), _mm512_set1_epi32(kWhite));
-    return _mm512_i32gather_ps(place, light, 4);
+    return _mm512_i32gather_ps(_mm512_cvtps_epi32(v), light, 4);
 }
 
 // k[0] r + k[1] g + k[2] b, in cellsOf's order.
@@ -227,6 +246,7 @@ __attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(cons
     const __m512 grid = _mm512_set1_ps(float(kCieGrid));
     const __m512i black = _mm512_set1_epi32(kBlack), neutral = _mm512_set1_epi32(kNeutral);
     const __m512i place = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const float *light = m_light.data() + m_blackAt;
     int m = 0;
     for (int q = 0; q < kCieChunk; q += 16) {
         const Codes16 codes = c ? chunkCodes(*c, q) : pairCodes(y, cb, cr, q);
@@ -236,32 +256,82 @@ __attribute__((target("avx512f,avx512dq,popcnt"))) int CieCells::runsAvx512(cons
         const __m512 R = _mm512_add_ps(fl, _mm512_mul_ps(fv, rCr)),
                      G = _mm512_add_ps(_mm512_add_ps(fl, _mm512_mul_ps(fu, gCb)), _mm512_mul_ps(fv, gCr)),
                      B = _mm512_add_ps(fl, _mm512_mul_ps(fu, bCb));
-        const __m512 r = lightOf(R, m_light.data()), g = lightOf(G, m_light.data()), b = lightOf(B, m_light.data());
+        const __m512 r = lightOf(R, light), g = lightOf(G, light), b = lightOf(B, light);
         const __m512 X = weighted(k, r, g, b), Y = weighted(k + 3, r, g, b), sum = weighted(k + 6, r, g, b);
         const __m512 inv = _mm512_div_ps(_mm512_set1_ps(1.0f), sum);
         const __m512 fx = _mm512_mul_ps(X, inv), fy = _mm512_sub_ps(grid, _mm512_mul_ps(Y, inv));
-        const __mmask16 inside = _mm512_cmp_ps_mask(sum, _mm512_set1_ps(1e-9f), _CMP_GT_OQ) &
-                                 _mm512_cmp_ps_mask(fx, _mm512_set1_ps(-1.0f), _CMP_GT_OQ) &
-                                 _mm512_cmp_ps_mask(fx, grid, _CMP_LT_OQ) &
-                                 _mm512_cmp_ps_mask(fy, _mm512_set1_ps(-1.0f), _CMP_GT_OQ) &
-                                 _mm512_cmp_ps_mask(fy, grid, _CMP_LT_OQ);
-        const __m512i cell = _mm512_mask_add_epi32(
-            _mm512_set1_epi32(-1), inside,
-            _mm512_slli_epi32(_mm512_cvttps_epi32(fy), kCieGridBits), _mm512_cvttps_epi32(fx));
+        // cellsOf()'s range test on the truncated values: a value inside
+        // (-1, grid) truncates to [0, grid), one outside (NaN and infinities
+        // included) to a negative number or one of at least the grid.
+        const __m512i gx = _mm512_cvttps_epi32(fx), gy = _mm512_cvttps_epi32(fy);
+        const __mmask16 inside =
+            _mm512_mask_cmplt_epu32_mask(_mm512_cmp_ps_mask(sum, _mm512_set1_ps(1e-9f), _CMP_GT_OQ),
+                                         _mm512_or_si512(gx, gy), _mm512_set1_epi32(kCieGrid));
+        const __m512i cell =
+            _mm512_mask_add_epi32(_mm512_set1_epi32(-1), inside, _mm512_slli_epi32(gy, kCieGridBits), gx);
         // The runs of the sixteen: a place starts one where its cell is
-        // not the one before's, ends one where it is not the one after's.
-        const __mmask16 starts = _mm512_cmpneq_epi32_mask(cell, _mm512_alignr_epi32(cell, cell, 15)) | 1,
-                        ends = _mm512_cmpneq_epi32_mask(cell, _mm512_alignr_epi32(cell, cell, 1)) | 0x8000;
+        // not the one before's; each lasts to the next start (past the last
+        // one, to the sixteenth place).
+        const __mmask16 starts = _mm512_cmpneq_epi32_mask(cell, _mm512_alignr_epi32(cell, cell, 15)) | 1;
         const int n = __builtin_popcount(starts);
-        const __mmask16 kept = __mmask16((1u << n) - 1);
-        const __m512i length = _mm512_sub_epi32(_mm512_maskz_compress_epi32(ends, place),
-                                                _mm512_maskz_compress_epi32(starts, place));
-        _mm512_mask_storeu_epi32(cells + m, kept, _mm512_maskz_compress_epi32(starts, cell));
-        _mm512_mask_storeu_epi32(lengths + m, kept, _mm512_add_epi32(length, _mm512_set1_epi32(1)));
+        const __m512i sixteen = _mm512_set1_epi32(16), first = _mm512_mask_compress_epi32(sixteen, starts, place);
+        const __m512i runCells = _mm512_maskz_compress_epi32(starts, cell),
+                      length = _mm512_sub_epi32(_mm512_alignr_epi32(sixteen, first, 1), first);
+        // Whole stores where the runs still to come overwrite what lies
+        // past these (no store the next read waits on), the last masked.
+        if (q + 16 < kCieChunk) {
+            _mm512_storeu_si512(cells + m, runCells);
+            _mm512_storeu_si512(lengths + m, length);
+        } else {
+            const __mmask16 kept = __mmask16((1u << n) - 1);
+            _mm512_mask_storeu_epi32(cells + m, kept, runCells);
+            _mm512_mask_storeu_epi32(lengths + m, kept, length);
+        }
         m += n;
     }
     return m;
 }
+
+namespace {
+
+__attribute__((target("avx512f"))) int handOverAvx512(uint32_t *counters, uint32_t first, uint32_t end,
+                                                      uint32_t *places, uint32_t *counts)
+{
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int n = 0;
+    for (uint32_t at = first; at < end; at += 16) {
+        const __mmask16 here = end - at >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (end - at)) - 1);
+        const __m512i count = _mm512_maskz_loadu_epi32(here, counters + at);
+        const __mmask16 lit = _mm512_test_epi32_mask(count, count);
+        if (!lit)
+            continue;
+        // Compressed in registers and stored whole (the slack takes what
+        // lies past them): a compressing store is far slower.
+        const __m512i place = _mm512_add_epi32(_mm512_set1_epi32(int(at)), step);
+        _mm512_storeu_si512(places + n, _mm512_maskz_compress_epi32(lit, place));
+        _mm512_storeu_si512(counts + n, _mm512_maskz_compress_epi32(lit, count));
+        _mm512_mask_storeu_epi32(counters + at, here, _mm512_setzero_si512());
+        n += __builtin_popcount(lit);
+    }
+    return n;
+}
+
+} // namespace
 #pragma GCC diagnostic pop
+
+int CieCells::handOver(uint32_t *counters, uint32_t first, uint32_t end, uint32_t *places, uint32_t *counts, Way way)
+{
+    static const bool avx512 = hasAvx512();
+    if (avx512 && way == Way::Fastest)
+        return handOverAvx512(counters, first, end, places, counts);
+    int n = 0;
+    for (uint32_t at = first; at < end; ++at)
+        if (counters[at]) {
+            places[n] = at;
+            counts[n++] = counters[at];
+            counters[at] = 0;
+        }
+    return n;
+}
 
 } // namespace felmar

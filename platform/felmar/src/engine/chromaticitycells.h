@@ -19,7 +19,8 @@ constexpr int kCiePairs = 32, kCieChunk = 2 * kCiePairs;
 // A chunk's pixels as codes: the even pixels of its pairs, then the odd
 // ones. The chroma is the sum of two codes: twice an even pixel's own
 // sample, an odd pixel's two neighbours (their mean, unrounded). Places
-// without a pixel hold black, which lands in no cell.
+// without a pixel hold black, which lands in no cell. Luma codes are
+// 0 .. 1023, chroma sums 0 .. 2046.
 struct CieChunk {
     int32_t y[kCieChunk], cb[kCieChunk], cr[kCieChunk];
     void blacken(int i)
@@ -33,6 +34,9 @@ struct CieChunk {
 // `cr` with one sample past (an odd pixel's chroma is its own sample and
 // the next).
 void cieChunkOf(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, CieChunk *c);
+
+// Room past the counts handOver() hands over that it may write.
+constexpr uint32_t kCieHandOverSlack = 16;
 
 // The cells of one matrix and transfer. Where the processor has AVX-512,
 // a chunk's cells are found sixteen pixels at a time (their light read
@@ -53,6 +57,13 @@ public:
     // straight from them where it can.
     int pairRuns(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, int32_t *cells, uint32_t *lengths) const;
 
+    // Hands over the counters of places [first, end) that are not zero:
+    // their places and counts, in order, each counter set back to zero.
+    // Returns their number; `places` and `counts` have room for
+    // end - first + kCieHandOverSlack. With AVX-512, sixteen at a time.
+    static int handOver(uint32_t *counters, uint32_t first, uint32_t end, uint32_t *places, uint32_t *counts,
+                        Way way = Way::Fastest);
+
 private:
     struct ChunkLight;
     void lightPlaces(const CieChunk &c, ChunkLight *l) const;
@@ -71,9 +82,12 @@ private:
         float rCr, gCb, gCr, bCb; // per step of a chroma sum from no colour
     } m_rgb;
     float m_rows[9]; // linear R, G, B to X and Y in cells, and X + Y + Z
-    // Linear light of every R'G'B' value from black to white: a table that
-    // stays in the first-level cache.
+    // Linear light of every R'G'B' value from black to white, and past both
+    // as far as a chunk's codes reach (black's and white's light there),
+    // and where black is in it. The places between black and white stay in
+    // the first-level cache.
     std::vector<float> m_light;
+    int32_t m_blackAt = 0;
     bool m_avx512 = false;
 };
 
