@@ -87,3 +87,6 @@ noisy=$work/noisy.mov
 ffmpeg -nostdin -v error -f lavfi -i "testsrc2=s=1920x1080:r=60000/1001" -frames:v 120 \
   -vf "noise=alls=12:allf=t,format=yuv422p10le" -c:v prores_ks -profile:v 0 "$noisy"
 "$build/bin/scopes_bench_tool" --plots "$noisy" 120
+# The least that counting every sample costs the two plot types that
+# count most per pixel, beside the vectorscope on the same clip.
+"$build/bin/scopes_bench_tool" --floors "$noisy" 120

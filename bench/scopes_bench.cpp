@@ -4,6 +4,7 @@
 //   scopes_bench_tool --audio RAW
 //   scopes_bench_tool --pages
 //   scopes_bench_tool --plots FILE [FRAMES]
+//   scopes_bench_tool --floors FILE [FRAMES]
 // Prints the median and 99th percentile per frame of the six images
 // (picture as a 960x540 panel shows it, YCbCr waveform, RGB parade,
 // vectorscope, histogram, chromaticity) over the file's first 600 frames
@@ -24,6 +25,9 @@
 // among them), the gamut bars and the chromaticity
 // diagram at 427x240, 960x540 and 1920x1080, each type's CPU time beside
 // the vectorscope's at the same size ("met" where it costs no more).
+// With --floors: at the same sizes, the vectorscope's CPU time beside the
+// least that counting every sample costs the channel plot (its additions
+// alone) and the chromaticity diagram (its cells alone).
 // With --pages: the board's text pages (status, IP timing, stream
 // information, ANC monitor) against the vectorscope at three panel sizes.
 // With --audio, RAW is 16 channels of 32-bit float at 48 kHz: the board
@@ -34,14 +38,17 @@
 // median share; then the loudness meters' display and the audio wave.
 #include "audio/audiofeed.h"
 #include "engine/beam.h"
+#include "engine/chromaticitycells.h"
 #include "engine/engine.h"
 #include "engine/gamutbars.h"
 #include "engine/monitormodes.h"
 #include "engine/otherimages.h"
 #include "input/testsignal.h"
 #include "engine/plots.h"
+#include "engine/scopeoptions.h"
 #include "engine/scopes.h"
 #include "engine/shownpicture.h"
+#include "engine/scopetables.h"
 #include "engine/structures.h"
 #include "engine/videoscope.h"
 #include "input/filesource.h"
@@ -340,6 +347,38 @@ void shownPictures(const std::string &path, int frames)
     std::fflush(stdout);
 }
 
+// The pool of the plot benchmarks, its threads' clocks and the kernels'
+// scratch.
+struct KernelTiming {
+    ThreadPool pool;
+    std::vector<clockid_t> clocks = poolClocks(pool);
+    ScopeScratch scratch;
+    std::vector<uint16_t> beamScratch;
+};
+
+// One kernel's image of a frame as the engine computes it (the trace, then
+// the beam of its intensity planes): the CPU time of the pool's threads,
+// and the wall time into `ms`.
+double drawCpu(const ScopeKernel &kernel, const Layout &l, int32_t type, uint32_t flags, const Frame &f,
+               KernelTiming &t, std::vector<Plane> *planes, double *ms)
+{
+    ScopeSource src = ScopeSource::whole(f);
+    src.matrix = Matrix::Bt709;
+    src.type = type;
+    src.flags = flags;
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuMs(t.clocks);
+    kernel.draw(src, t.pool, t.scratch, planes);
+    if (isTrace(type))
+        for (Plane &p : *planes) {
+            int sw, sh;
+            beamSpot(l, int(planes->size()), p, &sw, &sh);
+            spreadBeam(&p, sw, sh, t.pool, &t.beamScratch);
+        }
+    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return cpuMs(t.clocks) - c0;
+}
+
 // The plot family, the bar gamut and the chromaticity diagram (plain and
 // inverted) beside the vectorscope, each at three panel sizes as the engine
 // computes it (the trace, then the beam of its intensity planes), over the
@@ -351,10 +390,7 @@ void plotTypes(const std::string &path, int frames)
     auto source = FileSource::open(path, kW, kH);
     if (!source)
         return;
-    ThreadPool pool;
-    const std::vector<clockid_t> clocks = poolClocks(pool);
-    ScopeScratch scratch;
-    std::vector<uint16_t> beamScratch;
+    KernelTiming timing;
     const struct {
         const char *name;
         int32_t type;
@@ -368,7 +404,7 @@ void plotTypes(const std::string &path, int frames)
     for (const auto &size : sizes) {
         std::printf("plot types at %dx%d, %d frames of %dx%d on %u threads, median / p99 ms per frame, then the "
                     "median CPU time of the pool's threads against the vectorscope's:",
-                    size[0], size[1], frames, kW, kH, pool.size());
+                    size[0], size[1], frames, kW, kH, timing.pool.size());
         double vectorCpu = 0;
         for (const auto &k : kinds) {
             const Layout l = layoutFor(k.type, k.flags, size[0], size[1], kW, kH);
@@ -377,22 +413,9 @@ void plotTypes(const std::string &path, int frames)
             std::vector<double> ms, cpu;
             for (int i = 0; i < frames; ++i) {
                 const FramePtr f = source->frameAt(i / 60.0);
-                ScopeSource src = ScopeSource::whole(*f);
-                src.matrix = Matrix::Bt709;
-                src.type = k.type;
-                src.flags = k.flags;
-                const auto t0 = std::chrono::steady_clock::now();
-                const double c0 = cpuMs(clocks);
-                kernel->draw(src, pool, scratch, &planes);
-                if (isTrace(k.type))
-                    for (Plane &p : planes) {
-                        int sw, sh;
-                        beamSpot(l, int(planes.size()), p, &sw, &sh);
-                        spreadBeam(&p, sw, sh, pool, &beamScratch);
-                    }
-                ms.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                cpu.push_back(cpuMs(clocks) - c0);
+                double lapMs;
+                cpu.push_back(drawCpu(*kernel, l, k.type, k.flags, *f, timing, &planes, &lapMs));
+                ms.push_back(lapMs);
             }
             const double median = percentile(cpu, 0.5);
             std::printf("%s %s %.2f / %.2f, CPU %.2f", &k == kinds ? "" : ",", k.name, percentile(ms, 0.5),
@@ -403,6 +426,110 @@ void plotTypes(const std::string &path, int frames)
                 std::printf(" (%s)", median <= vectorCpu ? "met" : "not met");
         }
         std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+// What counting every sample costs at the least, beside the vectorscope's
+// whole image on the same frames and cores: the channel plot's four
+// additions per pixel alone (each pixel's Y, R', G' and B' level rows
+// worked out beforehand, outside the time; the additions of a frame's
+// first kFloorRows lines made over again until they are as many as the
+// frame's, so that the counters and the rows stay in the cache), and the
+// chromaticity diagram's cells alone (found by the diagram's own kernel
+// for every whole chunk of every line, counted nowhere).
+constexpr int kFloorRows = 60, kFloorStrip = 32;
+
+double channelAdditionsCpu(const Frame &f, int ow, int oh, KernelTiming &t)
+{
+    // The plot's strips of output columns, each with a column either side
+    // for the beam; a cell's offset fits in 16 bits at every size timed.
+    const int stride = kFloorStrip + 2, cells = stride * (oh + 1), strips = (ow + kFloorStrip - 1) / kFloorStrip;
+    const std::vector<int> rows = levelRows(DT_CHANNEL_PLOT, 0, oh, oh);
+    const RgbReader &rgb = tablesOf<RgbReader>(Matrix::Bt709);
+    const RgbCodes &codes = tablesOf<RgbCodes>(Matrix::Bt709);
+    std::vector<std::vector<uint64_t>> offsets(static_cast<size_t>(strips));
+    for (int s = 0; s < strips; ++s) {
+        const int left = std::max(0, s * kFloorStrip - 1), right = std::min(ow, (s + 1) * kFloorStrip + 1);
+        int first, last;
+        columnRange(left, right, f.width, ow, &first, &last);
+        for (int r = 0; r < kFloorRows; ++r)
+            for (int x = first; x < last; ++x) {
+                const int y = clampCode(f.row(r)[x]), c = std::min(x / 2, f.chromaWidth() - 1);
+                int32_t red, green, blue;
+                rgb.read(y, clampCode(f.cbRow(r)[c]), clampCode(f.crRow(r)[c]), &red, &green, &blue);
+                const uint64_t column = uint64_t(int64_t(x) * ow / f.width - left);
+                auto at = [&](int code) { return uint64_t(rows[size_t(code)]) * uint64_t(stride) + column; };
+                offsets[size_t(s)].push_back(at(y) | at(codes(red)) << 16 | at(codes(green)) << 32 |
+                                             at(codes(blue)) << 48);
+            }
+    }
+    std::atomic<uint32_t> kept{0};
+    const double c0 = cpuMs(t.clocks);
+    t.pool.run(strips, unsigned(strips), [&](unsigned, int s0, int s1) {
+        static thread_local std::vector<uint16_t> counters;
+        for (int s = s0; s < s1; ++s) {
+            counters.assign(size_t(cells) * 4, 0);
+            uint16_t *y = counters.data(), *r = y + cells, *g = r + cells, *b = g + cells;
+            for (int pass = 0; pass < f.height / kFloorRows; ++pass)
+                for (const uint64_t o : offsets[size_t(s)]) {
+                    ++y[o & 0xFFFF];
+                    ++r[o >> 16 & 0xFFFF];
+                    ++g[o >> 32 & 0xFFFF];
+                    ++b[o >> 48];
+                }
+            kept += counters[size_t(s) % counters.size()]; // so that the additions are made
+        }
+    });
+    return cpuMs(t.clocks) - c0;
+}
+
+double chromaticityCellsCpu(const Frame &f, KernelTiming &t)
+{
+    const ScopeSource src = ScopeSource::whole(f);
+    static const CieCells cells(Matrix::Bt709, src.transfer);
+    // A line's whole chunks: those with the chroma sample past their end.
+    const int chunks = (f.chromaWidth() - 1) / kCiePairs;
+    std::atomic<int> kept{0};
+    const double c0 = cpuMs(t.clocks);
+    t.pool.run(f.height, t.pool.size(), [&](unsigned, int r0, int r1) {
+        int32_t runCells[kCieChunk];
+        uint32_t runLengths[kCieChunk];
+        int runs = 0;
+        for (int r = r0; r < r1; ++r)
+            for (int k = 0; k < chunks; ++k)
+                runs += cells.pairRuns(f.row(r) + 2 * k * kCiePairs, f.cbRow(r) + k * kCiePairs,
+                                       f.crRow(r) + k * kCiePairs, runCells, runLengths);
+        kept += runs;
+    });
+    return cpuMs(t.clocks) - c0;
+}
+
+void floors(const std::string &path, int frames)
+{
+    auto source = FileSource::open(path, kW, kH);
+    if (!source)
+        return;
+    KernelTiming timing;
+    const int sizes[][2] = {{427, 240}, {kPanelW, kPanelH}, {1920, 1080}};
+    for (const auto &size : sizes) {
+        const Layout l = layoutFor(DT_VECTOR, 0, size[0], size[1], kW, kH);
+        const ScopeKernelPtr vector = chooseScopeKernel(DT_VECTOR, 0, l);
+        std::vector<Plane> planes;
+        std::vector<double> vectorCpu, additions, cells;
+        for (int i = 0; i < frames; ++i) {
+            const FramePtr f = source->frameAt(i / 60.0);
+            double ms;
+            vectorCpu.push_back(drawCpu(*vector, l, DT_VECTOR, 0, *f, timing, &planes, &ms));
+            // The channel plot's level planes are half the panel's height.
+            additions.push_back(channelAdditionsCpu(*f, size[0], size[1] / 2, timing));
+            cells.push_back(chromaticityCellsCpu(*f, timing));
+        }
+        const double v = percentile(vectorCpu, 0.5), a = percentile(additions, 0.5), c = percentile(cells, 0.5);
+        std::printf("floors at %dx%d, %d frames of %dx%d on %u threads, median CPU ms per frame: vectorscope's "
+                    "whole image %.2f, channel plot's four additions per pixel alone %.2f (%.2fx), chromaticity "
+                    "diagram's cells alone %.2f (%.2fx)\n",
+                    size[0], size[1], frames, kW, kH, timing.pool.size(), v, a, a / v, c, c / v);
         std::fflush(stdout);
     }
 }
@@ -618,8 +745,14 @@ int main(int argc, char **argv)
         plotTypes(argv[2], argc == 4 ? std::clamp(std::atoi(argv[3]), 1, kFrames) : kFrames);
         return 0;
     }
+    // What counting every sample costs at the least: --floors FILE [FRAMES].
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--floors") {
+        floors(argv[2], argc == 4 ? std::clamp(std::atoi(argv[3]), 1, kFrames) : kFrames);
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES [FRAMES]] | --plots FILE [FRAMES]\n");
+        std::fprintf(stderr, "usage: scopes_bench_tool FILE [MINUTES [FRAMES]] | --plots FILE [FRAMES] | "
+                             "--floors FILE [FRAMES]\n");
         return 2;
     }
     const int minutes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
