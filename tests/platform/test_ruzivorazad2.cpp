@@ -762,6 +762,7 @@ TEST_F(Server, ManyAddressesTogetherCannotFillThePool)
 
 TEST_F(Server, StreamedRepliesArriveWholeAndStopAtTheQuit)
 {
+    g_streamsReleased = 0;
     std::string body;
     EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=1000000'", &body), "200 application/json");
     ASSERT_EQ(body.size(), 1000000u);
@@ -769,6 +770,11 @@ TEST_F(Server, StreamedRepliesArriveWholeAndStopAtTheQuit)
     EXPECT_EQ(body[999999], char('a' + 999999 % 26));
     EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=0'", &body), "200 application/json");
     EXPECT_EQ(body, "");
+    // The server releases a stream once it has sent the whole reply, which
+    // on a loaded machine may be after curl has it all.
+    for (int i = 0; i < 6000 && g_streamsReleased < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(g_streamsReleased, 2);
 
     // Slow readers of large replies do not hold up the quit: each stream
     // stops and is released.
