@@ -1043,6 +1043,9 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     felmarSimAdvanceFrames(1);
     felmarSimSettle();
     EXPECT_EQ(running(), -1);
+    // The store outlives the board: the tests after this one in the same
+    // process start from the test signal again.
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, 1);
 }
 
 TEST_F(FelmarBoard, AncillaryPacketsOfTheTestSignal)
