@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -231,6 +232,19 @@ TEST(ServerPreview, FetchesWithABlockLargeEnough)
 
 namespace {
 
+// Whether `seen` comes true within `ceiling` (a bound against a hang only:
+// the wait ends as soon as it does).
+bool waitFor(const std::function<bool()> &seen, std::chrono::seconds ceiling = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + ceiling;
+    while (!seen()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::atomic<int> g_commands{0};
 std::atomic<int> g_waiting{0};
 std::atomic<bool> g_release{false};
@@ -279,8 +293,7 @@ unsigned int echoCommand(char *request, char *&reply)
         return HKX_HTTP_BUSY;
     if (std::strstr(request, "slow")) { // a command waiting for the GUI thread until released
         ++g_waiting;
-        for (int i = 0; i < 1000 && !g_release; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitFor([] { return g_release.load(); }, std::chrono::seconds(10));
     }
     const std::string text = std::string("{\"request\":\"") + request + "\"}";
     reply = static_cast<char *>(KVAlloc(text.size() + 1));
@@ -583,8 +596,7 @@ TEST_F(Server, AQueryNeverWaitsBehindCommandsThatWaitForTheGui)
             runCommand("curl -s -m 20 -o /dev/null --interface 127.0.0." + std::to_string(10 + i) + " '" + url +
                        "/korvanecmd?slow'");
         });
-    for (int i = 0; i < 1000 && g_waiting < 24; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitFor([] { return g_waiting >= 24; });
     EXPECT_EQ(g_waiting, 24);
     std::string body;
     EXPECT_EQ(curl("-m 5 '" + url + "/korvanecmd?getscopenumber'", &body).substr(0, 3), "200");
@@ -772,8 +784,7 @@ TEST_F(Server, StreamedRepliesArriveWholeAndStopAtTheQuit)
     EXPECT_EQ(body, "");
     // The server releases a stream once it has sent the whole reply, which
     // on a loaded machine may be after curl has it all.
-    for (int i = 0; i < 6000 && g_streamsReleased < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitFor([] { return g_streamsReleased >= 2; });
     ASSERT_EQ(g_streamsReleased, 2);
 
     // Slow readers of large replies do not hold up the quit: each stream
@@ -785,8 +796,7 @@ TEST_F(Server, StreamedRepliesArriveWholeAndStopAtTheQuit)
         readers.emplace_back([this] {
             runCommand("curl -s -m 120 -o /dev/null --limit-rate 100k '" + url + "/korvanecmd?stream=100000000'");
         });
-    for (int i = 0; i < 1000 && g_streamsRead < 16; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitFor([] { return g_streamsRead >= 16; });
     ASSERT_EQ(g_streamsRead, 16);
     const auto begin = std::chrono::steady_clock::now();
     hkxQuit();
@@ -831,8 +841,7 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     for (int i = 0; i < kBound; ++i)
         readers.push_back(connectFrom(("127.0.3." + std::to_string(i + 1)).c_str(),
                                       "GET /korvanecmd?stream=100000000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-    for (int i = 0; i < 2000 && g_streamsRead < kBound; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitFor([] { return g_streamsRead >= kBound; });
     ASSERT_EQ(g_streamsRead, kBound);
     const std::size_t logged = logText().size();
     EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
@@ -847,16 +856,13 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     const auto passOnTheClockAt = [&](int64_t ms) {
         const uint64_t before = hkxTestWatchPasses();
         g_nowMs = start + ms;
-        for (int i = 0; i < 6000 && hkxTestWatchPasses() < before + 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return hkxTestWatchPasses() >= before + 2;
+        return waitFor([before] { return hkxTestWatchPasses() >= before + 2; });
     };
     ASSERT_TRUE(passOnTheClockAt(29999)) << "the watcher made no pass";
     EXPECT_EQ(logText().find("took less than", logged), std::string::npos) << "closed before the bound";
     EXPECT_EQ(g_streamsReleased, 1);
     ASSERT_TRUE(passOnTheClockAt(30000)) << "the watcher made no pass";
-    for (int i = 0; i < 6000 && g_streamsReleased < kBound + 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitFor([] { return g_streamsReleased >= kBound + 1; });
     EXPECT_EQ(g_streamsReleased, kBound + 1);
     for (int reader : readers)
         EXPECT_NE(readUntilClosed(reader, 10000), "open");
