@@ -10,6 +10,7 @@
 #include "mainwindowinside.h"
 #include "paintlabel.h"
 #include "scopeconfig.h"
+#include "scopewidget.h"
 #include "screenshotslots.h"
 #include "settingsvmo.h"
 #include "testfiles.h"
@@ -224,12 +225,19 @@ TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
     QControlGroup *panel = config->optionGroup();
     const QByteArray four = "{\n \"response\": 0,\n \"value\": 4\n}";
     get("/korvanecmd?setscopenumber=&key=4");
-    for (int i = 0; i < 200 && get("/korvanecmd?getscopenumber") != four; ++i)
-        QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return get("/korvanecmd?getscopenumber") == four; }, 20000));
     ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=0&key=waveform"), "{ \"response\": 0 }");
     ASSERT_EQ(get("/korvanecmd?setscope=&x=0&y=1&key=avsync"), "{ \"response\": 0 }");
     ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=1&key=audiometerssurround"), "{ \"response\": 0 }");
-    QTest::qWait(50); // the queued selections
+    // Each setscope also selects its quadrant in the window, queued: the last
+    // one's selection must have landed before the test selects its own.
+    const auto lastSelected = [config] {
+        for (const QScopeWidget *tile : config->findChildren<QScopeWidget *>())
+            if (tile->selected())
+                return tile->column() == 1 && tile->row() == 1;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(lastSelected, 20000)) << "the remote's quadrant selections never reached the window";
     config->onScopeClicked(1, 0);
     const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + QByteArray::number(number) + "\n}"; };
 

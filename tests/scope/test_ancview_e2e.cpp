@@ -3,7 +3,11 @@
 // words of a file (a caption packet with a broken checksum and an AFD
 // packet), the view lists them (a red "Error" and green cells), then a
 // stream of garbage files under every layout flag and format passes
-// through it, and the view still lists the packets afterwards.
+// through it, and the view still lists the packets afterwards. The board
+// reads a file when it is asked for the words, so the script's files hold
+// the good words until the view has listed them and only then turn to
+// garbage: however late the window shows, the listing is judged on good
+// words.
 #include "ancbuild.h"
 #include "e2e.h"
 
@@ -15,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <QThread>
 
 #include <cstdio>
@@ -29,17 +34,27 @@ const QPoint kShowAncBox(782, 15);
 // The packet table's part of the window (the side column and the pixel
 // viewer below have green of their own).
 const QRect kTableArea(0, 30, 1060, 620);
-// The view lists the packets a few seconds after the window shows, on a loaded
-// machine too; the garbage waits well beyond that.
+// The view lists the packets a few seconds after the window shows; the
+// garbage's turns come after that on an idle machine, and files whose turn
+// passed before the listing simply held good words.
 constexpr int kGarbageFromMs = 20000, kGarbageStepMs = 400, kGarbageFiles = 24;
 
-bool writeWords(const QString &path, const ancbuild::Words &words)
+// Written under another name and renamed, so the board never reads half a file.
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path + ".new");
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+QByteArray wordBytes(const ancbuild::Words &words)
 {
     QByteArray bytes;
     for (uint16_t w : words)
         bytes.append(char(w & 0xFF)).append(char(w >> 8));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return bytes;
 }
 
 bool shows(const QImage &shot, QColor colour)
@@ -83,19 +98,19 @@ TEST(AncViewEndToEnd, ListsAFilesPacketsAndSurvivesGarbage)
         GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
     const QDir dir = QDir::temp();
     const QString good = dir.filePath("good.anc");
-    ASSERT_TRUE(writeWords(good, ancbuild::structured({{9, 0x61, 0x01, ancbuild::cdp(2, false)},
-                                                        {12, 0x41, 0x05, ancbuild::afd(10)}})));
+    const QByteArray goodWords = wordBytes(ancbuild::structured({{9, 0x61, 0x01, ancbuild::cdp(2, false)},
+                                                                 {12, 0x41, 0x05, ancbuild::afd(10)}}));
+    ASSERT_TRUE(writeBytes(good, goodWords));
     const char *const layouts[] = {"131072,0", "12288,0", "143360,0", "131072,4096", "131072,8192",
                                    "4294967295,4294967295"};
     std::mt19937 random(14);
     QByteArray script = "0:anc=" + good.toUtf8() + ",131072,0";
+    QStringList garbagePaths;
     for (int k = 0; k < kGarbageFiles; ++k) {
-        const QString path = dir.filePath(QString("g%1").arg(k));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(garbage(k, random));
-        script += ";" + QByteArray::number(kGarbageFromMs + k * kGarbageStepMs) + ":anc=" + path.toUtf8() + "," +
-                  layouts[k % 6];
+        garbagePaths << dir.filePath(QString("g%1").arg(k));
+        ASSERT_TRUE(writeBytes(garbagePaths.back(), goodWords));
+        script += ";" + QByteArray::number(kGarbageFromMs + k * kGarbageStepMs) + ":anc=" +
+                  garbagePaths.back().toUtf8() + "," + layouts[k % 6];
     }
     const int garbageEndMs = kGarbageFromMs + kGarbageFiles * kGarbageStepMs;
     script += ";" + QByteArray::number(garbageEndMs) + ":anc=" + good.toUtf8() + ",131072,0";
@@ -122,7 +137,8 @@ TEST(AncViewEndToEnd, ListsAFilesPacketsAndSurvivesGarbage)
     }
     ASSERT_TRUE(listsThePackets(shot)) << "the packet view shows no packets of the file";
     std::printf("the view listed the packets %lld ms after the window showed\n", qint64(sinceOpen.elapsed()));
-    EXPECT_LT(sinceOpen.elapsed(), kGarbageFromMs) << "the view opened after the garbage began";
+    for (int k = 0; k < kGarbageFiles; ++k)
+        ASSERT_TRUE(writeBytes(garbagePaths[k], garbage(k, random)));
 
     while (sinceOpen.elapsed() < garbageEndMs + 3000) {
         ASSERT_TRUE(viremo.running()) << "the program ended during the garbage";

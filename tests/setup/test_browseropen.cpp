@@ -21,14 +21,18 @@ namespace {
 constexpr int kNeverMs = 4 * 3600 * 1000;
 
 // An opener that writes the address it got, then ends with `code`, or
-// stays (a browser in the foreground) when code is negative.
+// stays (a browser in the foreground) when code is negative. The address is
+// written under another name and renamed, so the test never finds the file
+// made but not yet written.
 QString opener(const QTemporaryDir &dir, int code)
 {
     const QString path = dir.filePath(QStringLiteral("opener%1").arg(code < 0 ? QString("-stays") : QString::number(code)));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     const QString end = code < 0 ? QStringLiteral("exec sleep 600") : QStringLiteral("exit %1").arg(code);
-    file.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1.asked\"\n%2\n").arg(path, end).toUtf8());
+    file.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1.writing\"\nmv \"%1.writing\" \"%1.asked\"\n%2\n")
+                   .arg(path, end)
+                   .toUtf8());
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     return path;

@@ -168,8 +168,8 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     EXPECT_TRUE(waitUntil([] { return setting("board").toInt() == 19; }));
 
     // The back-end change swallowed its own reopening of the set-up window
-    // only: the user's "Setup" opens it.
-    QThread::msleep(1500);
+    // only: the user's "Setup" opens it. A click that lands before the
+    // swallowed reopen is itself swallowed, and clickFor clicks again.
     const QString setup = clickFor(viremo, main, kSetupButton, "Network Video Streams");
     ASSERT_FALSE(setup.isEmpty()) << "\"Setup\" did not open after the stream was chosen";
     photograph(setup, "ipsetup-setup-window.png");
@@ -179,7 +179,7 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     // "2110 IP Config" from the list: the IP video dialog on its multicast page.
     const QString list = clickFor(viremo, main, kIpButton, "Open URL");
     ASSERT_FALSE(list.isEmpty());
-    QThread::msleep(500);
+    EXPECT_TRUE(waitUntil([&] { return windowSize(list) == QSize(500, 100); }, 10000));
     const QString dialog = clickFor(viremo, list, kSourceIpConfig, "IP Video Setup");
     ASSERT_FALSE(dialog.isEmpty()) << "no IP video dialog";
     waitUntil([&] { return windowSize(dialog).width() >= 660; }, 10000);

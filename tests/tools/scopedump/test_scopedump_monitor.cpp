@@ -192,6 +192,62 @@ double markedShare(const QImage &plain, const QImage &mode)
     return double(marked) / (double(picture.width()) * picture.height());
 }
 
+// Each mode's source: a pattern of the board, or a file FFmpeg makes here.
+std::string shareSource(const std::string &name)
+{
+    // A test card: edges of every slant for the edge difference.
+    // Lines at two slants on grey, FFmpeg's grid turned: focus assist's
+    // marks stand out from every pixel around them (on the card they also
+    // fall on its blue bar, where the blue marks do not show).
+    // Bars of three heights: flipped, most of the picture changes, in
+    // blocks whose share does not hang on fine detail the panel blends.
+    static const std::map<std::string, std::string> kMade = {
+        {"card", "testsrc2=s=1920x1080"},
+        {"grid", "color=c=gray:s=1920x1080,drawgrid=w=97:h=61:t=3:c=white,rotate=0.3:c=gray"},
+        {"blocks", "smptehdbars=s=1920x1080"},
+    };
+    const auto made = kMade.find(name);
+    if (made == kMade.end())
+        return name;
+    const std::string path = tempPath("share-" + name + ".nut");
+    EXPECT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i \"" + made->second +
+                            "\" -frames:v 1 -pix_fmt yuv422p10le -c:v rawvideo " + path),
+              0);
+    return path;
+}
+
+struct ShareMode {
+    const char *name;
+    const char *source;  // a board pattern, or a file shareSource() makes
+    const char *options; // --monitor and its --param
+    double least;        // the share the mode marks at the raster at least
+};
+
+const ShareMode kShareModes[] = {
+    {"zebra luma", "ramp", "--monitor 5 --param luma=60", 0.15},
+    {"zebra chroma", "bars75", "--monitor 6 --param chroma=40", 0.15},
+    {"clipping", "ramp", "--monitor 7 --param highluma=0.8 --param lowluma=0.1", 0.15},
+    {"focus assist", "grid", "--monitor 10", 0.005},
+    {"flop", "ramp", "--monitor 16 --param flop=1", 0.5},
+    {"flip", "blocks", "--monitor 16 --param flip=1", 0.3},
+    {"false colour", "ramp", "--monitor 24", 0.5},
+    {"luma only", "bars75", "--monitor 1", 0.3},
+    {"red", "bars75", "--monitor 2", 0.3},
+    {"green", "bars75", "--monitor 3", 0.3},
+    {"blue", "bars75", "--monitor 4", 0.3},
+    {"edge difference", "card", "--monitor 9", 0.3},
+    {"HDR false colour", "ramp", "--monitor 14", 0.3},
+    {"alpha", "bars75", "--monitor 17", 0.3},
+    {"opacity", "bars75", "--monitor 18 --param opacity=0.5", 0.3},
+    {"luma key", "ramp", "--monitor 19 --param lowluma=0.3 --param highluma=0.7", 0.15},
+    {"despill", "bars75", "--monitor 23", 0.05},
+    {"neutral", "bars75", "--monitor 40", 0.05},
+};
+
+// The modes are grouped by source so that each source's plain picture is
+// dumped once per size, and the sources run side by side.
+class ScopedumpMonitorShare : public ::testing::TestWithParam<const char *> {};
+
 } // namespace
 
 // A mode shows the same picture at every panel size: the share it marks
@@ -199,71 +255,27 @@ double markedShare(const QImage &plain, const QImage &mode)
 // raster and then shrunk would vanish, stripes and edges most of all; an
 // edge marked wherever it touches a shown pixel would grow as the panel
 // shrinks). Every mode that needs no file of its own.
-TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
+TEST_P(ScopedumpMonitorShare, EveryModeMarksTheSameShareAtEveryPanelSize)
 {
-    // A test card FFmpeg makes: edges of every slant for focus assist.
-    const std::string card = tempPath("share-card.nut");
-    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080 -frames:v 1 "
-                            "-pix_fmt yuv422p10le -c:v rawvideo " + card),
-              0);
-    // Lines at two slants on grey, FFmpeg's grid turned: focus assist's
-    // marks stand out from every pixel around them (on the card above
-    // they also fall on its blue bar, where the blue marks do not show).
-    const std::string grid = tempPath("share-grid.nut");
-    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i \"color=c=gray:s=1920x1080,drawgrid=w=97:h=61:t=3:"
-                            "c=white,rotate=0.3:c=gray\" -frames:v 1 -pix_fmt yuv422p10le -c:v rawvideo " + grid),
-              0);
-    const std::string cardFocus = "--source " + grid + " --monitor 10";
-    // Bars of three heights: flipped, most of the picture changes, in
-    // blocks whose share does not hang on fine detail the panel blends.
-    const std::string blocks = tempPath("share-blocks.nut");
-    ASSERT_EQ(commandStatus("ffmpeg -nostdin -v error -y -f lavfi -i smptehdbars=s=1920x1080 -frames:v 1 "
-                            "-pix_fmt yuv422p10le -c:v rawvideo " + blocks),
-              0);
-    const struct {
-        const char *name;
-        std::string options;
-        double least; // the share the mode marks at the raster at least
-    } modes[] = {
-        {"zebra luma", "--source ramp --monitor 5 --param luma=60", 0.15},
-        {"zebra chroma", "--source bars75 --monitor 6 --param chroma=40", 0.15},
-        {"clipping", "--source ramp --monitor 7 --param highluma=0.8 --param lowluma=0.1", 0.15},
-        {"focus assist", cardFocus, 0.005},
-        {"flop", "--source ramp --monitor 16 --param flop=1", 0.5},
-        {"flip", "--source " + blocks + " --monitor 16 --param flip=1", 0.3},
-        {"false colour", "--source ramp --monitor 24", 0.5},
-        {"luma only", "--source bars75 --monitor 1", 0.3},
-        {"red", "--source bars75 --monitor 2", 0.3},
-        {"green", "--source bars75 --monitor 3", 0.3},
-        {"blue", "--source bars75 --monitor 4", 0.3},
-        {"edge difference", "--source " + card + " --monitor 9", 0.3},
-        {"HDR false colour", "--source ramp --monitor 14", 0.3},
-        {"alpha", "--source bars75 --monitor 17", 0.3},
-        {"opacity", "--source bars75 --monitor 18 --param opacity=0.5", 0.3},
-        {"luma key", "--source ramp --monitor 19 --param lowluma=0.3 --param highluma=0.7", 0.15},
-        {"despill", "--source bars75 --monitor 23", 0.05},
-        {"neutral", "--source bars75 --monitor 40", 0.05},
-    };
+    const std::string source = "--source " + shareSource(GetParam());
     // 427x240 and 700x500 show the picture 426.67 wide and 393.75 high.
     const char *sizes[] = {"1920x1080", "800x600", "640x360", "427x240", "700x500"};
-    // The plain picture of each source and size, dumped once.
     std::map<std::string, QImage> plains;
-    for (const auto &m : modes) {
+    for (const char *size : sizes) {
+        const Dump plain = scopedump(source + " --size " + size, "share-plain");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        plains[size] = plain.image;
+    }
+    for (const ShareMode &m : kShareModes) {
+        if (std::string(m.source) != GetParam())
+            continue;
         double first = -1;
         for (const char *size : sizes) {
             SCOPED_TRACE(std::string(m.name) + " at " + size);
-            const std::string at = std::string(" --size ") + size;
-            const std::string source = m.options.substr(0, m.options.find(" --monitor"));
-            auto plain = plains.find(source + at);
-            if (plain == plains.end()) {
-                const Dump d = scopedump(source + at, "share-plain");
-                ASSERT_EQ(d.status, 0) << d.err;
-                plain = plains.emplace(source + at, d.image).first;
-            }
-            const Dump mode = scopedump(m.options + at, "share-mode");
+            const Dump mode = scopedump(source + " " + m.options + " --size " + size, "share-mode");
             ASSERT_EQ(mode.status, 0) << mode.err;
-            ASSERT_EQ(mode.image.size(), plain->second.size());
-            const double share = markedShare(plain->second, mode.image);
+            ASSERT_EQ(mode.image.size(), plains[size].size());
+            const double share = markedShare(plains[size], mode.image);
             std::printf("%s at %s: %.1f %% marked\n", m.name, size, share * 100);
             if (first < 0) {
                 first = share;
@@ -274,3 +286,7 @@ TEST(ScopedumpMonitor, EveryModeMarksTheSameShareAtEveryPanelSize)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, ScopedumpMonitorShare,
+                         ::testing::Values("ramp", "bars75", "grid", "blocks", "card"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
