@@ -28,7 +28,11 @@ using namespace felmar;
 
 namespace {
 
-FramePtr solid(uint16_t luma, uint16_t chroma = 512, int w = 64, int h = 36)
+// Odd sizes, of more samples than the detector sums at a time, so that its
+// loops end within a run and within a chunk.
+constexpr int kOddW = 97, kOddH = 61;
+
+FramePtr solid(uint16_t luma, uint16_t chroma = 512, int w = kOddW, int h = kOddH)
 {
     auto f = std::make_shared<Frame>();
     f->allocate(w, h);
@@ -41,7 +45,7 @@ FramePtr solid(uint16_t luma, uint16_t chroma = 512, int w = 64, int h = 36)
 FramePtr ramp(int offset)
 {
     auto f = std::make_shared<Frame>();
-    f->allocate(64, 36);
+    f->allocate(kOddW, kOddH);
     for (size_t i = 0; i < f->y.size(); ++i)
         f->y[i] = uint16_t(64 + (i * 7 + size_t(offset) * 131) % 876);
     f->contentId = newContentId();
@@ -262,25 +266,98 @@ TEST(SimulatorEvents, KeptSamplesCompareAsTheFramesWould)
     EXPECT_EQ(resized.psnr, 0);
 }
 
-TEST(SimulatorEvents, AThinLineOnTheMeasuredGridBreaksASingleColour)
+TEST(SimulatorEvents, AThinLineAnywhereBreaksASingleColour)
 {
     // A flat grey field with one line of white, a row across the picture or
-    // a column down it, where the measure looks.
+    // a column down it, at the picture's edges too, and its last sample
+    // alone (the last samples of luma and chroma lie beyond the detector's
+    // whole chunks).
+    constexpr int kR = kOddW - 1, kB = kOddH - 1;
     const struct {
         const char *name;
-        bool row;
-        int at;
-    } lines[] = {{"top row", true, 0}, {"row 16", true, 16}, {"first column", false, 0}, {"column 60", false, 60}};
+        int x0, y0, x1, y1;
+    } lines[] = {{"top row", 0, 0, kR, 0},         {"row 16", 0, 16, kR, 16},     {"last row", 0, kB, kR, kB},
+                 {"first column", 0, 0, 0, kB},    {"column 61", 61, 0, 61, kB}, {"last column", kR, 0, kR, kB},
+                 {"last sample", kR, kB, kR, kB}};
     for (const auto &line : lines) {
         auto f = std::make_shared<Frame>();
-        f->allocate(64, 36);
+        f->allocate(kOddW, kOddH);
         std::fill(f->y.begin(), f->y.end(), uint16_t(500));
-        for (int i = 0; i < (line.row ? f->width : f->height); ++i)
-            f->y[line.row ? size_t(line.at) * 64 + size_t(i) : size_t(i) * 64 + size_t(line.at)] = 940;
+        for (int r = line.y0; r <= line.y1; ++r)
+            for (int x = line.x0; x <= line.x1; ++x) {
+                f->y[size_t(r) * kOddW + size_t(x)] = 940;
+                f->cr[size_t(r) * size_t(f->chromaWidth()) + size_t(std::min(x / 2, f->chromaWidth() - 1))] = 960;
+            }
         const events::FrameStats s = events::measure(*f);
         EXPECT_EQ(s.yMin, 125) << line.name;
         EXPECT_EQ(s.yMax, 235) << line.name;
+        EXPECT_EQ(s.cMax, 240) << line.name;
+        // The kept samples' extremes are the same.
+        events::FrameStats kept;
+        events::LumaSamples().replace(*f, &kept);
+        EXPECT_EQ(kept.yMin, 125) << line.name;
+        EXPECT_EQ(kept.yMax, 235) << line.name;
     }
+}
+
+// A thin detail across or down a 1080-line picture at four phases of lines
+// or columns: each kind's verdict is the same at every phase (and differs
+// from that of the picture without it), as it would not be if the detector
+// looked at a sampling of the lines or columns.
+TEST(SimulatorEvents, AThinDetailChangesTheVerdictAlikeAtEveryPhase)
+{
+    constexpr int kW = 1920, kH = 1080;
+    const struct {
+        const char *name;
+        const char *kind;
+        const char *fault; // the line's kind and title
+        bool detailFaults; // the detail starts the fault, or keeps it away
+        uint16_t ground, luma, cb; // 10-bit codes of the picture and the detail
+        bool column; // one column down the picture, else two lines across it
+        bool ticker; // the detail comes and goes from frame to frame
+    } cases[] = {
+        {"caption on black", "SingleColor", "SingleColor,Black frames", false, 64, 940, 512, false, false},
+        {"column on black", "SingleColor", "SingleColor,Black frames", false, 64, 940, 512, true, false},
+        {"chroma stripe on grey", "SingleColor", "SingleColor,Single colour frames", false, 500, 500, 800, false,
+         false},
+        {"chroma column on grey", "SingleColor", "SingleColor,Single colour frames", false, 500, 500, 800, true,
+         false},
+        {"illegal stripe", "YComponent", "YComponent,Luma above limit", true, 512, 1020, 512, false, false},
+        {"illegal column", "YComponent", "YComponent,Luma above limit", true, 512, 1020, 512, true, false},
+        {"ticker on a still picture", "StillFrames", "StillFrames,Still frames", false, 64, 940, 512, false, true},
+        {"ticking column", "StillFrames", "StillFrames,Still frames", false, 64, 940, 512, true, true},
+    };
+    const int rowPhases[] = {96, 98, 101, 103}, columnPhases[] = {1000, 1001, 1002, 1003};
+    for (const auto &c : cases) {
+        // Phase -1: the picture without the detail.
+        for (int phase = -1; phase < 4; ++phase) {
+            const int at = phase < 0 ? -1 : c.column ? columnPhases[phase] : rowPhases[phase];
+            startEvents();
+            enable(c.kind);
+            store("StillFrames", "Limit", "0.1"); // two frames at 25 frames per second
+            events::Detector detector;
+            for (int i = 0; i < 4; ++i) {
+                auto f = std::make_shared<Frame>();
+                f->allocate(kW, kH);
+                std::fill(f->y.begin(), f->y.end(), c.ground);
+                if (at >= 0 && (!c.ticker || i % 2 == 0)) {
+                    for (int r = c.column ? 0 : at; r < (c.column ? kH : at + 2); ++r)
+                        for (int x = c.column ? at : 0; x < (c.column ? at + 1 : kW); ++x) {
+                            f->y[size_t(r) * kW + size_t(x)] = c.luma;
+                            f->cb[size_t(r) * kW / 2 + size_t(x / 2)] = c.cb;
+                        }
+                }
+                f->contentId = newContentId();
+                detector.frame(f, 5000, 25);
+            }
+            bool faulted = false;
+            for (const std::string &line : eventLines())
+                faulted |= line.find(std::string(",1,") + c.fault + ",") != std::string::npos;
+            EXPECT_EQ(faulted, phase < 0 ? !c.detailFaults : c.detailFaults)
+                << c.name << (phase < 0 ? std::string(" left out") : " at " + std::to_string(at));
+        }
+    }
+    zivTestReset();
 }
 
 TEST(SimulatorEvents, EnabledKindsWriteStartAndEndLinesWithTheStoredLimits)
