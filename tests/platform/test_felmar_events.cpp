@@ -3,6 +3,7 @@
 // writes for enabled kinds only, with the stored limits.
 #include "events/detector.h"
 #include "events/script.h"
+#include "felmar_files.h"
 
 #include <boardclient.h>
 #include <drawflags.h>
@@ -357,6 +358,67 @@ TEST(SimulatorEvents, AThinDetailChangesTheVerdictAlikeAtEveryPhase)
                 << c.name << (phase < 0 ? std::string(" left out") : " at " + std::to_string(at));
         }
     }
+    zivTestReset();
+}
+
+// The same through the board's file input: clips made by FFmpeg, black with
+// a two-line white caption across the picture from half a second on, at
+// four line phases. Black frames end when the caption comes, at every
+// phase; the black clip without it stays black.
+TEST(SimulatorEvents, ACaptionInAPlayedFileEndsBlackFramesAtEveryLinePhase)
+{
+    constexpr uint32_t k1080p5994 = 0x2380B23B;
+    constexpr int kMostFrames = 150; // two and a half seconds of the looping two-second clip
+    // The clips in one FFmpeg run: five frames a second of a lossless codec
+    // that decodes fast; line -1 has no caption.
+    const int lines[] = {-1, 96, 98, 101, 103};
+    const std::string folder = felmartest::testFolder();
+    auto clip = [&](int line) { return folder + "/caption" + std::to_string(line) + ".mkv"; };
+    std::string graph = "[0]split=" + std::to_string(std::size(lines)), maps;
+    for (const int line : lines) {
+        const std::string name = "c" + std::to_string(line + 1);
+        graph += "[" + name + "]";
+        maps += " -map \"[" + name + "o]\" -c:v utvideo \"" + clip(line) + "\"";
+    }
+    for (const int line : lines)
+        graph += ";[c" + std::to_string(line + 1) + "]" +
+                 (line < 0 ? std::string("null")
+                           : "drawbox=x=0:y=" + std::to_string(line) +
+                                 ":w=iw:h=2:color=white:t=fill:enable='gte(t,0.5)'") +
+                 ",format=yuv422p[c" + std::to_string(line + 1) + "o]";
+    ASSERT_TRUE(felmartest::ffmpeg("-f lavfi -i color=c=black:s=1920x1080:r=5:d=2 -filter_complex \"" + graph +
+                                   "\"" + maps));
+    // Plays the clip until a line with `title` is written; false when none
+    // is within kMostFrames.
+    auto playUntil = [](const std::string &path, const std::string &title) {
+        startEvents();
+        enable("SingleColor");
+        const std::string input = "file:" + path;
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr,
+                         KVCFG_WRITE);
+        felmarSimReset();
+        felmarSimSetInputFormat(k1080p5994);
+        uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+        EXPECT_NE(handle, 0u);
+        bool seen = false;
+        for (int i = 0; i < kMostFrames && !seen; ++i) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            for (const std::string &line : eventLines())
+                seen |= line.find(",SingleColor," + title + ",") != std::string::npos;
+        }
+        avClose(&handle);
+        felmarSimReset();
+        return seen;
+    };
+    // One clock for every run: the board's clock never goes back.
+    pontelSimSetTime(1000);
+    // The clip without a caption first: black, and never otherwise.
+    EXPECT_TRUE(playUntil(clip(-1), "Black frames"));
+    EXPECT_FALSE(playUntil(clip(-1), "Black frames ended"));
+    for (const int line : {96, 98, 101, 103})
+        EXPECT_TRUE(playUntil(clip(line), "Black frames ended")) << "caption at lines " << line << "-" << line + 1;
+    pontelSimUseSystemClock();
     zivTestReset();
 }
 
