@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 namespace felmar {
 namespace events {
@@ -73,31 +74,36 @@ struct Extremes {
     uint16_t lo = 0xFFFF, hi = 0;
 };
 
-// Samples an inner loop takes at a time: loops of a fixed length are what
-// the compiler vectorises.
-constexpr size_t kChunk = 64;
+// Samples an inner loop takes at a time, each in a lane of its own until
+// the end of the pass: loops of a fixed length over lanes kept in
+// registers are what the compiler vectorises.
+constexpr size_t kLanes = 32;
 
-// A plane's extremes in one pass.
+// A plane's extremes in one pass, sixteen lanes at a time.
 __attribute__((target_clones("avx2", "default"))) void extremesOf(const uint16_t *__restrict p, size_t n,
                                                                    Extremes *e)
 {
-    uint16_t lo = e->lo, hi = e->hi;
+    typedef uint16_t Lanes __attribute__((vector_size(32)));
+    constexpr size_t kWide = sizeof(Lanes) / sizeof(uint16_t);
+    Lanes lo = Lanes{} + e->lo, hi = Lanes{} + e->hi; // the extremes so far in every lane
     size_t i = 0;
-    for (; i + kChunk <= n; i += kChunk) {
-        uint16_t chunkLo = lo, chunkHi = hi;
-        for (size_t k = 0; k < kChunk; ++k) {
-            chunkLo = std::min(chunkLo, p[i + k]);
-            chunkHi = std::max(chunkHi, p[i + k]);
-        }
-        lo = chunkLo;
-        hi = chunkHi;
+    for (; i + kWide <= n; i += kWide) {
+        Lanes v;
+        std::memcpy(&v, p + i, sizeof v);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    uint16_t least = e->lo, most = e->hi;
+    for (size_t k = 0; k < kWide; ++k) {
+        least = std::min(least, lo[k]);
+        most = std::max(most, hi[k]);
     }
     for (; i < n; ++i) {
-        lo = std::min(lo, p[i]);
-        hi = std::max(hi, p[i]);
+        least = std::min(least, p[i]);
+        most = std::max(most, p[i]);
     }
-    e->lo = lo;
-    e->hi = hi;
+    e->lo = least;
+    e->hi = most;
 }
 
 // Luma differences summed in integers: exact, whatever the order, so a
@@ -149,18 +155,21 @@ __attribute__((target_clones("avx2", "default"))) void keepRun(const uint16_t *_
                                                                 uint16_t *__restrict kept, size_t n, Extremes *e,
                                                                 DifferenceSums *sums)
 {
-    uint16_t lo = e->lo, hi = e->hi;
-    uint32_t absolute = 0, squares = 0;
+    uint16_t lo[kLanes], hi[kLanes];
+    uint32_t absolute[kLanes] = {}, squares[kLanes] = {};
+    std::fill_n(lo, kLanes, e->lo);
+    std::fill_n(hi, kLanes, e->hi);
     size_t i = 0;
-    for (; i + kChunk <= n; i += kChunk)
-        for (size_t k = 0; k < kChunk; ++k)
-            keepSample(y[i + k], kept + i + k, &lo, &hi, &absolute, &squares);
+    for (; i + kLanes <= n; i += kLanes)
+        for (size_t k = 0; k < kLanes; ++k)
+            keepSample(y[i + k], kept + i + k, &lo[k], &hi[k], &absolute[k], &squares[k]);
     for (; i < n; ++i)
-        keepSample(y[i], kept + i, &lo, &hi, &absolute, &squares);
-    e->lo = lo;
-    e->hi = hi;
-    sums->absolute += absolute;
-    sums->squares += squares;
+        keepSample(y[i], kept + i, &lo[0], &hi[0], &absolute[0], &squares[0]);
+    e->lo = *std::min_element(lo, lo + kLanes);
+    e->hi = *std::max_element(hi, hi + kLanes);
+    // A run's sums fit 32 bits whatever the lanes hold.
+    sums->absolute += std::accumulate(absolute, absolute + kLanes, uint32_t(0));
+    sums->squares += std::accumulate(squares, squares + kLanes, uint32_t(0));
     sums->count += n;
 }
 
