@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The simulated board's event detection at 1080p59.94 and the event viewer's
-# memory (its speed figures come from events_bench).
+# The simulated board's event detection of 1080p59.94 frames (CPU per
+# frame, median and p99) and the event viewer's memory (its speed figures
+# come from events_bench).
 # usage: events.sh BUILD
 set -euo pipefail
 "$1/bin/events_detect"

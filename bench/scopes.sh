@@ -90,3 +90,6 @@ ffmpeg -nostdin -v error -f lavfi -i "testsrc2=s=1920x1080:r=60000/1001" -frames
 # The least that counting every sample costs the two plot types that
 # count most per pixel, beside the vectorscope on the same clip.
 "$build/bin/scopes_bench_tool" --floors "$noisy" 120
+# The board's event detection, which runs on every input frame beside the
+# scopes: its cost per 1920x1080 frame on one thread.
+"$build/bin/events_detect"

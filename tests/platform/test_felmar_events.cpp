@@ -3,6 +3,7 @@
 // writes for enabled kinds only, with the stored limits.
 #include "events/detector.h"
 #include "events/script.h"
+#include "felmar_files.h"
 
 #include <boardclient.h>
 #include <drawflags.h>
@@ -28,7 +29,11 @@ using namespace felmar;
 
 namespace {
 
-FramePtr solid(uint16_t luma, uint16_t chroma = 512, int w = 64, int h = 36)
+// Odd sizes, of more samples than the detector sums at a time, so that its
+// loops end within a run and within a chunk.
+constexpr int kOddW = 97, kOddH = 61;
+
+FramePtr solid(uint16_t luma, uint16_t chroma = 512, int w = kOddW, int h = kOddH)
 {
     auto f = std::make_shared<Frame>();
     f->allocate(w, h);
@@ -41,7 +46,7 @@ FramePtr solid(uint16_t luma, uint16_t chroma = 512, int w = 64, int h = 36)
 FramePtr ramp(int offset)
 {
     auto f = std::make_shared<Frame>();
-    f->allocate(64, 36);
+    f->allocate(kOddW, kOddH);
     for (size_t i = 0; i < f->y.size(); ++i)
         f->y[i] = uint16_t(64 + (i * 7 + size_t(offset) * 131) % 876);
     f->contentId = newContentId();
@@ -262,25 +267,159 @@ TEST(SimulatorEvents, KeptSamplesCompareAsTheFramesWould)
     EXPECT_EQ(resized.psnr, 0);
 }
 
-TEST(SimulatorEvents, AThinLineOnTheMeasuredGridBreaksASingleColour)
+TEST(SimulatorEvents, AThinLineAnywhereBreaksASingleColour)
 {
     // A flat grey field with one line of white, a row across the picture or
-    // a column down it, where the measure looks.
+    // a column down it, at the picture's edges too, and its last sample
+    // alone (the last samples of luma and chroma lie beyond the detector's
+    // whole chunks).
+    constexpr int kR = kOddW - 1, kB = kOddH - 1;
     const struct {
         const char *name;
-        bool row;
-        int at;
-    } lines[] = {{"top row", true, 0}, {"row 16", true, 16}, {"first column", false, 0}, {"column 60", false, 60}};
+        int x0, y0, x1, y1;
+    } lines[] = {{"top row", 0, 0, kR, 0},         {"row 16", 0, 16, kR, 16},     {"last row", 0, kB, kR, kB},
+                 {"first column", 0, 0, 0, kB},    {"column 61", 61, 0, 61, kB}, {"last column", kR, 0, kR, kB},
+                 {"last sample", kR, kB, kR, kB}};
     for (const auto &line : lines) {
         auto f = std::make_shared<Frame>();
-        f->allocate(64, 36);
+        f->allocate(kOddW, kOddH);
         std::fill(f->y.begin(), f->y.end(), uint16_t(500));
-        for (int i = 0; i < (line.row ? f->width : f->height); ++i)
-            f->y[line.row ? size_t(line.at) * 64 + size_t(i) : size_t(i) * 64 + size_t(line.at)] = 940;
+        for (int r = line.y0; r <= line.y1; ++r)
+            for (int x = line.x0; x <= line.x1; ++x) {
+                f->y[size_t(r) * kOddW + size_t(x)] = 940;
+                f->cr[size_t(r) * size_t(f->chromaWidth()) + size_t(std::min(x / 2, f->chromaWidth() - 1))] = 960;
+            }
         const events::FrameStats s = events::measure(*f);
         EXPECT_EQ(s.yMin, 125) << line.name;
         EXPECT_EQ(s.yMax, 235) << line.name;
+        EXPECT_EQ(s.cMax, 240) << line.name;
+        // The kept samples' extremes are the same.
+        events::FrameStats kept;
+        events::LumaSamples().replace(*f, &kept);
+        EXPECT_EQ(kept.yMin, 125) << line.name;
+        EXPECT_EQ(kept.yMax, 235) << line.name;
     }
+}
+
+// A thin detail across or down a 1080-line picture at four phases of lines
+// or columns: each kind's verdict is the same at every phase (and differs
+// from that of the picture without it), as it would not be if the detector
+// looked at a sampling of the lines or columns.
+TEST(SimulatorEvents, AThinDetailChangesTheVerdictAlikeAtEveryPhase)
+{
+    constexpr int kW = 1920, kH = 1080;
+    const struct {
+        const char *name;
+        const char *kind;
+        const char *fault; // the line's kind and title
+        bool detailFaults; // the detail starts the fault, or keeps it away
+        uint16_t ground, luma, cb; // 10-bit codes of the picture and the detail
+        bool column; // one column down the picture, else two lines across it
+        bool ticker; // the detail comes and goes from frame to frame
+    } cases[] = {
+        {"caption on black", "SingleColor", "SingleColor,Black frames", false, 64, 940, 512, false, false},
+        {"column on black", "SingleColor", "SingleColor,Black frames", false, 64, 940, 512, true, false},
+        {"chroma stripe on grey", "SingleColor", "SingleColor,Single colour frames", false, 500, 500, 800, false,
+         false},
+        {"chroma column on grey", "SingleColor", "SingleColor,Single colour frames", false, 500, 500, 800, true,
+         false},
+        {"illegal stripe", "YComponent", "YComponent,Luma above limit", true, 512, 1020, 512, false, false},
+        {"illegal column", "YComponent", "YComponent,Luma above limit", true, 512, 1020, 512, true, false},
+        {"ticker on a still picture", "StillFrames", "StillFrames,Still frames", false, 64, 940, 512, false, true},
+        {"ticking column", "StillFrames", "StillFrames,Still frames", false, 64, 940, 512, true, true},
+    };
+    const int rowPhases[] = {96, 98, 101, 103}, columnPhases[] = {1000, 1001, 1002, 1003};
+    for (const auto &c : cases) {
+        // Phase -1: the picture without the detail.
+        for (int phase = -1; phase < 4; ++phase) {
+            const int at = phase < 0 ? -1 : c.column ? columnPhases[phase] : rowPhases[phase];
+            startEvents();
+            enable(c.kind);
+            store("StillFrames", "Limit", "0.1"); // two frames at 25 frames per second
+            events::Detector detector;
+            for (int i = 0; i < 4; ++i) {
+                auto f = std::make_shared<Frame>();
+                f->allocate(kW, kH);
+                std::fill(f->y.begin(), f->y.end(), c.ground);
+                if (at >= 0 && (!c.ticker || i % 2 == 0)) {
+                    for (int r = c.column ? 0 : at; r < (c.column ? kH : at + 2); ++r)
+                        for (int x = c.column ? at : 0; x < (c.column ? at + 1 : kW); ++x) {
+                            f->y[size_t(r) * kW + size_t(x)] = c.luma;
+                            f->cb[size_t(r) * kW / 2 + size_t(x / 2)] = c.cb;
+                        }
+                }
+                f->contentId = newContentId();
+                detector.frame(f, 5000, 25);
+            }
+            bool faulted = false;
+            for (const std::string &line : eventLines())
+                faulted |= line.find(std::string(",1,") + c.fault + ",") != std::string::npos;
+            EXPECT_EQ(faulted, phase < 0 ? !c.detailFaults : c.detailFaults)
+                << c.name << (phase < 0 ? std::string(" left out") : " at " + std::to_string(at));
+        }
+    }
+    zivTestReset();
+}
+
+// The same through the board's file input: clips made by FFmpeg, black with
+// a two-line white caption across the picture from half a second on, at
+// four line phases. Black frames end when the caption comes, at every
+// phase; the black clip without it stays black.
+TEST(SimulatorEvents, ACaptionInAPlayedFileEndsBlackFramesAtEveryLinePhase)
+{
+    constexpr uint32_t k1080p5994 = 0x2380B23B;
+    constexpr int kMostFrames = 150; // two and a half seconds of the looping two-second clip
+    // The clips in one FFmpeg run: five frames a second of a lossless codec
+    // that decodes fast; line -1 has no caption.
+    const int lines[] = {-1, 96, 98, 101, 103};
+    const std::string folder = felmartest::testFolder();
+    auto clip = [&](int line) { return folder + "/caption" + std::to_string(line) + ".mkv"; };
+    std::string graph = "[0]split=" + std::to_string(std::size(lines)), maps;
+    for (const int line : lines) {
+        const std::string name = "c" + std::to_string(line + 1);
+        graph += "[" + name + "]";
+        maps += " -map \"[" + name + "o]\" -c:v utvideo \"" + clip(line) + "\"";
+    }
+    for (const int line : lines)
+        graph += ";[c" + std::to_string(line + 1) + "]" +
+                 (line < 0 ? std::string("null")
+                           : "drawbox=x=0:y=" + std::to_string(line) +
+                                 ":w=iw:h=2:color=white:t=fill:enable='gte(t,0.5)'") +
+                 ",format=yuv422p[c" + std::to_string(line + 1) + "o]";
+    ASSERT_TRUE(felmartest::ffmpeg("-f lavfi -i color=c=black:s=1920x1080:r=5:d=2 -filter_complex \"" + graph +
+                                   "\"" + maps));
+    // Plays the clip until a line with `title` is written; false when none
+    // is within kMostFrames.
+    auto playUntil = [](const std::string &path, const std::string &title) {
+        startEvents();
+        enable("SingleColor");
+        const std::string input = "file:" + path;
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr,
+                         KVCFG_WRITE);
+        felmarSimReset();
+        felmarSimSetInputFormat(k1080p5994);
+        uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+        EXPECT_NE(handle, 0u);
+        bool seen = false;
+        for (int i = 0; i < kMostFrames && !seen; ++i) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            for (const std::string &line : eventLines())
+                seen |= line.find(",SingleColor," + title + ",") != std::string::npos;
+        }
+        avClose(&handle);
+        felmarSimReset();
+        return seen;
+    };
+    // One clock for every run: the board's clock never goes back.
+    pontelSimSetTime(1000);
+    // The clip without a caption first: black, and never otherwise.
+    EXPECT_TRUE(playUntil(clip(-1), "Black frames"));
+    EXPECT_FALSE(playUntil(clip(-1), "Black frames ended"));
+    for (const int line : {96, 98, 101, 103})
+        EXPECT_TRUE(playUntil(clip(line), "Black frames ended")) << "caption at lines " << line << "-" << line + 1;
+    pontelSimUseSystemClock();
+    zivTestReset();
 }
 
 TEST(SimulatorEvents, EnabledKindsWriteStartAndEndLinesWithTheStoredLimits)

@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 namespace felmar {
 namespace events {
 namespace {
 
-// Every fourth sample of every sixteenth line: a fault covers the picture,
-// and fewer lines touch fewer cache lines of a frame fresh from the input.
-constexpr int kColumnStep = 4;
-constexpr int kRowStep = 16;
 constexpr uint32_t kFaultStart = 1;
 constexpr uint32_t kFaultEnd = 5;
 constexpr uint32_t kCodeBase = 100; // event code: 100 + the kind's position
+// Samples whose summed squared differences still fit 32 bits (1023 squared
+// each), so that the inner loops add in 32-bit lanes.
+constexpr size_t kSumRun = 4096;
 
 uint32_t codeOf(const char *kind)
 {
@@ -64,14 +64,46 @@ int frames(double value)
     return int(std::clamp(value, 0.0, 1e6));
 }
 
-int sampledColumns(int width)
+// The samples of a plane, as far as the plane holds them.
+size_t planeSamples(const std::vector<uint16_t> &plane, int width, int height)
 {
-    return width > 0 ? (width + kColumnStep - 1) / kColumnStep : 0;
+    return width > 0 && height > 0 ? std::min(plane.size(), size_t(width) * size_t(height)) : 0;
 }
 
-int sampledRows(int height)
+struct Extremes {
+    uint16_t lo = 0xFFFF, hi = 0;
+};
+
+// Samples an inner loop takes at a time, each in a lane of its own until
+// the end of the pass: loops of a fixed length over lanes kept in
+// registers are what the compiler vectorises.
+constexpr size_t kLanes = 32;
+
+// A plane's extremes in one pass, sixteen lanes at a time.
+__attribute__((target_clones("avx2", "default"))) void extremesOf(const uint16_t *__restrict p, size_t n,
+                                                                   Extremes *e)
 {
-    return height > 0 ? (height + kRowStep - 1) / kRowStep : 0;
+    typedef uint16_t Lanes __attribute__((vector_size(32)));
+    constexpr size_t kWide = sizeof(Lanes) / sizeof(uint16_t);
+    Lanes lo = Lanes{} + e->lo, hi = Lanes{} + e->hi; // the extremes so far in every lane
+    size_t i = 0;
+    for (; i + kWide <= n; i += kWide) {
+        Lanes v;
+        std::memcpy(&v, p + i, sizeof v);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    uint16_t least = e->lo, most = e->hi;
+    for (size_t k = 0; k < kWide; ++k) {
+        least = std::min(least, lo[k]);
+        most = std::max(most, hi[k]);
+    }
+    for (; i < n; ++i) {
+        least = std::min(least, p[i]);
+        most = std::max(most, p[i]);
+    }
+    e->lo = least;
+    e->hi = most;
 }
 
 // Luma differences summed in integers: exact, whatever the order, so a
@@ -81,15 +113,14 @@ struct DifferenceSums {
     uint64_t squares = 0;
     size_t count = 0;
 
-    // Sample i of the row is p[i * kColumnStep] against q[i * qStep].
-    void add(const uint16_t *p, const uint16_t *q, int qStep, int columns)
+    void add(const uint16_t *p, const uint16_t *q, size_t n)
     {
-        for (int i = 0; i < columns; ++i) {
-            const int e = int(p[i * kColumnStep]) - int(q[i * qStep]);
+        for (size_t i = 0; i < n; ++i) {
+            const int e = int(p[i]) - int(q[i]);
             absolute += uint64_t(e < 0 ? -e : e);
             squares += uint64_t(e * e); // at most 1023 squared
         }
-        count += size_t(columns);
+        count += n;
     }
 
     Difference result() const
@@ -104,36 +135,74 @@ struct DifferenceSums {
     }
 };
 
+// One sample of keepRun.
+inline void keepSample(uint16_t v, uint16_t *kept, uint16_t *lo, uint16_t *hi, uint32_t *absolute,
+                       uint32_t *squares)
+{
+    *lo = std::min(*lo, v);
+    *hi = std::max(*hi, v);
+    const int32_t d = int32_t(v) - int32_t(*kept);
+    const uint32_t a = uint32_t(d < 0 ? -d : d);
+    *absolute += a;
+    *squares += a * a;
+    *kept = v;
+}
+
+// One run of at most kSumRun samples against the kept ones, which it then
+// replaces: the extremes and the differences in the same pass, in 32-bit
+// sums.
+__attribute__((target_clones("avx2", "default"))) void keepRun(const uint16_t *__restrict y,
+                                                                uint16_t *__restrict kept, size_t n, Extremes *e,
+                                                                DifferenceSums *sums)
+{
+    uint16_t lo[kLanes], hi[kLanes];
+    uint32_t absolute[kLanes] = {}, squares[kLanes] = {};
+    std::fill_n(lo, kLanes, e->lo);
+    std::fill_n(hi, kLanes, e->hi);
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (size_t k = 0; k < kLanes; ++k)
+            keepSample(y[i + k], kept + i + k, &lo[k], &hi[k], &absolute[k], &squares[k]);
+    for (; i < n; ++i)
+        keepSample(y[i], kept + i, &lo[0], &hi[0], &absolute[0], &squares[0]);
+    e->lo = *std::min_element(lo, lo + kLanes);
+    e->hi = *std::max_element(hi, hi + kLanes);
+    // A run's sums fit 32 bits whatever the lanes hold.
+    sums->absolute += std::accumulate(absolute, absolute + kLanes, uint32_t(0));
+    sums->squares += std::accumulate(squares, squares + kLanes, uint32_t(0));
+    sums->count += n;
+}
+
+// 8-bit codes of the extremes are the extremes of the 8-bit codes.
+void lumaCodes(const Extremes &e, FrameStats *s)
+{
+    if (e.lo > e.hi)
+        return;
+    s->yMin = e.lo >> 2;
+    s->yMax = e.hi >> 2;
+}
+
 } // namespace
+
+void measureChroma(const Frame &frame, FrameStats *stats)
+{
+    const size_t n = planeSamples(frame.cb, frame.chromaWidth(), frame.height);
+    Extremes e;
+    extremesOf(frame.cb.data(), n, &e);
+    extremesOf(frame.cr.data(), std::min(n, frame.cr.size()), &e);
+    if (e.lo > e.hi)
+        return;
+    stats->cMin = e.lo >> 2;
+    stats->cMax = e.hi >> 2;
+}
 
 FrameStats measure(const Frame &frame)
 {
-    // Extremes in locals over plain indexed loads: the compiler keeps them
-    // in registers and vectorises the row.
-    int yMin = 0xFFFF, yMax = 0, cMin = 0xFFFF, cMax = 0;
-    const int columns = sampledColumns(frame.width);
-    constexpr int kChromaStep = kColumnStep / 2;
-    for (int r = 0; r < frame.height; r += kRowStep) {
-        const uint16_t *y = frame.row(r);
-        const uint16_t *cb = frame.cbRow(r);
-        const uint16_t *cr = frame.crRow(r);
-        for (int i = 0; i < columns; ++i) {
-            const int v = y[i * kColumnStep];
-            const int b = cb[i * kChromaStep], c = cr[i * kChromaStep];
-            yMin = std::min(yMin, v);
-            yMax = std::max(yMax, v);
-            cMin = std::min(cMin, std::min(b, c));
-            cMax = std::max(cMax, std::max(b, c));
-        }
-    }
-    // 8-bit codes of the extremes are the extremes of the 8-bit codes.
     FrameStats s;
-    if (columns > 0 && frame.height > 0) {
-        s.yMin = yMin >> 2;
-        s.yMax = yMax >> 2;
-        s.cMin = cMin >> 2;
-        s.cMax = cMax >> 2;
-    }
+    Extremes e;
+    extremesOf(frame.y.data(), planeSamples(frame.y, frame.width, frame.height), &e);
+    lumaCodes(e, &s);
+    measureChroma(frame, &s);
     return s;
 }
 
@@ -142,27 +211,28 @@ Difference difference(const Frame &a, const Frame &b)
     if (a.width != b.width || a.height != b.height)
         return Difference{1, 0};
     DifferenceSums sums;
-    for (int r = 0; r < a.height; r += kRowStep)
-        sums.add(a.row(r), b.row(r), kColumnStep, sampledColumns(a.width));
+    sums.add(a.y.data(), b.y.data(),
+             std::min(planeSamples(a.y, a.width, a.height), planeSamples(b.y, b.width, b.height)));
     return sums.result();
 }
 
-Difference LumaSamples::replace(const Frame &frame)
+Difference LumaSamples::replace(const Frame &frame, FrameStats *stats)
 {
-    const int columns = sampledColumns(frame.width);
-    const bool comparable = !m_values.empty() && frame.width == m_width && frame.height == m_height;
+    const size_t n = planeSamples(frame.y, frame.width, frame.height);
+    const bool comparable = !m_values.empty() && frame.width == m_width && frame.height == m_height &&
+                            n == m_values.size();
     m_width = frame.width;
     m_height = frame.height;
-    m_values.resize(size_t(sampledRows(frame.height)) * size_t(columns));
+    // A picture of a new size is kept before it is measured, and so
+    // compares with itself: the answer is then a change.
+    if (!comparable)
+        m_values.assign(frame.y.data(), frame.y.data() + n);
+    Extremes e;
     DifferenceSums sums;
-    uint16_t *kept = m_values.data();
-    for (int r = 0; r < frame.height; r += kRowStep, kept += columns) {
-        const uint16_t *y = frame.row(r);
-        if (comparable)
-            sums.add(y, kept, 1, columns);
-        for (int i = 0; i < columns; ++i)
-            kept[i] = y[i * kColumnStep];
-    }
+    for (size_t i = 0; i < n; i += kSumRun)
+        keepRun(frame.y.data() + i, m_values.data() + i, std::min(kSumRun, n - i), &e, &sums);
+    if (stats)
+        lumaCodes(e, stats);
     return comparable ? sums.result() : Difference{1, 0};
 }
 
@@ -240,8 +310,9 @@ void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecon
     // The same picture again: the same measures, and no difference.
     Difference d;
     if (picture.contentId != m_lastContent || !m_haveLast) {
-        m_stats = measure(picture);
-        d = m_last.replace(picture);
+        m_stats = FrameStats();
+        m_chromaMeasured = false;
+        d = m_last.replace(picture, &m_stats);
     }
     const FrameStats &s = m_stats;
     char detail[160];
@@ -253,7 +324,14 @@ void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecon
         const int range = int(single["SingleColorRange"]);
         const bool black = s.yMax <= blackMax;
         const bool white = s.yMin >= whiteMin;
-        const bool flat = !black && !white && s.yMax - s.yMin <= range && s.cMax - s.cMin <= range;
+        const bool lumaFlat = !black && !white && s.yMax - s.yMin <= range;
+        // Chroma decides only a picture of flat luma, and is written only
+        // when a fault ends; a moving picture's chroma is left unread.
+        if (!m_chromaMeasured && (lumaFlat || m_single.timer.active())) {
+            measureChroma(picture, &m_stats);
+            m_chromaMeasured = true;
+        }
+        const bool flat = lumaFlat && s.cMax - s.cMin <= range;
         std::snprintf(detail, sizeof detail, "Y max %d; limit %d", s.yMax, blackMax);
         report(m_black, black, frames(single["BlackFrameDur"]), 1, detail);
         std::snprintf(detail, sizeof detail, "Y min %d; limit %d", s.yMin, whiteMin);

@@ -20,32 +20,34 @@
 namespace felmar {
 namespace events {
 
-// Luma and chroma extremes of a frame in 8-bit codes, measured on every
-// fourth sample of every sixteenth line.
+// Luma and chroma extremes of a frame in 8-bit codes, over every sample.
 struct FrameStats {
     int yMin = 255, yMax = 0;
     int cMin = 255, cMax = 0; // over Cb and Cr
 };
 FrameStats measure(const Frame &frame);
+// The chroma extremes alone, into `stats`.
+void measureChroma(const Frame &frame, FrameStats *stats);
 
 // Mean absolute luma difference as a fraction of full scale, and the luma
-// PSNR in dB (144 for identical pictures), on the same samples.
+// PSNR in dB (144 for identical pictures), over every luma sample.
 struct Difference {
     double mean = 0;
     double psnr = 144;
 };
 Difference difference(const Frame &a, const Frame &b);
 
-// The luma samples measure() looks at, kept from one frame to compare the
-// next with: the detector holds no frame, and a frame's release costs the
-// engine, not the detector.
+// The luma samples of one frame, kept to compare the next with: the
+// detector holds no frame, and a frame's release costs the engine, not the
+// detector.
 class LumaSamples {
 public:
     // Keeps the frame's samples in place of those kept before, and answers
     // the difference between the two as difference() gives it ({1, 0} when
-    // there were none or the picture size changed). One pass over the
-    // samples; the buffer grows only with the picture size.
-    Difference replace(const Frame &frame);
+    // there were none or the picture size changed); given `stats`, sets its
+    // luma extremes as measure() does. One pass over the samples; the
+    // buffer grows only with the picture size.
+    Difference replace(const Frame &frame, FrameStats *stats = nullptr);
 
 private:
     int m_width = 0, m_height = 0;
@@ -115,6 +117,7 @@ private:
     int m_periods = 1; // of the frame being looked at
     LumaSamples m_last; // of the previous picture, for StillFrames
     FrameStats m_stats;
+    bool m_chromaMeasured = false; // of this picture
 };
 
 Detector &detector();
