@@ -2,6 +2,7 @@
 // board values around it (still frames, board select, freeze, line data).
 #include "boardfixture.h"
 #include "engine/beam.h"
+#include "engine/density.h"
 #include "engine/engine.h"
 #include "engine/monitormodes.h"
 #include "engine/plots.h"
@@ -549,11 +550,11 @@ Frame mixedFrame(int width, int height, uint32_t seed)
     return f;
 }
 
-// The intensity the scopes give a cell of `count` samples.
+// The intensity the scopes give a cell of `count` samples (distinct for
+// every count below saturation at these sizes and intensity 1).
 uint16_t intensityOf(uint32_t count, double samplesPerColumn, int intensity)
 {
-    const double g = 65535.0 * 0.25 * 64 / std::max(1.0, samplesPerColumn) * std::max(1, intensity) / 50.0;
-    return count ? uint16_t(std::clamp(count * g, 1.0, 65535.0)) : 0;
+    return Gain(samplesPerColumn, intensity)(count);
 }
 
 TEST(FelmarScopes, CountsMatchCountingEverySampleOnItsOwn)

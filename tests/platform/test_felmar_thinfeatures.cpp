@@ -6,12 +6,10 @@
 // feature at some phases. The types are the scope-type table's, so a new
 // type is held to this too; the picture, the pages and the audio displays,
 // whose images follow no picture sample by design, are left out.
-#include "engine/beam.h"
-#include "engine/scopes.h"
-#include "engine/structures.h"
 #include "engine/videoscope.h"
 #include "felmar_files.h"
 #include "felmar_frames.h"
+#include "felmar_panelimage.h"
 #include "input/filesource.h"
 
 #include <scopetypes.h>
@@ -115,30 +113,9 @@ Frame loadFrame(int feature, int phase)
     return source ? *source->frameAt(0) : Frame{};
 }
 
-// The image a panel of the type answers for the frame, as the engine
-// computes it: the kernel's planes, a trace's spread by the beam.
 std::vector<Plane> imageOf(const Frame &f, int32_t type, const Size &size)
 {
-    ScopeSource src = ScopeSource::whole(f);
-    src.matrix = Matrix::Bt709;
-    src.type = type;
-    const Layout l = layoutFor(type, 0, size.w, size.h, f.width, f.height);
-    const ScopeKernelPtr kernel = chooseScopeKernel(type, 0, l);
-    std::vector<Plane> planes;
-    EXPECT_TRUE(kernel) << "type " << type << " draws no video scope";
-    if (!kernel)
-        return planes;
-    ScopeScratch scratch;
-    kernel->draw(src, pool(), scratch, &planes);
-    if (isTrace(l.type)) {
-        std::vector<uint16_t> beam;
-        for (Plane &p : planes) {
-            int sw, sh;
-            beamSpot(l, int(planes.size()), p, &sw, &sh);
-            spreadBeam(&p, sw, sh, pool(), &beam);
-        }
-    }
-    return planes;
+    return panelImage(f, type, 0, size.w, size.h);
 }
 
 // How much an image differs from another: the sum of every sample's
