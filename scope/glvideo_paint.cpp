@@ -203,9 +203,11 @@ bool GLVideo::drawGL()
             GL_CHECK("drawGL", "glEnable(GL_TEXTURE_2D)");
             glActiveTexture(GL_TEXTURE0);
             GL_CHECK("drawGL", "glActiveTexture(GL_TEXTURE0)");
+            fillTexture(0);
+            // Bound after the fill: a fill at a new picture size makes the
+            // set again, and the texture bound before would be gone.
             glBindTexture(GL_TEXTURE_2D, texture(0));
             GL_CHECK("drawGL", "glBindTexture(GL_TEXTURE_2D, m_drawtexture[0])");
-            fillTexture(0);
             GLint tw = 0, th = 0;
             ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
             ::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);

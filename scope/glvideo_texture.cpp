@@ -130,6 +130,13 @@ int GLVideo::fillTexture(unsigned int plane)
         getTexture();
         board::refillRequest(&cmd, texture(int(plane)), m_index);
         SetMode(&cmd);
+        // The set's draw-state poll tells the board the panel's own size,
+        // which may differ from the one the scope view's record gave it:
+        // the refill's image is the one the textures hold.
+        if (fillNeedsNewSize(cmd.value2, cmd.value3, m_videoWidth, m_videoHeight)) {
+            m_videoWidth = uint32_t(cmd.value2);
+            m_videoHeight = uint32_t(cmd.value3);
+        }
     }
     if (cmd.value == 0) {
         // Nothing drawn: the next tick draws again whatever the board's image.

@@ -18,6 +18,7 @@ constexpr int kWidePoints = 16;
 // steps its type down (to no less than this) until every line fits.
 constexpr qreal kNoticeMargin = 6;
 constexpr int kSmallestNoticePoints = 6;
+const QColor kNoticeBand(200, 200, 200, 200);
 // As drawText places a meter's labels.
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter;
 
@@ -38,6 +39,13 @@ QPen zonePen(Qt::GlobalColor colour)
 
 void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *space)
 {
+    drawAudMeterLines(painter, meter);
+    drawAudMeterLabels(painter, meter, space);
+}
+
+void drawAudMeterLines(QPainter *painter, const KVVS_AUDMETER *meter)
+{
+    const QPen pen = painter->pen();
     drawLines(painter, meter->first, meter->firstCount);
     drawLines(painter, meter->third, meter->thirdCount);
     drawLines(painter, meter->second, meter->secondCount);
@@ -45,6 +53,11 @@ void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *spa
     drawLines(painter, meter->yellow, meter->yellowCount);
     painter->setPen(zonePen(Qt::red));
     drawLines(painter, meter->red, meter->redCount);
+    painter->setPen(pen);
+}
+
+void drawAudMeterLabels(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *space)
+{
     const size_t labels = boundedCount(meter->labelCount, capacityOf(meter->boxes));
     for (size_t i = 0; i < labels; ++i) {
         const QString text = fieldText(meter->texts[i]);
@@ -62,17 +75,41 @@ void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *spa
     }
 }
 
+bool showsLoudnessNotice(int audioScaleType)
+{
+    return audioScaleType != kLufsScale && audioScaleType != kLkfsScale;
+}
+
+QRectF loudnessNoticeBand(QSize panel)
+{
+    const int w = panel.width(), h = panel.height();
+    return QRectF(0, h / 3, w, 2 * h / 3 - h / 3);
+}
+
+QString loudnessNoticeText()
+{
+    return QStringLiteral("Please set audio scale in system config to LUFs or LKFS");
+}
+
 void drawLoudnessNotice(QPainter *painter, QSize panel, int audioScaleType)
 {
-    if (audioScaleType == kLufsScale || audioScaleType == kLkfsScale)
+    if (!showsLoudnessNotice(audioScaleType))
         return;
-    const QString text = QStringLiteral("Please set audio scale in system config to LUFs or LKFS");
+    const QString text = loudnessNoticeText();
     const QPen pen = painter->pen();
     const QFont previous = painter->font();
+    const qreal opacity = painter->opacity();
     painter->setPen(QColor(Qt::black));
-    const int w = panel.width(), h = panel.height();
-    const QRectF band(0, h / 3, w, 2 * h / 3 - h / 3);
-    painter->fillRect(band, QColor(200, 200, 200, 200));
+    const int w = panel.width();
+    const QRectF band = loudnessNoticeBand(panel);
+    // The band takes the place of the graticule under it (the lines and
+    // their labels would run through the text), at its own strength
+    // whatever the graticule's brightness; the meters still show through.
+    painter->setOpacity(1.0);
+    const QPainter::CompositionMode mode = painter->compositionMode();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(band, kNoticeBand);
+    painter->setCompositionMode(mode);
     const QRectF room = band.adjusted(kNoticeMargin, 0, -kNoticeMargin, 0);
     constexpr int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
     QFont font = previous;
@@ -88,4 +125,5 @@ void drawLoudnessNotice(QPainter *painter, QSize panel, int audioScaleType)
     painter->setBrush(Qt::NoBrush);
     painter->setPen(pen);
     painter->setFont(previous);
+    painter->setOpacity(opacity);
 }

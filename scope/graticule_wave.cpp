@@ -69,7 +69,7 @@ void caption(QPainter *painter, int64_t centre, int64_t top, int64_t height, con
     if (!saneCoordinate(double(left)) || !saneCoordinate(double(right)) || !saneCoordinate(double(top)) ||
         !saneCoordinate(double(bottom)))
         return;
-    placeLabel(painter, RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, text, space);
+    placeCaption(painter, RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, text, space);
 }
 
 RECT shifted(const RECT &r, int64_t dy)
@@ -145,7 +145,8 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t
             // scale's top (white, full chroma), the least used place of a
             // pass: below black, where the captions were, lies the black
             // level's trace, and the last pass's caption met the panel's
-            // bottom.
+            // bottom. A trace can reach any level, so the caption is drawn
+            // without a box: a trace there shows through it.
             const int64_t top = h1 + o + kCaptionTopGap;
             if (layout.captions == Captions::One) {
                 const QString text = type == DT_WAVE_RGB ? "RGB" : (flags & DF_OVERLAY) ? "comp" : "y luma";

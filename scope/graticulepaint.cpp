@@ -21,6 +21,8 @@ constexpr double kFullOpacity = 0.99;
 constexpr unsigned kFullGrey = 252;
 // The labels' text height: what the scales' label boxes were laid out for.
 constexpr int kLabelPixels = 12;
+// Half a meter label's height: its box reaches this far either side of its mark.
+constexpr int kMeterLabelHalf = 7;
 
 template <class T>
 std::unique_ptr<T> copyOf(const GraticuleJob &job)
@@ -68,11 +70,23 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         break;
     case GRAT_AUDIO_METERS:
     case GRAT_SURROUND_METERS:
-    case GRAT_LOUDNESS_METERS:
         drawAudMeter(painter, copyOf<KVVS_AUDMETER>(job).get(), labels);
-        if (job.graticuleClass == GRAT_LOUDNESS_METERS)
-            drawLoudnessNotice(painter, job.size, job.audioScaleType);
         break;
+    case GRAT_LOUDNESS_METERS: {
+        // The notice's band stands over the scale's lines. The labels of
+        // the marks inside it are left out, and those of the marks beside
+        // it are drawn whole over its edge.
+        const auto meter = copyOf<KVVS_AUDMETER>(job);
+        const bool notice = showsLoudnessNotice(job.audioScaleType);
+        if (notice)
+            labels->place(loudnessNoticeBand(job.size).adjusted(0, kMeterLabelHalf, 0, -kMeterLabelHalf),
+                          loudnessNoticeText());
+        drawAudMeterLines(painter, meter.get());
+        if (notice)
+            drawLoudnessNotice(painter, job.size, job.audioScaleType);
+        drawAudMeterLabels(painter, meter.get(), labels);
+        break;
+    }
     default:
         break;
     }
@@ -121,16 +135,40 @@ std::optional<QPoint> LabelSpace::place(const QRectF &inked, const QString &text
     return shift;
 }
 
-void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space, Qt::GlobalColor colour)
+namespace {
+
+// Where the label of `box` goes: the box shifted into the panel, clear of
+// the labels placed before; nothing when there is no room.
+std::optional<RECT> placed(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
 {
     if (!saneBox(box))
-        return;
+        return std::nullopt;
     const QRectF area(box.left, box.top, box.right - box.left, box.bottom - box.top);
     const QRectF inked = painter->boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter, text);
-    if (const std::optional<QPoint> shift = space->place(area.united(inked), text))
-        drawLabel(painter, RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(),
-                                box.bottom + shift->y()},
-                  text, colour);
+    const std::optional<QPoint> shift = space->place(area.united(inked), text);
+    if (!shift)
+        return std::nullopt;
+    return RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(), box.bottom + shift->y()};
+}
+
+} // namespace
+
+void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space, Qt::GlobalColor colour)
+{
+    if (const std::optional<RECT> at = placed(painter, box, text, space))
+        drawLabel(painter, *at, text, colour);
+}
+
+void placeCaption(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
+{
+    const std::optional<RECT> at = placed(painter, box, text, space);
+    if (!at)
+        return;
+    const QPen pen = painter->pen();
+    painter->setPen(QColor(Qt::white));
+    painter->drawText(QRectF(at->left, at->top, at->right - at->left, at->bottom - at->top),
+                      Qt::AlignHCenter | Qt::AlignVCenter, text);
+    painter->setPen(pen);
 }
 
 int captionWidth(QPainter *painter, const QString &text)

@@ -76,6 +76,10 @@ private:
 // has room for it.
 void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space,
                 Qt::GlobalColor colour = Qt::white);
+// A caption that stands over the traces (a pass's component name): its
+// text alone, in the graticule's colour, without a box, so that a trace
+// under it shows through; placed as a label is.
+void placeCaption(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space);
 // The width of a caption's box: its text and a margin each side.
 int captionWidth(QPainter *painter, const QString &text);
 
@@ -91,5 +95,13 @@ void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags);
 void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s);
 void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s);
 void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *labels);
-// The loudness graticule's notice unless the scale is LUFS (256) or LKFS (512).
+// Its two layers: the scale's lines and zones, and its labels.
+void drawAudMeterLines(QPainter *painter, const KVVS_AUDMETER *meter);
+void drawAudMeterLabels(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *labels);
+// The loudness graticule's notice unless the scale is LUFS (256) or LKFS
+// (512): its text in a band across the middle third of the panel, which
+// stands over the graticule there.
+bool showsLoudnessNotice(int audioScaleType);
+QRectF loudnessNoticeBand(QSize panel);
+QString loudnessNoticeText();
 void drawLoudnessNotice(QPainter *painter, QSize panel, int audioScaleType);

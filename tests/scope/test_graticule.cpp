@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QImage>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -492,6 +494,88 @@ TEST(Graticule, BoardLabelsLieInsideThePanelApartAndKeepTheirNames)
     }
 }
 
+// The loudness meters at the panel sizes of the usual layouts: the scale's
+// name lies whole between the panel's top and the scale's top line, and
+// the notice that asks for a loudness scale stands over the graticule (no
+// line or label shows through its band).
+TEST(Graticule, LoudnessTitleClearsTheScaleAndTheNoticeStandsOverTheGraticule)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize sizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {427, 240}};
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QString structure = dir.filePath("structure");
+        QProcess dump;
+        dump.start(VIREMO_BINARY_DIR "/bin/scopedump",
+                   {"--type", QString::number(DT_LOUDNESS_METERS), "--size",
+                    QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "--png", dir.filePath("image.png"),
+                    "--structure", structure});
+        ASSERT_TRUE(dump.waitForFinished(60000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        QFile file(structure);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        GraticuleJob job;
+        job.graticuleClass = GRAT_LOUDNESS_METERS;
+        job.drawType = DT_LOUDNESS_METERS;
+        job.brightness = 60;
+        job.size = size;
+        job.bytes = bytes.constData();
+        job.byteCount = size_t(bytes.size());
+        ASSERT_TRUE(showsLoudnessNotice(job.audioScaleType));
+        QPixmap pixmap;
+        ASSERT_TRUE(paintGraticule(job, &pixmap));
+        const QImage g = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+
+        // The scale's top line: the first row inked across most of the panel.
+        int line = -1;
+        for (int y = 0; y < g.height() && line < 0; ++y) {
+            int ink = 0;
+            for (int x = 0; x < g.width(); ++x)
+                ink += inked(g, x, y);
+            if (ink > g.width() / 2)
+                line = y;
+        }
+        ASSERT_GT(line, 0);
+        const std::vector<LabelSpace::Label> labels = graticuleLabels(job);
+        const auto title = std::find_if(labels.begin(), labels.end(),
+                                         [](const LabelSpace::Label &l) { return l.text == "LUFS -23"; });
+        ASSERT_NE(title, labels.end());
+        const int left = std::max(0, int(title->area.left())), right = std::min(g.width() - 1, int(title->area.right()));
+        const auto rowInked = [&](int y) {
+            for (int x = left; x <= right; ++x)
+                if (inked(g, x, y))
+                    return true;
+            return false;
+        };
+        int top = -1;
+        for (int y = 0; y < line && top < 0; ++y)
+            if (rowInked(y))
+                top = y;
+        ASSERT_GE(top, 0) << "no title above the scale";
+        EXPECT_GT(top, 0) << "the title's top is cut at the panel's edge";
+        EXPECT_FALSE(rowInked(line - 1)) << "the title runs into the scale's top line at row " << line;
+        for (int y = line + 3; y < line + 6; ++y)
+            EXPECT_FALSE(rowInked(y)) << "the title reaches below the scale's top line, row " << y;
+
+        // The band: its own grey, with the text in black, and nothing
+        // lighter (but at its edges, where the labels of the marks beside
+        // it are drawn whole).
+        constexpr int kLabelHalf = 8;
+        const QRect band = loudnessNoticeBand(size).toAlignedRect().adjusted(1, kLabelHalf, -1, -kLabelHalf);
+        int grey = 0, lighter = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QRgb p = g.pixel(x, y);
+                grey += qAlpha(p) >= 190 && std::abs(qRed(p) - 200) <= 2;
+                lighter += qRed(p) > 202 || qGreen(p) > 202 || qBlue(p) > 202;
+            }
+        EXPECT_GT(grey, band.width() * band.height() / 2) << "no notice band";
+        EXPECT_EQ(lighter, 0) << "the graticule shows through the notice";
+    }
+}
+
 namespace {
 
 // What scopedump draws of `source` for a panel: the trace image and the
@@ -503,7 +587,7 @@ struct Dumped {
 
 Dumped dumpPanel(const QString &dir, const char *source, int type, uint32_t flags, QSize size)
 {
-    const QString base = QStringLiteral("%1/%2-%3").arg(dir, QString::fromLatin1(source)).arg(type);
+    const QString base = QStringLiteral("%1/%2-%3").arg(dir, QFileInfo(QString::fromLatin1(source)).completeBaseName()).arg(type);
     QProcess dump;
     dump.start(VIREMO_BINARY_DIR "/bin/scopedump",
                {"--source", source, "--type", QString::number(type), "--flags", QString::number(flags), "--size",
@@ -540,13 +624,24 @@ int brightestInk(const QImage &img, const QRect &area, const std::vector<QRect> 
 // The captions and scale labels of the scopes the default view shows, at
 // the panel sizes of its 1, 2, 4 and 6 panels (and a wide one): each lies
 // inside the panel, is written in the graticule's colour at its brightness
-// (white at the lines' strength), and covers no trace of the bars or the
-// ramp (the black level, the bars' levels, the ramp's whole range); the
-// chromaticity diagram's axis labels lie inside the panel.
+// (white at the lines' strength), and hides no trace of the bars, the ramp
+// (the black level, the bars' levels, the ramp's whole range) or of
+// pictures at the top of each band (white: 100 % luma and R, G, B; and
+// Cb and Cr at their top, 960) where the panel draws the graticule over
+// the trace; the chromaticity diagram's axis labels lie inside the panel.
 TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // A picture at the top of every band in every column: white (Y, R, G
+    // and B at 940) and luma above it (1015) in turn every four pixels,
+    // with Cb and Cr at their top (960) in every other chroma sample; made
+    // in 10 bits, where geq takes the codes as they stand.
+    const std::string top = dir.filePath("top.mkv").toStdString();
+    const std::string make = "ffmpeg -v error -y -f lavfi -i color=black:s=1920x1080:d=0.04 -vf "
+                             "\"format=yuv422p10le,geq=lum='if(mod(floor(X/4),2),1015,940)':"
+                             "cb='if(mod(X,2),960,512)':cr='if(mod(X,2),960,512)'\" -c:v ffv1 -frames:v 1 " + top;
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
     const QSize sizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {960, 270}};
     const struct {
         int type;
@@ -568,6 +663,12 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
             const Dumped bars = dumpPanel(dir.path(), "bars75", scope.type, scope.flags, size);
             const Dumped ramp = dumpPanel(dir.path(), "ramp", scope.type, scope.flags, size);
             ASSERT_FALSE(bars.trace.isNull() || ramp.trace.isNull() || bars.structure.isEmpty());
+            std::vector<QImage> traces{bars.trace, ramp.trace};
+            // (The histograms have no bands with a top.)
+            if (scope.type != DT_HISTOGRAM) {
+                traces.push_back(dumpPanel(dir.path(), top.c_str(), scope.type, scope.flags, size).trace);
+                ASSERT_FALSE(traces.back().isNull());
+            }
             GraticuleJob job;
             job.graticuleClass = graticuleClassFor(scope.type);
             job.drawType = scope.type;
@@ -585,23 +686,44 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
             for (const LabelSpace::Label &l : labels)
                 boxes.push_back(l.area.toAlignedRect());
             const int lines = brightestInk(graticule, QRect(), boxes);
+            // Each trace as the panel shows it: the graticule drawn over it.
+            std::vector<QImage> shown;
+            for (const QImage &trace : traces) {
+                QImage over = trace;
+                QPainter painter(&over);
+                painter.drawPixmap(0, 0, pixmap);
+                shown.push_back(over);
+            }
+            int underLabels = 0;
             for (size_t i = 0; i < labels.size(); ++i) {
                 const std::string text = labels[i].text.toStdString();
                 const QRect box = boxes[i] & QRect(QPoint(0, 0), size);
                 EXPECT_TRUE(panel.contains(labels[i].area)) << text << " reaches out of the panel";
-                int coloured = 0, traced = 0;
+                // A trace sample under the label shows: no colour of it is
+                // darker for the label drawn over it.
+                int coloured = 0, hidden = 0;
                 for (int y = box.top(); y <= box.bottom(); ++y)
                     for (int x = box.left(); x <= box.right(); ++x) {
                         const QRgb p = graticule.pixel(x, y);
                         coloured += qAlpha(p) >= 64 && (std::abs(qRed(p) - qGreen(p)) > 12 ||
                                                         std::abs(qGreen(p) - qBlue(p)) > 12);
-                        for (const QImage *trace : {&bars.trace, &ramp.trace})
-                            traced += qGray(trace->pixel(x, y)) > 48 ? 1 : 0;
+                        for (size_t t = 0; t < traces.size(); ++t) {
+                            const QRgb under = traces[t].pixel(x, y), over = shown[t].pixel(x, y);
+                            if (qGray(under) <= 48)
+                                continue;
+                            underLabels += t >= 2;
+                            hidden += qRed(over) + 8 < qRed(under) || qGreen(over) + 8 < qGreen(under) ||
+                                      qBlue(over) + 8 < qBlue(under);
+                        }
                     }
                 EXPECT_EQ(coloured, 0) << text << " is not in the graticule's colour";
                 EXPECT_GE(brightestInk(graticule, box) * 10, lines * 8)
                     << text << " is darker than the graticule's lines (" << lines << ")";
-                EXPECT_EQ(traced, 0) << text << " lies over a trace";
+                EXPECT_EQ(hidden, 0) << text << " hides a trace";
+            }
+            // The waveforms' captions stand over the top of their bands.
+            if (scope.type != DT_HISTOGRAM) {
+                EXPECT_GT(underLabels, 0) << "no trace at the top of a band under a label: nothing tested";
             }
         }
         SCOPED_TRACE(testing::Message() << "chromaticity at " << size.width() << "x" << size.height());

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -446,6 +447,114 @@ TEST_F(ScopePanel, AStillPanelShowsWhatAFreshPaintDraws)
         EXPECT_TRUE(onScreen == fresh) << "the screen shows " << litPixels(onScreen) << " lit pixels, a paint "
                                        << litPixels(fresh);
         EXPECT_EQ(frames(10), 0u) << "the still panel kept repainting";
+    }
+}
+
+// Frozen, a panel is drawn again from the frozen frame at each new setting,
+// in the paints of the ticks alone (nothing new comes from the input): the
+// screen shows what a fresh paint draws, every band of the waveform is
+// there, a lower intensity dims the trace, and the setting put back shows
+// the frozen image again. The scope view's record carries its quad, a
+// pixel smaller than the panel here, as its rectangles may be: the board
+// then answers the panel's own size and the quad's in turn.
+TEST_F(ScopePanel, AFrozenPanelIsDrawnAgainAtEachNewSetting)
+{
+    panel->setChannel(nullptr);
+    QWidget window;
+    window.resize(1000, 700);
+    auto *shown = new GLVideo(1, &window);
+    shown->setGeometry(0, 0, 600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(shown->context() && shown->context()->isValid());
+    shown->SetVideoSize(1920, 1080);
+    const auto draws = [&](int type, uint32_t flags, int intensity) {
+        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
+        record.index = shown->panelIndex();
+        record.value = type;
+        record.value2 = int32_t(0x800000 | DF_GRATICULE_OFF | flags);
+        record.value3 = intensity;
+        record.extra1 = 500;
+        record.extra3 = (shown->width() - 1) << 16 | (shown->height() - 1);
+        avSetMode(&g_dChanInt, &record);
+    };
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < 400 && (frame < count || shown->graticuleSettling()); ++frame) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            shown->refresh_gl();
+            QTest::qWait(5);
+        }
+    };
+    // Lit in any colour: the vectorscope's colour trace is dark in grey.
+    const auto lit = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += std::max({qRed(p), qGreen(p), qBlue(p)}) > 40;
+            }
+        return n;
+    };
+    const auto brightness = [](const QImage &image) {
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return sum;
+    };
+    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, MCMD_MASK_VALUE_TEXT);
+    struct Case {
+        const char *what;
+        int type;
+        uint32_t flags, newFlags;
+        int newIntensity;
+        int bands;  // stacked bands that each show a trace
+        int minLit; // pixels a trace lights at least (the bars' vectors are a few dots)
+    };
+    const Case cases[] = {
+        {"YCbCr waveform, intensity", DT_WAVE, 0, 0, 1, 3, 100},
+        {"RGB parade, intensity", DT_WAVE_RGB, DF_PARADE, DF_PARADE, 1, 1, 100},
+        {"vectorscope, colour trace", DT_VECTOR, 0, DF_COLOR, 50, 1, 5},
+        {"YCbCr waveform, luma only", DT_WAVE, 0, DF_ONLY_LUMA, 50, 1, 100},
+    };
+    shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        draws(c.type, c.flags, 50);
+        frames(20);
+        freeze.value2 = 3;
+        avSetMode(&g_dChanInt, &freeze);
+        frames(10);
+        const QImage frozen = framebufferOf(shown);
+        // (The bars' vectors are so bright at any intensity that a flag
+        // shows the change there.)
+        ASSERT_GT(lit(frozen), c.minLit) << "nothing drawn before the change";
+
+        draws(c.type, c.newFlags, c.newIntensity);
+        frames(20);
+        const QImage onScreen = framebufferOf(shown);
+        shown->repaint();
+        const QImage fresh = framebufferOf(shown);
+        EXPECT_GT(lit(onScreen), c.minLit) << "the frozen panel went blank";
+        EXPECT_TRUE(onScreen == fresh) << "the screen shows " << lit(onScreen) << " lit pixels, a paint "
+                                       << lit(fresh);
+        for (int band = 0; band < c.bands; ++band) {
+            const int h = onScreen.height() / c.bands;
+            EXPECT_GT(lit(onScreen.copy(0, band * h, onScreen.width(), h)), c.minLit / 5) << "band " << band << " is empty";
+        }
+        if (c.newIntensity < 50)
+            EXPECT_LT(brightness(onScreen), brightness(frozen)) << "not drawn at the lower intensity";
+        else
+            EXPECT_FALSE(onScreen == frozen) << "not drawn with the new flags";
+
+        draws(c.type, c.flags, 50);
+        frames(20);
+        EXPECT_TRUE(framebufferOf(shown) == frozen) << "the setting put back does not give the frozen image back";
+
+        freeze.value2 = 0;
+        avSetMode(&g_dChanInt, &freeze);
+        frames(5);
     }
 }
 

@@ -24,7 +24,9 @@ constexpr double kLufsTarget = -23, kLkfsTarget = -24;
 constexpr double kLoudnessRedAbove = 5;  // LU above the target
 constexpr double kTruePeakLimit = -1;    // dBTP: the figure turns red above it
 constexpr int kLoudnessNumberRow = 18, kLoudnessRowH = 11;
-constexpr int kLoudnessTitleRow = 14; // the scale's name above the bars
+// The scale's name above the bars: a row that holds the label's type
+// whole, clear of the scale's top line.
+constexpr int kLoudnessTitleRow = 19;
 // Panels this high and higher write the figures twice the size.
 constexpr int kLoudnessLargeText = 400;
 double loudnessFoot(int textScale)

@@ -515,12 +515,13 @@ std::vector<uint8_t> audMeterStructure(const Layout &l)
     }
     // The loudness scale's name above the bars, in two labels (a label
     // holds 12 characters): the units and target left of the middle, the
-    // scale right of it.
+    // scale right of it, clear of the panel's edge and the scale's top line.
+    constexpr double kTitleGap = 2;
     const double middle = (g.L + g.R) / 2;
     const double titleBoxes[2][2] = {{middle - 76, middle - 4}, {middle + 4, middle + 52}};
     for (int k = 0; k < 2 && !g.title[k].empty(); ++k) {
         w.text(49204 + 13 * size_t(labels), g.title[k], 13);
-        w.realBox(68344 + 32 * size_t(labels), titleBoxes[k][0], 0, titleBoxes[k][1], g.T);
+        w.realBox(68344 + 32 * size_t(labels), titleBoxes[k][0], kTitleGap, titleBoxes[k][1], g.T - kTitleGap);
         ++labels;
     }
     w.i32(16, n);
