@@ -19,8 +19,10 @@ constexpr double kToleranceDb = 0.5;
 
 struct Dump {
     std::map<int, std::pair<long, long>> channels; // rms, peak words
-    std::map<int, long> loudness;                   // hundredths, -1 none
+    std::map<int, long> loudness;                   // hundredths, -1 none, kOver
 };
+
+constexpr long kOver = -2; // "over": above 0 LUFS
 
 Dump meterdump(const std::string &arguments)
 {
@@ -39,9 +41,9 @@ Dump meterdump(const std::string &arguments)
             d.channels[n] = {rms, peak};
         } else if (word == "loudness") {
             int m;
-            long reading;
+            std::string reading;
             lines >> m >> reading;
-            d.loudness[m] = reading;
+            d.loudness[m] = reading == "over" ? kOver : std::stol(reading);
         }
     }
     return d;
@@ -172,6 +174,22 @@ TEST(MeterDump, LoudnessEqualsEbur128InEachMode)
         EXPECT_NEAR(measured[2], reference.integrated, 0.5) << p.format << " integrated";
         EXPECT_EQ(dump.loudness.at(4), -1) << "a meter without format has no reading";
     }
+}
+
+// A full-scale 12 kHz square on both channels of a 16-bit file is louder
+// than 0 LUFS: the panel's readings mark an over in every mode, never 0.00,
+// a reading the sound does not have.
+TEST(MeterDump, LoudnessAboveZeroReadsAsAnOver)
+{
+    const std::string file = tempPath("square.wav");
+    ffmpeg("-f lavfi -i 'aevalsrc=if(lt(mod(n\\,4)\\,2)\\,1\\,-1)|if(lt(mod(n\\,4)\\,2)\\,1\\,-1):s=48000:d=4' "
+           "-c:a pcm_s16le '" + file + "'");
+    const Loudness reference = ebur128(file, "pan=stereo|c0=c0|c1=c1", 4);
+    ASSERT_GT(reference.integrated, 5.0) << "the square is louder than 0 LUFS";
+    const Dump dump = meterdump("--scale 256 --format 1=stereo1:momentary --format 2=stereo1:short-term "
+                                "--format 3=stereo1:integrated --seconds 4 '" + file + "'");
+    for (int m : {1, 2, 3})
+        EXPECT_EQ(dump.loudness.at(m), kOver) << m;
 }
 
 // Samples at the ends of the integer range on both channels, in 16- and
