@@ -34,6 +34,7 @@ struct BoardFacts {
     uint32_t lostForMs = 0;       // without a signal: since it was lost (or the board started)
     int32_t inputFormat = -1;     // MCV_INPUT_SIGNAL
     std::string inputName;
+    std::string faultInput, faultReason; // the chosen input that cannot play, and why
     int32_t systemFormat = -1;    // MCV_SIGNAL_FORMAT
     std::string systemName;
     VIDSIGNALRASTER raster{};     // of the input (the system's without one)

@@ -21,20 +21,28 @@ constexpr auto kFirstPictureWait = std::chrono::seconds(10);
 
 } // namespace
 
-std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width, int height)
+namespace {
+
+std::nullptr_t refuse(const std::string &path, const std::string &reason, std::string *why)
 {
-    std::string why;
-    media::Module *module = media::module(&why);
-    if (!module) {
-        ErrOut("\nMedia file not usable as input (%s): %s", why.c_str(), path.c_str());
-        return nullptr;
-    }
+    ErrOut("\nMedia file not usable as input (%s): %s", reason.c_str(), path.c_str());
+    if (why)
+        *why = reason;
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width, int height, std::string *why)
+{
+    std::string reason;
+    media::Module *module = media::module(&reason);
+    if (!module)
+        return refuse(path, reason, why);
     std::unique_ptr<FileSource> source(new FileSource);
-    source->m_decoder = module->openReader(path, width, height, &why);
-    if (!source->m_decoder) {
-        ErrOut("\nMedia file not usable as input (%s): %s", why.c_str(), path.c_str());
-        return nullptr;
-    }
+    source->m_decoder = module->openReader(path, width, height, &reason);
+    if (!source->m_decoder)
+        return refuse(path, reason, why);
     media::Reader &d = *source->m_decoder;
     source->m_channels = d.channels();
     source->m_audioOnly = d.audioOnly();
@@ -65,8 +73,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
     if (audioOnly ? source->m_audio.empty() : source->m_queue.empty()) {
         lock.unlock();
         const char *failed = audioOnly ? "its sound did not decode" : "its first picture did not decode";
-        ErrOut("\nMedia file not usable as input (%s): %s", came ? failed : "no picture within 10 s", path.c_str());
-        return nullptr;
+        return refuse(path, came ? failed : "no picture within 10 s", why);
     }
     return source;
 }

@@ -22,9 +22,10 @@ class Reader;
 class FileSource {
 public:
     // Opens the file and decodes its first picture (a sound file plays over
-    // a black picture); null (one log line naming the file) when it holds
-    // neither decodable video nor audio.
-    static std::unique_ptr<FileSource> open(const std::string &path, int width, int height);
+    // a black picture); null (one log line naming the file, the reason in
+    // *why) when it holds neither decodable video nor audio.
+    static std::unique_ptr<FileSource> open(const std::string &path, int width, int height,
+                                            std::string *why = nullptr);
     ~FileSource();
 
     // The picture at media time `seconds` from the start (looping), and

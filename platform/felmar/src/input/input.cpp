@@ -88,7 +88,7 @@ FramePtr Input::scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &rast
     }
 }
 
-bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
+bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why)
 {
     Pattern pattern;
     AvSyncSignal avsync;
@@ -100,7 +100,7 @@ bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
         m_file.reset();
         m_avsync = std::make_unique<AvSyncSignal>(avsync);
     } else if (name.rfind(kFilePrefix, 0) == 0) {
-        auto file = FileSource::open(name.substr(5), int(raster.width), int(raster.height));
+        auto file = FileSource::open(name.substr(5), int(raster.width), int(raster.height), why);
         if (!file)
             return false;
         m_file = std::move(file);
@@ -108,6 +108,7 @@ bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
         m_fileSeconds = 0;
     } else {
         ErrOut("\nUnknown simulator input: %s", name.c_str());
+        *why = "unknown input";
         return false;
     }
     m_current = name;
@@ -193,16 +194,28 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     followStore();
-    if (!signal)
+    // An input that cannot play is itself what takes the signal away: the
+    // next choice is tried all the same.
+    if (!signal && !faulted())
         return lostSignal(n, raster, timecode);
     if (m_wanted != m_current && m_wanted != m_refused) {
-        if (!switchTo(m_wanted, raster))
+        std::string why;
+        if (!switchTo(m_wanted, raster, &why)) {
             m_refused = m_wanted;
-        else
+            setFault({m_wanted, why});
+        } else {
             m_haveLast = false;
+        }
     }
-    if (m_current.empty())
-        switchTo(kDefaultInput, raster);
+    if (m_current.empty()) {
+        std::string why;
+        switchTo(kDefaultInput, raster, &why);
+    }
+    // Never the input that played before in place of the one chosen.
+    if (m_wanted != m_refused)
+        setFault({});
+    if (faulted())
+        return lostSignal(n, raster, timecode);
 
     InputFrame out;
     out.number = n;
@@ -299,13 +312,26 @@ std::vector<std::string> Input::devices()
     return list;
 }
 
+Input::Fault Input::fault() const
+{
+    std::lock_guard<std::mutex> lock(m_faultMutex);
+    return m_fault;
+}
+
+void Input::setFault(Fault fault)
+{
+    std::lock_guard<std::mutex> lock(m_faultMutex);
+    m_faulted = !fault.input.empty();
+    m_fault = std::move(fault);
+}
+
 int Input::currentDevice()
 {
     const std::vector<std::string> list = devices();
     std::lock_guard<std::mutex> lock(m_mutex);
-    // A file the board could not play leaves it on its default input.
+    // A file the board could not play runs no input at all.
     if (!m_refused.empty() && m_wanted == m_refused)
-        return 0;
+        return kNoDevice;
     const auto it = std::find(list.begin(), list.end(), m_wanted);
     return it == list.end() ? kNoDevice : int(it - list.begin());
 }
@@ -330,6 +356,7 @@ void Input::reset()
     m_cached.reset();
     m_current.clear();
     m_refused.clear();
+    setFault({});
     m_haveLast = false;
 }
 

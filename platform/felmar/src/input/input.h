@@ -13,6 +13,7 @@
 #include <mediacmd.h>
 #include <zedarezadu_sim.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,12 +35,23 @@ public:
     void dropStill();
 
     // The board-select list: the source names, the current one's number
-    // (kNoDevice while a media file or the A/V sync signal plays).
+    // (kNoDevice for an input it does not list, and while the chosen input
+    // cannot play).
     static constexpr int kNoDevice = -1;
     std::vector<std::string> devices();
     int currentDevice();
     // Selects device n (written to the store); false for a bad number.
     bool selectDevice(int n);
+
+    // The chosen input when it plays nothing (a media file that cannot be
+    // played, an unknown name) and why; both empty while it plays. Such an
+    // input is no signal. Any thread: the lock behind it is never held while
+    // another is taken, so the caller may hold the board's state lock.
+    struct Fault {
+        std::string input, reason;
+    };
+    Fault fault() const;
+    bool faulted() const { return m_faulted.load(); }
 
     void reset();
     // Writes the default input to the store when none is stored; called
@@ -48,7 +60,9 @@ public:
 
 private:
     void followStore();
-    bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster);
+    // False, with the reason in *why, when `name` cannot play.
+    bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why);
+    void setFault(Fault fault);
     FramePtr patternPicture(uint32_t n, const VIDSIGNALRASTER &raster);
     FramePtr scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &raster);
     InputFrame lostSignal(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode);
@@ -83,6 +97,9 @@ private:
     FramePtr m_solid;
     FramePtr m_noSignal; // the black picture of a board without input
     int m_audioPeak = -1;
+    mutable std::mutex m_faultMutex;
+    Fault m_fault; // behind m_faultMutex
+    std::atomic<bool> m_faulted{false};
 };
 
 } // namespace felmar
