@@ -339,7 +339,8 @@ TEST(CoverArt, ShowsAsAStillWhileTheSoundPlaysOn)
     // Three and a half loops of a one-second file, one frame's sound at a time.
     std::vector<int32_t> played, chunk;
     while (played.size() < 168000) {
-        source->takeAudio(1920, &chunk);
+        bool behind = false;
+        source->takeAudio(1920, &chunk, &behind);
         played.insert(played.end(), chunk.begin(), chunk.end());
     }
     int mismatched = 0;

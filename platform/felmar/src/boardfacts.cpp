@@ -130,6 +130,7 @@ BoardFacts take(State &s)
     const Input::Fault fault = engine().input().fault();
     b.faultInput = fault.input;
     b.faultReason = fault.reason;
+    b.soundGaps = engine().input().soundGaps();
     const MEDIACMD system = ask(s, MCV_SIGNAL_FORMAT, kAsk | MCMD_VALID_TEXT);
     b.systemFormat = system.value;
     b.systemName = textOf(system);

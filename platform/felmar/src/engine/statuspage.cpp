@@ -205,6 +205,8 @@ PageLines statusLines(const BoardFacts &b, const std::vector<AncPacket> &anc)
     lines.push_back({"ATC LTC: " + timecodeText(b.atcLtc) + "  ATC VITC: " + timecodeText(b.atcVitc), kText});
     lines.push_back({formatText("CRC Y: %u  CRC C: %u  EDH: %u", kLinkErrors, kLinkErrors, kLinkErrors), kGood});
     lines.push_back({audioText(b.audioChannels), kText});
+    if (b.soundGaps)
+        lines.push_back({formatText("SOUND GAPS: %llu, FILE DECODES LATE", (unsigned long long)b.soundGaps), kWarn});
     lines.push_back({b.ancFile.empty() ? formatText("ANC: %zu PACKETS/FRAME", anc.size()) : "ANC: WORDS FROM A FILE",
                      kText});
     lines.push_back({captionText(b, anc) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),

@@ -112,6 +112,7 @@ bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std
         return false;
     }
     m_current = name;
+    m_soundGaps = 0;
     m_cached.reset();
     m_still.reset();
     audio::reset();
@@ -153,7 +154,8 @@ void Input::pushBlock(size_t count, unsigned channels, FrameSound *sound)
     sound->right.resize(sound->right.size() + count, 0.0f);
 }
 
-void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *pushed)
+void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *pushed,
+                      double *fileSeconds)
 {
     // The same frame again (a settings change within a frame): its sound
     // has been pushed already, and pushing it again would double it.
@@ -167,14 +169,26 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr
     for (uint32_t k = first; k <= n; ++k) {
         const uint64_t start = sampleAt(k, raster);
         const size_t count = size_t(sampleAt(k + 1, raster) - start);
-        if (m_script.silent) {
+        if (m_file && m_file->channels()) {
+            // Only what the file holds: a decoder that lags leaves a gap
+            // (never zeros), and the file's clock waits for the sound that
+            // did not come, so picture and sound stay together.
+            bool behind = false;
+            const size_t took = m_file->takeAudio(count, &m_audio, &behind);
+            *fileSeconds += double(behind ? took : count) / audio::kSampleRate;
+            if (m_script.silent)
+                std::fill(m_audio.begin(), m_audio.end(), 0);
+            pushBlock(took, m_file->channels(), sound.get());
+            m_audioPeak = events::audioPeak16(m_audio.data(), m_audio.size());
+            m_soundGaps = m_file->soundGaps();
+        } else if (m_script.silent) {
             m_audio.assign(count * kToneChannels, 0);
             pushBlock(count, kToneChannels, sound.get());
             m_audioPeak = 0;
         } else if (m_file) {
-            m_file->takeAudio(count, &m_audio);
-            pushBlock(count, m_file->channels(), sound.get());
-            m_audioPeak = m_file->channels() ? events::audioPeak16(m_audio.data(), m_audio.size()) : -1;
+            *fileSeconds += double(count) / audio::kSampleRate;
+            pushBlock(count, 0, sound.get());
+            m_audioPeak = -1;
         } else if (m_avsync) {
             m_audio.resize(count * kToneChannels);
             m_avsync->sound(m_audio.data(), count, kToneChannels, start, raster);
@@ -220,10 +234,14 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
     InputFrame out;
     out.number = n;
     out.timecode = timecode;
+    // The sound first: how much of a file's sound came sets how far its
+    // clock goes. The first frame of a file shows its first picture.
+    double fileSeconds = 0;
+    const bool first = !m_haveLast;
+    pushAudio(n, raster, &out.sound, &fileSeconds);
     if (m_file) {
-        const double period = double(raster.scale) / raster.rate;
-        const uint32_t frames = m_haveLast ? n - m_lastN : 0;
-        m_fileSeconds += frames * period;
+        if (!first)
+            m_fileSeconds += fileSeconds;
         out.picture = m_file->frameAt(m_fileSeconds);
     } else if (m_avsync) {
         out.picture = m_avsync->picture(n, raster);
@@ -231,7 +249,6 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
         out.picture = patternPicture(n, raster);
         out.anc = testPackets(raster, n, timecode);
     }
-    pushAudio(n, raster, &out.sound);
     const int periods = m_haveLast ? int(std::clamp<uint32_t>(n - m_lastN, 1, kMaxCatchUp)) : 1;
     m_haveLast = true;
     m_lastN = n;
@@ -357,6 +374,7 @@ void Input::reset()
     m_current.clear();
     m_refused.clear();
     setFault({});
+    m_soundGaps = 0;
     m_haveLast = false;
 }
 

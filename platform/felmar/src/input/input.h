@@ -52,6 +52,9 @@ public:
     };
     Fault fault() const;
     bool faulted() const { return m_faulted.load(); }
+    // The takes of a media file's sound that came short (its decoder
+    // lagged) since it opened; 0 for any other input. Any thread.
+    uint64_t soundGaps() const { return m_soundGaps.load(); }
 
     void reset();
     // Writes the default input to the store when none is stored; called
@@ -69,7 +72,9 @@ private:
     // Pushes the audio of the frames since the last call up to n; the
     // monitored pair of what was pushed goes to *sound (null when the same
     // frame came again and nothing was pushed).
-    void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *sound);
+    // *fileSeconds: how far a media file's clock goes for them.
+    void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *sound,
+                   double *fileSeconds);
     // Pushes one block to the board, its monitored pair to *sound.
     void pushBlock(size_t count, unsigned channels, FrameSound *sound);
 
@@ -100,6 +105,7 @@ private:
     mutable std::mutex m_faultMutex;
     Fault m_fault; // behind m_faultMutex
     std::atomic<bool> m_faulted{false};
+    std::atomic<uint64_t> m_soundGaps{0};
 };
 
 } // namespace felmar
