@@ -320,6 +320,17 @@ TEST_F(FelmarPages, StatusPageCountsTheTimeWithoutASignal)
     EXPECT_GT(red, 100u) << "NO SIGNAL in red";
 }
 
+// The gaps a media file's lagging decoder left in its sound are counted on
+// the status page; none, no line.
+TEST_F(FelmarPages, StatusPageCountsTheSoundGapsOfAFileInput)
+{
+    BoardFacts b = facts();
+    ASSERT_TRUE(b.signal);
+    EXPECT_FALSE(hasText(statusLines(b, {}), "SOUND GAPS"));
+    b.soundGaps = 7;
+    EXPECT_TRUE(hasLine(statusLines(b, {}), "SOUND GAPS: 7, FILE DECODES LATE"));
+}
+
 // A file input that cannot be played (text named .mp4) leaves no pattern
 // in its place: the board answers no input signal, its scopes trace
 // nothing, its sound is silence, and the status page names the file and
