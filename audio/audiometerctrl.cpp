@@ -226,7 +226,8 @@ void QAudioMeterCtrl::resetPeakTimeout()
 void QAudioMeterCtrl::setHighestLoudness(long)
 {
     const uint32_t reading = loudnessReading(0);
-    if (reading == meters::kNoLoudness)
+    // An over carries no figure to take into the highest or the average.
+    if (reading == meters::kNoLoudness || reading == meters::kLoudnessOver)
         return;
     const float level = -(float(reading) / 100.0f);
     if (m_highest == 0 || level > m_highest)
@@ -236,7 +237,8 @@ void QAudioMeterCtrl::setHighestLoudness(long)
 float QAudioMeterCtrl::getAvgLoudness()
 {
     const uint32_t reading = loudnessReading(0);
-    if (reading == meters::kNoLoudness)
+    // An over carries no figure to take into the highest or the average.
+    if (reading == meters::kNoLoudness || reading == meters::kLoudnessOver)
         return m_average;
     const float level = -(float(reading) / 100.0f);
     // The average restarts with the first reading after a reset.

@@ -107,6 +107,8 @@ long loudnessOffset(uint32_t reading, int scale, int height)
 {
     if (reading == kNoLoudness)
         return height;
+    if (reading == kLoudnessOver)
+        return 0;
     const bool wide = isWideLoudness(scale);
     const double bottom = wide ? kWideBottom : kNarrowBottom;
     const double top = wide ? kWideTop : kNarrowTop;

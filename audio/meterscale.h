@@ -23,6 +23,9 @@ constexpr int kMeterFrame = 6;
 // A loudness slot holding this reads as "no reading" (no answer, a meter
 // without format, silence below the gate, no block measured yet).
 constexpr uint32_t kNoLoudness = 0xFFFF;
+// A loudness slot holding this reads above 0 LUFS, beyond what hundredths
+// below zero carry: the bar stands full, and no figure is made of it.
+constexpr uint32_t kLoudnessOver = 0xFFFE;
 constexpr int kLoudnessMeters = 8;
 constexpr int kMaxChannels = 16;
 constexpr int kHeldSlots = 32;
@@ -56,8 +59,9 @@ long dbPixel(long value, int height, bool fromTop, bool clampBelow);
 // any other reading (both draw no fill).
 long levelOffset(long value, int height);
 // Level offset of a bar for a loudness reading (hundredths below zero) on a
-// loudness scale type, clamped to the axis: 0 (full) at or above the top,
-// `height` (empty) at or below the bottom and for kNoLoudness.
+// loudness scale type, clamped to the axis: 0 (full) at or above the top
+// and for kLoudnessOver, `height` (empty) at or below the bottom and for
+// kNoLoudness.
 long loudnessOffset(uint32_t reading, int scale, int height);
 
 // One scale label: its text and the top and bottom of its rectangle (the

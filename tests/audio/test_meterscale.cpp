@@ -52,6 +52,8 @@ TEST(MeterScale, LoudnessReadingsAreClampedToTheAxis)
         {500, kScaleLufsWide, 0},
         {5900, kScaleLufsWide, kInner},
         {kNoLoudness, kScaleLufs, kInner},
+        {kLoudnessOver, kScaleLufs, 0},     // above 0 LUFS: full, not empty
+        {kLoudnessOver, kScaleLkfsWide, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(loudnessOffset(c.reading, c.scale, kInner), c.offset) << c.reading << " on " << c.scale;

@@ -1033,12 +1033,17 @@ TEST_F(FelmarBoard, InputFollowsTheStoreAndTheBoardSelectList)
     };
     EXPECT_EQ(running(), 2);
 
+    // An unreadable file is no signal, never the input that ran before it.
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("file:/no/such.mov"), nullptr, 1);
     felmarSimAdvanceFrames(1);
     felmarSimSettle();
-    ASSERT_GT(avSetMode(&handle, reinterpret_cast<MEDIACMD *>(line.data())), 0);
-    std::memcpy(words, line.data() + MEDIACMD_HEAD_BYTES, sizeof words);
-    EXPECT_EQ(words[1], 64) << "an unreadable file keeps the input";
+    EXPECT_EQ(avSetMode(&handle, reinterpret_cast<MEDIACMD *>(line.data())), 0);
+    EXPECT_EQ(reinterpret_cast<MEDIACMD *>(line.data())->value, -1) << "no picture to read a line of";
+    EXPECT_EQ(running(), -1);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("ramp"), nullptr, 1);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    EXPECT_EQ(running(), 2) << "the next choice plays";
 
     kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("avsync:40"), nullptr, 1);
     felmarSimAdvanceFrames(1);

@@ -4,6 +4,8 @@
 // and a timeout, and unusual but valid ones (sound before the first
 // picture, cover art, SD pictures) must play as FFmpeg decodes them.
 #include "felmar_files.h"
+#include "audio/boardaudio.h"
+#include "audio/meterformat.h"
 #include "input/filesource.h"
 #include "input/stillfile.h"
 #include "media/mediamodule.h"
@@ -18,6 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -312,6 +318,156 @@ INSTANTIATE_TEST_SUITE_P(Containers, SoundFirst,
                              return n;
                          });
 
+// The real decoder of a file, stopped before it hands on picture `stallAt`
+// until the test lets it go: a decoder that falls behind the board.
+class StallingReader final : public media::Reader {
+public:
+    StallingReader(std::unique_ptr<media::Reader> inner, size_t stallAt) : m_inner(std::move(inner)), m_stallAt(stallAt) {}
+
+    unsigned channels() const override { return m_inner->channels(); }
+    bool audioOnly() const override { return m_inner->audioOnly(); }
+    std::shared_ptr<Frame> cover() override { return m_inner->cover(); }
+    void opened() override { m_inner->opened(); }
+    void rewind() override { m_inner->rewind(); }
+    void stop() override
+    {
+        release();
+        m_inner->stop();
+    }
+    bool step(media::ReaderSink &sink) override
+    {
+        struct Pass final : media::ReaderSink {
+            StallingReader &r;
+            media::ReaderSink &to;
+            Pass(StallingReader &reader, media::ReaderSink &sink) : r(reader), to(sink) {}
+            void picture(double seconds, std::shared_ptr<Frame> frame) override
+            {
+                r.beforePicture();
+                to.picture(seconds, std::move(frame));
+            }
+            void audio(const int32_t *samples, size_t frames) override { to.audio(samples, frames); }
+        } pass(*this, sink);
+        return m_inner->step(pass);
+    }
+
+    bool stalled()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stalled;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void beforePicture()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (++m_pictures != m_stallAt)
+            return;
+        m_stalled = true;
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+
+    std::unique_ptr<media::Reader> m_inner;
+    const size_t m_stallAt;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_pictures = 0;
+    bool m_stalled = false, m_released = false;
+};
+
+// A constant 1 kHz tone at -35.1 dBFS under a moving picture, its decoder
+// stalled two seconds in until the board has gone several frames without
+// sound: what the file input hands on is the file's sound sample for sample
+// as FFmpeg decodes it (a gap where the decoder lagged, never zeros and
+// nothing dropped), the board's loudness and peak of it equal ebur128's on
+// the file within 0.1 dB, the lag is reported so that the file's clock
+// waits, and one log line names the file.
+TEST(FileInputBehind, LeavesAGapNeverSilenceAndTheReadingsHold)
+{
+    const std::string dir = testFolder();
+    const std::string file = dir + "/tone.nut", pcm = dir + "/tone.s32";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=s=320x180:r=25:d=6 -f lavfi -i "
+                       "\"aevalsrc=0.017579*sin(2*PI*1000*t)|0.017579*sin(2*PI*1000*t):s=48000:d=6\" "
+                       "-c:v mpeg4 -q:v 4 -c:a pcm_s16le \"" + file + "\""));
+    ASSERT_TRUE(ffmpeg("-i \"" + file + "\" -map 0:a -f s32le \"" + pcm + "\""));
+    const std::vector<uint8_t> raw = readBytes(pcm);
+    std::vector<int32_t> reference(raw.size() / 4);
+    std::memcpy(reference.data(), raw.data(), reference.size() * 4);
+
+    std::string why;
+    media::Module *module = media::module(&why);
+    ASSERT_TRUE(module) << why;
+    auto inner = module->openReader(file, 320, 180, &why);
+    ASSERT_TRUE(inner) << why;
+    auto *stalling = new StallingReader(std::move(inner), 50);
+    auto source = FileSource::play(std::unique_ptr<media::Reader>(stalling), file, 320, 180);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->channels(), 2u);
+
+    // The board's loop at 25 frames a second, its file clock as the input
+    // keeps it: it waits while the decoder is behind.
+    constexpr size_t kFrame = 1920, kPlayed = 5 * 48000;
+    audio::BoardAudio board;
+    std::array<audio::MeterSetup, audio::kLoudnessMeters> setups{};
+    setups[0] = audio::meterSetup("stereo1", "integrated");
+    board.configure(setups);
+    std::vector<int32_t> played, chunk;
+    double seconds = 0;
+    int behindFrames = 0, guard = 0;
+    while (played.size() < kPlayed * 2 && ++guard < 2000) {
+        bool behind = false;
+        const size_t took = source->takeAudio(kFrame, &chunk, &behind);
+        ASSERT_EQ(chunk.size(), took * 2);
+        behindFrames += behind;
+        if (behindFrames >= 5)
+            stalling->release();
+        seconds += double(behind ? took : kFrame) / 48000;
+        source->frameAt(seconds);
+        board.push(chunk.data(), took, 2);
+        played.insert(played.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_TRUE(stalling->stalled());
+    EXPECT_GE(behindFrames, 5);
+    ASSERT_GE(played.size(), kPlayed * 2);
+    ASSERT_GE(reference.size(), played.size());
+    size_t mismatched = 0;
+    for (size_t i = 0; i < played.size(); ++i)
+        mismatched += played[i] != reference[i];
+    EXPECT_EQ(mismatched, 0u) << "the file's sound, sample for sample";
+    EXPECT_GT(source->soundGaps(), 0u);
+
+    // ebur128 on the same first five seconds.
+    const std::string cmd = "ffmpeg -nostdin -nostats -v info -t 5 -i '" + file +
+                            "' -map 0:a -af ebur128=peak=true -f null - 2>&1";
+    std::string summary;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char line[512];
+    while (std::fgets(line, sizeof line, p))
+        summary += line;
+    pclose(p);
+    const size_t at = summary.rfind("Integrated loudness:");
+    ASSERT_NE(at, std::string::npos) << summary;
+    double integrated = 0, peak = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("I:", at), "I: %lf", &integrated), 1);
+    ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("Peak:", at), "Peak: %lf", &peak), 1);
+    const audio::LoudnessFigures f = board.figures().meters[0];
+    EXPECT_NEAR(f.integrated, integrated, 0.1);
+    EXPECT_NEAR(f.truePeak, peak, 0.1);
+    const audio::Readings r = board.readings();
+    EXPECT_NEAR(20 * std::log10(r.peak[0] / 65536.0), -35.1, 0.1);
+
+    const std::string log = logText();
+    const std::string told = "Media file input behind its sound: the gaps are left out of the readings: " + file;
+    EXPECT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_EQ(log.find(told), log.rfind(told)) << "one line";
+}
+
 // A sound file with cover art: the cover shows as a still and the sound
 // plays on, loop after loop, sample for sample as FFmpeg decodes it.
 TEST(CoverArt, ShowsAsAStillWhileTheSoundPlaysOn)
@@ -339,7 +495,8 @@ TEST(CoverArt, ShowsAsAStillWhileTheSoundPlaysOn)
     // Three and a half loops of a one-second file, one frame's sound at a time.
     std::vector<int32_t> played, chunk;
     while (played.size() < 168000) {
-        source->takeAudio(1920, &chunk);
+        bool behind = false;
+        source->takeAudio(1920, &chunk, &behind);
         played.insert(played.end(), chunk.begin(), chunk.end());
     }
     int mismatched = 0;

@@ -3,6 +3,7 @@
 // the display against the readings the meter panel gets for the same
 // sound played as the board's file input, and the wave against its samples.
 #include "audio/audiofeed.h"
+#include "audio/loudnessmeter.h"
 #include "audiodump.h"
 #include "engine/audioimages.h"
 #include "engine/otherimages.h"
@@ -155,6 +156,24 @@ TEST(LoudnessFigures, RangeAndTruePeakAgreeWithEbur128WithinATenthOfALu)
         EXPECT_TRUE(std::isnan(dumped(line, "range", 1)));
         EXPECT_TRUE(std::isnan(dumped(line, "true_peak", 1)));
     }
+}
+
+// A full-scale 12 kHz square on both channels is louder than 0 LUFS: the
+// board measures it as it is, as ebur128 does, and its reading word marks
+// an over instead of the 0.00 that no figure of the sound has.
+TEST(LoudnessFigures, LoudnessAboveZeroIsMeasuredAsItIsAndReadsAsAnOver)
+{
+    storeMeter(1, "stereo1", "momentary");
+    storeMeter(2, "stereo1", "integrated");
+    const std::string path = makeStereo("square.wav", "if(lt(mod(n,4),2),1,-1)", 4);
+    const std::map<std::string, double> ref = ebur128(path);
+    ASSERT_TRUE(ref.count("M") && ref.count("I")) << "no ebur128 figures";
+    ASSERT_GT(ref.at("I"), 5.0) << "the square is louder than 0 LUFS";
+    const std::string line = lastDumpLine(path);
+    EXPECT_NEAR(dumped(line, "momentary", 0), ref.at("M"), 0.1);
+    EXPECT_NEAR(dumped(line, "integrated", 1), ref.at("I"), 0.1);
+    for (unsigned m : {0u, 1u})
+        EXPECT_EQ(dumped(line, "loudness", m), double(audio::kLoudnessOver)) << m;
 }
 
 // The true peak the board reads of what it plays, against ebur128 on the

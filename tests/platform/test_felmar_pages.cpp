@@ -1,6 +1,7 @@
 // The board's text pages (status, IP timing, stream information, ANC
 // monitor): what they say against what the board answers the program's
 // views, and that their images carry that text.
+#include "audio/audiofeed.h"
 #include "engine/glyphs.h"
 #include "engine/iptiming.h"
 #include "engine/otherimages.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace felmar;
 
@@ -90,6 +92,18 @@ protected:
         EXPECT_EQ(size_t(n), p.data.size());
         felmarSimPanelPlane(0, 0, &info, p.data.data(), p.data.size());
         return p;
+    }
+    // Bytes of panel 0's first plane that are not zero (a trace, whatever
+    // the plane's sample size).
+    size_t traced()
+    {
+        FELMAR_SIM_PLANE info{};
+        const int64_t n = felmarSimPanelPlane(0, 0, &info, nullptr, 0);
+        if (n <= 0)
+            return 0;
+        std::vector<uint8_t> data(static_cast<size_t>(n));
+        felmarSimPanelPlane(0, 0, &info, data.data(), data.size());
+        return size_t(std::count_if(data.begin(), data.end(), [](uint8_t b) { return b != 0; }));
     }
     // The board's answers as the pages take them for the current frame.
     BoardFacts facts()
@@ -304,6 +318,55 @@ TEST_F(FelmarPages, StatusPageCountsTheTimeWithoutASignal)
     for (int i = 0; i < after.width * after.height; ++i)
         red += after.bgraData()[i] == (0xFF000000u | pagecolour::kBad);
     EXPECT_GT(red, 100u) << "NO SIGNAL in red";
+}
+
+// The gaps a media file's lagging decoder left in its sound are counted on
+// the status page; none, no line.
+TEST_F(FelmarPages, StatusPageCountsTheSoundGapsOfAFileInput)
+{
+    BoardFacts b = facts();
+    ASSERT_TRUE(b.signal);
+    EXPECT_FALSE(hasText(statusLines(b, {}), "SOUND GAPS"));
+    b.soundGaps = 7;
+    EXPECT_TRUE(hasLine(statusLines(b, {}), "SOUND GAPS: 7, FILE DECODES LATE"));
+}
+
+// A file input that cannot be played (text named .mp4) leaves no pattern
+// in its place: the board answers no input signal, its scopes trace
+// nothing, its sound is silence, and the status page names the file and
+// the reason, until another input is chosen.
+TEST_F(FelmarPages, AFileInputThatCannotPlayIsNoSignalWithItsReason)
+{
+    const std::string text = std::string(std::getenv("TMPDIR")) + "/notes.mp4";
+    FILE *f = std::fopen(text.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("not a movie\n", f);
+    std::fclose(f);
+    show(DT_WAVE);
+    run(2);
+    ASSERT_GT(traced(), 100u) << "the bars trace";
+    const std::string input = "file:" + text;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    run(3);
+    MEDIACMD format = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE);
+    ASSERT_GT(avSetMode(&handle, &format), 0);
+    EXPECT_EQ(format.value, -1);
+    EXPECT_EQ(traced(), 0u) << "no trace of a pattern nobody chose";
+    run(30);
+    EXPECT_EQ(audio::readings().rms[0], 0) << "no tone";
+    const PageLines lines = statusLines(facts(), {});
+    SCOPED_TRACE(dump(lines));
+    EXPECT_TRUE(hasLine(lines, "NO SIGNAL"));
+    EXPECT_TRUE(hasLine(lines, "INPUT NOT PLAYABLE"));
+    EXPECT_TRUE(hasText(lines, "format")) << "the reason";
+    EXPECT_TRUE(hasLine(lines, input));
+
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, 1);
+    run(3);
+    format = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE);
+    ASSERT_GT(avSetMode(&handle, &format), 0);
+    EXPECT_NE(format.value, -1);
+    EXPECT_FALSE(hasText(statusLines(facts(), {}), "NOT PLAYABLE"));
 }
 
 // One row per packet type with its registered name, line, count and

@@ -11,7 +11,8 @@
 // applies it. The panel is built and shown offscreen, then polled every 50 ms
 // of the board's clock for S seconds (default 3). Printed after the last
 // poll: "ch N rms R peak P" per channel, "bar N OFFSET HEIGHT" per shown bar,
-// "loudness M R" for the eight meters (hundredths, -1 for no reading) and
+// "loudness M R" for the eight meters (hundredths below zero, -1 for no
+// reading, "over" above 0 LUFS) and
 // "max X avg Y". Exit 0 on success, 1 when the file does not play, 2 on a
 // usage error.
 
@@ -169,7 +170,10 @@ void print(const QAudioMeterCtrl &panel, int channels)
     }
     for (int m = 0; m < meters::kLoudnessMeters; ++m) {
         const uint32_t r = panel.loudnessReading(m);
-        std::printf("loudness %d %ld\n", m + 1, r == meters::kNoLoudness ? -1L : long(r));
+        if (r == meters::kLoudnessOver)
+            std::printf("loudness %d over\n", m + 1);
+        else
+            std::printf("loudness %d %ld\n", m + 1, r == meters::kNoLoudness ? -1L : long(r));
     }
     std::printf("max %.2f avg %.2f\n", double(panel.getHighestLoudness()), double(panel.averageLoudness()));
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,17 +79,22 @@ private:
         std::fputc(']', m_out);
     }
 
-    // Each meter's loudness range (LU) and true peak (dBTP), null where
-    // there is none.
+    // Each meter's loudness as measured (LUFS: also above 0, which the
+    // reading words only mark as an over), range (LU) and true peak (dBTP),
+    // null where there is none (silence reads
+    // minus infinity).
     void printFigures()
     {
         const LoudnessPanel p = m_board.figures();
-        const char *names[2] = {"range", "true_peak"};
-        for (int k = 0; k < 2; ++k) {
+        const char *names[] = {"momentary", "short_term", "integrated", "range", "true_peak"};
+        double LoudnessFigures::*const fields[] = {&LoudnessFigures::momentary, &LoudnessFigures::shortTerm,
+                                                   &LoudnessFigures::integrated, &LoudnessFigures::range,
+                                                   &LoudnessFigures::truePeak};
+        for (size_t k = 0; k < std::size(names); ++k) {
             std::fprintf(m_out, ",\"%s\":[", names[k]);
             for (unsigned m = 0; m < kLoudnessMeters; ++m) {
-                const double v = k == 0 ? p.meters[m].range : p.meters[m].truePeak;
-                if (std::isnan(v))
+                const double v = p.meters[m].*fields[k];
+                if (!std::isfinite(v))
                     std::fprintf(m_out, "%snull", m ? "," : "");
                 else
                     std::fprintf(m_out, "%s%.2f", m ? "," : "", v);

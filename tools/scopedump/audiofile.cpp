@@ -3,6 +3,7 @@
 #include "audiofeed.h"
 
 #include <decodedframe.h>
+#include <wavstream.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -74,6 +75,14 @@ bool AudioFile::open(const std::string &path)
     d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (d.stream < 0)
         return fail("no audio in " + path, d.stream);
+    std::string refused;
+    if (!wavfmt::decodeByFmt(path, d.format, d.format->streams[d.stream], &refused)) {
+        m_error = "cannot read the audio of " + path + ": " + refused;
+        return false;
+    }
+    codec = avcodec_find_decoder(d.format->streams[d.stream]->codecpar->codec_id);
+    if (!codec)
+        return fail("no decoder for " + path, AVERROR_DECODER_NOT_FOUND);
     d.codec = avcodec_alloc_context3(codec);
     if (!d.codec)
         return fail("no decoder for " + path, AVERROR(ENOMEM));

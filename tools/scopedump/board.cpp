@@ -45,7 +45,7 @@ bool Board::open(const std::string &source, std::string *error)
     }
     felmarSimSettle();
     if (!isPattern(source)) {
-        // An unreadable file leaves the board on its default input.
+        // An unreadable file runs no input: the board has no signal.
         if (client().value(MCV_BOARD_SELECT, MCMD_MASK_VALUE) != kBoardFromFile) {
             *error = "cannot play " + source;
             return false;

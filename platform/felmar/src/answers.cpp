@@ -294,10 +294,9 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
         break;
     case MCV_INPUT_SIGNAL: {
         const uint32_t input = inputFormatNow(s);
-        const bool carried = input != FELMAR_SIM_NO_SIGNAL;
-        r.value(carried ? int32_t(input) : -1);
+        r.value(signal ? int32_t(input) : -1);
         if (r.textWanted())
-            r.text(carried ? vidSignalFormatToStr20(input, name) : "");
+            r.text(signal ? vidSignalFormatToStr20(input, name) : "");
         break;
     }
     case MCV_SIGNAL_FORMAT:

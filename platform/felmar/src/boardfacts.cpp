@@ -3,6 +3,7 @@
 // per input frame.
 #include "audio/audiofeed.h"
 #include "engine/boardfacts.h"
+#include "engine/engine.h"
 #include "events/script.h"
 #include "simstate.h"
 
@@ -126,6 +127,10 @@ BoardFacts take(State &s)
     b.inputFormat = input.value;
     b.signal = input.value != -1;
     b.inputName = textOf(input);
+    const Input::Fault fault = engine().input().fault();
+    b.faultInput = fault.input;
+    b.faultReason = fault.reason;
+    b.soundGaps = engine().input().soundGaps();
     const MEDIACMD system = ask(s, MCV_SIGNAL_FORMAT, kAsk | MCMD_VALID_TEXT);
     b.systemFormat = system.value;
     b.systemName = textOf(system);

@@ -73,7 +73,9 @@ uint32_t inputFormatNow(const State &s)
 
 bool hasSignal(const State &s)
 {
-    return inputFormatNow(s) != FELMAR_SIM_NO_SIGNAL;
+    // An input the board cannot play (a file it refused) is no signal,
+    // never the input that played before.
+    return inputFormatNow(s) != FELMAR_SIM_NO_SIGNAL && !engine().input().faulted();
 }
 
 VIDSIGNALRASTER rasterOf(uint32_t format)

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kChunkHeaderSize = 8;
 constexpr uint32_t kRiffHeaderSize = 12;
-constexpr uint32_t kOldExtensibleFmtSize = 44;
 constexpr uint32_t kFilmTypeOffset = 270; // bytes 278 and 279 counted from the chunk header
 constexpr uint64_t kUnfinishedDataSize = 0xFFFFFFF8u;
 
@@ -44,50 +43,18 @@ const char kBadRate[] = "AdvAudio wave reader only handles sample rates of 1 to 
 const char kBadBlockAlign[] = "AdvAudio wave reader found a frame size that does not match the format ";
 const char kShortFmt[] = "AdvAudio wave reader found a truncated 'fmt ' chunk ";
 
-bool matchesSubFormatTail(const uint8_t *guid)
+// Fills the format from a fmt body by the rule every WAV reader shares.
+Status takeFmt(const uint8_t *body, uint32_t size, WavFormat &format)
 {
-    return std::memcmp(guid + 2, kSubFormatGuid + 2, sizeof kSubFormatGuid - 2) == 0 && guid[1] == 0;
-}
-
-// Fills the format from a fmt body; extensible bodies in either layout.
-Status parseFmt(const uint8_t *body, uint32_t size, WavFormat &format)
-{
-    kvx::ByteReader r(body, size);
-    format.formatTag = r.le16();
-    format.channels = r.le16();
-    format.sampleRate = r.le32();
-    format.bytesPerSecond = r.le32();
-    format.blockAlign = r.le16();
-    format.bitsPerSample = r.le16();
-    if (!r.ok())
+    switch (wavfmt::parseFmt(body, size, format)) {
+    case wavfmt::FmtResult::Ok:
+        return {};
+    case wavfmt::FmtResult::Short:
         return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
-    format.validBits = format.bitsPerSample;
-    format.channelMask = 0;
-
-    switch (format.formatTag) {
-    case kWaveFormatPcm:
-        format.isFloat = false;
-        return {};
-    case kWaveFormatFloat:
-        format.isFloat = true;
-        return {};
-    case kWaveFormatExtensible:
-        break;
-    default:
+    case wavfmt::FmtResult::NotPcm:
         return Status::fail(kAdvDeclined, kLogStatus, kNotPcm);
-    }
-
-    if (size >= kExtensibleFmtSize && matchesSubFormatTail(body + 24)) {
-        format.validBits = loadLe16(body + 18);
-        format.channelMask = loadLe32(body + 20);
-        format.isFloat = body[24] == kWaveFormatFloat;
-        if (body[24] == kWaveFormatPcm || format.isFloat)
-            return {};
-    } else if (size >= kOldExtensibleFmtSize && matchesSubFormatTail(body + 28) && body[28] == kWaveFormatPcm) {
-        format.validBits = loadLe16(body + 20);
-        format.channelMask = loadLe32(body + 24);
-        format.isFloat = false;
-        return {};
+    case wavfmt::FmtResult::NotPcmExtensible:
+        break;
     }
     return Status::fail(kAdvDeclined, kLogCaution, kNotPcmExtensible);
 }
@@ -225,7 +192,7 @@ Status readWavHeader(kvx::ByteSource &source, uint32_t timeCodeOffset, WavHeader
             h.fmtBodySize = std::min(chunkSize, kFmtCopyBytes);
             if (!readBody(source, body, h.fmtBody, h.fmtBodySize))
                 return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
-            const Status s = parseFmt(h.fmtBody, h.fmtBodySize, h.format);
+            const Status s = takeFmt(h.fmtBody, h.fmtBodySize, h.format);
             if (!s.ok())
                 return s;
             haveFmt = true;

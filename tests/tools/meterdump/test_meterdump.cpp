@@ -19,8 +19,10 @@ constexpr double kToleranceDb = 0.5;
 
 struct Dump {
     std::map<int, std::pair<long, long>> channels; // rms, peak words
-    std::map<int, long> loudness;                   // hundredths, -1 none
+    std::map<int, long> loudness;                   // hundredths, -1 none, kOver
 };
+
+constexpr long kOver = -2; // "over": above 0 LUFS
 
 Dump meterdump(const std::string &arguments)
 {
@@ -39,9 +41,9 @@ Dump meterdump(const std::string &arguments)
             d.channels[n] = {rms, peak};
         } else if (word == "loudness") {
             int m;
-            long reading;
+            std::string reading;
             lines >> m >> reading;
-            d.loudness[m] = reading;
+            d.loudness[m] = reading == "over" ? kOver : std::stol(reading);
         }
     }
     return d;
@@ -174,6 +176,22 @@ TEST(MeterDump, LoudnessEqualsEbur128InEachMode)
     }
 }
 
+// A full-scale 12 kHz square on both channels of a 16-bit file is louder
+// than 0 LUFS: the panel's readings mark an over in every mode, never 0.00,
+// a reading the sound does not have.
+TEST(MeterDump, LoudnessAboveZeroReadsAsAnOver)
+{
+    const std::string file = tempPath("square.wav");
+    ffmpeg("-f lavfi -i 'aevalsrc=if(lt(mod(n\\,4)\\,2)\\,1\\,-1)|if(lt(mod(n\\,4)\\,2)\\,1\\,-1):s=48000:d=4' "
+           "-c:a pcm_s16le '" + file + "'");
+    const Loudness reference = ebur128(file, "pan=stereo|c0=c0|c1=c1", 4);
+    ASSERT_GT(reference.integrated, 5.0) << "the square is louder than 0 LUFS";
+    const Dump dump = meterdump("--scale 256 --format 1=stereo1:momentary --format 2=stereo1:short-term "
+                                "--format 3=stereo1:integrated --seconds 4 '" + file + "'");
+    for (int m : {1, 2, 3})
+        EXPECT_EQ(dump.loudness.at(m), kOver) << m;
+}
+
 // Samples at the ends of the integer range on both channels, in 16- and
 // 24-bit files made by ffmpeg: meterdump (the meter panel) and the board's
 // own dump read the same words, full scale where the samples reach it, and
@@ -217,6 +235,135 @@ TEST(MeterDump, FullScaleSamplesReadFullScaleAtEveryDepth)
                           std::string::npos)
                     << board.substr(0, 120);
             }
+        }
+    }
+}
+
+namespace {
+
+void putLe(std::vector<uint8_t> &out, uint64_t value, unsigned bytes)
+{
+    for (unsigned i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A stereo 48 kHz WAV file of one second of a 1 kHz sine of peak `peak`
+// (of full scale), built byte by byte: the fmt chunk plain or extensible,
+// `container` bits a sample holding `valid` bits at its top, integer or
+// float.
+std::vector<uint8_t> sineWav(bool extensible, unsigned container, unsigned valid, bool isFloat, double peak)
+{
+    constexpr unsigned kRate = 48000, kChannels = 2;
+    const unsigned bytes = container / 8, align = kChannels * bytes;
+    std::vector<uint8_t> data;
+    for (unsigned n = 0; n < kRate; ++n) {
+        const double x = peak * std::sin(2 * M_PI * 1000.0 * n / kRate);
+        for (unsigned c = 0; c < kChannels; ++c) {
+            if (isFloat) {
+                const float f = float(x);
+                uint32_t word;
+                std::memcpy(&word, &f, 4);
+                putLe(data, word, 4);
+            } else {
+                const int64_t v = std::llround(x * double(int64_t(1) << (valid - 1)));
+                putLe(data, uint64_t(v) << (container - valid), bytes);
+            }
+        }
+    }
+    std::vector<uint8_t> fmt;
+    putLe(fmt, extensible ? 0xFFFE : (isFloat ? 3 : 1), 2);
+    putLe(fmt, kChannels, 2);
+    putLe(fmt, kRate, 4);
+    putLe(fmt, kRate * align, 4);
+    putLe(fmt, align, 2);
+    putLe(fmt, container, 2);
+    if (extensible) {
+        putLe(fmt, 22, 2);
+        putLe(fmt, valid, 2);
+        putLe(fmt, 3, 4); // front left, front right
+        const uint8_t guid[16] = {uint8_t(isFloat ? 3 : 1), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        fmt.insert(fmt.end(), guid, guid + 16);
+    }
+    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+    putLe(file, 4 + 8 + fmt.size() + 8 + data.size(), 4);
+    for (const char *tag : {"WAVE", "fmt "})
+        file.insert(file.end(), tag, tag + 4);
+    putLe(file, fmt.size(), 4);
+    file.insert(file.end(), fmt.begin(), fmt.end());
+    for (char c : std::string("data"))
+        file.push_back(uint8_t(c));
+    putLe(file, data.size(), 4);
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+} // namespace
+
+// A sine of peak -20 dBFS in WAV files of every sample layout the fmt chunk
+// can name (plain and extensible, 24 valid bits in 32-bit words among them,
+// which FFmpeg's demuxer takes for another coding), checked with ffprobe:
+// the plug-in (mfdump), the board's dump and the board's file input under
+// the meter panel all read the sine's peak, never noise.
+TEST(MeterDump, WavLayoutsReadTheSameByEveryReader)
+{
+    constexpr double kPeak = 0.1;
+    constexpr long kPeakWord = 6554; // 0.1 of the 16-bit reading's full scale
+    const struct Layout {
+        const char *name;
+        bool extensible;
+        unsigned container, valid;
+        bool isFloat;
+    } layouts[] = {
+        {"pcm16", false, 16, 16, false},
+        {"pcm24", false, 24, 24, false},
+        {"float32", false, 32, 32, true},
+        {"ext16", true, 16, 16, false},
+        {"ext24", true, 24, 24, false},
+        {"ext20in24", true, 24, 20, false},
+        {"ext24in32", true, 32, 24, false},
+        {"ext32", true, 32, 32, false},
+        {"extfloat32", true, 32, 32, true},
+    };
+    const std::string bin = std::string(VIREMO_BINARY_DIR) + "/bin/";
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.name);
+        const std::string file = tempPath(std::string(l.name) + ".wav");
+        ASSERT_TRUE(writeFileBytes(file, sineWav(l.extensible, l.container, l.valid, l.isFloat, kPeak)));
+        std::string probe;
+        commandStatus("ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 '" + file + "'", &probe);
+        ASSERT_EQ(probe, "48000,2\n") << "ffprobe reads the file";
+        {
+            SCOPED_TRACE("the plug-in (mfdump)");
+            const std::string raw = tempPath(std::string(l.name) + ".raw");
+            std::string out;
+            ASSERT_EQ(commandStatus(bin + "mfdump audio '" + file + "' '" + raw + "' 2>&1", &out), 0) << out;
+            const std::vector<uint8_t> bytes = readFileBytes(raw);
+            const size_t wordBytes = bytes.size() / (48000 * 2);
+            ASSERT_TRUE(wordBytes == 2 || wordBytes == 4) << bytes.size();
+            double largest = 0;
+            for (size_t at = 0; at + wordBytes <= bytes.size(); at += wordBytes) {
+                int32_t word = 0;
+                std::memcpy(reinterpret_cast<uint8_t *>(&word) + 4 - wordBytes, &bytes[at], wordBytes);
+                largest = std::max(largest, std::fabs(double(word) / 2147483648.0));
+            }
+            EXPECT_NEAR(largest, kPeak, 1e-4);
+        }
+        {
+            SCOPED_TRACE("the board's dump");
+            std::string out;
+            ASSERT_EQ(commandStatus(bin + "scopedump --source 'file:" + file + "' --audio --seconds 1 2>&1", &out), 0)
+                << out.substr(0, 400);
+            std::smatch m;
+            const std::string line = out.substr(out.rfind("{\"t\""));
+            ASSERT_TRUE(std::regex_search(line, m, std::regex(R"("peak":\[(\d+),(\d+),)")));
+            EXPECT_NEAR(std::stol(m[1]), kPeakWord, 2);
+            EXPECT_NEAR(std::stol(m[2]), kPeakWord, 2);
+        }
+        {
+            SCOPED_TRACE("the board's file input under the meter panel");
+            const Dump dump = meterdump("--seconds 1 '" + file + "'");
+            for (int ch : {1, 2})
+                EXPECT_NEAR(dump.channels.at(ch).second, kPeakWord, 2) << ch;
         }
     }
 }

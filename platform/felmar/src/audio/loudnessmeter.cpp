@@ -28,7 +28,8 @@ uint16_t loudnessWord(double lufs)
 {
     if (!(lufs > kAbsoluteGate))
         return kNoLoudness;
-    return lufs >= 0.0 ? 0 : uint16_t(std::lround(-lufs * 100.0));
+    const long hundredths = std::lround(-lufs * 100.0);
+    return hundredths < 0 ? kLoudnessOver : uint16_t(hundredths);
 }
 
 GatedIntegrator::GatedIntegrator() : m_counts(kBins, 0), m_energies(kBins, 0.0) {}

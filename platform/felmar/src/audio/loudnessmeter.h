@@ -15,9 +15,13 @@ namespace felmar::audio {
 // Reading of a meter without a measurement: no channels, nothing above the
 // -70 LUFS gate, or no 400 ms block yet.
 constexpr uint16_t kNoLoudness = 0xFFFF;
+// Reading of a meter above 0 LUFS, which hundredths below zero cannot
+// carry: marked as an over, never passed off as 0.00.
+constexpr uint16_t kLoudnessOver = 0xFFFE;
 
 // LUFS as the board answers it: hundredths below zero, kNoLoudness for
-// anything at or below the absolute gate (or not a number).
+// anything at or below the absolute gate (or not a number), kLoudnessOver
+// above 0 LUFS.
 uint16_t loudnessWord(double lufs);
 
 // Gated integrated loudness of 400 ms blocks: blocks above the absolute

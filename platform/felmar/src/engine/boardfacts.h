@@ -34,6 +34,7 @@ struct BoardFacts {
     uint32_t lostForMs = 0;       // without a signal: since it was lost (or the board started)
     int32_t inputFormat = -1;     // MCV_INPUT_SIGNAL
     std::string inputName;
+    std::string faultInput, faultReason; // the chosen input that cannot play, and why
     int32_t systemFormat = -1;    // MCV_SIGNAL_FORMAT
     std::string systemName;
     VIDSIGNALRASTER raster{};     // of the input (the system's without one)
@@ -48,6 +49,7 @@ struct BoardFacts {
     int32_t captionStatus = 0, captionMask = 0; // MCV_CAPTION_STATUS
     int32_t afd = 0, afdCode = 0, afdBar = 0;   // MCV_AFD value, value3, value2
     unsigned audioChannels = 0;   // the channels the input's sound carries
+    uint64_t soundGaps = 0;       // takes of a media file's sound that came short
     std::string ancFile;          // the script's file that answers the ancillary data instead of the frame's packets
     // The IP back end.
     bool ipBoard = false;

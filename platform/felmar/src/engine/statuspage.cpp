@@ -32,6 +32,8 @@ constexpr int32_t kInputSdi1 = 0x100, kInputSdi2 = 0x4000, kInputHdmi = 0x100000
 constexpr unsigned kChannelsPerGroup = 4;
 // Caption packets: DID 0x61 with SDID 1 (a CEA-708 caption distribution
 // packet) or 2 (CEA-608 data).
+// Why an input cannot play, on lines no longer than the status lines.
+constexpr size_t kReasonColumns = 40;
 constexpr uint8_t kCaptionDid = 0x61, kCdpSdid = 0x01, kCea608Sdid = 0x02;
 
 std::string timecodeText(const TimecodeFacts &t)
@@ -135,6 +137,29 @@ std::string vpidText(int32_t v)
     return formatText("%02X %02X %02X %02X", u >> 24, u >> 16 & 0xFF, u >> 8 & 0xFF, u & 0xFF);
 }
 
+// Words of `text` on lines of at most `columns` characters (a longer word
+// on a line of its own).
+std::vector<std::string> wrapped(const std::string &text, size_t columns)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t space = text.find(' ', at);
+        const size_t end = space == std::string::npos ? text.size() : space;
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > columns) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 std::string lostText(uint32_t ms)
 {
     const uint32_t s = ms / 1000;
@@ -149,6 +174,13 @@ PageLines statusLines(const BoardFacts &b, const std::vector<AncPacket> &anc)
     lines.push_back({"STATUS", kTitle});
     if (!b.signal) {
         lines.push_back({"NO SIGNAL", kBad});
+        if (!b.faultInput.empty()) {
+            // The chosen input itself plays nothing: say which and why.
+            lines.push_back({"INPUT NOT PLAYABLE", kBad});
+            lines.push_back({b.faultInput, kWarn});
+            for (const std::string &part : wrapped(b.faultReason, kReasonColumns))
+                lines.push_back({part, kWarn});
+        }
         lines.push_back({lostText(b.lostForMs), kBad});
         lines.push_back({"SYSTEM: " + b.systemName + formatText(" (0x%08X)", uint32_t(b.systemFormat)), kDim});
         lines.push_back({"REF: " + std::string(b.referenceLocked ? b.referenceText : "UNLOCKED"),
@@ -173,6 +205,8 @@ PageLines statusLines(const BoardFacts &b, const std::vector<AncPacket> &anc)
     lines.push_back({"ATC LTC: " + timecodeText(b.atcLtc) + "  ATC VITC: " + timecodeText(b.atcVitc), kText});
     lines.push_back({formatText("CRC Y: %u  CRC C: %u  EDH: %u", kLinkErrors, kLinkErrors, kLinkErrors), kGood});
     lines.push_back({audioText(b.audioChannels), kText});
+    if (b.soundGaps)
+        lines.push_back({formatText("SOUND GAPS: %llu, FILE DECODES LATE", (unsigned long long)b.soundGaps), kWarn});
     lines.push_back({b.ancFile.empty() ? formatText("ANC: %zu PACKETS/FRAME", anc.size()) : "ANC: WORDS FROM A FILE",
                      kText});
     lines.push_back({captionText(b, anc) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),

@@ -21,20 +21,36 @@ constexpr auto kFirstPictureWait = std::chrono::seconds(10);
 
 } // namespace
 
-std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width, int height)
+namespace {
+
+std::nullptr_t refuse(const std::string &path, const std::string &reason, std::string *why)
 {
-    std::string why;
-    media::Module *module = media::module(&why);
-    if (!module) {
-        ErrOut("\nMedia file not usable as input (%s): %s", why.c_str(), path.c_str());
-        return nullptr;
-    }
+    ErrOut("\nMedia file not usable as input (%s): %s", reason.c_str(), path.c_str());
+    if (why)
+        *why = reason;
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width, int height, std::string *why)
+{
+    std::string reason;
+    media::Module *module = media::module(&reason);
+    if (!module)
+        return refuse(path, reason, why);
+    std::unique_ptr<media::Reader> decoder = module->openReader(path, width, height, &reason);
+    if (!decoder)
+        return refuse(path, reason, why);
+    return play(std::move(decoder), path, width, height, why);
+}
+
+std::unique_ptr<FileSource> FileSource::play(std::unique_ptr<media::Reader> decoder, const std::string &path,
+                                             int width, int height, std::string *why)
+{
     std::unique_ptr<FileSource> source(new FileSource);
-    source->m_decoder = module->openReader(path, width, height, &why);
-    if (!source->m_decoder) {
-        ErrOut("\nMedia file not usable as input (%s): %s", why.c_str(), path.c_str());
-        return nullptr;
-    }
+    source->m_decoder = std::move(decoder);
+    source->m_path = path;
     media::Reader &d = *source->m_decoder;
     source->m_channels = d.channels();
     source->m_audioOnly = d.audioOnly();
@@ -65,8 +81,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string &path, int width,
     if (audioOnly ? source->m_audio.empty() : source->m_queue.empty()) {
         lock.unlock();
         const char *failed = audioOnly ? "its sound did not decode" : "its first picture did not decode";
-        ErrOut("\nMedia file not usable as input (%s): %s", came ? failed : "no picture within 10 s", path.c_str());
-        return nullptr;
+        return refuse(path, came ? failed : "no picture within 10 s", why);
     }
     return source;
 }
@@ -111,13 +126,11 @@ void FileSource::run()
             std::unique_lock<std::mutex> lock(source.m_mutex);
             auto &queue = source.m_audio;
             // Without pictures to pace it, the decoder keeps about a second of
-            // sound ahead of the board and waits while the board catches up.
-            if (source.m_audioOnly)
-                source.m_changed.wait(lock, [&] { return queue.size() < kRate * ch || source.m_stop; });
+            // sound ahead of the board; with them, at most a few seconds. It
+            // waits while the board catches up: sound is never dropped.
+            const size_t ahead = size_t(source.m_audioOnly ? 1 : kAudioSeconds) * kRate * ch;
+            source.m_changed.wait(lock, [&] { return queue.size() < ahead || source.m_stop; });
             queue.insert(queue.end(), samples, samples + frames * ch);
-            const size_t cap = size_t(kAudioSeconds) * kRate * ch;
-            if (queue.size() > cap)
-                queue.erase(queue.begin(), queue.begin() + ptrdiff_t(queue.size() - cap));
             source.m_changed.notify_all();
         }
     } sink(*this);
@@ -164,19 +177,25 @@ FramePtr FileSource::frameAt(double seconds)
     return m_current;
 }
 
-void FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio)
+size_t FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio, bool *behind)
 {
-    const size_t want = samples * std::max(1u, m_channels);
-    audio->assign(want, 0);
+    const size_t ch = std::max(1u, m_channels);
+    const size_t want = samples * ch;
     std::unique_lock<std::mutex> lock(m_mutex);
-    // A sound file's samples come from the decoder alone: give it a moment
-    // to deliver them rather than playing a gap.
-    if (m_audioOnly)
-        m_changed.wait_for(lock, kDecoderWait, [&] { return m_audio.size() >= want || m_failed || m_stop; });
-    const size_t n = std::min(want, m_audio.size());
-    std::copy_n(m_audio.begin(), n, audio->begin());
+    // Give a decoder that has no picture waiting either a moment to deliver
+    // the sound rather than leaving a gap. One that waits for the board to
+    // take its pictures is not late: its sound just lies further on.
+    m_changed.wait_for(lock, kDecoderWait, [&] {
+        return m_audio.size() >= want || (!m_audioOnly && !m_queue.empty()) || m_failed || m_stop;
+    });
+    const size_t n = std::min(want, m_audio.size()) / ch * ch;
+    audio->assign(m_audio.begin(), m_audio.begin() + ptrdiff_t(n));
     m_audio.erase(m_audio.begin(), m_audio.begin() + ptrdiff_t(n));
+    *behind = n < want && (m_audioOnly || m_queue.empty()) && !m_failed && !m_stop;
     m_changed.notify_all();
+    if (n < want && m_channels && m_soundGaps++ == 0)
+        ErrOut("\nMedia file input behind its sound: the gaps are left out of the readings: %s", m_path.c_str());
+    return n / ch;
 }
 
 } // namespace felmar

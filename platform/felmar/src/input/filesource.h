@@ -5,6 +5,7 @@
 
 #include "video/frame.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,17 +23,27 @@ class Reader;
 class FileSource {
 public:
     // Opens the file and decodes its first picture (a sound file plays over
-    // a black picture); null (one log line naming the file) when it holds
-    // neither decodable video nor audio.
-    static std::unique_ptr<FileSource> open(const std::string &path, int width, int height);
+    // a black picture); null (one log line naming the file, the reason in
+    // *why) when it holds neither decodable video nor audio.
+    static std::unique_ptr<FileSource> open(const std::string &path, int width, int height,
+                                            std::string *why = nullptr);
+    // The same over a decoder already open on the file at `path`.
+    static std::unique_ptr<FileSource> play(std::unique_ptr<media::Reader> decoder, const std::string &path,
+                                            int width, int height, std::string *why = nullptr);
     ~FileSource();
 
-    // The picture at media time `seconds` from the start (looping), and
-    // the audio of the next `samples` samples in `audio` (interleaved,
-    // `channels` wide; zeros where the file has none yet).
+    // The picture at media time `seconds` from the start (looping).
     FramePtr frameAt(double seconds);
-    void takeAudio(size_t samples, std::vector<int32_t> *audio);
+    // Up to the next `samples` samples of the file's sound into `audio`
+    // (interleaved, `channels` wide), waiting a moment for a decoder that
+    // lags; returns how many came. Never a sample the file does not hold:
+    // what did not come is a gap, which the first time is logged with the
+    // file's name and from then on counted. *behind: the decoder is late
+    // (no picture is waiting either), so the file's clock is to wait too.
+    size_t takeAudio(size_t samples, std::vector<int32_t> *audio, bool *behind);
     unsigned channels() const { return m_channels; }
+    // The takes of sound that came short since the file opened.
+    uint64_t soundGaps() const { return m_soundGaps.load(); }
 
 private:
     struct Decoded {
@@ -43,6 +54,8 @@ private:
     void run();
 
     std::unique_ptr<media::Reader> m_decoder; // from the media module
+    std::string m_path;
+    std::atomic<uint64_t> m_soundGaps{0};
     unsigned m_channels = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -88,7 +88,7 @@ FramePtr Input::scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &rast
     }
 }
 
-bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
+bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why)
 {
     Pattern pattern;
     AvSyncSignal avsync;
@@ -100,7 +100,7 @@ bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
         m_file.reset();
         m_avsync = std::make_unique<AvSyncSignal>(avsync);
     } else if (name.rfind(kFilePrefix, 0) == 0) {
-        auto file = FileSource::open(name.substr(5), int(raster.width), int(raster.height));
+        auto file = FileSource::open(name.substr(5), int(raster.width), int(raster.height), why);
         if (!file)
             return false;
         m_file = std::move(file);
@@ -108,9 +108,11 @@ bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster)
         m_fileSeconds = 0;
     } else {
         ErrOut("\nUnknown simulator input: %s", name.c_str());
+        *why = "unknown input";
         return false;
     }
     m_current = name;
+    m_soundGaps = 0;
     m_cached.reset();
     m_still.reset();
     audio::reset();
@@ -152,7 +154,8 @@ void Input::pushBlock(size_t count, unsigned channels, FrameSound *sound)
     sound->right.resize(sound->right.size() + count, 0.0f);
 }
 
-void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *pushed)
+void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *pushed,
+                      double *fileSeconds)
 {
     // The same frame again (a settings change within a frame): its sound
     // has been pushed already, and pushing it again would double it.
@@ -166,14 +169,26 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr
     for (uint32_t k = first; k <= n; ++k) {
         const uint64_t start = sampleAt(k, raster);
         const size_t count = size_t(sampleAt(k + 1, raster) - start);
-        if (m_script.silent) {
+        if (m_file && m_file->channels()) {
+            // Only what the file holds: a decoder that lags leaves a gap
+            // (never zeros), and the file's clock waits for the sound that
+            // did not come, so picture and sound stay together.
+            bool behind = false;
+            const size_t took = m_file->takeAudio(count, &m_audio, &behind);
+            *fileSeconds += double(behind ? took : count) / audio::kSampleRate;
+            if (m_script.silent)
+                std::fill(m_audio.begin(), m_audio.end(), 0);
+            pushBlock(took, m_file->channels(), sound.get());
+            m_audioPeak = events::audioPeak16(m_audio.data(), m_audio.size());
+            m_soundGaps = m_file->soundGaps();
+        } else if (m_script.silent) {
             m_audio.assign(count * kToneChannels, 0);
             pushBlock(count, kToneChannels, sound.get());
             m_audioPeak = 0;
         } else if (m_file) {
-            m_file->takeAudio(count, &m_audio);
-            pushBlock(count, m_file->channels(), sound.get());
-            m_audioPeak = m_file->channels() ? events::audioPeak16(m_audio.data(), m_audio.size()) : -1;
+            *fileSeconds += double(count) / audio::kSampleRate;
+            pushBlock(count, 0, sound.get());
+            m_audioPeak = -1;
         } else if (m_avsync) {
             m_audio.resize(count * kToneChannels);
             m_avsync->sound(m_audio.data(), count, kToneChannels, start, raster);
@@ -193,24 +208,40 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     followStore();
-    if (!signal)
+    // An input that cannot play is itself what takes the signal away: the
+    // next choice is tried all the same.
+    if (!signal && !faulted())
         return lostSignal(n, raster, timecode);
     if (m_wanted != m_current && m_wanted != m_refused) {
-        if (!switchTo(m_wanted, raster))
+        std::string why;
+        if (!switchTo(m_wanted, raster, &why)) {
             m_refused = m_wanted;
-        else
+            setFault({m_wanted, why});
+        } else {
             m_haveLast = false;
+        }
     }
-    if (m_current.empty())
-        switchTo(kDefaultInput, raster);
+    if (m_current.empty()) {
+        std::string why;
+        switchTo(kDefaultInput, raster, &why);
+    }
+    // Never the input that played before in place of the one chosen.
+    if (m_wanted != m_refused)
+        setFault({});
+    if (faulted())
+        return lostSignal(n, raster, timecode);
 
     InputFrame out;
     out.number = n;
     out.timecode = timecode;
+    // The sound first: how much of a file's sound came sets how far its
+    // clock goes. The first frame of a file shows its first picture.
+    double fileSeconds = 0;
+    const bool first = !m_haveLast;
+    pushAudio(n, raster, &out.sound, &fileSeconds);
     if (m_file) {
-        const double period = double(raster.scale) / raster.rate;
-        const uint32_t frames = m_haveLast ? n - m_lastN : 0;
-        m_fileSeconds += frames * period;
+        if (!first)
+            m_fileSeconds += fileSeconds;
         out.picture = m_file->frameAt(m_fileSeconds);
     } else if (m_avsync) {
         out.picture = m_avsync->picture(n, raster);
@@ -218,7 +249,6 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
         out.picture = patternPicture(n, raster);
         out.anc = testPackets(raster, n, timecode);
     }
-    pushAudio(n, raster, &out.sound);
     const int periods = m_haveLast ? int(std::clamp<uint32_t>(n - m_lastN, 1, kMaxCatchUp)) : 1;
     m_haveLast = true;
     m_lastN = n;
@@ -299,13 +329,26 @@ std::vector<std::string> Input::devices()
     return list;
 }
 
+Input::Fault Input::fault() const
+{
+    std::lock_guard<std::mutex> lock(m_faultMutex);
+    return m_fault;
+}
+
+void Input::setFault(Fault fault)
+{
+    std::lock_guard<std::mutex> lock(m_faultMutex);
+    m_faulted = !fault.input.empty();
+    m_fault = std::move(fault);
+}
+
 int Input::currentDevice()
 {
     const std::vector<std::string> list = devices();
     std::lock_guard<std::mutex> lock(m_mutex);
-    // A file the board could not play leaves it on its default input.
+    // A file the board could not play runs no input at all.
     if (!m_refused.empty() && m_wanted == m_refused)
-        return 0;
+        return kNoDevice;
     const auto it = std::find(list.begin(), list.end(), m_wanted);
     return it == list.end() ? kNoDevice : int(it - list.begin());
 }
@@ -330,6 +373,8 @@ void Input::reset()
     m_cached.reset();
     m_current.clear();
     m_refused.clear();
+    setFault({});
+    m_soundGaps = 0;
     m_haveLast = false;
 }
 

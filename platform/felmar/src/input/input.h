@@ -13,6 +13,7 @@
 #include <mediacmd.h>
 #include <zedarezadu_sim.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,12 +35,26 @@ public:
     void dropStill();
 
     // The board-select list: the source names, the current one's number
-    // (kNoDevice while a media file or the A/V sync signal plays).
+    // (kNoDevice for an input it does not list, and while the chosen input
+    // cannot play).
     static constexpr int kNoDevice = -1;
     std::vector<std::string> devices();
     int currentDevice();
     // Selects device n (written to the store); false for a bad number.
     bool selectDevice(int n);
+
+    // The chosen input when it plays nothing (a media file that cannot be
+    // played, an unknown name) and why; both empty while it plays. Such an
+    // input is no signal. Any thread: the lock behind it is never held while
+    // another is taken, so the caller may hold the board's state lock.
+    struct Fault {
+        std::string input, reason;
+    };
+    Fault fault() const;
+    bool faulted() const { return m_faulted.load(); }
+    // The takes of a media file's sound that came short (its decoder
+    // lagged) since it opened; 0 for any other input. Any thread.
+    uint64_t soundGaps() const { return m_soundGaps.load(); }
 
     void reset();
     // Writes the default input to the store when none is stored; called
@@ -48,14 +63,18 @@ public:
 
 private:
     void followStore();
-    bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster);
+    // False, with the reason in *why, when `name` cannot play.
+    bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why);
+    void setFault(Fault fault);
     FramePtr patternPicture(uint32_t n, const VIDSIGNALRASTER &raster);
     FramePtr scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &raster);
     InputFrame lostSignal(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode);
     // Pushes the audio of the frames since the last call up to n; the
     // monitored pair of what was pushed goes to *sound (null when the same
     // frame came again and nothing was pushed).
-    void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *sound);
+    // *fileSeconds: how far a media file's clock goes for them.
+    void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *sound,
+                   double *fileSeconds);
     // Pushes one block to the board, its monitored pair to *sound.
     void pushBlock(size_t count, unsigned channels, FrameSound *sound);
 
@@ -83,6 +102,10 @@ private:
     FramePtr m_solid;
     FramePtr m_noSignal; // the black picture of a board without input
     int m_audioPeak = -1;
+    mutable std::mutex m_faultMutex;
+    Fault m_fault; // behind m_faultMutex
+    std::atomic<bool> m_faulted{false};
+    std::atomic<uint64_t> m_soundGaps{0};
 };
 
 } // namespace felmar

@@ -5,6 +5,7 @@
 #include "scaler.h"
 
 #include <decodedframe.h>
+#include <wavstream.h>
 #include <zivereraz.h>
 
 extern "C" {
@@ -139,6 +140,12 @@ public:
             frameDuration = rate.num > 0 ? double(rate.den) / rate.num : 1.0 / 25;
         }
         audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
+        std::string soundRefused;
+        if (audioStream >= 0 && !wavfmt::decodeByFmt(path, format, format->streams[audioStream], &soundRefused)) {
+            // Samples read by another layout than the file's would be noise.
+            ErrOut("\nMedia file sound not played (%s): %s", soundRefused.c_str(), path.c_str());
+            audioStream = -1;
+        }
         if (audioStream >= 0 && (audio = openCodec(format->streams[audioStream]))) {
             AVChannelLayout out;
             av_channel_layout_default(&out, int(std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels)));
