@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -21,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -54,6 +56,29 @@ QList<QStringList> takeEvents(std::deque<eventfile::Fields> &events)
     return out;
 }
 
+// A text as the tables show it: a bidirectional control character would
+// reorder what follows it (an override reverses a name), so each is shown
+// as its code, "<U+202E>", and the text reads in the order it was written.
+QString withVisibleControls(const QString &text)
+{
+    const auto isControl = [](QChar c) {
+        const ushort u = c.unicode();
+        return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+               (u >= 0x2066 && u <= 0x2069);
+    };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (isControl(c))
+            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 // A table cell: an item holding one field's text. It keeps the text in a
 // member rather than in the item's list of role values, which costs two
 // more allocations per cell (a million cells for a long file) and is
@@ -65,7 +90,9 @@ public:
 
     QVariant data(int role) const override
     {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
+        if (role == Qt::DisplayRole)
+            return withVisibleControls(m_text);
+        if (role == Qt::EditRole)
             return m_text;
         return QStandardItem::data(role);
     }
@@ -269,10 +296,13 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
     m_pendingFrom = 0;
 
     const int columns = headers.size();
+    QStringList shownHeaders;
+    for (const QString &name : headers)
+        shownHeaders << withVisibleControls(name);
     m_allModel = new QStandardItemModel(0, columns);
-    m_allModel->setHorizontalHeaderLabels(headers);
+    m_allModel->setHorizontalHeaderLabels(shownHeaders);
     m_infoModel = new QStandardItemModel(0, columns);
-    m_infoModel->setHorizontalHeaderLabels(headers);
+    m_infoModel->setHorizontalHeaderLabels(shownHeaders);
     addRows(takePending(kBatchRows));
 
     m_allTable = buildTable(m_allModel, "allEvents");
@@ -579,6 +609,16 @@ void QEventView::hideEvent(QHideEvent *event)
 {
     m_timer->stop();
     QWidget::hideEvent(event);
+}
+
+void QEventView::keyPressEvent(QKeyEvent *event)
+{
+    // The way out where no window manager draws a frame with a close button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QEventView::resizeEvent(QResizeEvent *event)

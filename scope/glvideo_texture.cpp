@@ -125,8 +125,8 @@ int GLVideo::fillTexture(unsigned int plane)
     SetMode(&cmd);
     if (hasTexture() && fillNeedsNewSize(cmd.value2, cmd.value3, m_videoWidth, m_videoHeight)) {
         clearTexture();
-        m_videoWidth = uint32_t(cmd.value2);
-        m_videoHeight = uint32_t(cmd.value3);
+        // Through SetVideoSize: the overlays' picture rectangle follows.
+        SetVideoSize(uint32_t(cmd.value2), uint32_t(cmd.value3));
         getTexture();
         board::refillRequest(&cmd, texture(int(plane)), m_index);
         SetMode(&cmd);

@@ -89,9 +89,19 @@ void PanelOverlay::drawActiveRegion(QOpenGLFunctions &gl, QSize panel, QSize vid
     const bool oneLine = int64_t(bottom) == int64_t(top) + 1;
     if (!m_switches.activeRegion && !oneLine)
         return;
-    const QRect rect = regionOnPanel(m_pictureRect, uint32_t(video.width()), uint32_t(video.height()), left,
-                                     right, top, bottom);
-    outline(gl, panel, video, rect, kRegionColour);
+    // Only the picture is marked: a region the board reports beyond it (or
+    // a line outside the frame) draws nothing over the bars or the gaps.
+    QRect rect = regionOnPanel(m_pictureRect, uint32_t(video.width()), uint32_t(video.height()), left, right,
+                               top, bottom);
+    // A line thinner than a panel row (a panel smaller than the frame)
+    // still takes one row.
+    if (rect.height() < 1)
+        rect.setBottom(rect.top());
+    if (rect.width() < 1)
+        rect.setRight(rect.left());
+    rect &= m_pictureRect;
+    if (!rect.isEmpty())
+        outline(gl, panel, video, rect, kRegionColour);
 }
 
 void PanelOverlay::outline(QOpenGLFunctions &gl, QSize panel, QSize video, QRect rect, const QColor &colour)

@@ -4,9 +4,11 @@
 #include "kvColor.h"
 #include "spinbutton.h"
 
+#include <QFocusEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <limits>
@@ -29,6 +31,7 @@ QLineSelectEdit::QLineSelectEdit(QWidget *parent)
     , m_minus(new QSpinButton("-", this))
 {
     installEventFilter(this);
+    m_edit->installEventFilter(this);
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->setFocusPolicy(Qt::WheelFocus);
     m_edit->setValidator(new QIntValidator(m_minimum, m_maximum, m_edit));
@@ -131,6 +134,20 @@ void QLineSelectEdit::stripLeadingZeros()
 
 bool QLineSelectEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_edit) {
+        // The application gives a click's focus before the press arrives:
+        // the press that follows a focus by the mouse is that first click.
+        if (event->type() == QEvent::FocusIn)
+            m_focusedByClick = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+        else if (event->type() == QEvent::FocusOut)
+            m_focusedByClick = false;
+        else if (event->type() == QEvent::MouseButtonPress &&
+                 static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+                 (m_focusedByClick || !m_edit->hasFocus())) {
+            takeFocusByClick();
+            return true;
+        }
+    }
     if (watched != this)
         return QWidget::eventFilter(watched, event);
 
@@ -167,6 +184,16 @@ bool QLineSelectEdit::eventFilter(QObject *watched, QEvent *event)
             increment(n);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void QLineSelectEdit::takeFocusByClick()
+{
+    // A field left disabled while its feature is off still takes a number:
+    // the keys typed next belong to it, not to the window's shortcuts.
+    setEnabled(true);
+    m_edit->setFocus(Qt::MouseFocusReason);
+    m_focusedByClick = false;
+    m_edit->selectAll();
 }
 
 void QLineSelectEdit::resizeEvent(QResizeEvent *)

@@ -15,11 +15,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 using namespace advaudio;
 
 namespace {
+
+// The layout a wave file's format chunk declares, for a refusal of it.
+std::string layoutText(const WavFormat &f)
+{
+    return ": " + std::to_string(f.channels) + " channels of " + std::to_string(f.bitsPerSample) + " bits at " +
+           std::to_string(f.sampleRate) + " Hz, block align " + std::to_string(f.blockAlign);
+}
 
 constexpr uint32_t kShareAll = 7;
 constexpr uint32_t kShareReadWrite = 3;
@@ -278,7 +286,7 @@ uint32_t CMFAdvAudio::openWav()
     WavHeader header;
     const advaudio::Status status = readWavHeader(source, m_timeCodeOffset, header);
     if (!status.ok()) {
-        logStatus(status);
+        logStatus(status, status.code == kAdvUnsupportedLayout ? layoutText(header.format) : std::string());
         return status.code;
     }
     const WavFormat &f = header.format;

@@ -146,10 +146,10 @@ void CMFAdvAudio::setDefaultAudio()
     std::strncpy(m_sys.name, kRecordName, sizeof m_sys.name - 1);
 }
 
-void CMFAdvAudio::logStatus(const advaudio::Status &status) const
+void CMFAdvAudio::logStatus(const advaudio::Status &status, const std::string &detail) const
 {
     if (status.text)
-        kvxLog(static_cast<KvxLevel>(status.level), "%s", status.text);
+        kvxLog(static_cast<KvxLevel>(status.level), "%s(%s%s)", status.text, m_szFileName, detail.c_str());
 }
 
 MFSTREAMHOLDER *CMFAdvAudio::holderForMask(uint32_t mask, uint32_t &pair, bool &allChannels) const

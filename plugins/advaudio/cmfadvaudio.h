@@ -44,6 +44,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <string>
 #include <vector>
 
 bool IsAdvAudio(const char *path, int64_t handle);
@@ -176,7 +177,8 @@ private:
     uint32_t setItemValue(uint32_t item, uint32_t value);
     uint32_t moveFile(const char *newName);
     MFSTREAMHOLDER *holderForMask(uint32_t mask, uint32_t &pair, bool &allChannels) const;
-    void logStatus(const advaudio::Status &status) const;
+    // Logs a parser's line once, with the file it is about and any detail.
+    void logStatus(const advaudio::Status &status, const std::string &detail = {}) const;
 
     friend struct NullAudioJob;
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -401,4 +402,35 @@ TEST_F(EventViewer, WhatTheLimitsLeaveOutIsSaid)
     write("Name,Text\na,1\n");
     poll();
     EXPECT_TRUE(note->isHidden());
+}
+
+// Bidirectional control characters in a field or a column name would
+// reorder what the table shows (an override reverses a name): each is
+// shown as its code and the text keeps its written order. The cell's own
+// text is kept as read.
+TEST_F(EventViewer, BidirectionalControlsAreShownAsTheirCodes)
+{
+    write(QByteArray("Date,Code\xE2\x80\xAE,Name\n"
+                            "d,1,abc\xE2\x80\xAE" "def\n"
+                            "d,2,\xE2\x81\xA7x\xE2\x81\xA9 \xE2\x80\x8Fy\n"
+                            "d,3,plain\n"));
+    open();
+    ASSERT_NE(model("allEvents"), nullptr);
+    EXPECT_EQ(model("allEvents")->horizontalHeaderItem(1)->text(), "Code<U+202E>");
+    EXPECT_EQ(cell("allEvents", 0, 2), "abc<U+202E>def");
+    EXPECT_EQ(cell("allEvents", 1, 2), "<U+2067>x<U+2069> <U+200F>y");
+    EXPECT_EQ(cell("allEvents", 2, 2), "plain");
+    EXPECT_EQ(model("allEvents")->index(0, 2).data(Qt::EditRole).toString(), QString::fromUtf8("abc\xE2\x80\xAE" "def"));
+}
+
+// Escape closes the viewer: without a window manager there is no frame
+// with a close button.
+TEST_F(EventViewer, EscapeClosesTheViewer)
+{
+    write("Date,Code\nd,1\n");
+    QEventView &view = open();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
 }

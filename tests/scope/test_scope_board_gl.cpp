@@ -108,10 +108,11 @@ protected:
     // Panel 0 shows `type`: its draw record, then frames until it has painted.
     // By default the graticule is off: the board's own composition of its
     // images shows none.
-    std::unique_ptr<GLVideo> showPanel(int type, uint32_t flags = 0x800000 | DF_GRATICULE_OFF, int intensity = 50)
+    std::unique_ptr<GLVideo> showPanel(int type, uint32_t flags = 0x800000 | DF_GRATICULE_OFF, int intensity = 50,
+                                       QSize size = QSize(kWidth, kHeight))
     {
         auto panel = std::make_unique<GLVideo>(0, nullptr);
-        panel->resize(kWidth, kHeight);
+        panel->resize(size);
         panel->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
@@ -120,7 +121,7 @@ protected:
         record.value2 = int32_t(flags);
         record.value3 = intensity;
         record.extra1 = 500;
-        record.extra3 = kWidth << 16 | kHeight;
+        record.extra3 = size.width() << 16 | size.height();
         avSetMode(&g_dChanInt, &record);
         panel->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
         // The first paints take the draw type, then the answered picture size.
@@ -307,6 +308,49 @@ TEST_F(PanelOnTheBoard, ASelectedLineShowsItsTraceOnEveryInput)
                 EXPECT_GE(psnr(shot, reference), 25.0);
             }
         }
+    }
+}
+
+// A picture panel outlines the selected line inside its own picture: across
+// the picture's width, on the line's row, nowhere in the bars beside or
+// above it (a panel wider than the picture and one taller).
+TEST_F(PanelOnTheBoard, ASelectedLineIsMarkedInsideThePicture)
+{
+    // A grey picture, lit to its edges (the bars end in a black one).
+    const std::string clip = std::string(std::getenv("TMPDIR")) + "/grey.mp4";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=gray:s=1920x1080:r=30 -frames:v 30 "
+                             "-pix_fmt yuv420p " + clip;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const PlayedInput played("file:" + clip);
+    constexpr int kRow = 100;
+    selectLine(kRow);
+    for (const QSize size : {QSize(700, 200), QSize(356, 425)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const QImage shot = showPanel(DT_PICTURE_VIEW, 0x800000 | DF_GRATICULE_OFF, 50, size)
+                                ->grabFramebuffer()
+                                .convertToFormat(QImage::Format_RGB32);
+        const auto marker = [](QRgb p) { return qRed(p) == 250 && qGreen(p) == 200 && qBlue(p) == 0; };
+        // The picture is where the grey is lit.
+        QRect picture;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) > 16 && !marker(shot.pixel(x, y)))
+                    picture |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(picture.isEmpty()) << "no picture";
+        const int row = picture.top() + kRow * picture.height() / 1080;
+        int outside = 0, offRow = 0;
+        std::vector<bool> columns(size_t(shot.width()), false);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (marker(shot.pixel(x, y))) {
+                    outside += !picture.contains(x, y);
+                    offRow += std::abs(y - row) > 2;
+                    columns[size_t(x)] = true;
+                }
+        EXPECT_EQ(outside, 0) << "marked outside the picture " << picture.width() << " x " << picture.height();
+        EXPECT_EQ(offRow, 0) << "marked away from row " << row;
+        EXPECT_GE(std::count(columns.begin(), columns.end(), true), picture.width() * 9 / 10)
+            << "the line is not marked across the picture";
     }
 }
 

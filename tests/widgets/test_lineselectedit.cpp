@@ -201,3 +201,26 @@ TEST_F(LineSelectTest, LayoutPutsPlusOverMinus)
     EXPECT_EQ(plus->geometry(), QRect(63, 0, 16, 13));
     EXPECT_EQ(minus->geometry(), QRect(63, 12, 16, 13));
 }
+
+// A click on the number focuses the field and selects the number, so that
+// what is typed replaces it, also where the field was disabled (its
+// feature off): the keys then reach the field, not the window. A second
+// click inside the focused field places the cursor as usual.
+TEST_F(LineSelectTest, AClickFocusesTheFieldAndSelectsTheNumber)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        field->setRange(0, 2160);
+        field->setValue(42);
+        edit->clearFocus();
+        field->setEnabled(enabled);
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 4, edit->height() / 2));
+        EXPECT_TRUE(field->isEnabled());
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_EQ(edit->selectedText(), "42");
+        QTest::keyClicks(edit, "540");
+        EXPECT_EQ(edit->text(), "540");
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, edit->height() / 2));
+        EXPECT_TRUE(edit->selectedText().isEmpty());
+    }
+}

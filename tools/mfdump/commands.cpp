@@ -223,6 +223,12 @@ const char *describe(const MediaFile &file, MediaInfo &info)
         struct stat st {};
         if (::stat(file.path().c_str(), &st) != 0)
             return errno == ENOENT ? "cannot open %s: no such file" : "cannot open %s: it cannot be read";
+        // Not read further: a FIFO would block the reads below. The
+        // library's log line names what it is.
+        if (S_ISDIR(st.st_mode))
+            return "cannot open %s: it is a folder";
+        if (!S_ISREG(st.st_mode))
+            return "cannot open %s: it is not a regular file";
         // A sound file beside a video file of its name is that file's sound:
         // its reader takes it with the video, no plug-in on its own.
         std::vector<char> video(4096);
@@ -232,6 +238,11 @@ const char *describe(const MediaFile &file, MediaInfo &info)
             for (size_t at = 0; (at = name.find('%', at)) != std::string::npos; at += 2)
                 name.insert(at, 1, '%'); // the name goes into a format
             refusal = "cannot open %s on its own: it is the companion audio of " + name + ", read with that file";
+            return refusal.c_str();
+        }
+        const std::string fault = waveHeaderFault(file.path());
+        if (!fault.empty()) {
+            refusal = "cannot open %s: " + fault;
             return refusal.c_str();
         }
         const std::string found = unreadableFormat(file.path());

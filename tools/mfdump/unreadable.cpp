@@ -8,6 +8,8 @@
 namespace {
 
 constexpr size_t kLookBytes = 4096;
+constexpr uint16_t kPcm = 1;
+constexpr uint16_t kFloat = 3;
 constexpr uint16_t kExtensible = 0xFFFE;
 constexpr uint32_t kExtensibleBytes = 40;
 constexpr uint32_t kSubFormatAt = 24;
@@ -24,42 +26,68 @@ uint16_t le16(const uint8_t *p)
     return uint16_t(p[0] | p[1] << 8);
 }
 
+// The body of a wave file's "fmt " chunk within the first bytes, or nullptr.
+const uint8_t *fmtBody(const uint8_t *b, size_t length, uint32_t &size)
+{
+    for (size_t at = 12; at + 8 <= length;) {
+        size = le32(b + at + 4);
+        if (std::memcmp(b + at, "fmt ", 4) == 0)
+            return at + 8 + 16 <= length && size >= 16 ? b + at + 8 : nullptr;
+        at += 8 + size + (size & 1);
+    }
+    return nullptr;
+}
+
+// The coding tag of a fmt body; an extensible format names its coding in
+// the sub-format's first word.
+uint16_t codingTag(const uint8_t *fmt, uint32_t size, size_t room)
+{
+    const uint16_t tag = le16(fmt);
+    if (tag == kExtensible && size >= kExtensibleBytes && room >= kExtensibleBytes)
+        return le16(fmt + kSubFormatAt);
+    return tag;
+}
+
 // The sample coding of a wave file's "fmt " chunk, where it is one no
 // plug-in reads.
 std::string waveCoding(const uint8_t *b, size_t length)
 {
-    for (size_t at = 12; at + 8 <= length;) {
-        const uint32_t size = le32(b + at + 4);
-        if (std::memcmp(b + at, "fmt ", 4) == 0) {
-            if (at + 8 + 16 > length || size < 16)
-                return "";
-            uint16_t tag = le16(b + at + 8);
-            const uint16_t bits = le16(b + at + 8 + 14);
-            // An extensible format names its coding in the sub-format's first word.
-            if (tag == kExtensible && size >= kExtensibleBytes && at + 8 + kExtensibleBytes <= length)
-                tag = le16(b + at + 8 + kSubFormatAt);
-            switch (tag) {
-            case 2:
-            case 0x11: return "wave with ADPCM samples";
-            case 3: return bits == 64 ? "wave with 64-bit float samples" : "";
-            case 6: return "wave with A-law samples";
-            case 7: return "wave with mu-law samples";
-            default: return "";
-            }
-        }
-        at += 8 + size + (size & 1);
+    uint32_t size = 0;
+    const uint8_t *fmt = fmtBody(b, length, size);
+    if (!fmt)
+        return "";
+    const uint16_t bits = le16(fmt + 14);
+    switch (codingTag(fmt, size, size_t(b + length - fmt))) {
+    case 2:
+    case 0x11: return "wave with ADPCM samples";
+    case 3: return bits == 64 ? "wave with 64-bit float samples" : "";
+    case 6: return "wave with A-law samples";
+    case 7: return "wave with mu-law samples";
+    default: return "";
     }
-    return "";
+}
+
+// The first bytes of a file; fewer when it is shorter.
+std::vector<uint8_t> head(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> b(kLookBytes);
+    file.read(reinterpret_cast<char *>(b.data()), std::streamsize(b.size()));
+    b.resize(size_t(file.gcount()));
+    return b;
+}
+
+bool isWave(const std::vector<uint8_t> &b)
+{
+    return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
 }
 
 } // namespace
 
 std::string unreadableFormat(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> b(kLookBytes);
-    file.read(reinterpret_cast<char *>(b.data()), std::streamsize(b.size()));
-    const size_t length = size_t(file.gcount());
+    const std::vector<uint8_t> b = head(path);
+    const size_t length = b.size();
     if (length < 12)
         return "";
     if (std::memcmp(b.data(), "RF64", 4) == 0 || std::memcmp(b.data(), "BW64", 4) == 0)
@@ -69,7 +97,26 @@ std::string unreadableFormat(const std::string &path)
     if (std::memcmp(b.data(), "FORM", 4) == 0 &&
         (std::memcmp(b.data() + 8, "AIFF", 4) == 0 || std::memcmp(b.data() + 8, "AIFC", 4) == 0))
         return "AIFF";
-    if (std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0)
+    if (isWave(b))
         return waveCoding(b.data(), length);
     return "";
+}
+
+std::string waveHeaderFault(const std::string &path)
+{
+    const std::vector<uint8_t> b = head(path);
+    uint32_t size = 0;
+    const uint8_t *fmt = isWave(b) ? fmtBody(b.data(), b.size(), size) : nullptr;
+    if (!fmt)
+        return "";
+    const uint16_t tag = codingTag(fmt, size, size_t(b.data() + b.size() - fmt));
+    const uint32_t channels = le16(fmt + 2);
+    const uint32_t blockAlign = le16(fmt + 12);
+    const uint32_t bits = le16(fmt + 14);
+    // Samples sit in whole bytes; 20-bit ones in three.
+    const uint32_t sampleBytes = bits == 20 ? 3 : (bits + 7) / 8;
+    if ((tag != kPcm && tag != kFloat) || channels == 0 || blockAlign == channels * sampleBytes)
+        return "";
+    return "its block align of " + std::to_string(blockAlign) + " bytes does not fit " + std::to_string(channels) +
+           " channels of " + std::to_string(bits) + " bits";
 }

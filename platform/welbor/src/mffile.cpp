@@ -7,6 +7,7 @@
 #include "welbor_test.h"
 #include "welborlog.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,26 @@ CAMediaFile *objectOf(HMFFILE file)
     return file ? file->object : nullptr;
 }
 
+// What a path names when that is not a regular file ("a FIFO"), else
+// nullptr. A FIFO would block the plug-in's open until a writer came, a
+// device or a folder holds no media file: they are refused before any
+// plug-in opens them. A path that does not exist yet is for creating.
+const char *notRegularFile(const char *path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0 || S_ISREG(st.st_mode))
+        return nullptr;
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "a special file";
+}
+
 WelborChoice choosePlugin(const char *path, bool create, uint32_t fileType)
 {
     if (fileType)
@@ -73,6 +94,12 @@ HMFFILE mfOpen(const char *path, uint32_t access, uint32_t share, _SECURITY_ATTR
     if (journalTakeOpenFault()) {
         journalAdd("mfOpen %s access=0x%X share=%u disposition=%u attributes=0x%X type=%u -> NULL "
                    "(injected)", path, access, share, disposition, attributes, fileType);
+        return nullptr;
+    }
+    if (const char *kind = notRegularFile(path)) {
+        welborLog(WelborLevel::Warning, "%s cannot be opened: it is %s, not a regular file", path, kind);
+        journalAdd("mfOpen %s access=0x%X share=%u disposition=%u attributes=0x%X type=%u -> NULL "
+                   "(not a regular file)", path, access, share, disposition, attributes, fileType);
         return nullptr;
     }
     const bool create = (access & MF_ACCESS_WRITE) && disposition != MF_OPEN_EXISTING;

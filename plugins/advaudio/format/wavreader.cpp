@@ -70,7 +70,7 @@ Status checkFormat(const WavFormat &f)
     if (f.isFloat ? f.bitsPerSample != 32 : !intBits)
         return Status::fail(kAdvUnsupportedLayout, kLogStatus, kBadBits);
     if (f.blockAlign != f.channels * f.containerBytes())
-        return Status::fail(kAdvUnsupportedLayout, kLogStatus, kBadBlockAlign);
+        return Status::fail(kAdvUnsupportedLayout, kLogWarning, kBadBlockAlign);
     return {};
 }
 

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 
 namespace {
@@ -144,5 +150,44 @@ TEST_F(PluginsTest, ForeignFilesAreRefusedByTheLibrary)
               nullptr) << journal;
     EXPECT_NE(std::strstr(journal, "clip.gxf access=0x80000000 share=1 disposition=3 attributes=0x80 type=72 -> NULL kvx_gxf.so"),
               nullptr) << journal;
+    EXPECT_EQ(welborTestRegisteredCount(), 0u);
+}
+
+// What is no regular file is refused before a plug-in opens it: a FIFO
+// would block that open until a writer came. Read or create, chosen by
+// probing or by type.
+TEST_F(PluginsTest, WhatIsNoRegularFileIsRefusedBeforeAnyPluginOpensIt)
+{
+    const std::string fifo = std::string(::testing::TempDir()) + "waiting.wav";
+    const std::string folder = std::string(::testing::TempDir()) + "folder.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        uint32_t access, disposition, fileType;
+    } opens[] = {
+        {fifo, MF_ACCESS_READ, MF_OPEN_EXISTING, 0},   {fifo, MF_ACCESS_READ, MF_OPEN_EXISTING, 107},
+        {fifo, MF_ACCESS_WRITE, MF_CREATE_ALWAYS, 0},  {folder, MF_ACCESS_READ, MF_OPEN_EXISTING, 0},
+        {"/dev/zero", MF_ACCESS_READ, MF_OPEN_EXISTING, 107},
+    };
+    for (const auto &o : opens) {
+        welborTestClearJournal();
+        auto opened = std::async(std::launch::async, [&] {
+            return mfOpen(o.path.c_str(), o.access, 1, nullptr, o.disposition, 0x80, o.fileType);
+        });
+        if (opened.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+            // A writer lets the blocked open go on, so that the test ends.
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            close(writer);
+            ADD_FAILURE() << o.path << " blocked the open";
+        }
+        HMFFILE file = opened.get();
+        EXPECT_EQ(file, nullptr) << o.path;
+        mfClose(file);
+        char journal[4096];
+        welborTestJournal(journal, sizeof journal);
+        EXPECT_NE(std::strstr(journal, "-> NULL (not a regular file)"), nullptr) << journal;
+    }
     EXPECT_EQ(welborTestRegisteredCount(), 0u);
 }

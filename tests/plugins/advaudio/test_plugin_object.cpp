@@ -212,6 +212,8 @@ TEST(AdvAudioObject, BadInputGivesTheCodeAndALogLine)
     };
     std::vector<uint8_t> truncated = riff(2, 48000, 16, 16, 4096);
     truncated.resize(10);
+    std::vector<uint8_t> misaligned = riff(2, 48000, 24, 16, 4096);
+    misaligned[32] = 5; // a frame of 2 channels of 24 bits is 6 bytes
     std::vector<uint8_t> garbage(8192);
     for (size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = uint8_t(i * 37 + 11) & 0x7F;
@@ -221,6 +223,8 @@ TEST(AdvAudioObject, BadInputGivesTheCodeAndALogLine)
         {"absurdrate.wav", riff(2, 0x7FFFFFFF, 16, 16, 4096), 0xE8023029,
          "STATUS(kvx_AdvAudio): AdvAudio wave reader only handles sample rates"},
         {"fmtpastend.wav", riff(2, 48000, 16, 0x7FFFFFF0, 4096), 0xE8023024, "no 'data' chunk"},
+        {"misaligned.wav", misaligned, 0xE8023029,
+         "misaligned.wav: 2 channels of 24 bits at 48000 Hz, block align 5)"},
         {"garbage.aac", garbage, 0xE8023004, "WARNING(kvx_AdvAudio): Unable to read AAC frame header"},
     };
     Plugin plugin;

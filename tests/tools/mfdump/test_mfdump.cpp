@@ -22,7 +22,9 @@ struct ToolRun {
 ToolRun mfdump(const std::string &arguments)
 {
     ToolRun run{-1, {}};
-    run.exitCode = commandStatus(std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1", &run.out);
+    // The ceiling only turns a hang (a read blocked for good) into a failure.
+    run.exitCode =
+        commandStatus("timeout 300 " + std::string(VIREMO_BINARY_DIR) + "/bin/mfdump " + arguments + " 2>&1", &run.out);
     return run;
 }
 
@@ -53,26 +55,47 @@ TEST(MfDump, FilesNoPluginTakesAreRefusedCleanly)
 }
 
 // Each refusal says why: a missing file, a text file, a sound file that is
-// a video file's companion (taken with the video, not on its own).
+// a video file's companion (taken with the video, not on its own), what is
+// no regular file (a FIFO must not block the open), a wave header whose
+// frame size does not fit its channels and depth.
 TEST(MfDump, EachRefusalSaysWhy)
 {
     const std::string folder = tempPath("");
     std::ofstream(folder + "notes.txt") << "just text";
     ASSERT_EQ(commandStatus("sox -n -r 48000 -c 2 -b 16 '" + folder + "good.wav' synth 0.1 sine 300 2>&1"), 0);
     std::ofstream(folder + "good.gxf") << "the video the sound belongs to";
+    ASSERT_EQ(commandStatus("mkfifo '" + folder + "fifo.wav'"), 0);
+    ASSERT_EQ(commandStatus("mkdir '" + folder + "folder.wav'"), 0);
+    // A 24-bit stereo wave from ffmpeg, its block align (fmt byte 12) then set to 5.
+    const std::string misaligned = folder + "misaligned.wav";
+    ASSERT_EQ(commandStatus("ffmpeg -v error -y -f lavfi -i sine=d=0.1 -ac 2 -c:a pcm_s24le -rf64 never '" +
+                            misaligned + "' 2>&1"), 0);
+    {
+        std::fstream file(misaligned, std::ios::in | std::ios::out | std::ios::binary);
+        std::string head(4096, '\0');
+        file.read(&head[0], std::streamsize(head.size()));
+        const size_t fmt = head.find("fmt ");
+        ASSERT_NE(fmt, std::string::npos);
+        file.clear();
+        file.seekp(std::streamoff(fmt + 8 + 12));
+        file.write("\x05\x00", 2);
+    }
     const struct {
-        std::string file;
+        std::string path;
         std::string reason;
     } refusals[] = {
-        {"missing.wav", "cannot open " + folder + "missing.wav: no such file"},
-        {"notes.txt", "cannot open " + folder + "notes.txt: no plug-in takes it"},
-        {"good.wav", "cannot open " + folder + "good.wav on its own: it is the companion audio of " + folder +
-                         "good.gxf, read with that file"},
+        {folder + "missing.wav", ": no such file"},
+        {folder + "notes.txt", ": no plug-in takes it"},
+        {folder + "good.wav", " on its own: it is the companion audio of " + folder + "good.gxf, read with that file"},
+        {folder + "fifo.wav", ": it is not a regular file"},
+        {folder + "folder.wav", ": it is a folder"},
+        {"/dev/zero", ": it is not a regular file"},
+        {misaligned, ": its block align of 5 bytes does not fit 2 channels of 24 bits"},
     };
     for (const auto &refused : refusals) {
-        const ToolRun run = mfdump("info '" + folder + refused.file + "'");
-        EXPECT_EQ(run.exitCode, 1) << refused.file;
-        EXPECT_NE(run.out.find("mfdump: " + refused.reason), std::string::npos) << run.out;
+        const ToolRun run = mfdump("info '" + refused.path + "'");
+        EXPECT_EQ(run.exitCode, 1) << refused.path;
+        EXPECT_NE(run.out.find("mfdump: cannot open " + refused.path + refused.reason), std::string::npos) << run.out;
     }
 }
 
