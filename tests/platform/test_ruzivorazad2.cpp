@@ -755,6 +755,41 @@ TEST_F(Server, HiddenOrStrayBytesInTheHeadGetARefusal)
     });
 }
 
+// The access headers count once each: a second copy would be judged by
+// nobody here while a browser or a proxy may act on it. The Host and the
+// target take the forms the standard asks a server to accept.
+TEST_F(Server, AccessHeadersAndTheHostAreReadAsTheStandardWrites)
+{
+    const std::string port = std::to_string(hkxTestBoundPort());
+    const std::string own = "http://127.0.0.1:" + port;
+    const std::string host = "Host: 127.0.0.1:" + port + "\\r\\n";
+    const std::string line = "GET /korvanecmd?x HTTP/1.1\\r\\n";
+    const std::string refused = "400 close 0 \nclosed\n";
+    const std::string ok = "200 - 27 \nopen\n"; // {"request":"/korvanecmd?x"}
+    expectReplies(base, {
+        {line + host + "Origin: " + own + "\\r\\nOrigin: http://evil.example\\r\\n\\r\\n", refused, 0},
+        {line + host + "Origin: " + own + "\\r\\norigin: " + own + "\\r\\n\\r\\n", refused, 0},
+        {line + host + "Referer: " + own + "/\\r\\nReferer: http://evil.example/\\r\\n\\r\\n", refused, 0},
+        {line + host + "Sec-Fetch-Site: same-origin\\r\\nSec-Fetch-Site: cross-site\\r\\n\\r\\n", refused, 0},
+        {line + host + "Origin: " + own + "\\r\\nReferer: " + own + "/\\r\\nSec-Fetch-Site: same-origin\\r\\n\\r\\n",
+         ok, 1},
+        // Optional white space around the Host is no part of it.
+        {line + "Host: 127.0.0.1 \\r\\n\\r\\n", ok, 1},
+        {line + "Host: 127.0.0.1\\t\\r\\n\\r\\n", ok, 1},
+        {line + "Host: 127.0.0.1 x\\r\\n\\r\\n", refused, 0},
+        // An absolute-form target: its path is routed, its authority is the
+        // Host's (and judged as a Host).
+        {"GET http://127.0.0.1:" + port + "/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", ok, 1},
+        {"GET HTTP://127.0.0.1:" + port + "/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", ok, 1},
+        {"GET http://127.0.0.1/korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", ok, 1},
+        {"GET http://evil.example/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET http://127.0.0.1:1/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET http://[::1]evil/korvanecmd?x HTTP/1.1\\r\\nHost: [::1]evil\\r\\n\\r\\n", refused, 0},
+        {"GET http://127.0.0.1:" + port + "/korvanecmd?x HTTP/1.0\\r\\n\\r\\n", "200 close 27 \nclosed\n", 1},
+        {"GET http://evil.example/korvanecmd?x HTTP/1.0\\r\\n\\r\\n", "403 close 0 \nclosed\n", 0},
+    });
+}
+
 TEST_F(Server, ManyAddressesTogetherCannotFillThePool)
 {
     // Each address's share of slow-header connections, from 41 addresses:

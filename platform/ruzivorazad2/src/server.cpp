@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -520,6 +521,27 @@ MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request,
 
 MHD_Result route(struct MHD_Connection *connection, RequestState &state);
 
+// One Host, well formed, its blanks around it left out; HTTP/1.1 requires
+// it (RFC 9112 3.2). An absolute-form target names the host itself: raw
+// keeps its path on, and the Host (when sent) must name the same. host is
+// the one judged by the access rules, empty when none was named.
+bool judgeHost(struct MHD_Connection *connection, const char *version, const ruz::HeadBounds &head, std::string &raw,
+               std::string &host)
+{
+    const char *sent = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    host = ruz::fieldValue(sent);
+    if (head.hosts > 1 || (sent && !ruz::wellFormedHost(host.c_str())) ||
+        (!sent && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0))
+        return false;
+    std::string authority;
+    if (!ruz::splitAbsoluteForm(raw, authority))
+        return true;
+    if (!ruz::wellFormedHost(authority.c_str()) || (sent && strcasecmp(authority.c_str(), host.c_str()) != 0))
+        return false;
+    host = authority;
+    return true;
+}
+
 MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method,
                   const char *version, const char *, std::size_t *uploadSize, void **context)
 {
@@ -555,10 +577,8 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
         return queueStatus(connection, MHD_HTTP_URI_TOO_LONG, closing);
     if (head.malformed || ruz::targetHasControl(state->raw.data(), state->raw.size()))
         return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
-    // One Host, well formed; HTTP/1.1 requires it (RFC 9112 3.2).
-    const char *host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
-    if (head.hosts > 1 || (host && !ruz::wellFormedHost(host)) ||
-        (!host && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0))
+    std::string host;
+    if (head.doubledAccess || !judgeHost(connection, version, head, state->raw, host))
         return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
     if (head.bytes > ruz::kMaxHeaderBytes)
         return queueStatus(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, closing);
@@ -568,7 +588,7 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
         return queueStatus(connection, MHD_HTTP_METHOD_NOT_ALLOWED, false);
 
     ruz::RequestHeaders headers;
-    headers.host = host;
+    headers.host = host.empty() ? nullptr : host.c_str();
     headers.origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
     headers.fetchSite = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
     // A page's own links may come from anywhere; what it runs may not.
