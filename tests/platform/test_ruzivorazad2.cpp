@@ -879,10 +879,15 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     waitFor([] { return g_streamsRead >= kBound; });
     ASSERT_EQ(g_streamsRead, kBound);
     const std::size_t logged = logText().size();
-    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
-    EXPECT_NE(logText().find("16 streamed replies in flight already: 503", logged), std::string::npos);
+    // Logged once a burst: the second refusal at once is counted only.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
+    const std::string refusal = "16 streamed replies in flight already: 503";
+    const std::size_t first = logText().find(refusal, logged);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(logText().find(refusal, first + 1), std::string::npos);
     EXPECT_EQ(g_streamsRead, kBound);
-    EXPECT_EQ(g_streamsReleased, 1); // the refused one's
+    EXPECT_EQ(g_streamsReleased, 2); // the refused ones'
     // A reader that has taken nothing since the start is closed from the
     // bound on, not before: a whole pass of the watcher at the bound's last
     // moment closes nothing (its log line comes before it closes), the
@@ -895,10 +900,13 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     };
     ASSERT_TRUE(passOnTheClockAt(29999)) << "the watcher made no pass";
     EXPECT_EQ(logText().find("took less than", logged), std::string::npos) << "closed before the bound";
-    EXPECT_EQ(g_streamsReleased, 1);
+    EXPECT_EQ(g_streamsReleased, 2);
+    // A refusal after the burst's interval is logged with the count between.
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
+    EXPECT_NE(logText().find(refusal + " (1 more since the last)", logged), std::string::npos);
     ASSERT_TRUE(passOnTheClockAt(30000)) << "the watcher made no pass";
-    waitFor([] { return g_streamsReleased >= kBound + 1; });
-    EXPECT_EQ(g_streamsReleased, kBound + 1);
+    waitFor([] { return g_streamsReleased >= kBound + 3; });
+    EXPECT_EQ(g_streamsReleased, kBound + 3);
     for (int reader : readers)
         EXPECT_NE(readUntilClosed(reader, 10000), "open");
     std::string body;

@@ -14,6 +14,7 @@
 #include <microhttpd.h>
 #include <zedarezadu.h>
 #include <zivereraz.h>
+#include <zivereraz_logburst.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -466,7 +467,10 @@ MHD_Result queueStream(struct MHD_Connection *connection, HkxReplyStream *stream
     if (g_streams.fetch_add(1) >= kMaxStreams) {
         --g_streams;
         releaseProgramStream(stream);
-        ErrOut("%s: %d streamed replies in flight already: 503", kWebServer, kMaxStreams);
+        static ziv::LogBurst refusals;
+        std::string note;
+        if (refusals.admit(clockNow(), note))
+            ErrOut("%s: %d streamed replies in flight already: 503%s", kWebServer, kMaxStreams, note.c_str());
         return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
     }
     auto *streamed = new (std::nothrow) Streamed{stream, std::make_shared<Drain>()};

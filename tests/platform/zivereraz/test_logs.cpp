@@ -1,6 +1,8 @@
 // The log and the event log.
 #include "zivfixture.h"
 
+#include <zivereraz_logburst.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,6 +69,29 @@ TEST_F(Logs, TheLogFileIsMovedAsideAtItsBound)
     EXPECT_NE(text.substr(0, firstEnd + 1).find("] The log file reached 32 MiB: the lines before are in bounded.log.1\n"),
               std::string::npos);
     EXPECT_NE(text.find(line, firstEnd), std::string::npos);
+}
+
+// A line a peer can repeat at will: the first written, then at most one an
+// interval, each telling how many were left out before it.
+TEST(LogBurst, FirstLineThenOneAnIntervalWithTheCountLeftOut)
+{
+    const struct {
+        int64_t nowMs;
+        bool written;
+        const char *note;
+    } cases[] = {
+        {5000, true, ""},    {5001, false, ""},   {14999, false, ""},
+        {15000, true, " (2 more since the last)"}, {15000, false, ""},
+        {40000, true, " (1 more since the last)"}, {50000, true, ""},
+    };
+    ziv::LogBurst burst;
+    for (const auto &c : cases) {
+        std::string note = "unset";
+        EXPECT_EQ(burst.admit(c.nowMs, note), c.written) << c.nowMs;
+        if (c.written) {
+            EXPECT_EQ(note, c.note) << c.nowMs;
+        }
+    }
 }
 
 TEST_F(Logs, ConcurrentLinesNeverInterleave)
