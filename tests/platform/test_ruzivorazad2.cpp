@@ -230,6 +230,36 @@ TEST(ServerPreview, FetchesWithABlockLargeEnough)
     EXPECT_EQ(int(ruz::fetchPreview(nullptr, 0, jpeg)), int(ruz::PreviewResult::Failed));
 }
 
+// However many clients ask, a panel's picture is fetched at most once an
+// interval; the requests in between share it, each panel on its own.
+TEST(ServerPreview, ClientsShareOnePictureAnInterval)
+{
+    g_slots = {"first", "", 0, 0};
+    ruz::PreviewCache cache;
+    std::string jpeg;
+    const int64_t start = 5000;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, start + i * 10, jpeg)), int(ruz::PreviewResult::Picture));
+        EXPECT_EQ(jpeg, "first");
+    }
+    EXPECT_EQ(g_slots.fullCalls, 1);
+    g_slots.picture = "second";
+    const int64_t next = start + ruz::PreviewCache::kPreviewIntervalMs;
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, next - 1, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(jpeg, "first");
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(jpeg, "second");
+    EXPECT_EQ(g_slots.fullCalls, 2);
+    // Another panel, and the whole view for anything out of range.
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 3, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 99, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 0, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(g_slots.fullCalls, 4);
+    // A failed fetch is tried again by the next request.
+    EXPECT_EQ(int(cache.fetch(nullptr, 4, next, jpeg)), int(ruz::PreviewResult::Failed));
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 4, next, jpeg)), int(ruz::PreviewResult::Picture));
+}
+
 namespace {
 
 // Whether `seen` comes true within `ceiling` (a bound against a hang only:
@@ -912,4 +942,22 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     std::string body;
     EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'", &body).substr(0, 3), "200");
     EXPECT_EQ(body, "abcdefghij");
+}
+
+// Clients asking for previews as fast as they can reach the view once an
+// interval on the server's clock.
+TEST_F(Server, PreviewClientsShareOnePictureAnInterval)
+{
+    g_nowMs = 2000000;
+    hkxTestSetClock(fakeNow);
+    g_slots = {"JPEGDATA", "", 0, 0};
+    std::string body;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(curl("'" + url + "/preview?panel=5'", &body), "200 image/jpeg");
+        EXPECT_EQ(body, "JPEGDATA");
+    }
+    EXPECT_EQ(g_slots.fullCalls, 1);
+    g_nowMs += ruz::PreviewCache::kPreviewIntervalMs;
+    EXPECT_EQ(curl("'" + url + "/preview?panel=5'", &body), "200 image/jpeg");
+    EXPECT_EQ(g_slots.fullCalls, 2);
 }

@@ -406,8 +406,9 @@ MHD_Result servePreview(struct MHD_Connection *connection, int panel, bool head)
 {
     if (head) // fetching takes the next screenshot: HEAD runs nothing
         return queue(connection, MHD_HTTP_OK, nullptr, 0, "image/jpeg");
+    static ruz::PreviewCache previews;
     std::string jpeg;
-    switch (ruz::fetchPreview(g_mediaCallback.load(), panel, jpeg)) {
+    switch (previews.fetch(g_mediaCallback.load(), panel, clockNow(), jpeg)) {
     case ruz::PreviewResult::Picture:
         return queue(connection, MHD_HTTP_OK, jpeg.data(), jpeg.size(), "image/jpeg");
     case ruz::PreviewResult::NoPicture:
