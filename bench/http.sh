@@ -6,6 +6,8 @@
 #    default view and on a one-picture view, each beside the bound the GUI
 #    thread sets: how long its event loop leaves a lone command waiting, and
 #    how busy the thread is;
+#  - the one-picture setting commands again beside 16 clients fetching the
+#    whole view's preview as fast as they can;
 #  - 100,000 mixed requests from the checking client (16 threads), one in
 #    50 waiting for the GUI thread;
 #  - the program's RSS from when its start-up has settled, and its growth
@@ -175,6 +177,19 @@ echo "one picture panel: getscopenumber again (software GL takes fewer cores fro
 status_load
 gui_bound "${PROBES_PICTURE:-300}"
 settings "${SETTINGS_PICTURE:-3000}"
+rss_now
+
+# Clients fetching the whole view's preview as fast as they can: the view is
+# asked for a picture a few times a second whatever their number, so the
+# setting commands beside them keep their figure.
+echo "one picture panel: setting commands at 16 clients beside 16 clients fetching /preview?panel=0 as fast as they can (previous, without a shared picture: p50 303 ms, p99 460 ms; target: as without them):"
+wrk -t4 -c16 -d600s "$url/preview?panel=0" >"$home/previews.txt" &
+previews=$!
+sleep 1
+settings "${SETTINGS_PICTURE:-3000}"
+kill -INT "$previews"
+wait "$previews" || true
+echo "  previews meanwhile: $(awk '/Requests\/sec/ {print $2}' "$home/previews.txt") a second"
 rss_now
 
 echo "checking run on the one-picture view (target: no error, no lost or crossed reply):"
