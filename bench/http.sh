@@ -225,6 +225,9 @@ PY
 peak() { awk '/VmHWM/ {print $2}' "/proc/$pid/status"; }
 echo 5 > "/proc/$pid/clear_refs" 2>/dev/null || true # resets the peak (VmHWM) where allowed
 before=$(rss)
+# The README's bound counts from here: the settled RSS before the first
+# reader of an event file.
+readers_base=$before
 bytes=$(curl -s -m 120 -o /dev/null -w '%{size_download}' "$url/korvanecmd?geteventfile=big.csv")
 sleep 1
 echo "63 MiB event file as JSON: $((bytes / 1048576)) MiB reply; RSS $((before / 1024)) MB before, $(( $(rss) / 1024 )) MB after, peak $(( $(peak) / 1024 )) MB"
@@ -254,5 +257,6 @@ while kill -0 "$readers" 2>/dev/null; do
 done
 wait "$readers" || status=$?
 echo "slow readers: $(cat "$home/slowreaders.txt")"
-echo "slow readers: RSS $((before / 1024)) MB before, peak $((wait_peak / 1024)) MB (sampled), $(( (wait_peak - before) / 1024 )) MB more (README's bound: 64 MB more)"
+sleep 5
+echo "slow readers: RSS $((readers_base / 1024)) MB before the first reader, $((before / 1024)) MB before them, peak $((wait_peak / 1024)) MB (sampled): $(( (wait_peak - readers_base) / 1024 )) MB more (README's bound: 64 MB more; previous: 79 to 82 MB); $(( ( $(rss) - readers_base) / 1024 )) MB more 5 s after they left (previous: 40 to 45 MB)"
 exit "$status"

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -386,6 +387,25 @@ protected:
             got.append(buffer, std::size_t(n));
         }
         return "open";
+    }
+    // Whether the server ends the connection with a reset (dropping what it
+    // still had queued) rather than after sending all of it: reads until the
+    // end, within a ceiling against a hang.
+    static bool endsWithReset(int s)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = read(s, buffer, sizeof buffer);
+            if (n < 0)
+                return errno == ECONNRESET;
+            if (n == 0)
+                return false;
+        }
+        return false;
     }
     std::vector<int> sockets;
     void start(const char *allowFrom)
@@ -937,8 +957,9 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     ASSERT_TRUE(passOnTheClockAt(30000)) << "the watcher made no pass";
     waitFor([] { return g_streamsReleased >= kBound + 3; });
     EXPECT_EQ(g_streamsReleased, kBound + 3);
+    // Nothing of their replies stays queued for them.
     for (int reader : readers)
-        EXPECT_NE(readUntilClosed(reader, 10000), "open");
+        EXPECT_TRUE(endsWithReset(reader));
     std::string body;
     EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'", &body).substr(0, 3), "200");
     EXPECT_EQ(body, "abcdefghij");
@@ -960,4 +981,62 @@ TEST_F(Server, PreviewClientsShareOnePictureAnInterval)
     g_nowMs += ruz::PreviewCache::kPreviewIntervalMs;
     EXPECT_EQ(curl("'" + url + "/preview?panel=5'", &body), "200 image/jpeg");
     EXPECT_EQ(g_slots.fullCalls, 2);
+}
+
+// A reader that takes nothing at all meets the library's own time-out
+// first: its close is logged too, and nothing of its reply stays queued.
+TEST_F(Server, AReaderThatTakesNothingIsClosedLoggedAndDropped)
+{
+    g_streamsReleased = 0;
+    const std::size_t logged = logText().size();
+    const int reader = connectFrom("127.0.3.1");
+    const int small = 4096;
+    setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string request = "GET /korvanecmd?stream=100000000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(write(reader, request.data(), request.size()), ssize_t(request.size()));
+    const std::string line = "a streamed reply's reader took nothing in 10 s: closed";
+    EXPECT_TRUE(waitFor([&] { return logText().find(line, logged) != std::string::npos; }));
+    EXPECT_TRUE(waitFor([] { return g_streamsReleased >= 1; }));
+    EXPECT_TRUE(endsWithReset(reader));
+}
+
+// The head check relies on where the library keeps the head's strings: at
+// start it is run through the library on a good head and a bad one, and
+// the remote stays off, saying why, when either is judged wrongly. A
+// refused head is logged once a burst.
+TEST_F(Server, TheHeadCheckIsProvedAtStartAndRefusalsAreLogged)
+{
+    const std::size_t logged = logText().size();
+    const std::string good = "GET /probe HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const std::string bareCr = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a\rb\r\n\r\n";
+    const struct {
+        const char *good, *bad, *why;
+    } cases[] = {
+        {bareCr.c_str(), nullptr, "a good head is refused"},
+        {nullptr, good.c_str(), "a bad head passes"},
+    };
+    for (const auto &c : cases) {
+        hkxQuit();
+        hkxTestSetHeadProbes(c.good, c.bad);
+        ASSERT_EQ(hkxInit(), 0);
+        EXPECT_EQ(hkxStart(), -1) << c.why;
+        EXPECT_EQ(hkxTestBoundPort(), 0) << c.why;
+        EXPECT_NE(logText().find(std::string("the request-head check does not hold with this libmicrohttpd (") +
+                                     c.why + "): the remote is off",
+                                 logged),
+                  std::string::npos)
+            << c.why;
+    }
+    hkxTestSetHeadProbes(nullptr, nullptr);
+    hkxQuit();
+    start("");
+    const std::string refusal = "a request head that is malformed or could be read otherwise: 400";
+    EXPECT_EQ(logText().find(refusal, logged), std::string::npos);
+    expectReplies(base, {
+        {"GET /korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\nX-A: a\\rb\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {"GET /korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+    });
+    const std::size_t first = logText().find(refusal, logged);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(logText().find(refusal, first + 1), std::string::npos);
 }
