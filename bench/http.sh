@@ -183,13 +183,14 @@ rss_now
 # asked for a picture a few times a second whatever their number, so the
 # setting commands beside them keep their figure.
 echo "one picture panel: setting commands at 16 clients beside 16 clients fetching /preview?panel=0 as fast as they can (previous, without a shared picture: p50 303 ms, p99 460 ms; target: as without them):"
-wrk -t4 -c16 -d600s "$url/preview?panel=0" >"$home/previews.txt" &
+# (From another allowed address: one address holds 16 connections.)
+python3 "$(dirname "$0")/http_previews.py" "$port" "/preview?panel=0" 16 600 127.0.0.3 >"$home/previews.txt" &
 previews=$!
-sleep 1
+sleep 2
 settings "${SETTINGS_PICTURE:-3000}"
-kill -INT "$previews"
+kill -TERM "$previews"
 wait "$previews" || true
-echo "  previews meanwhile: $(awk '/Requests\/sec/ {print $2}' "$home/previews.txt") a second"
+echo "  preview clients meanwhile: $(cat "$home/previews.txt")"
 rss_now
 
 echo "checking run on the one-picture view (target: no error, no lost or crossed reply):"
