@@ -6,6 +6,8 @@
 #    default view and on a one-picture view, each beside the bound the GUI
 #    thread sets: how long its event loop leaves a lone command waiting, and
 #    how busy the thread is;
+#  - the one-picture setting commands again beside 16 clients fetching the
+#    whole view's preview as fast as they can;
 #  - 100,000 mixed requests from the checking client (16 threads), one in
 #    50 waiting for the GUI thread;
 #  - the program's RSS from when its start-up has settled, and its growth
@@ -177,6 +179,20 @@ gui_bound "${PROBES_PICTURE:-300}"
 settings "${SETTINGS_PICTURE:-3000}"
 rss_now
 
+# Clients fetching the whole view's preview as fast as they can: the view is
+# asked for a picture a few times a second whatever their number, so the
+# setting commands beside them keep their figure.
+echo "one picture panel: setting commands at 16 clients beside 16 clients fetching /preview?panel=0 as fast as they can (previous, without a shared picture: p50 303 ms, p99 460 ms; target: as without them):"
+# (From another allowed address: one address holds 16 connections.)
+python3 "$(dirname "$0")/http_previews.py" "$port" "/preview?panel=0" 16 600 127.0.0.3 >"$home/previews.txt" &
+previews=$!
+sleep 2
+settings "${SETTINGS_PICTURE:-3000}"
+kill -TERM "$previews"
+wait "$previews" || true
+echo "  preview clients meanwhile: $(cat "$home/previews.txt")"
+rss_now
+
 echo "checking run on the one-picture view (target: no error, no lost or crossed reply):"
 status=0
 check "${REQUESTS:-100000}" 16 mixed || status=$?
@@ -210,6 +226,9 @@ PY
 peak() { awk '/VmHWM/ {print $2}' "/proc/$pid/status"; }
 echo 5 > "/proc/$pid/clear_refs" 2>/dev/null || true # resets the peak (VmHWM) where allowed
 before=$(rss)
+# The README's bound counts from here: the settled RSS before the first
+# reader of an event file.
+readers_base=$before
 bytes=$(curl -s -m 120 -o /dev/null -w '%{size_download}' "$url/korvanecmd?geteventfile=big.csv")
 sleep 1
 echo "63 MiB event file as JSON: $((bytes / 1048576)) MiB reply; RSS $((before / 1024)) MB before, $(( $(rss) / 1024 )) MB after, peak $(( $(peak) / 1024 )) MB"
@@ -239,5 +258,6 @@ while kill -0 "$readers" 2>/dev/null; do
 done
 wait "$readers" || status=$?
 echo "slow readers: $(cat "$home/slowreaders.txt")"
-echo "slow readers: RSS $((before / 1024)) MB before, peak $((wait_peak / 1024)) MB (sampled), $(( (wait_peak - before) / 1024 )) MB more (README's bound: 64 MB more)"
+sleep 5
+echo "slow readers: RSS $((readers_base / 1024)) MB before the first reader, $((before / 1024)) MB before them, peak $((wait_peak / 1024)) MB (sampled): $(( (wait_peak - readers_base) / 1024 )) MB more (README's bound: 64 MB more; previous: 79 to 82 MB); $(( ( $(rss) - readers_base) / 1024 )) MB more 5 s after they left (previous: 40 to 45 MB)"
 exit "$status"

@@ -156,6 +156,16 @@ bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(u
     // Small reads need no full chunk, and the buffer is not cleared first.
     const std::size_t bufferSize = static_cast<std::size_t>(std::min<uint64_t>(kChunkBytes, end - offset));
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    return readLines(fd, offset, end, buffer.get(), bufferSize, sink);
+}
+
+bool readLines(int fd, uint64_t offset, uint64_t end, char *buffer, std::size_t bufferSize,
+               const std::function<bool(uint64_t, std::string &&)> &sink)
+{
+    if (offset >= end)
+        return true;
+    if (!buffer || bufferSize == 0)
+        return false;
     std::string line;
     uint64_t pos = offset;
     uint64_t lineStart = offset;
@@ -173,7 +183,7 @@ bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(u
                 break;
         }
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(bufferSize, end - pos));
-        const ssize_t got = pread(fd, buffer.get(), want, static_cast<off_t>(pos));
+        const ssize_t got = pread(fd, buffer, want, static_cast<off_t>(pos));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

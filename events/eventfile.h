@@ -60,6 +60,10 @@ bool isInformationSubCode(const std::string &text);
 // answers false. A last line without a line end counts as a line. Returns
 // false when reading fails.
 bool readLines(int fd, uint64_t offset, uint64_t end, const std::function<bool(uint64_t, std::string &&)> &sink);
+// The same through the caller's buffer (a reader that keeps one for its
+// whole life holds no more while it reads).
+bool readLines(int fd, uint64_t offset, uint64_t end, char *buffer, std::size_t bufferSize,
+               const std::function<bool(uint64_t, std::string &&)> &sink);
 
 // The bounds of what a follower's read keeps (smaller ones for tests).
 struct FollowerLimits {

@@ -4,6 +4,7 @@
 #include "scopetypes.h"
 
 #include <zivereraz.h>
+#include <zivereraz_logburst.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -327,7 +328,11 @@ unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &re
             return refuse(reply, "refused file name");
         if (!read.error.isEmpty()) {
             // Logged and answered only: nothing opens on the operator's screen.
-            ErrOut("Event file not served: %s", read.error.toUtf8().constData());
+            // Once per burst: a peer may ask for a missing file at will.
+            static ziv::LogBurst notServed;
+            std::string note;
+            if (notServed.admit(note))
+                ErrOut("Event file not served: %s%s", read.error.toUtf8().constData(), note.c_str());
             return answer(reply, errorReply(read.error));
         }
         stream = std::move(read.rows);

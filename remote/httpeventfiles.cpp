@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,16 +57,63 @@ void appendRow(QByteArray &json, const std::string &line, bool first)
     json += "    ]";
 }
 
-// How much JSON text a stream makes ahead of its reader.
-constexpr int kPieceBytes = 1024 * 1024;
+// How much JSON text a stream makes ahead of its reader, and how much of
+// the file it reads at a time: one block of both for the stream's whole
+// life, mapped apart from the heap so that it is returned whole at the end
+// (pieces allocated one after another would stay in the reading threads'
+// heaps).
+constexpr std::size_t kPieceBytes = 1024 * 1024;
+constexpr std::size_t kReadBytes = 256 * 1024;
+// The longest row's JSON text (a control byte takes 6 bytes, each field 12
+// more) fits into an empty piece, so every row is written out.
+static_assert(kPieceBytes > 6 * eventfile::kMaxLineBytes + 12 * eventfile::kMaxColumns + 64, "a row fits a piece");
+
+class StreamBlock
+{
+public:
+    StreamBlock()
+    {
+        void *block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_block = block == MAP_FAILED ? nullptr : static_cast<char *>(block);
+    }
+    ~StreamBlock()
+    {
+        if (m_block)
+            munmap(m_block, kBytes);
+    }
+    StreamBlock(const StreamBlock &) = delete;
+    StreamBlock &operator=(const StreamBlock &) = delete;
+
+    bool valid() const { return m_block != nullptr; }
+    char *readBuffer() { return m_block + kPieceBytes; }
+    const char *piece() const { return m_block; }
+    std::size_t size() const { return m_size; }
+    void clear() { m_size = 0; }
+    // False when text does not fit into what is left of the piece.
+    bool append(const QByteArray &text)
+    {
+        const std::size_t bytes = std::size_t(text.size());
+        if (bytes > kPieceBytes - m_size)
+            return false;
+        std::memcpy(m_block + m_size, text.constData(), bytes);
+        m_size += bytes;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBytes = kPieceBytes + kReadBytes;
+    char *m_block = nullptr;
+    std::size_t m_size = 0;
+};
 
 class EventFileStream : public ReplyStream
 {
 public:
     EventFileStream(int fd, uint64_t size, const QByteArray &head, const QByteArray &tail,
                     std::function<bool()> stopped)
-        : m_fd(fd), m_size(size), m_pending(head + "[\n"), m_tail(tail), m_stopped(std::move(stopped))
+        : m_fd(fd), m_size(size), m_head(head + "[\n"), m_tail(tail), m_stopped(std::move(stopped))
     {
+        m_row.reserve(4096);
     }
     ~EventFileStream() override { close(m_fd); }
 
@@ -73,42 +121,56 @@ public:
     {
         if (m_stopped && m_stopped())
             return -1;
-        while (m_sent == m_pending.size()) {
+        if (!m_block.valid())
+            return -1;
+        while (m_sent == m_block.size()) {
             if (m_done)
                 return 0;
-            m_pending.clear();
+            m_block.clear();
             m_sent = 0;
             if (!fill())
                 return -1;
         }
-        const std::size_t n = std::min(room, std::size_t(m_pending.size() - m_sent));
-        std::memcpy(buffer, m_pending.constData() + m_sent, n);
-        m_sent += int(n);
+        const std::size_t n = std::min(room, m_block.size() - m_sent);
+        std::memcpy(buffer, m_block.piece() + m_sent, n);
+        m_sent += n;
         return int64_t(n);
     }
 
 private:
-    // The next piece of rows (whole rows, about kPieceBytes), or the end.
+    // The next piece: the head first, whole rows as far as they fit, then
+    // the end of the list and the tail.
     bool fill()
     {
-        bool more = false;
-        const bool read = eventfile::readLines(m_fd, m_offset, m_size, [this, &more](uint64_t start, std::string &&line) {
-            if (m_pending.size() >= kPieceBytes) {
-                more = true; // this line starts the next piece
-                m_offset = start;
+        if (!m_headSent) {
+            if (!m_block.append(m_head))
                 return false;
-            }
-            appendRow(m_pending, line, m_first);
-            m_first = false;
-            return true;
-        });
-        if (!read)
-            return false;
-        if (!more) {
-            m_pending += m_first ? "]\n" : "\n]\n";
-            m_pending += m_tail;
-            m_done = true;
+            m_headSent = true;
         }
+        if (!m_rowsDone) {
+            bool full = false;
+            const bool read = eventfile::readLines(
+                m_fd, m_offset, m_size, m_block.readBuffer(), kReadBytes, [this, &full](uint64_t start, std::string &&line) {
+                    m_row.resize(0);
+                    appendRow(m_row, line, m_first);
+                    if (!m_block.append(m_row)) {
+                        full = true; // this line starts the next piece
+                        m_offset = start;
+                        return false;
+                    }
+                    m_first = false;
+                    return true;
+                });
+            if (!read || (full && m_block.size() == 0))
+                return false;
+            if (full)
+                return true;
+            m_rowsDone = true;
+        }
+        if (m_block.append((m_first ? "]\n" : "\n]\n") + m_tail))
+            m_done = true;
+        else if (m_block.size() == 0)
+            return false;
         return true;
     }
 
@@ -116,9 +178,13 @@ private:
     const uint64_t m_size;
     uint64_t m_offset = 0;
     bool m_first = true;
+    bool m_headSent = false;
+    bool m_rowsDone = false;
     bool m_done = false;
-    QByteArray m_pending;
-    int m_sent = 0;
+    StreamBlock m_block;
+    std::size_t m_sent = 0;
+    QByteArray m_row; // one row's text, its room kept from row to row
+    const QByteArray m_head;
     const QByteArray m_tail;
     const std::function<bool()> m_stopped;
 };

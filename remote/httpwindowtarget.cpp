@@ -11,6 +11,7 @@
 
 #include <mcvalues.h>
 #include <zivereraz.h>
+#include <zivereraz_logburst.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -99,7 +100,7 @@ bool remoteGrabAllowed(qint64 nowMs, qint64 freeBytes)
 {
     static QMutex lock;
     static qint64 last = -kGrabIntervalMs;
-    static bool refusing = false;
+    static ziv::LogBurst refusals;
     QMutexLocker locker(&lock);
     const char *why = nullptr;
     if (freeBytes >= 0 && freeBytes < kGrabMinFreeBytes)
@@ -108,12 +109,11 @@ bool remoteGrabAllowed(qint64 nowMs, qint64 freeBytes)
         why = "at most one a second";
     if (!why) {
         last = nowMs;
-        refusing = false;
         return true;
     }
-    if (!refusing)
-        ErrOut("Remote frame grab refused: %s", why);
-    refusing = true;
+    std::string note;
+    if (refusals.admit(nowMs, note))
+        ErrOut("Remote frame grab refused: %s%s", why, note.c_str());
     return false;
 }
 
@@ -132,8 +132,11 @@ bool HttpWindowTarget::onGui(std::function<void()> work)
         work();
         publisher->publish();
     }, m_deadline, GuiWait::Bounded);
-    if (!ran && m_gate.isOpen())
-        ErrOut("HTTP command not answered: the GUI did not carry it out within %d ms (503)", kRemoteGuiWaitMs);
+    static ziv::LogBurst notAnswered;
+    std::string note;
+    if (!ran && m_gate.isOpen() && notAnswered.admit(note))
+        ErrOut("HTTP command not answered: the GUI did not carry it out within %d ms (503)%s", kRemoteGuiWaitMs,
+               note.c_str());
     return ran;
 }
 

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -230,6 +231,36 @@ TEST(ServerPreview, FetchesWithABlockLargeEnough)
     EXPECT_EQ(int(ruz::fetchPreview(nullptr, 0, jpeg)), int(ruz::PreviewResult::Failed));
 }
 
+// However many clients ask, a panel's picture is fetched at most once an
+// interval; the requests in between share it, each panel on its own.
+TEST(ServerPreview, ClientsShareOnePictureAnInterval)
+{
+    g_slots = {"first", "", 0, 0};
+    ruz::PreviewCache cache;
+    std::string jpeg;
+    const int64_t start = 5000;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, start + i * 10, jpeg)), int(ruz::PreviewResult::Picture));
+        EXPECT_EQ(jpeg, "first");
+    }
+    EXPECT_EQ(g_slots.fullCalls, 1);
+    g_slots.picture = "second";
+    const int64_t next = start + ruz::PreviewCache::kPreviewIntervalMs;
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, next - 1, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(jpeg, "first");
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(jpeg, "second");
+    EXPECT_EQ(g_slots.fullCalls, 2);
+    // Another panel, and the whole view for anything out of range.
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 3, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 99, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 0, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(g_slots.fullCalls, 4);
+    // A failed fetch is tried again by the next request.
+    EXPECT_EQ(int(cache.fetch(nullptr, 4, next, jpeg)), int(ruz::PreviewResult::Failed));
+    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 4, next, jpeg)), int(ruz::PreviewResult::Picture));
+}
+
 namespace {
 
 // Whether `seen` comes true within `ceiling` (a bound against a hang only:
@@ -356,6 +387,25 @@ protected:
             got.append(buffer, std::size_t(n));
         }
         return "open";
+    }
+    // Whether the server ends the connection with a reset (dropping what it
+    // still had queued) rather than after sending all of it: reads until the
+    // end, within a ceiling against a hang.
+    static bool endsWithReset(int s)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = read(s, buffer, sizeof buffer);
+            if (n < 0)
+                return errno == ECONNRESET;
+            if (n == 0)
+                return false;
+        }
+        return false;
     }
     std::vector<int> sockets;
     void start(const char *allowFrom)
@@ -755,6 +805,41 @@ TEST_F(Server, HiddenOrStrayBytesInTheHeadGetARefusal)
     });
 }
 
+// The access headers count once each: a second copy would be judged by
+// nobody here while a browser or a proxy may act on it. The Host and the
+// target take the forms the standard asks a server to accept.
+TEST_F(Server, AccessHeadersAndTheHostAreReadAsTheStandardWrites)
+{
+    const std::string port = std::to_string(hkxTestBoundPort());
+    const std::string own = "http://127.0.0.1:" + port;
+    const std::string host = "Host: 127.0.0.1:" + port + "\\r\\n";
+    const std::string line = "GET /korvanecmd?x HTTP/1.1\\r\\n";
+    const std::string refused = "400 close 0 \nclosed\n";
+    const std::string ok = "200 - 27 \nopen\n"; // {"request":"/korvanecmd?x"}
+    expectReplies(base, {
+        {line + host + "Origin: " + own + "\\r\\nOrigin: http://evil.example\\r\\n\\r\\n", refused, 0},
+        {line + host + "Origin: " + own + "\\r\\norigin: " + own + "\\r\\n\\r\\n", refused, 0},
+        {line + host + "Referer: " + own + "/\\r\\nReferer: http://evil.example/\\r\\n\\r\\n", refused, 0},
+        {line + host + "Sec-Fetch-Site: same-origin\\r\\nSec-Fetch-Site: cross-site\\r\\n\\r\\n", refused, 0},
+        {line + host + "Origin: " + own + "\\r\\nReferer: " + own + "/\\r\\nSec-Fetch-Site: same-origin\\r\\n\\r\\n",
+         ok, 1},
+        // Optional white space around the Host is no part of it.
+        {line + "Host: 127.0.0.1 \\r\\n\\r\\n", ok, 1},
+        {line + "Host: 127.0.0.1\\t\\r\\n\\r\\n", ok, 1},
+        {line + "Host: 127.0.0.1 x\\r\\n\\r\\n", refused, 0},
+        // An absolute-form target: its path is routed, its authority is the
+        // Host's (and judged as a Host).
+        {"GET http://127.0.0.1:" + port + "/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", ok, 1},
+        {"GET HTTP://127.0.0.1:" + port + "/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", ok, 1},
+        {"GET http://127.0.0.1/korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", ok, 1},
+        {"GET http://evil.example/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET http://127.0.0.1:1/korvanecmd?x HTTP/1.1\\r\\n" + host + "\\r\\n", refused, 0},
+        {"GET http://[::1]evil/korvanecmd?x HTTP/1.1\\r\\nHost: [::1]evil\\r\\n\\r\\n", refused, 0},
+        {"GET http://127.0.0.1:" + port + "/korvanecmd?x HTTP/1.0\\r\\n\\r\\n", "200 close 27 \nclosed\n", 1},
+        {"GET http://evil.example/korvanecmd?x HTTP/1.0\\r\\n\\r\\n", "403 close 0 \nclosed\n", 0},
+    });
+}
+
 TEST_F(Server, ManyAddressesTogetherCannotFillThePool)
 {
     // Each address's share of slow-header connections, from 41 addresses:
@@ -844,10 +929,15 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     waitFor([] { return g_streamsRead >= kBound; });
     ASSERT_EQ(g_streamsRead, kBound);
     const std::size_t logged = logText().size();
-    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
-    EXPECT_NE(logText().find("16 streamed replies in flight already: 503", logged), std::string::npos);
+    // Logged once a burst: the second refusal at once is counted only.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
+    const std::string refusal = "16 streamed replies in flight already: 503";
+    const std::size_t first = logText().find(refusal, logged);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(logText().find(refusal, first + 1), std::string::npos);
     EXPECT_EQ(g_streamsRead, kBound);
-    EXPECT_EQ(g_streamsReleased, 1); // the refused one's
+    EXPECT_EQ(g_streamsReleased, 2); // the refused ones'
     // A reader that has taken nothing since the start is closed from the
     // bound on, not before: a whole pass of the watcher at the bound's last
     // moment closes nothing (its log line comes before it closes), the
@@ -860,13 +950,93 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
     };
     ASSERT_TRUE(passOnTheClockAt(29999)) << "the watcher made no pass";
     EXPECT_EQ(logText().find("took less than", logged), std::string::npos) << "closed before the bound";
-    EXPECT_EQ(g_streamsReleased, 1);
+    EXPECT_EQ(g_streamsReleased, 2);
+    // A refusal after the burst's interval is logged with the count between.
+    EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
+    EXPECT_NE(logText().find(refusal + " (1 more since the last)", logged), std::string::npos);
     ASSERT_TRUE(passOnTheClockAt(30000)) << "the watcher made no pass";
-    waitFor([] { return g_streamsReleased >= kBound + 1; });
-    EXPECT_EQ(g_streamsReleased, kBound + 1);
+    waitFor([] { return g_streamsReleased >= kBound + 3; });
+    EXPECT_EQ(g_streamsReleased, kBound + 3);
+    // Nothing of their replies stays queued for them.
     for (int reader : readers)
-        EXPECT_NE(readUntilClosed(reader, 10000), "open");
+        EXPECT_TRUE(endsWithReset(reader));
     std::string body;
     EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'", &body).substr(0, 3), "200");
     EXPECT_EQ(body, "abcdefghij");
+}
+
+// Clients asking for previews as fast as they can reach the view once an
+// interval on the server's clock.
+TEST_F(Server, PreviewClientsShareOnePictureAnInterval)
+{
+    g_nowMs = 2000000;
+    hkxTestSetClock(fakeNow);
+    g_slots = {"JPEGDATA", "", 0, 0};
+    std::string body;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(curl("'" + url + "/preview?panel=5'", &body), "200 image/jpeg");
+        EXPECT_EQ(body, "JPEGDATA");
+    }
+    EXPECT_EQ(g_slots.fullCalls, 1);
+    g_nowMs += ruz::PreviewCache::kPreviewIntervalMs;
+    EXPECT_EQ(curl("'" + url + "/preview?panel=5'", &body), "200 image/jpeg");
+    EXPECT_EQ(g_slots.fullCalls, 2);
+}
+
+// A reader that takes nothing at all meets the library's own time-out
+// first: its close is logged too, and nothing of its reply stays queued.
+TEST_F(Server, AReaderThatTakesNothingIsClosedLoggedAndDropped)
+{
+    g_streamsReleased = 0;
+    const std::size_t logged = logText().size();
+    const int reader = connectFrom("127.0.3.1");
+    const int small = 4096;
+    setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string request = "GET /korvanecmd?stream=100000000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(write(reader, request.data(), request.size()), ssize_t(request.size()));
+    const std::string line = "a streamed reply's reader took nothing in 10 s: closed";
+    EXPECT_TRUE(waitFor([&] { return logText().find(line, logged) != std::string::npos; }));
+    EXPECT_TRUE(waitFor([] { return g_streamsReleased >= 1; }));
+    EXPECT_TRUE(endsWithReset(reader));
+}
+
+// The head check relies on where the library keeps the head's strings: at
+// start it is run through the library on a good head and a bad one, and
+// the remote stays off, saying why, when either is judged wrongly. A
+// refused head is logged once a burst.
+TEST_F(Server, TheHeadCheckIsProvedAtStartAndRefusalsAreLogged)
+{
+    const std::size_t logged = logText().size();
+    const std::string good = "GET /probe HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const std::string bareCr = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a\rb\r\n\r\n";
+    const struct {
+        const char *good, *bad, *why;
+    } cases[] = {
+        {bareCr.c_str(), nullptr, "a good head is refused"},
+        {nullptr, good.c_str(), "a bad head passes"},
+    };
+    for (const auto &c : cases) {
+        hkxQuit();
+        hkxTestSetHeadProbes(c.good, c.bad);
+        ASSERT_EQ(hkxInit(), 0);
+        EXPECT_EQ(hkxStart(), -1) << c.why;
+        EXPECT_EQ(hkxTestBoundPort(), 0) << c.why;
+        EXPECT_NE(logText().find(std::string("the request-head check does not hold with this libmicrohttpd (") +
+                                     c.why + "): the remote is off",
+                                 logged),
+                  std::string::npos)
+            << c.why;
+    }
+    hkxTestSetHeadProbes(nullptr, nullptr);
+    hkxQuit();
+    start("");
+    const std::string refusal = "a request head that is malformed or could be read otherwise: 400";
+    EXPECT_EQ(logText().find(refusal, logged), std::string::npos);
+    expectReplies(base, {
+        {"GET /korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\nX-A: a\\rb\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+        {"GET /korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", "400 close 0 \nclosed\n", 0},
+    });
+    const std::size_t first = logText().find(refusal, logged);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(logText().find(refusal, first + 1), std::string::npos);
 }

@@ -18,6 +18,9 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 url="http://127.0.0.1:$port/"
 wait_answer "$pid" "$url" 30 || true
+# The icon a browser asks for by itself, an icon as an outside reader sees it.
+curl -sf -o "$work/favicon.ico" "${url}favicon.ico" || { echo "no favicon.ico"; exit 1; }
+identify "$work/favicon.ico" | grep -q ' ICO ' || { echo "favicon.ico is no icon"; exit 1; }
 # A first fetch starts the first screenshot of the view.
 wait_answer "$pid" "${url}preview" 10 || true
 browser=(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$work/chromium"

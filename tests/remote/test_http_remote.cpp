@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
@@ -141,7 +142,15 @@ TEST(HttpRemoteGate, RequestsBehindASlowRebuildGetTheirRefusalAtTheBound)
     EXPECT_GT(result.at("busy"), 0);
     // The bound and a second for the clients' own scheduling.
     EXPECT_LE(result.at("slowest"), 3.0);
-    EXPECT_EQ(logged.count("HTTP command not answered"), int(result.at("busy")));
+    // Told in the log once a burst, with how many were left out between.
+    const QString notAnswered = QStringLiteral("HTTP command not answered");
+    const int lines = logged.count(notAnswered);
+    int told = lines;
+    const QRegularExpression more(QStringLiteral("HTTP command not answered[^\\n]* \\((\\d+) more since the last\\)"));
+    for (auto it = more.globalMatch(logged); it.hasNext();)
+        told += it.next().captured(1).toInt();
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(told, int(result.at("busy")));
     int carried = 0;
     const QString carriedText = QStringLiteral("one layout rebuild carried ");
     for (int at = logged.indexOf(carriedText); at >= 0; at = logged.indexOf(carriedText, at + 1))

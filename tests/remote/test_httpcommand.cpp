@@ -5,6 +5,8 @@
 #include "scopetypes.h"
 #include "testfiles.h"
 
+#include <zivereraz_test.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -471,13 +473,29 @@ TEST_F(HttpEventFiles, ServesRowsAsIndentedJson)
     EXPECT_TRUE(target.calls.empty());
 }
 
+// Logged once a burst: a peer asking for it again and again cannot fill
+// the disk through the log.
 TEST_F(HttpEventFiles, AMissingFileAnswersTheErrorInTheReplyOnly)
 {
     FakeCommandTarget target;
     target.folder = folder;
-    EXPECT_EQ(run("/korvanecmd?geteventfile=gone.csv", target),
-              R"({ "response": -1, "error": "No such file or directory" })");
+    char path[4096] = {};
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    const std::size_t before = readFileBytes(path).size();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(run("/korvanecmd?geteventfile=gone.csv", target),
+                  R"({ "response": -1, "error": "No such file or directory" })");
     EXPECT_TRUE(target.calls.empty());
+    const auto bytes = readFileBytes(path);
+    const std::string logged(bytes.begin() + long(before), bytes.end());
+    const auto lines = [&logged](const std::string &text) {
+        int n = 0;
+        for (std::size_t at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    // (Twenty calls in a row span one interval of the burst on any machine.)
+    EXPECT_EQ(lines("Event file not served: No such file or directory"), 1) << logged;
 }
 
 TEST_F(HttpEventFiles, WithoutAFolderNothingIsListedOrServed)

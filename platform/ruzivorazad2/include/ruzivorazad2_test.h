@@ -26,6 +26,10 @@ __attribute__((visibility("default"))) uint64_t hkxTestWatchPasses(void);
 /* A whole request must arrive within this (default 10 s); 0 restores it. */
 __attribute__((visibility("default"))) void hkxTestSetRequestDeadlineMs(int milliseconds);
 
+/* The heads the start-up check of the head check sends (the good one must
+ * pass, the bad one must be refused); null restores the built-in one. */
+__attribute__((visibility("default"))) void hkxTestSetHeadProbes(const char *good, const char *bad);
+
 #ifdef __cplusplus
 }
 #endif

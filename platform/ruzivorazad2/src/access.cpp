@@ -172,6 +172,11 @@ bool peerAllowed(const std::vector<Network> &allowed, const sockaddr *peer)
     return false;
 }
 
+std::string fieldValue(const char *value)
+{
+    return trim(value ? value : "");
+}
+
 bool wellFormedHost(const char *value)
 {
     const std::string text(value);

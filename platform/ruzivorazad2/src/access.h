@@ -39,6 +39,10 @@ struct RequestHeaders {
     const char *referer = nullptr;
 };
 
+// A field value as judged: the blanks and tabs around it (optional white
+// space, no part of the value) left out.
+std::string fieldValue(const char *value);
+
 // Whether a Host value is "host" or "host:port" as RFC 3986 writes them: a
 // bracketed IPv6 literal or a name (letters, digits and "-._~%!$&'()*+,;="),
 // then at most a port of digits up to 65535 and nothing else.

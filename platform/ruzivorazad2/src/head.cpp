@@ -3,6 +3,7 @@
 #include "target.h"
 
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 namespace ruz {
@@ -83,6 +84,8 @@ bool wholeLines(const RequestHead &head)
 
 HeadBounds judgeHead(const RequestHead &head)
 {
+    static const char *const kAccessHeaders[] = {"Origin", "Referer", "Sec-Fetch-Site"};
+    int accessSeen[std::size(kAccessHeaders)] = {};
     HeadBounds bounds;
     bounds.malformed = !wholeLines(head);
     for (const HeaderLine &line : head.headers) {
@@ -90,6 +93,9 @@ HeadBounds judgeHead(const RequestHead &head)
         bounds.bytes += std::strlen(line.key) + std::strlen(value) + 4;
         if (!token(line.key) || !fieldValue(value))
             bounds.malformed = true;
+        for (std::size_t i = 0; i < std::size(kAccessHeaders); ++i)
+            if (strcasecmp(line.key, kAccessHeaders[i]) == 0 && ++accessSeen[i] > 1)
+                bounds.doubledAccess = true;
         if (strcasecmp(line.key, "Host") == 0) {
             ++bounds.hosts;
         } else if (strcasecmp(line.key, "Transfer-Encoding") == 0) {

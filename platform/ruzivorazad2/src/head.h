@@ -45,6 +45,9 @@ struct HeadBounds {
     bool malformed = false; // see judgeHead
     bool chunked = false;   // a Transfer-Encoding
     int hosts = 0;          // Host headers
+    // Origin, Referer or Sec-Fetch-Site more than once: the access rules
+    // would judge one copy while a browser or a proxy may act on another.
+    bool doubledAccess = false;
     bool declaresBody() const { return malformed || chunked || length > 0; }
 };
 

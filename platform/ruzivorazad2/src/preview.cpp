@@ -69,4 +69,19 @@ PreviewResult fetchPreview(HkxMediaCmdCallback callback, int panel, std::string 
     return PreviewResult::NoPicture;
 }
 
+PreviewResult PreviewCache::fetch(HkxMediaCmdCallback callback, int panel, int64_t nowMs, std::string &jpeg)
+{
+    Slot &slot = m_slots[panel >= 1 && panel < kPanels ? panel : 0];
+    std::lock_guard<std::mutex> lock(slot.lock);
+    if (!slot.fetched || nowMs - slot.atMs >= kPreviewIntervalMs || nowMs < slot.atMs) {
+        slot.jpeg.clear();
+        slot.result = fetchPreview(callback, panel, slot.jpeg);
+        // A failure is not kept: the next request tries again.
+        slot.fetched = slot.result != PreviewResult::Failed;
+        slot.atMs = nowMs;
+    }
+    jpeg = slot.jpeg;
+    return slot.result;
+}
+
 } // namespace ruz

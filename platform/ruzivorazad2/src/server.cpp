@@ -14,13 +14,16 @@
 #include <microhttpd.h>
 #include <zedarezadu.h>
 #include <zivereraz.h>
+#include <zivereraz_logburst.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -118,6 +121,7 @@ struct RequestState {
     bool head = false;     // HEAD: answered like GET, nothing run
     bool remoteHeader = false;
     bool tooManyParameters = false;
+    bool streaming = false; // a streamed reply was queued
 };
 
 // The request deadline: each connection's time of waiting for a whole
@@ -177,6 +181,15 @@ void setWaiting(struct MHD_Connection *connection, bool waiting)
         watch->waitingSince = waiting ? clockNow() : kNotWaiting;
 }
 
+// Closes a connection without sending what is still queued for it: the
+// kernel then drops the reply at the close instead of holding it for a
+// peer that does not read.
+void abortOnClose(int fd)
+{
+    const linger drop{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+}
+
 void watchConnections()
 {
     pthread_setname_np(pthread_self(), "http-deadline");
@@ -196,6 +209,7 @@ void watchConnections()
                 ErrOut("%s: a streamed reply's reader took less than %llu KiB in %lld s: closed", kWebServer,
                        static_cast<unsigned long long>(kDrainWindowBytes / 1024),
                        static_cast<long long>(kDrainSeconds));
+                abortOnClose(watch->fd);
                 shutdown(watch->fd, SHUT_RDWR);
             }
         }
@@ -404,8 +418,9 @@ MHD_Result servePreview(struct MHD_Connection *connection, int panel, bool head)
 {
     if (head) // fetching takes the next screenshot: HEAD runs nothing
         return queue(connection, MHD_HTTP_OK, nullptr, 0, "image/jpeg");
+    static ruz::PreviewCache previews;
     std::string jpeg;
-    switch (ruz::fetchPreview(g_mediaCallback.load(), panel, jpeg)) {
+    switch (previews.fetch(g_mediaCallback.load(), panel, clockNow(), jpeg)) {
     case ruz::PreviewResult::Picture:
         return queue(connection, MHD_HTTP_OK, jpeg.data(), jpeg.size(), "image/jpeg");
     case ruz::PreviewResult::NoPicture:
@@ -459,13 +474,16 @@ void releaseStream(void *context)
 }
 
 // A streamed reply: written out as the program makes it, never held whole,
-// and only while its reader drains it.
-MHD_Result queueStream(struct MHD_Connection *connection, HkxReplyStream *stream)
+// and only while its reader drains it. streaming is set once it is queued.
+MHD_Result queueStream(struct MHD_Connection *connection, HkxReplyStream *stream, bool &streaming)
 {
     if (g_streams.fetch_add(1) >= kMaxStreams) {
         --g_streams;
         releaseProgramStream(stream);
-        ErrOut("%s: %d streamed replies in flight already: 503", kWebServer, kMaxStreams);
+        static ziv::LogBurst refusals;
+        std::string note;
+        if (refusals.admit(clockNow(), note))
+            ErrOut("%s: %d streamed replies in flight already: 503%s", kWebServer, kMaxStreams, note.c_str());
         return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
     }
     auto *streamed = new (std::nothrow) Streamed{stream, std::make_shared<Drain>()};
@@ -486,10 +504,11 @@ MHD_Result queueStream(struct MHD_Connection *connection, HkxReplyStream *stream
         std::lock_guard<std::mutex> lock(g_watchLock);
         watch->drain = streamed->drain;
     }
+    streaming = true;
     return queueResponse(connection, MHD_HTTP_OK, response, "application/json");
 }
 
-MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request, const RequestState &state)
+MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request, RequestState &state)
 {
     if (g_config.requireRemoteHeader && !state.remoteHeader && changingCommand(request))
         return queueStatus(connection, MHD_HTTP_FORBIDDEN);
@@ -504,7 +523,7 @@ MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request,
     char *reply = nullptr;
     const unsigned int length = callback(&request[0], reply);
     if (length == HKX_HTTP_STREAM && reply)
-        return queueStream(connection, reinterpret_cast<HkxReplyStream *>(reply));
+        return queueStream(connection, reinterpret_cast<HkxReplyStream *>(reply), state.streaming);
     if (length == HKX_HTTP_NO_COMMAND || length == HKX_HTTP_BUSY || !reply) {
         if (reply)
             KVFree(reply);
@@ -519,6 +538,41 @@ MHD_Result serveCommand(struct MHD_Connection *connection, std::string &request,
 }
 
 MHD_Result route(struct MHD_Connection *connection, RequestState &state);
+
+// The head as the library read it into the connection's memory, judged.
+ruz::HeadBounds judgeConnectionHead(struct MHD_Connection *connection, const char *method, const char *version,
+                                    const RequestState &state)
+{
+    ruz::RequestHead raw;
+    raw.begin = method;
+    const union MHD_ConnectionInfo *size = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    raw.bytes = size ? size->header_size : 0;
+    raw.targetEnd = state.rawEnd;
+    raw.version = version;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &raw);
+    return ruz::judgeHead(raw);
+}
+
+// One Host, well formed, its blanks around it left out; HTTP/1.1 requires
+// it (RFC 9112 3.2). An absolute-form target names the host itself: raw
+// keeps its path on, and the Host (when sent) must name the same. host is
+// the one judged by the access rules, empty when none was named.
+bool judgeHost(struct MHD_Connection *connection, const char *version, const ruz::HeadBounds &head, std::string &raw,
+               std::string &host)
+{
+    const char *sent = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    host = ruz::fieldValue(sent);
+    if (head.hosts > 1 || (sent && !ruz::wellFormedHost(host.c_str())) ||
+        (!sent && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0))
+        return false;
+    std::string authority;
+    if (!ruz::splitAbsoluteForm(raw, authority))
+        return true;
+    if (!ruz::wellFormedHost(authority.c_str()) || (sent && strcasecmp(authority.c_str(), host.c_str()) != 0))
+        return false;
+    host = authority;
+    return true;
+}
 
 MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method,
                   const char *version, const char *, std::size_t *uploadSize, void **context)
@@ -539,27 +593,22 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     state->refused = true;
     setWaiting(connection, false); // the request has arrived whole
 
-    ruz::RequestHead raw;
-    raw.begin = method;
-    const union MHD_ConnectionInfo *size = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
-    raw.bytes = size ? size->header_size : 0;
-    raw.targetEnd = state->rawEnd;
-    raw.version = version;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &raw);
-    const ruz::HeadBounds head = ruz::judgeHead(raw);
+    const ruz::HeadBounds head = judgeConnectionHead(connection, method, version, *state);
     const bool closing = head.declaresBody() || *uploadSize > 0;
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!peer || !ruz::peerAllowed(g_config.allowed, peer->client_addr))
         return queueStatus(connection, MHD_HTTP_FORBIDDEN, closing);
     if (state->raw.size() > ruz::kMaxTargetBytes || state->tooManyParameters)
         return queueStatus(connection, MHD_HTTP_URI_TOO_LONG, closing);
-    if (head.malformed || ruz::targetHasControl(state->raw.data(), state->raw.size()))
+    std::string host;
+    if (head.malformed || ruz::targetHasControl(state->raw.data(), state->raw.size()) || head.doubledAccess ||
+        !judgeHost(connection, version, head, state->raw, host)) {
+        static ziv::LogBurst refusals;
+        std::string note;
+        if (refusals.admit(clockNow(), note))
+            ErrOut("%s: a request head that is malformed or could be read otherwise: 400%s", kWebServer, note.c_str());
         return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
-    // One Host, well formed; HTTP/1.1 requires it (RFC 9112 3.2).
-    const char *host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
-    if (head.hosts > 1 || (host && !ruz::wellFormedHost(host)) ||
-        (!host && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0))
-        return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
+    }
     if (head.bytes > ruz::kMaxHeaderBytes)
         return queueStatus(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, closing);
     if (closing)
@@ -568,7 +617,7 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
         return queueStatus(connection, MHD_HTTP_METHOD_NOT_ALLOWED, false);
 
     ruz::RequestHeaders headers;
-    headers.host = host;
+    headers.host = host.empty() ? nullptr : host.c_str();
     headers.origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
     headers.fetchSite = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
     // A page's own links may come from anywhere; what it runs may not.
@@ -625,9 +674,17 @@ void *keepTarget(void *, const char *uri, struct MHD_Connection *connection)
     return state;
 }
 
-void dropState(void *, struct MHD_Connection *connection, void **context, enum MHD_RequestTerminationCode)
+void dropState(void *, struct MHD_Connection *connection, void **context, enum MHD_RequestTerminationCode code)
 {
-    delete static_cast<RequestState *>(*context);
+    const RequestState *state = static_cast<RequestState *>(*context);
+    // The library's own time-out closes a reader that takes nothing at all.
+    if (state && state->streaming && code == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) {
+        ErrOut("%s: a streamed reply's reader took nothing in %u s: closed", kWebServer, kRequestSeconds);
+        const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info)
+            abortOnClose(info->connect_fd);
+    }
+    delete state;
     *context = nullptr;
     setWaiting(connection, true); // for the next request on the connection
 }
@@ -657,6 +714,81 @@ struct MHD_Daemon *startDaemon(unsigned int flags)
                             MHD_OPTION_NOTIFY_COMPLETED, dropState, nullptr,
                             MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
                             MHD_OPTION_END);
+}
+
+// The head check reads where the library keeps the head's strings, which
+// another version of the library may lay out otherwise: at start it is
+// run on a head known to be good and one known to be bad, through the
+// library itself on a loopback connection of its own.
+const char kGoodProbe[] = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a \t b\r\nX-B:\r\n\r\n";
+// A NUL cuts the value short and hides a header behind it.
+const char kBadProbe[] = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a\0Content-Length: 5\r\n\r\n";
+std::string g_goodProbe(kGoodProbe, sizeof kGoodProbe - 1);
+std::string g_badProbe(kBadProbe, sizeof kBadProbe - 1);
+
+MHD_Result answerProbe(void *, struct MHD_Connection *connection, const char *, const char *method,
+                       const char *version, const char *, std::size_t *, void **context)
+{
+    RequestState *state = static_cast<RequestState *>(*context);
+    if (!state)
+        return MHD_NO;
+    if (!state->seen) {
+        state->seen = true;
+        state->refused = judgeConnectionHead(connection, method, version, *state).malformed;
+        return MHD_YES;
+    }
+    return queueStatus(connection, state->refused ? MHD_HTTP_BAD_REQUEST : MHD_HTTP_NO_CONTENT, true);
+}
+
+// The status the probe daemon on port answers to head; 0 when none came.
+int probeStatus(uint16_t port, const std::string &head)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return 0;
+    const timeval wait{5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int status = 0;
+    char reply[64] = {};
+    if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        send(s, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size()) &&
+        recv(s, reply, sizeof reply - 1, MSG_WAITALL) >= 12 && std::strncmp(reply, "HTTP/1.", 7) == 0)
+        status = std::atoi(reply + 9);
+    close(s);
+    return status;
+}
+
+// Whether the head check judges the good head good and the bad one bad
+// with the library loaded; logs why not.
+bool headCheckHolds()
+{
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct MHD_Daemon *probe =
+        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr, answerProbe, nullptr,
+                         MHD_OPTION_SOCK_ADDR, &loopback,
+                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+                         MHD_OPTION_URI_LOG_CALLBACK, keepTarget, nullptr,
+                         MHD_OPTION_NOTIFY_COMPLETED, dropState, nullptr,
+                         MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
+                         MHD_OPTION_END);
+    const union MHD_DaemonInfo *info = probe ? MHD_get_daemon_info(probe, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    const int good = info ? probeStatus(info->port, g_goodProbe) : 0;
+    const int bad = info ? probeStatus(info->port, g_badProbe) : 0;
+    if (probe)
+        MHD_stop_daemon(probe);
+    if (good == MHD_HTTP_NO_CONTENT && bad == MHD_HTTP_BAD_REQUEST)
+        return true;
+    ErrOut("%s: the request-head check does not hold with this libmicrohttpd (%s): the remote is off", kWebServer,
+           !probe || !info                ? "no loopback daemon for the check"
+           : good != MHD_HTTP_NO_CONTENT ? "a good head is refused"
+                                         : "a bad head passes");
+    return false;
 }
 
 } // namespace
@@ -695,6 +827,8 @@ RUZIVORAZAD2_API int hkxStart(void)
     std::lock_guard<std::mutex> lock(g_daemonLock);
     if (g_daemon)
         return 0;
+    if (!headCheckHolds())
+        return -1;
     const unsigned int threaded = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
     g_daemon = startDaemon(threaded | MHD_USE_DUAL_STACK);
     if (!g_daemon)
@@ -786,6 +920,13 @@ RUZIVORAZAD2_API uint64_t hkxTestWatchPasses(void)
 RUZIVORAZAD2_API void hkxTestSetRequestDeadlineMs(int milliseconds)
 {
     g_requestDeadlineMs = milliseconds > 0 ? milliseconds : int(kRequestSeconds * 1000);
+}
+
+RUZIVORAZAD2_API void hkxTestSetHeadProbes(const char *good, const char *bad)
+{
+    std::lock_guard<std::mutex> lock(g_daemonLock);
+    g_goodProbe = good ? good : std::string(kGoodProbe, sizeof kGoodProbe - 1);
+    g_badProbe = bad ? bad : std::string(kBadProbe, sizeof kBadProbe - 1);
 }
 
 RUZIVORAZAD2_API void hkxTestSetPageFolder(const char *folder)

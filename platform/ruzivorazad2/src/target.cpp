@@ -1,8 +1,10 @@
 #include "target.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace ruz {
@@ -81,6 +83,20 @@ bool percentDecodeOnce(const std::string &in, std::string &out)
             return false;
         out.push_back(c);
     }
+    return true;
+}
+
+bool splitAbsoluteForm(std::string &raw, std::string &authority)
+{
+    const std::size_t scheme = raw.find("://");
+    if (scheme == std::string::npos || (strncasecmp(raw.c_str(), "http://", 7) != 0 &&
+                                        strncasecmp(raw.c_str(), "https://", 8) != 0))
+        return false;
+    const std::size_t begin = scheme + 3;
+    const std::size_t end = std::min(raw.find_first_of("/?#", begin), raw.size());
+    authority = raw.substr(begin, end - begin);
+    std::string rest = raw.substr(end);
+    raw = rest.empty() || rest[0] != '/' ? "/" + rest : rest;
     return true;
 }
 

@@ -30,6 +30,12 @@ struct Target {
     std::string request;
 };
 
+// An absolute-form target ("http://host:port/path?query", which a server
+// must accept): its authority goes to authority and the rest, from the path
+// on, replaces raw ("/" when no path is named). False for any other form,
+// raw untouched.
+bool splitAbsoluteForm(std::string &raw, std::string &authority);
+
 // Routes a raw request target ("/path?query"). A target holding the command
 // marker is a command request; otherwise the path alone decides the preview
 // or a page (a query behind a page is ignored); every other target that

@@ -262,7 +262,9 @@ int kvCFGSetDefaultName(const char *name);
  * in the text ("\n", "\r\n", "\n\r") are replaced by one line end. The log
  * file is "<name>.log" in "$XDG_STATE_HOME/Korvane/" (the name being
  * "zivereraz" until ErrLogSetFileName); the previous run's log is kept as
- * "<name>.log.1". A line longer than 16 KiB is cut.
+ * "<name>.log.1". A line longer than 16 KiB is cut. A log file holds at
+ * most 32 MiB: the line that would pass it moves the file to "<name>.log.1"
+ * (in place of the one there) and begins a new one with a line saying so.
  * ------------------------------------------------------------------------ */
 
 /* Level words of ErrFmtOut. */

@@ -17,6 +17,10 @@
 namespace {
 
 constexpr std::size_t kMaxLineBytes = 16384;
+// The log file's bound: at it the file is moved aside to "<name>.log.1" (in
+// place of the one there) and a new one begun, so the two hold at most
+// twice this, whatever a program writes.
+constexpr uint64_t kMaxLogFileBytes = 32u * 1024 * 1024;
 constexpr const char *kDefaultName = "zivereraz";
 
 // What the family's common error codes mean, for ErrMsgOut lines.
@@ -46,10 +50,12 @@ public:
 private:
     std::string pathLocked() const;
     void openLocked();
+    void rotateLocked(std::string_view stamp);
 
     std::mutex m_mutex;
     std::string m_name = kDefaultName;
     int m_fd = -1;
+    uint64_t m_fileBytes = 0; // the open file's size
     bool m_triedOpen = false;
     bool m_rotated = false; // the previous run's log was moved aside once
 };
@@ -93,6 +99,28 @@ void Log::openLocked()
         m_rotated = true;
     }
     m_fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct stat info{};
+    m_fileBytes = m_fd >= 0 && fstat(m_fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+// stamp: the time stamp of the line that reached the bound, for the note.
+void Log::rotateLocked(std::string_view stamp)
+{
+    const std::string file = pathLocked();
+    ::close(m_fd);
+    m_fd = -1;
+    rename(file.c_str(), (file + ".1").c_str());
+    m_rotated = true;
+    openLocked();
+    if (m_fd < 0)
+        return;
+    char note[256];
+    const int bytes = std::snprintf(note, sizeof note, "The log file reached %llu MiB: the lines before are in %s.log.1\n",
+                                    static_cast<unsigned long long>(kMaxLogFileBytes >> 20), m_name.c_str());
+    std::string line(stamp);
+    line.append(note, bytes > 0 ? std::min<std::size_t>(std::size_t(bytes), sizeof note - 1) : 0);
+    writeFully(m_fd, line);
+    m_fileBytes += line.size();
 }
 
 void Log::write(std::string_view text)
@@ -120,8 +148,12 @@ void Log::write(std::string_view text)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd < 0 && !m_triedOpen)
         openLocked();
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_fileBytes + line.size() > kMaxLogFileBytes)
+        rotateLocked(std::string_view(line).substr(0, stampBytes > 0 ? std::size_t(stampBytes) : 0));
+    if (m_fd >= 0) {
         writeFully(m_fd, line);
+        m_fileBytes += line.size();
+    }
     writeFully(STDERR_FILENO, line);
 }
 

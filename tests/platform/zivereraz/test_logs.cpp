@@ -1,6 +1,13 @@
 // The log and the event log.
 #include "zivfixture.h"
 
+#include <zivereraz_logburst.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <thread>
 #include <vector>
 
@@ -29,6 +36,62 @@ TEST_F(Logs, LinesGoToTheNamedLogFileWithOneLineEnd)
     EXPECT_NE(readFile(path).find("] trace 42\n"), std::string::npos);
     EXPECT_NE(readFile(path).find("after close"), std::string::npos);
     EXPECT_EQ(ErrLogSetFileName(""), -1);
+}
+
+// Whatever a program writes, the log files hold a bounded amount: the file
+// moves aside at its bound and the new one says so.
+TEST_F(Logs, TheLogFileIsMovedAsideAtItsBound)
+{
+    constexpr uint64_t kBound = 32u * 1024 * 1024;
+    ASSERT_EQ(ErrLogSetFileName("bounded"), 0);
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    const std::string moved = std::string(path) + ".1";
+    const std::string line(8000, 'x');
+    // Standard error takes every line too: not into the test's output.
+    const int savedErr = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    for (uint64_t written = 0; written < 3 * kBound; written += line.size())
+        ErrOut("%s", line.c_str());
+    dup2(savedErr, STDERR_FILENO);
+    close(savedErr);
+    close(null);
+    ErrLogClose();
+
+    const std::string text = readFile(path);
+    EXPECT_LE(text.size(), kBound);
+    EXPECT_LE(std::filesystem::file_size(moved), kBound);
+    EXPECT_GT(std::filesystem::file_size(moved), kBound - line.size() - 100); // filled up to the bound
+    // The new file begins with the line saying so, and holds the last lines.
+    const std::size_t firstEnd = text.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos);
+    EXPECT_NE(text.substr(0, firstEnd + 1).find("] The log file reached 32 MiB: the lines before are in bounded.log.1\n"),
+              std::string::npos);
+    EXPECT_NE(text.find(line, firstEnd), std::string::npos);
+}
+
+// A line a peer can repeat at will: the first written, then at most one an
+// interval, each telling how many were left out before it.
+TEST(LogBurst, FirstLineThenOneAnIntervalWithTheCountLeftOut)
+{
+    const struct {
+        int64_t nowMs;
+        bool written;
+        const char *note;
+    } cases[] = {
+        {5000, true, ""},    {5001, false, ""},   {14999, false, ""},
+        {15000, true, " (2 more since the last)"}, {15000, false, ""},
+        {40000, true, " (1 more since the last)"}, {50000, true, ""},
+    };
+    ziv::LogBurst burst;
+    for (const auto &c : cases) {
+        std::string note = "unset";
+        EXPECT_EQ(burst.admit(c.nowMs, note), c.written) << c.nowMs;
+        if (c.written) {
+            EXPECT_EQ(note, c.note) << c.nowMs;
+        }
+    }
 }
 
 TEST_F(Logs, ConcurrentLinesNeverInterleave)
