@@ -2,16 +2,58 @@
 # Stops the configure when a library of the project links another one that
 # is not below it. Each LEVELS argument is one level of the map, from the
 # bottom up, as the folders (relative to the top source folder) whose
-# libraries sit on it, separated by spaces: "controls scope" makes the two
-# folders siblings. A library may link the libraries of its own folder and
-# those of any lower level; a link to a sibling or to a higher level is an
-# error. Every library of the project must lie in a folder of the map, so
-# that none can carry a link past it. A library's links are followed
-# through every target that is no library of the map (imported and alias
-# targets, generator expressions included) to the libraries of the map they
-# reach; those are checked where they are linked themselves.
+# libraries (modules included) sit on it, separated by spaces: "controls
+# scope" makes the two folders siblings. A library may link the libraries of
+# its own folder and those of any lower level; a link to a sibling or to a
+# higher level is an error. Every library of the project must lie in a folder
+# of the map, so that none can carry a link past it. A library's links are
+# followed through every target that is no library of the map (imported and
+# alias targets, generator expressions included) to the libraries of the map
+# they reach; those are checked where they are linked themselves. A link is
+# looked up where the library that names it was made, so an imported target
+# that only its own folder sees is followed too; a link that is neither a
+# target there nor a library of the system is an error as well.
 # Each WIDGET_FREE target must not reach Qt5::Widgets through any chain of
 # links.
+#
+# Include this module before the folders are added: it notes what the
+# imported targets made in a folder link, which the check at the top cannot
+# read otherwise (pkg-config's targets, or a package found in one folder,
+# are visible only in that folder and below).
+include_guard(GLOBAL)
+
+function(add_library name)
+  _add_library(${ARGV})
+  if("IMPORTED" IN_LIST ARGN AND NOT "GLOBAL" IN_LIST ARGN
+     AND NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
+    get_directory_property(noting _VIREMO_NOTING_IMPORTS)
+    if(NOT noting)
+      set_property(DIRECTORY PROPERTY _VIREMO_NOTING_IMPORTS ON)
+      cmake_language(DEFER CALL _viremo_note_imports)
+    endif()
+  endif()
+endfunction()
+
+# Run at the end of a folder that made imported targets: notes their names
+# and links on the folder, where the check reads them.
+function(_viremo_note_imports)
+  get_directory_property(imports IMPORTED_TARGETS)
+  set(noted)
+  foreach(import ${imports})
+    get_target_property(global ${import} IMPORTED_GLOBAL)
+    if(global)
+      continue()
+    endif()
+    get_target_property(links ${import} INTERFACE_LINK_LIBRARIES)
+    if(NOT links)
+      set(links "")
+    endif()
+    set_property(DIRECTORY PROPERTY _VIREMO_IMPORT_LINKS_${import} ${links})
+    list(APPEND noted ${import})
+  endforeach()
+  set_property(DIRECTORY PROPERTY _VIREMO_IMPORTS ${noted})
+endfunction()
+
 function(viremo_check_library_map)
   cmake_parse_arguments(MAP "" "" "LEVELS;WIDGET_FREE" ${ARGN})
   # Rank each mapped library by its folder's level.
@@ -35,6 +77,7 @@ function(viremo_check_library_map)
   endforeach()
 
   set(faults)
+  set_property(GLOBAL PROPERTY _VIREMO_UNKNOWN_LINKS "")
   _viremo_libraries_under(${PROJECT_SOURCE_DIR} every)
   foreach(library ${every})
     if(NOT DEFINED _rank_${library})
@@ -72,6 +115,21 @@ function(viremo_check_library_map)
     endif()
   endforeach()
 
+  get_property(unknown GLOBAL PROPERTY _VIREMO_UNKNOWN_LINKS)
+  list(REMOVE_DUPLICATES unknown)
+  foreach(entry ${unknown})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 node)
+    list(GET entry 1 item)
+    if(DEFINED _folder_${node})
+      set(node "${node} (${_folder_${node}}/)")
+    elseif(node MATCHES "^([^@]+)@(.+)$")
+      file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_MATCH_2})
+      set(node "${CMAKE_MATCH_1} (imported in ${dir}/)")
+    endif()
+    list(APPEND faults "${node} links ${item}, which is neither a target nor a system library")
+  endforeach()
+
   if(faults)
     list(JOIN MAP_LEVELS " <- " map)
     list(JOIN faults "\n  " faults)
@@ -80,13 +138,13 @@ function(viremo_check_library_map)
   endif()
 endfunction()
 
-# The static and interface libraries defined in <dir> and its subfolders.
+# The libraries (static, shared, module, object, interface) defined in <dir> and its subfolders.
 function(_viremo_libraries_under dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   set(libraries)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(STATIC|SHARED|OBJECT|INTERFACE)_LIBRARY$")
+    if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$")
       list(APPEND libraries ${target})
     endif()
   endforeach()
@@ -98,35 +156,94 @@ function(_viremo_libraries_under dir out)
   set(${out} ${libraries} PARENT_SCOPE)
 endfunction()
 
-# The targets <target> names in its own and its interface link lists. A
-# generator expression is searched for target names, whatever its condition:
-# a link that only some configurations make still has to fit the map.
-function(_viremo_direct_links target out)
+# A link target that only the folder <dir> and those below it see is named
+# "<name>@<dir>" in the walks below: a target's name holds no "@".
+
+# What <item>, named in <dir>, stands for: a target's name (an alias's
+# library), "<name>@<folder>" for an imported target made in <dir> or a
+# folder above it, or empty.
+function(_viremo_resolve item dir out)
+  if(TARGET "${item}")
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    set(${out} ${item} PARENT_SCOPE)
+    return()
+  endif()
+  while(dir)
+    get_property(imports DIRECTORY ${dir} PROPERTY _VIREMO_IMPORTS)
+    if(item IN_LIST imports)
+      set(${out} "${item}@${dir}" PARENT_SCOPE)
+      return()
+    endif()
+    get_property(dir DIRECTORY ${dir} PROPERTY PARENT_DIRECTORY)
+  endwhile()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# Whether a link <item> that is no target is one the linker takes from the
+# system: a flag, a file or a library in the system's folders ("dl", "m").
+function(_viremo_system_library item out)
+  set(system FALSE)
+  if(item MATCHES "^-" OR IS_ABSOLUTE "${item}")
+    set(system TRUE)
+  elseif(item MATCHES "^[A-Za-z0-9_.+-]+$")
+    find_library(found NAMES ${item} NO_CACHE)
+    if(found)
+      set(system TRUE)
+    endif()
+  endif()
+  set(${out} ${system} PARENT_SCOPE)
+endfunction()
+
+# The targets <node> names in its own and its interface link lists, each
+# looked up in the folder where <node> was made. A generator expression is
+# searched for target names, whatever its condition: a link that only some
+# configurations make still has to fit the map. A plain item that is neither
+# a target nor a system library is added to the global list
+# _VIREMO_UNKNOWN_LINKS as "<node>|<item>".
+function(_viremo_direct_links node out)
   set(items)
-  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-    get_target_property(value ${target} ${property})
-    if(value)
-      list(APPEND items ${value})
+  if(node MATCHES "^([^@]+)@(.+)$")
+    set(dir ${CMAKE_MATCH_2})
+    get_property(items DIRECTORY ${dir} PROPERTY _VIREMO_IMPORT_LINKS_${CMAKE_MATCH_1})
+  else()
+    get_target_property(dir ${node} SOURCE_DIR)
+    if(NOT dir)
+      set(dir ${CMAKE_SOURCE_DIR})
     endif()
-  endforeach()
-  set(links)
-  foreach(item ${items})
-    set(words)
-    if(TARGET "${item}")
-      set(words ${item})
-    elseif(item MATCHES "\\$<")
-      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${item}")
-    endif()
-    foreach(word ${words})
-      if(TARGET "${word}")
-        # An alias stands for the library it names.
-        get_target_property(aliased ${word} ALIASED_TARGET)
-        if(aliased)
-          set(word ${aliased})
-        endif()
-        list(APPEND links ${word})
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(value ${node} ${property})
+      if(value)
+        list(APPEND items ${value})
       endif()
     endforeach()
+  endif()
+  set(links)
+  foreach(item ${items})
+    # A link made from another folder is marked with that folder's
+    # "::@(...)" ... "::@"; its items are looked up here all the same.
+    if(item MATCHES "^::@")
+      continue()
+    endif()
+    if(item MATCHES "\\$<")
+      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${item}")
+      foreach(word ${words})
+        _viremo_resolve(${word} ${dir} link)
+        list(APPEND links ${link})
+      endforeach()
+      continue()
+    endif()
+    _viremo_resolve("${item}" ${dir} link)
+    if(link)
+      list(APPEND links ${link})
+    else()
+      _viremo_system_library("${item}" system)
+      if(NOT system)
+        set_property(GLOBAL APPEND PROPERTY _VIREMO_UNKNOWN_LINKS "${node}|${item}")
+      endif()
+    endif()
   endforeach()
   list(REMOVE_DUPLICATES links)
   set(${out} ${links} PARENT_SCOPE)
@@ -176,7 +293,8 @@ function(_viremo_widget_chain target out)
       set(chain ${current})
       while(NOT "${_from_${current}}" STREQUAL "")
         set(current ${_from_${current}})
-        list(PREPEND chain ${current})
+        string(REGEX REPLACE "@.*" "" name "${current}")
+        list(PREPEND chain ${name})
       endwhile()
       set(${out} ${chain} PARENT_SCOPE)
       return()

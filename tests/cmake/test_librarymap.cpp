@@ -1,8 +1,8 @@
 // The library-map check on a small project of its own: six folders on five
-// levels ("base", "low" with a subfolder, "mid", the siblings "side1" and
-// "side2", "top") and one folder on none ("stray"), configured once with
-// downward links only and once with a link of each forbidden kind beside the
-// allowed ones.
+// levels ("base", "low" with a subfolder and an imported target of its own,
+// "mid" with a module, the siblings "side1" and "side2", "top") and one
+// folder on none ("stray"), configured once with downward links only and once
+// with a link of each forbidden kind beside the allowed ones.
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +21,11 @@ void writeText(const std::string &path, const std::string &text)
 }
 
 // Writes the project into <dir>/src with <extraLinks> after the allowed
-// links and <stray> as the unmapped folder's list file, configures it into
-// <dir>/build and returns CMake's exit status with its messages in *output.
-int configureFixture(const std::string &dir, const std::string &extraLinks, const std::string &stray,
-                     std::string *output)
+// links, <lowLinks> at the end of the "low" folder's list file and <stray> as
+// the unmapped folder's list file, configures it into <dir>/build and returns
+// CMake's exit status with its messages in *output.
+int configureFixture(const std::string &dir, const std::string &extraLinks, const std::string &lowLinks,
+                     const std::string &stray, std::string *output)
 {
     const std::string src = dir + "/src";
     const std::vector<std::string> folders = {"base", "low", "low/sub", "mid", "side1", "side2", "top", "stray"};
@@ -59,9 +60,20 @@ int configureFixture(const std::string &dir, const std::string &extraLinks, cons
                   "viremo_check_library_map(LEVELS \"base\" \"low\" \"mid\" \"side1 side2\" \"top\"\n"
                   "  WIDGET_FREE fx_mid)\n");
     writeText(src + "/base/CMakeLists.txt", "add_library(fx_base INTERFACE)\nadd_library(fx::base ALIAS fx_base)\n");
-    writeText(src + "/low/CMakeLists.txt", "fx_library(fx_low)\nadd_subdirectory(sub)\n");
-    writeText(src + "/low/sub/CMakeLists.txt", "fx_library(fx_lowsub)\n");
-    writeText(src + "/mid/CMakeLists.txt", "fx_library(fx_mid)\nfx_library(fx_mid2)\n");
+    // An imported target only this folder and its subfolder see, as
+    // pkg-config makes them, linking a system library and a file.
+    writeText(src + "/low/CMakeLists.txt",
+              "fx_library(fx_low)\n"
+              "add_library(fx_local INTERFACE IMPORTED)\n"
+              "set_property(TARGET fx_local PROPERTY INTERFACE_LINK_LIBRARIES m /usr/lib/libfx.so)\n"
+              "target_link_libraries(fx_low PRIVATE fx_local)\n"
+              "add_subdirectory(sub)\n" +
+                  lowLinks);
+    writeText(src + "/low/sub/CMakeLists.txt", "fx_library(fx_lowsub)\ntarget_link_libraries(fx_lowsub PRIVATE fx_local)\n");
+    writeText(src + "/mid/CMakeLists.txt",
+              "fx_library(fx_mid)\nfx_library(fx_mid2)\n"
+              "add_library(fx_midmodule MODULE ${CMAKE_BINARY_DIR}/empty.c)\n"
+              "target_link_libraries(fx_midmodule PRIVATE fx_mid fx_low)\n");
     writeText(src + "/side1/CMakeLists.txt", "fx_library(fx_side1)\n");
     writeText(src + "/side2/CMakeLists.txt", "fx_library(fx_side2)\n");
     writeText(src + "/top/CMakeLists.txt", "fx_library(fx_top)\n");
@@ -74,7 +86,7 @@ int configureFixture(const std::string &dir, const std::string &extraLinks, cons
 TEST(LibraryMap, DownwardLinksConfigure)
 {
     std::string output;
-    EXPECT_EQ(configureFixture(tempPath("librarymap_clean"), "", "", &output), 0) << output;
+    EXPECT_EQ(configureFixture(tempPath("librarymap_clean"), "", "", "", &output), 0) << output;
     EXPECT_EQ(output.find("break the map"), std::string::npos) << output;
 }
 
@@ -90,7 +102,14 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
         "target_link_libraries(fx_base INTERFACE fx_side2)\n"
         // Routed up through an outside library.
         "set_property(TARGET ext::route PROPERTY INTERFACE_LINK_LIBRARIES fx_top)\n"
-        "target_link_libraries(fx_mid2 PRIVATE ext::route)\n",
+        "target_link_libraries(fx_mid2 PRIVATE ext::route)\n"
+        // A module.
+        "target_link_libraries(fx_midmodule PRIVATE fx_side1)\n"
+        // A name that is no target, such as a misspelt one.
+        "target_link_libraries(fx_side2 PRIVATE fx_sidee1)\n",
+        // Routed up through the folder's own imported target, which the top
+        // folder does not see.
+        "set_property(TARGET fx_local APPEND PROPERTY INTERFACE_LINK_LIBRARIES fx_top)\n",
         // A library in a folder the map leaves out.
         "fx_library(fx_stray)\n",
         &output);
@@ -103,6 +122,9 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
         "fx_lowsub (low/) links fx_top (top/) upward",
         "fx_base (base/) links fx_side2 (side2/) upward",
         "fx_mid2 (mid/) links fx_top (top/) upward",
+        "fx_midmodule (mid/) links fx_side1 (side1/) upward",
+        "fx_side2 (side2/) links fx_sidee1, which is neither a target nor a system library",
+        "fx_low (low/) links fx_top (top/) upward",
         "fx_stray (stray/) lies in no folder of the map",
         "fx_mid is to link no widgets, but reaches them: fx_mid -> fx_low -> Qt5::OpenGL -> Qt5::Widgets",
     };
@@ -110,7 +132,9 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
         EXPECT_NE(output.find(fault), std::string::npos) << fault << "\n" << output;
     // The allowed links beside them are not reported.
     for (const char *allowed : {"fx_mid (mid/) links", "fx_mid2 (mid/) links fx_mid", "fx_top (top/) links",
-                                "fx_side1 (side1/) links fx_low", "fx_low (low/) links fx_base"})
+                                "fx_side1 (side1/) links fx_low", "fx_low (low/) links fx_base",
+                                "fx_midmodule (mid/) links fx_low", "fx_lowsub (low/) links fx_local", " links m,",
+                                "libfx.so"})
         EXPECT_EQ(output.find(allowed), std::string::npos) << allowed << "\n" << output;
 }
 
