@@ -74,11 +74,6 @@ struct Extremes {
     uint16_t lo = 0xFFFF, hi = 0;
 };
 
-// Samples an inner loop takes at a time, each in a lane of its own until
-// the end of the pass: loops of a fixed length over lanes kept in
-// registers are what the compiler vectorises.
-constexpr size_t kLanes = 32;
-
 // A plane's extremes in one pass, sixteen lanes at a time.
 __attribute__((target_clones("avx2", "default"))) void extremesOf(const uint16_t *__restrict p, size_t n,
                                                                    Extremes *e)
@@ -135,6 +130,11 @@ struct DifferenceSums {
     }
 };
 
+// Samples keepRun's inner loop takes at a time, each in a lane of its own
+// until the end of the run: loops of a fixed length over lanes kept in
+// registers are what the compiler vectorises.
+constexpr size_t kLanes = 32;
+
 // One sample of keepRun.
 inline void keepSample(uint16_t v, uint16_t *kept, uint16_t *lo, uint16_t *hi, uint32_t *absolute,
                        uint32_t *squares)
@@ -167,7 +167,7 @@ __attribute__((target_clones("avx2", "default"))) void keepRun(const uint16_t *_
         keepSample(y[i], kept + i, &lo[0], &hi[0], &absolute[0], &squares[0]);
     e->lo = *std::min_element(lo, lo + kLanes);
     e->hi = *std::max_element(hi, hi + kLanes);
-    // A run's sums fit 32 bits whatever the lanes hold.
+    // A run is short enough for its sums to fit 32 bits.
     sums->absolute += std::accumulate(absolute, absolute + kLanes, uint32_t(0));
     sums->squares += std::accumulate(squares, squares + kLanes, uint32_t(0));
     sums->count += n;
