@@ -550,8 +550,7 @@ Frame mixedFrame(int width, int height, uint32_t seed)
     return f;
 }
 
-// The intensity the scopes give a cell of `count` samples (distinct for
-// every count below saturation at these sizes and intensity 1).
+// The intensity the scopes give a cell of `count` samples.
 uint16_t intensityOf(uint32_t count, double samplesPerColumn, int intensity)
 {
     return Gain(samplesPerColumn, intensity)(count);

@@ -13,18 +13,19 @@ namespace felmar {
 // table for every density scope, made once.
 const uint16_t *densityResponse();
 
-// Intensity of a density count: before the response, a cell that holds
-// its share of an evenly spread column reaches a quarter of full scale at
-// 50 % intensity; every lit cell shows at least the floor, an eighth of
-// full scale at 50 % intensity, so that a small area (an 8 x 8 block, a
-// thin caption) reads as a clear dot however many samples the frame has.
+// Intensity of a density count: through the response, a cell that holds
+// its share of an evenly spread column shows at three quarters of full
+// scale, and every lit cell at least at the floor, an eighth of it, so
+// that a small area (an 8 x 8 block, a thin caption) reads as a clear dot
+// however many samples the frame has; the intensity then scales what the
+// response shows (50 % as it stands), as a beam's brightness would, so
+// that it brightens the faint and the crowded cells alike.
 struct Gain {
-    double g;
-    uint16_t floor;
+    double g, level;
     const uint16_t *response;
+    static constexpr double kFloor = 65535.0 / 8;
     Gain(double samplesPerColumn, int intensity)
-        : g(65535.0 * 0.25 * 64 / std::max(1.0, samplesPerColumn) * std::max(1, intensity) / 50.0),
-          floor(uint16_t(std::clamp(65535.0 / 8 * std::max(1, intensity) / 50.0, 1.0, 65535.0))),
+        : g(65535.0 * 0.25 * 64 / std::max(1.0, samplesPerColumn)), level(std::max(1, intensity) / 50.0),
           response(densityResponse())
     {
     }
@@ -32,7 +33,8 @@ struct Gain {
     {
         if (!count)
             return 0;
-        return std::max(floor, response[uint32_t(std::min(count * g, 65535.0))]);
+        const double shown = std::max(kFloor, double(response[uint32_t(std::min(count * g, 65535.0))]));
+        return uint16_t(std::clamp(shown * level, 1.0, 65535.0));
     }
 };
 
