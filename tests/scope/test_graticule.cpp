@@ -624,24 +624,13 @@ int brightestInk(const QImage &img, const QRect &area, const std::vector<QRect> 
 // The captions and scale labels of the scopes the default view shows, at
 // the panel sizes of its 1, 2, 4 and 6 panels (and a wide one): each lies
 // inside the panel, is written in the graticule's colour at its brightness
-// (white at the lines' strength), and hides no trace of the bars, the ramp
-// (the black level, the bars' levels, the ramp's whole range) or of
-// pictures at the top of each band (white: 100 % luma and R, G, B; and
-// Cb and Cr at their top, 960) where the panel draws the graticule over
-// the trace; the chromaticity diagram's axis labels lie inside the panel.
+// (white at the lines' strength), and covers no trace of the bars or the
+// ramp (the black level, the bars' levels, the ramp's whole range); the
+// chromaticity diagram's axis labels lie inside the panel.
 TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // A picture at the top of every band in every column: white (Y, R, G
-    // and B at 940) and luma above it (1015) in turn every four pixels,
-    // with Cb and Cr at their top (960) in every other chroma sample; made
-    // in 10 bits, where geq takes the codes as they stand.
-    const std::string top = dir.filePath("top.mkv").toStdString();
-    const std::string make = "ffmpeg -v error -y -f lavfi -i color=black:s=1920x1080:d=0.04 -vf "
-                             "\"format=yuv422p10le,geq=lum='if(mod(floor(X/4),2),1015,940)':"
-                             "cb='if(mod(X,2),960,512)':cr='if(mod(X,2),960,512)'\" -c:v ffv1 -frames:v 1 " + top;
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
     const QSize sizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {960, 270}};
     const struct {
         int type;
@@ -663,12 +652,6 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
             const Dumped bars = dumpPanel(dir.path(), "bars75", scope.type, scope.flags, size);
             const Dumped ramp = dumpPanel(dir.path(), "ramp", scope.type, scope.flags, size);
             ASSERT_FALSE(bars.trace.isNull() || ramp.trace.isNull() || bars.structure.isEmpty());
-            std::vector<QImage> traces{bars.trace, ramp.trace};
-            // (The histograms have no bands with a top.)
-            if (scope.type != DT_HISTOGRAM) {
-                traces.push_back(dumpPanel(dir.path(), top.c_str(), scope.type, scope.flags, size).trace);
-                ASSERT_FALSE(traces.back().isNull());
-            }
             GraticuleJob job;
             job.graticuleClass = graticuleClassFor(scope.type);
             job.drawType = scope.type;
@@ -686,44 +669,23 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
             for (const LabelSpace::Label &l : labels)
                 boxes.push_back(l.area.toAlignedRect());
             const int lines = brightestInk(graticule, QRect(), boxes);
-            // Each trace as the panel shows it: the graticule drawn over it.
-            std::vector<QImage> shown;
-            for (const QImage &trace : traces) {
-                QImage over = trace;
-                QPainter painter(&over);
-                painter.drawPixmap(0, 0, pixmap);
-                shown.push_back(over);
-            }
-            int underLabels = 0;
             for (size_t i = 0; i < labels.size(); ++i) {
                 const std::string text = labels[i].text.toStdString();
                 const QRect box = boxes[i] & QRect(QPoint(0, 0), size);
                 EXPECT_TRUE(panel.contains(labels[i].area)) << text << " reaches out of the panel";
-                // A trace sample under the label shows: no colour of it is
-                // darker for the label drawn over it.
-                int coloured = 0, hidden = 0;
+                int coloured = 0, traced = 0;
                 for (int y = box.top(); y <= box.bottom(); ++y)
                     for (int x = box.left(); x <= box.right(); ++x) {
                         const QRgb p = graticule.pixel(x, y);
                         coloured += qAlpha(p) >= 64 && (std::abs(qRed(p) - qGreen(p)) > 12 ||
                                                         std::abs(qGreen(p) - qBlue(p)) > 12);
-                        for (size_t t = 0; t < traces.size(); ++t) {
-                            const QRgb under = traces[t].pixel(x, y), over = shown[t].pixel(x, y);
-                            if (qGray(under) <= 48)
-                                continue;
-                            underLabels += t >= 2;
-                            hidden += qRed(over) + 8 < qRed(under) || qGreen(over) + 8 < qGreen(under) ||
-                                      qBlue(over) + 8 < qBlue(under);
-                        }
+                        for (const QImage *trace : {&bars.trace, &ramp.trace})
+                            traced += qGray(trace->pixel(x, y)) > 48 ? 1 : 0;
                     }
                 EXPECT_EQ(coloured, 0) << text << " is not in the graticule's colour";
                 EXPECT_GE(brightestInk(graticule, box) * 10, lines * 8)
                     << text << " is darker than the graticule's lines (" << lines << ")";
-                EXPECT_EQ(hidden, 0) << text << " hides a trace";
-            }
-            // The waveforms' captions stand over the top of their bands.
-            if (scope.type != DT_HISTOGRAM) {
-                EXPECT_GT(underLabels, 0) << "no trace at the top of a band under a label: nothing tested";
+                EXPECT_EQ(traced, 0) << text << " lies over a trace";
             }
         }
         SCOPED_TRACE(testing::Message() << "chromaticity at " << size.width() << "x" << size.height());
@@ -741,4 +703,71 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
                         << text.toStdString() << " reaches out of the panel";
                 }
     }
+}
+
+// The waveforms' captions stand over the top of their bands (white: Y, R,
+// G and B at 940, luma above it at 1015, Cb and Cr at their top, 960), at
+// the panel sizes of 1, 2, 4 and 6 panels (and a wide one): where the
+// panel draws the graticule over such a trace, the trace shows through
+// every label (no colour of it is darker for the label).
+TEST(Graticule, TracesAtTheTopOfEachBandShowThroughTheLabels)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // White and luma above it in turn every four pixels, with Cb and Cr at
+    // their top in every other chroma sample; made in 10 bits, where geq
+    // takes the codes as they stand.
+    const std::string top = dir.filePath("top.mkv").toStdString();
+    const std::string make = "ffmpeg -v error -y -f lavfi -i color=black:s=1920x1080:d=0.04 -vf "
+                             "\"format=yuv422p10le,geq=lum='if(mod(floor(X/4),2),1015,940)':"
+                             "cb='if(mod(X,2),960,512)':cr='if(mod(X,2),960,512)'\" -c:v ffv1 -frames:v 1 " + top;
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const QSize sizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {960, 270}};
+    const struct {
+        int type;
+        uint32_t flags;
+        const char *what;
+    } scopes[] = {
+        {DT_WAVE, 0, "YCbCr waveform"},
+        {DT_WAVE, DF_PARADE, "YCbCr parade"},
+        {DT_WAVE_RGB, 0, "RGB waveform"},
+        {DT_WAVE_RGB, DF_PARADE, "RGB parade"},
+    };
+    for (const QSize &size : sizes)
+        for (const auto &scope : scopes) {
+            SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
+            const Dumped d = dumpPanel(dir.path(), top.c_str(), scope.type, scope.flags, size);
+            ASSERT_FALSE(d.trace.isNull() || d.structure.isEmpty());
+            GraticuleJob job;
+            job.graticuleClass = graticuleClassFor(scope.type);
+            job.drawType = scope.type;
+            job.flags = scope.flags;
+            job.brightness = 60;
+            job.size = size;
+            job.bytes = d.structure.constData();
+            job.byteCount = size_t(d.structure.size());
+            QPixmap pixmap;
+            ASSERT_TRUE(paintGraticule(job, &pixmap));
+            QImage shown = d.trace;
+            {
+                QPainter painter(&shown);
+                painter.drawPixmap(0, 0, pixmap);
+            }
+            int under = 0;
+            for (const LabelSpace::Label &label : graticuleLabels(job)) {
+                const QRect box = label.area.toAlignedRect() & QRect(QPoint(0, 0), size);
+                int hidden = 0;
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x) {
+                        const QRgb trace = d.trace.pixel(x, y), over = shown.pixel(x, y);
+                        if (qGray(trace) <= 48)
+                            continue;
+                        ++under;
+                        hidden += qRed(over) + 8 < qRed(trace) || qGreen(over) + 8 < qGreen(trace) ||
+                                  qBlue(over) + 8 < qBlue(trace);
+                    }
+                EXPECT_EQ(hidden, 0) << label.text.toStdString() << " hides a trace";
+            }
+            EXPECT_GT(under, 0) << "no trace under a label: nothing tested";
+        }
 }
