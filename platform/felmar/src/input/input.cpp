@@ -179,7 +179,8 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr
             if (m_script.silent)
                 std::fill(m_audio.begin(), m_audio.end(), 0);
             pushBlock(took, m_file->channels(), sound.get());
-            m_audioPeak = events::audioPeak16(m_audio.data(), m_audio.size());
+            // A frame whose sound did not come at all is no silence either.
+            m_audioPeak = took ? events::audioPeak16(m_audio.data(), m_audio.size()) : -1;
             m_soundGaps = m_file->soundGaps();
         } else if (m_script.silent) {
             m_audio.assign(count * kToneChannels, 0);
