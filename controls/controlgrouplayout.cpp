@@ -30,6 +30,12 @@ const int kNarrowColumnWidth = 122;
 const int kGamutColumnLeft = 132;
 const int kGamutColumnWidth = 190;
 const int kWideControlWidth = 268;
+// Between a caption and the drop-down beside it.
+const int kCaptionGap = 4;
+// Drop-downs wide enough for their longest entries ("Direct Sync Pattern"
+// and the sync patterns' names), within the left column.
+const int kCaptureUnitWidth = 186;
+const int kSyncDropDownWidth = 186;
 
 using CG = QControlGroup;
 
@@ -152,7 +158,7 @@ const std::vector<Placement> &placements()
         {Kind::Group, CG::GrpAmplitude, box(8, 33, 250, 43), Shown::ForTypes, {CG::AudioHistogram}},
         {Kind::Group, CG::GrpScale, box(8, 97, 260, 143), Shown::ForTypes, {CG::AudioHistogram}},
         {Kind::Caption, CG::CapSyncPattern, box(8, 33), Shown::ForTypes, {CG::AVSync}},
-        {Kind::DropDown, CG::DdSyncPattern, box(87, 33), Shown::ForTypes, {CG::AVSync}},
+        {Kind::DropDown, CG::DdSyncPattern, box(87, 33, kSyncDropDownWidth), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapSyncTone, box(8, 58), Shown::ForTypes, {CG::AVSync}},
         {Kind::DropDown, CG::DdSyncTone, box(87, 58), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapSyncClock, box(8, 83), Shown::ForTypes, {CG::AVSync}},
@@ -161,7 +167,7 @@ const std::vector<Placement> &placements()
         {Kind::Check, CG::ChkReadQr, box(8, 183), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapCaptureDistance, box(8, 233), Shown::ForTypes, {CG::AVSync}},
         {Kind::Edit, CG::EdCaptureDistance, box(8, 258, 61), Shown::ForTypes, {CG::AVSync}},
-        {Kind::DropDown, CG::DdCaptureUnit, box(74, 258), Shown::ForTypes, {CG::AVSync}},
+        {Kind::DropDown, CG::DdCaptureUnit, box(74, 258, kCaptureUnitWidth), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapPixelPosition, box(8, 133), Shown::PositionPattern, {}},
         {Kind::Group, CG::GrpSyncPosType, box(94, 133, 220), Shown::PositionPattern, {}},
         {Kind::Edit, CG::EdPosX, box(8, 158, 61), Shown::PositionPattern, {}},
@@ -186,10 +192,24 @@ const std::vector<Placement> &placements()
 // The histogram's "Luma / Hue Only" is longer than the waveform's "Only
 // Luma" and its row holds the histogram's type list: it stands beside
 // Graticule instead.
+bool shareAType(const Placement &a, const Placement &b)
+{
+    return std::any_of(a.types.begin(), a.types.end(), [&](int type) {
+        return std::find(b.types.begin(), b.types.end(), type) != b.types.end();
+    });
+}
+
 QRect placeFor(const Placement &row, int type)
 {
     if (row.kind == Kind::Check && row.id == CG::ChkOnlyLuma && type == CG::Histogram)
         return box(kGamutColumnLeft, 8, kGamutColumnWidth);
+    // A caption ends a gap before the drop-down beside it, so that its text
+    // never runs under the drop-down (the caption shrinks its text to fit).
+    if (row.kind == Kind::Caption && row.shown == Shown::ForTypes)
+        for (const Placement &other : placements())
+            if (other.kind == Kind::DropDown && other.rect.y() == row.rect.y() &&
+                other.rect.x() > row.rect.x() && other.rect.x() < row.rect.right() && shareAType(row, other))
+                return QRect(row.rect.topLeft(), QSize(other.rect.x() - kCaptionGap - row.rect.x(), row.rect.height()));
     return row.rect;
 }
 

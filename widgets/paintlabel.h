@@ -14,6 +14,9 @@ public:
     // Sets the painted text and the label's own text alike.
     void setText(const QString &text);
     QString paintedText() const { return m_text; }
+    // The font the text is painted in: smaller than the usual one where the
+    // text would not fit the label's width otherwise.
+    QFont paintedFont() const;
 
     int m_alignment = Qt::AlignLeft;   // horizontal alignment of the painted text
 

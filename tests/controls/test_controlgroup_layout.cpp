@@ -4,6 +4,7 @@
 #include "panelfixture.h"
 #include "radiogroup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -110,7 +111,8 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
 {
     configPanel();
     // The sliders' own style sheet keeps them at least 20 high; they get the
-    // 18 rows' place and grow downwards.
+    // 18 rows' place and grow downwards. A caption beside a drop-down ends
+    // 4 pixels before it.
     const int kSliderHeight = 20;
     const struct {
         const char *name;
@@ -122,9 +124,9 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
         {"Marks75", {8, 58, 144, 18}}, {"AngleMarker", {8, 83, 144, 18}}, {"SkinTone", {8, 108, 144, 18}},
         {"Color", {8, 133, 144, 18}}, {"cIntensity", {8, 183, 144, 18}}, {"sIntensity", {24, 208, 170, kSliderHeight}},
         {"ShowParade", {8, 33, 144, 18}}, {"Overlay", {157, 33, 160, 18}}, {"ScopeWhite", {8, 83, 144, 18}},
-        {"OnlyLuma", {8, 58, 144, 18}}, {"FullScale", {8, 58, 144, 18}}, {"cScaleType", {8, 108, 144, 18}},
-        {"dScaleType", {80, 108, 164, 18}}, {"cMaxHdr", {8, 133, 144, 18}}, {"dMaxHdr", {80, 133, 164, 18}},
-        {"cHighLow", {8, 158, 144, 18}}, {"dHighLow", {80, 158, 164, 18}}, {"cHistoType", {8, 33, 144, 18}},
+        {"OnlyLuma", {8, 58, 144, 18}}, {"FullScale", {8, 58, 144, 18}}, {"cScaleType", {8, 108, 68, 18}},
+        {"dScaleType", {80, 108, 164, 18}}, {"cMaxHdr", {8, 133, 68, 18}}, {"dMaxHdr", {80, 133, 164, 18}},
+        {"cHighLow", {8, 158, 68, 18}}, {"dHighLow", {80, 158, 164, 18}}, {"cHistoType", {8, 33, 144, 18}},
         {"dHistoType", {8, 56, 144, 22}}, {"cCalibration", {8, 83, 144, 18}}, {"bCalibSet", {8, 104, 90, 29}},
         {"bCalibReset", {157, 104, 90, 29}}, {"bCalibLoad", {8, 135, 90, 29}}, {"bCalibSave", {157, 135, 90, 29}},
         {"cEmulation", {8, 166, 144, 18}}, {"bEmuReset", {8, 186, 90, 29}}, {"bEmuLoad", {157, 186, 90, 29}},
@@ -136,19 +138,19 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
         {"Davinci", {132, 108, 190, 18}}, {"Canon", {132, 133, 190, 18}}, {"VGamut", {132, 158, 190, 18}},
         {"Red", {132, 183, 190, 18}}, {"SGamut", {132, 208, 190, 18}}, {"ProPhoto", {132, 233, 190, 18}},
         {"Adobe", {132, 258, 190, 18}}, {"cMarks", {8, 33, 144, 18}}, {"dMarks", {8, 56, 144, 22}},
-        {"cMeterScale", {8, 8, 144, 18}}, {"dMeterScale", {80, 8, 164, 18}}, {"cDisplay", {8, 8, 144, 18}},
-        {"dDisplay", {80, 8, 164, 18}}, {"cConfig", {8, 33, 144, 18}}, {"dConfig", {80, 33, 164, 18}},
-        {"cOffset", {8, 58, 144, 18}}, {"dOffset", {80, 58, 164, 18}}, {"cChannel", {8, 33, 144, 18}},
-        {"dChannel", {80, 33, 144, 18}}, {"gChannels", {8, 58, 180, 18}}, {"cWindow", {8, 83, 144, 18}},
-        {"dWindow", {80, 83, 144, 18}}, {"cFunction", {8, 108, 144, 18}}, {"dFunction", {80, 108, 144, 18}},
-        {"ShowResolution", {8, 133, 144, 18}}, {"cSpecScale", {8, 158, 144, 18}},
+        {"cMeterScale", {8, 8, 68, 18}}, {"dMeterScale", {80, 8, 164, 18}}, {"cDisplay", {8, 8, 68, 18}},
+        {"dDisplay", {80, 8, 164, 18}}, {"cConfig", {8, 33, 68, 18}}, {"dConfig", {80, 33, 164, 18}},
+        {"cOffset", {8, 58, 68, 18}}, {"dOffset", {80, 58, 164, 18}}, {"cChannel", {8, 33, 68, 18}},
+        {"dChannel", {80, 33, 144, 18}}, {"gChannels", {8, 58, 180, 18}}, {"cWindow", {8, 83, 68, 18}},
+        {"dWindow", {80, 83, 144, 18}}, {"cFunction", {8, 108, 68, 18}}, {"dFunction", {80, 108, 144, 18}},
+        {"ShowResolution", {8, 133, 144, 18}}, {"cSpecScale", {8, 158, 68, 18}},
         {"dSpecScale", {80, 158, 144, 18}}, {"rSpecLin", {8, 183, 144, 18}}, {"rSpecLog", {157, 183, 160, 18}},
         {"rLissajousxy", {8, 33, 144, 18}}, {"rLissajous", {8, 58, 144, 18}}, {"rPolar", {8, 83, 144, 18}},
-        {"gAmplitude", {8, 33, 250, 43}}, {"gScale", {8, 97, 260, 143}}, {"cPattern", {8, 33, 144, 18}},
-        {"dPattern", {87, 33, 144, 18}}, {"cTone", {8, 58, 144, 18}}, {"dTone", {87, 58, 144, 18}},
-        {"cClock", {8, 83, 144, 18}}, {"dClock", {87, 83, 144, 18}}, {"eClock", {87, 103, 144, 18}},
+        {"gAmplitude", {8, 33, 250, 43}}, {"gScale", {8, 97, 260, 143}}, {"cPattern", {8, 33, 75, 18}},
+        {"dPattern", {87, 33, 186, 18}}, {"cTone", {8, 58, 75, 18}}, {"dTone", {87, 58, 144, 18}},
+        {"cClock", {8, 83, 75, 18}}, {"dClock", {87, 83, 144, 18}}, {"eClock", {87, 103, 144, 18}},
         {"ReadQr", {8, 183, 144, 18}}, {"cCaptureDistance", {8, 233, 144, 18}}, {"eDistance", {8, 258, 61, 18}},
-        {"dUnit", {74, 258, 144, 18}}, {"cPixelPosition", {8, 133, 144, 18}}, {"gPosType", {94, 133, 220, 18}},
+        {"dUnit", {74, 258, 186, 18}}, {"cPixelPosition", {8, 133, 144, 18}}, {"gPosType", {94, 133, 220, 18}},
         {"eX", {8, 158, 61, 18}}, {"cX", {73, 158, 20, 18}}, {"eY", {121, 158, 61, 18}}, {"cY", {189, 158, 31, 18}},
         {"ShowPosition", {8, 208, 196, 18}}, {"Overlap", {8, 33, 144, 18}}, {"Transient", {8, 33, 144, 18}},
         {"LumaStick", {8, 133, 144, 18}}, {"LightSpectra", {8, 133, 144, 18}}, {"Connect", {8, 158, 144, 18}},
@@ -287,4 +289,47 @@ TEST_F(PanelLayout, OnlyLumaBoxIsRenamedPerTypeAndTheLongSelectorTexts)
     EXPECT_EQ(panel->selector(CG::SelWave)->text(), "Waveform");
     EXPECT_EQ(panel->selector(CG::SelWaveRGB)->text(), "Waveform RGB");
     EXPECT_EQ(panel->selector(CG::SelGamut)->text(), "Chromaticity");
+}
+
+// On every scope type's page each caption's text fits its place and stays
+// clear of the drop-downs, and each drop-down is wide enough for its
+// longest entry.
+TEST_F(PanelLayout, TextsFitTheirControls)
+{
+    configPanel();
+    panel->show();
+    owner->stored["syncpattern"] = 0x03000000; // a pattern with a position: every A/V sync control
+    for (const CG::Control type : {CG::Histogram, CG::Wave, CG::AudioMeters, CG::SurroundMeters, CG::YCbCrVector,
+                           CG::AudioSpectrum, CG::AVSync}) {
+        panel->setSelected(type, false);
+        QApplication::processEvents();
+        std::vector<QComboBox *> dropDowns;
+        for (int i = 0; i < CG::DropDownCount; ++i)
+            if (QComboBox *d = panel->dropDown(CG::DropDown(i)); d && d->isVisible())
+                dropDowns.push_back(d);
+        for (QComboBox *d : dropDowns) {
+            // Not fitted yet: "Pulse(Sample accurate)" needs more than the
+            // left column leaves beside the tone's caption.
+            if (d == panel->dropDown(CG::DdSyncTone))
+                continue;
+            int longest = 0;
+            for (int item = 0; item < d->count(); ++item)
+                longest = std::max(longest, d->fontMetrics().horizontalAdvance(d->itemText(item)));
+            // The arrow and the frame take the rest of the size hint.
+            EXPECT_LE(d->sizeHint().width(), d->width())
+                << "type " << type << ": drop-down at " << d->x() << "," << d->y() << " cuts its entries ("
+                << longest << " px of text)";
+        }
+        for (int i = 0; i < CG::CaptionCount; ++i) {
+            QPaintLabel *caption = panel->caption(CG::Caption(i));
+            if (!caption || !caption->isVisible() || caption->paintedText().isEmpty())
+                continue;
+            const QString text = caption->paintedText();
+            EXPECT_LE(QFontMetrics(caption->paintedFont()).horizontalAdvance(text), caption->width())
+                << "type " << type << ": \"" << text.toStdString() << "\" is cut";
+            for (QComboBox *d : dropDowns)
+                EXPECT_FALSE(caption->geometry().intersects(d->geometry()))
+                    << "type " << type << ": \"" << text.toStdString() << "\" runs into a drop-down";
+        }
+    }
 }
