@@ -149,18 +149,18 @@ private:
         }
         if (!m_rowsDone) {
             bool full = false;
-            const bool read = eventfile::readLines(
-                m_fd, m_offset, m_size, m_block.readBuffer(), kReadBytes, [this, &full](uint64_t start, std::string &&line) {
-                    m_row.resize(0);
-                    appendRow(m_row, line, m_first);
-                    if (!m_block.append(m_row)) {
-                        full = true; // this line starts the next piece
-                        m_offset = start;
-                        return false;
-                    }
-                    m_first = false;
-                    return true;
-                });
+            const auto take = [this, &full](uint64_t start, std::string &&line) {
+                m_row.resize(0);
+                appendRow(m_row, line, m_first);
+                if (!m_block.append(m_row)) {
+                    full = true; // this line starts the next piece
+                    m_offset = start;
+                    return false;
+                }
+                m_first = false;
+                return true;
+            };
+            const bool read = eventfile::readLines(m_fd, m_offset, m_size, m_block.readBuffer(), kReadBytes, take);
             if (!read || (full && m_block.size() == 0))
                 return false;
             if (full)

@@ -115,8 +115,9 @@ void Log::rotateLocked(std::string_view stamp)
     if (m_fd < 0)
         return;
     char note[256];
-    const int bytes = std::snprintf(note, sizeof note, "The log file reached %llu MiB: the lines before are in %s.log.1\n",
-                                    static_cast<unsigned long long>(kMaxLogFileBytes >> 20), m_name.c_str());
+    const int bytes =
+        std::snprintf(note, sizeof note, "The log file reached %llu MiB: the lines before are in %s.log.1\n",
+                      static_cast<unsigned long long>(kMaxLogFileBytes >> 20), m_name.c_str());
     std::string line(stamp);
     line.append(note, bytes > 0 ? std::min<std::size_t>(std::size_t(bytes), sizeof note - 1) : 0);
     writeFully(m_fd, line);

@@ -66,8 +66,8 @@ TEST_F(Logs, TheLogFileIsMovedAsideAtItsBound)
     // The new file begins with the line saying so, and holds the last lines.
     const std::size_t firstEnd = text.find('\n');
     ASSERT_NE(firstEnd, std::string::npos);
-    EXPECT_NE(text.substr(0, firstEnd + 1).find("] The log file reached 32 MiB: the lines before are in bounded.log.1\n"),
-              std::string::npos);
+    const std::string note = "] The log file reached 32 MiB: the lines before are in bounded.log.1\n";
+    EXPECT_NE(text.substr(0, firstEnd + 1).find(note), std::string::npos);
     EXPECT_NE(text.find(line, firstEnd), std::string::npos);
 }
 
