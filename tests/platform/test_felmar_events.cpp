@@ -51,7 +51,7 @@ FramePtr ramp(int offset)
 std::vector<std::string> eventLines()
 {
     char path[KVOS_MAX_PATH];
-    if (zivTestEventLogPath(path, sizeof path) != 0)
+    if (zivEventLogPath(path, sizeof path) != 0)
         return {};
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -65,7 +65,7 @@ void startEvents()
 {
     zivTestReset();
     char path[KVOS_MAX_PATH];
-    if (zivTestEventLogPath(path, sizeof path) == 0)
+    if (zivEventLogPath(path, sizeof path) == 0)
         std::remove(path);
 }
 
