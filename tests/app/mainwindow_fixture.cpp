@@ -28,7 +28,7 @@ void MainWindowTest::TearDown()
 QString MainWindowTest::journalFilePath() const
 {
     char dir[KVOS_MAX_PATH] = {};
-    zivTestStateDir(dir, sizeof dir);
+    zivStateDir(dir, sizeof dir);
     return QString::fromUtf8(dir) + "felmar-journal.txt";
 }
 

@@ -758,7 +758,7 @@ TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesItAndItsReturnToo)
 {
     const auto lines = [](const char *title) {
         char path[KVOS_MAX_PATH] = {};
-        zivTestEventLogPath(path, sizeof path);
+        zivEventLogPath(path, sizeof path);
         QFile file(QString::fromUtf8(path));
         QStringList found;
         if (file.open(QIODevice::ReadOnly))

@@ -28,7 +28,7 @@ protected:
     {
         PanelTest::SetUp();
         char dir[4096];
-        ASSERT_EQ(zivTestStateDir(dir, sizeof dir), 0);
+        ASSERT_EQ(zivStateDir(dir, sizeof dir), 0);
         journalPath = QString::fromUtf8(dir) + "felmar-journal.txt";
         QDir().mkpath(QString::fromUtf8(dir));
         QFile journal(journalPath);

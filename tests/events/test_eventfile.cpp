@@ -342,7 +342,7 @@ TEST_F(EventFile, ALinkOrAFifoInPlaceOfTheFileIsNeitherReadNorWritten)
     // The writer refuses a link at today's file: its target stays as it was.
     ASSERT_EQ(kvEventLog_Event(1, 1, "A", "B", "C", "D"), 0);
     char path[KVOS_MAX_PATH];
-    ASSERT_EQ(zivTestEventLogPath(path, sizeof path), 0);
+    ASSERT_EQ(zivEventLogPath(path, sizeof path), 0);
     ASSERT_EQ(unlink(path), 0);
     ASSERT_EQ(symlink(target.c_str(), path), 0);
     EXPECT_EQ(kvEventLog_Event(2, 1, "A", "B", "C", "D"), -1);
@@ -361,7 +361,7 @@ TEST_F(EventFile, TheEventLogWritesWhatTheReaderFindsInformationEventsIn)
     ASSERT_EQ(kvEventLog_Event(14, 13, "VideoInput", "Video input missing", "Unable to detect", "n/a"), 0);
     ASSERT_EQ(kvEventLog_Event(3, 1, "SingleColor", "Black frames", "Y 16 <= 20", ""), 0);
     char path[KVOS_MAX_PATH];
-    ASSERT_EQ(zivTestEventLogPath(path, sizeof path), 0);
+    ASSERT_EQ(zivEventLogPath(path, sizeof path), 0);
     Follower follower;
     const Follower::Result result = follower.poll(path);
     EXPECT_EQ(joined(result.header), "Date|Time|Code|SubCode|Name|Title|Detail|Extra");

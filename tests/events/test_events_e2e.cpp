@@ -166,7 +166,7 @@ std::optional<uint32_t> storedEnabled(const char *kind)
 QString todaysEventFile()
 {
     char path[KVOS_MAX_PATH] = {};
-    if (zivTestEventLogPath(path, sizeof path) != 0)
+    if (zivEventLogPath(path, sizeof path) != 0)
         return QString();
     const QString file = QString::fromUtf8(path);
     QDir().mkpath(QFileInfo(file).absolutePath());

@@ -133,7 +133,7 @@ bool layoutKey(const QString &window, const char *keys, int panel, bool zero)
 QString programLog()
 {
     char dir[4096] = {};
-    zivTestStateDir(dir, sizeof dir);
+    zivStateDir(dir, sizeof dir);
     return QString::fromUtf8(dir) + "ZivorurEdiza.log";
 }
 

@@ -483,7 +483,7 @@ TEST_F(Felmar, ThreadsSendBlocksConcurrently)
 TEST(FelmarJournalFile, RecordsOpensSetsAndClosesOnceTheFileExists)
 {
     char dir[4096];
-    ASSERT_EQ(zivTestStateDir(dir, sizeof dir), 0);
+    ASSERT_EQ(zivStateDir(dir, sizeof dir), 0);
     const std::string path = std::string(dir) + "felmar-journal.txt";
     std::remove(path.c_str());
     felmarSimReset();

@@ -56,7 +56,7 @@ FramePtr ramp(int offset)
 std::vector<std::string> eventLines()
 {
     char path[KVOS_MAX_PATH];
-    if (zivTestEventLogPath(path, sizeof path) != 0)
+    if (zivEventLogPath(path, sizeof path) != 0)
         return {};
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -70,7 +70,7 @@ void startEvents()
 {
     zivTestReset();
     char path[KVOS_MAX_PATH];
-    if (zivTestEventLogPath(path, sizeof path) == 0)
+    if (zivEventLogPath(path, sizeof path) == 0)
         std::remove(path);
 }
 

@@ -404,7 +404,7 @@ QImage photographUntil(const QString &window, const QString &name, const std::fu
 QString journalPath()
 {
     char dir[KVOS_MAX_PATH] = {};
-    zivTestStateDir(dir, sizeof dir);
+    zivStateDir(dir, sizeof dir);
     return QString::fromUtf8(dir) + "felmar-journal.txt";
 }
 

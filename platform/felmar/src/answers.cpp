@@ -11,7 +11,7 @@
 #include "simstate.h"
 
 #include <zivereraz.h>
-#include <zivereraz_test.h>
+#include <zivereraz_sim.h>
 
 #include <algorithm>
 #include <iterator>
@@ -345,7 +345,7 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
     case MCV_EVENT_LOG_PATH: {
         // The file event detection writes now: today's.
         char path[KVOS_MAX_PATH] = {};
-        const bool named = zivTestEventLogPath(path, sizeof path) == 0;
+        const bool named = zivEventLogPath(path, sizeof path) == 0;
         r.value(0).value2(named ? 1 : 0).text(named ? path : "");
         break;
     }

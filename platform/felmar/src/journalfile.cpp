@@ -1,6 +1,6 @@
 #include "journalfile.h"
 
-#include <zivereraz_test.h>
+#include <zivereraz_sim.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +29,7 @@ FILE *journalFile()
     if (!j.decided) {
         j.decided = true;
         char dir[4096];
-        if (zivTestStateDir(dir, sizeof dir) == 0) {
+        if (zivStateDir(dir, sizeof dir) == 0) {
             const std::string path = std::string(dir) + kJournalName;
             // Only an existing file turns the journal on; "r+" never creates one.
             if (FILE *probe = std::fopen(path.c_str(), "r+")) {

@@ -1,6 +1,7 @@
 /*
- * Counters of the front-panel line for tests and benchmarks; the program
- * never includes this header.
+ * Counters of the front-panel line for tests, only in the tests' copy of the
+ * library ("testlib/<name>" in the build); the program never includes this
+ * header.
  */
 #ifndef KVLCD_TEST_H
 #define KVLCD_TEST_H
@@ -12,9 +13,9 @@ extern "C" {
 #endif
 
 /* Bytes written to the line since the library was loaded. */
-uint64_t lcdTestBytesSent(void);
+__attribute__((visibility("default"))) uint64_t lcdTestBytesSent(void);
 /* Records refused because the line did not take them in time. */
-uint64_t lcdTestRecordsDropped(void);
+__attribute__((visibility("default"))) uint64_t lcdTestRecordsDropped(void);
 
 #ifdef __cplusplus
 }

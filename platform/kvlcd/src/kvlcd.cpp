@@ -2,7 +2,7 @@
 // kvlcd.h, and the copy of the shown rows that keeps unchanged rows off the
 // line.
 #include "kvlcd.h"
-#include "kvlcd_test.h"
+#include "testhooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -210,12 +210,12 @@ KVLCD_EXPORT int lcdCloseCom(void)
     return 0;
 }
 
-KVLCD_EXPORT uint64_t lcdTestBytesSent(void)
+uint64_t kvlcdhooks::bytesSent()
 {
     return g_bytesSent;
 }
 
-KVLCD_EXPORT uint64_t lcdTestRecordsDropped(void)
+uint64_t kvlcdhooks::recordsDropped()
 {
     return g_dropped;
 }

@@ -1,7 +1,7 @@
 // The decoder interface over libwebp: one WebP still into 32-bit B, G, R, A
 // pixels, rows bottom-up, written straight into the caller's target buffer.
 #include "nektra.h"
-#include "nektra_test.h"
+#include "testhooks.h"
 
 #include <hkxrecords.h>
 
@@ -119,7 +119,7 @@ uint32_t codecConvert(KVCODEC codec, DFRAME *source, DFRAME *target, uint32_t *b
     return 0;
 }
 
-uint64_t nektraDecodedFrames(void)
+uint64_t nektrahooks::decodedFrames()
 {
     return g_decodedFrames.load();
 }

@@ -1,4 +1,5 @@
-/* Test control of ruzivorazad2: what only tests need. */
+/* Test control of ruzivorazad2: what only tests need, only in the tests' copy
+ * of the library ("testlib/<name>" in the build). */
 #ifndef RUZIVORAZAD2_TEST_H
 #define RUZIVORAZAD2_TEST_H
 

@@ -4,7 +4,7 @@
 // address holds at most a few connections, and a request must arrive whole
 // within a deadline, so no peer can take the server from the others.
 #include "ruzivorazad2.h"
-#include "ruzivorazad2_test.h"
+#include "testhooks.h"
 
 #include "access.h"
 #include "head.h"
@@ -902,37 +902,37 @@ RUZIVORAZAD2_API int httpdSetMediaCmd(unsigned int, HkxMediaCmdCallback callback
     return 0;
 }
 
-RUZIVORAZAD2_API int hkxTestBoundPort(void)
+} // extern "C"
+
+int ruzhooks::boundPort()
 {
     return g_boundPort.load();
 }
 
-RUZIVORAZAD2_API void hkxTestSetClock(int64_t (*nowMs)(void))
+void ruzhooks::setClock(int64_t (*nowMs)())
 {
     g_clock = nowMs ? nowMs : steadyMs;
 }
 
-RUZIVORAZAD2_API uint64_t hkxTestWatchPasses(void)
+uint64_t ruzhooks::watchPasses()
 {
     return g_watchPasses.load();
 }
 
-RUZIVORAZAD2_API void hkxTestSetRequestDeadlineMs(int milliseconds)
+void ruzhooks::setRequestDeadlineMs(int milliseconds)
 {
     g_requestDeadlineMs = milliseconds > 0 ? milliseconds : int(kRequestSeconds * 1000);
 }
 
-RUZIVORAZAD2_API void hkxTestSetHeadProbes(const char *good, const char *bad)
+void ruzhooks::setHeadProbes(const char *good, const char *bad)
 {
     std::lock_guard<std::mutex> lock(g_daemonLock);
     g_goodProbe = good ? good : std::string(kGoodProbe, sizeof kGoodProbe - 1);
     g_badProbe = bad ? bad : std::string(kBadProbe, sizeof kBadProbe - 1);
 }
 
-RUZIVORAZAD2_API void hkxTestSetPageFolder(const char *folder)
+void ruzhooks::setPageFolder(const char *folder)
 {
     std::lock_guard<std::mutex> lock(g_daemonLock);
     g_testPageFolder = folder ? folder : "";
 }
-
-} // extern "C"

@@ -1,6 +1,7 @@
 /*
  * Test control of triska: how many frames are alive, so tests can show that
- * an owner released every frame it allocated.
+ * an owner released every frame it allocated. Only in the tests' copy of the
+ * library ("testlib/<name>" in the build).
  */
 #ifndef TRISKA_TEST_H
 #define TRISKA_TEST_H
@@ -12,7 +13,7 @@ extern "C" {
 #endif
 
 /* Frames allocated and not yet released, by every owner. */
-__attribute__((visibility("default"))) uint32_t triskaLiveFrames(void);
+__attribute__((visibility("default"))) uint32_t triskaTestLiveFrames(void);
 
 #ifdef __cplusplus
 }

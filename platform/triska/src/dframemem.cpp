@@ -1,7 +1,7 @@
 // The frame allocator: one heap block for the record, one for the data, and
 // a count of the records alive for the tests.
 #include "triska.h"
-#include "triska_test.h"
+#include "testhooks.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -76,7 +76,7 @@ uint32_t DFrameMemTrace(uint32_t operation, uint32_t bytes, uint32_t recordSize,
     }
 }
 
-uint32_t triskaLiveFrames(void)
+uint32_t triskahooks::liveFrames()
 {
     return g_liveFrames.load();
 }

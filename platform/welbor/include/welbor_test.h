@@ -1,6 +1,7 @@
 /*
- * libwelbor test control - for tests and test tools only; programs never
- * include this header.
+ * libwelbor test control - for tests only, and only in the tests' copy of the
+ * library ("testlib/<name>" in the build): the shipped library exports none of
+ * it. Programs never include this header.
  *
  * Points the plug-in search at other folders, hides FFmpeg from the plug-ins
  * loaded next, records a journal of the mf calls and injects faults.

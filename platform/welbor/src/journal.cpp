@@ -1,6 +1,6 @@
 #include "journal.h"
 
-#include "welbor_test.h"
+#include "testhooks.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -44,7 +44,7 @@ bool journalTakeOpenFault()
     return true;
 }
 
-size_t welborTestJournal(char *buffer, size_t size)
+size_t welborhooks::journal(char *buffer, size_t size)
 {
     std::lock_guard<std::mutex> guard(gLock);
     if (buffer && size) {
@@ -55,13 +55,13 @@ size_t welborTestJournal(char *buffer, size_t size)
     return gJournal.size();
 }
 
-void welborTestClearJournal(void)
+void welborhooks::clearJournal()
 {
     std::lock_guard<std::mutex> guard(gLock);
     gJournal.clear();
 }
 
-void welborTestFailOpens(int count)
+void welborhooks::failOpens(int count)
 {
     std::lock_guard<std::mutex> guard(gLock);
     gFailOpens = count > 0 ? count : 0;

@@ -1,4 +1,4 @@
-// Journal of the mf calls and the injected faults of welbor_test.h.
+// Journal of the mf calls and the injected faults of the test build.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "camediafile.h"
 #include "journal.h"
 #include "pluginregistry.h"
-#include "welbor_test.h"
+#include "testhooks.h"
 #include "welborlog.h"
 
 #include <sys/stat.h>
@@ -272,19 +272,19 @@ uint32_t mfEnumFileTypes(uint32_t index, MFFORMATINFO *record, char *pluginPath,
     return kFailed;
 }
 
-uint32_t welborTestRegisteredCount(void)
+uint32_t welborhooks::registeredCount()
 {
     std::lock_guard<std::mutex> guard(gMediaLock);
     return static_cast<uint32_t>(gMedia.size());
 }
 
-void welborTestForgetRegistered(void)
+void welborhooks::forgetRegistered()
 {
     std::lock_guard<std::mutex> guard(gMediaLock);
     gMedia.clear();
 }
 
-int welborTestIsRegistered(const void *object)
+int welborhooks::isRegisteredObject(const void *object)
 {
     return isRegistered(object);
 }

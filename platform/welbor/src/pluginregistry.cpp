@@ -1,6 +1,6 @@
 #include "pluginregistry.h"
 
-#include "welbor_test.h"
+#include "testhooks.h"
 #include "welborlog.h"
 
 #include <zivereraz.h>
@@ -278,7 +278,7 @@ bool filterMatches(const char *filter, const char *path)
 
 } // namespace PluginRegistry
 
-void welborTestSetPluginFolders(const char *folders)
+void welborhooks::setPluginFolders(const char *folders)
 {
     std::lock_guard<std::mutex> guard(gLock);
     unloadAll();
@@ -286,7 +286,7 @@ void welborTestSetPluginFolders(const char *folders)
     gFolderOverride = folders ? folders : "";
 }
 
-void welborTestHideFFmpeg(int hide)
+void welborhooks::hideFFmpeg(int hide)
 {
     std::lock_guard<std::mutex> guard(gLock);
     gHideFFmpeg = hide != 0;

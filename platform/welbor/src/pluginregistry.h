@@ -24,7 +24,7 @@ struct WelborChoice {
 };
 
 // The loaded plug-ins. Loading happens once, on first use, under a lock; the
-// list is then read without one until a test reloads it (welbor_test.h).
+// list is then read without one until a test reloads it (the test build's controls).
 namespace PluginRegistry {
 
 const std::vector<WelborPlugin> &plugins();

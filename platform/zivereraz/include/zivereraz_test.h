@@ -1,15 +1,17 @@
 /*
- * zivereraz test control - for tests and simulators only; the programs
- * never include this header.
+ * zivereraz test control - for tests only, and only in the tests' copy of
+ * the library ("testlib/<name>" in the build): the shipped library exports
+ * none of it. The programs never include this header.
  *
  * Resets the library's state, injects save failures, fixes the wall clock
- * and reads back where the log and the event log write. Also creates and
- * waits on named events, the side that kvOSOpenEvent never plays.
+ * and reads back where the log writes. Also creates and waits on named
+ * events, the side that kvOSOpenEvent never plays. Where the simulators keep
+ * their journals and which event file is written are in zivereraz_sim.h.
  */
 #ifndef ZIVERERAZ_TEST_H
 #define ZIVERERAZ_TEST_H
 
-#include "zivereraz.h"
+#include "zivereraz_sim.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -39,14 +41,6 @@ void zivTestSetWallClock(int64_t epochSeconds);
 /* Path of the log file that the next log line goes to. -1 when it does not
  * fit into size bytes or no log folder exists. */
 int zivTestLogPath(char *buffer, uint32_t size);
-
-/* The product's state folder, "$XDG_STATE_HOME/Korvane/" (created when
- * missing), where the simulators keep their journals. -1 when it cannot be
- * made or does not fit into size bytes. */
-int zivTestStateDir(char *buffer, uint32_t size);
-
-/* Path of the event file that the next event goes to (today's file). */
-int zivTestEventLogPath(char *buffer, uint32_t size);
 
 /* Creates the named event (not signalled); -1 on failure. */
 KVHANDLE zivTestCreateEvent(const char *name);

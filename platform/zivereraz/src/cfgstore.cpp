@@ -7,7 +7,6 @@
 #include "cfgtree.h"
 #include "export.h"
 #include "internal.h"
-#include "zivereraz_test.h"
 
 #include <algorithm>
 #include <climits>
@@ -506,7 +505,7 @@ ZIV_EXPORT int kvCFGSetDefaultName(const char *name)
     return theStore().setDefaultName(base) ? 0 : -1;
 }
 
-ZIV_EXPORT void zivTestFailSaves(int count)
+void ziv::failSaves(int count)
 {
     theStore().failSaves(count);
 }

@@ -2,7 +2,6 @@
 // stays real.
 #include "export.h"
 #include "internal.h"
-#include "zivereraz_test.h"
 
 #include <atomic>
 #include <cstdio>
@@ -64,7 +63,7 @@ void clockReset()
 
 } // namespace ziv
 
-ZIV_EXPORT void zivTestSetWallClock(int64_t epochSeconds)
+void ziv::setWallClock(int64_t epochSeconds)
 {
     g_fixedWallClock = epochSeconds;
 }

@@ -4,7 +4,6 @@
 // the kernel to read it ahead.
 #include "export.h"
 #include "internal.h"
-#include "zivereraz_test.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,7 +54,7 @@ void ziv::coldCacheReset()
     j.ranges.clear();
 }
 
-ZIV_EXPORT void zivTestRecordColdCache(int refuseAfter)
+void ziv::recordColdCache(int refuseAfter)
 {
     Journal &j = journal();
     std::lock_guard<std::mutex> guard(j.lock);
@@ -64,7 +63,7 @@ ZIV_EXPORT void zivTestRecordColdCache(int refuseAfter)
     j.ranges.clear();
 }
 
-ZIV_EXPORT int zivTestColdCacheRanges(uint64_t *first, uint64_t *last, int max)
+int ziv::coldCacheRanges(uint64_t *first, uint64_t *last, int max)
 {
     Journal &j = journal();
     std::lock_guard<std::mutex> guard(j.lock);

@@ -4,7 +4,7 @@
 // mix their lines and only the first writer of a day writes the header.
 #include "export.h"
 #include "internal.h"
-#include "zivereraz_test.h"
+#include "zivereraz_sim.h"
 
 #include <algorithm>
 #include <atomic>
@@ -199,7 +199,7 @@ ZIV_EXPORT void kvEventLog_Close(void)
     list.pointers.clear();
 }
 
-ZIV_EXPORT int zivTestEventLogPath(char *buffer, uint32_t size)
+ZIV_EXPORT int zivEventLogPath(char *buffer, uint32_t size)
 {
     const std::string folder = eventFolder();
     char date[KVOS_DATETIME_BYTES];

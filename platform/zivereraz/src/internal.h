@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "zivereraz.h"
+
 namespace ziv {
 
 // --- Standard folders (xdg.cpp) ---------------------------------------------
@@ -30,15 +32,25 @@ bool copyOut(std::string_view text, char *buffer, std::size_t size);
 std::string configDir();
 
 // --- Clock (clock.cpp) ------------------------------------------------------
-// The wall clock, or the time fixed by zivTestSetWallClock.
+// The wall clock, or the time fixed by the test build's control.
 timespec wallNow();
 void clockReset();
 
-// --- Module resets for zivTestReset -----------------------------------------
+// --- Hooks of the test build's controls (testcontrol.cpp) -------------------
+// The shipped library keeps them to itself; only the tests' copy of the
+// library exports controls over them (zivereraz_test.h).
 void storeReset();
 void logReset();
 void eventLogReset();
 void coldCacheReset();
+void failSaves(int count);
+void setWallClock(int64_t epochSeconds);
+std::string logPath();
+KVHANDLE createEvent(const char *name);
+int waitEvent(KVHANDLE event, uint32_t timeoutMs);
+void destroyEvent(KVHANDLE event, const char *name);
+void recordColdCache(int refuseAfter);
+int coldCacheRanges(uint64_t *first, uint64_t *last, int max);
 
 // --- Log (log.cpp) ----------------------------------------------------------
 // Writes one line (line ends normalised) to the log file and standard error.

@@ -3,7 +3,6 @@
 // and written with one write() per destination, so lines never interleave.
 #include "export.h"
 #include "internal.h"
-#include "zivereraz_test.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -270,8 +269,7 @@ ZIV_EXPORT void ErrLogClose(void)
     theLog().close();
 }
 
-ZIV_EXPORT int zivTestLogPath(char *buffer, uint32_t size)
+std::string ziv::logPath()
 {
-    const std::string file = theLog().path();
-    return !file.empty() && ziv::copyOut(file, buffer, size) ? 0 : -1;
+    return theLog().path();
 }

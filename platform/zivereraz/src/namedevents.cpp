@@ -3,7 +3,6 @@
 // test-control header.
 #include "export.h"
 #include "internal.h"
-#include "zivereraz_test.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -93,14 +92,14 @@ ZIV_EXPORT int kvOSCloseEvent(KVHANDLE event)
     return sem_close(semaphore) == 0;
 }
 
-ZIV_EXPORT KVHANDLE zivTestCreateEvent(const char *name)
+KVHANDLE ziv::createEvent(const char *name)
 {
     const std::string semaphore = systemName(name);
     return semaphore.empty() ? KVOS_INVALID_HANDLE
                              : remember(sem_open(semaphore.c_str(), O_CREAT, 0600, 0));
 }
 
-ZIV_EXPORT int zivTestWaitEvent(KVHANDLE event, uint32_t timeoutMs)
+int ziv::waitEvent(KVHANDLE event, uint32_t timeoutMs)
 {
     sem_t *semaphore = lookUp(event);
     if (!semaphore)
@@ -120,7 +119,7 @@ ZIV_EXPORT int zivTestWaitEvent(KVHANDLE event, uint32_t timeoutMs)
     return 1;
 }
 
-ZIV_EXPORT void zivTestDestroyEvent(KVHANDLE event, const char *name)
+void ziv::destroyEvent(KVHANDLE event, const char *name)
 {
     kvOSCloseEvent(event);
     const std::string semaphore = systemName(name);

@@ -1,4 +1,5 @@
-// Resetting the whole library between tests.
+// The controls of zivereraz_test.h, built into the tests' copy of the
+// library only.
 #include "export.h"
 #include "internal.h"
 #include "zivereraz_test.h"
@@ -10,4 +11,45 @@ ZIV_EXPORT void zivTestReset(void)
     ziv::eventLogReset();
     ziv::clockReset();
     ziv::coldCacheReset();
+}
+
+ZIV_EXPORT void zivTestFailSaves(int count)
+{
+    ziv::failSaves(count);
+}
+
+ZIV_EXPORT void zivTestSetWallClock(int64_t epochSeconds)
+{
+    ziv::setWallClock(epochSeconds);
+}
+
+ZIV_EXPORT int zivTestLogPath(char *buffer, uint32_t size)
+{
+    const std::string file = ziv::logPath();
+    return !file.empty() && ziv::copyOut(file, buffer, size) ? 0 : -1;
+}
+
+ZIV_EXPORT KVHANDLE zivTestCreateEvent(const char *name)
+{
+    return ziv::createEvent(name);
+}
+
+ZIV_EXPORT int zivTestWaitEvent(KVHANDLE event, uint32_t timeoutMs)
+{
+    return ziv::waitEvent(event, timeoutMs);
+}
+
+ZIV_EXPORT void zivTestDestroyEvent(KVHANDLE event, const char *name)
+{
+    ziv::destroyEvent(event, name);
+}
+
+ZIV_EXPORT void zivTestRecordColdCache(int refuseAfter)
+{
+    ziv::recordColdCache(refuseAfter);
+}
+
+ZIV_EXPORT int zivTestColdCacheRanges(uint64_t *first, uint64_t *last, int max)
+{
+    return ziv::coldCacheRanges(first, last, max);
 }

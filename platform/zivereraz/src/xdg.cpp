@@ -2,7 +2,7 @@
 // XDG_* variables are read, so tests can point every folder elsewhere.
 #include "export.h"
 #include "internal.h"
-#include "zivereraz_test.h"
+#include "zivereraz_sim.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -122,7 +122,7 @@ bool copyOut(std::string_view text, char *buffer, std::size_t size)
 
 } // namespace ziv
 
-ZIV_EXPORT int zivTestStateDir(char *buffer, uint32_t size)
+ZIV_EXPORT int zivStateDir(char *buffer, uint32_t size)
 {
     const std::string dir = ziv::productDir(ziv::XdgBase::State);
     return !dir.empty() && ziv::copyOut(dir, buffer, size) ? 0 : -1;

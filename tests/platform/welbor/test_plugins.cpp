@@ -46,7 +46,9 @@ const std::map<std::string, int> kRecordCounts = {{"kvx_webp", 1}, {"kvx_gxf", 1
 class PluginsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { welborTestSetPluginFolders(nullptr); }
+    // The plug-ins are built beside the shipped library, where it finds
+    // them; this test's copy of the library lies in a folder of its own.
+    void SetUp() override { welborTestSetPluginFolders(VIREMO_BINARY_DIR "/lib"); }
 
     static std::string tempFile(const char *name, const std::string &bytes)
     {

@@ -132,7 +132,7 @@ TEST_F(Logs, EventsAppendToTodaysFileInTheHttpEventFolder)
     ASSERT_EQ(kvOSGetHTTPDDir(httpd), 0);
     EXPECT_EQ(std::string(httpd), m_root + "/XDG_DATA_HOME/Korvane/httpd/");
     char path[KVOS_MAX_PATH];
-    ASSERT_EQ(zivTestEventLogPath(path, sizeof path), 0);
+    ASSERT_EQ(zivEventLogPath(path, sizeof path), 0);
     char date[KVOS_DATETIME_BYTES];
     kvOSGetDateTimeString(date, nullptr, 0);
     EXPECT_EQ(std::string(path), std::string(httpd) + "events/events_" + date + ".csv");
@@ -193,7 +193,7 @@ TEST_F(Logs, LongEventTextsAreCutAtACharacterBoundary)
         std::size_t keptBytes;
     } cases[] = {{"a", 1023}, {"\xC3\xA9", 1022}, {"\xE2\x82\xAC", 1023}, {"\xF0\x9F\x8E\xA5", 1020}};
     char path[KVOS_MAX_PATH];
-    ASSERT_EQ(zivTestEventLogPath(path, sizeof path), 0);
+    ASSERT_EQ(zivEventLogPath(path, sizeof path), 0);
     for (const Case &c : cases) {
         std::string text;
         while (text.size() < 1100)

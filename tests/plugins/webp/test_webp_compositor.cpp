@@ -94,19 +94,19 @@ TEST_P(ComposedClip, FrameTimesMatchWebpinfoAndTheLibrary)
 TEST_P(ComposedClip, ForwardPlayDecodesEachFrameOnceAndABackwardSeekOnlyFromItsKeyFrame)
 {
     const uint32_t count = reader.frameCount();
-    uint64_t before = nektraDecodedFrames();
+    uint64_t before = nektraTestDecodedFrames();
     for (uint32_t n = 0; n < count; ++n)
         ASSERT_EQ(compositor.Compose(reader, n), 0u);
-    EXPECT_EQ(nektraDecodedFrames() - before, count);
+    EXPECT_EQ(nektraTestDecodedFrames() - before, count);
 
-    before = nektraDecodedFrames();
+    before = nektraTestDecodedFrames();
     ASSERT_EQ(compositor.Compose(reader, count - 1), 0u);
-    EXPECT_EQ(nektraDecodedFrames() - before, 0u);
+    EXPECT_EQ(nektraTestDecodedFrames() - before, 0u);
 
     const uint32_t target = count / 2;
-    before = nektraDecodedFrames();
+    before = nektraTestDecodedFrames();
     ASSERT_EQ(compositor.Compose(reader, target), 0u);
-    EXPECT_EQ(nektraDecodedFrames() - before, target - reader.FindSyncPoint(target) + 1);
+    EXPECT_EQ(nektraTestDecodedFrames() - before, target - reader.FindSyncPoint(target) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(WebPTools, ComposedClip, ::testing::ValuesIn(webpAnimationFixtures()),
@@ -116,20 +116,20 @@ INSTANTIATE_TEST_SUITE_P(WebPTools, ComposedClip, ::testing::ValuesIn(webpAnimat
 
 TEST(WebPCompositor, ReleasesItsFramesAndRefusesBadCanvases)
 {
-    const uint32_t live = triskaLiveFrames();
+    const uint32_t live = triskaTestLiveFrames();
     {
         CWebPCompositor compositor;
         EXPECT_EQ(compositor.Open(0, 10, 0, 100), 0xE8023014u);
         EXPECT_EQ(compositor.Open(16384, 10, 0, 100), 0xE8023014u);
         ASSERT_EQ(compositor.Open(16, 16, 0xFF112233, 100), 0u);
-        EXPECT_EQ(triskaLiveFrames(), live + 2);
+        EXPECT_EQ(triskaTestLiveFrames(), live + 2);
         const uint8_t *canvas = compositor.canvas();
         EXPECT_EQ(canvas[0], 0x33); // B G R A in memory
         EXPECT_EQ(canvas[3], 0xFF);
         CWebPReader closed;
         EXPECT_EQ(compositor.Compose(closed, 0), 0xE8024014u);
     }
-    EXPECT_EQ(triskaLiveFrames(), live);
+    EXPECT_EQ(triskaTestLiveFrames(), live);
 }
 
 } // namespace
