@@ -12,8 +12,8 @@
 // of the board's clock for S seconds (default 3). Printed after the last
 // poll: "ch N rms R peak P" per channel, "bar N OFFSET HEIGHT" per shown bar,
 // "loudness M R" for the eight meters (hundredths, -1 for no reading) and
-// "max X avg Y". Exit 0 on success, 1 when the file does not play, 2 on a
-// usage error.
+// "max X avg Y" (over the meters that read; "--" where none has). Exit 0 on
+// success, 1 when the file does not play, 2 on a usage error.
 
 #include "audiometerctrl.h"
 #include "boardgateway.h"
@@ -29,6 +29,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,11 @@ void print(const QAudioMeterCtrl &panel, int channels)
         const uint32_t r = panel.loudnessReading(m);
         std::printf("loudness %d %ld\n", m + 1, r == meters::kNoLoudness ? -1L : long(r));
     }
-    std::printf("max %.2f avg %.2f\n", double(panel.getHighestLoudness()), double(panel.averageLoudness()));
+    const auto figure = [](const std::optional<float> &level) {
+        return level ? QByteArray::number(double(*level), 'f', 2) : QByteArrayLiteral("--");
+    };
+    std::printf("max %s avg %s\n", figure(panel.getHighestLoudness()).constData(),
+                figure(panel.averageLoudness()).constData());
 }
 
 class OwnerWindow : public QWidget
