@@ -191,6 +191,17 @@ inline constexpr int kSyncClockCodes[] = {0, 0x10, 0x08};
 // item's place).
 inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0x24, 0x10, 0x11, 0x13, 0x12,
                                                  0x15, 0x20, 0x17, 0x19, 0x14, 0x22, 0x18, 0x21, 0x16};
+// Whether a stored "syncpattern" word (the pre-shifted field alone) names
+// one of the patterns.
+constexpr bool isSyncPatternWord(uint32_t word)
+{
+    if (word & ~DF_SYNC_PATTERN)
+        return false;
+    for (uint32_t code : kSyncPatternCodes)
+        if (code << DF_SYNC_PATTERN_SHIFT == word)
+            return true;
+    return false;
+}
 
 // The graticule, the first box of every scope type that has one.
 #define VIREMO_GRATICULE_OPTION(X) \
@@ -445,7 +456,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
       FieldItem::place(1309, "audspecfunction", 0, kSpecFunctionCodes), 0, 78) \
     X(toggleSyncPattern, "syncpattern", DwordField, DdSyncPattern, DF_SYNC_PATTERN, 0, false, OptionTypes(DT_AV_SYNC), \
-      OptionTypes(), Pushed, Forward, \
+      OptionTypes(), Pushed, Own, \
       FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps), \
       0x3000000, 79) \
     X(toggleSyncTone, "synctone", Field, DdSyncTone, DF_SYNC_TONE, 0, false, OptionTypes(DT_AV_SYNC), OptionTypes(), \
