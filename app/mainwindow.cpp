@@ -147,6 +147,7 @@ int MainWindow::init(uint32_t restart)
     setMainWindowInitialised(false);
     m_guiGate.open(this);
     checkStoredPanelCount();
+    checkStoredScopeTypes();
     {
         QSettingsVmo settings;
         gdwBoard = settings.value(QStringLiteral("board"), 0).toUInt();
