@@ -55,7 +55,7 @@ enum class OptionKind {
 enum class OptionDefault { Off, On, Zero, Unstored };
 // The field format's kind and load columns' words.
 enum class FieldKind { Field, DwordField, AudioPair };
-enum class FieldLoad { Pushed, Reloaded, NotLoaded };
+enum class FieldLoad { Pushed, Reloaded };
 
 // A short list of a column's values (types, menu items, HTTP names); zeros
 // past the end.
@@ -418,8 +418,7 @@ constexpr bool isSyncPatternWord(uint32_t word)
 //   types, quiet as in the main format (the mirror sets the drop-down)
 //   load     how the option panel gets the stored value when the Scope
 //            Config window shows a quadrant (Pushed: the window pushes it;
-//            Reloaded: the panel reads it when it reloads its scope type;
-//            NotLoaded: neither)
+//            Reloaded: the panel reads it when it reloads its scope type)
 //   config   the Scope Config window's slot (Forward or Own, as above)
 //   number   the number item (menu value and HTTP Int setting), FieldItem
 //   on       the stored default (a number)
@@ -448,7 +447,7 @@ constexpr bool isSyncPatternWord(uint32_t word)
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
       FieldItem::place(1301, "audspecwindow", 0, kSpecWindowCodes), 0x3000000, 70) \
     X(toggleAudSpecChan, "audspecchan", AudioPair, DdSpecChannel, 0, 0, false, OptionTypes(), OptionTypes(), \
-      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, OptionRange(0, 15)), 0, 73) \
+      Reloaded, Forward, FieldItem::place(1302, "audspecchan", 0, OptionRange(0, 15)), 0, 73) \
     X(toggleAudSpecScale, "audspecscale", Field, DdSpecScale, DF_SPEC_SCALE, 0, false, OptionTypes(), \
       OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, kSpecScaleCodes), \
       0x1000, 77) \

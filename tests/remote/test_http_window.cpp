@@ -216,8 +216,9 @@ TEST_F(HttpWindowTest, EverySettingNameAnswersSuccessOrRefusal)
 // What the remote sets is what the Scope Config window shows for that
 // panel, and reads back in the numbers the remote set: the trace intensity
 // (on the quadrant the window shows), the sync pattern (a coded drop-down:
-// its place) and the surround meters' offset (a shifted field), the last
-// two shown when the window selects their quadrant afterwards.
+// its place), the surround meters' offset (a shifted field) and the
+// spectrum's pair (the view's), the last three shown when the window
+// selects their quadrant afterwards.
 TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
 {
     MainWindow &w = start();
@@ -231,6 +232,7 @@ TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
     ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=0&key=waveform"), "{ \"response\": 0 }");
     ASSERT_EQ(get("/korvanecmd?setscope=&x=0&y=1&key=avsync"), "{ \"response\": 0 }");
     ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=1&key=audiometerssurround"), "{ \"response\": 0 }");
+    ASSERT_EQ(get("/korvanecmd?setscope=&x=0&y=0&key=audiospectrum"), "{ \"response\": 0 }");
     QTest::qWait(50); // the queued selections
     config->onScopeClicked(1, 0);
     const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + QByteArray::number(number) + "\n}"; };
@@ -248,6 +250,11 @@ TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
     EXPECT_EQ(panel->dropDown(QControlGroup::DdSyncPattern)->currentIndex(), 2);
     config->onScopeClicked(1, 1);
     EXPECT_EQ(panel->dropDown(QControlGroup::DdSurroundOffset)->currentData().toInt(), 1);
+    // The spectrum's pair (kept by the view, not in the draw word).
+    EXPECT_EQ(get("/korvanecmd?setsetting=&x=0&y=0&key=audspecchan&value=5"), "{ \"response\": 5 }");
+    EXPECT_EQ(get("/korvanecmd?getsetting=&x=0&y=0&key=audspecchan"), value(5));
+    config->onScopeClicked(0, 0);
+    EXPECT_EQ(panel->dropDown(QControlGroup::DdSpecChannel)->currentData().toInt(), 5);
     // Back on the first quadrant, the window shows what the remote set there.
     config->onScopeClicked(1, 0);
     EXPECT_EQ(panel->caption(QControlGroup::CapIntensity)->text(), "Intensity : 100 %");
