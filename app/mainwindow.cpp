@@ -388,6 +388,8 @@ void MainWindow::ctrlInit()
         connectByName(this, SIGNAL(audioPixelChanged(QPoint)), m_scopeView,
                       SIGNAL(audioPixelChanged(QPoint)));
         connect(m_audioMeter, &QAudioMeterCtrl::loudnessCfgAcpt, this, &MainWindow::onLoudnessCfgAcpt);
+        // One picture line is a faint trace at the panels' own intensity.
+        connect(m_audioMeter, &QAudioMeterCtrl::lineselect, this, &MainWindow::setLineSelect);
 
         m_checkSignalTimer = new QTimer(this);
         m_checkSignalTimer->setInterval(kCheckSignalIntervalMs);

@@ -397,6 +397,35 @@ TEST_F(MainWindowTest, LineSelEnterGivesTheMonitorKeysBack)
     EXPECT_EQ(edit->text(), "300") << "the letters went into the field";
 }
 
+// Line Sel in the meter panel shows one picture line: while it is on, every
+// panel draws at eight times its own intensity (also one changed meanwhile),
+// and off again at its own.
+TEST_F(MainWindowTest, LineSelGainsEachPanelsIntensity)
+{
+    MainWindow &w = build();
+    w.show();
+    QAbstractButton *lineSel = nullptr;
+    for (QAbstractButton *button : inside(w).m_audioMeter->findChildren<QAbstractButton *>())
+        if (button->text() == "Line Sel")
+            lineSel = button;
+    ASSERT_NE(lineSel, nullptr);
+    const int count = inside(w).m_panels.displayCount;
+    ASSERT_GT(count, 1);
+    w.trackIntensity(1, 0, 12); // panel 1 apart from the others
+    const auto drawn = [&](uint32_t gain) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(inside(w).m_scopeView->drawRecord(i).intensity, gain * inside(w).m_panels.intensity[i])
+                << "panel " << i << ", gain " << gain;
+    };
+    drawn(1);
+    lineSel->click();
+    drawn(8);
+    w.trackIntensity(0, 0, 20);
+    drawn(8);
+    lineSel->click();
+    drawn(1);
+}
+
 TEST(TypeFlag, ScopeTypeToDrawType)
 {
     const std::pair<int, int> cases[] = {{1, 254},   {2, 2},     {8, 2},     {27, 2},   {0, 2},
