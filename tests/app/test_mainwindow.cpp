@@ -426,6 +426,23 @@ TEST_F(MainWindowTest, LineSelGainsEachPanelsIntensity)
     drawn(1);
 }
 
+// The status view names the captions of the signal the board's status page
+// reads them from: the test signal carries a CEA-708 caption distribution
+// packet; a lost input carries none.
+TEST_F(MainWindowTest, StatusViewNamesTheCaptionsTheSignalCarries)
+{
+    MainWindow &w = build();
+    using Cell = QStatusView::Cell;
+    auto text = [&](Cell c) { return inside(w).m_statusView->cell(c)->text(); };
+    w.onUpdateFrame();
+    EXPECT_EQ(text(Cell::CcType), "CC Detected");
+    EXPECT_EQ(text(Cell::CcChan), "708 CC");
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    w.onUpdateFrame();
+    EXPECT_EQ(text(Cell::CcType), "N/A");
+    EXPECT_EQ(text(Cell::CcChan), "N/A");
+}
+
 TEST(TypeFlag, ScopeTypeToDrawType)
 {
     const std::pair<int, int> cases[] = {{1, 254},   {2, 2},     {8, 2},     {27, 2},   {0, 2},
