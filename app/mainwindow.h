@@ -404,6 +404,7 @@ QList<QRect> availableScreenAreas();
 // log line, before anything lays panels out by it.
 void checkStoredPanelCount();
 // Each quadrant's stored scope type ("quadrants/quad<c><r>/type") when it
-// is one of the scope types, or none is stored; any other value is replaced
-// by the quadrant's default type, with a log line.
+// is a draw type that shows one of the scope types (the remote lists them),
+// or none is stored; any other value is replaced by the quadrant's default
+// type, with a log line.
 void checkStoredScopeTypes();

@@ -404,7 +404,7 @@ void checkStoredScopeTypes()
         const QVariant stored = settings.value(key);
         bool number = false;
         const qlonglong type = stored.toString().trimmed().toLongLong(&number);
-        if (number && type >= INT32_MIN && type <= INT32_MAX && scopetype::find(int32_t(type)))
+        if (number && type >= INT32_MIN && type <= INT32_MAX && scopetype::shownBy(int32_t(type)))
             continue;
         const int fallback = QuadrantStore::defaultType(position);
         ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "Stored scope type \"%s\" of quadrant %d%d is no scope type; using %d",
