@@ -14,7 +14,10 @@
 #include <zivereraz.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
+
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +103,26 @@ QByteArray numberedPresetPath(const char *name)
     return path;
 }
 
+// Why the file holds no preset to load; empty when it holds one. A preset
+// carries the scope layout (the "quadrants" group) whatever else it holds.
+QString presetRefusal(const QString &path, const QSettings &preset)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("no such file");
+    if (!file.isFile() || !file.isReadable())
+        return QStringLiteral("cannot be read");
+    if (preset.status() == QSettings::FormatError)
+        return QStringLiteral("not a settings file");
+    if (preset.status() != QSettings::NoError)
+        return QStringLiteral("cannot be read");
+    const QStringList keys = preset.allKeys();
+    const bool layout = std::any_of(keys.begin(), keys.end(), [](const QString &key) {
+        return key.startsWith(QLatin1String("quadrants/"));
+    });
+    return layout ? QString() : QStringLiteral("no scope layout in it");
+}
+
 } // namespace
 
 void copySettings(QSettings &to, QSettings &from, bool (*carries)(const QString &key))
@@ -145,8 +168,16 @@ void MainWindow::SaveScopePreset(char *path)
 
 int MainWindow::LoadScopePreset(char *path)
 {
-    QSettingsVmo settings;
     QSettings preset(QString::fromUtf8(path), QSettings::IniFormat);
+    const QString refusal = presetRefusal(QString::fromUtf8(path), preset);
+    if (!refusal.isEmpty()) {
+        // Nothing of the file reaches the settings: the layout stays as it is.
+        const QString text = QStringLiteral("Preset not loaded: %1: %2").arg(QString::fromUtf8(path), refusal);
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "%s", text.toUtf8().constData());
+        showNotice(text);
+        return -1;
+    }
+    QSettingsVmo settings;
     const int countQuad = preset.value("quadrants/count_quad", 0).toInt();
     const int previousCount = m_panels.displayCount;
 

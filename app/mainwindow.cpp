@@ -147,6 +147,7 @@ int MainWindow::init(uint32_t restart)
     setMainWindowInitialised(false);
     m_guiGate.open(this);
     checkStoredPanelCount();
+    checkStoredScopeTypes();
     {
         QSettingsVmo settings;
         gdwBoard = settings.value(QStringLiteral("board"), 0).toUInt();
@@ -387,6 +388,8 @@ void MainWindow::ctrlInit()
         connectByName(this, SIGNAL(audioPixelChanged(QPoint)), m_scopeView,
                       SIGNAL(audioPixelChanged(QPoint)));
         connect(m_audioMeter, &QAudioMeterCtrl::loudnessCfgAcpt, this, &MainWindow::onLoudnessCfgAcpt);
+        // One picture line is a faint trace at the panels' own intensity.
+        connect(m_audioMeter, &QAudioMeterCtrl::lineselect, this, &MainWindow::setLineSelect);
 
         m_checkSignalTimer = new QTimer(this);
         m_checkSignalTimer->setInterval(kCheckSignalIntervalMs);

@@ -403,3 +403,8 @@ QList<QRect> availableScreenAreas();
 // or none is stored; any other value is replaced by the default, with a
 // log line, before anything lays panels out by it.
 void checkStoredPanelCount();
+// Each quadrant's stored scope type ("quadrants/quad<c><r>/type") when it
+// is a draw type that shows one of the scope types (the remote lists them),
+// or none is stored; any other value is replaced by the quadrant's default
+// type, with a log line.
+void checkStoredScopeTypes();

@@ -6,13 +6,17 @@
 #include "controlbar.h"
 #include "dim.h"
 #include "imagebutton.h"
+#include "quadrantstore.h"
 #include "scopeconfig.h"
+#include "scopetypes.h"
 #include "scopeview.h"
 #include "settingsvmo.h"
 #include "statusview.h"
 #include "VmoStyle.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 #include <zivereraz.h>
 
@@ -385,6 +389,28 @@ void checkStoredPanelCount()
     ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "Stored panel count \"%s\" is not 1, 2, 4 or 6; using %d",
               stored.toString().left(40).toUtf8().constData(), kDefaultCount);
     settings.setValue(key, kDefaultCount);
+}
+
+void checkStoredScopeTypes()
+{
+    QSettingsVmo settings;
+    // The quadrants in the store's seeding order, which numbers their defaults.
+    const QPoint quadrants[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    for (int position = 0; position < int(std::size(quadrants)); ++position) {
+        const QPoint q = quadrants[position];
+        const QString key = QStringLiteral("quadrants/%1/type").arg(QuadrantStore::quadGroup(q.x(), q.y()));
+        if (!settings.contains(key))
+            continue;
+        const QVariant stored = settings.value(key);
+        bool number = false;
+        const qlonglong type = stored.toString().trimmed().toLongLong(&number);
+        if (number && type >= INT32_MIN && type <= INT32_MAX && scopetype::shownBy(int32_t(type)))
+            continue;
+        const int fallback = QuadrantStore::defaultType(position);
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "Stored scope type \"%s\" of quadrant %d%d is no scope type; using %d",
+                  stored.toString().left(40).toUtf8().constData(), q.x(), q.y(), fallback);
+        settings.setValue(key, fallback);
+    }
 }
 
 void MainWindow::updateDimness()

@@ -115,6 +115,7 @@ void MainWindow::onClose()
     if (m_audioMeter) {
         disconnect(this, SIGNAL(dataPixelChanged(QPoint)), m_audioMeter, SLOT(onDataPixelChanged(QPoint)));
         disconnect(m_audioMeter, &QAudioMeterCtrl::loudnessCfgAcpt, this, &MainWindow::onLoudnessCfgAcpt);
+        disconnect(m_audioMeter, &QAudioMeterCtrl::lineselect, this, &MainWindow::setLineSelect);
     }
     if (m_scopeView)
         disconnect(this, SIGNAL(audioPixelChanged(QPoint)), m_scopeView, SIGNAL(audioPixelChanged(QPoint)));

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kButtonAltColour(35, 225, 215);
@@ -25,6 +27,17 @@ const QRect kMaxRect(QPoint(20, 290), QPoint(159, 339));
 const QRect kAvgRect(QPoint(80, 290), QPoint(219, 339));
 const QRect kFallRect(QPoint(35, 361), QPoint(174, 410));
 const QRect kContentRect(QPoint(87, 361), QPoint(226, 410));
+
+// What the loudness display asks for while no meter has a format: one line
+// between the Max/Avg read-out and the buttons, clear of the bars.
+const QString kSetUpNotice = QStringLiteral("No meter set up: use Config");
+const QRect kSetUpRect(QPoint(0, 321), QPoint(191, 335));
+
+// A Max or Avg figure; "--" while no meter has read: 0 would be a reading.
+QString loudnessText(const std::optional<float> &level)
+{
+    return level ? QString::asprintf("%2.1f", double(*level)) : QStringLiteral("--");
+}
 
 int storedScaleType()
 {
@@ -156,6 +169,7 @@ void QAudioMeterCtrl::readLoudness()
         const bool answered = SetMode(&cmd) > 0;
         m_loudness[size_t(m)] = answered ? uint32_t(cmd.value) & 0xFFFF : meters::kNoLoudness;
     }
+    m_meterSetUp = QLoudnessMeterConfig::anyMeterSetUp();
 }
 
 void QAudioMeterCtrl::audioTimeoutEvent()
@@ -223,26 +237,42 @@ void QAudioMeterCtrl::resetPeakTimeout()
     m_hold.timeout();
 }
 
-void QAudioMeterCtrl::setHighestLoudness(long)
+bool QAudioMeterCtrl::currentLoudness(float *loudest, float *mean) const
 {
-    const uint32_t reading = loudnessReading(0);
-    // An over carries no figure to take into the highest or the average.
-    if (reading == meters::kNoLoudness || reading == meters::kLoudnessOver)
-        return;
-    const float level = -(float(reading) / 100.0f);
-    if (m_highest == 0 || level > m_highest)
-        m_highest = level;
+    int read = 0;
+    float sum = 0;
+    for (int m = 0; m < meters::kLoudnessMeters; ++m) {
+        const uint32_t reading = loudnessReading(m);
+        // An over carries no figure to take into the highest or the average.
+        if (reading == meters::kNoLoudness || reading == meters::kLoudnessOver)
+            continue;
+        const float level = -(float(reading) / 100.0f);
+        *loudest = read == 0 ? level : std::max(*loudest, level);
+        sum += level;
+        ++read;
+    }
+    if (read == 0)
+        return false;
+    *mean = sum / float(read);
+    return true;
 }
 
-float QAudioMeterCtrl::getAvgLoudness()
+void QAudioMeterCtrl::setHighestLoudness(long)
 {
-    const uint32_t reading = loudnessReading(0);
-    // An over carries no figure to take into the highest or the average.
-    if (reading == meters::kNoLoudness || reading == meters::kLoudnessOver)
+    float loudest = 0, mean = 0;
+    if (!currentLoudness(&loudest, &mean))
+        return;
+    if (!m_highest || loudest > *m_highest)
+        m_highest = loudest;
+}
+
+std::optional<float> QAudioMeterCtrl::getAvgLoudness()
+{
+    float loudest = 0, mean = 0;
+    if (!currentLoudness(&loudest, &mean))
         return m_average;
-    const float level = -(float(reading) / 100.0f);
     // The average restarts with the first reading after a reset.
-    m_average = m_average == 0 ? level : (m_average + level) * 0.5f;
+    m_average = m_average ? (*m_average + mean) * 0.5f : mean;
     return m_average;
 }
 
@@ -250,9 +280,9 @@ void QAudioMeterCtrl::cmdResetLoudness()
 {
     m_holdButton->setChecked(false);
     setLoudnessMode(0);
-    m_highest = 0;
+    m_highest.reset();
     m_hold.fill(0);
-    m_average = 0;
+    m_average.reset();
 }
 
 void QAudioMeterCtrl::onLoudnessCfgAcpt()
@@ -310,9 +340,11 @@ void QAudioMeterCtrl::paintEvent(QPaintEvent *)
     if (m_loudnessDisplay) {
         font.setPointSize(validateFontSize(kReadoutFontSize));
         painter.setFont(font);
-        const float average = getAvgLoudness();
-        painter.drawText(kMaxRect, kReadoutCentred, QStringLiteral("Max: ") + QString::asprintf("%2.1f", double(m_highest)));
-        painter.drawText(kAvgRect, kReadoutCentred, QStringLiteral("Avg: ") + QString::asprintf("%2.1f", double(average)));
+        const std::optional<float> average = getAvgLoudness();
+        painter.drawText(kMaxRect, kReadoutCentred, QStringLiteral("Max: ") + loudnessText(m_highest));
+        painter.drawText(kAvgRect, kReadoutCentred, QStringLiteral("Avg: ") + loudnessText(average));
+        if (!m_meterSetUp)
+            painter.drawText(kSetUpRect, kReadoutCentred, kSetUpNotice);
     }
     // The light-level read-out has no source of its own: labels only.
     font.setPointSize(validateFontSize(kLightFontSize));

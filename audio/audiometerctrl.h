@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -101,10 +102,16 @@ public:
     const meters::PeakHold &hold() const { return m_hold; }
     QLoudnessMeterConfig *configDialog() const { return m_configDialog; }
 
+    // Max and Avg of the loudness display, over the meters that read (a
+    // meter without format or under the gate gives no reading); nullopt
+    // until one has read since the last reset.
     void setHighestLoudness(long unused);
-    float getHighestLoudness() const { return m_highest; }
-    float getAvgLoudness();
-    float averageLoudness() const { return m_average; }
+    std::optional<float> getHighestLoudness() const { return m_highest; }
+    std::optional<float> getAvgLoudness();
+    std::optional<float> averageLoudness() const { return m_average; }
+    // False when the store gives none of the eight meters a format: the
+    // loudness display then says to set one up.
+    bool loudnessMeterSetUp() const { return m_meterSetUp; }
 
     int64_t m_frameWidth = 1920;
     int64_t m_frameHeight = 1080;
@@ -156,6 +163,9 @@ private:
     void fillLists();
     void placeControls();
     void readLoudness();
+    // The loudest and the mean of the slots that hold a reading, in LUFS;
+    // false when none does.
+    bool currentLoudness(float *loudest, float *mean) const;
     void updateBars(int scale);
     void chooseFreezeType(int entry);
     void setEditQuietly(int value);
@@ -168,8 +178,9 @@ private:
     std::array<uint32_t, kMaxBars> m_lastPeak{};
     std::array<uint32_t, meters::kLoudnessMeters> m_loudness{};
     meters::PeakHold m_hold;
-    float m_highest = 0;
-    float m_average = 0;
+    std::optional<float> m_highest;
+    std::optional<float> m_average;
+    bool m_meterSetUp = true;
     unsigned m_channels = 16;
     bool m_loudnessDisplay = false;
 

@@ -413,6 +413,7 @@ void QControlGroup::reloadSpectrum(QControlGroupOwner *owner)
     setBox(ChkShowResolution, showResolution);
     onToggleAudSpecShowRes(showResolution);
     selectDropDownData(DdSpecScale, owner->getIntialValueInt(keyOf<DdSpecScale>()), false);
+    selectDropDownData(DdSpecChannel, owner->getIntialValueInt(keyOf<DdSpecChannel>()), false);
 }
 
 void QControlGroup::reloadAudioVector(QControlGroupOwner *owner)

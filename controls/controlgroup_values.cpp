@@ -75,16 +75,13 @@ AfterChange afterChange(CG::DropDown id)
 }
 
 const DropDownRow kDropDownRows[] = {
-    // The fields the option panel shows a stored value of (the audio pair is
-    // the view's, never loaded).
+    // The fields the option panel shows a stored value of.
 #define VIREMO_DROPDOWN_Pushed(key, control) {key, CG::control, afterChange(CG::control)},
 #define VIREMO_DROPDOWN_Reloaded VIREMO_DROPDOWN_Pushed
-#define VIREMO_DROPDOWN_NotLoaded(key, control)
 #define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, ...) \
     VIREMO_DROPDOWN_##load(key, control)
     VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
-#undef VIREMO_DROPDOWN_NotLoaded
 #undef VIREMO_DROPDOWN_Reloaded
 #undef VIREMO_DROPDOWN_Pushed
 #define VIREMO_TYPE(slot, key, control, ...) {key, CG::control},

@@ -141,6 +141,17 @@ void QLoudnessMeterConfig::LoadCfg()
     }
 }
 
+bool QLoudnessMeterConfig::anyMeterSetUp()
+{
+    for (int n = 0; n < kMeters; ++n) {
+        const QString format = storedText(valueName("LoudnessMeterFormat", n));
+        for (const Entry &e : kFormats)
+            if (e.data != kFormats[0].data && format == QLatin1String(e.data))
+                return true;
+    }
+    return false;
+}
+
 void QLoudnessMeterConfig::on_FormatChanged(int index)
 {
     for (int n = 0; n < kMeters; ++n)

@@ -25,6 +25,9 @@ public:
 
     void reload();
     void LoadCfg();
+    // Whether the store gives any of the eight meters a channel format (a
+    // format this dialog offers other than "None").
+    static bool anyMeterSetUp();
     QComboBox *formatList(int row) const { return m_formats[size_t(row)]; }
     QComboBox *modeList(int row) const { return m_modes[size_t(row)]; }
 

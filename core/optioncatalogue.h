@@ -55,7 +55,7 @@ enum class OptionKind {
 enum class OptionDefault { Off, On, Zero, Unstored };
 // The field format's kind and load columns' words.
 enum class FieldKind { Field, DwordField, AudioPair };
-enum class FieldLoad { Pushed, Reloaded, NotLoaded };
+enum class FieldLoad { Pushed, Reloaded };
 
 // A short list of a column's values (types, menu items, HTTP names); zeros
 // past the end.
@@ -191,6 +191,17 @@ inline constexpr int kSyncClockCodes[] = {0, 0x10, 0x08};
 // item's place).
 inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0x24, 0x10, 0x11, 0x13, 0x12,
                                                  0x15, 0x20, 0x17, 0x19, 0x14, 0x22, 0x18, 0x21, 0x16};
+// Whether a stored "syncpattern" word (the pre-shifted field alone) names
+// one of the patterns.
+constexpr bool isSyncPatternWord(uint32_t word)
+{
+    if (word & ~DF_SYNC_PATTERN)
+        return false;
+    for (uint32_t code : kSyncPatternCodes)
+        if (code << DF_SYNC_PATTERN_SHIFT == word)
+            return true;
+    return false;
+}
 
 // The graticule, the first box of every scope type that has one.
 #define VIREMO_GRATICULE_OPTION(X) \
@@ -407,8 +418,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
 //   types, quiet as in the main format (the mirror sets the drop-down)
 //   load     how the option panel gets the stored value when the Scope
 //            Config window shows a quadrant (Pushed: the window pushes it;
-//            Reloaded: the panel reads it when it reloads its scope type;
-//            NotLoaded: neither)
+//            Reloaded: the panel reads it when it reloads its scope type)
 //   config   the Scope Config window's slot (Forward or Own, as above)
 //   number   the number item (menu value and HTTP Int setting), FieldItem
 //   on       the stored default (a number)
@@ -437,7 +447,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
       FieldItem::place(1301, "audspecwindow", 0, kSpecWindowCodes), 0x3000000, 70) \
     X(toggleAudSpecChan, "audspecchan", AudioPair, DdSpecChannel, 0, 0, false, OptionTypes(), OptionTypes(), \
-      NotLoaded, Forward, FieldItem::place(1302, "audspecchan", 0, OptionRange(0, 15)), 0, 73) \
+      Reloaded, Forward, FieldItem::place(1302, "audspecchan", 0, OptionRange(0, 15)), 0, 73) \
     X(toggleAudSpecScale, "audspecscale", Field, DdSpecScale, DF_SPEC_SCALE, 0, false, OptionTypes(), \
       OptionTypes(DT_AUDIO_SPECTRUM), Reloaded, Forward, FieldItem::place(1308, "audspecscale", 0, kSpecScaleCodes), \
       0x1000, 77) \
@@ -445,7 +455,7 @@ inline constexpr uint32_t kSyncPatternCodes[] = {0x03, 0x02, 0x05, 0x01, 0x23, 0
       OptionTypes(DT_AUDIO_SPECTRUM), OptionTypes(), Reloaded, Forward, \
       FieldItem::place(1309, "audspecfunction", 0, kSpecFunctionCodes), 0, 78) \
     X(toggleSyncPattern, "syncpattern", DwordField, DdSyncPattern, DF_SYNC_PATTERN, 0, false, OptionTypes(DT_AV_SYNC), \
-      OptionTypes(), Pushed, Forward, \
+      OptionTypes(), Pushed, Own, \
       FieldItem::coded(2101, "syncpattern", kSyncPatternCodes, DF_SYNC_PATTERN_SHIFT, PastEnd::Keeps), \
       0x3000000, 79) \
     X(toggleSyncTone, "synctone", Field, DdSyncTone, DF_SYNC_TONE, 0, false, OptionTypes(DT_AV_SYNC), OptionTypes(), \

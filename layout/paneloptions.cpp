@@ -300,7 +300,10 @@ void PanelOptions::setLevel(int column, int row, int which, int value)
     if (panel < 0)
         return;
     switch (which) {
-    case 0: m_state.intensity[panel] = value; m_view.setIntensity(panel, value); break;
+    case 0:
+        m_state.intensity[panel] = value;
+        m_view.setIntensity(panel, m_state.lineSelect ? value * kLineSelectGain : value);
+        break;
     case 1: m_state.quality[panel] = value; m_view.setQuality(panel, value); break;
     default: m_state.gratBrightness[panel] = value; m_view.setGratBrightness(panel, value); break;
     }
@@ -344,8 +347,11 @@ void PanelOptions::setLineSelect(bool on, int intensity)
 {
     m_state.lineSelect = on;
     const int count = m_state.displayCount;
-    for (int i = 0; i < count && i < PanelDrawState::kPanels; ++i)
-        m_view.setIntensity(i, on ? intensity * kLineSelectGain : intensity);
+    for (int i = 0; i < count && i < PanelDrawState::kPanels; ++i) {
+        // A negative intensity (the meter panel's Line Sel) is each panel's own.
+        const int level = intensity >= 0 ? intensity : int(m_state.intensity[i]);
+        m_view.setIntensity(i, on ? level * kLineSelectGain : level);
+    }
 }
 
 void PanelOptions::refreshLevelGraticules()

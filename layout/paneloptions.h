@@ -84,6 +84,8 @@ public:
     void setViewSwitch(ViewSwitch which, bool on, const char *settingsKey);
     // The main window's own sliders: every panel of the layout.
     void trackAll(int which, int value);
+    // Line select: while on, the panels draw at eight times the intensity
+    // (a negative intensity: each panel's own), so that one line shows.
     void setLineSelect(bool on, int intensity);
 
     // Menu values (the id's low 28 bits name the item; bit 30 queries).

@@ -1,6 +1,7 @@
 #include "quadrantstore.h"
 
 #include "optioncatalogue.h"
+#include "optionword.h"
 #include "scopetypes.h"
 #include "settingsvmo.h"
 
@@ -78,6 +79,18 @@ const QVector<QStringList> &exclusiveGroups()
         return out;
     }();
     return groups;
+}
+
+// A stored value as the readers take it: a sync pattern that names no
+// pattern (0, as an older store or a hand-edited file may hold) reads as the
+// default pattern, which the panel, the option panel and the remote then
+// show alike; the board would call it "not recognised".
+QVariant readable(const QString &key, const QVariant &value)
+{
+    static const QString kSyncPatternKey = QStringLiteral("syncpattern");
+    if (!value.isValid() || key != kSyncPatternKey || isSyncPatternWord(optionWord(value)))
+        return value;
+    return QuadrantStore::defaultOf(key);
 }
 
 QString quadPath(int column, int row)
@@ -298,7 +311,7 @@ QVariant QuadrantStore::scopeValue(const QString &key, int column, int row) cons
     if (!m_tileExists(column, row))
         return QVariant();
     QVariant value;
-    readSettings(quadPath(column, row), [&](const QSettings &settings) { value = settings.value(key); });
+    readSettings(quadPath(column, row), [&](const QSettings &settings) { value = readable(key, settings.value(key)); });
     return value;
 }
 
@@ -328,7 +341,7 @@ QScopeParamList QuadrantStore::paramsOf(int column, int row) const
     list.append({QStringLiteral("quad"), QPoint(column, row)});
     readSettings(quadPath(column, row), [&list](const QSettings &settings) {
         for (const QString &key : allItems())
-            list.append({key, settings.value(key)});
+            list.append({key, readable(key, settings.value(key))});
     });
     return list;
 }

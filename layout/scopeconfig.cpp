@@ -348,12 +348,10 @@ void QScopeConfig::pushValue(const QString &key, const QVariant &value)
         QStringList keys;
 #define VIREMO_PUSHED_Pushed(key) keys.append(QStringLiteral(key));
 #define VIREMO_PUSHED_Reloaded(key)
-#define VIREMO_PUSHED_NotLoaded(key)
 #define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, ...) \
     VIREMO_PUSHED_##load(key)
         VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
-#undef VIREMO_PUSHED_NotLoaded
 #undef VIREMO_PUSHED_Reloaded
 #undef VIREMO_PUSHED_Pushed
 #define VIREMO_TYPE(slot, key, ...) keys.append(QStringLiteral(key));

@@ -365,6 +365,16 @@ void S::toggleAudMeterTTrans(bool on)
     forward(OwnKey::toggleAudMeterTTrans, storedWord(on ? 1 : 0), BoolSignal(&S::toggleAudMeterTTrans), on);
 }
 
+// The option panel reports 0 for the pattern of a quadrant of another type,
+// as its list follows the quadrants loaded into it: that is no choice of
+// pattern, and stored it would leave the quadrant no pattern for A/V Sync.
+void S::toggleSyncPattern(DWORD value)
+{
+    if (m_optionGroup->currentType() != QControlGroup::AVSync)
+        return;
+    forward(OwnKey::toggleSyncPattern, storedWord(uint32_t(value)), DwordSignal(&S::toggleSyncPattern), value);
+}
+
 void S::toggleSyncPos(int x, int y)
 {
     QScopeWidget *tile = getSelected();

@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -46,6 +47,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <random>
 #include <utility>
 
 namespace {
@@ -393,6 +395,52 @@ TEST_F(MainWindowTest, LineSelEnterGivesTheMonitorKeysBack)
     const std::vector<int32_t> expected = {5, 7};   // zebra luma, clipping
     EXPECT_EQ(monitorModes(), expected);
     EXPECT_EQ(edit->text(), "300") << "the letters went into the field";
+}
+
+// Line Sel in the meter panel shows one picture line: while it is on, every
+// panel draws at eight times its own intensity (also one changed meanwhile),
+// and off again at its own.
+TEST_F(MainWindowTest, LineSelGainsEachPanelsIntensity)
+{
+    MainWindow &w = build();
+    w.show();
+    QAbstractButton *lineSel = nullptr;
+    for (QAbstractButton *button : inside(w).m_audioMeter->findChildren<QAbstractButton *>())
+        if (button->text() == "Line Sel")
+            lineSel = button;
+    ASSERT_NE(lineSel, nullptr);
+    const int count = inside(w).m_panels.displayCount;
+    ASSERT_GT(count, 1);
+    w.trackIntensity(1, 0, 12); // panel 1 apart from the others
+    const auto drawn = [&](uint32_t gain) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(inside(w).m_scopeView->drawRecord(i).intensity, gain * inside(w).m_panels.intensity[i])
+                << "panel " << i << ", gain " << gain;
+    };
+    drawn(1);
+    lineSel->click();
+    drawn(8);
+    w.trackIntensity(0, 0, 20);
+    drawn(8);
+    lineSel->click();
+    drawn(1);
+}
+
+// The status view names the captions of the signal the board's status page
+// reads them from: the test signal carries a CEA-708 caption distribution
+// packet; a lost input carries none.
+TEST_F(MainWindowTest, StatusViewNamesTheCaptionsTheSignalCarries)
+{
+    MainWindow &w = build();
+    using Cell = QStatusView::Cell;
+    auto text = [&](Cell c) { return inside(w).m_statusView->cell(c)->text(); };
+    w.onUpdateFrame();
+    EXPECT_EQ(text(Cell::CcType), "CC Detected");
+    EXPECT_EQ(text(Cell::CcChan), "708 CC");
+    felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+    w.onUpdateFrame();
+    EXPECT_EQ(text(Cell::CcType), "N/A");
+    EXPECT_EQ(text(Cell::CcChan), "N/A");
 }
 
 TEST(TypeFlag, ScopeTypeToDrawType)
@@ -885,6 +933,71 @@ TEST_F(MainWindowTest, StoredGeometryAndPanelCountAreFittedAtStart)
     const QString text = logText();
     EXPECT_TRUE(text.contains("Stored panel count \"99999999999\" is not 1, 2, 4 or 6; using 6"));
     EXPECT_TRUE(text.contains("Stored window position -5000,-5000 1280x850 fitted to the screens"));
+}
+
+// A preset whose quadrant holds no scope type (a hand-edited or foreign
+// file) loads with the quadrant's default type and a log line, so no panel
+// draws a type the remote does not list and the value does not come back.
+TEST_F(MainWindowTest, PresetScopeTypeThatIsNoneReadsAsTheDefault)
+{
+    MainWindow &w = build();
+    const std::string preset = tempPath("types.lay");
+    for (const char *bad : {"-7", "12345", "4294967296"}) {
+        SCOPED_TRACE(bad);
+        {
+            QSettings file(QString::fromStdString(preset), QSettings::IniFormat);
+            file.setValue("quadrants/count_quad", 4);
+            file.setValue("quadrants/quad00/type", QString::fromLatin1(bad));
+            file.setValue("quadrants/quad10/type", 3);
+        }
+        ASSERT_EQ(w.LoadScopePreset(const_cast<char *>(preset.c_str())), 0);
+        EXPECT_EQ(QSettingsVmo().value("quadrants/quad00/type").toInt(), 1) << "the first quadrant's default";
+        EXPECT_EQ(QSettingsVmo().value("quadrants/quad10/type").toInt(), 3) << "a scope type stays";
+        EXPECT_TRUE(logText().contains(QStringLiteral("Stored scope type \"%1\" of quadrant 00 is no scope type; using 1")
+                                           .arg(QString::fromLatin1(bad))));
+    }
+}
+
+// A file that holds no preset changes nothing: the load says why, in the
+// log and on the screen, and the layout stays as it was.
+TEST_F(MainWindowTest, FileWithoutPresetIsRefusedAndChangesNothing)
+{
+    MainWindow &w = build();
+    w.show();
+    const std::string noise = tempPath("noise.lay"), other = tempPath("other.ini"), missing = tempPath("none.lay");
+    std::mt19937 bytes(7);
+    std::vector<uint8_t> random(4096);
+    for (uint8_t &b : random)
+        b = uint8_t(bytes());
+    ASSERT_TRUE(writeFileBytes(noise, random));
+    {
+        QSettings file(QString::fromStdString(other), QSettings::IniFormat);
+        file.setValue("Window/width", 800);
+    }
+    const auto layout = [] {
+        QSettingsVmo settings;
+        QStringList values;
+        for (const QString &key : settings.allKeys())
+            if (key.startsWith("quadrants/") || key.startsWith("Settings/"))
+                values << key + "=" + settings.value(key).toString();
+        return values;
+    };
+    const QStringList before = layout();
+    const int count = inside(w).m_panels.displayCount;
+    for (const std::string &path : {noise, other, missing}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(path.c_str())), -1);
+        const QString refused = QStringLiteral("Preset not loaded: %1: ").arg(QString::fromStdString(path));
+        EXPECT_TRUE(logText().contains(refused));
+        QLabel *notice = nullptr;
+        for (QLabel *label : w.findChildren<QLabel *>())
+            if (label->text().startsWith(refused))
+                notice = label;
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(layout(), before);
+        EXPECT_EQ(inside(w).m_panels.displayCount, count);
+    }
 }
 
 TEST(CheckIsWithinDesktop, AWindowOnNoScreenGoesToTheLastScreensCentre)

@@ -48,6 +48,7 @@ TEST_F(AudioGallery, Pages)
 {
     panelPage(QStringLiteral("level8"), 8, 0);
     panelPage(QStringLiteral("level16-smpte"), 16, 0x10000);
+    panelPage(QStringLiteral("loudness-unset"), 8, 256);
     for (int n = 1; n <= 4; ++n) {
         std::string format = n <= 2 ? "stereo1" : "stereo2";
         uint32_t size = uint32_t(format.size());

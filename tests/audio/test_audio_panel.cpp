@@ -9,6 +9,8 @@
 #include "settingsvmo.h"
 #include "vidsignal.h"
 
+#include <zivereraz.h>
+
 #include <QComboBox>
 #include <QSignalSpy>
 
@@ -223,8 +225,15 @@ TEST_F(AudioPanel, LoudnessWithoutReadingIsEmptyAndUncounted)
     for (int i = 0; i < 16; ++i)
         EXPECT_FALSE(panel->bar(i)->filled()) << i;
     panel->setHighestLoudness(0);
-    EXPECT_EQ(panel->getHighestLoudness(), 0.0f);
-    EXPECT_EQ(panel->getAvgLoudness(), 0.0f);
+    EXPECT_FALSE(panel->getHighestLoudness()) << "no reading is no figure, not 0 LUFS";
+    EXPECT_FALSE(panel->getAvgLoudness());
+    EXPECT_FALSE(panel->loudnessMeterSetUp()) << "the display asks for a format";
+
+    char format[] = "stereo2";
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Advanced\\AudioMeters", "LoudnessMeterFormat5", format, nullptr,
+                     KVCFG_WRITE);
+    panel->audioTimeoutEvent();
+    EXPECT_TRUE(panel->loudnessMeterSetUp()) << "any meter with a format is a set-up";
 
     closeBoard();
     panel->onLoudnessCfgAcpt();

@@ -514,7 +514,10 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
                 put("10", "type", int(type));
                 put("10", row.key, storedWord(value >> row.shift));
                 options(6).checkDisplayCount();
-                EXPECT_EQ(flags[panel] & row.field, value) << "stored " << value << " type " << type;
+                // A stored sync pattern that names no pattern replays as the default one.
+                const bool noPattern = std::strcmp(row.key, "syncpattern") == 0 && !isSyncPatternWord(value);
+                const uint32_t expected = noPattern ? uint32_t(row.on.toLongLong()) : value;
+                EXPECT_EQ(flags[panel] & row.field, expected) << "stored " << value << " type " << type;
             }
         }
         if (row.number.item == 0)

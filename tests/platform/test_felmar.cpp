@@ -121,7 +121,7 @@ TEST_F(Felmar, AnswersTheSignalValuesOfTheInput)
         {MCV_VIDEO_ENCODE_FORMAT, 128, -1, -1},
         {MCV_CONFIG_SWITCH, 0, -1, -1},
         {MCV_REFERENCE_STATUS, 0, 4, -1},
-        {MCV_CAPTION_STATUS, 0, 0, -1},
+        {MCV_CAPTION_STATUS, 1, 0x1000, -1}, // the test signal's caption distribution packet
         {MCV_RP215, -1, -1, -1},
     };
     for (const ExpectedWords &row : table) {

@@ -254,7 +254,6 @@ TEST_F(FelmarPages, StatusPageReportsWhatTheSignalCarries)
         {{cdp, cea608}, "CAPTIONS: 708 CDP 608"},
     };
     const BoardFacts b = facts();
-    ASSERT_NE(b.captionStatus, 1) << "no caption decoder report";
     for (const auto &p : packets)
         EXPECT_TRUE(hasText(statusLines(b, p.anc), p.captions)) << dump(statusLines(b, p.anc));
 }

@@ -1,6 +1,7 @@
 // The HTTP remote in a whole main window on the simulated board: curl
 // against the window's own server, the effects in the settings and in the
 // blocks the board received; the media-command callback and its previews.
+#include "controlgroup.h"
 #include "customslider.h"
 #include "httppreview.h"
 #include "httptables.h"
@@ -16,6 +17,7 @@
 #include "testfiles.h"
 #include "Vmohttp.h"
 
+#include <drawflags.h>
 #include <mcblock.h>
 #include <mcpreview.h>
 #include <mcvalues.h>
@@ -119,6 +121,16 @@ QVariant quadrantType(int column, int row)
     return settings.value(QStringLiteral("quadrants/quad%1%2/type").arg(column).arg(row));
 }
 
+// Whether Scope Config shows the quadrant as the selected one: the remote's
+// setscope selects it there queued, after its answer.
+bool selects(const QScopeConfig *config, int column, int row)
+{
+    for (const QScopeWidget *tile : config->findChildren<QScopeWidget *>())
+        if (tile->selected())
+            return tile->column() == column && tile->row() == row;
+    return false;
+}
+
 } // namespace
 
 TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
@@ -215,8 +227,9 @@ TEST_F(HttpWindowTest, EverySettingNameAnswersSuccessOrRefusal)
 // What the remote sets is what the Scope Config window shows for that
 // panel, and reads back in the numbers the remote set: the trace intensity
 // (on the quadrant the window shows), the sync pattern (a coded drop-down:
-// its place) and the surround meters' offset (a shifted field), the last
-// two shown when the window selects their quadrant afterwards.
+// its place), the surround meters' offset (a shifted field) and the
+// spectrum's pair (the view's), the last three shown when the window
+// selects their quadrant afterwards.
 TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
 {
     MainWindow &w = start();
@@ -229,15 +242,9 @@ TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
     ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=0&key=waveform"), "{ \"response\": 0 }");
     ASSERT_EQ(get("/korvanecmd?setscope=&x=0&y=1&key=avsync"), "{ \"response\": 0 }");
     ASSERT_EQ(get("/korvanecmd?setscope=&x=1&y=1&key=audiometerssurround"), "{ \"response\": 0 }");
-    // Each setscope also selects its quadrant in the window, queued: the last
-    // one's selection must have landed before the test selects its own.
-    const auto lastSelected = [config] {
-        for (const QScopeWidget *tile : config->findChildren<QScopeWidget *>())
-            if (tile->selected())
-                return tile->column() == 1 && tile->row() == 1;
-        return false;
-    };
-    ASSERT_TRUE(QTest::qWaitFor(lastSelected, 20000)) << "the remote's quadrant selections never reached the window";
+    ASSERT_EQ(get("/korvanecmd?setscope=&x=0&y=0&key=audiospectrum"), "{ \"response\": 0 }");
+    ASSERT_TRUE(QTest::qWaitFor([config] { return selects(config, 0, 0); }, 20000))
+        << "the remote's quadrant selections never reached the window";
     config->onScopeClicked(1, 0);
     const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + QByteArray::number(number) + "\n}"; };
 
@@ -254,9 +261,74 @@ TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
     EXPECT_EQ(panel->dropDown(QControlGroup::DdSyncPattern)->currentIndex(), 2);
     config->onScopeClicked(1, 1);
     EXPECT_EQ(panel->dropDown(QControlGroup::DdSurroundOffset)->currentData().toInt(), 1);
+    // The spectrum's pair (kept by the view, not in the draw word).
+    EXPECT_EQ(get("/korvanecmd?setsetting=&x=0&y=0&key=audspecchan&value=5"), "{ \"response\": 5 }");
+    EXPECT_EQ(get("/korvanecmd?getsetting=&x=0&y=0&key=audspecchan"), value(5));
+    config->onScopeClicked(0, 0);
+    EXPECT_EQ(panel->dropDown(QControlGroup::DdSpecChannel)->currentData().toInt(), 5);
     // Back on the first quadrant, the window shows what the remote set there.
     config->onScopeClicked(1, 0);
     EXPECT_EQ(panel->caption(QControlGroup::CapIntensity)->text(), "Intensity : 100 %");
+}
+
+// A sync pattern set on one panel lives through a preset save and load, a
+// full-screen round trip and the remote switching panels to A/V Sync and
+// back: loading a quadrant of another type into Scope Config once stored
+// its pattern as 0, which no pattern has. A stored value that is no pattern
+// (as such a store still holds) reads as the default pattern everywhere: the
+// remote's answer, the Scope Config list and the panel's draw word.
+TEST_F(HttpWindowTest, SyncPatternOutlivesPresetsAndTypeChanges)
+{
+    MainWindow &w = start();
+    QScopeConfig *config = inside(w).m_scopeConfig;
+    ASSERT_TRUE(config);
+    const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + QByteArray::number(number) + "\n}"; };
+    const auto stored = [](int column) {
+        return QSettingsVmo().value(QStringLiteral("quadrants/quad%1%2/syncpattern").arg(column).arg(0)).toLongLong();
+    };
+    const auto setScope = [&](int column, const char *key) {
+        ASSERT_EQ(get(QStringLiteral("/korvanecmd?setscope=&x=%1&y=0&key=%2").arg(column).arg(key)), "{ \"response\": 0 }");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selects(config, column, 0); }, 20000))
+            << "the remote's quadrant selection never reached the window";
+    };
+    constexpr int kChange = 2;                    // "Change" in the pattern list
+    constexpr long long kChangeWord = 0x05000000; // its stored word
+    constexpr long long kDefaultWord = 0x03000000;
+
+    get("/korvanecmd?setscopenumber=&key=2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return get("/korvanecmd?getscopenumber") == value(2); }, 20000));
+    config->onScopeClicked(0, 0);
+    config->showLipSync();
+    EXPECT_EQ(get("/korvanecmd?setsetting=&x=0&y=0&key=syncpattern&value=2"), "{ \"response\": 2 }");
+    ASSERT_EQ(stored(0), kChangeWord);
+
+    const std::string preset = tempPath("sync.lay");
+    w.SaveScopePreset(const_cast<char *>(preset.c_str()));
+    w.onDoubleClick();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &escape);
+    ASSERT_EQ(w.LoadScopePreset(const_cast<char *>(preset.c_str())), 0);
+    QTest::qWait(50);
+    for (int column : {0, 1})
+        setScope(column, "avsync");
+    for (int column : {0, 1})
+        setScope(column, "picture");
+    EXPECT_EQ(stored(0), kChangeWord);
+    EXPECT_EQ(stored(1), kDefaultWord);
+
+    setScope(0, "avsync");
+    EXPECT_EQ(get("/korvanecmd?getsetting=&x=0&y=0&key=syncpattern"), value(kChange));
+    EXPECT_EQ(inside(w).m_panels.flags[0] & DF_SYNC_PATTERN, uint32_t(kChangeWord));
+
+    // A word that is no pattern reads as the default one.
+    QSettingsVmo().setValue(QStringLiteral("quadrants/quad10/syncpattern"), 0);
+    setScope(1, "avsync");
+    config->onScopeClicked(1, 0);
+    EXPECT_EQ(get("/korvanecmd?getsetting=&x=1&y=0&key=syncpattern"), value(0));
+    EXPECT_EQ(inside(w).m_panels.flags[1] & DF_SYNC_PATTERN, uint32_t(kDefaultWord));
+    const QComboBox *list = config->optionGroup()->dropDown(QControlGroup::DdSyncPattern);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(uint32_t(list->currentData().toInt()), uint32_t(kDefaultWord));
 }
 
 // While none of the program's windows is active, remote keys go to the main

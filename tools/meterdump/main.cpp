@@ -12,9 +12,9 @@
 // of the board's clock for S seconds (default 3). Printed after the last
 // poll: "ch N rms R peak P" per channel, "bar N OFFSET HEIGHT" per shown bar,
 // "loudness M R" for the eight meters (hundredths below zero, -1 for no
-// reading, "over" above 0 LUFS) and
-// "max X avg Y". Exit 0 on success, 1 when the file does not play, 2 on a
-// usage error.
+// reading, "over" above 0 LUFS) and "max X avg Y" (over the meters that
+// read; "--" where none has). Exit 0 on success, 1 when the file does not
+// play, 2 on a usage error.
 
 #include "audiometerctrl.h"
 #include "boardgateway.h"
@@ -30,6 +30,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,11 @@ void print(const QAudioMeterCtrl &panel, int channels)
         else
             std::printf("loudness %d %ld\n", m + 1, r == meters::kNoLoudness ? -1L : long(r));
     }
-    std::printf("max %.2f avg %.2f\n", double(panel.getHighestLoudness()), double(panel.averageLoudness()));
+    const auto figure = [](const std::optional<float> &level) {
+        return level ? QByteArray::number(double(*level), 'f', 2) : QByteArrayLiteral("--");
+    };
+    std::printf("max %s avg %s\n", figure(panel.getHighestLoudness()).constData(),
+                figure(panel.averageLoudness()).constData());
 }
 
 class OwnerWindow : public QWidget

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "events/detector.h"
 #include "simstate.h"
+#include "video/captions.h"
 
 #include <zivereraz.h>
 #include <zivereraz_sim.h>
@@ -38,6 +39,8 @@ constexpr int32_t kAllAudioPairs = 0xFFFF;                        // two bits pe
 constexpr int32_t kChannelCounts = 0xC0 | 0xC000;                 // 8 and 16 channels
 constexpr int32_t kSdiOutputOnly = 256;
 constexpr int32_t kDefaultBrightness = 50;
+// MCV_CAPTION_STATUS value2: CEA-708 captions.
+constexpr int32_t kCaptions708 = 0x1000;
 constexpr int32_t kReferenceNone = 1;
 constexpr int32_t kReferenceInput = 4;
 
@@ -84,7 +87,7 @@ const ValueRow kValues[] = {
     {MCV_RP215, -1, -1, -1, false, true},
     {MCV_RP215_INK, -1, -1, -1, false, true},
     {MCV_AFD, 0, -1, -1, false, false},
-    {MCV_CAPTION_STATUS, 0, 0, -1, false, false},
+    {MCV_CAPTION_STATUS, 0, 0, -1, false, true},
     {MCV_SCAN_TYPE, 0, 0x300, -1, false, false},
     {MCV_VPID, -1, -1, -1, false, true},
     {MCV_EVENT_LOG_PATH, -1, -1, -1, false, true},
@@ -336,6 +339,14 @@ int64_t answerComputed(State &s, MEDIACMD *cmd, uint32_t capacity)
     case MCV_RP215_INK:
         r.extra1(0);
         break;
+    case MCV_CAPTION_STATUS: {
+        // Captions are detected when the frame carries caption packets; a
+        // distribution packet names CEA-708, and the CEA-608 channels are
+        // not told apart (the mask leaves them out).
+        const CaptionPackets captions = signal ? captionPackets(engine().currentFrame().anc) : CaptionPackets{};
+        r.value(captions.cdp || captions.cea608 ? 1 : 0).value2(captions.cdp ? kCaptions708 : 0);
+        break;
+    }
     case MCV_VPID:
         if (signal)
             r.value(0).value2(payloadId(clockRaster(s))).value3(0).text("SMPTE 352 payload identifier");

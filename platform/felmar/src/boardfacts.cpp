@@ -154,9 +154,6 @@ BoardFacts take(State &s)
     const MEDIACMD atc = ask(s, MCV_RP188);
     b.atcLtc = timecodeOf(atc.value, atc.value2, atc.value3);
     b.atcVitc = timecodeOf(atc.extra2, atc.extra3, atc.index);
-    const MEDIACMD captions = ask(s, MCV_CAPTION_STATUS);
-    b.captionStatus = captions.value;
-    b.captionMask = captions.value2;
     const MEDIACMD afd = ask(s, MCV_AFD);
     b.afd = afd.value;
     b.afdCode = afd.value3;

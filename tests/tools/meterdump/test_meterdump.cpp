@@ -11,6 +11,8 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr double kToleranceDb = 0.5;
 struct Dump {
     std::map<int, std::pair<long, long>> channels; // rms, peak words
     std::map<int, long> loudness;                   // hundredths, -1 none, kOver
+    std::string max, avg;                           // as printed
 };
 
 constexpr long kOver = -2; // "over": above 0 LUFS
@@ -44,6 +47,9 @@ Dump meterdump(const std::string &arguments)
             std::string reading;
             lines >> m >> reading;
             d.loudness[m] = reading == "over" ? kOver : std::stol(reading);
+        } else if (word == "max") {
+            std::string a;
+            lines >> d.max >> a >> d.avg;
         }
     }
     return d;
@@ -190,6 +196,47 @@ TEST(MeterDump, LoudnessAboveZeroReadsAsAnOver)
                                 "--format 3=stereo1:integrated --seconds 4 '" + file + "'");
     for (int m : {1, 2, 3})
         EXPECT_EQ(dump.loudness.at(m), kOver) << m;
+}
+
+// Max and Avg of the loudness display come from the meters that read,
+// whichever they are; with none they are no figure, never 0 LUFS. Two
+// steady tones made by ffmpeg, about 10 LU apart, on pairs 1 and 2.
+TEST(MeterDump, MaxAndAvgComeFromTheMetersThatRead)
+{
+    const std::string file = tempPath("two_tones.wav");
+    ffmpeg("-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=4 "
+           "-f lavfi -i sine=frequency=500:sample_rate=48000:duration=4 "
+           "-filter_complex '[0]volume=-8dB[a];[1]volume=-18dB[b];[a][b]join=inputs=2:channel_layout=stereo,"
+           "pan=8c|c0=c0|c1=c0|c2=c1|c3=c1' -c:a pcm_s24le '" + file + "'");
+    struct Case {
+        const char *name, *formats;
+        std::vector<int> reading; // the meters expected to read
+    } cases[] = {
+        {"meter 1 only", "--format 1=stereo1", {1}},
+        {"meter 2 only", "--format 2=stereo2", {2}},
+        {"both", "--format 1=stereo1 --format 2=stereo2", {1, 2}},
+        {"none", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Dump dump = meterdump(std::string("--scale 256 ") + c.formats + " --seconds 3 '" + file + "'");
+        if (c.reading.empty()) {
+            EXPECT_EQ(dump.max, "--");
+            EXPECT_EQ(dump.avg, "--");
+            continue;
+        }
+        double loudest = -INFINITY, sum = 0;
+        for (int m : c.reading) {
+            ASSERT_GT(dump.loudness.at(m), 0) << "meter " << m << " reads";
+            const double level = -dump.loudness.at(m) / 100.0;
+            loudest = std::max(loudest, level);
+            sum += level;
+        }
+        ASSERT_NE(dump.max, "--");
+        ASSERT_NE(dump.avg, "--");
+        EXPECT_NEAR(std::stod(dump.max), loudest, 0.2);
+        EXPECT_NEAR(std::stod(dump.avg), sum / double(c.reading.size()), 0.2);
+    }
 }
 
 // Samples at the ends of the integer range on both channels, in 16- and

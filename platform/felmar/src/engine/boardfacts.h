@@ -46,7 +46,6 @@ struct BoardFacts {
     bool referenceLocked = false; // its value is not -1
     std::string referenceText;
     TimecodeFacts ltc, vitc, atcLtc, atcVitc;
-    int32_t captionStatus = 0, captionMask = 0; // MCV_CAPTION_STATUS
     int32_t afd = 0, afdCode = 0, afdBar = 0;   // MCV_AFD value, value3, value2
     unsigned audioChannels = 0;   // the channels the input's sound carries
     uint64_t soundGaps = 0;       // takes of a media file's sound that came short

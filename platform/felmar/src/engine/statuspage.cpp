@@ -1,4 +1,5 @@
 #include "pages.h"
+#include "video/captions.h"
 
 #include <timecode.h>
 
@@ -30,11 +31,8 @@ constexpr uint32_t kLinkErrors = 0;
 constexpr int32_t kInputSdi1 = 0x100, kInputSdi2 = 0x4000, kInputHdmi = 0x100000;
 // Audio embedded in the link: four channels to a group.
 constexpr unsigned kChannelsPerGroup = 4;
-// Caption packets: DID 0x61 with SDID 1 (a CEA-708 caption distribution
-// packet) or 2 (CEA-608 data).
 // Why an input cannot play, on lines no longer than the status lines.
 constexpr size_t kReasonColumns = 40;
-constexpr uint8_t kCaptionDid = 0x61, kCdpSdid = 0x01, kCea608Sdid = 0x02;
 
 std::string timecodeText(const TimecodeFacts &t)
 {
@@ -100,27 +98,10 @@ std::string audioText(unsigned channels)
 
 // What the frame's caption packets carry: a CEA-708 caption distribution
 // packet (whose caption data may hold CEA-608 pairs as well) or CEA-608
-// packets of their own. The board's own caption decoder, when it reports
-// one, names the channels.
-std::string captionText(const BoardFacts &b, const std::vector<AncPacket> &anc)
+// packets of their own; the board's caption status reads the same packets.
+std::string captionText(const std::vector<AncPacket> &anc)
 {
-    if (b.captionStatus == 1) {
-        std::string text = "CAPTIONS:";
-        if (b.captionMask & 0xF) {
-            text += " 608 CC";
-            for (int k = 0; k < 4; ++k)
-                if (b.captionMask & (1 << k))
-                    text += formatText(" %d", k + 1);
-        }
-        if (b.captionMask & 0x1000)
-            text += " 708 CC";
-        return text;
-    }
-    bool cdp = false, cea608 = false;
-    for (const AncPacket &p : anc) {
-        cdp |= p.did == kCaptionDid && p.sdid == kCdpSdid;
-        cea608 |= p.did == kCaptionDid && p.sdid == kCea608Sdid;
-    }
+    const auto [cdp, cea608] = captionPackets(anc);
     if (!cdp && !cea608)
         return "CAPTIONS: NONE";
     std::string text = "CAPTIONS:";
@@ -209,7 +190,7 @@ PageLines statusLines(const BoardFacts &b, const std::vector<AncPacket> &anc)
         lines.push_back({formatText("SOUND GAPS: %llu, FILE DECODES LATE", (unsigned long long)b.soundGaps), kWarn});
     lines.push_back({b.ancFile.empty() ? formatText("ANC: %zu PACKETS/FRAME", anc.size()) : "ANC: WORDS FROM A FILE",
                      kText});
-    lines.push_back({captionText(b, anc) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),
+    lines.push_back({captionText(anc) + (b.afd ? formatText("  AFD: %X %X", uint32_t(b.afdCode), uint32_t(b.afdBar)) : ""),
                      kText});
     return lines;
 }
