@@ -103,8 +103,9 @@ QByteArray numberedPresetPath(const char *name)
     return path;
 }
 
-// Why the file holds no preset to load; empty when it holds one. A preset
-// carries the scope layout (the "quadrants" group) whatever else it holds.
+// Why the file holds no preset to load; empty when it holds one: a file
+// with at least one key a preset carries (a preset may carry only part of
+// a set-up, the board's colour choice alone for instance).
 QString presetRefusal(const QString &path, const QSettings &preset)
 {
     const QFileInfo file(path);
@@ -117,10 +118,8 @@ QString presetRefusal(const QString &path, const QSettings &preset)
     if (preset.status() != QSettings::NoError)
         return QStringLiteral("cannot be read");
     const QStringList keys = preset.allKeys();
-    const bool layout = std::any_of(keys.begin(), keys.end(), [](const QString &key) {
-        return key.startsWith(QLatin1String("quadrants/"));
-    });
-    return layout ? QString() : QStringLiteral("no scope layout in it");
+    return std::any_of(keys.begin(), keys.end(), presetCarriesKey) ? QString()
+                                                                    : QStringLiteral("no preset key in it");
 }
 
 } // namespace

@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <random>
+#include <vector>
 
 using namespace panel;
 
@@ -578,6 +580,23 @@ TEST(Graticule, LoudnessTitleClearsTheScaleAndTheNoticeStandsOverTheGraticule)
 
 namespace {
 
+// The panels the label tests draw at: those of 1, 2, 4 and 6 panels, and a
+// wide one.
+const QSize kLabelSizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {960, 270}};
+
+struct LabelledScope {
+    int type;
+    uint32_t flags;
+    const char *what;
+};
+
+const LabelledScope kLabelledWaves[] = {
+    {DT_WAVE, 0, "YCbCr waveform"},
+    {DT_WAVE, DF_PARADE, "YCbCr parade"},
+    {DT_WAVE_RGB, 0, "RGB waveform"},
+    {DT_WAVE_RGB, DF_PARADE, "RGB parade"},
+};
+
 // What scopedump draws of `source` for a panel: the trace image and the
 // structure's bytes.
 struct Dumped {
@@ -631,21 +650,14 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QSize sizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {960, 270}};
-    const struct {
-        int type;
-        uint32_t flags;
-        const char *what;
-    } scopes[] = {
-        {DT_WAVE, 0, "YCbCr waveform"},
-        {DT_WAVE, DF_PARADE, "YCbCr parade"},
-        {DT_WAVE_RGB, 0, "RGB waveform"},
-        {DT_WAVE_RGB, DF_PARADE, "RGB parade"},
+    const LabelledScope histograms[] = {
         {DT_HISTOGRAM, 0, "YCbCr histogram"},
         {DT_HISTOGRAM, DF_RGB_HISTOGRAM, "RGB histogram"},
     };
+    std::vector<LabelledScope> scopes(std::begin(kLabelledWaves), std::end(kLabelledWaves));
+    scopes.insert(scopes.end(), std::begin(histograms), std::end(histograms));
     constexpr uint32_t kBrightness = 60;
-    for (const QSize &size : sizes) {
+    for (const QSize &size : kLabelSizes) {
         const QRectF panel(QPointF(0, 0), QSizeF(size));
         for (const auto &scope : scopes) {
             SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
@@ -722,19 +734,8 @@ TEST(Graticule, TracesAtTheTopOfEachBandShowThroughTheLabels)
                              "\"format=yuv422p10le,geq=lum='if(mod(floor(X/4),2),1015,940)':"
                              "cb='if(mod(X,2),960,512)':cr='if(mod(X,2),960,512)'\" -c:v ffv1 -frames:v 1 " + top;
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
-    const QSize sizes[] = {{1071, 850}, {535, 850}, {535, 425}, {357, 425}, {960, 270}};
-    const struct {
-        int type;
-        uint32_t flags;
-        const char *what;
-    } scopes[] = {
-        {DT_WAVE, 0, "YCbCr waveform"},
-        {DT_WAVE, DF_PARADE, "YCbCr parade"},
-        {DT_WAVE_RGB, 0, "RGB waveform"},
-        {DT_WAVE_RGB, DF_PARADE, "RGB parade"},
-    };
-    for (const QSize &size : sizes)
-        for (const auto &scope : scopes) {
+    for (const QSize &size : kLabelSizes)
+        for (const LabelledScope &scope : kLabelledWaves) {
             SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
             const Dumped d = dumpPanel(dir.path(), top.c_str(), scope.type, scope.flags, size);
             ASSERT_FALSE(d.trace.isNull() || d.structure.isEmpty());

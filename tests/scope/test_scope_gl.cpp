@@ -513,8 +513,8 @@ TEST_F(ScopePanel, AFrozenPanelIsDrawnAgainAtEachNewSetting)
         int minLit; // pixels a trace lights at least (the bars' vectors are a few dots)
     };
     const Case cases[] = {
-        {"YCbCr waveform, intensity", DT_WAVE, 0, 0, 1, 3, 100},
-        {"RGB parade, intensity", DT_WAVE_RGB, DF_PARADE, DF_PARADE, 1, 1, 100},
+        {"YCbCr waveform, intensity", DT_WAVE, 0, 0, 20, 3, 100},
+        {"RGB parade, intensity", DT_WAVE_RGB, DF_PARADE, DF_PARADE, 20, 1, 100},
         {"vectorscope, colour trace", DT_VECTOR, 0, DF_COLOR, 50, 1, 5},
         {"YCbCr waveform, luma only", DT_WAVE, 0, DF_ONLY_LUMA, 50, 1, 100},
     };

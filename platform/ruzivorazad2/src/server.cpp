@@ -719,7 +719,7 @@ struct MHD_Daemon *startDaemon(unsigned int flags)
 // The head check reads where the library keeps the head's strings, which
 // another version of the library may lay out otherwise: at start it is
 // run on a head known to be good and one known to be bad, through the
-// library itself on a loopback connection of its own.
+// library itself on a connection of its own.
 const char kGoodProbe[] = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a \t b\r\nX-B:\r\n\r\n";
 // A NUL cuts the value short and hides a header behind it.
 const char kBadProbe[] = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a\0Content-Length: 5\r\n\r\n";
@@ -740,22 +740,29 @@ MHD_Result answerProbe(void *, struct MHD_Connection *connection, const char *, 
     return queueStatus(connection, state->refused ? MHD_HTTP_BAD_REQUEST : MHD_HTTP_NO_CONTENT, true);
 }
 
-// The status the probe daemon on port answers to head; 0 when none came.
-int probeStatus(uint16_t port, const std::string &head)
+// The status the probe daemon answers to head, sent over one end of a
+// socket pair whose other end the daemon takes as a connection; 0 when
+// none came. No port is opened: the check never touches a network.
+int probeStatus(struct MHD_Daemon *probe, const std::string &head)
 {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return 0;
+    // The library logs and limits by the peer's address; the pair has none.
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (MHD_add_connection(probe, ends[1], reinterpret_cast<sockaddr *>(&peer), sizeof peer) != MHD_YES) {
+        close(ends[0]);
+        close(ends[1]);
+        return 0;
+    }
+    const int s = ends[0];
     const timeval wait{5, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int status = 0;
     char reply[64] = {};
-    if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        send(s, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size()) &&
+    if (send(s, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size()) &&
         recv(s, reply, sizeof reply - 1, MSG_WAITALL) >= 12 && std::strncmp(reply, "HTTP/1.", 7) == 0)
         status = std::atoi(reply + 9);
     close(s);
@@ -766,26 +773,22 @@ int probeStatus(uint16_t port, const std::string &head)
 // with the library loaded; logs why not.
 bool headCheckHolds()
 {
-    sockaddr_in loopback{};
-    loopback.sin_family = AF_INET;
-    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     struct MHD_Daemon *probe =
-        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr, answerProbe, nullptr,
-                         MHD_OPTION_SOCK_ADDR, &loopback,
+        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0,
+                         nullptr, nullptr, answerProbe, nullptr,
                          MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
                          MHD_OPTION_URI_LOG_CALLBACK, keepTarget, nullptr,
                          MHD_OPTION_NOTIFY_COMPLETED, dropState, nullptr,
                          MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
                          MHD_OPTION_END);
-    const union MHD_DaemonInfo *info = probe ? MHD_get_daemon_info(probe, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
-    const int good = info ? probeStatus(info->port, g_goodProbe) : 0;
-    const int bad = info ? probeStatus(info->port, g_badProbe) : 0;
+    const int good = probe ? probeStatus(probe, g_goodProbe) : 0;
+    const int bad = probe ? probeStatus(probe, g_badProbe) : 0;
     if (probe)
         MHD_stop_daemon(probe);
     if (good == MHD_HTTP_NO_CONTENT && bad == MHD_HTTP_BAD_REQUEST)
         return true;
     ErrOut("%s: the request-head check does not hold with this libmicrohttpd (%s): the remote is off", kWebServer,
-           !probe || !info                ? "no loopback daemon for the check"
+           !probe                        ? "no daemon for the check"
            : good != MHD_HTTP_NO_CONTENT ? "a good head is refused"
                                          : "a bad head passes");
     return false;

@@ -301,6 +301,7 @@ void Detector::report(Fault &fault, bool condition, int start, int end, const ch
 
 void Detector::frame(const FramePtr &frame, int audioPeak, double framesPerSecond, int periods)
 {
+    std::lock_guard<std::mutex> lock(m_frameLock);
     if (m_reload.exchange(false))
         loadLimits();
     if (!frame)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,9 @@ public:
     // One input frame, with the peak of its audio (16-bit units, -1 when
     // there is no audio) and the frame rate. `periods`: the frame periods
     // since the previous call; a busy engine skips frames, but durations
-    // still count the frames a board would have seen.
+    // still count the frames a board would have seen. Every input (the
+    // engine's worker, a second channel's) calls it from a thread of its
+    // own: one frame is looked at at a time.
     void frame(const FramePtr &picture, int audioPeak, double framesPerSecond, int periods = 1);
 
     const KindLimits &limits(const char *kind) const;
@@ -104,6 +107,7 @@ private:
     void report(Fault &fault, bool condition, int start, int end, const char *detail);
 
     std::atomic<bool> m_reload{true};
+    std::mutex m_frameLock; // held through frame(): the kept picture is one buffer
     std::map<std::string, KindLimits, std::less<>> m_limits;
     Fault m_black{"SingleColor", "Black frames", {}};
     Fault m_white{"SingleColor", "White frames", {}};
