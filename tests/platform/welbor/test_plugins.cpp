@@ -1,5 +1,6 @@
 // The three plug-ins as the library sees them: versions, records, probes.
 #include "pluginfixture.h"
+#include "testfiles.h"
 
 #include <welbor_test.h>
 
@@ -160,8 +161,8 @@ TEST_F(PluginsTest, ForeignFilesAreRefusedByTheLibrary)
 // probing or by type.
 TEST_F(PluginsTest, WhatIsNoRegularFileIsRefusedBeforeAnyPluginOpensIt)
 {
-    const std::string fifo = std::string(::testing::TempDir()) + "waiting.wav";
-    const std::string folder = std::string(::testing::TempDir()) + "folder.wav";
+    const std::string fifo = tempPath("waiting.wav");
+    const std::string folder = tempPath("folder.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const struct {
