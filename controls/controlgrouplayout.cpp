@@ -32,10 +32,11 @@ const int kGamutColumnWidth = 190;
 const int kWideControlWidth = 268;
 // Between a caption and the drop-down beside it.
 const int kCaptionGap = 4;
-// Drop-downs wide enough for their longest entries ("Direct Sync Pattern"
-// and the sync patterns' names), within the left column.
+// Drop-downs wide enough for their longest entries ("Direct Sync Pattern",
+// the sync patterns' names, "Pulse(Sample accurate)"), within the left
+// column.
 const int kCaptureUnitWidth = 186;
-const int kSyncDropDownWidth = 186;
+const int kSyncDropDownWidth = 196;
 
 using CG = QControlGroup;
 
@@ -160,7 +161,7 @@ const std::vector<Placement> &placements()
         {Kind::Caption, CG::CapSyncPattern, box(8, 33), Shown::ForTypes, {CG::AVSync}},
         {Kind::DropDown, CG::DdSyncPattern, box(87, 33, kSyncDropDownWidth), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapSyncTone, box(8, 58), Shown::ForTypes, {CG::AVSync}},
-        {Kind::DropDown, CG::DdSyncTone, box(87, 58), Shown::ForTypes, {CG::AVSync}},
+        {Kind::DropDown, CG::DdSyncTone, box(87, 58, kSyncDropDownWidth), Shown::ForTypes, {CG::AVSync}},
         {Kind::Caption, CG::CapSyncClock, box(8, 83), Shown::ForTypes, {CG::AVSync}},
         {Kind::DropDown, CG::DdSyncClock, box(87, 83), Shown::ForTypes, {CG::AVSync}},
         {Kind::Edit, CG::EdClockSource, box(87, 103), Shown::ForTypes, {CG::AVSync}},
@@ -189,26 +190,30 @@ const std::vector<Placement> &placements()
     return table;
 }
 
-// The histogram's "Luma / Hue Only" is longer than the waveform's "Only
-// Luma" and its row holds the histogram's type list: it stands beside
-// Graticule instead.
-bool shareAType(const Placement &a, const Placement &b)
+// Two rows that can be on the page at once.
+bool shownTogether(const Placement &a, const Placement &b)
 {
-    return std::any_of(a.types.begin(), a.types.end(), [&](int type) {
+    if (a.shown != b.shown)
+        return false;
+    return a.shown != Shown::ForTypes || std::any_of(a.types.begin(), a.types.end(), [&](int type) {
         return std::find(b.types.begin(), b.types.end(), type) != b.types.end();
     });
 }
 
 QRect placeFor(const Placement &row, int type)
 {
+    // The histogram's "Luma / Hue Only" is longer than the waveform's "Only
+    // Luma" and its row holds the histogram's type list: it stands beside
+    // Graticule instead.
     if (row.kind == Kind::Check && row.id == CG::ChkOnlyLuma && type == CG::Histogram)
         return box(kGamutColumnLeft, 8, kGamutColumnWidth);
-    // A caption ends a gap before the drop-down beside it, so that its text
-    // never runs under the drop-down (the caption shrinks its text to fit).
-    if (row.kind == Kind::Caption && row.shown == Shown::ForTypes)
+    // A caption ends a gap before the control beside it (a drop-down, the
+    // pixel position's radio group), so that its text never runs under that
+    // control (the caption shrinks its text to fit).
+    if (row.kind == Kind::Caption)
         for (const Placement &other : placements())
-            if (other.kind == Kind::DropDown && other.rect.y() == row.rect.y() &&
-                other.rect.x() > row.rect.x() && other.rect.x() < row.rect.right() && shareAType(row, other))
+            if (&other != &row && other.rect.y() == row.rect.y() && other.rect.x() > row.rect.x() &&
+                other.rect.x() < row.rect.right() && shownTogether(row, other))
                 return QRect(row.rect.topLeft(), QSize(other.rect.x() - kCaptionGap - row.rect.x(), row.rect.height()));
     return row.rect;
 }

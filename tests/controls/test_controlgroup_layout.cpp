@@ -147,10 +147,10 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
         {"dSpecScale", {80, 158, 144, 18}}, {"rSpecLin", {8, 183, 144, 18}}, {"rSpecLog", {157, 183, 160, 18}},
         {"rLissajousxy", {8, 33, 144, 18}}, {"rLissajous", {8, 58, 144, 18}}, {"rPolar", {8, 83, 144, 18}},
         {"gAmplitude", {8, 33, 250, 43}}, {"gScale", {8, 97, 260, 143}}, {"cPattern", {8, 33, 75, 18}},
-        {"dPattern", {87, 33, 186, 18}}, {"cTone", {8, 58, 75, 18}}, {"dTone", {87, 58, 144, 18}},
+        {"dPattern", {87, 33, 196, 18}}, {"cTone", {8, 58, 75, 18}}, {"dTone", {87, 58, 196, 18}},
         {"cClock", {8, 83, 75, 18}}, {"dClock", {87, 83, 144, 18}}, {"eClock", {87, 103, 144, 18}},
         {"ReadQr", {8, 183, 144, 18}}, {"cCaptureDistance", {8, 233, 144, 18}}, {"eDistance", {8, 258, 61, 18}},
-        {"dUnit", {74, 258, 186, 18}}, {"cPixelPosition", {8, 133, 144, 18}}, {"gPosType", {94, 133, 220, 18}},
+        {"dUnit", {74, 258, 186, 18}}, {"cPixelPosition", {8, 133, 82, 18}}, {"gPosType", {94, 133, 220, 18}},
         {"eX", {8, 158, 61, 18}}, {"cX", {73, 158, 20, 18}}, {"eY", {121, 158, 61, 18}}, {"cY", {189, 158, 31, 18}},
         {"ShowPosition", {8, 208, 196, 18}}, {"Overlap", {8, 33, 144, 18}}, {"Transient", {8, 33, 144, 18}},
         {"LumaStick", {8, 133, 144, 18}}, {"LightSpectra", {8, 133, 144, 18}}, {"Connect", {8, 158, 144, 18}},
@@ -292,13 +292,14 @@ TEST_F(PanelLayout, OnlyLumaBoxIsRenamedPerTypeAndTheLongSelectorTexts)
 }
 
 // On every scope type's page each caption's text fits its place and stays
-// clear of the drop-downs, and each drop-down is wide enough for its
+// clear of the other controls, and each drop-down is wide enough for its
 // longest entry.
 TEST_F(PanelLayout, TextsFitTheirControls)
 {
     configPanel();
     panel->show();
     owner->stored["syncpattern"] = 0x03000000; // a pattern with a position: every A/V sync control
+    const auto all = controls(panel);
     for (const CG::Control type : {CG::Histogram, CG::Wave, CG::AudioMeters, CG::SurroundMeters, CG::YCbCrVector,
                            CG::AudioSpectrum, CG::AVSync}) {
         panel->setSelected(type, false);
@@ -308,10 +309,6 @@ TEST_F(PanelLayout, TextsFitTheirControls)
             if (QComboBox *d = panel->dropDown(CG::DropDown(i)); d && d->isVisible())
                 dropDowns.push_back(d);
         for (QComboBox *d : dropDowns) {
-            // Not fitted yet: "Pulse(Sample accurate)" needs more than the
-            // left column leaves beside the tone's caption.
-            if (d == panel->dropDown(CG::DdSyncTone))
-                continue;
             int longest = 0;
             for (int item = 0; item < d->count(); ++item)
                 longest = std::max(longest, d->fontMetrics().horizontalAdvance(d->itemText(item)));
@@ -327,9 +324,12 @@ TEST_F(PanelLayout, TextsFitTheirControls)
             const QString text = caption->paintedText();
             EXPECT_LE(QFontMetrics(caption->paintedFont()).horizontalAdvance(text), caption->width())
                 << "type " << type << ": \"" << text.toStdString() << "\" is cut";
-            for (QComboBox *d : dropDowns)
-                EXPECT_FALSE(caption->geometry().intersects(d->geometry()))
-                    << "type " << type << ": \"" << text.toStdString() << "\" runs into a drop-down";
+            for (const auto &[name, control] : all) {
+                if (control != caption && control->isVisible()) {
+                    EXPECT_FALSE(caption->geometry().intersects(control->geometry()))
+                        << "type " << type << ": \"" << text.toStdString() << "\" runs into " << name.toStdString();
+                }
+            }
         }
     }
 }
