@@ -27,6 +27,7 @@
 #include "controlgroup.h"
 #include "mainwindowmembers.h"
 #include "ndiinfo.h"
+#include "screenfit.h"
 
 class QKeyEvent;
 class PanelOptionsController;
@@ -391,13 +392,6 @@ extern QScopeView *g_pScopeView;
 
 // Brings a window that lies on no screen back to the centre of the last one.
 void CheckIsWithinDesktop(QWidget *widget);
-
-// A stored window geometry fitted to the screens' available areas (the
-// first is the primary): no larger than the screen it lies most on (the
-// primary when it lies on none) and moved onto it. An empty or invalid
-// rectangle becomes fallback's size centred on the primary screen.
-QRect fitToScreens(const QRect &stored, const QList<QRect> &available, const QSize &fallback);
-QList<QRect> availableScreenAreas();
 
 // The stored panel count ("quadrants/count_quad") when it is 1, 2, 4 or 6,
 // or none is stored; any other value is replaced by the default, with a

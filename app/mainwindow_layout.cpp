@@ -338,42 +338,6 @@ void CheckIsWithinDesktop(QWidget *widget)
     widget->move((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2);
 }
 
-QRect fitToScreens(const QRect &stored, const QList<QRect> &available, const QSize &fallback)
-{
-    if (available.isEmpty())
-        return stored.isValid() ? stored : QRect(QPoint(0, 0), fallback);
-    QRect screen = available.first();
-    if (!stored.isValid() || stored.isEmpty()) {
-        const QSize size = fallback.boundedTo(screen.size());
-        return QRect(screen.left() + (screen.width() - size.width()) / 2,
-                     screen.top() + (screen.height() - size.height()) / 2, size.width(), size.height());
-    }
-    long long best = 0;
-    for (const QRect &area : available) {
-        const QRect common = area.intersected(stored);
-        const long long shared = common.isEmpty() ? 0 : (long long)common.width() * common.height();
-        if (shared > best) {
-            best = shared;
-            screen = area;
-        }
-    }
-    const QSize size = stored.size().boundedTo(screen.size());
-    const int x = std::clamp(stored.x(), screen.left(), screen.left() + screen.width() - size.width());
-    const int y = std::clamp(stored.y(), screen.top(), screen.top() + screen.height() - size.height());
-    return QRect(QPoint(x, y), size);
-}
-
-QList<QRect> availableScreenAreas()
-{
-    QList<QRect> areas;
-    if (const QScreen *primary = QGuiApplication::primaryScreen())
-        areas.append(primary->availableGeometry());
-    for (const QScreen *screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen())
-            areas.append(screen->availableGeometry());
-    return areas;
-}
-
 void checkStoredPanelCount()
 {
     constexpr int kDefaultCount = 6;

@@ -32,6 +32,8 @@ constexpr int kPollMs = 250;
 constexpr int kBatchRows = 20000;
 // The line under the tables that says what was left out.
 constexpr int kNoteHeight = 22;
+constexpr int kMinimumWidth = 1150, kMinimumHeight = 100;
+constexpr QSize kOpeningSize(1080, 800);
 
 QStringList toStrings(const eventfile::Fields &fields)
 {
@@ -162,7 +164,8 @@ QEventView::QEventView(QString logPath, QWidget *parent, eventfile::FollowerLimi
     : QWidget(parent), m_limits(limits)
 {
     qRegisterMetaType<QList<QStringList>>("QList<QStringList>");
-    setMinimumSize(1150, 100);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    m_openingSize = kOpeningSize;
     setWindowTitle(tr("Event Log"));
 
     m_showInfo = new QCheckBox(tr("Show info events"), this);
@@ -312,7 +315,7 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
     m_infoTable->setVisible(m_showInfo->isChecked());
     m_scrollWhenShown = false; // the tables are new
     if (reposition)
-        resize(1080, 800);
+        resize(m_openingSize);
     if (m_autoScroll->isChecked())
         scrollTables();
     // Texts shown whole: the widths come from the rows in view only, so a
@@ -321,6 +324,14 @@ void QEventView::onPopTable(QStringList headers, QList<QStringList> csvData, boo
         table->resizeColumnsToContents();
     if (hasPending())
         m_batchTimer->start();
+}
+
+void QEventView::setOpeningGeometry(const QRect &geometry)
+{
+    if (geometry.width() < minimumWidth())
+        setMinimumWidth(geometry.width());
+    m_openingSize = geometry.size();
+    setGeometry(geometry);
 }
 
 bool QEventView::isLoading() const

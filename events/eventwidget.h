@@ -33,6 +33,12 @@ public:
     ~QEventView() override;
 
     QString path() const { return m_startPath; }
+    // The size the viewer takes when it shows a file anew (the opening
+    // size, with the minimum width) and the place it opens at: set before
+    // it is shown. A rectangle narrower than the minimum width (a small
+    // screen) lowers that minimum to fit.
+    QSize openingSize() const { return m_openingSize.expandedTo(minimumSize()); }
+    void setOpeningGeometry(const QRect &geometry);
     // A file is being read, or its rows are still going into the tables.
     bool isLoading() const;
 
@@ -105,6 +111,7 @@ private:
     // the last of them is not shown.
     uint64_t m_generation = 0;
     bool m_reposition = false;
+    QSize m_openingSize;
     // Rows read and not yet in the tables (from m_pendingFrom on).
     QList<QStringList> m_pending;
     int m_pendingFrom = 0;

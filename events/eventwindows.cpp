@@ -2,14 +2,43 @@
 
 #include "eventboard.h"
 #include "eventwidget.h"
+#include "screenfit.h"
 #include "settingsvmo.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+// Room left on each side of a viewer that would not fit its screen, for the
+// frame a window manager adds.
+constexpr int kFrameRoom = 40;
+
+} // namespace
+
+QRect EventWindows::openingGeometry(QSize wanted) const
+{
+    const QList<QRect> areas = availableScreenAreas(m_dialogParent ? m_dialogParent->screen() : nullptr);
+    if (!areas.isEmpty()) {
+        const QSize screen = areas.first().size();
+        wanted = wanted.boundedTo((screen - QSize(2 * kFrameRoom, 2 * kFrameRoom)).expandedTo(screen / 2));
+    }
+    return fitToScreens(m_lastGeometry, areas, wanted);
+}
+
+void EventWindows::closeView()
+{
+    if (m_view)
+        m_lastGeometry = m_view->geometry();
+    delete m_view;
+    m_view = nullptr;
+}
 
 void EventWindows::show(const QString &path)
 {
     m_view = new QEventView(path, nullptr);
+    m_view->setOpeningGeometry(openingGeometry(m_view->openingSize()));
     m_view->show();
     if (m_keepOnScreen)
         m_keepOnScreen(m_view);
@@ -17,8 +46,7 @@ void EventWindows::show(const QString &path)
 
 void EventWindows::open()
 {
-    delete m_view;
-    m_view = nullptr;
+    closeView();
     const EventLogPathAnswer answer = askEventLogPath();
     if (!answer.path.isEmpty() && answer.value == 0 && answer.value2 != 0 && QFileInfo::exists(answer.path)) {
         show(answer.path);
@@ -54,6 +82,6 @@ void EventWindows::load()
     if (file.isEmpty())
         return;
     QSettingsVmo().setValue(kCsvPath, QFileInfo(file).absolutePath());
-    delete m_view;
+    closeView();
     show(file);
 }

@@ -2,8 +2,13 @@
 
 // The main window's event viewer: the "Events" command opens the board's
 // running log, or a chosen CSV file. The window keeps the one open viewer;
-// the controller replaces it.
+// the controller replaces it. A new viewer opens where the last one was
+// when that still lies on a screen, else centred on the main window's
+// screen, never larger than that screen: without a window manager nothing
+// else places it, and it would open at the screen's corner over the scopes.
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -30,8 +35,12 @@ public:
 
 private:
     void show(const QString &path);
+    // Deletes the open viewer, keeping its geometry for the next one.
+    void closeView();
+    QRect openingGeometry(QSize wanted) const;
 
     QEventView *&m_view;
     QWidget *m_dialogParent;
     std::function<void(QWidget *)> m_keepOnScreen;
+    QRect m_lastGeometry;
 };

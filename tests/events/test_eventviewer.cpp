@@ -3,6 +3,7 @@
 // list, and the limits request after the dialog's OK.
 #include "eventwidget.h"
 #include "eventsensitivity.h"
+#include "eventwindows.h"
 
 #include "boardgateway.h"
 
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -75,13 +77,15 @@ protected:
     }
     // Files are read off the GUI thread and go into the tables by batches:
     // runs the event loop until the viewer has shown what it read.
-    void settle()
+    void settle(QEventView *view = nullptr)
     {
+        if (!view)
+            view = m_view.get();
         QElapsedTimer clock;
         clock.start();
-        while (m_view->isLoading() && clock.elapsed() < 60000)
+        while (view->isLoading() && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(m_view->isLoading());
+        ASSERT_FALSE(view->isLoading());
     }
     QTableView *table(const char *name) const { return m_view->findChild<QTableView *>(name); }
     QStandardItemModel *model(const char *name) const
@@ -433,4 +437,44 @@ TEST_F(EventViewer, EscapeClosesTheViewer)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
+}
+
+// Nothing but the program places a new viewer where no window manager runs:
+// it opens centred on the main window's screen and within it (the screen
+// here is narrower than the viewer's usual width), keeps that place when
+// its first file shows, and a viewer opened again takes the last one's
+// geometry, brought back onto the screen when it lies off it.
+TEST_F(EventViewer, OpensWithinTheMainWindowsScreenAndWhereTheLastOneWas)
+{
+    write("Date,Code\nd,1\n");
+    answerPath(m_path);
+    QWidget mainWindow;
+    mainWindow.setGeometry(200, 150, 400, 300);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    const QRect screen = mainWindow.screen()->availableGeometry();
+    QEventView *view = nullptr;
+    EventWindows windows(view, &mainWindow, nullptr);
+
+    windows.open();
+    ASSERT_NE(view, nullptr);
+    settle(view);
+    EXPECT_TRUE(screen.contains(view->geometry())) << view->geometry().x() << "," << view->geometry().y() << " "
+                                                   << view->width() << "x" << view->height();
+    EXPECT_LE(std::abs(view->geometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(view->geometry().center().y() - screen.center().y()), 1);
+    EXPECT_NE(view->geometry().topLeft(), screen.topLeft());
+
+    const QRect moved = screen.adjusted(20, 10, -20, -50);
+    view->setGeometry(moved);
+    windows.open();
+    settle(view);
+    EXPECT_EQ(view->geometry(), moved);
+
+    view->move(screen.right() + 500, screen.bottom() + 500);
+    windows.open();
+    settle(view);
+    EXPECT_TRUE(screen.contains(view->geometry()));
+    EXPECT_EQ(view->size(), moved.size());
+    delete view;
 }
