@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -286,6 +288,143 @@ TEST_F(FelmarPages, EveryPageDrawsItsTextAtEverySize)
             // More ink than a few words: several lines of text or graphs.
             EXPECT_GT(inked(p), size_t(p.width) * p.height / 100);
         }
+}
+
+// A line too long for a narrow panel breaks at its fields' separators,
+// else at a space, else within a word; each continuation is indented and
+// keeps the colour.
+TEST(FelmarPageText, LongLinesBreakAtTheirFields)
+{
+    const struct {
+        const char *text;
+        int columns;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"TRS 3.707 US  DROPS 0", 21, {"TRS 3.707 US  DROPS 0"}},
+        {"PACKETS 4320/FRAME  258941 PKT/S  TRS 3.707 US", 34, {"PACKETS 4320/FRAME  258941 PKT/S", "  TRS 3.707 US"}},
+        {"SIMULATED SENDER: MODEL FIGURES", 20, {"SIMULATED SENDER:", "  MODEL FIGURES"}},
+        {"0123456789ABCDEF", 10, {"0123456789", "  ABCDEF"}},
+    };
+    for (const auto &c : cases) {
+        const PageLines rows = wrapLines({{c.text, 0x123456}}, c.columns);
+        std::vector<std::string> texts;
+        for (const PageLine &row : rows) {
+            texts.push_back(row.text);
+            EXPECT_LE(row.text.size(), size_t(c.columns)) << c.text;
+            EXPECT_EQ(row.rgb, 0x123456u);
+        }
+        EXPECT_EQ(texts, c.rows) << c.text;
+    }
+}
+
+// The words of lines, each as often as it occurs.
+std::multiset<std::string> wordsOf(const std::vector<std::string> &texts)
+{
+    std::multiset<std::string> words;
+    for (const std::string &text : texts) {
+        std::istringstream in(text);
+        for (std::string w; in >> w;)
+            words.insert(w);
+    }
+    return words;
+}
+
+// Every text of both IP timing pages is written whole, within the panel and
+// clear of the others, at the panel sizes the window gives (one, two, four
+// and six panels in a 1920 x 1080 window, the default and the smallest
+// window, the side bar hidden) and at 320 x 240; lines too long for a
+// narrow panel break instead of running past its edge, and the image
+// carries each text where the page placed it. A format whose TRS lies
+// beyond the interval range (NTSC) keeps its mark inside. At the smallest
+// size the board draws (a panel before its layout) and at any other size
+// the lines that fit are whole.
+TEST_F(FelmarPages, IpPagesWriteEveryTextWholeWithinThePanel)
+{
+    setUpIp(0x20000);
+    const int windowSizes[][2] = {{570, 540}, {855, 540}, {855, 1080}, {1711, 1080}, {357, 425}, {535, 425},
+                                  {535, 850}, {1071, 850}, {263, 390}, {395, 390}, {395, 780}, {791, 780},
+                                  {634, 540}, {951, 1080}, {1903, 1080}, {320, 240}};
+    struct Size {
+        int w, h;
+        bool allLines;
+    };
+    std::vector<Size> sizes;
+    for (const auto &s : windowSizes)
+        sizes.push_back({s[0], s[1], true});
+    // Any other size down to the smallest: what is written is whole.
+    std::vector<Size> sweep = sizes;
+    for (int w = 160; w <= 1920; w += 80)
+        for (const int h : {120, 160, 200, 300, 460, 700, 1080})
+            sweep.push_back({w, h, false});
+    constexpr uint32_t kNtsc = 0x1120421D;
+    constexpr uint32_t kFrame = 100;
+    for (uint32_t format : {k1080p50, k1080i50, kNtsc}) {
+        // The IP set-up's format: the flow's raster.
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\Internal0\\IpConfig", "SignalFormat", &format, KVCFG_WRITE);
+        run(1);
+        const BoardFacts b = facts();
+        ASSERT_EQ(b.ipFormat, format);
+        for (const bool alt : {false, true}) {
+            const PageLines lines = ipTimingLines(b, kFrame, alt);
+            ASSERT_GT(lines.size(), 4u) << dump(lines);
+            std::vector<std::string> lineTexts;
+            for (const PageLine &l : lines)
+                lineTexts.push_back(l.text);
+            for (const Size &size : format == k1080p50 ? sweep : sizes) {
+                SCOPED_TRACE(testing::Message() << std::hex << format << std::dec << (alt ? " alt " : " ") << size.w
+                                                << "x" << size.h);
+                Plane p;
+                const PlacedTexts texts = drawIpTimingPage(
+                    layoutFor(alt ? DT_IP_TIMING_ALT : DT_IP_TIMING, 0, size.w, size.h, 1920, 1080), b, kFrame, alt, &p);
+                ASSERT_EQ(p.width, size.w);
+                std::vector<std::string> written;
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    const PlacedText &t = texts[i];
+                    written.push_back(t.text);
+                    const int right = t.x + textWidth(t.text, t.scale), bottom = t.y + kGlyphH * t.scale;
+                    if (!(t.x >= 0 && t.y >= 0 && right <= p.width && bottom <= p.height)) {
+                        ADD_FAILURE() << "\"" << t.text << "\" at " << t.x << "," << t.y << " to " << right << ","
+                                      << bottom;
+                        continue;
+                    }
+                    for (size_t k = 0; k < i; ++k) {
+                        const PlacedText &o = texts[k];
+                        const bool apart = right <= o.x || o.x + textWidth(o.text, o.scale) <= t.x ||
+                                           bottom <= o.y || o.y + kGlyphH * o.scale <= t.y;
+                        EXPECT_TRUE(apart) << "\"" << t.text << "\" over \"" << o.text << "\"";
+                    }
+                    // The glyphs' pixels in the text's colour.
+                    Plane glyphs;
+                    glyphs.resize(right - t.x, bottom - t.y, false);
+                    drawText(&glyphs, 0, 0, t.text, 0xFFFFFF, t.scale);
+                    size_t ink = 0, shown = 0;
+                    for (int y = 0; y < glyphs.height; ++y)
+                        for (int x = 0; x < glyphs.width; ++x)
+                            if (glyphs.bgraData()[y * glyphs.width + x] != 0) {
+                                ++ink;
+                                shown += p.bgraData()[(t.y + y) * p.width + t.x + x] == (0xFF000000u | t.rgb);
+                            }
+                    EXPECT_EQ(shown, ink) << "\"" << t.text << "\" is not in the image";
+                }
+                const std::multiset<std::string> have = wordsOf(written);
+                if (size.allLines) {
+                    for (const std::string &word : wordsOf(lineTexts))
+                        EXPECT_GE(have.count(word), 1u) << "\"" << word << "\" is missing or cut";
+                }
+                // The graphs' labels: the interval axis's end and the TRS
+                // mark, or the buffer graphs' titles.
+                const auto labelled = [&](const std::string &label) {
+                    return std::any_of(written.begin(), written.end(), [&](const std::string &t) {
+                        return t == label || t.rfind(label + ",", 0) == 0;
+                    });
+                };
+                if (size.allLines) {
+                    EXPECT_TRUE(labelled(alt ? ">20" : "CINST"));
+                    EXPECT_TRUE(labelled(alt ? "TRS" : "VRX"));
+                }
+            }
+        }
+    }
 }
 
 // Without a signal the status page says so in red and counts the time

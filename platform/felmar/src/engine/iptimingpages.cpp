@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace felmar {
 namespace {
@@ -44,13 +45,30 @@ void frameBox(Plane *out, const Box &box)
     fillRect(out, box.r - 1, box.t, box.r, box.b, kGrid);
 }
 
+// Room in the box for a graph with its rows of labels (title, figures)
+// and a plot of at least one row between them.
+bool roomForGraph(const Box &box, int scale)
+{
+    return box.w() >= 8 && box.h() >= 3 * lineHeight(scale) + 8;
+}
+
+// The first of the texts that fits `width` at the scale (the last when
+// none does).
+std::string firstFitting(std::initializer_list<std::string> texts, int width, int scale)
+{
+    for (const std::string &t : texts)
+        if (textWidth(t, scale) <= width)
+            return t;
+    return *(texts.end() - 1);
+}
+
 // A buffer's fill after each packet of the frame's first lines, as a step
 // trace over the time from the first arrival, with the sender type's
 // bound: the bursts of each line and the drain between them.
-void bufferGraph(Plane *out, const Box &box, const IpTiming &t, const std::vector<uint16_t> &fill, int bound,
-                 const std::string &label, int scale)
+void bufferGraph(Plane *out, PlacedTexts *texts, const Box &box, const IpTiming &t, const std::vector<uint16_t> &fill,
+                 int bound, const std::string &label, int scale)
 {
-    if (box.w() < 8 || box.h() < 8 || t.packets < 2)
+    if (!roomForGraph(box, scale) || t.packets < 2)
         return;
     frameBox(out, box);
     const int shown = std::min(t.packets, t.packetsPerLine * kGraphLines);
@@ -75,15 +93,21 @@ void bufferGraph(Plane *out, const Box &box, const IpTiming &t, const std::vecto
             fillRect(out, x1, std::min(y, next), x1 + thick, std::max(y, next) + thick, kTrace);
         }
     }
-    drawText(out, box.l + 4, box.t + 4, formatText("%s, FIRST %d LINES (%.0f US)", label.c_str(), kGraphLines, span),
-             kText, scale);
+    texts->push_back({firstFitting({formatText("%s, FIRST %d LINES (%.0f US)", label.c_str(), kGraphLines, span),
+                                    formatText("%s, %d LINES", label.c_str(), kGraphLines), label},
+                                   box.w() - 8, scale),
+                      box.l + 4, box.t + 4, scale, kText});
+    // The bound's figure above its line, below the title, within the box.
     const std::string boundText = formatText("%d", bound);
-    drawText(out, box.r - textWidth(boundText, scale) - 4, boundY - (kGlyphH + 2) * scale, boundText, kBound, scale);
+    texts->push_back({boundText, box.r - textWidth(boundText, scale) - 4,
+                      std::clamp(boundY - (kGlyphH + 2) * scale, box.t + 4 + lineHeight(scale),
+                                 box.b - 2 - kGlyphH * scale),
+                      scale, kBound});
 }
 
-void histogram(Plane *out, const Box &box, const IpTiming &t, int scale)
+void histogram(Plane *out, PlacedTexts *texts, const Box &box, const IpTiming &t, int scale)
 {
-    if (box.w() < 8 || box.h() < 8)
+    if (!roomForGraph(box, scale))
         return;
     frameBox(out, box);
     const int bins = int(kIntervalRangeUs / kBinUs) + 1; // the last holds everything longer
@@ -100,23 +124,35 @@ void histogram(Plane *out, const Box &box, const IpTiming &t, int scale)
         const int h = int((plotB - plotT) * std::log10(double(count[size_t(i)]) + 1) / top);
         fillRect(out, x0, plotB - std::max(h, 1), std::max(x0 + 1, x1 - 1), plotB, kTrace);
     }
-    drawText(out, box.l + 4, box.t + 4, "PACKET INTERVAL (LOG COUNT)", kText, scale);
+    texts->push_back({firstFitting({"PACKET INTERVAL, US (LOG COUNT)", "INTERVAL, US"}, box.w() - 8, scale),
+                      box.l + 4, box.t + 4, scale, kText});
+    // The axis in microseconds: the ticks' figures, and the last bin's at
+    // the right end; a figure that would run into that one is left out.
+    const int axisY = box.b - lineHeight(scale) + 2;
+    const std::string right = formatText(">%.0f", kIntervalRangeUs);
+    const int rightX = box.r - textWidth(right, scale) - 4;
+    texts->push_back({right, rightX, axisY, scale, kDim});
     for (int us = 0; us < int(kIntervalRangeUs); us += 5) {
         const int x = box.l + 2 + int((box.w() - 4) * (us / kBinUs) / bins);
         fillRect(out, x, plotB, x + 1, plotB + 3, kDim);
-        drawText(out, x + 2, box.b - lineHeight(scale) + 2, formatText("%d US", us), kDim, scale);
+        const std::string figure = formatText("%d", us);
+        if (x + 2 + textWidth(figure, scale) + kGlyphAdvance * scale <= rightX)
+            texts->push_back({figure, x + 2, axisY, scale, kDim});
     }
-    const std::string right = formatText(">%.0f", kIntervalRangeUs);
-    drawText(out, box.r - textWidth(right, scale) - 4, box.b - lineHeight(scale) + 2, right, kDim, scale);
-    // TRS, the interval a sender without bunching would keep.
-    const int trsX = box.l + 2 + int((box.w() - 4) * (t.rsSeconds * 1e6 / kBinUs) / bins);
+    // TRS, the interval a sender without bunching would keep (in the last
+    // bin when longer than the range); its name beside the line, on the
+    // side where it fits.
+    const int trsX = std::min(box.r - 3, box.l + 2 + int((box.w() - 4) * (t.rsSeconds * 1e6 / kBinUs) / bins));
     fillRect(out, trsX, plotT, trsX + 1, plotB, kBound);
-    drawText(out, trsX + 3, plotT, "TRS", kBound, scale);
+    const int trsW = textWidth("TRS", scale);
+    const int trsLabelX = trsX + 3 + trsW <= box.r - 2 ? trsX + 3 : trsX - 2 - trsW;
+    texts->push_back({"TRS", trsLabelX, plotT, scale, kBound});
 }
 
-void offsetHistory(Plane *out, const Box &box, const VIDSIGNALRASTER &r, const IpTiming &t, uint32_t frame, int scale)
+void offsetHistory(Plane *out, PlacedTexts *texts, const Box &box, const VIDSIGNALRASTER &r, const IpTiming &t,
+                   uint32_t frame, int scale)
 {
-    if (box.w() < 8 || box.h() < 8)
+    if (!roomForGraph(box, scale))
         return;
     frameBox(out, box);
     std::vector<double> us;
@@ -138,10 +174,20 @@ void offsetHistory(Plane *out, const Box &box, const VIDSIGNALRASTER &r, const I
         const int y = yOf(us[i]);
         fillRect(out, x0, y - thick, std::max(x0 + 1, x1), y + thick, kTrace);
     }
-    drawText(out, box.l + 4, box.t + 4, formatText("TROFFSET, LAST %d FRAMES", kHistoryFrames), kText, scale);
-    drawText(out, box.l + 4, box.t + 4 + lineHeight(scale), formatText("NOW %.1f US", us.back()), kTrace, scale);
+    texts->push_back({firstFitting({formatText("TROFFSET, LAST %d FRAMES", kHistoryFrames), "TROFFSET"},
+                                   box.w() - 8, scale),
+                      box.l + 4, box.t + 4, scale, kText});
+    const std::string now = formatText("NOW %.1f US", us.back());
+    texts->push_back({now, box.l + 4, box.t + 4 + lineHeight(scale), scale, kTrace});
+    // The default's figure above its line; where the line runs high, below
+    // the title and beside the newest value (under it when the box is narrow).
     const std::string d = formatText("DEFAULT %.1f US", defaultUs);
-    drawText(out, box.r - textWidth(d, scale) - 4, defaultY - (kGlyphH + 2) * scale, d, kBound, scale);
+    const int dX = box.r - textWidth(d, scale) - 4;
+    const int besideNow = dX >= box.l + 4 + textWidth(now, scale) + kGlyphAdvance * scale ? 1 : 2;
+    texts->push_back({d, dX,
+                      std::clamp(defaultY - (kGlyphH + 2) * scale, box.t + 4 + besideNow * lineHeight(scale),
+                                 box.b - 2 - kGlyphH * scale),
+                      scale, kBound});
 }
 
 } // namespace
@@ -186,22 +232,21 @@ PageLines ipTimingLines(const BoardFacts &b, uint32_t frame, bool alt)
     return lines;
 }
 
-void drawIpTimingPage(const Layout &l, const BoardFacts &b, uint32_t frame, bool alt, Plane *out)
+PlacedTexts drawIpTimingPage(const Layout &l, const BoardFacts &b, uint32_t frame, bool alt, Plane *out)
 {
-    startPage(out, l.panelW, l.panelH);
+    const int W = l.panelW, H = l.panelH;
+    startPage(out, W, H);
     const PageLines lines = ipTimingLines(b, frame, alt);
     std::string why;
     if (!ipVideoFlow(b, &why) || lines.size() < 4) {
-        drawTextPage(out, lines);
-        return;
+        const PlacedTexts texts = setLines(lines, kMargin, kMargin, W - kMargin, H - kMargin, H - kMargin);
+        drawPlaced(out, texts, kMargin);
+        return texts;
     }
-    // The text over the top third or less, the graphs below it.
-    size_t columns = 0;
-    for (const PageLine &line : lines)
-        columns = std::max(columns, line.text.size());
-    const int W = l.panelW, H = l.panelH;
-    const int scale = pageScale(W, H * 2 / 5, int(columns), int(lines.size()));
-    const int textBottom = drawLines(out, lines, kMargin, kMargin, W - kMargin, H, scale);
+    // The text over the top two fifths or less, the graphs below it.
+    PlacedTexts texts = setLines(lines, kMargin, kMargin, W - kMargin, H * 2 / 5, H - kMargin);
+    const int scale = texts.empty() ? 1 : texts.front().scale;
+    const int textBottom = texts.empty() ? kMargin : texts.back().y + lineHeight(scale);
     const int gap = 4, top = textBottom + gap, bottom = H - kMargin;
     const int half = top + (bottom - top) / 2;
     const VIDSIGNALRASTER r = ipRaster(b);
@@ -209,12 +254,15 @@ void drawIpTimingPage(const Layout &l, const BoardFacts &b, uint32_t frame, bool
     // The graphs' labels one size down where the page is large.
     const int labelScale = scale > 2 ? scale - 1 : scale;
     if (!alt) {
-        bufferGraph(out, {kMargin, top, W - kMargin, half - gap / 2}, t, t.cinst, t.cMax, "CINST", labelScale);
-        bufferGraph(out, {kMargin, half + gap / 2, W - kMargin, bottom}, t, t.vrx, t.vrxFull, "VRX", labelScale);
+        bufferGraph(out, &texts, {kMargin, top, W - kMargin, half - gap / 2}, t, t.cinst, t.cMax, "CINST", labelScale);
+        bufferGraph(out, &texts, {kMargin, half + gap / 2, W - kMargin, bottom}, t, t.vrx, t.vrxFull, "VRX",
+                    labelScale);
     } else {
-        histogram(out, {kMargin, top, W - kMargin, half - gap / 2}, t, labelScale);
-        offsetHistory(out, {kMargin, half + gap / 2, W - kMargin, bottom}, r, t, frame, labelScale);
+        histogram(out, &texts, {kMargin, top, W - kMargin, half - gap / 2}, t, labelScale);
+        offsetHistory(out, &texts, {kMargin, half + gap / 2, W - kMargin, bottom}, r, t, frame, labelScale);
     }
+    drawPlaced(out, texts, kMargin);
+    return texts;
 }
 
 } // namespace felmar

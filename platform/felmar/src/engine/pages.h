@@ -29,9 +29,10 @@ PageLines ancLines(const std::vector<AncPacket> &packets, const std::string &anc
 void drawAncPage(const Layout &layout, const std::vector<AncPacket> &packets, const std::string &ancFile, Plane *out);
 
 // IP Timing (16, the arrival graph) and IP Timing Alt (17, the interval
-// histogram and TRoffset over time), iptimingpages.cpp.
+// histogram and TRoffset over time), iptimingpages.cpp. The page returns
+// the texts it wrote, each whole and within the panel.
 PageLines ipTimingLines(const BoardFacts &board, uint32_t frame, bool alt);
-void drawIpTimingPage(const Layout &layout, const BoardFacts &board, uint32_t frame, bool alt, Plane *out);
+PlacedTexts drawIpTimingPage(const Layout &layout, const BoardFacts &board, uint32_t frame, bool alt, Plane *out);
 
 // Texts shared by the pages.
 std::string formatText(const char *f, ...) __attribute__((format(printf, 1, 2)));

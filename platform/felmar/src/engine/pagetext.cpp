@@ -34,6 +34,66 @@ void startPage(Plane *out, int w, int h)
     fillRect(out, 0, 0, w, h, pagecolour::kBackground);
 }
 
+PageLines wrapLines(const PageLines &lines, int columns)
+{
+    const size_t width = size_t(std::max(columns, 1));
+    const std::string indent = width > 4 ? "  " : "";
+    PageLines out;
+    for (const PageLine &line : lines) {
+        std::string lead, rest = line.text;
+        while (lead.size() + rest.size() > width) {
+            // The last break that leaves the piece within the width: a
+            // field separator first, then any space, else within a word.
+            const size_t room = width - lead.size();
+            size_t cut = rest.rfind("  ", room);
+            if (cut == std::string::npos || cut == 0)
+                cut = rest.rfind(' ', room);
+            if (cut == std::string::npos || cut == 0)
+                cut = room;
+            out.push_back({lead + rest.substr(0, cut), line.rgb});
+            const size_t next = rest.find_first_not_of(' ', cut);
+            rest = next == std::string::npos ? std::string() : rest.substr(next);
+            lead = indent;
+        }
+        if (!rest.empty() || lead.empty())
+            out.push_back({lead + rest, line.rgb});
+    }
+    return out;
+}
+
+PlacedTexts setLines(const PageLines &lines, int left, int top, int right, int fitBottom, int bottom)
+{
+    size_t columns = 0;
+    for (const PageLine &l : lines)
+        columns = std::max(columns, l.text.size());
+    const int scale = std::clamp(std::min((right - left + 1) / (int(std::max<size_t>(columns, 1)) * kGlyphAdvance),
+                                          (fitBottom - top + kLineGap) / (int(std::max<size_t>(lines.size(), 1)) *
+                                                                          lineHeight(1))),
+                                 1, kMaxScale);
+    // At scale 1 a line may still be too long: it is broken, not cut.
+    const int fit = std::max(1, (right - left + 1) / kGlyphAdvance);
+    const PageLines set = scale == 1 ? wrapLines(lines, fit) : lines;
+    PlacedTexts out;
+    int y = top;
+    for (const PageLine &line : set) {
+        if (y + kGlyphH * scale > bottom)
+            break;
+        out.push_back({line.text, left, y, scale, line.rgb});
+        y += lineHeight(scale);
+    }
+    return out;
+}
+
+int drawPlaced(Plane *out, const PlacedTexts &texts, int top)
+{
+    int below = top;
+    for (const PlacedText &t : texts) {
+        drawText(out, t.x, t.y, t.text, t.rgb, t.scale);
+        below = std::max(below, t.y + lineHeight(t.scale));
+    }
+    return below;
+}
+
 int drawLines(Plane *out, const PageLines &lines, int left, int top, int right, int bottom, int scale)
 {
     const int step = lineHeight(scale);
