@@ -329,11 +329,60 @@ std::multiset<std::string> wordsOf(const std::vector<std::string> &texts)
     return words;
 }
 
+// What a page wrote: each text within the image, clear of the others and
+// drawn there in its colour; with `allLines`, every word of the page's
+// lines among them (none cut or left out). Returns the texts.
+std::vector<std::string> expectWrittenWhole(const Plane &p, const PlacedTexts &texts, const PageLines &lines,
+                                            bool allLines)
+{
+    std::vector<std::string> written;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const PlacedText &t = texts[i];
+        written.push_back(t.text);
+        const int right = t.x + textWidth(t.text, t.scale), bottom = t.y + kGlyphH * t.scale;
+        if (!(t.x >= 0 && t.y >= 0 && right <= p.width && bottom <= p.height)) {
+            ADD_FAILURE() << "\"" << t.text << "\" at " << t.x << "," << t.y << " to " << right << "," << bottom;
+            continue;
+        }
+        for (size_t k = 0; k < i; ++k) {
+            const PlacedText &o = texts[k];
+            const bool apart = right <= o.x || o.x + textWidth(o.text, o.scale) <= t.x || bottom <= o.y ||
+                               o.y + kGlyphH * o.scale <= t.y;
+            EXPECT_TRUE(apart) << "\"" << t.text << "\" over \"" << o.text << "\"";
+        }
+        Plane glyphs;
+        glyphs.resize(right - t.x, bottom - t.y, false);
+        drawText(&glyphs, 0, 0, t.text, 0xFFFFFF, t.scale);
+        size_t ink = 0, shown = 0;
+        for (int y = 0; y < glyphs.height; ++y)
+            for (int x = 0; x < glyphs.width; ++x)
+                if (glyphs.bgraData()[y * glyphs.width + x] != 0) {
+                    ++ink;
+                    shown += p.bgraData()[(t.y + y) * p.width + t.x + x] == (0xFF000000u | t.rgb);
+                }
+        EXPECT_EQ(shown, ink) << "\"" << t.text << "\" is not in the image";
+    }
+    if (allLines) {
+        std::vector<std::string> lineTexts;
+        for (const PageLine &l : lines)
+            lineTexts.push_back(l.text);
+        const std::multiset<std::string> have = wordsOf(written);
+        for (const std::string &word : wordsOf(lineTexts))
+            EXPECT_GE(have.count(word), 1u) << "\"" << word << "\" is missing or cut";
+    }
+    return written;
+}
+
+// The panel sizes the window gives: one, two, four and six panels in a
+// 1920 x 1080 window, in the default and in the smallest window, and with
+// the side bar hidden; and 320 x 240.
+const int kWindowPanelSizes[][2] = {{570, 540}, {855, 540}, {855, 1080}, {1711, 1080}, {357, 425}, {535, 425},
+                                    {535, 850}, {1071, 850}, {263, 390}, {395, 390}, {395, 780}, {791, 780},
+                                    {634, 540}, {951, 1080}, {1903, 1080}, {320, 240}};
+
 // Every text of both IP timing pages is written whole, within the panel and
-// clear of the others, at the panel sizes the window gives (one, two, four
-// and six panels in a 1920 x 1080 window, the default and the smallest
-// window, the side bar hidden) and at 320 x 240; lines too long for a
-// narrow panel break instead of running past its edge, and the image
+// clear of the others, at the panel sizes the window gives; lines too long
+// for a narrow panel break instead of running past its edge, and the image
 // carries each text where the page placed it. A format whose TRS lies
 // beyond the interval range (NTSC) keeps its mark inside. At the smallest
 // size the board draws (a panel before its layout) and at any other size
@@ -341,17 +390,13 @@ std::multiset<std::string> wordsOf(const std::vector<std::string> &texts)
 TEST_F(FelmarPages, IpPagesWriteEveryTextWholeWithinThePanel)
 {
     setUpIp(0x20000);
-    const int windowSizes[][2] = {{570, 540}, {855, 540}, {855, 1080}, {1711, 1080}, {357, 425}, {535, 425},
-                                  {535, 850}, {1071, 850}, {263, 390}, {395, 390}, {395, 780}, {791, 780},
-                                  {634, 540}, {951, 1080}, {1903, 1080}, {320, 240}};
     struct Size {
         int w, h;
         bool allLines;
     };
     std::vector<Size> sizes;
-    for (const auto &s : windowSizes)
+    for (const auto &s : kWindowPanelSizes)
         sizes.push_back({s[0], s[1], true});
-    // Any other size down to the smallest: what is written is whole.
     std::vector<Size> sweep = sizes;
     for (int w = 160; w <= 1920; w += 80)
         for (const int h : {120, 160, 200, 300, 460, 700, 1080})
@@ -367,9 +412,6 @@ TEST_F(FelmarPages, IpPagesWriteEveryTextWholeWithinThePanel)
         for (const bool alt : {false, true}) {
             const PageLines lines = ipTimingLines(b, kFrame, alt);
             ASSERT_GT(lines.size(), 4u) << dump(lines);
-            std::vector<std::string> lineTexts;
-            for (const PageLine &l : lines)
-                lineTexts.push_back(l.text);
             for (const Size &size : format == k1080p50 ? sweep : sizes) {
                 SCOPED_TRACE(testing::Message() << std::hex << format << std::dec << (alt ? " alt " : " ") << size.w
                                                 << "x" << size.h);
@@ -377,40 +419,7 @@ TEST_F(FelmarPages, IpPagesWriteEveryTextWholeWithinThePanel)
                 const PlacedTexts texts = drawIpTimingPage(
                     layoutFor(alt ? DT_IP_TIMING_ALT : DT_IP_TIMING, 0, size.w, size.h, 1920, 1080), b, kFrame, alt, &p);
                 ASSERT_EQ(p.width, size.w);
-                std::vector<std::string> written;
-                for (size_t i = 0; i < texts.size(); ++i) {
-                    const PlacedText &t = texts[i];
-                    written.push_back(t.text);
-                    const int right = t.x + textWidth(t.text, t.scale), bottom = t.y + kGlyphH * t.scale;
-                    if (!(t.x >= 0 && t.y >= 0 && right <= p.width && bottom <= p.height)) {
-                        ADD_FAILURE() << "\"" << t.text << "\" at " << t.x << "," << t.y << " to " << right << ","
-                                      << bottom;
-                        continue;
-                    }
-                    for (size_t k = 0; k < i; ++k) {
-                        const PlacedText &o = texts[k];
-                        const bool apart = right <= o.x || o.x + textWidth(o.text, o.scale) <= t.x ||
-                                           bottom <= o.y || o.y + kGlyphH * o.scale <= t.y;
-                        EXPECT_TRUE(apart) << "\"" << t.text << "\" over \"" << o.text << "\"";
-                    }
-                    // The glyphs' pixels in the text's colour.
-                    Plane glyphs;
-                    glyphs.resize(right - t.x, bottom - t.y, false);
-                    drawText(&glyphs, 0, 0, t.text, 0xFFFFFF, t.scale);
-                    size_t ink = 0, shown = 0;
-                    for (int y = 0; y < glyphs.height; ++y)
-                        for (int x = 0; x < glyphs.width; ++x)
-                            if (glyphs.bgraData()[y * glyphs.width + x] != 0) {
-                                ++ink;
-                                shown += p.bgraData()[(t.y + y) * p.width + t.x + x] == (0xFF000000u | t.rgb);
-                            }
-                    EXPECT_EQ(shown, ink) << "\"" << t.text << "\" is not in the image";
-                }
-                const std::multiset<std::string> have = wordsOf(written);
-                if (size.allLines) {
-                    for (const std::string &word : wordsOf(lineTexts))
-                        EXPECT_GE(have.count(word), 1u) << "\"" << word << "\" is missing or cut";
-                }
+                const std::vector<std::string> written = expectWrittenWhole(p, texts, lines, size.allLines);
                 // The graphs' labels: the interval axis's end and the TRS
                 // mark, or the buffer graphs' titles.
                 const auto labelled = [&](const std::string &label) {
@@ -425,6 +434,27 @@ TEST_F(FelmarPages, IpPagesWriteEveryTextWholeWithinThePanel)
             }
         }
     }
+}
+
+// The other text pages too write every line whole at the window's panel
+// sizes, broken where a panel is too narrow.
+TEST_F(FelmarPages, TextPagesWriteEveryLineWholeWithinThePanel)
+{
+    setUpIp(0x20000);
+    run(2);
+    const BoardFacts b = facts();
+    const std::vector<AncPacket> anc = testPackets(b.raster, 0, 0);
+    const struct {
+        const char *name;
+        PageLines lines;
+    } pages[] = {{"status", statusLines(b, anc)}, {"stream", streamLines(b, 0)}, {"anc", ancLines(anc)}};
+    for (const auto &page : pages)
+        for (const auto &size : kWindowPanelSizes) {
+            SCOPED_TRACE(testing::Message() << page.name << " " << size[0] << "x" << size[1]);
+            Plane p;
+            startPage(&p, size[0], size[1]);
+            expectWrittenWhole(p, drawTextPage(&p, page.lines), page.lines, true);
+        }
 }
 
 // Without a signal the status page says so in red and counts the time

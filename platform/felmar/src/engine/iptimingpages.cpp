@@ -238,11 +238,8 @@ PlacedTexts drawIpTimingPage(const Layout &l, const BoardFacts &b, uint32_t fram
     startPage(out, W, H);
     const PageLines lines = ipTimingLines(b, frame, alt);
     std::string why;
-    if (!ipVideoFlow(b, &why) || lines.size() < 4) {
-        const PlacedTexts texts = setLines(lines, kMargin, kMargin, W - kMargin, H - kMargin, H - kMargin);
-        drawPlaced(out, texts, kMargin);
-        return texts;
-    }
+    if (!ipVideoFlow(b, &why) || lines.size() < 4)
+        return drawTextPage(out, lines);
     // The text over the top two fifths or less, the graphs below it.
     PlacedTexts texts = setLines(lines, kMargin, kMargin, W - kMargin, H * 2 / 5, H - kMargin);
     const int scale = texts.empty() ? 1 : texts.front().scale;
@@ -261,7 +258,7 @@ PlacedTexts drawIpTimingPage(const Layout &l, const BoardFacts &b, uint32_t fram
         histogram(out, &texts, {kMargin, top, W - kMargin, half - gap / 2}, t, labelScale);
         offsetHistory(out, &texts, {kMargin, half + gap / 2, W - kMargin, bottom}, r, t, frame, labelScale);
     }
-    drawPlaced(out, texts, kMargin);
+    drawPlaced(out, texts);
     return texts;
 }
 

@@ -84,37 +84,18 @@ PlacedTexts setLines(const PageLines &lines, int left, int top, int right, int f
     return out;
 }
 
-int drawPlaced(Plane *out, const PlacedTexts &texts, int top)
+void drawPlaced(Plane *out, const PlacedTexts &texts)
 {
-    int below = top;
-    for (const PlacedText &t : texts) {
+    for (const PlacedText &t : texts)
         drawText(out, t.x, t.y, t.text, t.rgb, t.scale);
-        below = std::max(below, t.y + lineHeight(t.scale));
-    }
-    return below;
 }
 
-int drawLines(Plane *out, const PageLines &lines, int left, int top, int right, int bottom, int scale)
+PlacedTexts drawTextPage(Plane *out, const PageLines &lines)
 {
-    const int step = lineHeight(scale);
-    const int fit = std::max(0, (right - left + scale) / (kGlyphAdvance * scale));
-    int y = top;
-    for (const PageLine &line : lines) {
-        if (y + kGlyphH * scale > bottom)
-            break;
-        drawText(out, left, y, line.text.substr(0, size_t(fit)), line.rgb, scale);
-        y += step;
-    }
-    return y;
-}
-
-void drawTextPage(Plane *out, const PageLines &lines)
-{
-    size_t columns = 0;
-    for (const PageLine &l : lines)
-        columns = std::max(columns, l.text.size());
-    const int scale = pageScale(out->width, out->height, int(columns), int(lines.size()));
-    drawLines(out, lines, kMargin, kMargin, out->width - kMargin, out->height - kMargin, scale);
+    const int right = out->width - kMargin, bottom = out->height - kMargin;
+    const PlacedTexts texts = setLines(lines, kMargin, kMargin, right, bottom, bottom);
+    drawPlaced(out, texts);
+    return texts;
 }
 
 } // namespace felmar

@@ -1,6 +1,7 @@
 // The board's text pages: lines of text, each in its colour, set in the
 // board's glyphs at the largest whole scale at which they fit their box, so
-// that a page is legible in a small panel and fills a large one.
+// that a page is legible in a small panel and fills a large one; a line too
+// long for a narrow panel is broken, never cut.
 #pragma once
 
 #include "engine/plane.h"
@@ -47,12 +48,10 @@ PageLines wrapLines(const PageLines &lines, int columns);
 // or at scale 1 broken where they are longer than the width (wrapLines).
 // Lines that would reach below `bottom` are left out.
 PlacedTexts setLines(const PageLines &lines, int left, int top, int right, int fitBottom, int bottom);
-// Writes the texts; returns the y below the lowest (`top` for none).
-int drawPlaced(Plane *out, const PlacedTexts &texts, int top);
-// Writes the lines from (left, top) down at the scale, cutting those that
-// run past `right` or below `bottom`; returns the y below the last line.
-int drawLines(Plane *out, const PageLines &lines, int left, int top, int right, int bottom, int scale);
-// Lines in the whole plane with a margin, at the scale that fits them.
-void drawTextPage(Plane *out, const PageLines &lines);
+// Writes the texts.
+void drawPlaced(Plane *out, const PlacedTexts &texts);
+// Lines in the whole plane with a margin, set as setLines does; returns
+// the texts written.
+PlacedTexts drawTextPage(Plane *out, const PageLines &lines);
 
 } // namespace felmar
