@@ -121,6 +121,13 @@ void GLVideo::refresh_gl()
             if (spent > 3)
                 ErrOut("-- TotalFcn=%dms ", int(spent));
         }
+    } else if (board.haveImage && !showsBoardImage(board)) {
+        // The frame time stands still (a frozen input), yet the framebuffer
+        // does not show the board's image: a setting changed after this
+        // frame's paint took its image, or that paint found a new texture
+        // set or draw state and left an older picture. No new frame comes
+        // to draw it. A panel that shows the image draws nothing.
+        update();
     }
     rearm(d.rearmMs);
     m_refreshBusy = false;

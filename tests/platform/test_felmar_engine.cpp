@@ -550,60 +550,73 @@ Frame mixedFrame(int width, int height, uint32_t seed)
     return f;
 }
 
-// The intensity the scopes give a cell of `count` samples.
-uint16_t intensityOf(uint32_t count, double samplesPerColumn, int intensity)
-{
-    return Gain(samplesPerColumn, intensity)(count);
-}
-
 TEST(FelmarScopes, CountsMatchCountingEverySampleOnItsOwn)
 {
     // Odd region edges and plane widths that do not divide the region: the
-    // pairs of samples counted together straddle columns and edges.
+    // pairs of samples counted together straddle columns and edges. Every
+    // cell's count must be exact (a crowded cell's shown level saturates,
+    // so only the count tells one sample too many or too few), and the
+    // drawn plane the gain of those counts.
     const Frame f = mixedFrame(1000, 60, 4242);
     ScopeSource src = ScopeSource::whole(f);
     src.left = 3;
     src.right = 997;
-    src.intensity = 1; // below saturation, so every miscount shows
+    // Neutral chroma makes R, G and B the luma: each parade plane counts as the Y plane.
+    Frame grey = f;
+    std::fill(grey.cb.begin(), grey.cb.end(), 512);
+    std::fill(grey.cr.begin(), grey.cr.end(), 512);
+    ScopeSource g = src;
+    g.frame = &grey;
     const int sw = src.right - src.left, rows = f.height;
     for (int ow : {497, 333, 1000}) {
         SCOPED_TRACE(ow);
         const int oh = 256;
         const std::vector<int> level = levelRows(0, 0, oh, oh);
-        std::vector<uint32_t> counts(size_t(ow) * oh, 0);
+        std::vector<uint32_t> expected(size_t(ow) * oh, 0);
         for (int r = 0; r < rows; ++r)
             for (int x = src.left; x < src.right; ++x) {
                 const int row = level[f.row(r)[x] & 1023];
                 if (row < oh)
-                    ++counts[size_t(row) * ow + size_t(int64_t(x - src.left) * ow / sw)];
+                    ++expected[size_t(row) * ow + size_t(int64_t(x - src.left) * ow / sw)];
             }
-        std::vector<uint16_t> expected(counts.size());
-        for (size_t i = 0; i < counts.size(); ++i)
-            expected[i] = intensityOf(counts[i], double(rows) * sw / ow, src.intensity);
-        Plane y;
-        y.resize(ow, oh, true);
-        drawWaveform(src, pool(), Component::Y, &y);
-        EXPECT_EQ(std::vector<uint16_t>(y.r16Data(), y.r16Data() + counts.size()), expected);
-        // Neutral chroma makes R, G and B the luma: each parade plane is the Y plane.
-        Frame grey = f;
-        std::fill(grey.cb.begin(), grey.cb.end(), 512);
-        std::fill(grey.cr.begin(), grey.cr.end(), 512);
-        ScopeSource g = src;
-        g.frame = &grey;
-        Plane p[3];
-        for (Plane &plane : p)
-            plane.resize(ow, oh, true);
-        Plane *rgb[3] = {&p[0], &p[1], &p[2]};
-        drawRgbWaveforms(g, pool(), rgb);
-        for (const Plane &plane : p)
-            EXPECT_EQ(std::vector<uint16_t>(plane.r16Data(), plane.r16Data() + counts.size()), expected);
+        CellCounts y;
+        y.resize(ow, oh);
+        const Component luma = Component::Y;
+        CellCounts *yOut = &y;
+        countWaveforms(src, pool(), &luma, &yOut, 1);
+        EXPECT_EQ(firstDifference(y.n, expected, ow), "") << "Y";
+        CellCounts p[3];
+        for (CellCounts &c : p)
+            c.resize(ow, oh);
+        CellCounts *rgb[3] = {&p[0], &p[1], &p[2]};
+        countRgbWaveforms(g, pool(), rgb);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(firstDifference(p[k].n, expected, ow), "") << "parade plane " << k;
+
+        for (int intensity : {1, 50, 100}) {
+            SCOPED_TRACE(intensity);
+            src.intensity = g.intensity = intensity;
+            const Gain gain(double(rows) * sw / ow, intensity);
+            Plane drawn;
+            drawn.resize(ow, oh, true);
+            drawWaveform(src, pool(), Component::Y, &drawn);
+            EXPECT_EQ(firstDifference(levelsOf(drawn), shownLevels(y, gain), ow), "") << "Y";
+            Plane parade[3];
+            for (Plane &plane : parade)
+                plane.resize(ow, oh, true);
+            Plane *out[3] = {&parade[0], &parade[1], &parade[2]};
+            drawRgbWaveforms(g, pool(), out);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(firstDifference(levelsOf(parade[k]), shownLevels(p[k], gain), ow), "") << "parade plane " << k;
+        }
     }
 }
 
 TEST(FelmarScopes, ConnectedVectorCountsEveryLineCellOnce)
 {
     // Bars give the same long lines on row after row, noise more different
-    // long lines than are kept counted at a time.
+    // long lines than are kept counted at a time. Every cell's count must
+    // be exact, and the drawn plane the gain of those counts.
     const Frame f = mixedFrame(1200, 90, 99);
     for (int size : {256, 1024})
         for (uint32_t flags : {uint32_t(0), DF_LINES}) {
@@ -613,9 +626,8 @@ TEST(FelmarScopes, ConnectedVectorCountsEveryLineCellOnce)
             src.right = 1199;
             src.type = DT_VECTOR;
             src.flags = flags;
-            src.intensity = 1;
             const int x0 = src.left / 2, x1 = (src.right + 1) / 2;
-            std::vector<uint32_t> counts(size_t(size) * size, 0);
+            std::vector<uint32_t> expected(size_t(size) * size, 0);
             auto cellOf = [&](int code) { return code * size / 1024; };
             for (int r = 0; r < f.height; ++r) {
                 const uint16_t *cb = f.cbRow(r), *cr = f.crRow(r);
@@ -632,25 +644,30 @@ TEST(FelmarScopes, ConnectedVectorCountsEveryLineCellOnce)
                     for (int k = 1; k < steps; ++k) {
                         fx += dx;
                         fy += dy;
-                        ++counts[size_t(std::clamp(fy >> 16, 0, size - 1)) * size + size_t(std::clamp(fx >> 16, 0, size - 1))];
+                        ++expected[size_t(std::clamp(fy >> 16, 0, size - 1)) * size +
+                                   size_t(std::clamp(fx >> 16, 0, size - 1))];
                     }
-                    ++counts[size_t(ny) * size + nx];
+                    ++expected[size_t(ny) * size + nx];
                     px = nx;
                     py = ny;
                 }
             }
             ScopeScratch scratch;
-            Plane v;
-            v.resize(size, size, true);
-            drawVector(src, pool(), scratch, &v);
-            size_t differ = 0, lit = 0;
-            for (size_t i = 0; i < counts.size(); ++i) {
-                const uint16_t want = intensityOf(counts[i], double(f.height) * (x1 - x0) / (size / 8.0), 1);
-                differ += v.r16Data()[i] != want;
-                lit += want != 0;
+            CellCounts counts;
+            counts.resize(size, size);
+            countVector(src, pool(), scratch, &counts);
+            EXPECT_EQ(firstDifference(counts.n, expected, size), "");
+            EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint32_t n) { return n; }), size)
+                << "lines across the plane";
+            for (int intensity : {1, 50, 100}) {
+                SCOPED_TRACE(intensity);
+                src.intensity = intensity;
+                Plane v;
+                v.resize(size, size, true);
+                drawVector(src, pool(), scratch, &v);
+                const Gain gain(double(f.height) * (x1 - x0) / (size / 8.0), intensity);
+                EXPECT_EQ(firstDifference(levelsOf(v), shownLevels(counts, gain), size), "");
             }
-            EXPECT_GT(lit, size_t(size)) << "lines across the plane";
-            EXPECT_EQ(differ, 0u);
         }
 }
 
@@ -658,21 +675,33 @@ TEST(FelmarScopes, AColumnOfMoreSamplesThanSixteenBitsHoldStaysAtItsIntensity)
 {
     // A flat frame puts every sample of a column in one cell: on a plane
     // this narrow that is 120 x 1080 samples, past what a 16-bit counter
-    // holds. The cell's intensity is its share of the column, so it must
-    // match a wide plane's, where each cell gets 2 x 1080.
+    // holds, where a wide plane's cells get 2 x 1080 each. The counts must
+    // be exact, the drawn planes their gain, and the cell's intensity, its
+    // share of the column, the wide plane's.
     const Frame f = solidFrame(1920, 1080, 502, 512, 512);
-    ScopeSource src = ScopeSource::whole(f);
-    src.intensity = 1; // below saturation, so a wrapped count shows
-    Plane narrow, wide;
-    narrow.resize(16, 1024, true);
-    wide.resize(960, 1024, true);
-    drawWaveform(src, pool(), Component::Y, &narrow);
-    drawWaveform(src, pool(), Component::Y, &wide);
-    ASSERT_EQ(litRows(narrow), std::vector<int>{1023 - 502});
+    const ScopeSource src = ScopeSource::whole(f);
     const int row = 1023 - 502;
-    EXPECT_LT(wide.r16Data()[size_t(row) * 960], 65535);
+    const Component luma = Component::Y;
+    std::vector<uint16_t> shown[2];
+    const int widths[2] = {16, 960};
+    for (int i = 0; i < 2; ++i) {
+        const int w = widths[i];
+        SCOPED_TRACE(w);
+        CellCounts counts;
+        counts.resize(w, 1024);
+        CellCounts *out = &counts;
+        countWaveforms(src, pool(), &luma, &out, 1);
+        std::vector<uint32_t> expected(size_t(w) * 1024, 0);
+        std::fill_n(expected.begin() + ptrdiff_t(row) * w, w, uint32_t(1080 * (1920 / w)));
+        EXPECT_EQ(firstDifference(counts.n, expected, w), "");
+        Plane drawn;
+        drawn.resize(w, 1024, true);
+        drawWaveform(src, pool(), Component::Y, &drawn);
+        shown[i] = levelsOf(drawn);
+        EXPECT_EQ(firstDifference(shown[i], shownLevels(counts, Gain(1080.0 * 1920 / w, src.intensity)), w), "");
+    }
     for (int x = 0; x < 16; ++x)
-        EXPECT_EQ(narrow.r16Data()[size_t(row) * 16 + x], wide.r16Data()[size_t(row) * 960]) << x;
+        EXPECT_EQ(shown[0][size_t(row) * 16 + x], shown[1][size_t(row) * 960]) << x;
 }
 
 TEST(FelmarScopes, GamutSharesCountOutOfRangePixels)

@@ -193,25 +193,36 @@ TEST(FelmarPlots, YcbcrVectorCountsPastTheWidestPanelsTwoByteCounters)
     // A wide panel's plane counts in two-byte counters that carry into
     // spill counters: a flat frame puts all its 2048 x 32 samples, exactly
     // one carry and nothing left in the counter, into one cell of each
-    // half, which must still show lit (at full scale).
+    // half. The count must be exact (the cell's shown level saturates, so
+    // a carry counted wrong shows only there), the drawn planes its gain.
     Frame f;
     f.allocate(2048, 32);
     std::fill(f.y.begin(), f.y.end(), uint16_t(502));
     std::fill(f.cb.begin(), f.cb.end(), uint16_t(400));
     std::fill(f.cr.begin(), f.cr.end(), uint16_t(600));
-    const int w = 1024, h = 300;
-    Plane top, bottom;
-    top.resize(w, h, true);
-    bottom.resize(w, h, true);
+    const ScopeSource src = ScopeSource::whole(f);
+    const int w = 1024, h = 300, row = 502 * h / 1024;
+    std::vector<uint32_t> expected[2];
+    for (std::vector<uint32_t> &e : expected)
+        e.assign(size_t(w) * h, 0);
+    expected[0][size_t(h - 1 - row) * w + 400] = 2048 * 32;
+    expected[1][size_t(row) * w + 600] = 2048 * 32;
+    const Gain gain(32.0 * 2048 / (w / 4.0), src.intensity);
     ScopeScratch scratch;
     for (int frame = 0; frame < 2; ++frame) {
-        SCOPED_TRACE(frame); // the second finds the counters the first set back to zero
-        drawYcbcrPlot(ScopeSource::whole(f), pool(), scratch, &top, &bottom);
-        const int row = 502 * h / 1024;
-        for (const auto &[plane, at] : {std::pair<const Plane *, size_t>{&top, size_t(h - 1 - row) * w + 400},
-                                        std::pair<const Plane *, size_t>{&bottom, size_t(row) * w + 600}}) {
-            EXPECT_EQ(plane->r16Data()[at], 65535);
-            EXPECT_EQ(std::count_if(plane->r16Data(), plane->r16Data() + size_t(w) * h, [](uint16_t v) { return v; }), 1);
+        SCOPED_TRACE(frame); // each pass finds the counters the pass before set back to zero
+        CellCounts counts[2];
+        for (CellCounts &c : counts)
+            c.resize(w, h);
+        countYcbcrPlot(src, pool(), scratch, &counts[0], &counts[1]);
+        Plane drawn[2];
+        for (Plane &p : drawn)
+            p.resize(w, h, true);
+        drawYcbcrPlot(src, pool(), scratch, &drawn[0], &drawn[1]);
+        for (int half = 0; half < 2; ++half) {
+            SCOPED_TRACE(half ? "bottom" : "top");
+            EXPECT_EQ(firstDifference(counts[half].n, expected[half], w), "");
+            EXPECT_EQ(firstDifference(levelsOf(drawn[half]), shownLevels(counts[half], gain), w), "");
         }
     }
 }

@@ -466,10 +466,7 @@ TEST_F(ScopePanel, AStillPanelShowsWhatAFreshPaintDraws)
 // the frozen image again. The scope view's record carries its quad, a
 // pixel smaller than the panel here, as its rectangles may be: the board
 // then answers the panel's own size and the quad's in turn.
-// Disabled until fixed: now and then (one run in three here) the screen
-// still holds the previous setting's image after the change while a fresh
-// paint draws the new one, so a frozen panel is not yet always drawn again.
-TEST_F(ScopePanel, DISABLED_AFrozenPanelIsDrawnAgainAtEachNewSetting)
+TEST_F(ScopePanel, AFrozenPanelIsDrawnAgainAtEachNewSetting)
 {
     QWidget window;
     GLVideo *shown = panelInWindow(1, &window);
@@ -562,6 +559,73 @@ TEST_F(ScopePanel, DISABLED_AFrozenPanelIsDrawnAgainAtEachNewSetting)
         avSetMode(&g_dChanInt, &freeze);
         frames(5);
     }
+}
+
+// Frozen, two settings within one frame: the board names a new image for
+// the second without a new frame time (the first moved it, and the panel
+// painted that frame). The next tick draws the second, and once it is shown
+// the ticks draw nothing.
+TEST_F(ScopePanel, AFrozenPanelDrawsASecondSettingWithinOneFrame)
+{
+    QWidget window;
+    GLVideo *shown = panelInWindow(1, &window);
+    ASSERT_TRUE(shown->context() && shown->context()->isValid());
+    const auto draws = [&](int intensity) {
+        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
+        record.index = shown->panelIndex();
+        record.value = DT_WAVE;
+        record.value2 = int32_t(0x800000 | DF_GRATICULE_OFF);
+        record.value3 = intensity;
+        record.extra1 = 500;
+        record.extra3 = shown->width() << 16 | shown->height();
+        avSetMode(&g_dChanInt, &record);
+    };
+    // One tick and the paint it asks for, delivered at once.
+    const auto tick = [&] {
+        const uint64_t before = shown->paints();
+        shown->refresh_gl();
+        QCoreApplication::sendPostedEvents(shown->surface(), QEvent::UpdateRequest);
+        return shown->paints() - before;
+    };
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < 400 && (frame < count || shown->graticuleSettling()); ++frame) {
+            felmarSimAdvanceFrames(1);
+            felmarSimSettle();
+            tick();
+            QTest::qWait(5);
+        }
+    };
+    draws(50);
+    shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+    frames(20);
+    MEDIACMD freeze = mediaCmdValue(MCMD_SET_VALUE, MCV_FREEZE_MODE, MCMD_MASK_VALUE_TEXT);
+    freeze.value2 = 3;
+    avSetMode(&g_dChanInt, &freeze);
+    frames(10);
+
+    draws(20);
+    felmarSimAdvanceFrames(1);
+    felmarSimSettle();
+    ASSERT_EQ(tick(), 1u) << "the first setting's frame was not drawn";
+    const QImage first = framebufferOf(shown);
+    ASSERT_GT(litPixels(first), 100) << "nothing drawn at the first setting";
+
+    draws(80);
+    felmarSimSettle(); // the same frame
+    EXPECT_EQ(tick(), 1u) << "the second setting was not drawn";
+    const QImage onScreen = framebufferOf(shown);
+    shown->repaint();
+    const QImage fresh = framebufferOf(shown);
+    EXPECT_FALSE(fresh == first) << "the two settings draw the same image";
+    EXPECT_TRUE(onScreen == fresh) << "the screen shows " << litPixels(onScreen) << " lit pixels, a paint "
+                                   << litPixels(fresh);
+    uint64_t later = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        later += tick();
+    }
+    EXPECT_EQ(later, 0u) << "the frozen panel kept repainting";
 }
 
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)

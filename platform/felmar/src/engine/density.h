@@ -4,8 +4,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace felmar {
+
+// The samples a density scope counted in each cell of its plane, `width`
+// to a row: what its intensities are made of.
+struct CellCounts {
+    int width = 0, height = 0;
+    std::vector<uint32_t> n;
+
+    void resize(int w, int h)
+    {
+        width = std::max(w, 0);
+        height = std::max(h, 0);
+        n.assign(size_t(width) * size_t(height), 0);
+    }
+};
 
 // The shown level of each linear level 0..65535: a logarithmic response
 // that lifts the faint cells a few samples reach far more than the

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace felmar {
@@ -137,6 +138,12 @@ template <typename T> struct StripCounts {
     {
         convert(counters + size_t(plane) * cells + size_t(row) * size_t(stride), width, out);
     }
+    // One level row's counts as they are.
+    void takeCounts(int plane, int row, uint32_t *out) const
+    {
+        const T *n = counters + size_t(plane) * cells + size_t(row) * size_t(stride);
+        std::copy(n, n + width, out);
+    }
     // Every level row of a plane into `out`, `width` a row, as the high
     // bytes of their intensities.
     void takePlaneHigh(int plane, uint8_t *out) const
@@ -201,6 +208,26 @@ struct WriteIntensities {
     }
 };
 
+// The emitter of the waveforms' counts as they are, into counts of the
+// planes' size.
+struct WriteCounts {
+    CellCounts *const *out;
+
+    template <typename T> void operator()(const StripCounts<T> &s) const
+    {
+        for (int p = 0; p < s.planes; ++p) {
+            CellCounts &c = *out[p];
+            for (int r = 0; r < s.rows; ++r)
+                s.takeCounts(p, r, c.n.data() + size_t(r) * size_t(c.width) + s.left);
+        }
+    }
+};
+
+// The emitter of a waveform's strips into its intensity planes, or into
+// the counts those are made of.
+template <typename Target>
+using EmitInto = std::conditional_t<std::is_same_v<Target, CellCounts>, WriteCounts, WriteIntensities>;
+
 // Column x level density of one or more planes of one size, from `sw`
 // source columns. countRow(r, strip) adds frame row r's samples of the
 // strip's source columns; every `rowStep`th row from the top is counted.
@@ -209,12 +236,13 @@ struct WriteIntensities {
 // strip). Each strip's counts go to `Emit` while they are in the cache.
 template <typename CountRow, typename Emit = WriteIntensities> class Density {
 public:
-    // Into the intensity planes `out` (of one size).
-    // `threads`: the pool's, each of which should find a few strips to take.
-    Density(const ScopeSource &src, int sw, int planes, Plane *const *out, CountRow countRow, unsigned threads,
+    // Into the intensity planes or counts `out` (of one size) that the
+    // emitter writes. `threads`: the pool's, each of which should find a
+    // few strips to take.
+    template <typename Target>
+    Density(const ScopeSource &src, int sw, int planes, Target *const *out, CountRow countRow, unsigned threads,
             int rowStep = 1)
-        : Density(src, sw, planes, out[0]->width, out[0]->height, std::move(countRow), threads, rowStep,
-                  WriteIntensities{out}, 0)
+        : Density(src, sw, planes, out[0]->width, out[0]->height, std::move(countRow), threads, rowStep, Emit{out}, 0)
     {
     }
 

@@ -74,6 +74,10 @@ void colourCubeGraticule(const Layout &l, PlotGraticule *g);
 
 // YCbCr Vector: two intensity planes of one size (given by the caller).
 void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom);
+// The counts it draws them from, by the same counting, into counts of the
+// planes' size.
+void countYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, CellCounts *top,
+                    CellCounts *bottom);
 // Channel Plot: BGRA planes of width x height, the R'G'B' plane first and
 // the luma plane second (only the luma plane with "Only Luma").
 void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,

@@ -4,6 +4,7 @@
 // only into buffers it was given, so nothing is allocated per pixel.
 #pragma once
 
+#include "engine/density.h"
 #include "engine/hsfiles.h"
 #include "engine/plane.h"
 #include "engine/threadpool.h"
@@ -83,6 +84,10 @@ void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *
 void drawWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, Plane *const *out, int count);
 // R, G and B at once into three planes of one width.
 void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3]);
+// The counts the two before draw their planes from, by the same counting,
+// into counts already sized as the planes would be.
+void countWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, CellCounts *const *out, int count);
+void countRgbWaveforms(const ScopeSource &src, ThreadPool &pool, CellCounts *out[3]);
 // Several components overlaid in one intensity plane.
 void drawOverlayWaveform(const ScopeSource &src, ThreadPool &pool, const Component *c, int count, Plane *out);
 // "Show illegal": an intensity plane of a waveform becomes BGRA, its
@@ -95,6 +100,9 @@ void markIllegal(const ScopeSource &src, bool chroma, Plane *plane, ThreadPool *
 // intensity plane, or with the colour trace a BGRA plane (resized here)
 // whose cells take the colour of their chroma.
 void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out);
+// The counts drawVector draws its plane from, by the same counting, into
+// counts of the plane's size (`out`'s width as the plane's, resized here).
+void countVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, CellCounts *out);
 // Where a chroma pair lands in a vector plane of `size` pixels.
 void vectorPosition(double cb, double cr, int size, double *x, double *y);
 

@@ -172,28 +172,38 @@ public:
             out->resize(size, size, !m_colour);
         if (size <= 0)
             return;
-        const size_t cells = size_t(size) * size;
+        const auto [x0, x1] = chromaColumns(src);
+        const Gain gain(double(src.bottom - src.top) * (x1 - x0) / (size / 8.0), src.intensity);
+        const uint32_t *tint = m_colour ? vectorColours(size, src.matrix).data() : nullptr;
+        count(src, pool, scratch, [&](int i, uint32_t sum) {
+            if (!tint) {
+                out->r16Data()[i] = gain(sum);
+                return;
+            }
+            const uint32_t v = gain(sum) >> 8, c = tint[i];
+            out->bgraData()[i] = sum ? bgra(int((c >> 16 & 0xFF) * v / 255), int((c >> 8 & 0xFF) * v / 255),
+                                            int((c & 0xFF) * v / 255))
+                                     : 0xFF000000u;
+        });
+    }
+
+    // Every sample counted into the scratch's counters of the pool's
+    // workers, then each cell's sum over them handed to `cell(i, sum)`,
+    // the cells shared out over the pool.
+    template <typename Cell> void count(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Cell cell) const
+    {
+        const size_t cells = size_t(m_size) * size_t(m_size);
         scratch.begin(pool.size(), cells);
         pool.run(src.bottom - src.top, [&](unsigned worker, int r0, int r1) {
             (this->*m_count)(src, src.top + r0, src.top + r1, scratch.counters(worker));
         });
-        const auto [x0, x1] = chromaColumns(src);
-        const Gain gain(double(src.bottom - src.top) * (x1 - x0) / (size / 8.0), src.intensity);
         const std::vector<const uint32_t *> counted = scratch.counted();
-        const uint32_t *tint = m_colour ? vectorColours(size, src.matrix).data() : nullptr;
         pool.run(int(cells), [&](unsigned, int a, int b) {
             for (int i = a; i < b; ++i) {
                 uint32_t sum = 0;
                 for (const uint32_t *c : counted)
                     sum += c[i];
-                if (!tint) {
-                    out->r16Data()[i] = gain(sum);
-                    continue;
-                }
-                const uint32_t v = gain(sum) >> 8, c = tint[i];
-                out->bgraData()[i] = sum ? bgra(int((c >> 16 & 0xFF) * v / 255), int((c >> 8 & 0xFF) * v / 255),
-                                                int((c & 0xFF) * v / 255))
-                                         : 0xFF000000u;
+                cell(i, sum);
             }
         });
     }
@@ -292,6 +302,14 @@ private:
 void drawVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out)
 {
     VectorCounter(src.type, src.flags, out->width).draw(src, pool, scratch, out);
+}
+
+void countVector(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, CellCounts *out)
+{
+    const VectorCounter counter(src.type, src.flags, out->width);
+    out->resize(counter.size(), counter.size());
+    if (counter.size() > 0)
+        counter.count(src, pool, scratch, [out](int i, uint32_t sum) { out->n[size_t(i)] = sum; });
 }
 
 ScopeKernelPtr vectorKernel(int32_t type, uint32_t flags, const Layout &l)

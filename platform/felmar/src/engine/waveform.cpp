@@ -58,13 +58,17 @@ struct ComponentRows {
     }
 };
 
-Density<ComponentRows> componentDensity(const ScopeSource &src, Component c, Plane *const *out, unsigned threads)
+// Into intensity planes or into the counts they are made of (Target
+// Plane or CellCounts).
+template <typename Target>
+Density<ComponentRows, EmitInto<Target>> componentDensity(const ScopeSource &src, Component c, Target *const *out,
+                                                          unsigned threads)
 {
     const bool chroma = c == Component::Cb || c == Component::Cr;
     const int x0 = chroma ? src.left / 2 : src.left, x1 = chroma ? (src.right + 1) / 2 : src.right;
     const bool lowpass = c == Component::Y && lumaLowpass(src);
-    return Density<ComponentRows>(src, std::max(1, x1 - x0), 1, out, ComponentRows{src.frame, c, x0, lowpass},
-                                  threads);
+    return Density<ComponentRows, EmitInto<Target>>(src, std::max(1, x1 - x0), 1, out,
+                                                    ComponentRows{src.frame, c, x0, lowpass}, threads);
 }
 
 // R, G and B (planes 0, 1, 2), or only component `only` into plane 0.
@@ -132,10 +136,11 @@ struct RgbRows {
     }
 };
 
-void rgbWaveforms(const ScopeSource &src, ThreadPool &pool, int only, Plane *const *out)
+template <typename Target> void rgbWaveforms(const ScopeSource &src, ThreadPool &pool, int only, Target *const *out)
 {
-    const Density<RgbRows> d(src, std::max(1, src.right - src.left), only < 0 ? 3 : 1, out,
-                             RgbRows{&src, &tablesOf<CodeTables>(src.matrix), only, lumaLowpass(src)}, pool.size());
+    const Density<RgbRows, EmitInto<Target>> d(src, std::max(1, src.right - src.left), only < 0 ? 3 : 1, out,
+                                               RgbRows{&src, &tablesOf<CodeTables>(src.matrix), only, lumaLowpass(src)},
+                                               pool.size());
     const StripWork work = d.work();
     runStrips(pool, &work, 1);
 }
@@ -145,17 +150,11 @@ bool isYcbcr(Component c)
     return c == Component::Y || c == Component::Cb || c == Component::Cr;
 }
 
-} // namespace
-
-void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
-{
-    drawWaveforms(src, pool, &c, &out, 1);
-}
-
-void drawWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, Plane *const *out, int count)
+template <typename Target>
+void waveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, Target *const *out, int count)
 {
     // The Y, Cb and Cr planes in one run of the pool.
-    std::vector<Density<ComponentRows>> ycbcr;
+    std::vector<Density<ComponentRows, EmitInto<Target>>> ycbcr;
     ycbcr.reserve(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         if (isYcbcr(c[i]))
@@ -169,7 +168,29 @@ void drawWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c,
             rgbWaveforms(src, pool, int(c[i]) - int(Component::R), &out[i]);
 }
 
+} // namespace
+
+void drawWaveform(const ScopeSource &src, ThreadPool &pool, Component c, Plane *out)
+{
+    drawWaveforms(src, pool, &c, &out, 1);
+}
+
+void drawWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, Plane *const *out, int count)
+{
+    waveforms(src, pool, c, out, count);
+}
+
 void drawRgbWaveforms(const ScopeSource &src, ThreadPool &pool, Plane *out[3])
+{
+    rgbWaveforms(src, pool, -1, out);
+}
+
+void countWaveforms(const ScopeSource &src, ThreadPool &pool, const Component *c, CellCounts *const *out, int count)
+{
+    waveforms(src, pool, c, out, count);
+}
+
+void countRgbWaveforms(const ScopeSource &src, ThreadPool &pool, CellCounts *out[3])
 {
     rgbWaveforms(src, pool, -1, out);
 }

@@ -89,10 +89,23 @@ template <typename Count> struct HalfCounters {
     }
 };
 
-// The two halves counted in counters of `Count`, then drawn.
-template <typename Count>
-void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
+// A row of the intensities of a plane or of the counts they are made of.
+uint16_t *rowOf(Plane *plane, int row)
 {
+    return plane->r16Data() + size_t(row) * size_t(plane->width);
+}
+uint32_t *rowOf(CellCounts *counts, int row)
+{
+    return counts->n.data() + size_t(row) * size_t(counts->width);
+}
+
+// The two halves counted in counters of `Count`, then drawn into intensity
+// planes or written as the counts those are made of (Target Plane or
+// CellCounts).
+template <typename Count, typename Target>
+void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Target *top, Target *bottom)
+{
+    constexpr bool kCounts = std::is_same_v<Target, CellCounts>;
     constexpr bool kNarrow = HalfCounters<Count>::kNarrow;
     const Frame &f = *src.frame;
     const int w = top->width, h = top->height;
@@ -136,15 +149,15 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
     // A half's counters to its plane's intensities, each set back to zero
     // (the next frame needs no clearing).
     auto drawHalf = [&](bool topHalf, HalfCounters<Count> half, const LumaRange &range) {
-        Plane *plane = topHalf ? top : bottom;
+        Target *plane = topHalf ? top : bottom;
         for (int row = 0; row < h; ++row) {
             // The luma codes of the row: decreasing down the top half,
             // increasing down the bottom one.
             const int band = topHalf ? h - 1 - row : row;
-            uint16_t *o = plane->r16Data() + size_t(row) * w;
+            auto *o = rowOf(plane, row);
             const bool lit = range.lo <= range.hi && rowBottom[range.lo] <= band && rowBottom[range.hi] >= band;
             if (counted < w || !lit)
-                std::fill(o, o + w, uint16_t(0));
+                std::fill(o, o + w, 0);
             if (!lit)
                 continue;
             Count *count = half.count + size_t(band) * counted;
@@ -168,7 +181,7 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
                         any |= spill[i0 + x];
                 if (!any) {
                     if (counted == w)
-                        std::fill(o + i0, o + i0 + n, uint16_t(0));
+                        std::fill(o + i0, o + i0 + n, 0);
                     return;
                 }
                 uint32_t sum[kBlock];
@@ -182,8 +195,12 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
                             sum[x] += spill[i0 + x] << (8 * sizeof(Count));
                             spill[i0 + x] = 0;
                         }
-                for (int x = 0; x < n; ++x)
-                    o[planeX[i0 + x]] = gain(sum[x]);
+                for (int x = 0; x < n; ++x) {
+                    if constexpr (kCounts)
+                        o[planeX[i0 + x]] = sum[x];
+                    else
+                        o[planeX[i0 + x]] = gain(sum[x]);
+                }
             };
             int i0 = 0;
             for (; i0 + kBlock <= counted; i0 += kBlock)
@@ -212,9 +229,8 @@ void countAndDraw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratc
             scratch.zeroed(unsigned(k));
 }
 
-} // namespace
-
-void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
+template <typename Target>
+void ycbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Target *top, Target *bottom)
 {
     const int w = top->width, h = top->height;
     if (w <= 0 || h <= 0 || src.right <= src.left || src.bottom <= src.top)
@@ -223,6 +239,19 @@ void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scrat
         countAndDraw<uint16_t>(src, pool, scratch, top, bottom);
     else
         countAndDraw<uint32_t>(src, pool, scratch, top, bottom);
+}
+
+} // namespace
+
+void drawYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *top, Plane *bottom)
+{
+    ycbcrPlot(src, pool, scratch, top, bottom);
+}
+
+void countYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, CellCounts *top,
+                    CellCounts *bottom)
+{
+    ycbcrPlot(src, pool, scratch, top, bottom);
 }
 
 namespace {
