@@ -63,13 +63,14 @@ PageLines wrapLines(const PageLines &lines, int columns)
 
 PlacedTexts setLines(const PageLines &lines, int left, int top, int right, int fitBottom, int bottom)
 {
-    size_t columns = 0;
+    int columns = 1;
     for (const PageLine &l : lines)
-        columns = std::max(columns, l.text.size());
-    const int scale = std::clamp(std::min((right - left + 1) / (int(std::max<size_t>(columns, 1)) * kGlyphAdvance),
-                                          (fitBottom - top + kLineGap) / (int(std::max<size_t>(lines.size(), 1)) *
-                                                                          lineHeight(1))),
-                                 1, kMaxScale);
+        columns = std::max(columns, int(l.text.size()));
+    const int rows = std::max(int(lines.size()), 1);
+    // The last line needs no gap below it.
+    const int byWidth = (right - left + 1) / (columns * kGlyphAdvance);
+    const int byHeight = (fitBottom - top + kLineGap) / (rows * lineHeight(1));
+    const int scale = std::clamp(std::min(byWidth, byHeight), 1, kMaxScale);
     // At scale 1 a line may still be too long: it is broken, not cut.
     const int fit = std::max(1, (right - left + 1) / kGlyphAdvance);
     const PageLines set = scale == 1 ? wrapLines(lines, fit) : lines;
