@@ -369,9 +369,11 @@ TEST(FelmarPlots, ChannelPlotIsEachColumnsLevelsCountedSpreadByTheSpotAndShown)
         drawChannelPlot(src, l, pool(), c.w, c.h, &planes);
         // The same by hand: every sample of every line counted in its level's
         // row of its plot column (a plot wider than the picture shows a
-        // picture column in each plot column over it), the counts'
-        // intensities spread by the beam as a trace plane is, their high
-        // bytes in the channels' colours.
+        // picture column in each plot column over it), which the plot's
+        // counts must equal cell for cell (a crowded cell's shown level
+        // saturates, so only its count tells a sample too many or too few);
+        // then those counts' intensities spread by the beam as a trace plane
+        // is, their high bytes in the channels' colours.
         const int channels = c.luma ? 1 : 4, ph = c.luma ? c.h : c.h / 2;
         const std::vector<int> rows = levelRows(src.type, src.flags, ph, ph);
         const RgbReader rgb(Matrix::Bt709);
@@ -397,13 +399,18 @@ TEST(FelmarPlots, ChannelPlotIsEachColumnsLevelsCountedSpreadByTheSpotAndShown)
                             ++counts[size_t(k)][size_t(rows[size_t(codes[k])]) * c.w + x];
             }
         }
+        std::vector<CellCounts> counted;
+        countChannelPlot(src, l, pool(), c.w, c.h, &counted);
+        ASSERT_EQ(counted.size(), size_t(channels));
+        for (int k = 0; k < channels; ++k)
+            EXPECT_EQ(firstDifference(counted[size_t(k)].n, counts[size_t(k)], c.w), "") << "channel " << k;
         const Gain gain(double(f.height) * std::max(c.w, f.width) / c.w, src.intensity);
         int spotW = 0, spotH = 0;
         beamSpot(l, c.luma ? 1 : 2, levels[0], &spotW, &spotH);
         std::vector<uint16_t> scratch;
         for (int k = 0; k < channels; ++k) {
             for (size_t i = 0; i < counts[size_t(k)].size(); ++i)
-                levels[size_t(k)].r16Data()[i] = gain(counts[size_t(k)][i]);
+                levels[size_t(k)].r16Data()[i] = gain(counted[size_t(k)].n[i]);
             spreadBeam(&levels[size_t(k)], spotW, spotH, pool(), &scratch);
         }
         auto high = [&](int k, size_t i) { return levels[size_t(k)].r16Data()[i] >> 8; };

@@ -142,24 +142,22 @@ struct ChannelColours {
     }
 };
 
-} // namespace
-
-void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
-                     std::vector<Plane> *out)
+// The channels' level planes counted, each strip's counts handed to the
+// emitter emitFor(width, height, spotW, spotH) makes for planes of
+// width x height and the beam's spot of the output planes.
+template <typename EmitFor>
+void countChannels(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
+                   EmitFor emitFor)
 {
     const Frame &f = *src.frame;
     const bool luma = layout.flags & DF_ONLY_LUMA;
     const int planes = luma ? 1 : 2, channels = luma ? 1 : 4; // Y, then R, G, B
-    out->resize(size_t(planes));
     // Stacked planes each show in half the height: half the rows are enough.
     height = luma ? height : height / 2;
     static thread_local std::vector<int> pixels;
     const int cols = src.right - src.left;
     if (width <= 0 || height <= 0 || cols <= 0 || src.bottom <= src.top)
         return;
-    for (Plane &p : *out)
-        if (p.width != width || p.height != height || p.r16)
-            p.resize(width, height, false);
     // Every sample of every line counts. A plot narrower than the picture
     // counts each picture column into its plot column; a wider one shows
     // each picture column in the plot columns over it.
@@ -175,12 +173,42 @@ void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &p
     levelPlane.height = height;
     int spotW, spotH;
     beamSpot(layout, planes, levelPlane, &spotW, &spotH);
-    const Density<ChannelRows, ChannelColours> d(
+    using Emit = decltype(emitFor(width, height, spotW, spotH));
+    const Density<ChannelRows, Emit> d(
         src, wide ? width : cols, channels, width, height,
         ChannelRows{&f, &tablesOf<RgbReader>(src.matrix).t, src.left, wide ? pixels.data() : nullptr, luma},
-        pool.size(), 1, ChannelColours{out, spotW, spotH, luma}, spotW / 2, &tablesOf<RgbCodes>(src.matrix));
+        pool.size(), 1, emitFor(width, height, spotW, spotH), spotW / 2, &tablesOf<RgbCodes>(src.matrix));
     const StripWork work = d.work();
     runStrips(pool, &work, 1);
+}
+
+} // namespace
+
+void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
+                     std::vector<Plane> *out)
+{
+    const bool luma = layout.flags & DF_ONLY_LUMA;
+    out->resize(luma ? 1 : 2);
+    countChannels(src, layout, pool, width, height, [&](int w, int h, int spotW, int spotH) {
+        for (Plane &p : *out)
+            if (p.width != w || p.height != h || p.r16)
+                p.resize(w, h, false);
+        return ChannelColours{out, spotW, spotH, luma};
+    });
+}
+
+void countChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
+                      std::vector<CellCounts> *out)
+{
+    out->assign(layout.flags & DF_ONLY_LUMA ? 1 : 4, CellCounts());
+    std::vector<CellCounts *> planes;
+    for (CellCounts &c : *out)
+        planes.push_back(&c);
+    countChannels(src, layout, pool, width, height, [&](int w, int h, int, int) {
+        for (CellCounts &c : *out)
+            c.resize(w, h);
+        return WriteCounts{planes.data()};
+    });
 }
 
 namespace {

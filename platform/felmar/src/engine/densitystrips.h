@@ -138,11 +138,11 @@ template <typename T> struct StripCounts {
     {
         convert(counters + size_t(plane) * cells + size_t(row) * size_t(stride), width, out);
     }
-    // One level row's counts as they are.
-    void takeCounts(int plane, int row, uint32_t *out) const
+    // The counts of the strip's own columns of one level row, as they are.
+    void takeOwnCounts(int plane, int row, uint32_t *out) const
     {
-        const T *n = counters + size_t(plane) * cells + size_t(row) * size_t(stride);
-        std::copy(n, n + width, out);
+        const T *n = counters + size_t(plane) * cells + size_t(row) * size_t(stride) + size_t(first - left);
+        std::copy(n, n + (last - first), out);
     }
     // Every level row of a plane into `out`, `width` a row, as the high
     // bytes of their intensities.
@@ -208,8 +208,7 @@ struct WriteIntensities {
     }
 };
 
-// The emitter of the waveforms' counts as they are, into counts of the
-// planes' size.
+// The emitter of the counts as they are, into counts of the planes' size.
 struct WriteCounts {
     CellCounts *const *out;
 
@@ -218,7 +217,7 @@ struct WriteCounts {
         for (int p = 0; p < s.planes; ++p) {
             CellCounts &c = *out[p];
             for (int r = 0; r < s.rows; ++r)
-                s.takeCounts(p, r, c.n.data() + size_t(r) * size_t(c.width) + s.left);
+                s.takeOwnCounts(p, r, c.n.data() + size_t(r) * size_t(c.width) + s.first);
         }
     }
 };

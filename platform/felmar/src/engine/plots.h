@@ -82,6 +82,10 @@ void countYcbcrPlot(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scra
 // the luma plane second (only the luma plane with "Only Luma").
 void drawChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
                      std::vector<Plane> *out);
+// The counts it draws them from, by the same counting: the luma's level
+// plane, then those of R', G' and B' (only the luma's with "Only Luma").
+void countChannelPlot(const ScopeSource &src, const Layout &layout, ThreadPool &pool, int width, int height,
+                      std::vector<CellCounts> *out);
 // The peak envelopes into a plane already sized: Y/C Peak (chroma true) as
 // an intensity plane with the beam's spot of spotW x spotH samples (as
 // spreadBeam would give it), Luma Peak as a BGRA plane (no spot: the
