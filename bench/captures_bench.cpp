@@ -122,10 +122,13 @@ double cpuMs(clockid_t clock)
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-std::vector<Cost> costs(int n, const std::function<void()> &job)
+// ready, when given, runs untimed before each run.
+std::vector<Cost> costs(int n, const std::function<void()> &job, const std::function<void()> &ready = {})
 {
     std::vector<Cost> out;
     for (int i = 0; i < n; ++i) {
+        if (ready)
+            ready();
         QElapsedTimer t;
         const double thread = cpuMs(CLOCK_THREAD_CPUTIME_ID), process = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         t.start();
@@ -166,12 +169,25 @@ void slotRefresh(int repeats)
     // show the last one they painted, as on a screen between two refreshes.
     // The first refresh after the panels' last paint events may draw those
     // whose paint built more (a line mesh): told apart from the others.
-    const auto refreshSlot = [&] {
+    // The GUI thread reads the panels back; the slot encoder's thread
+    // composes and encodes them: the refresh ends when the slot's request
+    // is taken back.
+    const auto slotStored = [] {
+        while (screenShotSlots().outstanding(0) > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    const auto askSlot = [&] {
         screenShotSlots().tryRequest(0);
         view->onTakeScreenShot(0);
     };
+    const auto refreshSlot = [&] {
+        askSlot();
+        slotStored();
+    };
     const std::vector<Cost> first = costs(1, refreshSlot);
     const std::vector<Cost> refresh = costs(repeats, refreshSlot);
+    const std::vector<Cost> guiPart = costs(repeats, askSlot, slotStored);
+    slotStored();
     // The composed grab alone, to tell its share from the encoder's, and the
     // window's grab as the UI stream takes it.
     const std::vector<Cost> grab = costs(repeats, [&] { view->screenShot(false); });
@@ -195,6 +211,7 @@ void slotRefresh(int repeats)
                 repeats);
     printCosts("slot refresh (composed grab and JPEG)", refresh, "  (target: median <= 25 ms)");
     printCosts("  the first one after the settling", first, "");
+    printCosts("  the GUI thread's part (the grabs)", guiPart, "");
     printCosts("  the composed grab alone", grab, "");
     printCosts("  its eight 2 ms pauses alone", pauses, "  (part of both figures above)");
     printCosts("  the window's grab (QWidget::grab)", window, "");

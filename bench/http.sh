@@ -180,9 +180,10 @@ settings "${SETTINGS_PICTURE:-3000}"
 rss_now
 
 # Clients fetching the whole view's preview as fast as they can: the view is
-# asked for a picture a few times a second whatever their number, so the
-# setting commands beside them keep their figure.
-echo "one picture panel: setting commands at 16 clients beside 16 clients fetching /preview?panel=0 as fast as they can (previous, without a shared picture: p50 303 ms, p99 460 ms; target: as without them):"
+# asked for a picture a few times a second whatever their number, the GUI
+# thread only reading its panels back (a thread of its own composes and
+# encodes it), so the setting commands beside them keep their figure.
+echo "one picture panel: setting commands at 16 clients beside 16 clients fetching /preview?panel=0 as fast as they can (previous, idle machine, the shared picture encoded on the GUI thread: p50 15.4 ms, p99 52.4 ms against 39.3 ms without them, 1053 us of GUI CPU per command against 803 us; target: as without them):"
 # (From another allowed address: one address holds 16 connections.)
 python3 "$(dirname "$0")/http_previews.py" "$port" "/preview?panel=0" 16 600 127.0.0.3 >"$home/previews.txt" &
 previews=$!

@@ -263,6 +263,8 @@ private:
     // drawGL, counted as a paint; the key after it (its frame time that of
     // before) and whether the picture is that of before, whole.
     std::unique_ptr<PaintKey> paintCounted(const PaintKey &before, bool *current);
+    // The grab target's pixels (bound), top row first.
+    QImage readGrabTarget(const QSize &pixels);
     void rearm(int ms);
     void drawQuad(float L, float R, float T, float B);
     void drawBands(float L, float R, float T, float B);

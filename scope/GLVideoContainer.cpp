@@ -164,14 +164,25 @@ QImage GLVideoContainer::grabFrameBuffer(int i)
 
 QPixmap GLVideoContainer::screenShot(bool)
 {
+    return QPixmap::fromImage(composeShots(grabShown()));
+}
+
+std::vector<QImage> GLVideoContainer::grabShown()
+{
     const int count = m_visibleCount;
     const int shown = (count == 2 || count == 4 || count == 6) ? count : 1;
-    std::array<QPixmap, 6> shots;
+    std::vector<QImage> shots;
     for (int i = 0; i < shown; ++i) {
-        shots[size_t(i)] = screenShot(i, false);
+        shots.push_back(grabFrameBuffer(i));
         std::this_thread::sleep_for(kGrabPause);
     }
-    const int W0 = shots[0].width(), H0 = shots[0].height();
+    return shots;
+}
+
+QImage GLVideoContainer::composeShots(const std::vector<QImage> &shots)
+{
+    const int shown = int(shots.size());
+    const int W0 = shown ? shots[0].width() : 0, H0 = shown ? shots[0].height() : 0;
     QSize result;
     int perRow = 1;
     switch (shown) {
@@ -191,7 +202,7 @@ QPixmap GLVideoContainer::screenShot(bool)
         result = QSize(W0 - W0 % 4, H0 - H0 % 4);
         break;
     }
-    QPixmap composed(result.isEmpty() ? QSize(1, 1) : result);
+    QImage composed(result.isEmpty() ? QSize(1, 1) : result, QImage::Format_RGB32);
     composed.fill(Qt::black);
     QPainter painter(&composed);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -200,7 +211,7 @@ QPixmap GLVideoContainer::screenShot(bool)
         if (i % perRow == 0)
             x = 0;
         const int y = (i / perRow) * (H0 / 2) * 2;
-        painter.drawPixmap(x, y, shots[size_t(i)]);
+        painter.drawImage(x, y, shots[size_t(i)]);
         x += shots[size_t(i)].width();
         std::this_thread::sleep_for(kGrabPause);
     }

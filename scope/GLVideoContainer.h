@@ -4,14 +4,16 @@
 // out the visible ones (one, two side by side, 2 x 2 or 3 x 2). It relays
 // the panels' mouse signals, composes screenshots, passes the video size
 // and rate on, and owns an offscreen context made current while the view is
-// built. GUI thread only.
+// built. GUI thread only, but for composeShots.
 
+#include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPixmap>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class GLVideo;
 class QOpenGLFunctions;
@@ -39,6 +41,13 @@ public:
     QPixmap screenShot(int i, bool unused);
     QPixmap screenShot(bool unused);
     QImage grabFrameBuffer(int i);
+    // The composed screenshot in two steps, so that a caller may compose on
+    // another thread: the visible panels' framebuffers in index order (as
+    // many as the composition places), with a pause after each grab; then
+    // the grabs composed as the panels are laid out, with a pause after each
+    // panel drawn. composeShots touches no widget and runs on any thread.
+    std::vector<QImage> grabShown();
+    static QImage composeShots(const std::vector<QImage> &shots);
 
     int visibleQuads() const { return m_visibleCount; }
     int savedQuads() const { return m_savedCount; }

@@ -152,15 +152,32 @@ QImage GLVideo::grabFramebuffer()
     m_grabTarget->bind();
     bool current = false;
     auto after = paintCounted(before, &current);
-    // As the window shows it: colour only, whatever the paint left in the
-    // alpha channel.
-    m_grabbed = m_grabTarget->toImage(true);
-    m_grabbed.reinterpretAsFormat(QImage::Format_RGB32);
+    m_grabbed = readGrabTarget(pixels);
     m_grabbed.setDevicePixelRatio(devicePixelRatioF());
     m_grabTarget->bindDefault();
     m_grabbedKey = current ? std::move(after) : nullptr;
     m_grabbedAfterPaints = m_paints;
     return m_grabbed;
+}
+
+// As the window shows it: colour only, whatever the paint left in the alpha
+// channel, top row first. Read into the last picture's buffer when nothing
+// else holds it any more: a new picture's pages, each touched for the first
+// time, took longer than the read itself, and so did turning the rows over
+// after it, which Mesa's pack-invert does in the read.
+QImage GLVideo::readGrabTarget(const QSize &pixels)
+{
+    QImage picture = std::move(m_grabbed);
+    if (picture.size() != pixels || picture.format() != QImage::Format_RGB32 || !picture.isDetached())
+        picture = QImage(pixels, QImage::Format_RGB32);
+    const bool invert = context()->hasExtension(QByteArrayLiteral("GL_MESA_pack_invert"));
+    if (invert)
+        glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+    glReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, picture.bits());
+    if (!invert)
+        return picture.mirrored();
+    glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+    return picture;
 }
 
 // Qt keeps the framebuffer of a hidden panel, but what shows it again

@@ -5,7 +5,6 @@
 #include "screenshotslots.h"
 #include "settingsvmo.h"
 
-#include <diravuzova.h>
 #include <pontel.h>
 #include <zedarezadu.h>
 #include <zivereraz.h>
@@ -18,7 +17,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kSlotQuality = 50;
 constexpr int kPanelSlots = 6;
 
 QString tr(const char *text)
@@ -32,40 +30,28 @@ ScopeShots::ScopeShots(GLVideoContainer &panels)
 {
 }
 
-void ScopeShots::store(int slot, const QPixmap *pixmap)
-{
-    if (!pixmap || pixmap->width() == 0 || pixmap->height() == 0)
-        return;
-    const QImage image = pixmap->toImage().convertToFormat(QImage::Format_RGB32);
-    const int w = image.width(), h = image.height();
-    QByteArray jpeg(w * h * 3, Qt::Uninitialized);
-    const uint32_t length =
-        kvscale_jpeg(image.constBits(), jpeg.data(), w, h, KVSCALE_BGRX32, kSlotQuality);
-    if (length == 0)
-        return;
-    jpeg.truncate(int(length));
-    screenShotSlots().store(slot, std::move(jpeg), w, h, vsyncGetCurMs());
-}
-
 void ScopeShots::takeForSlot(int i)
 {
-    const int count = m_panels.visibleQuads();
+    const uint32_t ms = vsyncGetCurMs();
     if (i >= 1 && i <= kPanelSlots) {
-        if (i <= count)
-            store(i, fill(i - 1).get());
+        if (i > m_panels.visibleQuads()) {
+            screenShotSlots().requestDone(i);
+            return;
+        }
+        m_encoder.hand(i, [grab = m_panels.grabFrameBuffer(i - 1)] { return grab; }, ms, i);
     } else {
-        store(0, fill(-1).get());
+        m_encoder.hand(0, [grabs = m_panels.grabShown()] { return GLVideoContainer::composeShots(grabs); }, ms, i);
     }
-    screenShotSlots().requestDone(i);
 }
 
 void ScopeShots::takeForAllSlots()
 {
+    const uint32_t ms = vsyncGetCurMs();
     const int count = m_panels.visibleQuads();
     for (int i = 1; i <= kPanelSlots && i <= count; ++i)
-        store(i, fill(i - 1).get());
-    store(0, fill(-1).get());
-    screenShotSlots().requestDone(kScreenShotSlots);
+        m_encoder.hand(i, [grab = m_panels.grabFrameBuffer(i - 1)] { return grab; }, ms, std::nullopt);
+    m_encoder.hand(0, [grabs = m_panels.grabShown()] { return GLVideoContainer::composeShots(grabs); }, ms,
+                   kScreenShotSlots);
 }
 
 std::unique_ptr<QPixmap> ScopeShots::fill(int panel)

@@ -6,6 +6,8 @@
 // in the folder of the last one saved). It pictures the panels of one
 // container; GUI thread only.
 
+#include "slotencoder.h"
+
 #include <QPixmap>
 #include <QString>
 
@@ -29,7 +31,10 @@ public:
     std::unique_ptr<QPixmap> fill(int panel);
 
     // Slot 1..6 takes that panel (when shown), any other slot the view;
-    // every request is taken back, whatever became of its picture.
+    // every request is taken back, whatever became of its picture. The
+    // panels are read back here, their pictures composed and encoded on the
+    // slot encoder's thread: a slot and its request's count change once the
+    // picture is made.
     void takeForSlot(int slot);
     // Every shown panel and the view.
     void takeForAllSlots();
@@ -41,8 +46,7 @@ public:
     static const char *format(const QString &filter);
 
 private:
-    void store(int slot, const QPixmap *pixmap);
-
     GLVideoContainer &m_panels;
     QString m_folder;
+    SlotEncoder m_encoder;
 };

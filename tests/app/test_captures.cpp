@@ -472,9 +472,10 @@ TEST_F(CapturesTest, ScreenShotRequestsAreThrottledAndEachIsTakenBack)
     EXPECT_EQ(screenShotSlots().outstanding(8), 3); // 8 and 12 share a count
     EXPECT_TRUE(logText().contains("ta=2 "));
     EXPECT_TRUE(logText().contains("TA "));
-    // The queued requests reach the view, which takes each back once.
-    for (int i = 0; i < 20 && (screenShotSlots().outstanding(2) || screenShotSlots().outstanding(8)); ++i)
-        QApplication::processEvents();
+    // The queued requests reach the view, which takes each back once its
+    // picture is made (on the slot encoder's thread).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return screenShotSlots().outstanding(2) == 0 && screenShotSlots().outstanding(8) == 0; }, 30000));
     EXPECT_EQ(screenShotSlots().outstanding(2), 0);
     EXPECT_EQ(screenShotSlots().outstanding(12), 0);
 }

@@ -206,29 +206,40 @@ unsigned int fakeMediaCmd(void *, MEDIACMD *cmd)
 
 } // namespace
 
+// A size-only block reaches the program's GUI thread: it is sent only when
+// the picture's size is not known or a full block did not hold it.
 TEST(ServerPreview, FetchesWithABlockLargeEnough)
 {
     struct Case {
         std::string picture, grown;
+        std::size_t expected;
         ruz::PreviewResult result;
         std::string bytes;
-        int fullCalls;
+        int sizeOnlyCalls, fullCalls;
     };
     const std::string big(10000, 'j');
+    const std::string huge(200000, 'h');
     const Case cases[] = {
-        {"", "", ruz::PreviewResult::NoPicture, "", 1},
-        {"jpeg", "", ruz::PreviewResult::Picture, "jpeg", 1},
-        {"small", big, ruz::PreviewResult::Picture, big, 2},
+        {"", "", 0, ruz::PreviewResult::NoPicture, "", 1, 1},
+        {"", "", 100, ruz::PreviewResult::NoPicture, "", 0, 1},
+        {"jpeg", "", 0, ruz::PreviewResult::Picture, "jpeg", 1, 1},
+        {"small", big, 0, ruz::PreviewResult::Picture, big, 2, 2},
+        // The last picture's size known: one full block with room to spare.
+        {big, "", big.size(), ruz::PreviewResult::Picture, big, 0, 1},
+        {big + big, "", big.size(), ruz::PreviewResult::Picture, big + big, 0, 1},
+        // Far larger than the last one: its size asked, then fetched.
+        {huge, "", big.size(), ruz::PreviewResult::Picture, huge, 1, 2},
     };
     for (const Case &c : cases) {
         g_slots = {c.picture, c.grown, 0, 0};
         std::string jpeg;
-        EXPECT_EQ(int(ruz::fetchPreview(fakeMediaCmd, 2, jpeg)), int(c.result));
+        EXPECT_EQ(int(ruz::fetchPreview(fakeMediaCmd, 2, c.expected, jpeg)), int(c.result)) << c.picture.size();
         EXPECT_EQ(jpeg, c.bytes);
-        EXPECT_EQ(g_slots.fullCalls, c.fullCalls);
+        EXPECT_EQ(g_slots.sizeOnlyCalls, c.sizeOnlyCalls) << c.picture.size() << " " << c.expected;
+        EXPECT_EQ(g_slots.fullCalls, c.fullCalls) << c.picture.size() << " " << c.expected;
     }
     std::string jpeg;
-    EXPECT_EQ(int(ruz::fetchPreview(nullptr, 0, jpeg)), int(ruz::PreviewResult::Failed));
+    EXPECT_EQ(int(ruz::fetchPreview(nullptr, 0, 0, jpeg)), int(ruz::PreviewResult::Failed));
 }
 
 // However many clients ask, a panel's picture is fetched at most once an
@@ -237,28 +248,30 @@ TEST(ServerPreview, ClientsShareOnePictureAnInterval)
 {
     g_slots = {"first", "", 0, 0};
     ruz::PreviewCache cache;
-    std::string jpeg;
     const int64_t start = 5000;
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, start + i * 10, jpeg)), int(ruz::PreviewResult::Picture));
-        EXPECT_EQ(jpeg, "first");
-    }
+    const auto fetch = [&](int panel, int64_t now) {
+        const ruz::PreviewCache::Preview preview = cache.fetch(fakeMediaCmd, panel, now);
+        EXPECT_EQ(int(preview.result), int(ruz::PreviewResult::Picture));
+        return preview.jpeg ? *preview.jpeg : std::string("(none)");
+    };
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(fetch(2, start + i * 10), "first");
     EXPECT_EQ(g_slots.fullCalls, 1);
     g_slots.picture = "second";
     const int64_t next = start + ruz::PreviewCache::kPreviewIntervalMs;
-    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, next - 1, jpeg)), int(ruz::PreviewResult::Picture));
-    EXPECT_EQ(jpeg, "first");
-    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 2, next, jpeg)), int(ruz::PreviewResult::Picture));
-    EXPECT_EQ(jpeg, "second");
+    EXPECT_EQ(fetch(2, next - 1), "first");
+    EXPECT_EQ(fetch(2, next), "second");
     EXPECT_EQ(g_slots.fullCalls, 2);
+    // The refill knew the picture's size: no size-only block beside the first.
+    EXPECT_EQ(g_slots.sizeOnlyCalls, 1);
     // Another panel, and the whole view for anything out of range.
-    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 3, next, jpeg)), int(ruz::PreviewResult::Picture));
-    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 99, next, jpeg)), int(ruz::PreviewResult::Picture));
-    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 0, next, jpeg)), int(ruz::PreviewResult::Picture));
+    fetch(3, next);
+    fetch(99, next);
+    fetch(0, next);
     EXPECT_EQ(g_slots.fullCalls, 4);
     // A failed fetch is tried again by the next request.
-    EXPECT_EQ(int(cache.fetch(nullptr, 4, next, jpeg)), int(ruz::PreviewResult::Failed));
-    EXPECT_EQ(int(cache.fetch(fakeMediaCmd, 4, next, jpeg)), int(ruz::PreviewResult::Picture));
+    EXPECT_EQ(int(cache.fetch(nullptr, 4, next).result), int(ruz::PreviewResult::Failed));
+    EXPECT_EQ(fetch(4, next), "second");
 }
 
 namespace {

@@ -414,15 +414,28 @@ MHD_Result servePage(struct MHD_Connection *connection, const std::string &page)
     return result;
 }
 
+// A reply with a preview that other requests share: the reply holds its own
+// reference instead of a copy.
+MHD_Result queuePreview(struct MHD_Connection *connection, std::shared_ptr<const std::string> jpeg)
+{
+    auto *held = new std::shared_ptr<const std::string>(std::move(jpeg));
+    struct MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+        (*held)->size(), const_cast<char *>((*held)->data()),
+        [](void *reference) { delete static_cast<std::shared_ptr<const std::string> *>(reference); }, held);
+    if (!response)
+        delete held;
+    return queueResponse(connection, MHD_HTTP_OK, response, "image/jpeg");
+}
+
 MHD_Result servePreview(struct MHD_Connection *connection, int panel, bool head)
 {
     if (head) // fetching takes the next screenshot: HEAD runs nothing
         return queue(connection, MHD_HTTP_OK, nullptr, 0, "image/jpeg");
     static ruz::PreviewCache previews;
-    std::string jpeg;
-    switch (previews.fetch(g_mediaCallback.load(), panel, clockNow(), jpeg)) {
+    ruz::PreviewCache::Preview preview = previews.fetch(g_mediaCallback.load(), panel, clockNow());
+    switch (preview.result) {
     case ruz::PreviewResult::Picture:
-        return queue(connection, MHD_HTTP_OK, jpeg.data(), jpeg.size(), "image/jpeg");
+        return queuePreview(connection, std::move(preview.jpeg));
     case ruz::PreviewResult::NoPicture:
         return queueStatus(connection, MHD_HTTP_NO_CONTENT);
     case ruz::PreviewResult::Failed:
