@@ -94,8 +94,6 @@ public:
     // own: one frame is looked at at a time.
     void frame(const FramePtr &picture, int audioPeak, double framesPerSecond, int periods = 1);
 
-    const KindLimits &limits(const char *kind) const;
-
 private:
     struct Fault {
         const char *kind;
@@ -103,6 +101,9 @@ private:
         FaultTimer timer;
     };
 
+    // The limits of a kind as last read; under m_frameLock, as a reload
+    // rewrites them.
+    const KindLimits &limits(const char *kind) const;
     void loadLimits();
     void report(Fault &fault, bool condition, int start, int end, const char *detail);
 
