@@ -393,15 +393,56 @@ TEST_F(OnFreshBoard, LoudnessDisplayNamesTheScaleTheProgramSet)
     avClose(&handle);
 }
 
+// Without a set-up meter the display says so in type that grows with the
+// panel: whole within the bar area, above the middle third (the program's
+// notice), and where the panel leaves room, between the scale's top line
+// and the next mark so that no line of the scale runs through it.
 TEST_F(OnFreshBoard, LoudnessDisplayWithoutAMeterSaysSo)
 {
-    const Layout l = layoutFor(DT_LOUDNESS_METERS, 0, 640, 360, 1920, 1080);
-    Plane p;
-    drawAudioMeters(l, &p);
-    size_t lit = 0;
-    for (size_t i = 0; i < size_t(p.width) * size_t(p.height); ++i)
-        lit += (p.bgraData()[i] & 0xFFFFFF) != 0;
-    EXPECT_GT(lit, 100u) << "a notice, not a black panel";
+    const struct {
+        int w, h;
+        int minGlyphH; // the type's height at least
+        bool clearOfMarks;
+    } cases[] = {
+        {160, 120, 7, false}, {263, 390, 7, true},  {427, 240, 7, true},
+        {570, 540, 21, true}, {855, 540, 21, true}, {1711, 1080, 35, true},
+    };
+    int previous = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const Layout l = layoutFor(DT_LOUDNESS_METERS, 0, c.w, c.h, 1920, 1080);
+        const MeterGeometry g = meterGeometry(l);
+        Plane p;
+        drawAudioMeters(l, &p);
+        ASSERT_EQ(p.width, c.w);
+        ASSERT_EQ(p.height, c.h);
+        int left = c.w, right = -1, top = c.h, bottom = -1;
+        std::vector<bool> litRow(size_t(c.h), false);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if ((p.bgraData()[size_t(y) * size_t(c.w) + size_t(x)] & 0xFFFFFF) == 0xFFFFFF) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    litRow[size_t(y)] = true;
+                }
+        ASSERT_GE(right, 0) << "a notice, not a black panel";
+        // The first line's rows: its capitals are the type's full height.
+        int glyphH = 0;
+        while (top + glyphH < c.h && litRow[size_t(top + glyphH)])
+            ++glyphH;
+        EXPECT_GE(glyphH, c.minGlyphH);
+        EXPECT_GE(glyphH, previous) << "smaller type than on a smaller panel";
+        previous = glyphH;
+        // Whole: a cut notice would end at the panel's or the bar area's edge.
+        EXPECT_GT(left, int(g.L));
+        EXPECT_LT(right, int(g.R) - 1);
+        EXPECT_GT(top, int(g.T));
+        EXPECT_LT(bottom, c.h / 3);
+        if (!c.clearOfMarks)
+            continue;
+        for (const MeterMark &m : meterMarks(g))
+            EXPECT_FALSE(g.y(m.db) >= top && g.y(m.db) <= bottom) << "the " << m.text << " line runs through it";
+    }
 }
 
 // A sine on each channel of the pair: each channel's trace runs through its

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -42,8 +43,9 @@ QString makeStill(const QString &dir)
     return jpg;
 }
 
-// The simulator plays the still; one full-size quadrant in a 1280 by 850 window.
-void prepare(const QString &still)
+// The simulator plays the still in `count` picture quadrants of a window
+// of `size`.
+void prepare(const QString &still, int count = 1, QSize size = QSize(1280, 850))
 {
     zivTestReset();
     const QByteArray input = ("file:" + still).toUtf8();
@@ -53,9 +55,10 @@ void prepare(const QString &still)
     zivTestReset();
     QSettingsVmo settings;
     settings.clear();
-    settings.setValue("quadrants/count_quad", 1);
-    settings.setValue("quadrants/quad00/type", 1);
-    settings.setValue("position", QRect(0, 0, 1280, 850));
+    settings.setValue("quadrants/count_quad", count);
+    for (const char *quadrant : {"quad00", "quad10", "quad01", "quad11"})
+        settings.setValue(QStringLiteral("quadrants/%1/type").arg(quadrant), 1);
+    settings.setValue("position", QRect(QPoint(0, 0), size));
     settings.sync();
 }
 
@@ -183,6 +186,22 @@ QString startOnTheBox(e2e::Program &viremo, QImage *before, QSize *view)
         return unchanged.elapsed() >= 1000;
     });
     return window;
+}
+
+// The picture in a panel: where the grey still is lit.
+QRect litPicture(const QImage &shot, const QRect &panel)
+{
+    QRect picture;
+    for (int y = panel.top(); y <= panel.bottom(); ++y)
+        for (int x = panel.left(); x <= panel.right(); ++x)
+            if (std::abs(qGray(shot.pixel(x, y)) - 128) < 40 && qBlue(shot.pixel(x, y)) > 60)
+                picture |= QRect(x, y, 1, 1);
+    return picture;
+}
+
+bool isLineMarker(QRgb p)
+{
+    return qRed(p) > 200 && qGreen(p) > 150 && qGreen(p) < 230 && qBlue(p) < 60;
 }
 
 } // namespace
@@ -368,4 +387,88 @@ TEST(OverlayE2e, SelectionDragSendsTheActiveRegion)
                                    [&](const QImage &shot) { return changed(before, shot, wholeView) == 0; }),
                       wholeView),
               0);
+}
+
+// Line Sel with a line typed in, four picture panels narrower than their
+// panels (black bars beside each picture): every picture marks the line at
+// its own place, across its own width, and nothing else of the window is
+// marked, neither the bars beside the pictures nor the gaps between panels.
+TEST(OverlayE2e, LineSelMarksTheLineInsideEachPicture)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the test script runs e2e tests under xvfb-run)";
+    const QString still = QDir::tempPath() + "/grey.jpg";
+    e2e::run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=1920x1080", "-frames:v",
+                        "1", "-q:v", "2", still});
+    prepare(still, 4, QSize(1920, 780));
+    e2e::Program viremo;
+    ASSERT_TRUE(viremo.started());
+    const QString window = e2e::findWindow(viremo.pid(), "Viremo", kStartTimeoutMs);
+    ASSERT_FALSE(window.isEmpty());
+    Pointer program(window);
+    // The meter panel's Line Sel and its line field, at the side column's top.
+    const QImage first = program.shot("linesel-start", [](const QImage &shot) {
+        return !litPicture(shot, QRect(0, 0, shot.width() - kSideColumn, shot.height())).isEmpty();
+    });
+    const int column = first.width() - kSideColumn;
+    program.click(QPoint(column + 46, 469), "", 1);
+    program.click(QPoint(column + 125, 469), "", 1);
+    e2e::key(window, "ctrl+a");
+    program.xdo({"type", "582"});
+    e2e::key(window, "Return");
+    // The field's first line is 42: line 582 is row 540, the frame's middle.
+    constexpr int kRow = 540;
+
+    const QSize view(column, first.height());
+    std::vector<QRect> panels;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col)
+            panels.push_back(QRect(QPoint(col * view.width() / 2, row * view.height() / 2),
+                                   QPoint((col + 1) * view.width() / 2 - 1, (row + 1) * view.height() / 2 - 1)));
+    // Per panel: its picture, and of the marker in it the pixels off the
+    // line's row and the columns it covers.
+    struct Marks {
+        QRect picture;
+        int offRow = 0, columns = 0;
+    };
+    const auto marksIn = [&](const QImage &shot, const QRect &panel) {
+        Marks m;
+        m.picture = litPicture(shot, panel);
+        const int row = m.picture.top() + kRow * m.picture.height() / 1080;
+        for (int x = m.picture.left(); x <= m.picture.right(); ++x) {
+            bool marked = false;
+            for (int y = panel.top(); y <= panel.bottom(); ++y)
+                if (isLineMarker(shot.pixel(x, y))) {
+                    marked = true;
+                    m.offRow += std::abs(y - row) > 2;
+                }
+            m.columns += marked;
+        }
+        return m;
+    };
+    const QImage marked = program.shot("linesel", [&](const QImage &shot) {
+        return std::all_of(panels.begin(), panels.end(), [&](const QRect &panel) {
+            const Marks m = marksIn(shot, panel);
+            return !m.picture.isEmpty() && m.columns >= m.picture.width() * 9 / 10 && m.offRow == 0;
+        });
+    });
+    std::vector<QRect> pictures;
+    for (const QRect &panel : panels) {
+        SCOPED_TRACE(testing::Message() << "panel at " << panel.x() << ", " << panel.y());
+        const Marks m = marksIn(marked, panel);
+        ASSERT_FALSE(m.picture.isEmpty()) << "no picture";
+        EXPECT_LT(m.picture.width(), panel.width() - 20) << "the picture fills its panel: no bars beside it";
+        EXPECT_EQ(m.offRow, 0) << "marked away from the line's row";
+        EXPECT_GE(m.columns, m.picture.width() * 9 / 10) << "the line is not marked across the picture";
+        pictures.push_back(m.picture);
+    }
+    // No marker anywhere else: not in the bars beside a picture, not
+    // between the panels.
+    int outside = 0;
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x)
+            if (isLineMarker(marked.pixel(x, y)))
+                outside += std::none_of(pictures.begin(), pictures.end(),
+                                        [&](const QRect &picture) { return picture.contains(x, y); });
+    EXPECT_EQ(outside, 0) << "marked outside the pictures";
 }

@@ -7,6 +7,7 @@
 #include "audio/audiofeed.h"
 #include "engine/glyphs.h"
 #include "engine/otherimages.h"
+#include "engine/pagetext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,8 @@ constexpr int kLoudnessNumberRow = 18, kLoudnessRowH = 11;
 // The scale's name above the bars: a row that holds the label's type
 // whole, clear of the scale's top line.
 constexpr int kLoudnessTitleRow = 19;
+// The notice without a meter keeps this far from the lines around it.
+constexpr int kNoticeGap = 3;
 // Panels this high and higher write the figures twice the size.
 constexpr int kLoudnessLargeText = 400;
 double loudnessFoot(int textScale)
@@ -366,6 +369,35 @@ std::string loudnessText(double v, const char *f)
     return std::isnan(v) ? "--" : format(f, v);
 }
 
+// The notice of a display without a set-up meter, high in the panel (a
+// notice over the middle third is the program's): in the bar area, in the
+// largest type that fits between the scale's top line and the next mark,
+// each line centred; where even the smallest type finds no room there it
+// still stands whole in the bar area, broken if the panel is narrow.
+void drawNoMeterNotice(const MeterGeometry &g, Plane *out)
+{
+    const int top = int(g.T) + kNoticeGap;
+    const int bottom = std::min(int(g.B), out->height / 3);
+    int fitBottom = bottom;
+    for (const MeterMark &m : meterMarks(g))
+        if (g.y(m.db) > top)
+            fitBottom = std::min(fitBottom, g.y(m.db) - kNoticeGap);
+    const int left = int(g.L) + kNoticeGap, right = int(g.R) - kNoticeGap;
+    PlacedTexts texts = setLines({{"NO LOUDNESS METER SET UP", 0xFFFFFF}}, left, top, right, fitBottom, bottom);
+    if (texts.empty())
+        return;
+    const PlacedText &last = texts.back();
+    const int height = last.y + kGlyphH * last.scale - top;
+    const int lower = std::max(0, fitBottom - top - height) / 2;
+    for (PlacedText &t : texts) {
+        const size_t first = t.text.find_first_not_of(' ');
+        t.text = first == std::string::npos ? std::string() : t.text.substr(first);
+        t.x = (left + right) / 2 - textWidth(t.text, t.scale) / 2;
+        t.y += lower;
+    }
+    drawPlaced(out, texts);
+}
+
 // The loudness meters: per meter its momentary, short-term and integrated
 // loudness as three bars (the one its mode reads, which the meter panel
 // shows, bright; the others dimmed), and below them the five figures.
@@ -406,9 +438,7 @@ void drawLoudnessMeters(const MeterGeometry &g, Plane *out)
         }
     }
     if (!any) {
-        // High in the panel: a notice over the middle third is the program's.
-        const std::string text = "NO LOUDNESS METER SET UP";
-        drawText(out, int(g.L + g.R) / 2 - textWidth(text) / 2, int(g.T) + 12, text, 0xFFFFFF);
+        drawNoMeterNotice(g, out);
         return;
     }
     for (int r = 0; r < 5; ++r)
