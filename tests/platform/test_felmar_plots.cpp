@@ -507,15 +507,72 @@ TEST(FelmarChromaticity, TheInvertedDiagramKeepsItsPointsDarkAtPanelSize)
     EXPECT_LT(darkest, 128) << "the point is lost in the white around it";
 }
 
+namespace {
+
+// The diagram's counts made here, pixel by pixel: each pixel of the region
+// alone in a chunk, with the codes the diagram reads for it (its luma;
+// twice an even pixel's chroma sample, an odd pixel's sample and the next,
+// the row's last alone at its end), its cell found the plain way.
+CellCounts diagramCountsByHand(const ScopeSource &src)
+{
+    const Frame &f = *src.frame;
+    const CieCells cells(src.matrix, src.transfer, CieCells::Way::Plain);
+    CellCounts counts;
+    counts.resize(kCieGrid, kCieGrid);
+    const int lastChroma = f.chromaWidth() - 1;
+    int32_t runCells[kCieChunk];
+    uint32_t lengths[kCieChunk];
+    for (int r = src.top; r < src.bottom; ++r) {
+        const uint16_t *y = f.row(r), *cb = f.cbRow(r), *cr = f.crRow(r);
+        for (int x = src.left; x < src.right; ++x) {
+            CieChunk c;
+            for (int i = 0; i < kCieChunk; ++i)
+                c.blacken(i);
+            const int j = x / 2, k = x % 2 ? std::min(j + 1, lastChroma) : j;
+            c.y[0] = y[x] & 1023;
+            c.cb[0] = (cb[j] & 1023) + (cb[k] & 1023);
+            c.cr[0] = (cr[j] & 1023) + (cr[k] & 1023);
+            const int runs = cells.runs(c, runCells, lengths);
+            for (int i = 0; i < runs; ++i)
+                if (runCells[i] >= 0)
+                    counts.n[size_t(runCells[i])] += lengths[i];
+        }
+    }
+    return counts;
+}
+
+// The plane a diagram on black shows for its cells' counts: each cell's
+// 2 x 2 pixels grey at its intensity's high byte, black where none fell.
+std::vector<uint32_t> diagramOf(const CellCounts &counts, const Gain &gain)
+{
+    std::vector<uint32_t> px(size_t(kCieSize) * kCieSize, 0xFF000000u);
+    for (int gy = 0; gy < kCieGrid; ++gy)
+        for (int gx = 0; gx < kCieGrid; ++gx) {
+            const uint32_t n = counts.n[size_t(gy) * kCieGrid + gx];
+            if (!n)
+                continue;
+            const int v = gain(n) >> 8;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    px[size_t(2 * gy + dy) * kCieSize + 2 * gx + dx] = bgra(v, v, v);
+        }
+    return px;
+}
+
+} // namespace
+
 TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineBeforeItDiffersInOne)
 {
-    // Blocks A and B differ in one sample, each block eight lines high;
-    // orders of the same blocks hold the same pixels, so their diagrams are
-    // equal, and unlike A's alone. Each case changes a sample at the edge
-    // of a chunk of 64 pixels: the last luma of the second chunk's even and
-    // odd pixels, the first of the short last chunk, the second chunk's
-    // last chroma, and the chroma its last odd pixel shares with the last
-    // chunk.
+    // Blocks A and B differ in one sample, each block eight lines high, in
+    // orders the counting shares out in two halves of the lines: in
+    // AAAABBBB no line follows one of other samples, in the others lines
+    // do. Each cell must hold exactly the pixels counted here one by one
+    // (the crowded cells included, whose intensity saturates), and the
+    // plane show the gain of those counts. Each case changes a sample at
+    // the edge of a chunk of 64 pixels: the last luma of the second chunk's
+    // even and odd pixels, the first of the short last chunk, the second
+    // chunk's last chroma, and the chroma its last odd pixel shares with
+    // the last chunk; the region cuts the end pairs of the rows in half.
     const struct {
         const char *what;
         int plane, index; // 0 luma, 1 Cb, 2 Cr
@@ -541,24 +598,38 @@ TEST(FelmarChromaticity, ALineCountsItsOwnSamplesWhereTheLineBeforeItDiffersInOn
         f.contentId = newContentId();
         return f;
     };
-    for (const auto &c : cases) {
-        auto diagram = [&](const std::string &order) {
-            const Frame f = frameOf(c, order);
-            ScopeSource src = ScopeSource::whole(f);
-            src.type = DT_CHROMATICITY;
-            ScopeScratch scratch;
-            Plane img;
-            drawChromaticity(src, pool(), scratch, &img, 1);
-            return img.data;
-        };
-        // The counting is shared out in two halves of the lines: in
-        // AAAABBBB no line follows one of other samples, in the others
-        // lines do.
-        const auto reference = diagram("AAAABBBB");
-        EXPECT_EQ(diagram("ABABABAB"), reference) << c.what;
-        EXPECT_EQ(diagram("AABBAABB"), reference) << c.what;
-        EXPECT_NE(reference, diagram("AAAAAAAA")) << c.what << ": the changed sample moves no point";
-    }
+    for (const auto &c : cases)
+        for (const bool region : {false, true})
+            for (const std::string order : {"AAAABBBB", "ABABABAB", "AABBAABB"}) {
+                const std::string what = std::string(c.what) + ", " + order + (region ? ", region" : "");
+                const Frame f = frameOf(c, order);
+                ScopeSource src = ScopeSource::whole(f);
+                src.type = DT_CHROMATICITY;
+                if (region) {
+                    src.left = 1;
+                    src.right = w - 1;
+                    src.top = 3;
+                }
+                const CellCounts expected = diagramCountsByHand(src);
+                ScopeScratch scratch;
+                CellCounts counts;
+                countChromaticity(src, pool(), scratch, &counts);
+                ASSERT_EQ(counts.width, kCieGrid) << what;
+                ASSERT_EQ(counts.height, kCieGrid) << what;
+                EXPECT_EQ(firstDifference(counts.n, expected.n, kCieGrid), "") << what;
+                // Crowded cells: the image alone would hide a count off by
+                // one in them.
+                EXPECT_GE(*std::max_element(expected.n.begin(), expected.n.end()), 30u) << what;
+                Plane img;
+                drawChromaticity(src, pool(), scratch, &img, 1);
+                const Gain gain(2.0 * (src.right - src.left) * (src.bottom - src.top) / kCieGrid, src.intensity);
+                const std::vector<uint32_t> drawn(img.bgraData(), img.bgraData() + size_t(kCieSize) * kCieSize);
+                EXPECT_EQ(firstDifference(drawn, diagramOf(counts, gain), kCieSize), "") << what;
+                if (order == "AAAABBBB" && !region) {
+                    EXPECT_NE(expected.n, diagramCountsByHand(ScopeSource::whole(frameOf(c, "AAAAAAAA"))).n)
+                        << c.what << ": the changed sample moves no point";
+                }
+            }
 }
 
 TEST(FelmarChromaticity, AThinFeatureChangesTheDiagramAlikeAtEveryPhase)

@@ -94,6 +94,12 @@ struct alignas(64) HandedCounts {
     }
 };
 
+// The cells a diagram's counting lit, in the order they were first lit,
+// and the count of every cell (zero where none is lit).
+struct LitCells {
+    std::vector<uint32_t> lit, totals;
+};
+
 // Each row y of `out` (`w` x `h`) the brightest of rows y - reach .. y +
 // reach of `in` (clipped at its ends), in a few passes whatever the reach:
 // over blocks of the window's height, the brightest from each block's start
@@ -151,42 +157,13 @@ bool sameSamples(const uint16_t *a, const uint16_t *b, int n)
     return !differ;
 }
 
-} // namespace
-
-bool DiagramMemory::plainSince(const Plane &plane, uint32_t plain, int *first, int *last) const
-{
-    const uint32_t *px = plane.bgraData();
-    const size_t n = size_t(kCieSize) * kCieSize;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Drawing &d : m_drawings)
-        if (d.data == plane.data.data() && d.plain == plain && plane.data.size() == 4 * n && px[0] == plain &&
-            px[n - 1] == plain) {
-            *first = d.first;
-            *last = d.last;
-            return true;
-        }
-    return false;
-}
-
-void DiagramMemory::drew(const Plane &plane, uint32_t plain, int first, int last)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Drawing *slot = nullptr;
-    for (Drawing &d : m_drawings)
-        if (d.data == plane.data.data())
-            slot = &d;
-    if (!slot)
-        slot = &m_drawings[m_next++ % m_drawings.size()];
-    *slot = {plane.data.data(), plain, first, last};
-}
-
-void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot,
-                      DiagramMemory *memory)
+// The diagram's cells counted: every pixel of the region into the cell of
+// its chromaticity. `counts` holds no count on entry (its lit cells' counts
+// set back to zero since the last counting); it is left with the cells lit
+// and their counts.
+void countCells(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, LitCells *counts)
 {
     const Frame &f = *src.frame;
-    // Every pixel is written below, or holds what it shows.
-    if (out->width != kCieSize || out->height != kCieSize || out->r16)
-        out->resize(kCieSize, kCieSize, false);
     scratch.begin(pool.size(), CountedCells::kPlaces);
     // The cells of the frame's matrix and transfer (their table of light
     // made again only when either changes).
@@ -322,17 +299,62 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         }
     });
     // The workers' counts summed, and the cells they lit.
-    static thread_local std::vector<uint32_t> totals;
+    std::vector<uint32_t> &totals = counts->totals;
     totals.resize(size_t(kCieGrid) * kCieGrid);
-    static thread_local std::vector<uint32_t> litCells;
-    litCells.clear();
+    counts->lit.clear();
     for (const HandedCounts &w : workerCounts)
         for (size_t i = 0; i < w.size; ++i) {
             const uint32_t cell = w.places[i] - 1;
             if (!totals[cell])
-                litCells.push_back(cell);
+                counts->lit.push_back(cell);
             totals[cell] += w.counts[i];
         }
+    for (size_t w = 0; w < counting.size(); ++w)
+        if (counting[w])
+            scratch.zeroed(unsigned(w));
+}
+
+} // namespace
+
+bool DiagramMemory::plainSince(const Plane &plane, uint32_t plain, int *first, int *last) const
+{
+    const uint32_t *px = plane.bgraData();
+    const size_t n = size_t(kCieSize) * kCieSize;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Drawing &d : m_drawings)
+        if (d.data == plane.data.data() && d.plain == plain && plane.data.size() == 4 * n && px[0] == plain &&
+            px[n - 1] == plain) {
+            *first = d.first;
+            *last = d.last;
+            return true;
+        }
+    return false;
+}
+
+void DiagramMemory::drew(const Plane &plane, uint32_t plain, int first, int last)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drawing *slot = nullptr;
+    for (Drawing &d : m_drawings)
+        if (d.data == plane.data.data())
+            slot = &d;
+    if (!slot)
+        slot = &m_drawings[m_next++ % m_drawings.size()];
+    *slot = {plane.data.data(), plain, first, last};
+}
+
+void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot,
+                      DiagramMemory *memory)
+{
+    // Every pixel is written below, or holds what it shows.
+    if (out->width != kCieSize || out->height != kCieSize || out->r16)
+        out->resize(kCieSize, kCieSize, false);
+    // The cells' counts, each lit one's set back to zero below as it is
+    // drawn (the next frame needs no clearing).
+    static thread_local LitCells counts;
+    countCells(src, pool, scratch, &counts);
+    const std::vector<uint32_t> &litCells = counts.lit;
+    std::vector<uint32_t> &totals = counts.totals;
     int lx0 = kCieGrid, lx1 = -1, ly0 = kCieGrid, ly1 = -1;
     for (const uint32_t at : litCells) {
         const int gx = int(at % kCieGrid), gy = int(at / kCieGrid);
@@ -343,8 +365,9 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     }
     // A cell's brightness follows its share of the counted pixels, whatever
     // the region's size.
-    const double countedPixels =
-        chromaWidth > 0 ? double(std::max(0, src.right - src.left)) * std::max(0, src.bottom - src.top) : 0;
+    const double countedPixels = src.frame->chromaWidth() > 0
+                                     ? double(std::max(0, src.right - src.left)) * std::max(0, src.bottom - src.top)
+                                     : 0;
     const Gain gain(2 * countedPixels / kCieGrid, src.intensity);
     uint32_t *dst = out->bgraData();
     const bool options = src.type == DT_CHROMATICITY;
@@ -441,9 +464,14 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         for (int gy = first + a; gy < first + b; ++gy)
             planeRows(gy);
     });
-    for (size_t w = 0; w < counting.size(); ++w)
-        if (counting[w])
-            scratch.zeroed(unsigned(w));
+}
+
+void countChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, CellCounts *out)
+{
+    LitCells counts;
+    countCells(src, pool, scratch, &counts);
+    out->width = out->height = kCieGrid;
+    out->n = std::move(counts.totals);
 }
 
 namespace {

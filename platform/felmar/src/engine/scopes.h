@@ -149,6 +149,9 @@ constexpr double kCieXRange = 0.8, kCieYRange = 0.9;
 // are widened to it; see beamSpot).
 void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, Plane *out, int spot = 1,
                       DiagramMemory *memory = nullptr);
+// The counts it draws from, by the same counting: the pixels in each cell
+// of the diagram, one cell per 2 x 2 pixels of its plane.
+void countChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, CellCounts *out);
 
 // Shares of the active pixels whose R', G', B' lie above 100 % and below
 // 0 %: R above, R below, G above, G below, B above, B below.
