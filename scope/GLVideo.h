@@ -356,8 +356,10 @@ private:
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;
     bool m_windowPainted = false;
-    // The last picture grabAsShown read from the window's framebuffer.
+    // The last picture grabAsShown read from the window's framebuffer, and
+    // the paint count when it read it.
     QImage m_screenPicture;
+    uint64_t m_screenPictureAfterPaints = 0;
     uint64_t m_paints = 0;
     uint64_t m_framesKept = 0;
     // The grabs' framebuffer, the last picture grabbed, and what it

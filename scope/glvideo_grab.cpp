@@ -166,6 +166,11 @@ QImage GLVideo::grabAsShown()
 {
     if (!windowShowsPanel())
         return grabFramebuffer();
+    // Nothing painted the window since the last read: that picture still
+    // shows.
+    const QSize pixels = size() * devicePixelRatioF();
+    if (m_screenPictureAfterPaints == m_paints && m_screenPicture.size() == pixels)
+        return m_screenPicture;
     PanelContext gl(this);
     if (!gl.ok())
         return grabFramebuffer();
@@ -173,8 +178,9 @@ QImage GLVideo::grabAsShown()
     // into: a software GL driver keeps it through the swap that copies it
     // to the screen.
     QOpenGLFramebufferObject::bindDefault();
-    m_screenPicture = readFramebuffer(size() * devicePixelRatioF(), std::move(m_screenPicture));
+    m_screenPicture = readFramebuffer(pixels, std::move(m_screenPicture));
     m_screenPicture.setDevicePixelRatio(devicePixelRatioF());
+    m_screenPictureAfterPaints = m_paints;
     return m_screenPicture;
 }
 
