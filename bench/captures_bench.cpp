@@ -1,6 +1,7 @@
 // Captures: the slot JPEG encoder beside cjpeg on the same 1920x1080 picture
 // (as PPM) at quality 50 and 100; a slot refresh (composed grab and JPEG) of
-// a 1280x720 scope view on the simulated board, beside the window's grab and
+// a 1280x720 scope view on the simulated board (its GUI-thread part also
+// after a setting change and after a paint), beside the window's grab and
 // the software-GL bound (one full paint of the same panels); saving and
 // loading a preset of a 2,000-key settings store. Each figure gives the
 // wall time and the CPU time of the GUI thread and of the process. Run under Xvfb (scripts/bench captures):
@@ -187,6 +188,33 @@ void slotRefresh(int repeats)
     const std::vector<Cost> first = costs(1, refreshSlot);
     const std::vector<Cost> refresh = costs(repeats, refreshSlot);
     const std::vector<Cost> guiPart = costs(repeats, askSlot, slotStored);
+    // A setting changed since the panels' last paint (as the remote's
+    // setting commands change them all the time): the previews read the
+    // panels on the screen as they show, the next paint draws the setting.
+    bool outlines = false;
+    const std::vector<Cost> afterSetting = costs(repeats, askSlot, [&] {
+        slotStored();
+        view->setActionSafe(outlines = !outlines);
+    });
+    // The panels painted since the last refresh: each is read back. On the
+    // screen the paints were shown (swapped) by then: the software
+    // rasteriser has finished them.
+    const auto paintAll = [&] {
+        for (int i = 0; i < 4; ++i)
+            view->container()->panel(i)->update();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    };
+    const std::vector<Cost> afterPaint = costs(repeats, askSlot, [&] {
+        slotStored();
+        paintAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        for (int i = 0; i < 4; ++i) {
+            GLVideo *panel = view->container()->panel(i);
+            panel->makeCurrent();
+            panel->context()->functions()->glFinish();
+            panel->doneCurrent();
+        }
+    });
     slotStored();
     // The composed grab alone, to tell its share from the encoder's, and the
     // window's grab as the UI stream takes it.
@@ -200,11 +228,7 @@ void slotRefresh(int repeats)
     });
     // The software-GL bound: one full paint of the same four panels, as a
     // new frame has them repainted on the screen.
-    const std::vector<Cost> paint = costs(std::max(3, repeats / 4), [&] {
-        for (int i = 0; i < 4; ++i)
-            view->container()->panel(i)->update();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    });
+    const std::vector<Cost> paint = costs(std::max(3, repeats / 4), paintAll);
     const ScreenShotSlot slot = screenShotSlots().read(0);
     std::printf("-- slot refresh, view %dx%d, four panels (slot 0: %d bytes, %dx%d), %d runs\n", view->width(),
                 view->height(), int(slot.g_pScreenShotSize), slot.g_pScreenShotWidth, slot.g_pScreenShotHeight,
@@ -212,6 +236,9 @@ void slotRefresh(int repeats)
     printCosts("slot refresh (composed grab and JPEG)", refresh, "  (target: median <= 25 ms)");
     printCosts("  the first one after the settling", first, "");
     printCosts("  the GUI thread's part (the grabs)", guiPart, "");
+    printCosts("  the same after a setting changed", afterSetting,
+               "  (previous, each panel drawn again: 24.2 ms, GUI thread 4.05 ms, process 28.5 ms)");
+    printCosts("  the same after a paint of the four", afterPaint, "");
     printCosts("  the composed grab alone", grab, "");
     printCosts("  its eight 2 ms pauses alone", pauses, "  (part of both figures above)");
     printCosts("  the window's grab (QWidget::grab)", window, "");

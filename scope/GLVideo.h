@@ -21,7 +21,12 @@
 // the picture; the next grab draws again only when the window painted since
 // or what a paint depends on (the size, the drawing state; the board's
 // frame while the window is off the screen) changed; else it returns the
-// kept picture.
+// kept picture. A grab as shown (grabAsShown, the previews' refills) reads
+// the window's framebuffer as its last paint left it, what the screen
+// shows, without drawing: a setting changed since shows at the next paint,
+// a frame later. Only a panel the screen does not show (its main window
+// minimised or unmapped, the panel not painted since it was shown or
+// resized) is drawn as grabFramebuffer draws it.
 
 #include "boardclient.h"
 #include "graticulestructs.h"
@@ -75,6 +80,8 @@ public:
     void repaint();
     // The panel's picture as a paint draws it now (see Grabs above).
     QImage grabFramebuffer();
+    // The panel's picture as the screen shows it (see Grabs above).
+    QImage grabAsShown();
     // The panel's window, for the window containers and their grabs.
     PanelSurface *surface() const { return m_surface; }
     // Where the panel's window lies in the panel widget's.
@@ -263,8 +270,10 @@ private:
     // drawGL, counted as a paint; the key after it (its frame time that of
     // before) and whether the picture is that of before, whole.
     std::unique_ptr<PaintKey> paintCounted(const PaintKey &before, bool *current);
-    // The grab target's pixels (bound), top row first.
-    QImage readGrabTarget(const QSize &pixels);
+    // The bound framebuffer's pixels, top row first, read into `last`'s
+    // buffer where it can be.
+    QImage readFramebuffer(const QSize &pixels, QImage &&last);
+    bool windowShowsPanel() const;
     void rearm(int ms);
     void drawQuad(float L, float R, float T, float B);
     void drawBands(float L, float R, float T, float B);
@@ -341,9 +350,16 @@ private:
     QList<kvVector2 *> m_crosshairs;
     bool m_crosshairDrag = false;
     PanelSurface *m_surface = nullptr;
-    // The window's framebuffer and what its last paint depended on.
+    // The window's framebuffer and what its last paint depended on;
+    // m_windowPainted: it holds a paint of the panel made since the panel
+    // was last shown.
     bool m_framebufferCurrent = false;
     std::unique_ptr<PaintKey> m_paintedKey;
+    bool m_windowPainted = false;
+    // The last picture grabAsShown read from the window's framebuffer, and
+    // the paint count when it read it.
+    QImage m_screenPicture;
+    uint64_t m_screenPictureAfterPaints = 0;
     uint64_t m_paints = 0;
     uint64_t m_framesKept = 0;
     // The grabs' framebuffer, the last picture grabbed, and what it

@@ -156,10 +156,12 @@ QPixmap GLVideoContainer::screenShot(int i, bool)
     return p ? QPixmap::fromImage(p->grabFramebuffer()) : QPixmap();
 }
 
-QImage GLVideoContainer::grabFrameBuffer(int i)
+QImage GLVideoContainer::grabFrameBuffer(int i, Grab how)
 {
     GLVideo *p = panel(i);
-    return p ? p->grabFramebuffer() : QImage();
+    if (!p)
+        return QImage();
+    return how == Grab::AsShown ? p->grabAsShown() : p->grabFramebuffer();
 }
 
 QPixmap GLVideoContainer::screenShot(bool)
@@ -167,13 +169,13 @@ QPixmap GLVideoContainer::screenShot(bool)
     return QPixmap::fromImage(composeShots(grabShown()));
 }
 
-std::vector<QImage> GLVideoContainer::grabShown()
+std::vector<QImage> GLVideoContainer::grabShown(Grab how)
 {
     const int count = m_visibleCount;
     const int shown = (count == 2 || count == 4 || count == 6) ? count : 1;
     std::vector<QImage> shots;
     for (int i = 0; i < shown; ++i) {
-        shots.push_back(grabFrameBuffer(i));
+        shots.push_back(grabFrameBuffer(i, how));
         std::this_thread::sleep_for(kGrabPause);
     }
     return shots;

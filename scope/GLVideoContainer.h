@@ -40,13 +40,16 @@ public:
     void SetVideoRateScale(unsigned int rate, unsigned int scale);
     QPixmap screenShot(int i, bool unused);
     QPixmap screenShot(bool unused);
-    QImage grabFrameBuffer(int i);
+    // How a panel is grabbed: drawn as a paint draws it now, or as the
+    // screen shows it (drawn only where the screen shows nothing of it).
+    enum class Grab { Drawn, AsShown };
+    QImage grabFrameBuffer(int i, Grab how = Grab::Drawn);
     // The composed screenshot in two steps, so that a caller may compose on
     // another thread: the visible panels' framebuffers in index order (as
     // many as the composition places), with a pause after each grab; then
     // the grabs composed as the panels are laid out, with a pause after each
     // panel drawn. composeShots touches no widget and runs on any thread.
-    std::vector<QImage> grabShown();
+    std::vector<QImage> grabShown(Grab how = Grab::Drawn);
     static QImage composeShots(const std::vector<QImage> &shots);
 
     int visibleQuads() const { return m_visibleCount; }

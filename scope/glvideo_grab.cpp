@@ -1,7 +1,8 @@
 // GLVideo: the paint entry point and the grabs. A paint of the window always
 // draws; a grab draws into the grabs' own framebuffer object, and returns the
 // picture it kept while the window did not paint and nothing that picture
-// depended on changed.
+// depended on changed; a grab as shown reads what the window's last paint
+// drew, drawing only where the screen shows nothing of the panel.
 #include "glvideo_private.h"
 
 #include "panelsurface.h"
@@ -115,6 +116,7 @@ void GLVideo::paintGL()
     // draws again.
     m_framebufferCurrent = current;
     m_paintedKey = std::move(after);
+    m_windowPainted = m_paintedKey->visible;
     uint32_t image = 0;
     if (m_framebufferCurrent && m_textures.holdsNamedImage(0, &image) && m_emptyFills == emptyFills) {
         m_shownImageValid = true;
@@ -152,7 +154,7 @@ QImage GLVideo::grabFramebuffer()
     m_grabTarget->bind();
     bool current = false;
     auto after = paintCounted(before, &current);
-    m_grabbed = readGrabTarget(pixels);
+    m_grabbed = readFramebuffer(pixels, std::move(m_grabbed));
     m_grabbed.setDevicePixelRatio(devicePixelRatioF());
     m_grabTarget->bindDefault();
     m_grabbedKey = current ? std::move(after) : nullptr;
@@ -160,14 +162,45 @@ QImage GLVideo::grabFramebuffer()
     return m_grabbed;
 }
 
+QImage GLVideo::grabAsShown()
+{
+    if (!windowShowsPanel())
+        return grabFramebuffer();
+    // Nothing painted the window since the last read: that picture still
+    // shows.
+    const QSize pixels = size() * devicePixelRatioF();
+    if (m_screenPictureAfterPaints == m_paints && m_screenPicture.size() == pixels)
+        return m_screenPicture;
+    PanelContext gl(this);
+    if (!gl.ok())
+        return grabFramebuffer();
+    // The window's framebuffer, its read buffer the one its paints draw
+    // into: a software GL driver keeps it through the swap that copies it
+    // to the screen.
+    QOpenGLFramebufferObject::bindDefault();
+    m_screenPicture = readFramebuffer(pixels, std::move(m_screenPicture));
+    m_screenPicture.setDevicePixelRatio(devicePixelRatioF());
+    m_screenPictureAfterPaints = m_paints;
+    return m_screenPicture;
+}
+
+// The panel's window is on the screen and its last paint, since the panel
+// was last shown, drew the panel at the size it has now.
+bool GLVideo::windowShowsPanel() const
+{
+    const QWindow *top = window()->windowHandle();
+    return top && top->isExposed() && m_surface->isExposed() && isVisible() && m_windowPainted && m_paintedKey &&
+           m_paintedKey->size == size() && m_paintedKey->pixelRatio == devicePixelRatioF();
+}
+
 // As the window shows it: colour only, whatever the paint left in the alpha
 // channel, top row first. Read into the last picture's buffer when nothing
 // else holds it any more: a new picture's pages, each touched for the first
 // time, took longer than the read itself, and so did turning the rows over
 // after it, which Mesa's pack-invert does in the read.
-QImage GLVideo::readGrabTarget(const QSize &pixels)
+QImage GLVideo::readFramebuffer(const QSize &pixels, QImage &&last)
 {
-    QImage picture = std::move(m_grabbed);
+    QImage picture = std::move(last);
     if (picture.size() != pixels || picture.format() != QImage::Format_RGB32 || !picture.isDetached())
         picture = QImage(pixels, QImage::Format_RGB32);
     const bool invert = context()->hasExtension(QByteArrayLiteral("GL_MESA_pack_invert"));
@@ -187,6 +220,7 @@ QImage GLVideo::readGrabTarget(const QSize &pixels)
 void GLVideo::showEvent(QShowEvent *event)
 {
     forgetShownImage();
+    m_windowPainted = false;
     QWidget::showEvent(event);
     placeSurface();
     m_surface->show();
@@ -195,6 +229,7 @@ void GLVideo::showEvent(QShowEvent *event)
 void GLVideo::hideEvent(QHideEvent *event)
 {
     forgetShownImage();
+    m_windowPainted = false;
     m_surface->hide();
     QWidget::hideEvent(event);
 }

@@ -18,6 +18,8 @@
 
 namespace {
 constexpr int kPanelSlots = 6;
+// A preview shows what the screen shows.
+constexpr auto kAsShown = GLVideoContainer::Grab::AsShown;
 
 QString tr(const char *text)
 {
@@ -38,9 +40,10 @@ void ScopeShots::takeForSlot(int i)
             screenShotSlots().requestDone(i);
             return;
         }
-        m_encoder.hand(i, [grab = m_panels.grabFrameBuffer(i - 1)] { return grab; }, ms, i);
+        m_encoder.hand(i, [grab = m_panels.grabFrameBuffer(i - 1, kAsShown)] { return grab; }, ms, i);
     } else {
-        m_encoder.hand(0, [grabs = m_panels.grabShown()] { return GLVideoContainer::composeShots(grabs); }, ms, i);
+        m_encoder.hand(0, [grabs = m_panels.grabShown(kAsShown)] { return GLVideoContainer::composeShots(grabs); }, ms,
+                       i);
     }
 }
 
@@ -49,8 +52,8 @@ void ScopeShots::takeForAllSlots()
     const uint32_t ms = vsyncGetCurMs();
     const int count = m_panels.visibleQuads();
     for (int i = 1; i <= kPanelSlots && i <= count; ++i)
-        m_encoder.hand(i, [grab = m_panels.grabFrameBuffer(i - 1)] { return grab; }, ms, std::nullopt);
-    m_encoder.hand(0, [grabs = m_panels.grabShown()] { return GLVideoContainer::composeShots(grabs); }, ms,
+        m_encoder.hand(i, [grab = m_panels.grabFrameBuffer(i - 1, kAsShown)] { return grab; }, ms, std::nullopt);
+    m_encoder.hand(0, [grabs = m_panels.grabShown(kAsShown)] { return GLVideoContainer::composeShots(grabs); }, ms,
                    kScreenShotSlots);
 }
 

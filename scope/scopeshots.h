@@ -32,7 +32,8 @@ public:
 
     // Slot 1..6 takes that panel (when shown), any other slot the view;
     // every request is taken back, whatever became of its picture. The
-    // panels are read back here, their pictures composed and encoded on the
+    // panels are read back here as the screen shows them (drawn only where
+    // it shows nothing of them), their pictures composed and encoded on the
     // slot encoder's thread: a slot and its request's count change once the
     // picture is made.
     void takeForSlot(int slot);

@@ -1,7 +1,8 @@
 // The scope panels in a real GL context (Mesa under Xvfb): the texture set
 // of each draw type read back from GL, the fill request and its refill at a
 // new picture size, the mesh planes, the refresh tick on an injected clock,
-// a panel the board stops serving, and a change of the panel count.
+// a panel the board stops serving, a change of the panel count, and a
+// preview's grab of a panel on the screen and off it.
 #include "scopetest.h"
 
 #include "GLVideo.h"
@@ -16,9 +17,11 @@
 #include <zedarezadu.h>
 #include <zivereraz_test.h>
 
+#include <QDir>
 #include <QFile>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QProcess>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -456,6 +459,89 @@ TEST_F(ScopePanel, AStillPanelShowsWhatAFreshPaintDraws)
         EXPECT_TRUE(onScreen == fresh) << "the screen shows " << litPixels(onScreen) << " lit pixels, a paint "
                                        << litPixels(fresh);
         EXPECT_EQ(frames(10), 0u) << "the still panel kept repainting";
+    }
+}
+
+// What the screen shows of a panel, as ImageMagick's import reads it off
+// the X server (null when it could not).
+QImage screenOf(GLVideo *panel)
+{
+    const QString path = QDir(QDir::tempPath()).filePath("screen.png");
+    if (QProcess::execute("import", {"-window", "root", path}) != 0)
+        return QImage();
+    return QImage(path).copy(QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size())).convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// A grab as shown (a preview's) of a panel on the screen reads what the
+// screen shows, drawing nothing, although a setting changed since the last
+// paint; where the screen shows nothing of the panel it draws the panel
+// with the new setting.
+TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
+{
+    QWidget window;
+    GLVideo *shown = panelInWindow(3, &window);
+    MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
+    record.index = shown->panelIndex();
+    record.value = 1;
+    record.value2 = 0x800000;
+    record.value3 = 50;
+    record.extra1 = 500;
+    record.extra3 = shown->width() << 16 | shown->height();
+    avSetMode(&g_dChanInt, &record);
+    shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+    for (int frame = 0; frame < 400 && (frame < 20 || shown->graticuleSettling()); ++frame) {
+        felmarSimAdvanceFrames(1);
+        felmarSimSettle();
+        shown->refresh_gl();
+        QTest::qWait(5);
+    }
+    shown->repaint();
+    const QImage before = screenOf(shown);
+    ASSERT_FALSE(before.isNull()) << "import took no picture";
+    ASSERT_GT(litPixels(before), shown->width() * shown->height() / 2) << "the screen shows no bars";
+
+    // A setting the next paint draws: the outline of the action-safe area.
+    shown->setActionSafe(true);
+    uint64_t paints = shown->paints();
+    const QImage preview = shown->grabAsShown().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown->paints(), paints) << "the panel on the screen was drawn for the grab";
+    EXPECT_TRUE(preview == before) << "the grab is not what the screen shows";
+    EXPECT_TRUE(preview == screenOf(shown)) << "the grab is not what the screen shows";
+    const QImage outlined = shown->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(outlined == before) << "the setting changed nothing drawn: the check above proves nothing";
+
+    // Unmapped behind the program's back, as a window manager minimises a
+    // window: the widgets stay visible.
+    const auto mapped = [&](bool on) {
+        const QString id = QString::number(window.winId());
+        ASSERT_EQ(QProcess::execute("xdotool", {on ? "windowmap" : "windowunmap", id}), 0);
+        QTRY_COMPARE(window.windowHandle()->isExposed(), on);
+        ASSERT_TRUE(shown->isVisible());
+    };
+    const struct {
+        const char *where;
+        std::function<void()> apply;
+    } offScreen[] = {
+        {"the main window minimised", [&] { mapped(false); }},
+        {"resized, not painted since", [&] { shown->resize(500, 300); }},
+    };
+    for (const auto &c : offScreen) {
+        SCOPED_TRACE(c.where);
+        shown->setActionSafe(false);
+        shown->repaint();
+        c.apply();
+        shown->setActionSafe(true);
+        paints = shown->paints();
+        const QImage drawn = shown->grabAsShown().convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(shown->paints(), paints) << "nothing drew the panel";
+        EXPECT_EQ(drawn.size(), shown->size());
+        EXPECT_GT(litPixels(drawn), drawn.width() * drawn.height() / 2) << "no bars drawn";
+        shown->setActionSafe(false);
+        EXPECT_FALSE(drawn == shown->grabFramebuffer().convertToFormat(QImage::Format_RGB32))
+            << "the panel without the new setting";
+        if (!window.windowHandle()->isExposed())
+            mapped(true);
     }
 }
 
