@@ -14,7 +14,25 @@
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
 
+#include <cstring>
 #include <tuple>
+
+namespace {
+
+// Mesa's software rasterisers copy the back buffer to the window at a swap
+// and keep it; on other drivers it is undefined after the swap, so a panel
+// there is drawn again for its picture.
+bool swapKeepsBackBuffer(const char *renderer)
+{
+    if (!renderer)
+        return false;
+    for (const char *software : {"llvmpipe", "softpipe", "swrast"})
+        if (std::strstr(renderer, software))
+            return true;
+    return false;
+}
+
+} // namespace
 
 bool GLVideo::PaintKey::operator==(const PaintKey &o) const
 {
@@ -172,11 +190,10 @@ QImage GLVideo::grabAsShown()
     if (m_screenPictureAfterPaints == m_paints && m_screenPicture.size() == pixels)
         return m_screenPicture;
     PanelContext gl(this);
-    if (!gl.ok())
+    if (!gl.ok() || !swapKeepsBackBuffer(reinterpret_cast<const char *>(glGetString(GL_RENDERER))))
         return grabFramebuffer();
     // The window's framebuffer, its read buffer the one its paints draw
-    // into: a software GL driver keeps it through the swap that copies it
-    // to the screen.
+    // into, kept through the swap that copied it to the screen.
     QOpenGLFramebufferObject::bindDefault();
     m_screenPicture = readFramebuffer(pixels, std::move(m_screenPicture));
     m_screenPicture.setDevicePixelRatio(devicePixelRatioF());
