@@ -340,6 +340,8 @@ private:
     int m_meshRows = 0;
     int m_panX = 0, m_panY = 0;
     uint32_t m_lastShownMs = 0;
+    // The clock when the board's frame time last moved.
+    uint32_t m_frameTimeMovedMs = 0;
     panel::SceneRect m_scene{0, 0, 0, 0};
     panel::SceneRect m_fullView{0, 0, 0, 0};
     float m_quadDepth = 0.5f;

@@ -87,6 +87,8 @@ void GLVideo::refresh_gl()
     const uint32_t now = vsyncGetCurMs();
     const uint32_t last = m_lastShownMs;
     const RefreshDecision d = refreshRule(ft, last, now, m_framePeriod, m_showAll != 0);
+    if (ft != last)
+        m_frameTimeMovedMs = now;
     const bool stale = !d.repaint && d.rearmMs == 100 && ft == last;
     if (m_showTimes && !stale) {
         if (now > t0 + 1)
@@ -121,12 +123,15 @@ void GLVideo::refresh_gl()
             if (spent > 3)
                 ErrOut("-- TotalFcn=%dms ", int(spent));
         }
-    } else if (board.haveImage && !showsBoardImage(board)) {
+    } else if (frameTimeStandsStill(m_frameTimeMovedMs, now, m_framePeriod) && board.haveImage &&
+               !showsBoardImage(board)) {
         // The frame time stands still (a frozen input), yet the framebuffer
         // does not show the board's image: a setting changed after this
         // frame's paint took its image, or that paint found a new texture
         // set or draw state and left an older picture. No new frame comes
-        // to draw it. A panel that shows the image draws nothing.
+        // to draw it. A panel that shows the image draws nothing. (Between
+        // two frames of a moving input the board names the next frame's
+        // image before its time: that image is painted at its time.)
         update();
     }
     rearm(d.rearmMs);

@@ -131,6 +131,11 @@ RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int P, boo
     return {true, std::min(P, int(signedDiff(due, now)) - kLeadMs), ft, false};
 }
 
+bool frameTimeStandsStill(uint32_t moved, uint32_t now, int P)
+{
+    return signedDiff(now, moved) > 2 * std::max(P, 1);
+}
+
 void AnswerWatch::answered(uint32_t now, uint32_t frameTime)
 {
     m_watching = m_served = true;

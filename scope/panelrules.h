@@ -49,6 +49,10 @@ struct RefreshDecision {
     bool missed;   // the next frame is due within 5 ms
 };
 RefreshDecision refreshRule(uint32_t ft, uint32_t last, uint32_t now, int periodMs, bool repaintEveryTick);
+// The board's frame time, last seen to move at `moved` on the clock, has
+// stood still for two frames: the input is frozen or lost, not between two
+// frames, whose images the board names before it announces their time.
+bool frameTimeStandsStill(uint32_t moved, uint32_t now, int periodMs);
 
 // Whether a shown panel still gets pictures. The board's fill answers show
 // the panel is served; a shown panel with a channel that no fill answered
