@@ -5,7 +5,6 @@
 #include "slotencoder.h"
 #include "testfiles.h"
 
-#include <QDeadlineTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -13,22 +12,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-namespace {
-
-// Waits (with a ceiling that only catches a hang) until no request of slot
-// i is outstanding.
-bool takenBack(int i)
-{
-    for (QDeadlineTimer ceiling(30000); !ceiling.hasExpired();) {
-        if (screenShotSlots().outstanding(i) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-} // namespace
 
 TEST(SlotEncoder, MakesPicturesOnItsOwnThreadInOrderThenTakesTheRequestBack)
 {
@@ -71,9 +54,10 @@ TEST(SlotEncoder, MakesPicturesOnItsOwnThreadInOrderThenTakesTheRequestBack)
             release = true;
         }
         wake.notify_all();
-        ASSERT_TRUE(takenBack(2));
-        ASSERT_TRUE(takenBack(3));
+        // The encoder's end waits for every picture handed over.
     }
+    EXPECT_EQ(screenShotSlots().outstanding(2), 0);
+    EXPECT_EQ(screenShotSlots().outstanding(3), 0);
     EXPECT_NE(madeOn, std::this_thread::get_id());
     const ScreenShotSlot slot = screenShotSlots().read(2);
     EXPECT_EQ(slot.g_pScreenShotWidth, 320);
