@@ -154,7 +154,7 @@ status_load
 versus "default view"
 rss_now
 
-echo "default view: the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p50 51 ms, p99 60 ms, about 3 ms of GUI CPU per command; targets: p99 <= 50 ms, and <= 20 ms with six panels drawing every frame):"
+echo "default view: the GUI thread's bound, then setting commands at 16 clients (previous, idle machine, the closed Scope Config window reloaded at each command: p50 12 ms, p99 41 ms, 880 us of GUI CPU per command; targets: p99 <= 50 ms, and <= 20 ms with six panels drawing every frame):"
 gui_bound "${PROBES_DEFAULT:-30}"
 settings "${SETTINGS_DEFAULT:-1000}"
 rss_now
@@ -173,7 +173,7 @@ sleep 3
 versus "one picture panel"
 stop "$base_pid"
 base_pid=''
-echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients (previous, idle machine: p99 58 ms):"
+echo "one picture panel: getscopenumber again (software GL takes fewer cores from the server), the GUI thread's bound, then setting commands at 16 clients (previous, idle machine, the closed Scope Config window reloaded at each command: p50 14 ms, p99 48 to 52 ms, 1040 us of GUI CPU per command):"
 status_load
 gui_bound "${PROBES_PICTURE:-300}"
 settings "${SETTINGS_PICTURE:-3000}"
@@ -183,7 +183,7 @@ rss_now
 # asked for a picture a few times a second whatever their number, the GUI
 # thread only reading its panels back (a thread of its own composes and
 # encodes it), so the setting commands beside them keep their figure.
-echo "one picture panel: setting commands at 16 clients beside 16 clients fetching /preview?panel=0 as fast as they can (previous, idle machine, the shared picture encoded on the GUI thread: p50 15.4 ms, p99 52.4 ms against 39.3 ms without them, 1053 us of GUI CPU per command against 803 us; target: as without them):"
+echo "one picture panel: setting commands at 16 clients beside 16 clients fetching /preview?panel=0 as fast as they can (previous, idle machine, the closed Scope Config window reloaded at each command: p50 15 ms, p99 49 to 51 ms against 48 to 52 ms without them, 1020 us of GUI CPU per command; target: as without them):"
 # (From another allowed address: one address holds 16 connections.)
 python3 "$(dirname "$0")/http_previews.py" "$port" "/preview?panel=0" 16 600 127.0.0.3 >"$home/previews.txt" &
 previews=$!

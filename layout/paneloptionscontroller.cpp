@@ -10,7 +10,6 @@
 #include "scopeconfig.h"
 #include "scopeview.h"
 #include "scopeviewport.h"
-#include "scopewidget.h"
 #include "settingsvmo.h"
 #include "shaderconfig.h"
 
@@ -304,9 +303,8 @@ int PanelOptionsController::menuValueInt(unsigned id, int column, int row, int v
 void PanelOptionsController::showStoredValues(unsigned id, int column, int row)
 {
     QScopeConfig *config = m_shell.scopeConfig();
-    const QScopeWidget *tile = config ? config->getSelected() : nullptr;
-    if (!(id & MVI_QUERY) && tile && tile->column() == column && tile->row() == row)
-        config->loadQuadrant(column, row);
+    if (config && !(id & MVI_QUERY))
+        config->showStoredValues(column, row);
 }
 
 void PanelOptionsController::menuButtonClicked(unsigned id)

@@ -406,6 +406,7 @@ void QScopeConfig::loadQuadrant(int column, int row)
         return;
     if (!tile->selected())
         tile->setSelected(true, false);
+    m_reloadOnShow = false;
     disconnectSignals();
     // One read of the quadrant: the list carries every key in order.
     int unused = -1;
@@ -424,6 +425,20 @@ void QScopeConfig::loadQuadrant(int column, int row)
     const QVariant zoom = scopeValue(QStringLiteral("zoomlevel"), tile);
     m_optionGroup->setZoomLevel(zoom.isValid() ? zoom.toDouble() : 1.0);
     connectSignals();
+}
+
+// A reload pushes every stored value through the panel, about a millisecond
+// of the GUI thread: a closed window leaves it to its opening, so a remote
+// client's stream of settings does not spend the GUI thread on it.
+void QScopeConfig::showStoredValues(int column, int row)
+{
+    const QScopeWidget *tile = getSelected();
+    if (!tile || tile->column() != column || tile->row() != row)
+        return;
+    if (isVisible())
+        loadQuadrant(column, row);
+    else
+        m_reloadOnShow = true;
 }
 
 void QScopeConfig::centerOnScreen()
@@ -456,4 +471,9 @@ void QScopeConfig::showEvent(QShowEvent *event)
     QToolWidget::showEvent(event);
     if (pos().x() <= 0 || pos().y() <= 0)
         centerOnScreen();
+    if (m_reloadOnShow) {
+        if (const QScopeWidget *tile = getSelected())
+            loadQuadrant(tile->column(), tile->row());
+        m_reloadOnShow = false;
+    }
 }

@@ -52,6 +52,10 @@ public:
     QScopeWidget *getSelected() const;
     QScopeWidget *getScope(int column, int row) const;
     void loadQuadrant(int column, int row);
+    // A value stored from outside (the remote, the front panel) for this
+    // quadrant: the window shows it now when it is open and it shows that
+    // quadrant, and when it next opens otherwise.
+    void showStoredValues(int column, int row);
     void showQuads(int count);
     void updateVisible();
     void updateSize();
@@ -355,4 +359,7 @@ private:
     // (-1 otherwise): the rebuild it starts comes back to showDisplayCount,
     // whose second reload of the tiles would change nothing.
     int m_switching = -1;
+    // The selected quadrant's stored values changed while the window was
+    // closed: it loads them again when it opens.
+    bool m_reloadOnShow = false;
 };

@@ -248,6 +248,11 @@ TEST_F(HttpWindowTest, ScopeConfigShowsWhatTheRemoteSet)
     config->onScopeClicked(1, 0);
     const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + QByteArray::number(number) + "\n}"; };
 
+    // Closed, the window shows the value when it opens; open, at once.
+    ASSERT_FALSE(config->isVisible());
+    EXPECT_EQ(get("/korvanecmd?setsetting=&x=1&y=0&key=intensity&value=70"), "{ \"response\": 70 }");
+    config->show();
+    EXPECT_EQ(panel->caption(QControlGroup::CapIntensity)->text(), "Intensity : 70 %");
     EXPECT_EQ(get("/korvanecmd?setsetting=&x=1&y=0&key=intensity&value=100"), "{ \"response\": 100 }");
     EXPECT_EQ(get("/korvanecmd?getsetting=&x=1&y=0&key=intensity"), value(100));
     EXPECT_EQ(panel->caption(QControlGroup::CapIntensity)->text(), "Intensity : 100 %");
