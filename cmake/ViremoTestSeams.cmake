@@ -1,9 +1,11 @@
 # The test controls of the family's libraries (injected faults, fixed clocks,
 # journals, counters) are no part of a shipped library. A library that has
 # them is built from an object library, once as shipped and, when tests or
-# benchmarks are built, once more as <library>_testseams: the same objects
-# plus the sources that export the controls, under the same file name in a
-# folder of its own, "testlib/<library>" in the build. A test links the copies
+# benchmarks are built, once more as <library>_testseams: the same sources
+# compiled again with VIREMO_TEST_CONTROLS defined (the state and branches
+# the controls work on are compiled only then), plus the sources that export
+# the controls, under the same file name in a folder of its own,
+# "testlib/<library>" in the build. A test links the copies
 # it needs first (viremo_link_test_seams), so that its process loads them in
 # place of the shipped libraries; the programs, the shipped libraries and the
 # tests that ask for no copy never see them.
@@ -17,9 +19,23 @@ function(viremo_test_seams library objects)
     return()
   endif()
   set(copy ${library}_testseams)
+  get_target_property(sources ${objects} SOURCES)
+  get_target_property(dir ${objects} SOURCE_DIR)
+  list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/$]")
+  add_library(${copy}_objects OBJECT ${sources})
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES
+                   INTERFACE_INCLUDE_DIRECTORIES INTERFACE_LINK_LIBRARIES POSITION_INDEPENDENT_CODE
+                   C_VISIBILITY_PRESET CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN AUTOMOC)
+    get_target_property(value ${objects} ${property})
+    if(NOT value STREQUAL "value-NOTFOUND")
+      set_property(TARGET ${copy}_objects PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  target_compile_definitions(${copy}_objects PRIVATE VIREMO_TEST_CONTROLS)
   add_library(${copy} SHARED ${ARGN})
+  target_compile_definitions(${copy} PRIVATE VIREMO_TEST_CONTROLS)
   # The shipped library's interface (headers, public links) comes with it.
-  target_link_libraries(${copy} PRIVATE ${objects} INTERFACE ${library})
+  target_link_libraries(${copy} PRIVATE ${copy}_objects INTERFACE ${library})
   get_target_property(name ${library} OUTPUT_NAME)
   if(NOT name)
     set(name ${library})

@@ -49,7 +49,9 @@ QStringList readHostAll()
     return out;
 }
 
-IpSeams defaults()
+} // namespace
+
+IpSeams desktopIpSeams()
 {
     IpSeams s;
     s.runModal = [](QDialog *dialog) { return dialog->exec(); };
@@ -68,15 +70,8 @@ IpSeams defaults()
     return s;
 }
 
-} // namespace
-
 IpSeams &ipSeams()
 {
-    static IpSeams seams = defaults();
+    static IpSeams seams = desktopIpSeams();
     return seams;
-}
-
-void resetIpSeams()
-{
-    ipSeams() = defaults();
 }

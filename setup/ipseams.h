@@ -36,7 +36,7 @@ struct IpSeams {
     std::function<void(const QUrl &, const std::function<void()> &failed)> openUrl;
 };
 
-// The seams in use; the defaults until something replaces them.
+// The seams in use; the desktop's own until something replaces them.
 IpSeams &ipSeams();
-// Puts the defaults back.
-void resetIpSeams();
+// The desktop's own: modal boxes, the host's interfaces, its URL opener.
+IpSeams desktopIpSeams();

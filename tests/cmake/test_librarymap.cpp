@@ -55,7 +55,12 @@ int configureFixture(const std::string &dir, const std::string &extraLinks, cons
               "target_link_libraries(fx_low PUBLIC fx::base)\n"
               "target_link_libraries(fx_mid2 PRIVATE fx_mid)\n"
               "target_link_libraries(fx_side1 PUBLIC fx_low)\n"
-              "target_link_libraries(fx_top PUBLIC fx_side1 fx_mid fx_lowsub)\n" +
+              "target_link_libraries(fx_top PUBLIC fx_side1 fx_mid fx_lowsub)\n"
+              // The same links named as a flag, a file or through a generator
+              // expression, and outside links of each kind.
+              "target_link_libraries(fx_top PRIVATE -lfx_side1 ${CMAKE_BINARY_DIR}/mid/libfx_mid.a\n"
+              "  \"$<$<C_COMPILER_ID:GNU>:-l:libfx_lowsub.a;fx::base>\" \"$<LINK_ONLY:m>\" -pthread\n"
+              "  \"$<INSTALL_INTERFACE:fx_nowhere>\")\n" +
                   extraLinks +
                   "viremo_check_library_map(LEVELS \"base\" \"low\" \"mid\" \"side1 side2\" \"top\"\n"
                   "  WIDGET_FREE fx_mid)\n");
@@ -106,7 +111,17 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
         // A module.
         "target_link_libraries(fx_midmodule PRIVATE fx_side1)\n"
         // A name that is no target, such as a misspelt one.
-        "target_link_libraries(fx_side2 PRIVATE fx_sidee1)\n",
+        "target_link_libraries(fx_side2 PRIVATE fx_sidee1)\n"
+        // A project library named as a flag beside its folder, as its file,
+        // and as the file of a generator expression.
+        "target_link_directories(fx_side2 PRIVATE ${CMAKE_BINARY_DIR}/top)\n"
+        "target_link_libraries(fx_side2 PRIVATE -lfx_top)\n"
+        "target_link_libraries(fx_mid2 PRIVATE ${CMAKE_BINARY_DIR}/side2/libfx_side2.a)\n"
+        "target_link_libraries(fx_side1 PRIVATE \"$<TARGET_FILE:fx_top>\")\n"
+        // Words of a generator expression that name nothing, and a file of
+        // the project's that no library makes.
+        "target_link_libraries(fx_mid2 PRIVATE \"$<$<CONFIG:Release>:fx_nosuch>\")\n"
+        "target_link_libraries(fx_side1 PRIVATE \"$<LINK_ONLY:-lfx_gone>\" ${CMAKE_BINARY_DIR}/libfx_made.a)\n",
         // Routed up through the folder's own imported target, which the top
         // folder does not see.
         "set_property(TARGET fx_local APPEND PROPERTY INTERFACE_LINK_LIBRARIES fx_top)\n",
@@ -124,6 +139,12 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
         "fx_mid2 (mid/) links fx_top (top/) upward",
         "fx_midmodule (mid/) links fx_side1 (side1/) upward",
         "fx_side2 (side2/) links fx_sidee1, which is neither a target nor a system library",
+        "fx_side2 (side2/) links fx_top (top/) upward",
+        "fx_mid2 (mid/) links fx_side2 (side2/) upward",
+        "fx_side1 (side1/) links fx_top (top/) upward",
+        "fx_mid2 (mid/) links fx_nosuch, which is neither a target nor a system library",
+        "fx_side1 (side1/) links -lfx_gone, which is neither a target nor a system library",
+        "libfx_made.a, which is neither a target nor a system library",
         "fx_low (low/) links fx_top (top/) upward",
         "fx_stray (stray/) lies in no folder of the map",
         "fx_mid is to link no widgets, but reaches them: fx_mid -> fx_low -> Qt5::OpenGL -> Qt5::Widgets",
@@ -134,7 +155,7 @@ TEST(LibraryMap, EveryForbiddenLinkStopsTheConfigureAndIsNamed)
     for (const char *allowed : {"fx_mid (mid/) links", "fx_mid2 (mid/) links fx_mid", "fx_top (top/) links",
                                 "fx_side1 (side1/) links fx_low", "fx_low (low/) links fx_base",
                                 "fx_midmodule (mid/) links fx_low", "fx_lowsub (low/) links fx_local", " links m,",
-                                "libfx.so"})
+                                "libfx.so", "pthread", "fx_nowhere"})
         EXPECT_EQ(output.find(allowed), std::string::npos) << allowed << "\n" << output;
 }
 

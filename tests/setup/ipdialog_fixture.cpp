@@ -53,7 +53,7 @@ void IpDialogTest::TearDown()
     if (g_dChanInt)
         avClose(&g_dChanInt);
     g_dChanInt = 0;
-    resetIpSeams();
+    ipSeams() = desktopIpSeams();
     kvptpSimReset();
     felmarSimReset();
     zivTestReset();

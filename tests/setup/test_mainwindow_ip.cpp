@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        resetIpSeams();
+        ipSeams() = desktopIpSeams();
         g_ndiStrings.clear();
         g_ndiInfoList.clear();
         MainWindowTest::TearDown();
@@ -239,7 +239,7 @@ TEST_F(MainWindowIpTest, AWebPageNoBrowserTakesIsShownAsItsAddress)
 {
     MainWindow &w = build();
     const std::function<QStringList()> addresses = ipSeams().hostIPv4Addresses;
-    resetIpSeams(); // the desktop's own opener
+    ipSeams() = desktopIpSeams(); // the desktop's own opener
     ipSeams().hostIPv4Addresses = addresses;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

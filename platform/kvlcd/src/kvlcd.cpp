@@ -47,8 +47,6 @@ struct Port {
 
 std::mutex g_lock;
 Port g_port;
-std::atomic<uint64_t> g_bytesSent{0};
-std::atomic<uint64_t> g_dropped{0};
 
 void forgetRows()
 {
@@ -76,7 +74,7 @@ int writeRecord(const std::string &record)
         const ssize_t n = write(g_port.fd, record.data() + done, record.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
-            g_bytesSent += static_cast<uint64_t>(n);
+            kvlcdhooks::bytesWritten(static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -86,7 +84,7 @@ int writeRecord(const std::string &record)
         if (n < 0 && errno == EAGAIN && poll(&p, 1, waitMs) > 0 && (p.revents & POLLOUT))
             continue;
         g_port.stalled = true;
-        ++g_dropped;
+        kvlcdhooks::recordDropped();
         // A partial record leaves the panel's copy unknown.
         forgetRows();
         return -1;
@@ -208,14 +206,4 @@ KVLCD_EXPORT int lcdCloseCom(void)
     g_port.fd = -1;
     forgetRows();
     return 0;
-}
-
-uint64_t kvlcdhooks::bytesSent()
-{
-    return g_bytesSent;
-}
-
-uint64_t kvlcdhooks::recordsDropped()
-{
-    return g_dropped;
 }

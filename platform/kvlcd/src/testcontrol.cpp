@@ -3,12 +3,31 @@
 #include "testhooks.h"
 #include "kvlcd_test.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> g_bytesSent{0};
+std::atomic<uint64_t> g_dropped{0};
+
+} // namespace
+
+void kvlcdhooks::bytesWritten(size_t bytes)
+{
+    g_bytesSent += bytes;
+}
+
+void kvlcdhooks::recordDropped()
+{
+    ++g_dropped;
+}
+
 uint64_t lcdTestBytesSent(void)
 {
-    return kvlcdhooks::bytesSent();
+    return g_bytesSent;
 }
 
 uint64_t lcdTestRecordsDropped(void)
 {
-    return kvlcdhooks::recordsDropped();
+    return g_dropped;
 }

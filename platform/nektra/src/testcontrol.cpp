@@ -3,7 +3,20 @@
 #include "testhooks.h"
 #include "nektra_test.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> g_decodedFrames{0};
+
+} // namespace
+
+void nektrahooks::frameDecoded()
+{
+    ++g_decodedFrames;
+}
+
 uint64_t nektraTestDecodedFrames(void)
 {
-    return nektrahooks::decodedFrames();
+    return g_decodedFrames.load();
 }

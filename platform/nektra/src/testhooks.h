@@ -1,12 +1,15 @@
-// Hooks of the test build's controls (testcontrol.cpp). The shipped library
-// keeps them to itself; only the tests' copy exports controls over them
-// (nektra_test.h).
+// Where the library tells the test build's controls (testcontrol.cpp) what
+// happened. Only the tests' copy of the library, compiled with
+// VIREMO_TEST_CONTROLS, counts anything; in the shipped library each hook is
+// empty and compiles to nothing.
 #pragma once
-
-#include <cstdint>
 
 namespace nektrahooks {
 
-uint64_t decodedFrames();
+#ifdef VIREMO_TEST_CONTROLS
+void frameDecoded();
+#else
+inline void frameDecoded() {}
+#endif
 
 } // namespace nektrahooks

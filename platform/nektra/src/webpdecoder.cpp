@@ -7,7 +7,6 @@
 
 #include <webp/decode.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -17,12 +16,6 @@ struct NektraCodec {
     uint32_t height = 0;
     bool topDown = false;
 };
-
-namespace {
-
-std::atomic<uint64_t> g_decodedFrames{0};
-
-} // namespace
 
 KVCODEC kvcodecOpen(uint32_t direction, uint32_t fourcc, uint32_t, uint32_t fileType)
 {
@@ -115,11 +108,6 @@ uint32_t codecConvert(KVCODEC codec, DFRAME *source, DFRAME *target, uint32_t *b
     target->dataSize = static_cast<uint32_t>(pictureBytes);
     if (bytes)
         *bytes = target->dataSize;
-    ++g_decodedFrames;
+    nektrahooks::frameDecoded();
     return 0;
-}
-
-uint64_t nektrahooks::decodedFrames()
-{
-    return g_decodedFrames.load();
 }

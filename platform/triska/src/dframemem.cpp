@@ -1,16 +1,13 @@
-// The frame allocator: one heap block for the record, one for the data, and
-// a count of the records alive for the tests.
+// The frame allocator: one heap block for the record, one for the data.
 #include "triska.h"
 #include "testhooks.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
 
 namespace {
 
-std::atomic<uint32_t> g_liveFrames{0};
 // The records this allocator handed out: only these are ever freed, so a
 // record that belongs to someone else (a board's playback record) that is
 // reported here is left alone.
@@ -43,7 +40,7 @@ uint32_t allocate(uint32_t operation, uint32_t bytes, uint32_t recordSize, DFRAM
         std::lock_guard<std::mutex> lock(g_lock);
         g_records.insert(record);
     }
-    ++g_liveFrames;
+    triskahooks::frameAllocated();
     return 0;
 }
 
@@ -68,15 +65,10 @@ uint32_t DFrameMemTrace(uint32_t operation, uint32_t bytes, uint32_t recordSize,
             std::free((*frame)->buffer);
             std::free(*frame);
             *frame = nullptr;
-            --g_liveFrames;
+            triskahooks::frameReleased();
         }
         return 0;
     default:
         return 1;
     }
-}
-
-uint32_t triskahooks::liveFrames()
-{
-    return g_liveFrames.load();
 }

@@ -1,12 +1,17 @@
-// Hooks of the test build's controls (testcontrol.cpp). The shipped library
-// keeps them to itself; only the tests' copy exports controls over them
-// (triska_test.h).
+// Where the library tells the test build's controls (testcontrol.cpp) what
+// happened. Only the tests' copy of the library, compiled with
+// VIREMO_TEST_CONTROLS, counts anything; in the shipped library each hook is
+// empty and compiles to nothing.
 #pragma once
-
-#include <cstdint>
 
 namespace triskahooks {
 
-uint32_t liveFrames();
+#ifdef VIREMO_TEST_CONTROLS
+void frameAllocated();
+void frameReleased();
+#else
+inline void frameAllocated() {}
+inline void frameReleased() {}
+#endif
 
 } // namespace triskahooks

@@ -272,6 +272,7 @@ uint32_t mfEnumFileTypes(uint32_t index, MFFORMATINFO *record, char *pluginPath,
     return kFailed;
 }
 
+#ifdef VIREMO_TEST_CONTROLS
 uint32_t welborhooks::registeredCount()
 {
     std::lock_guard<std::mutex> guard(gMediaLock);
@@ -288,3 +289,4 @@ int welborhooks::isRegisteredObject(const void *object)
 {
     return isRegistered(object);
 }
+#endif

@@ -35,10 +35,12 @@ constexpr char kFFmpegLibrary[] = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSI
 std::mutex gLock;
 std::vector<WelborPlugin> gPlugins;
 bool gLoaded = false;
+void *gFFmpeg = nullptr;
+#ifdef VIREMO_TEST_CONTROLS
 bool gFoldersOverridden = false;
 std::string gFolderOverride;
 bool gHideFFmpeg = false;
-void *gFFmpeg = nullptr;
+#endif
 
 std::string libraryFolder()
 {
@@ -63,16 +65,19 @@ std::string configuredFolder()
 std::vector<std::string> searchFolders()
 {
     std::vector<std::string> folders;
-    if (!gFoldersOverridden) {
-        folders.push_back(libraryFolder());
-        folders.push_back(configuredFolder());
-    } else {
+#ifdef VIREMO_TEST_CONTROLS
+    if (gFoldersOverridden) {
         size_t start = 0;
         while (start <= gFolderOverride.size()) {
             const size_t end = std::min(gFolderOverride.find(':', start), gFolderOverride.size());
             folders.push_back(gFolderOverride.substr(start, end - start));
             start = end + 1;
         }
+    } else
+#endif
+    {
+        folders.push_back(libraryFolder());
+        folders.push_back(configuredFolder());
     }
     folders.erase(std::remove(folders.begin(), folders.end(), std::string()), folders.end());
     return folders;
@@ -117,7 +122,11 @@ unsigned ffmpegVersion()
 
 bool processHasFFmpeg()
 {
-    return !gHideFFmpeg && dlsym(RTLD_DEFAULT, kFFmpegProbeSymbol) != nullptr;
+#ifdef VIREMO_TEST_CONTROLS
+    if (gHideFFmpeg)
+        return false;
+#endif
+    return dlsym(RTLD_DEFAULT, kFFmpegProbeSymbol) != nullptr;
 }
 
 bool readRecords(WelborPlugin &plugin)
@@ -175,6 +184,9 @@ bool loadPlugin(const std::string &folder, const std::string &fileName, WelborPl
     return false;
 }
 
+#ifdef VIREMO_TEST_CONTROLS
+// Only a test's change of the plug-in folders unloads the plug-ins: a
+// process keeps them loaded to its end.
 void unloadAll()
 {
     for (WelborPlugin &plugin : gPlugins)
@@ -182,6 +194,7 @@ void unloadAll()
     gPlugins.clear();
     gLoaded = false;
 }
+#endif
 
 void loadAll()
 {
@@ -278,6 +291,7 @@ bool filterMatches(const char *filter, const char *path)
 
 } // namespace PluginRegistry
 
+#ifdef VIREMO_TEST_CONTROLS
 void welborhooks::setPluginFolders(const char *folders)
 {
     std::lock_guard<std::mutex> guard(gLock);
@@ -291,3 +305,4 @@ void welborhooks::hideFFmpeg(int hide)
     std::lock_guard<std::mutex> guard(gLock);
     gHideFFmpeg = hide != 0;
 }
+#endif
