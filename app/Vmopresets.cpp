@@ -18,6 +18,7 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -103,16 +104,26 @@ QByteArray numberedPresetPath(const char *name)
     return path;
 }
 
-// Why the file holds no preset to load; empty when it holds one: a file
-// with at least one key a preset carries (a preset may carry only part of
-// a set-up, the board's colour choice alone for instance).
-QString presetRefusal(const QString &path, const QSettings &preset)
+// Why the path cannot be read as a preset, from its entry alone: nothing
+// opens it, so a FIFO or a device never holds the GUI thread in its open.
+// Empty when it names a readable regular file (a link to one included).
+QString presetFileRefusal(const QString &path)
 {
     const QFileInfo file(path);
     if (!file.exists())
         return QStringLiteral("no such file");
-    if (!file.isFile() || !file.isReadable())
+    if (!file.isFile())
+        return QStringLiteral("not a regular file");
+    if (!file.isReadable())
         return QStringLiteral("cannot be read");
+    return QString();
+}
+
+// Why the file holds no preset to load; empty when it holds one: a file
+// with at least one key a preset carries (a preset may carry only part of
+// a set-up, the board's colour choice alone for instance).
+QString presetRefusal(const QSettings &preset)
+{
     if (preset.status() == QSettings::FormatError)
         return QStringLiteral("not a settings file");
     if (preset.status() != QSettings::NoError)
@@ -167,15 +178,23 @@ void MainWindow::SaveScopePreset(char *path)
 
 int MainWindow::LoadScopePreset(char *path)
 {
-    QSettings preset(QString::fromUtf8(path), QSettings::IniFormat);
-    const QString refusal = presetRefusal(QString::fromUtf8(path), preset);
+    const QString file = QString::fromUtf8(path);
+    QString refusal = presetFileRefusal(file);
+    // The settings reader opens the file as it is made: only a regular file
+    // gets that far.
+    std::optional<QSettings> read;
+    if (refusal.isEmpty()) {
+        read.emplace(file, QSettings::IniFormat);
+        refusal = presetRefusal(*read);
+    }
     if (!refusal.isEmpty()) {
         // Nothing of the file reaches the settings: the layout stays as it is.
-        const QString text = QStringLiteral("Preset not loaded: %1: %2").arg(QString::fromUtf8(path), refusal);
+        const QString text = QStringLiteral("Preset not loaded: %1: %2").arg(file, refusal);
         ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "%s", text.toUtf8().constData());
         showNotice(text);
         return -1;
     }
+    QSettings &preset = *read;
     QSettingsVmo settings;
     const int countQuad = preset.value("quadrants/count_quad", 0).toInt();
     const int previousCount = m_panels.displayCount;

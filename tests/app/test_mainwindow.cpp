@@ -46,9 +46,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <random>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -998,6 +1004,44 @@ TEST_F(MainWindowTest, FileWithoutPresetIsRefusedAndChangesNothing)
         EXPECT_EQ(layout(), before);
         EXPECT_EQ(inside(w).m_panels.displayCount, count);
     }
+}
+
+// A path that names no regular file is refused from its entry: a FIFO is
+// never opened (the open would wait for a writer for good), nor a folder.
+TEST_F(MainWindowTest, PresetThatIsNoRegularFileIsRefusedUnopened)
+{
+    MainWindow &w = build();
+    w.show();
+    const std::string fifo = tempPath("fifo.lay"), folder = tempPath("folder.lay");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // Whoever opens the FIFO to read is let go at once (a writer opens and
+    // closes it) and seen: before the check, the load would wait there.
+    std::atomic<bool> done{false}, opened{false};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                close(fd);
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (const std::string &path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(path.c_str())), -1);
+        const QString refused =
+            QStringLiteral("Preset not loaded: %1: not a regular file").arg(QString::fromStdString(path));
+        EXPECT_TRUE(logText().contains(refused));
+        bool shown = false;
+        for (QLabel *label : w.findChildren<QLabel *>())
+            shown = shown || (label->text() == refused && label->isVisible());
+        EXPECT_TRUE(shown);
+    }
+    done = true;
+    writer.join();
+    EXPECT_FALSE(opened);
 }
 
 TEST(CheckIsWithinDesktop, AWindowOnNoScreenGoesToTheLastScreensCentre)
