@@ -4,6 +4,7 @@
 #include "dialogfolder.h"
 #include "savesuffix.h"
 #include "mainwindow.h"
+#include "presetkeys.h"
 
 #include "mediacmdblock.h"
 #include "scopeconfig.h"
@@ -116,6 +117,8 @@ QString presetFileRefusal(const QString &path)
         return QStringLiteral("not a regular file");
     if (!file.isReadable())
         return QStringLiteral("cannot be read");
+    if (file.size() > kMaxPresetBytes)
+        return QStringLiteral("larger than %1 KiB").arg(kMaxPresetBytes / 1024);
     return QString();
 }
 
@@ -141,26 +144,6 @@ void copySettings(QSettings &to, QSettings &from, bool (*carries)(const QString 
     for (const QString &key : keys)
         if (!carries || carries(key))
             to.setValue(key, from.value(key));
-}
-
-bool presetCarriesKey(const QString &key)
-{
-    static const QStringList kGroups = {QStringLiteral("quadrants"),   QStringLiteral("Settings"),
-                                        QStringLiteral("System Config"), QStringLiteral("SafeGraphic"),
-                                        QStringLiteral("SafeAction"),  QStringLiteral("TitleAction"),
-                                        QStringLiteral("scenes")};
-    static const QStringList kRootKeys = {kIncludesSystem, QStringLiteral("audio_range"),
-                                          QStringLiteral("ShowTimes"), QStringLiteral("UseConstant"),
-                                          QStringLiteral("ShowAll")};
-    // Remembered folders are this machine's, not part of a scope set-up.
-    static const QStringList kFolderKeys = {QStringLiteral("Settings/csvpath"),
-                                            QStringLiteral("Settings/shaderpath")};
-    const int slash = key.indexOf('/');
-    if (slash < 0)
-        return kRootKeys.contains(key);
-    if (kFolderKeys.contains(key, Qt::CaseInsensitive))
-        return false;
-    return kGroups.contains(key.left(slash));
 }
 
 void MainWindow::SaveScopePreset(char *path)
@@ -199,7 +182,11 @@ int MainWindow::LoadScopePreset(char *path)
     const int countQuad = preset.value("quadrants/count_quad", 0).toInt();
     const int previousCount = m_panels.displayCount;
 
-    copySettings(settings, preset, presetCarriesKey);
+    const PresetTaken taken = takePreset(settings, preset);
+    if (taken.leftOut > 0 || taken.defaulted > 0)
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0,
+                  "Preset %s: %d keys no preset carries left out, %d values out of range given their defaults",
+                  path, taken.leftOut, taken.defaulted);
     if (settings.value(kIncludesSystem, 0).toInt() == 1)
         applySystem(settings);
     settings.sync();

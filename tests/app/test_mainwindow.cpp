@@ -1044,6 +1044,62 @@ TEST_F(MainWindowTest, PresetThatIsNoRegularFileIsRefusedUnopened)
     EXPECT_FALSE(opened);
 }
 
+// A preset gives only the keys a preset carries, each within the range of
+// the control it sets: a value out of range gets the key's default (a key
+// without one keeps what the settings hold), and what was left out or
+// defaulted is logged once with the counts. A file beyond the size bound
+// is refused unread.
+TEST_F(MainWindowTest, PresetGivesOnlyItsKeysWithinTheirRanges)
+{
+    MainWindow &w = build();
+    w.show();
+    const QString format = QSettingsVmo().value("System Config/SignalFormat").toString();
+    const std::string path = tempPath("ranges.lay");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nShowTimes=-99999999999\naudio_range=garbage\nUseConstant=1\nProfileIncludesSystem=0\n"
+               "[quadrants]\ncount_quad=4\nquad00\\type=3\nquad00\\mag=1e308\nquad00\\panx=nan\n"
+               "quad00\\gratBrightness=-1\nquad00\\intensity=70\nquad00\\audmeterconfig=2\n"
+               "quad00\\audspecscale=8192\nquad00\\bogus=1\nquad57\\type=3\n"
+               "[Settings]\nk1=" + QByteArray(1000, 'k') + "\nAudioPair=3\nccType=-5\n"
+               "[System%20Config]\nSignalFormat=-1\nAudioFrequency=999999999\nAudioBitSize=24\n");
+    file.close();
+    ASSERT_EQ(w.LoadScopePreset(const_cast<char *>(path.c_str())), 0);
+    const struct {
+        const char *key;
+        QVariant value; // invalid: absent
+    } expected[] = {
+        {"quadrants/quad00/mag", 1.0},         {"quadrants/quad00/panx", 0.5},
+        {"quadrants/quad00/gratBrightness", 50}, {"quadrants/quad00/intensity", 70},
+        {"quadrants/quad00/audmeterconfig", 3}, {"quadrants/quad00/audspecscale", 8192},
+        {"quadrants/quad00/bogus", {}},        {"quadrants/quad57/type", {}},
+        {"Settings/k1", {}},                   {"Settings/AudioPair", 3},
+        {"Settings/ccType", 0},                {"System Config/SignalFormat", format},
+        {"System Config/AudioBitSize", 24},    {"ShowTimes", 0},
+        {"audio_range", 0},                    {"UseConstant", 1},
+    };
+    QSettingsVmo settings;
+    for (const auto &row : expected) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(settings.contains(row.key), row.value.isValid());
+        if (row.value.isValid())
+            EXPECT_EQ(settings.value(row.key).toString(), row.value.toString());
+    }
+    EXPECT_NE(settings.value("System Config/AudioFrequency").toInt(), 999999999);
+    EXPECT_EQ(logText().count("3 keys no preset carries left out, 9 values out of range given their defaults"), 1);
+
+    const std::string large = tempPath("large.lay");
+    QFile big(QString::fromStdString(large));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("[quadrants]\ncount_quad=2\n" + QByteArray(1024 * 1024, '\n'));
+    big.close();
+    const QVariant count = QSettingsVmo().value("quadrants/count_quad");
+    EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(large.c_str())), -1);
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("Preset not loaded: %1: larger than 1024 KiB").arg(QString::fromStdString(large))));
+    EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad"), count);
+}
+
 TEST(CheckIsWithinDesktop, AWindowOnNoScreenGoesToTheLastScreensCentre)
 {
     QWidget lost;
