@@ -867,9 +867,9 @@ TEST_F(Server, MalformedRequestLinesGetARefusalAndAClose)
         {"GET * HTTP/1.1\\r\\n" + host, refused, 0},
         // The library refuses a tab before the version itself, with a page.
         {"GET /korvanecmd?x\\tHTTP/1.1\\r\\n" + host, "400 close 117 \nclosed\n", 0},
-        // What stays served: an OPTIONS of the whole server is a method
-        // this server does not take, its connection kept.
-        {"OPTIONS * HTTP/1.1\\r\\n" + host, "405 - 0 \nopen\n", 0},
+        // An OPTIONS of the whole server is well formed: a method this
+        // server does not take.
+        {"OPTIONS * HTTP/1.1\\r\\n" + host, "405 close 0 \nclosed\n", 0},
     });
 }
 
@@ -877,15 +877,22 @@ TEST_F(Server, MalformedRequestLinesGetARefusalAndAClose)
 // headers (about 10 KB) are served, one more gets 431.
 TEST_F(Server, HeadersUpToTheirCountAreServed)
 {
-    const auto head = [](int count) {
-        std::string text = "GET /korvanecmd?x HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n";
+    const auto head = [](int count, const std::string &target) {
+        std::string text = "GET " + target + " HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n";
         for (int i = 1; i < count; ++i)
             text += "X-" + std::to_string(i) + ": v\\r\\n";
         return text + "\\r\\n";
     };
+    // Behind the longest target of the most parameters too.
+    std::string longest = "/korvanecmd?x";
+    for (int i = 0; i < 255; ++i)
+        longest += "&p=" + std::string(27, 'a');
+    ASSERT_LE(longest.size(), 8192u);
+    const std::string echoed = "200 - " + std::to_string(longest.size() + 14) + " \nopen\n";
     expectReplies(base, {
-        {head(1000), "200 - 27 \nopen\n", 1},
-        {head(1001), "431 - 0 \nopen\n", 0},
+        {head(1000, "/korvanecmd?x"), "200 - 27 \nopen\n", 1},
+        {head(1000, longest), echoed, 1},
+        {head(1001, "/korvanecmd?x"), "431 close 0 \nclosed\n", 0},
     });
 }
 

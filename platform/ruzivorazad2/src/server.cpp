@@ -71,7 +71,7 @@ constexpr std::size_t kMaxParameters = 256;
 // ruz::kMaxHeaderLines headers) behind the longest target and its
 // parameters fits. A request beyond it is answered by MHD itself (414 or
 // 431).
-constexpr std::size_t kConnectionMemory = 192 * 1024;
+constexpr std::size_t kConnectionMemory = 160 * 1024;
 const char kNetServerKey[] = "HKX\\NetServer";
 const char kWebServer[] = "WebServer";
 // Sent by the page with every command: a page of another site cannot send
