@@ -1,5 +1,6 @@
 #include "presetkeys.h"
 
+#include "overlayrules.h"
 #include "quadrantstore.h"
 #include "quadrantvalues.h"
 
@@ -27,8 +28,6 @@ struct KeyRule {
     QVariant fallback = {}; // the default; none: the settings keep theirs
 };
 
-// The zoom's range (the picture view's).
-constexpr double kZoomLeast = 0.5, kZoomMost = 10.0;
 constexpr qint64 kAnyWord = 0xFFFFFFFFLL;
 
 const std::vector<KeyRule> &keyRules()
@@ -42,7 +41,7 @@ const std::vector<KeyRule> &keyRules()
         {"Settings/AutoFollowInput", Check::Switch, 0, 1, {}, 1},
         {"Settings/ScopeVBlank", Check::Switch, 0, 1, {}, 1},
         {"Settings/StartMaximized", Check::Switch, 0, 1, {}, 0},
-        {"Settings/color_space_chosen", Check::Switch},
+        {"Settings/color_space_chosen", Check::Whole},
         {"Settings/color_space", Check::Whole},
         {"Settings/color_transfer", Check::Whole},
         {"Settings/AudioChannels", Check::Whole, 1, 32},
@@ -113,7 +112,7 @@ bool ruleTakes(const KeyRule &rule, const QVariant &value)
         return text == "0" || text == "1" || text == "true" || text == "false";
     }
     case Check::Fraction: return realNumber(value, real) && real >= 0.0 && real <= 1.0;
-    case Check::Zoom: return realNumber(value, real) && real >= kZoomLeast && real <= kZoomMost;
+    case Check::Zoom: return realNumber(value, real) && real >= panel::kZoomMin && real <= panel::kZoomMax;
     }
     return false;
 }

@@ -20,10 +20,15 @@ enum class Kind { Box, Field, Histogram, Target, Level, Fraction, Zoom, Position
 struct Rule {
     const char *key;
     Kind kind;
-    uint32_t field = 0; // Field: the draw-word field; Target: its mask
-    int shift = 0;      // Field: how far the stored value is shifted into it
-    FieldItem number;   // Field: the number item whose numbers set it
+    uint32_t field; // Field: the draw-word field; Target: its mask
+    int shift;      // Field: how far the stored value is shifted into it
+    FieldItem number; // Field: the number item whose numbers set it
 };
+
+Rule plain(const char *key, Kind kind, uint32_t field = 0)
+{
+    return {key, kind, field, 0, FieldItem()};
+}
 
 // The sliders' and views' ranges of the quadrant's own numbers.
 constexpr int kLevelMax = 100;
@@ -31,39 +36,39 @@ constexpr int kPositionMax = 999;
 constexpr std::size_t kHostBytes = sizeof(MEDIACMD::text) - 1;
 
 const Rule kRules[] = {
-#define VIREMO_VIEW(slot, signal, key, ...) {key, Kind::Box},
+#define VIREMO_VIEW(slot, signal, key, ...) plain(key, Kind::Box),
     VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
-#define VIREMO_ITEM(slot, key, ...) {key, Kind::Box},
+#define VIREMO_ITEM(slot, key, ...) plain(key, Kind::Box),
     VIREMO_ALL_OPTIONS(VIREMO_ITEM)
 #undef VIREMO_ITEM
-#define VIREMO_MEMBER(slot, key, ...) {key, Kind::Box},
+#define VIREMO_MEMBER(slot, key, ...) plain(key, Kind::Box),
     VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)
 #undef VIREMO_MEMBER
-#define VIREMO_MARKS(slot, key, ...) {key, Kind::Box},
+#define VIREMO_MARKS(slot, key, ...) plain(key, Kind::Box),
     VIREMO_MARKS_OPTIONS(VIREMO_MARKS)
 #undef VIREMO_MARKS
-#define VIREMO_PARADE(type, key) {key, Kind::Box},
+#define VIREMO_PARADE(type, key) plain(key, Kind::Box),
     VIREMO_PARADE_KEYS(VIREMO_PARADE)
 #undef VIREMO_PARADE
-#define VIREMO_SLOT(slot, key, bits) {key, Kind::Box},
+#define VIREMO_SLOT(slot, key, bits) plain(key, Kind::Box),
     VIREMO_SLOT_OPTIONS(VIREMO_SLOT)
 #undef VIREMO_SLOT
 #define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
     {key, Kind::Field, field, shift, number},
     VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
-#define VIREMO_TYPE(slot, key, ...) {key, Kind::Histogram},
+#define VIREMO_TYPE(slot, key, ...) plain(key, Kind::Histogram),
     VIREMO_TYPE_OPTIONS(VIREMO_TYPE)
 #undef VIREMO_TYPE
-#define VIREMO_TARGET(slot, key, field, rules) {key, Kind::Target, field},
+#define VIREMO_TARGET(slot, key, field, rules) plain(key, Kind::Target, field),
     VIREMO_TARGET_OPTIONS(VIREMO_TARGET)
 #undef VIREMO_TARGET
-    {"type", Kind::Whole},         {"composite", Kind::Whole},
-    {"intensity", Kind::Level},    {"quality", Kind::Level},      {"gratBrightness", Kind::Level},
-    {"mag", Kind::Zoom},           {"panx", Kind::Fraction},      {"pany", Kind::Fraction},
-    {"syncposx", Kind::Position},  {"syncposy", Kind::Position},  {"synccapturevalue", Kind::Distance},
-    {"syncsrcclock", Kind::Host},
+    plain("type", Kind::Whole),         plain("composite", Kind::Whole),
+    plain("intensity", Kind::Level),    plain("quality", Kind::Level),      plain("gratBrightness", Kind::Level),
+    plain("mag", Kind::Zoom),           plain("panx", Kind::Fraction),      plain("pany", Kind::Fraction),
+    plain("syncposx", Kind::Position),  plain("syncposy", Kind::Position),  plain("synccapturevalue", Kind::Distance),
+    plain("syncsrcclock", Kind::Host),
 };
 
 const Rule *ruleOf(const QString &key)
@@ -145,7 +150,7 @@ bool takes(const QString &key, const QVariant &value)
     case Kind::Level: return wholeNumber(value, whole) && whole >= 0 && whole <= kLevelMax;
     case Kind::Position: return wholeNumber(value, whole) && whole >= 0 && whole <= kPositionMax;
     case Kind::Fraction: return finiteNumber(value, real) && real >= 0.0 && real <= 1.0;
-    case Kind::Zoom: return finiteNumber(value, real) && real >= kZoomMin && real <= kZoomMax;
+    case Kind::Zoom: return finiteNumber(value, real) && real >= panel::kZoomMin && real <= panel::kZoomMax;
     case Kind::Distance: return finiteNumber(value, real) && real >= 0.0;
     case Kind::Host: return value.toString().toUtf8().size() <= int(kHostBytes);
     case Kind::Whole: return wholeNumber(value, whole);

@@ -1053,7 +1053,7 @@ TEST_F(MainWindowTest, PresetGivesOnlyItsKeysWithinTheirRanges)
 {
     MainWindow &w = build();
     w.show();
-    const QString format = QSettingsVmo().value("System Config/SignalFormat").toString();
+    const QVariant format = QSettingsVmo().value("System Config/SignalFormat");
     const std::string path = tempPath("ranges.lay");
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -1082,8 +1082,9 @@ TEST_F(MainWindowTest, PresetGivesOnlyItsKeysWithinTheirRanges)
     for (const auto &row : expected) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(settings.contains(row.key), row.value.isValid());
-        if (row.value.isValid())
+        if (row.value.isValid()) {
             EXPECT_EQ(settings.value(row.key).toString(), row.value.toString());
+        }
     }
     EXPECT_NE(settings.value("System Config/AudioFrequency").toInt(), 999999999);
     EXPECT_EQ(logText().count("3 keys no preset carries left out, 9 values out of range given their defaults"), 1);
