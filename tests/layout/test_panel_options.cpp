@@ -945,17 +945,29 @@ TEST_F(PanelOptionsTest, LevelSlidersKeepEveryPanelInItsOwnCell)
     }
 }
 
-// Every HTTP setting with a query, through the menu values as the remote
-// calls them: each number the setting takes reads back as it was set, and
-// a panel rebuilt from its quadrant's store (which the Scope Config window
-// shows) reads it back too, in a scope type that replays the option.
-TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
+namespace {
+
+// The draw types a panel may hold: every code of the board's numbering and
+// the ones beyond it (the picture view, the data view, ...).
+std::vector<uint32_t> everyTypeCode()
 {
     std::vector<uint32_t> types;
     for (uint32_t t = 1; t <= 40; ++t)
         types.push_back(t);
     for (uint32_t t : {128u, 129u, 130u, 131u, 132u, 0x40000u})
         types.push_back(t);
+    return types;
+}
+
+} // namespace
+
+// Every HTTP setting with a query, through the menu values as the remote
+// calls them: each number the setting takes reads back as it was set, and
+// a panel rebuilt from its quadrant's store (which the Scope Config window
+// shows) reads it back too, in a scope type that replays the option.
+TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
+{
+    const std::vector<uint32_t> types = everyTypeCode();
     for (const http::SettingKey &key : http::settingKeys()) {
         // Freeze and line select only answer their state.
         if (!key.query || key.item == 107 || key.item == 108)
@@ -998,11 +1010,7 @@ TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
 // a new quadrant holds only the defaults).
 TEST_F(PanelOptionsTest, EveryAnswerIsANumberTheSettingTakes)
 {
-    std::vector<uint32_t> types;
-    for (uint32_t t = 1; t <= 40; ++t)
-        types.push_back(t);
-    for (uint32_t t : {128u, 129u, 130u, 131u, 132u, 0x40000u})
-        types.push_back(t);
+    const std::vector<uint32_t> types = everyTypeCode();
     for (const uint32_t t : types) {
         SetUp();
         put("10", "type", int(t));
