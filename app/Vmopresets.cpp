@@ -4,6 +4,7 @@
 #include "dialogfolder.h"
 #include "savesuffix.h"
 #include "mainwindow.h"
+#include "presetkeys.h"
 
 #include "mediacmdblock.h"
 #include "scopeconfig.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -103,16 +105,28 @@ QByteArray numberedPresetPath(const char *name)
     return path;
 }
 
-// Why the file holds no preset to load; empty when it holds one: a file
-// with at least one key a preset carries (a preset may carry only part of
-// a set-up, the board's colour choice alone for instance).
-QString presetRefusal(const QString &path, const QSettings &preset)
+// Why the path cannot be read as a preset, from its entry alone: nothing
+// opens it, so a FIFO or a device never holds the GUI thread in its open.
+// Empty when it names a readable regular file (a link to one included).
+QString presetFileRefusal(const QString &path)
 {
     const QFileInfo file(path);
     if (!file.exists())
         return QStringLiteral("no such file");
-    if (!file.isFile() || !file.isReadable())
+    if (!file.isFile())
+        return QStringLiteral("not a regular file");
+    if (!file.isReadable())
         return QStringLiteral("cannot be read");
+    if (file.size() > kMaxPresetBytes)
+        return QStringLiteral("larger than %1 KiB").arg(kMaxPresetBytes / 1024);
+    return QString();
+}
+
+// Why the file holds no preset to load; empty when it holds one: a file
+// with at least one key a preset carries (a preset may carry only part of
+// a set-up, the board's colour choice alone for instance).
+QString presetRefusal(const QSettings &preset)
+{
     if (preset.status() == QSettings::FormatError)
         return QStringLiteral("not a settings file");
     if (preset.status() != QSettings::NoError)
@@ -132,26 +146,6 @@ void copySettings(QSettings &to, QSettings &from, bool (*carries)(const QString 
             to.setValue(key, from.value(key));
 }
 
-bool presetCarriesKey(const QString &key)
-{
-    static const QStringList kGroups = {QStringLiteral("quadrants"),   QStringLiteral("Settings"),
-                                        QStringLiteral("System Config"), QStringLiteral("SafeGraphic"),
-                                        QStringLiteral("SafeAction"),  QStringLiteral("TitleAction"),
-                                        QStringLiteral("scenes")};
-    static const QStringList kRootKeys = {kIncludesSystem, QStringLiteral("audio_range"),
-                                          QStringLiteral("ShowTimes"), QStringLiteral("UseConstant"),
-                                          QStringLiteral("ShowAll")};
-    // Remembered folders are this machine's, not part of a scope set-up.
-    static const QStringList kFolderKeys = {QStringLiteral("Settings/csvpath"),
-                                            QStringLiteral("Settings/shaderpath")};
-    const int slash = key.indexOf('/');
-    if (slash < 0)
-        return kRootKeys.contains(key);
-    if (kFolderKeys.contains(key, Qt::CaseInsensitive))
-        return false;
-    return kGroups.contains(key.left(slash));
-}
-
 void MainWindow::SaveScopePreset(char *path)
 {
     QSettingsVmo settings;
@@ -167,20 +161,32 @@ void MainWindow::SaveScopePreset(char *path)
 
 int MainWindow::LoadScopePreset(char *path)
 {
-    QSettings preset(QString::fromUtf8(path), QSettings::IniFormat);
-    const QString refusal = presetRefusal(QString::fromUtf8(path), preset);
+    const QString file = QString::fromUtf8(path);
+    QString refusal = presetFileRefusal(file);
+    // The settings reader opens the file as it is made: only a regular file
+    // gets that far.
+    std::optional<QSettings> read;
+    if (refusal.isEmpty()) {
+        read.emplace(file, QSettings::IniFormat);
+        refusal = presetRefusal(*read);
+    }
     if (!refusal.isEmpty()) {
         // Nothing of the file reaches the settings: the layout stays as it is.
-        const QString text = QStringLiteral("Preset not loaded: %1: %2").arg(QString::fromUtf8(path), refusal);
+        const QString text = QStringLiteral("Preset not loaded: %1: %2").arg(file, refusal);
         ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "%s", text.toUtf8().constData());
         showNotice(text);
         return -1;
     }
+    QSettings &preset = *read;
     QSettingsVmo settings;
     const int countQuad = preset.value("quadrants/count_quad", 0).toInt();
     const int previousCount = m_panels.displayCount;
 
-    copySettings(settings, preset, presetCarriesKey);
+    const PresetTaken taken = takePreset(settings, preset);
+    if (taken.leftOut > 0 || taken.defaulted > 0)
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0,
+                  "Preset %s: %d keys no preset carries left out, %d values out of range given their defaults",
+                  path, taken.leftOut, taken.defaulted);
     if (settings.value(kIncludesSystem, 0).toInt() == 1)
         applySystem(settings);
     settings.sync();

@@ -20,6 +20,11 @@ void QEventItemList::setProperty(int index, const QVariant &value)
         items[index].value = value;
 }
 
+QStringList ancEventTypes()
+{
+    return {"Missing", "Present", "Appeared", "Disappeared", "Changed", "Occurred"};
+}
+
 QStringList eventProps()
 {
     QStringList names;

@@ -46,6 +46,9 @@ public:
 // The sixteen audio and video kind names, in table order.
 VIREMO_EXPORT QStringList eventProps();
 
+// The event types an ancillary kind watches for, by their place.
+QStringList ancEventTypes();
+
 // The ancillary identifiers the ancillary-name library lists (DID in bits
 // 8-23, SDID in bits 0-7), in its order.
 std::vector<uint32_t> ancIdentifiers();

@@ -1,5 +1,6 @@
 // Event-limit preset files (".evt"): every kind's enabled flag and limits
 // in an INI file, one section per kind.
+#include "eventitem.h"
 #include "eventsensitivity.h"
 
 #include <zivereraz.h>
@@ -22,6 +23,27 @@ QList<QTreeWidgetItem *> treeEntries(QTreeWidget *tree)
         for (int i = 0; i < tree->topLevelItem(top)->childCount(); ++i)
             entries << tree->topLevelItem(top)->child(i);
     return entries;
+}
+
+// The value a preset gives the item when the item's control takes it: a
+// whole number (a decimal for a Float) within the item's limits, a switch 0
+// or 1, a place in the ancillary event types; none (invalid) otherwise.
+QVariant takenValue(const QEventItem &item, const QVariant &read)
+{
+    // QByteArray reads numbers in the C locale, as the store's text is.
+    const QByteArray text = read.toString().toUtf8().trimmed();
+    bool ok = false;
+    if (item.type == QEventItem::Float) {
+        const double value = text.toDouble(&ok);
+        return ok && value >= item.min && value <= item.max ? QVariant(float(value)) : QVariant();
+    }
+    const int value = text.toInt(&ok, 10);
+    int least = item.min, most = item.max;
+    if (item.type == QEventItem::Switch)
+        least = 0, most = 1;
+    else if (item.type == QEventItem::AncEventType)
+        least = 0, most = int(ancEventTypes().size()) - 1;
+    return ok && value >= least && value <= most ? QVariant(value) : QVariant();
 }
 
 QString presetText(const QEventItem &item)
@@ -89,6 +111,7 @@ void QEventSensitivity::onLoadPreset()
     QSettings preset(file, QSettings::IniFormat);
     const QStringList sections = preset.childGroups();
     QStringList missing;
+    int defaulted = 0;
     QEventItemList *selected = selectedKind();
     for (QTreeWidgetItem *entry : treeEntries(m_tree)) {
         QEventItemList *kind = getList(entry->text(0));
@@ -97,9 +120,21 @@ void QEventSensitivity::onLoadPreset()
         if (!sections.contains(kind->name))
             missing << kind->name;
         preset.beginGroup(kind->name);
-        kind->enabled = preset.value("enabled", false).toBool();
-        for (QEventItem &item : kind->items)
-            item.value = preset.value(item.name);
+        const QVariant enabled = preset.value("enabled");
+        const QString on = enabled.toString();
+        kind->enabled = on == "1" || on.compare("true", Qt::CaseInsensitive) == 0;
+        if (enabled.isValid() && !kind->enabled && on != "0" && on.compare("false", Qt::CaseInsensitive) != 0)
+            ++defaulted;
+        // A value the file leaves out is 0 (below); one it gives that the
+        // item's control does not take is the item's default.
+        for (QEventItem &item : kind->items) {
+            const QVariant read = preset.value(item.name);
+            item.value = read.isValid() ? takenValue(item, read) : read;
+            if (read.isValid() && !item.value.isValid()) {
+                ++defaulted;
+                item.value = item.defaultValue.isValid() ? item.defaultValue : QVariant(item.min);
+            }
+        }
         preset.endGroup();
         if (kind == selected)
             fillEditors(kind);
@@ -108,5 +143,8 @@ void QEventSensitivity::onLoadPreset()
     if (!missing.isEmpty())
         ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): Preset %s lacks %s: disabled, limits 0\n\r",
                   file.toUtf8().constData(), missing.join(", ").toUtf8().constData());
+    if (defaulted > 0)
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): Preset %s holds %d values out of range: defaults used\n\r",
+                  file.toUtf8().constData(), defaulted);
     m_lastPreset = file;
 }

@@ -142,7 +142,7 @@ void QEventSensitivity::addSettingAnc(QString label)
     m_ancLabel = new QLabel(label, this);
     m_ancLabel->hide();
     m_ancType = new QComboBox(this);
-    m_ancType->addItems({"Missing", "Present", "Appeared", "Disappeared", "Changed", "Occurred"});
+    m_ancType->addItems(ancEventTypes());
     m_ancType->hide();
     connect(m_ancType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &QEventSensitivity::onValueChangedInt);

@@ -143,7 +143,8 @@ const GroupMember &memberOfKey(const char *key)
 }
 
 // A field's number item: the field, the graticule column, and the item;
-// the store's key and how far its value is shifted into the field.
+// the store's key and how far its value is shifted into the field; the
+// stored default.
 struct FieldNumber {
     FieldKind kind;
     uint32_t field;
@@ -151,11 +152,12 @@ struct FieldNumber {
     FieldItem number;
     const char *key;
     int shift;
+    uint32_t defaultValue;
 };
 
 const FieldNumber kFieldNumbers[] = {
-#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, ...) \
-    {FieldKind::kind, field, graticule, number, key, shift},
+#define VIREMO_FIELD(slot, key, kind, control, field, shift, graticule, types, quiet, load, config, number, on, ...) \
+    {FieldKind::kind, field, graticule, number, key, shift, uint32_t(on)},
     VIREMO_FIELD_OPTIONS(VIREMO_FIELD)
 #undef VIREMO_FIELD
 };
@@ -175,6 +177,21 @@ const NumberFlag kNumberFlags[] = {
     VIREMO_OPTION_NUMBERS(VIREMO_NUMBER)
 #undef VIREMO_NUMBER
 };
+
+// A field item answers in the numbers it is set in: the number its field
+// in the panel's word holds; when that is none of the item's numbers (the
+// panel shows a type whose word holds other options in those bits, or a
+// word no entry sets), the number of the quadrant's stored value, which the
+// field takes when its type is shown; else the default's.
+int fieldAnswer(const FieldNumber &field, uint32_t word, const QVariant &stored)
+{
+    const FieldItem &item = field.number;
+    const int number = item.answer(word, field.field);
+    if (item.range.holds(number))
+        return number;
+    const int kept = item.answer(optionWord(stored, field.defaultValue) << field.shift, field.field);
+    return item.range.holds(kept) ? kept : item.answer(field.defaultValue << field.shift, field.field);
+}
 
 // The number items of the panel itself, apart from the catalogue's
 // rows: the trace intensity and the graticule brightness, each with its
@@ -216,12 +233,23 @@ bool PanelOptions::menuValueBool(uint32_t id, int column, int row, bool value)
     if (!found)
         return false;
     switch (found->kind) {
-    case BoolKind::View:
+    case BoolKind::View: {
+        // A stored switch is the quadrant's: the picture view takes it while
+        // the quadrant shows the picture (as a replay of that panel does),
+        // and another quadrant's value waits in the store for the quadrant's
+        // picture, so a replay of the picture's panel never undoes it.
+        const int panel = panelOf(column, row);
+        const uint32_t type = panel >= 0 ? m_state.type[panel] & DT_TYPE_MASK : 0;
+        const bool picture = type == DT_PICTURE || type == DT_PICTURE_VIEW;
         if (!query) {
-            m_view.setViewSwitch(found->view, value);
             storeOption(column, row, found->key, value);
+            if (picture || !found->key)
+                m_view.setViewSwitch(found->view, value);
         }
-        return m_view.viewSwitch(found->view);
+        if (picture || !found->key || !store())
+            return m_view.viewSwitch(found->view);
+        return optionWord(store()->scopeValue(QString::fromLatin1(found->key), column, row)) != 0;
+    }
     case BoolKind::Freeze:
         return m_view.isFrozen();
     case BoolKind::LineSelect:
@@ -324,7 +352,7 @@ int PanelOptions::menuValueInt(uint32_t id, int column, int row, int v)
     if (field && field->kind == FieldKind::AudioPair)
         return optionInt(storedValue(panel, field->key));
     if (field)
-        return field->number.answer(w, field->field);
+        return fieldAnswer(*field, w, storedValue(panel, field->key));
     if (flag)
         return ((w & flag->bit) != 0) != flag->inverted ? 1 : 0;
     if (level)

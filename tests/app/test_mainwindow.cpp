@@ -46,9 +46,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <random>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -998,6 +1004,101 @@ TEST_F(MainWindowTest, FileWithoutPresetIsRefusedAndChangesNothing)
         EXPECT_EQ(layout(), before);
         EXPECT_EQ(inside(w).m_panels.displayCount, count);
     }
+}
+
+// A path that names no regular file is refused from its entry: a FIFO is
+// never opened (the open would wait for a writer for good), nor a folder.
+TEST_F(MainWindowTest, PresetThatIsNoRegularFileIsRefusedUnopened)
+{
+    MainWindow &w = build();
+    w.show();
+    const std::string fifo = tempPath("fifo.lay"), folder = tempPath("folder.lay");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // Whoever opens the FIFO to read is let go at once (a writer opens and
+    // closes it) and seen: before the check, the load would wait there.
+    std::atomic<bool> done{false}, opened{false};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                close(fd);
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (const std::string &path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(path.c_str())), -1);
+        const QString refused =
+            QStringLiteral("Preset not loaded: %1: not a regular file").arg(QString::fromStdString(path));
+        EXPECT_TRUE(logText().contains(refused));
+        bool shown = false;
+        for (QLabel *label : w.findChildren<QLabel *>())
+            shown = shown || (label->text() == refused && label->isVisible());
+        EXPECT_TRUE(shown);
+    }
+    done = true;
+    writer.join();
+    EXPECT_FALSE(opened);
+}
+
+// A preset gives only the keys a preset carries, each within the range of
+// the control it sets: a value out of range gets the key's default (a key
+// without one keeps what the settings hold), and what was left out or
+// defaulted is logged once with the counts. A file beyond the size bound
+// is refused unread.
+TEST_F(MainWindowTest, PresetGivesOnlyItsKeysWithinTheirRanges)
+{
+    MainWindow &w = build();
+    w.show();
+    const QVariant format = QSettingsVmo().value("System Config/SignalFormat");
+    const std::string path = tempPath("ranges.lay");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nShowTimes=-99999999999\naudio_range=garbage\nUseConstant=1\nProfileIncludesSystem=0\n"
+               "[quadrants]\ncount_quad=4\nquad00\\type=3\nquad00\\mag=1e308\nquad00\\panx=nan\n"
+               "quad00\\gratBrightness=-1\nquad00\\intensity=70\nquad00\\audmeterconfig=2\n"
+               "quad00\\audspecscale=8192\nquad00\\bogus=1\nquad57\\type=3\n"
+               "[Settings]\nk1=" + QByteArray(1000, 'k') + "\nAudioPair=3\nccType=-5\n"
+               "[System%20Config]\nSignalFormat=-1\nAudioFrequency=999999999\nAudioBitSize=24\n");
+    file.close();
+    ASSERT_EQ(w.LoadScopePreset(const_cast<char *>(path.c_str())), 0);
+    const struct {
+        const char *key;
+        QVariant value; // invalid: absent
+    } expected[] = {
+        {"quadrants/quad00/mag", 1.0},         {"quadrants/quad00/panx", 0.5},
+        {"quadrants/quad00/gratBrightness", 50}, {"quadrants/quad00/intensity", 70},
+        {"quadrants/quad00/audmeterconfig", 3}, {"quadrants/quad00/audspecscale", 8192},
+        {"quadrants/quad00/bogus", {}},        {"quadrants/quad57/type", {}},
+        {"Settings/k1", {}},                   {"Settings/AudioPair", 3},
+        {"Settings/ccType", 0},                {"System Config/SignalFormat", format},
+        {"System Config/AudioBitSize", 24},    {"ShowTimes", 0},
+        {"audio_range", 0},                    {"UseConstant", 1},
+    };
+    QSettingsVmo settings;
+    for (const auto &row : expected) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(settings.contains(row.key), row.value.isValid());
+        if (row.value.isValid()) {
+            EXPECT_EQ(settings.value(row.key).toString(), row.value.toString());
+        }
+    }
+    EXPECT_NE(settings.value("System Config/AudioFrequency").toInt(), 999999999);
+    EXPECT_EQ(logText().count("3 keys no preset carries left out, 9 values out of range given their defaults"), 1);
+
+    const std::string large = tempPath("large.lay");
+    QFile big(QString::fromStdString(large));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("[quadrants]\ncount_quad=2\n" + QByteArray(1024 * 1024, '\n'));
+    big.close();
+    const QVariant count = QSettingsVmo().value("quadrants/count_quad");
+    EXPECT_EQ(w.LoadScopePreset(const_cast<char *>(large.c_str())), -1);
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("Preset not loaded: %1: larger than 1024 KiB").arg(QString::fromStdString(large))));
+    EXPECT_EQ(QSettingsVmo().value("quadrants/count_quad"), count);
 }
 
 TEST(CheckIsWithinDesktop, AWindowOnNoScreenGoesToTheLastScreensCentre)

@@ -290,11 +290,57 @@ TEST_F(EventSensitivity, PresetsSaveForConfigparserAndLoadByHand)
     EXPECT_EQ(stored("StillFrames", "DiffMax"), "0.010000"); // "Reset All" restored it
     EXPECT_EQ(stored("Loudness", "LKFS"), "23.500000");
     EXPECT_EQ(stored("Silence", "Limit"), "1000");
-    EXPECT_EQ(stored("Silence", "FrameDur"), "0"); // a decimal for an integer limit
+    EXPECT_EQ(stored("Silence", "FrameDur"), "3"); // a decimal for an integer limit: its default
     EXPECT_EQ(stored("YComponent", "Max"), "0");
     uint32_t on = 9;
     kvCFGValueDword(KVCFG_SHARED, HKX_EVENT_LIMITS_KEY "Silence", "Enabled", &on, KVCFG_READ);
     EXPECT_EQ(on, 1u);
     kvCFGValueDword(KVCFG_SHARED, HKX_EVENT_LIMITS_KEY "Loudness", "Enabled", &on, KVCFG_READ);
     EXPECT_EQ(on, 0u);
+}
+
+// Each value a preset gives is one its control takes, or the item's default
+// (logged once with their count); what the file leaves out stays as before.
+TEST_F(EventSensitivity, PresetValuesOutOfRangeGetTheirDefaults)
+{
+    const QString hand = m_dir.filePath("range.evt");
+    QFile file(hand);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[StillFrames]\nenabled=maybe\nLimit=101\nDiffMax=nan\nPSNRCheckY=-1\nFrameDur=100\n"
+               "[Silence]\nenabled=1\nLimit=-99999999999\nFrameDur=garbage\n"
+               "[Loudness]\nenabled=true\nLKFS=1e308\n"
+               "[YComponent]\nenabled=0\nMax=236\nMin=16\nMaxFrameDur=0\nMinFrameDur= 7 \n");
+    file.close();
+    QEventSensitivity dialog(nullptr);
+    dialog.show();
+    answerFileDialog(hand);
+    button(dialog, "Load...")->click();
+    button(dialog, "OK")->click();
+    const struct {
+        const char *kind, *name, *value;
+    } expected[] = {
+        {"StillFrames", "Limit", "3"},      {"StillFrames", "DiffMax", "0.010000"},
+        {"StillFrames", "PSNRCheckY", "38.000000"}, {"StillFrames", "FrameDur", "100"},
+        {"Silence", "Limit", "900"},        {"Silence", "FrameDur", "3"},
+        {"Loudness", "LKFS", "24.000000"},  {"YComponent", "Max", "235"},
+        {"YComponent", "Min", "16"},        {"YComponent", "MaxFrameDur", "0"},
+        {"YComponent", "MinFrameDur", "7"},
+    };
+    for (const auto &row : expected)
+        EXPECT_EQ(stored(row.kind, row.name), row.value) << row.kind << " " << row.name;
+    const auto enabled = [](const char *kind) {
+        uint32_t on = 9;
+        kvCFGValueDword(KVCFG_SHARED, (QByteArray(HKX_EVENT_LIMITS_KEY) + kind).constData(), "Enabled", &on,
+                        KVCFG_READ);
+        return on;
+    };
+    EXPECT_EQ(enabled("StillFrames"), 0u);
+    EXPECT_EQ(enabled("Silence"), 1u);
+    EXPECT_EQ(enabled("Loudness"), 1u);
+    char path[4096] = {};
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    QFile log(QString::fromUtf8(path));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count("holds 8 values out of range: defaults used"), 1) << text.toStdString();
 }

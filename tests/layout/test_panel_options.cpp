@@ -310,6 +310,10 @@ TEST_F(PanelOptionsTest, CatalogueRowsReachTheirBitByStoreMenuAndHttp)
         VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
     };
+    // The view takes a switch set for the quadrant that shows the picture.
+    put("10", "type", DT_PICTURE);
+    count = 0;
+    options(6).checkDisplayCount();
     for (const auto &row : views) {
         SCOPED_TRACE(row.key);
         const http::SettingKey *setting = http::findWholeWord(http::settingKeys(), row.http);
@@ -531,9 +535,13 @@ TEST_F(PanelOptionsTest, FieldRowsReachTheirFieldByStoreMenuAndHttp)
             if (row.number.fieldValue(code) == target)
                 number = code;
         ASSERT_EQ(row.number.fieldValue(number), target);
+        // (A number none of the item's entries sets answers as the default.)
+        const int answered = row.number.range.holds(number)
+                                 ? number
+                                 : row.number.answer(uint32_t(row.on.toLongLong()) << row.shift, row.field);
         for (const uint32_t before : {0u, ~row.field}) {
             flags[panel] = before;
-            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), number);
+            EXPECT_EQ(options(6).menuValueInt(row.number.item, 1, 0, number), answered);
             EXPECT_EQ(flags[panel] & row.field, target);
             // Nothing else changes, but the surround display's layout.
             if (row.field != DF_METER_VTYPE) {
@@ -849,7 +857,9 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
         {306, 1, 0, 0x02000000, 1},
         {1501, 4, 0, 4, 4},
         {1301, 0x03000000, 0, 0x03000000, 0x03000000},
-        {1301, 3, 0, 0, 0},
+        // 3 is no window's code: it clears the field, which answers as the
+        // default window (a number the setting takes).
+        {1301, 3, 0, 0, 0x03000000},
         {1308, 0x2000, 0, 0x2000, 0x2000},
         {1309, 0x300, 0, 0x300, 0x300},
         {1302, 2, 0, 0, 2},
@@ -935,17 +945,29 @@ TEST_F(PanelOptionsTest, LevelSlidersKeepEveryPanelInItsOwnCell)
     }
 }
 
-// Every HTTP setting with a query, through the menu values as the remote
-// calls them: each number the setting takes reads back as it was set, and
-// a panel rebuilt from its quadrant's store (which the Scope Config window
-// shows) reads it back too, in a scope type that replays the option.
-TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
+namespace {
+
+// The draw types a panel may hold: every code of the board's numbering and
+// the ones beyond it (the picture view, the data view, ...).
+std::vector<uint32_t> everyTypeCode()
 {
     std::vector<uint32_t> types;
     for (uint32_t t = 1; t <= 40; ++t)
         types.push_back(t);
     for (uint32_t t : {128u, 129u, 130u, 131u, 132u, 0x40000u})
         types.push_back(t);
+    return types;
+}
+
+} // namespace
+
+// Every HTTP setting with a query, through the menu values as the remote
+// calls them: each number the setting takes reads back as it was set, and
+// a panel rebuilt from its quadrant's store (which the Scope Config window
+// shows) reads it back too, in a scope type that replays the option.
+TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
+{
+    const std::vector<uint32_t> types = everyTypeCode();
     for (const http::SettingKey &key : http::settingKeys()) {
         // Freeze and line select only answer their state.
         if (!key.query || key.item == 107 || key.item == 108)
@@ -981,4 +1003,54 @@ TEST_F(PanelOptionsTest, EverySettingReadsBackAsSetAndFromTheStore)
             EXPECT_TRUE(restored) << number << " is not read back from the store in any type";
         }
     }
+}
+
+// What a query answers is a number the setting takes, on a panel of every
+// type (a panel of another type holds other options in a field's bits, and
+// a new quadrant holds only the defaults).
+TEST_F(PanelOptionsTest, EveryAnswerIsANumberTheSettingTakes)
+{
+    const std::vector<uint32_t> types = everyTypeCode();
+    for (const uint32_t t : types) {
+        SetUp();
+        put("10", "type", int(t));
+        count = 0;
+        options(6).checkDisplayCount();
+        for (const http::SettingKey &key : http::settingKeys()) {
+            if (!key.query)
+                continue;
+            const int answer = key.kind == http::SettingKind::Bool
+                                   ? int(options(6).menuValueBool(key.item | MVI_QUERY, 1, 0, false))
+                                   : options(6).menuValueInt(key.item | MVI_QUERY, 1, 0, 0);
+            EXPECT_TRUE(key.range.holds(answer)) << key.word << " answers " << answer << " on type " << t;
+        }
+    }
+}
+
+// A view switch set for a quadrant that does not show the picture is that
+// quadrant's: a later replay of the picture's panel (a rebuild, a type
+// change) leaves it as set, and the picture keeps its own quadrant's.
+TEST_F(PanelOptionsTest, AViewSwitchOfAnotherQuadrantSurvivesThePicturesReplay)
+{
+    constexpr uint32_t kActionSafe = 101;
+    put("10", "type", 1);
+    put("10", "actionsafe", true);
+    put("00", "type", 3);
+    count = 0;
+    options(6).checkDisplayCount();
+    ASSERT_TRUE(view.switches[int(ViewSwitch::ActionSafe)]);
+    EXPECT_FALSE(options(6).menuValueBool(kActionSafe, 0, 0, false));
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        count = 0;
+        options(6).checkDisplayCount();
+        EXPECT_FALSE(options(6).menuValueBool(kActionSafe | MVI_QUERY, 0, 0, false)) << rebuild;
+        EXPECT_TRUE(options(6).menuValueBool(kActionSafe | MVI_QUERY, 1, 0, false)) << rebuild;
+        EXPECT_TRUE(view.switches[int(ViewSwitch::ActionSafe)]) << rebuild;
+    }
+    // The quadrant's own picture takes it when the quadrant shows one.
+    put("00", "type", 1);
+    put("10", "type", 3);
+    count = 0;
+    options(6).checkDisplayCount();
+    EXPECT_FALSE(view.switches[int(ViewSwitch::ActionSafe)]);
 }

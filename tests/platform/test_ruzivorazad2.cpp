@@ -853,6 +853,49 @@ TEST_F(Server, AccessHeadersAndTheHostAreReadAsTheStandardWrites)
     });
 }
 
+// A request line whose target is neither a path nor this server's own
+// absolute form, or whose separators are no blanks, is malformed: 400 and
+// the connection closed, like every other malformed head.
+TEST_F(Server, MalformedRequestLinesGetARefusalAndAClose)
+{
+    const std::string host = "Host: 127.0.0.1\\r\\n\\r\\n";
+    const std::string refused = "400 close 0 \nclosed\n";
+    expectReplies(base, {
+        {"GET ftp://127.0.0.1/korvanecmd?x HTTP/1.1\\r\\n" + host, refused, 0},
+        {"GET korvanecmd?x HTTP/1.1\\r\\n" + host, refused, 0},
+        {"GET /x%00y HTTP/1.1\\r\\n" + host, refused, 0},
+        {"GET * HTTP/1.1\\r\\n" + host, refused, 0},
+        // The library refuses a tab before the version itself, with a page.
+        {"GET /korvanecmd?x\\tHTTP/1.1\\r\\n" + host, "400 close 117 \nclosed\n", 0},
+        // An OPTIONS of the whole server is well formed: a method this
+        // server does not take.
+        {"OPTIONS * HTTP/1.1\\r\\n" + host, "405 close 0 \nclosed\n", 0},
+    });
+}
+
+// The header count has a bound of its own beside the bytes: 1,000 small
+// headers (about 10 KB) are served, one more gets 431.
+TEST_F(Server, HeadersUpToTheirCountAreServed)
+{
+    const auto head = [](int count, const std::string &target) {
+        std::string text = "GET " + target + " HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n";
+        for (int i = 1; i < count; ++i)
+            text += "X-" + std::to_string(i) + ": v\\r\\n";
+        return text + "\\r\\n";
+    };
+    // Behind the longest target of the most parameters too.
+    std::string longest = "/korvanecmd?x";
+    for (int i = 0; i < 255; ++i)
+        longest += "&p=" + std::string(27, 'a');
+    ASSERT_LE(longest.size(), 8192u);
+    const std::string echoed = "200 - " + std::to_string(longest.size() + 14) + " \nopen\n";
+    expectReplies(base, {
+        {head(1000, "/korvanecmd?x"), "200 - 27 \nopen\n", 1},
+        {head(1000, longest), echoed, 1},
+        {head(1001, "/korvanecmd?x"), "431 close 0 \nclosed\n", 0},
+    });
+}
+
 TEST_F(Server, ManyAddressesTogetherCannotFillThePool)
 {
     // Each address's share of slow-header connections, from 41 addresses:

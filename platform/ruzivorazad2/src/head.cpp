@@ -88,6 +88,7 @@ HeadBounds judgeHead(const RequestHead &head)
     int accessSeen[std::size(kAccessHeaders)] = {};
     HeadBounds bounds;
     bounds.malformed = !wholeLines(head);
+    bounds.headers = head.headers.size();
     for (const HeaderLine &line : head.headers) {
         const char *value = line.value ? line.value : "";
         bounds.bytes += std::strlen(line.key) + std::strlen(value) + 4;

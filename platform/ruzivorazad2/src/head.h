@@ -44,6 +44,7 @@ struct HeadBounds {
     uint64_t length = 0;    // the client's Content-Length
     bool malformed = false; // see judgeHead
     bool chunked = false;   // a Transfer-Encoding
+    std::size_t headers = 0; // header lines
     int hosts = 0;          // Host headers
     // Origin, Referer or Sec-Fetch-Site more than once: the access rules
     // would judge one copy while a browser or a proxy may act on another.

@@ -65,9 +65,13 @@ constexpr unsigned int kClosingRoom = 256;
 // A target with more parameters than this is refused before the library
 // parses them (each costs it room in the connection's memory).
 constexpr std::size_t kMaxParameters = 256;
-// Room for the request line, the headers and MHD's own bookkeeping: a
-// request beyond it is answered by MHD itself (414 or 431).
-constexpr std::size_t kConnectionMemory = 64 * 1024;
+// Room for the request line, the headers and MHD's own bookkeeping: the
+// library keeps a record of about 60 bytes per header beside the head's
+// bytes, so a head within both bounds (ruz::kMaxHeaderBytes in at most
+// ruz::kMaxHeaderLines headers) behind the longest target and its
+// parameters fits. A request beyond it is answered by MHD itself (414 or
+// 431).
+constexpr std::size_t kConnectionMemory = 160 * 1024;
 const char kNetServerKey[] = "HKX\\NetServer";
 const char kWebServer[] = "WebServer";
 // Sent by the page with every command: a page of another site cannot send
@@ -587,6 +591,17 @@ bool judgeHost(struct MHD_Connection *connection, const char *version, const ruz
     return true;
 }
 
+// The target in the form the request line must have once an absolute
+// form has given its path (judgeHost): a path that decodes, or "*" of an
+// OPTIONS (refused as a method then). Any other (another scheme's
+// absolute form, a bare word) is a malformed request line.
+bool wellFormedTarget(const char *method, const std::string &raw)
+{
+    if (raw == "*")
+        return std::strcmp(method, MHD_HTTP_METHOD_OPTIONS) == 0;
+    return ruz::routeTarget(raw).route != ruz::Route::Refused;
+}
+
 MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method,
                   const char *version, const char *, std::size_t *uploadSize, void **context)
 {
@@ -615,14 +630,14 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
         return queueStatus(connection, MHD_HTTP_URI_TOO_LONG, closing);
     std::string host;
     if (head.malformed || ruz::targetHasControl(state->raw.data(), state->raw.size()) || head.doubledAccess ||
-        !judgeHost(connection, version, head, state->raw, host)) {
+        !judgeHost(connection, version, head, state->raw, host) || !wellFormedTarget(method, state->raw)) {
         static ziv::LogBurst refusals;
         std::string note;
         if (refusals.admit(clockNow(), note))
             ErrOut("%s: a request head that is malformed or could be read otherwise: 400%s", kWebServer, note.c_str());
         return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
     }
-    if (head.bytes > ruz::kMaxHeaderBytes)
+    if (head.bytes > ruz::kMaxHeaderBytes || head.headers > ruz::kMaxHeaderLines)
         return queueStatus(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, closing);
     if (closing)
         return queueStatus(connection, MHD_HTTP_CONTENT_TOO_LARGE, true);

@@ -11,6 +11,7 @@ namespace ruz {
 
 constexpr std::size_t kMaxTargetBytes = 8 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+constexpr std::size_t kMaxHeaderLines = 1000;
 // What makes a target a command request.
 constexpr char kCommandMarker[] = "korvanecmd?";
 
