@@ -18,8 +18,14 @@ function(viremo_test_seams library objects)
   endif()
   set(copy ${library}_testseams)
   add_library(${copy} SHARED ${ARGN})
-  # The shipped library's interface (headers, public links) comes with it.
-  target_link_libraries(${copy} PRIVATE ${objects} INTERFACE ${library})
+  # The shipped library's interface (headers, public links) comes with it;
+  # a module has none (nothing links a module).
+  get_target_property(type ${library} TYPE)
+  if(type STREQUAL "MODULE_LIBRARY")
+    target_link_libraries(${copy} PRIVATE ${objects})
+  else()
+    target_link_libraries(${copy} PRIVATE ${objects} INTERFACE ${library})
+  endif()
   get_target_property(name ${library} OUTPUT_NAME)
   if(NOT name)
     set(name ${library})

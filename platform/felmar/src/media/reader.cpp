@@ -36,6 +36,7 @@ constexpr unsigned kMaxChannels = 16;
 // picture, which may come after seconds of audio): a file that needs more
 // is refused rather than holding up the board.
 constexpr auto kOpenDeadline = std::chrono::seconds(10);
+constexpr int64_t kMaxPixels = int64_t(kMaxPictureSide) * kMaxPictureSide;
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,6 +68,8 @@ public:
     Scaler scaler;
     double loopOffset = 0; // media time of the current loop's start
     double lastSeconds = 0, frameDuration = 0;
+    bool loopPictures = false; // the current loop handed on a picture
+    uint64_t loopSound = 0;    // samples of sound the current loop handed on
     double firstPts = -1;
     std::shared_ptr<Frame> coverFrame; // a sound file's attached picture, shown as a still
     Interrupt interrupt;
@@ -87,9 +90,26 @@ public:
     {
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
         AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (ctx)
+            ctx->max_pixels = kMaxPixels;
         if (!ctx || avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
             avcodec_free_context(&ctx);
         return ctx;
+    }
+
+    // Finds the streams' parameters, which for a picture may mean decoding
+    // its first one: a decoder never takes a picture larger than the bound,
+    // so that one too large is known by its header (whose size the decoder
+    // keeps) without being decoded.
+    int findStreams()
+    {
+        std::vector<AVDictionary *> options(format->nb_streams, nullptr);
+        for (AVDictionary *&o : options)
+            av_dict_set_int(&o, "max_pixels", kMaxPixels, 0);
+        const int found = avformat_find_stream_info(format, options.data());
+        for (AVDictionary *&o : options)
+            av_dict_free(&o);
+        return found;
     }
 
     // False with the reason, as a user can act on it, in *why.
@@ -120,7 +140,7 @@ public:
             *why = "no picture or sound format recognised in it (" + errorText(opened) + ")";
             return false;
         }
-        if (const int found = avformat_find_stream_info(format, nullptr); found < 0) {
+        if (const int found = findStreams(); found < 0) {
             *why = "its streams cannot be read (" + errorText(found) + ")";
             return false;
         }
@@ -131,6 +151,12 @@ public:
             videoStream = -1;
         }
         if (videoStream >= 0) {
+            const AVCodecParameters *p = format->streams[videoStream]->codecpar;
+            if (p->width > kMaxPictureSide || p->height > kMaxPictureSide) {
+                *why = "its picture is " + std::to_string(p->width) + "x" + std::to_string(p->height) +
+                       " pixels, more than " + std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide);
+                return false;
+            }
             if (!(video = openCodec(format->streams[videoStream]))) {
                 *why = std::string("no decoder for its picture (") +
                        avcodec_get_name(format->streams[videoStream]->codecpar->codec_id) + ")";
@@ -213,15 +239,23 @@ public:
 
     void stop() override { interrupt.stop = true; }
 
-    void rewind() override
+    LoopEnd rewind() override
     {
-        loopOffset = lastSeconds + frameDuration;
+        LoopEnd end;
+        end.pictures = loopPictures ? lastSeconds + frameDuration : loopOffset;
+        end.sound = loopOffset + double(loopSound) / kRate;
+        // The next loop starts where the longer stream ended: its pictures
+        // and its sound start together again.
+        loopOffset = std::max(end.pictures, end.sound);
+        loopPictures = false;
+        loopSound = 0;
         firstPts = -1;
         av_seek_frame(format, video ? videoStream : audioStream, 0, AVSEEK_FLAG_BACKWARD);
         if (video)
             avcodec_flush_buffers(video);
         if (audio)
             avcodec_flush_buffers(audio);
+        return end;
     }
 
     double secondsOf(const AVFrame *f)
@@ -245,8 +279,10 @@ public:
         uint8_t *dst = reinterpret_cast<uint8_t *>(samples.data());
         const int got = swr_convert(swr, &dst, out, const_cast<const uint8_t **>(decoded->extended_data),
                                     decoded->nb_samples);
-        if (got > 0)
+        if (got > 0) {
+            loopSound += uint64_t(got);
             sink.audio(samples.data(), size_t(got));
+        }
     }
 
     void emitPicture(ReaderSink &sink)
@@ -256,6 +292,7 @@ public:
             return;
         const double t = secondsOf(decoded);
         lastSeconds = t;
+        loopPictures = true;
         sink.picture(t, std::move(frame));
     }
 
