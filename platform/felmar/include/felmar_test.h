@@ -1,8 +1,8 @@
 /*
  * Test control of the board's media module. Only the module's test copy
  * (testlib/felmar_media/felmar_media.so in the build) has these functions:
- * a test links that copy and points the board at its folder (the folder of
- * the file that holds felmarTestStallDecoder) before it opens a media file.
+ * a test links that copy and points the board at its folder
+ * (felmarTestModulePath) before it opens a media file.
  * The program never includes this header.
  *
  * The decoder of a media file opened from then on hands on what FFmpeg
@@ -20,6 +20,8 @@
 extern "C" {
 #endif
 
+/* The file of this module (the folder to point the board at). */
+FELMAR_API const char *felmarTestModulePath(void);
 /* The decoder stops before it hands on picture `picture` of its file
  * (counted from 1 from the file's opening, loops included) until
  * felmarTestReleaseDecoder; 0: it never stops. */
@@ -29,8 +31,12 @@ FELMAR_API void felmarTestReleaseDecoder(void);
 /* 1 while a decoder stands at its stop. */
 FELMAR_API int felmarTestDecoderStalled(void);
 /* Pictures and samples of sound (per channel) that the decoder of the last
- * file opened handed on so far. */
+ * file opened handed on so far, each counted once the file input took it. */
 FELMAR_API void felmarTestDecoded(uint64_t *pictures, uint64_t *samples);
+/* Waits until the decoder has handed on at least that many pictures and
+ * samples, or stands at its stop: 1; 0 when `ceilingMs` passed first (a
+ * ceiling that only catches a hang). */
+FELMAR_API int felmarTestWaitDecoded(uint64_t pictures, uint64_t samples, uint32_t ceilingMs);
 
 #ifdef __cplusplus
 }

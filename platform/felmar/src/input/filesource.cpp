@@ -209,6 +209,33 @@ bool FileSource::waitUntil(std::unique_lock<std::mutex> &lock, Deadline deadline
     return true;
 }
 
+void FileSource::popDue(double shown, double upTo)
+{
+    constexpr double kSame = 1e-6; // rounding of the media times
+    if (m_next && m_next->seconds <= shown + kSame) {
+        m_current = m_next->frame;
+        m_next.reset();
+    }
+    bool popped = false;
+    while (!m_queue.empty() && m_queue.front().seconds <= upTo + kSame) {
+        Decoded d = std::move(m_queue.front());
+        m_queue.pop_front();
+        popped = true;
+        if (d.seconds <= shown + kSame) {
+            m_current = std::move(d.frame);
+            m_next.reset();
+        } else {
+            m_next = std::move(d);
+        }
+    }
+    if (!popped)
+        return;
+    // The decoder has room again, whether or not it has woken yet.
+    if (m_waits == Waits::Pictures)
+        m_waits = Waits::Nothing;
+    m_changed.notify_all();
+}
+
 bool FileSource::nothingToWaitFor() const
 {
     // A decoder that waits for the board to take sound has no picture before
@@ -222,20 +249,16 @@ FramePtr FileSource::frameAt(double seconds, Deadline deadline)
     if (m_audioOnly)
         return m_current;
     for (;;) {
-        while (!m_queue.empty() && m_queue.front().seconds <= seconds + 1e-6) {
-            m_current = m_queue.front().frame;
-            m_queue.pop_front();
-            m_changed.notify_all();
-        }
-        if (!m_queue.empty() || nothingToWaitFor())
+        popDue(seconds, seconds);
+        if (!m_queue.empty() || m_next || nothingToWaitFor())
             break;
         // The decoder is behind: give it until the deadline, then repeat the
         // picture.
         if (!waitUntil(lock, deadline, [&] { return !m_queue.empty() || nothingToWaitFor(); }))
             break;
     }
-    if (!m_current && !m_queue.empty())
-        m_current = m_queue.front().frame;
+    if (!m_current)
+        m_current = m_next ? m_next->frame : !m_queue.empty() ? m_queue.front().frame : nullptr;
     return m_current;
 }
 
@@ -276,8 +299,12 @@ size_t FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio, bool *
             continue;
         }
         // A decoder that waits for the board to take pictures before it
-        // hands on more sound is not late: the file holds no sound here (its
-        // sound ended before its pictures, as the loop's end will tell).
+        // hands on more sound: the pictures due by now make room (the
+        // board's clock is the sound's); when it still waits, with only
+        // pictures after this moment before it, it is not late: the file
+        // holds no sound here (it ended before the pictures, as the loop's
+        // end will tell).
+        popDue(double(m_timeline) / kRate, double(m_timeline + passed) / kRate);
         if (m_waits == Waits::Pictures) {
             m_soundlessTaken += samples - passed;
             passed = samples;
@@ -290,6 +317,7 @@ size_t FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio, bool *
             }))
             break;
     }
+    m_timeline += passed;
     *behind = passed < samples && !m_done && !m_stop;
     lock.unlock();
     if (*behind && m_channels && m_soundGaps++ == 0)

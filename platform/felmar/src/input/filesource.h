@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,10 @@ private:
     FileSource() = default;
     void run();
     void loopEnded(double pictures, double sound);
+    // Takes the pictures due by media time `upTo` off the queue (making
+    // room for the decoder): the last one due by `shown` is the current
+    // picture, the last one after it waits as the next.
+    void popDue(double shown, double upTo);
     bool nothingToWaitFor() const;
     // Waits on m_changed (m_mutex held) until `done` or the deadline;
     // false when the deadline passed first.
@@ -98,7 +103,9 @@ private:
     std::deque<SoundEnd> m_soundEnds;
     uint64_t m_soundIn = 0, m_soundOut = 0; // samples queued and taken, all loops
     uint64_t m_soundlessTaken = 0;          // of the loop being played, before its end was known
+    uint64_t m_timeline = 0;                // samples of the file's time the board passed, with or without sound
     FramePtr m_current;
+    std::optional<Decoded> m_next; // off the queue before it was due
     Waits m_waits = Waits::Nothing;
     bool m_lengthsTold = false; // a difference in length was logged
     bool m_stop = false;

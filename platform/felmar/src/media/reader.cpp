@@ -25,6 +25,7 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace felmar::media {
@@ -86,21 +87,40 @@ public:
         av_frame_free(&decoded);
     }
 
-    static AVCodecContext *openCodec(AVStream *stream)
+    // Hands out a picture's memory only within the bound: a larger picture
+    // is refused before its memory is taken, its size (from its header)
+    // kept where the context's opaque points.
+    static int boundedBuffer(AVCodecContext *ctx, AVFrame *frame, int flags)
+    {
+        if (ctx->width > kMaxPictureSide || ctx->height > kMaxPictureSide) {
+            if (auto *seen = static_cast<std::pair<int, int> *>(ctx->opaque))
+                *seen = {ctx->width, ctx->height};
+            return AVERROR(EINVAL);
+        }
+        return avcodec_default_get_buffer2(ctx, frame, flags);
+    }
+
+    // A decoder of the stream: one that plays takes no picture of more
+    // pixels than the bound allows; one that only reads the size refuses a
+    // picture larger than the bound (either way) and keeps its size.
+    static AVCodecContext *openCodec(AVStream *stream, bool sizeOnly = false)
     {
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
         AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (ctx)
+        if (ctx && sizeOnly) {
+            ctx->get_buffer2 = boundedBuffer;
+            ctx->thread_count = 1;
+        } else if (ctx) {
             ctx->max_pixels = kMaxPixels;
+        }
         if (!ctx || avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
             avcodec_free_context(&ctx);
         return ctx;
     }
 
     // Finds the streams' parameters, which for a picture may mean decoding
-    // its first one: a decoder never takes a picture larger than the bound,
-    // so that one too large is known by its header (whose size the decoder
-    // keeps) without being decoded.
+    // its first one: never one of more pixels than the bound allows (which
+    // leaves such a stream without a size, found by pictureSize).
     int findStreams()
     {
         std::vector<AVDictionary *> options(format->nb_streams, nullptr);
@@ -151,10 +171,10 @@ public:
             videoStream = -1;
         }
         if (videoStream >= 0) {
-            const AVCodecParameters *p = format->streams[videoStream]->codecpar;
-            if (p->width > kMaxPictureSide || p->height > kMaxPictureSide) {
-                *why = "its picture is " + std::to_string(p->width) + "x" + std::to_string(p->height) +
-                       " pixels, more than " + std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide);
+            const auto [w, h] = pictureSize(videoStream);
+            if (w > kMaxPictureSide || h > kMaxPictureSide) {
+                *why = "its picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+                       std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide);
                 return false;
             }
             if (!(video = openCodec(format->streams[videoStream]))) {
@@ -188,6 +208,35 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The size of the stream's pictures. Where the pixel bound kept the
+    // streams' probe from taking the first one, the stream has none yet:
+    // the first packet goes to a decoder of our own, which reads the size
+    // from the picture's header and (over the bound) refuses the picture
+    // before its memory is taken; then the file goes back to its start.
+    std::pair<int, int> pictureSize(int stream)
+    {
+        const AVCodecParameters *p = format->streams[stream]->codecpar;
+        if (p->width > 0 && p->height > 0)
+            return {p->width, p->height};
+        AVCodecContext *ctx = openCodec(format->streams[stream], true);
+        if (!ctx)
+            return {0, 0};
+        std::pair<int, int> seen{0, 0};
+        ctx->opaque = &seen;
+        while (av_read_frame(format, packet) >= 0) {
+            const bool ours = packet->stream_index == stream;
+            if (ours && avcodec_send_packet(ctx, packet) == 0 && avcodec_receive_frame(ctx, decoded) == 0)
+                av_frame_unref(decoded);
+            av_packet_unref(packet);
+            if (ours)
+                break;
+        }
+        const std::pair<int, int> size = seen.first ? seen : std::pair<int, int>{ctx->width, ctx->height};
+        avcodec_free_context(&ctx);
+        av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
+        return size;
     }
 
     static std::string errorText(int code)

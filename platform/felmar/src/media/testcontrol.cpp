@@ -5,8 +5,12 @@
 
 #include <felmar_test.h>
 
+#include <dlfcn.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace felmar::media {
 namespace {
@@ -45,27 +49,31 @@ public:
         struct Counting final : ReaderSink {
             ReaderSink &to;
             explicit Counting(ReaderSink &sink) : to(sink) {}
+            // Counted once the board's side has taken it.
             void picture(double seconds, std::shared_ptr<Frame> frame) override
             {
                 Control &c = control();
                 {
                     std::unique_lock<std::mutex> lock(c.mutex);
-                    if (++c.pictures == c.stallAt && !c.released) {
+                    if (c.pictures + 1 == c.stallAt && !c.released) {
                         c.stalled = true;
+                        c.changed.notify_all();
                         c.changed.wait(lock, [&] { return c.released; });
                         c.stalled = false;
                     }
                 }
                 to.picture(seconds, std::move(frame));
+                std::lock_guard<std::mutex> lock(c.mutex);
+                ++c.pictures;
+                c.changed.notify_all();
             }
             void audio(const int32_t *samples, size_t frames) override
             {
-                {
-                    Control &c = control();
-                    std::lock_guard<std::mutex> lock(c.mutex);
-                    c.samples += frames;
-                }
                 to.audio(samples, frames);
+                Control &c = control();
+                std::lock_guard<std::mutex> lock(c.mutex);
+                c.samples += frames;
+                c.changed.notify_all();
             }
         } counting(sink);
         return m_inner->step(counting);
@@ -139,4 +147,23 @@ void felmarTestDecoded(uint64_t *pictures, uint64_t *samples)
     std::lock_guard<std::mutex> lock(c.mutex);
     *pictures = c.pictures;
     *samples = c.samples;
+}
+
+int felmarTestWaitDecoded(uint64_t pictures, uint64_t samples, uint32_t ceilingMs)
+{
+    auto &c = control();
+    std::unique_lock<std::mutex> lock(c.mutex);
+    return c.changed.wait_for(lock, std::chrono::milliseconds(ceilingMs), [&] {
+        return c.stalled || (c.pictures >= pictures && c.samples >= samples);
+    });
+}
+
+const char *felmarTestModulePath(void)
+{
+    static std::string path = [] {
+        Dl_info info{};
+        return dladdr(reinterpret_cast<void *>(&control), &info) && info.dli_fname ? std::string(info.dli_fname)
+                                                                                  : std::string();
+    }();
+    return path.c_str();
 }
