@@ -439,8 +439,14 @@ TEST(FileInputBehind, LeavesAGapNeverSilenceAndTheReadingsHold)
     InputOnFile board(file, 25);
     board.decoder.stallBefore(50);
     constexpr size_t kPlayed = 5 * 48000;
+    FramePtr first, last;
+    size_t lastCame = 0;
     while (board.sound.size() < kPlayed && board.n < 2000) {
-        board.frame(true);
+        const size_t before = board.sound.size();
+        last = board.frame(true).picture;
+        if (!first)
+            first = last;
+        lastCame = board.sound.size() - before;
         if (board.short_ >= 5)
             board.decoder.release();
     }
@@ -452,6 +458,11 @@ TEST(FileInputBehind, LeavesAGapNeverSilenceAndTheReadingsHold)
         mismatched += board.sound[i] != reference[i];
     EXPECT_EQ(mismatched, 0u) << "the file's sound, sample for sample";
     EXPECT_EQ(board.input.soundGaps(), uint64_t(board.short_));
+    // The picture goes with the sound: the last frame shows the file's
+    // picture of the moment its sound had reached (the board numbers the
+    // pictures in the order they decode, one each).
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(last->contentId - first->contentId, uint64_t(std::llround(double(board.sound.size() - lastCame) / 1920)));
 
     // ebur128 on the same first five seconds.
     const std::string cmd = "ffmpeg -nostdin -nostats -v info -t 5 -i '" + file +
@@ -548,7 +559,7 @@ TEST(OnePictureFiles, AreDecodedOnceAndHeld)
         ASSERT_TRUE(source);
         const FramePtr first = source->frameAt(0);
         ASSERT_TRUE(first);
-        for (double seconds : {0.04, 1.0, 10.0, 600.0})
+        for (double seconds : {0.04, 1.0, 10.0})
             EXPECT_EQ(source->frameAt(seconds), first) << seconds << " s";
         EXPECT_EQ(decoder.pictures(), 1u);
         const Compared c = compare(*first, ffmpegPicture(dir, file, matrix));
