@@ -1,16 +1,13 @@
 // The board's CPU with a still file as its input beside a test pattern's:
 // the board at 59.94 frames a second on its own clock, six panels (picture,
 // waveform, RGB parade, vectorscope, histogram, chromaticity) asking for
-// their images every frame, as process CPU per frame (every thread: the decoder's, the
-// engine's) and as the cores it would keep busy in real time. A still file
-// is decoded once and held, so its figure should be the pattern's.
+// their images every frame, as process CPU per frame (every thread: the
+// decoder's, the engine's) and as the cores it would keep busy in real
+// time. A still file is decoded once and held, so its figure should be the
+// pattern's.
 // Usage: stillfile_bench_tool FRAMES INPUT... (an input as the store's
 // "Input": bars75, file:/path/still.png, ...). Run by bench/stillfile.sh.
-#include <drawflags.h>
-#include <felmar_sim.h>
-#include <mcblock.h>
-#include <pontel_sim.h>
-#include <zivereraz.h>
+#include "sixpanels.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,24 +30,10 @@ double processCpuMs()
 
 void run(const std::string &input, int frames)
 {
-    pontelSimSetTime(1000);
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
-    felmarSimReset();
-    uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+    uint64_t handle = openBoardWithSixPanels(input, kPanelW, kPanelH);
     if (!handle) {
         std::printf("%s: the board did not open\n", input.c_str());
         return;
-    }
-    const int32_t types[6] = {DT_PICTURE_VIEW, DT_WAVE, DT_WAVE_RGB, DT_VECTOR, DT_HISTOGRAM, DT_CHROMATICITY};
-    const uint32_t flags[6] = {0, 0, 0x20000000, 0, 0, 0};
-    for (int p = 0; p < 6; ++p) {
-        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        r.index = p;
-        r.value = types[p];
-        r.value2 = int32_t(flags[p] | 0x800000);
-        r.value3 = 50;
-        r.extra3 = kPanelW << 16 | kPanelH;
-        avSetMode(&handle, &r);
     }
     // A frame as the window shows it: each panel asks for its image.
     auto frame = [] {
