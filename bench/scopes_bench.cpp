@@ -52,6 +52,7 @@
 #include "engine/structures.h"
 #include "engine/videoscope.h"
 #include "input/filesource.h"
+#include "sixpanels.h"
 
 #include <drawflags.h>
 #include <felmar_sim.h>
@@ -536,22 +537,7 @@ void floors(const std::string &path, int frames)
 
 void memory(const std::string &path, int minutes)
 {
-    pontelSimSetTime(1000);
-    const std::string input = "file:" + path;
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
-    felmarSimReset();
-    uint64_t handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
-    const int32_t types[6] = {DT_PICTURE_VIEW, DT_WAVE, DT_WAVE_RGB, DT_VECTOR, DT_HISTOGRAM, DT_CHROMATICITY};
-    const uint32_t flags[6] = {0, 0, 0x20000000, 0, 0, 0};
-    for (int p = 0; p < 6; ++p) {
-        MEDIACMD r = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        r.index = p;
-        r.value = types[p];
-        r.value2 = int32_t(flags[p] | 0x800000);
-        r.value3 = 50;
-        r.extra3 = kPanelW << 16 | kPanelH;
-        avSetMode(&handle, &r);
-    }
+    uint64_t handle = openBoardWithSixPanels("file:" + path, kPanelW, kPanelH);
     const uint32_t perMinute = 60 * 60000 / 1001;
     std::printf("board looping the file with six panels, media time on the board's clock:\n");
     long atOne = 0;

@@ -34,8 +34,14 @@ function(viremo_test_seams library objects)
   target_compile_definitions(${copy}_objects PRIVATE VIREMO_TEST_CONTROLS)
   add_library(${copy} SHARED ${ARGN})
   target_compile_definitions(${copy} PRIVATE VIREMO_TEST_CONTROLS)
-  # The shipped library's interface (headers, public links) comes with it.
-  target_link_libraries(${copy} PRIVATE ${copy}_objects INTERFACE ${library})
+  # The shipped library's interface (headers, public links) comes with it;
+  # a module has none (nothing links a module).
+  get_target_property(type ${library} TYPE)
+  if(type STREQUAL "MODULE_LIBRARY")
+    target_link_libraries(${copy} PRIVATE ${copy}_objects)
+  else()
+    target_link_libraries(${copy} PRIVATE ${copy}_objects INTERFACE ${library})
+  endif()
   get_target_property(name ${library} OUTPUT_NAME)
   if(NOT name)
     set(name ${library})

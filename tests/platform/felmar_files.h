@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,34 @@ inline std::vector<uint8_t> readBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A PNG of width x height black pixels of one bit, made by Pillow (a few
+// kilobytes however large the picture: one larger than the board takes,
+// made without the memory its decode would need); true when it was made.
+inline bool blackPng(const std::string &path, uint32_t width, uint32_t height)
+{
+    const std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.new('1', (" +
+                            std::to_string(width) + ", " + std::to_string(height) + ")).save(sys.argv[1])\" \"" +
+                            path + "\"";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// The size of a file's first picture as ffprobe reads it ("WxH").
+inline std::string probedSize(const std::string &path)
+{
+    const std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of "
+                            "csv=s=x:p=0 \"" + path + "\"";
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, p))
+            out += line;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
 }
 
 // Lit cells of a grid; agreement: the share of one side's cells that have

@@ -6,7 +6,10 @@
 #include "felmar_files.h"
 #include "audio/boardaudio.h"
 #include "audio/meterformat.h"
+#include "felmar_decoder.h"
+#include "audio/audiofeed.h"
 #include "input/filesource.h"
+#include "input/input.h"
 #include "input/stillfile.h"
 #include "media/mediamodule.h"
 
@@ -219,6 +222,38 @@ TEST(HostileMediaInput, OnlyRegularLocalFilesAreOpened)
     source.reset();
 }
 
+// A picture larger than the board takes is refused by its header, before
+// it is decoded (in a child whose memory is far below what decoding
+// 16384x16000 takes), with its size in the reason; one at the bound plays.
+// The PNGs are Pillow's (blackPng), their sizes as ffprobe reads them.
+TEST(HostileMediaInput, APictureLargerThanTheBoundIsRefusedByItsHeader)
+{
+    const std::string dir = testFolder();
+    const struct {
+        uint32_t width, height;
+        bool plays;
+    } pictures[] = {{16384, 16000, false}, {8193, 16, false}, {16, 8193, false}, {8192, 8192, true}};
+    std::vector<std::string> paths;
+    for (const auto &p : pictures) {
+        const std::string size = std::to_string(p.width) + "x" + std::to_string(p.height);
+        paths.push_back(dir + "/" + size + ".png");
+        ASSERT_TRUE(blackPng(paths.back(), p.width, p.height));
+        ASSERT_EQ(probedSize(paths.back()), size);
+    }
+    inLimitedChild([&] {
+        int wrong = 0;
+        for (size_t i = 0; i < paths.size(); ++i)
+            wrong += (FileSource::open(paths[i], kW, kH) != nullptr) != pictures[i].plays;
+        return wrong;
+    });
+    const std::string log = logText();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string told = "Media file not usable as input (its picture is " + std::to_string(pictures[i].width) +
+                                 "x" + std::to_string(pictures[i].height) + " pixels, more than 8192x8192): " + paths[i];
+        EXPECT_EQ(log.find(told) != std::string::npos, !pictures[i].plays) << told << "\n" << log;
+    }
+}
+
 // A refused media file is logged with the reason a user can act on.
 TEST(HostileMediaInput, EachRefusalSaysWhy)
 {
@@ -318,128 +353,116 @@ INSTANTIATE_TEST_SUITE_P(Containers, SoundFirst,
                              return n;
                          });
 
-// The real decoder of a file, stopped before it hands on picture `stallAt`
-// until the test lets it go: a decoder that falls behind the board.
-class StallingReader final : public media::Reader {
+// The board's input on a raster of 320x180 at `rate` frames a second,
+// playing `file` through the media module's test copy, one frame after the
+// other as the board's worker asks for them. What it pushed of the sound
+// is kept (the monitored pair, channel 1), with the frames it came short.
+class InputOnFile {
 public:
-    StallingReader(std::unique_ptr<media::Reader> inner, size_t stallAt) : m_inner(std::move(inner)), m_stallAt(stallAt) {}
+    InputOnFile(const std::string &file, uint32_t rate)
+    {
+        raster.width = 320;
+        raster.height = 180;
+        raster.rate = rate;
+        raster.scale = 1;
+        const std::string input = "file:" + file;
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    }
+    // The next frame; with `ready`, once the decoder has handed on the sound
+    // it needs (or stands at its stop).
+    InputFrame frame(bool ready)
+    {
+        if (ready && n > 0) { // the first frame opens the file
+            EXPECT_TRUE(decoder.waitFor(0, sound.size() + samplesPerFrame()));
+        }
+        InputFrame f = input.produce(n++, raster, -1);
+        const size_t came = f.sound ? f.sound->left.size() : 0;
+        short_ += came < samplesPerFrame();
+        if (f.sound)
+            sound.insert(sound.end(), f.sound->left.begin(), f.sound->left.end());
+        return f;
+    }
+    size_t samplesPerFrame() const { return 48000 / raster.rate; }
 
-    unsigned channels() const override { return m_inner->channels(); }
-    bool audioOnly() const override { return m_inner->audioOnly(); }
-    std::shared_ptr<Frame> cover() override { return m_inner->cover(); }
-    void opened() override { m_inner->opened(); }
-    void rewind() override { m_inner->rewind(); }
-    void stop() override
-    {
-        release();
-        m_inner->stop();
-    }
-    bool step(media::ReaderSink &sink) override
-    {
-        struct Pass final : media::ReaderSink {
-            StallingReader &r;
-            media::ReaderSink &to;
-            Pass(StallingReader &reader, media::ReaderSink &sink) : r(reader), to(sink) {}
-            void picture(double seconds, std::shared_ptr<Frame> frame) override
-            {
-                r.beforePicture();
-                to.picture(seconds, std::move(frame));
-            }
-            void audio(const int32_t *samples, size_t frames) override { to.audio(samples, frames); }
-        } pass(*this, sink);
-        return m_inner->step(pass);
-    }
-
-    bool stalled()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stalled;
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    void beforePicture()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (++m_pictures != m_stallAt)
-            return;
-        m_stalled = true;
-        m_changed.wait(lock, [&] { return m_released; });
-    }
-
-    std::unique_ptr<media::Reader> m_inner;
-    const size_t m_stallAt;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    size_t m_pictures = 0;
-    bool m_stalled = false, m_released = false;
+    HeldDecoder decoder;
+    Input input;
+    VIDSIGNALRASTER raster{};
+    uint32_t n = 0;
+    std::vector<float> sound; // channel 1 as pushed, gaps left out
+    int short_ = 0;           // frames whose sound came short
 };
 
+// The first channel of a file's sound as FFmpeg decodes it, as -1..1.
+std::vector<float> ffmpegSound(const std::string &file, const std::string &dir)
+{
+    const std::string pcm = dir + "/sound.s32";
+    EXPECT_TRUE(ffmpeg("-i \"" + file + "\" -map 0:a -af \"pan=mono|c0=c0\" -f s32le \"" + pcm + "\""));
+    const std::vector<uint8_t> raw = readBytes(pcm);
+    std::vector<float> out(raw.size() / 4);
+    for (size_t i = 0; i < out.size(); ++i) {
+        int32_t s;
+        std::memcpy(&s, raw.data() + 4 * i, 4);
+        out[i] = float(s) / 2147483648.0f;
+    }
+    return out;
+}
+
+size_t countOf(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 // A constant 1 kHz tone at -35.1 dBFS under a moving picture, its decoder
-// stalled two seconds in until the board has gone several frames without
-// sound: what the file input hands on is the file's sound sample for sample
-// as FFmpeg decodes it (a gap where the decoder lagged, never zeros and
+// held back two seconds in until the board has gone several frames without
+// sound: what the input pushes is the file's sound sample for sample as
+// FFmpeg decodes it (a gap where the decoder lagged, never zeros and
 // nothing dropped), the board's loudness and peak of it equal ebur128's on
-// the file within 0.1 dB, the lag is reported so that the file's clock
-// waits, and one log line names the file.
+// the file within 0.1 dB, the input's clock waits for the late sound, and
+// one log line names the file.
 TEST(FileInputBehind, LeavesAGapNeverSilenceAndTheReadingsHold)
 {
     const std::string dir = testFolder();
-    const std::string file = dir + "/tone.nut", pcm = dir + "/tone.s32";
+    const std::string file = dir + "/tone.nut";
     ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=s=320x180:r=25:d=6 -f lavfi -i "
                        "\"aevalsrc=0.017579*sin(2*PI*1000*t)|0.017579*sin(2*PI*1000*t):s=48000:d=6\" "
                        "-c:v mpeg4 -q:v 4 -c:a pcm_s16le \"" + file + "\""));
-    ASSERT_TRUE(ffmpeg("-i \"" + file + "\" -map 0:a -f s32le \"" + pcm + "\""));
-    const std::vector<uint8_t> raw = readBytes(pcm);
-    std::vector<int32_t> reference(raw.size() / 4);
-    std::memcpy(reference.data(), raw.data(), reference.size() * 4);
+    const std::vector<float> reference = ffmpegSound(file, dir);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Advanced\\AudioMeters", "LoudnessMeterFormat1", const_cast<char *>("stereo1"),
+                     nullptr, 1);
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Advanced\\AudioMeters", "LoudnessMeterMode1", const_cast<char *>("integrated"),
+                     nullptr, 1);
+    audio::restoreDefaults();
 
-    std::string why;
-    media::Module *module = media::module(&why);
-    ASSERT_TRUE(module) << why;
-    auto inner = module->openReader(file, 320, 180, &why);
-    ASSERT_TRUE(inner) << why;
-    auto *stalling = new StallingReader(std::move(inner), 50);
-    auto source = FileSource::play(std::unique_ptr<media::Reader>(stalling), file, 320, 180);
-    ASSERT_TRUE(source);
-    ASSERT_EQ(source->channels(), 2u);
-
-    // The board's loop at 25 frames a second, its file clock as the input
-    // keeps it: it waits while the decoder is behind.
-    constexpr size_t kFrame = 1920, kPlayed = 5 * 48000;
-    audio::BoardAudio board;
-    std::array<audio::MeterSetup, audio::kLoudnessMeters> setups{};
-    setups[0] = audio::meterSetup("stereo1", "integrated");
-    board.configure(setups);
-    std::vector<int32_t> played, chunk;
-    double seconds = 0;
-    int behindFrames = 0, guard = 0;
-    while (played.size() < kPlayed * 2 && ++guard < 2000) {
-        bool behind = false;
-        const size_t took = source->takeAudio(kFrame, &chunk, &behind);
-        ASSERT_EQ(chunk.size(), took * 2);
-        behindFrames += behind;
-        if (behindFrames >= 5)
-            stalling->release();
-        seconds += double(behind ? took : kFrame) / 48000;
-        source->frameAt(seconds);
-        board.push(chunk.data(), took, 2);
-        played.insert(played.end(), chunk.begin(), chunk.end());
+    InputOnFile board(file, 25);
+    board.decoder.stallBefore(50);
+    constexpr size_t kPlayed = 5 * 48000;
+    FramePtr first, last;
+    size_t lastCame = 0;
+    while (board.sound.size() < kPlayed && board.n < 2000) {
+        const size_t before = board.sound.size();
+        last = board.frame(true).picture;
+        if (!first)
+            first = last;
+        lastCame = board.sound.size() - before;
+        if (board.short_ >= 5)
+            board.decoder.release();
     }
-    EXPECT_TRUE(stalling->stalled());
-    EXPECT_GE(behindFrames, 5);
-    ASSERT_GE(played.size(), kPlayed * 2);
-    ASSERT_GE(reference.size(), played.size());
+    EXPECT_GE(board.short_, 5) << "the board went on without the held-back sound";
+    ASSERT_GE(board.sound.size(), kPlayed);
+    ASSERT_GE(reference.size(), board.sound.size());
     size_t mismatched = 0;
-    for (size_t i = 0; i < played.size(); ++i)
-        mismatched += played[i] != reference[i];
+    for (size_t i = 0; i < board.sound.size(); ++i)
+        mismatched += board.sound[i] != reference[i];
     EXPECT_EQ(mismatched, 0u) << "the file's sound, sample for sample";
-    EXPECT_GT(source->soundGaps(), 0u);
+    EXPECT_EQ(board.input.soundGaps(), uint64_t(board.short_));
+    // The picture goes with the sound: the last frame shows the file's
+    // picture of the moment its sound had reached (the board numbers the
+    // pictures in the order they decode, one each).
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(last->contentId - first->contentId, uint64_t(std::llround(double(board.sound.size() - lastCame) / 1920)));
 
     // ebur128 on the same first five seconds.
     const std::string cmd = "ffmpeg -nostdin -nostats -v info -t 5 -i '" + file +
@@ -456,16 +479,93 @@ TEST(FileInputBehind, LeavesAGapNeverSilenceAndTheReadingsHold)
     double integrated = 0, peak = 0;
     ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("I:", at), "I: %lf", &integrated), 1);
     ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("Peak:", at), "Peak: %lf", &peak), 1);
-    const audio::LoudnessFigures f = board.figures().meters[0];
+    const audio::LoudnessFigures f = audio::loudnessFigures().meters[0];
     EXPECT_NEAR(f.integrated, integrated, 0.1);
     EXPECT_NEAR(f.truePeak, peak, 0.1);
-    const audio::Readings r = board.readings();
-    EXPECT_NEAR(20 * std::log10(r.peak[0] / 65536.0), -35.1, 0.1);
+    EXPECT_NEAR(20 * std::log10(audio::readings().peak[0] / 65536.0), -35.1, 0.1);
 
     const std::string log = logText();
-    const std::string told = "Media file input behind its sound: the gaps are left out of the readings: " + file;
-    EXPECT_NE(log.find(told), std::string::npos) << log;
-    EXPECT_EQ(log.find(told), log.rfind(told)) << "one line";
+    EXPECT_EQ(countOf(log, "Media file input behind its sound: the gaps are left out of the readings: " + file), 1u)
+        << log;
+}
+
+// A file whose sound and pictures end apart, played for two loops at five
+// frames a second: the stream that ends first is known at once. Pictures
+// that end first leave the last picture standing while the sound plays on;
+// sound that ends first leaves the rest of the loop without sound (a gap,
+// not silence, and no late decoder). Each loop starts its pictures and its
+// sound together again, and the difference is logged once as what it is.
+TEST(FileLengths, TheStreamThatEndsFirstIsKnownAtOnce)
+{
+    const struct {
+        const char *name;
+        int pictureSeconds, soundSeconds;
+        const char *told;
+    } files[] = {
+        {"longsound.nut", 2, 4, "Media file input: its pictures end 2.00 s before its sound"},
+        {"longpictures.nut", 4, 2, "Media file input: its sound ends 2.00 s before its pictures"},
+    };
+    for (const auto &t : files) {
+        SCOPED_TRACE(t.name);
+        const std::string dir = testFolder();
+        const std::string file = dir + "/" + t.name;
+        ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=s=320x180:r=25:d=" + std::to_string(t.pictureSeconds) +
+                           " -f lavfi -i sine=f=1000:r=48000:d=" + std::to_string(t.soundSeconds) +
+                           " -c:v mpeg4 -q:v 4 -c:a pcm_s16le -ac 2 \"" + file + "\""));
+        const std::vector<float> reference = ffmpegSound(file, dir);
+        constexpr int kRate = 5; // frames a second
+        const int loop = kRate * std::max(t.pictureSeconds, t.soundSeconds); // frames
+        InputOnFile board(file, kRate);
+        std::vector<FramePtr> pictures;
+        std::vector<size_t> came;
+        for (int k = 0; k < 2 * loop; ++k) {
+            const size_t before = board.sound.size();
+            pictures.push_back(board.frame(false).picture);
+            came.push_back(board.sound.size() - before);
+        }
+        for (int k = 0; k < 2 * loop; ++k) {
+            const int inLoop = k % loop;
+            EXPECT_EQ(came[size_t(k)], inLoop < kRate * t.soundSeconds ? 48000u / kRate : 0u) << "frame " << k;
+            if (inLoop > kRate * t.pictureSeconds) {
+                EXPECT_EQ(pictures[size_t(k)], pictures[size_t(k - 1)]) << "the last picture stays, frame " << k;
+            }
+        }
+        EXPECT_EQ(pictures[size_t(loop)]->y, pictures[0]->y) << "the next loop starts with the first picture";
+        ASSERT_EQ(board.sound.size(), size_t(2 * t.soundSeconds) * 48000);
+        EXPECT_TRUE(std::equal(board.sound.begin() + t.soundSeconds * 48000, board.sound.end(), reference.begin()))
+            << "the next loop starts with the first sound";
+        EXPECT_EQ(board.input.soundGaps(), 0u) << "no late decoder";
+        const std::string log = logText();
+        EXPECT_EQ(countOf(log, t.told), 1u) << log;
+        EXPECT_EQ(countOf(log, "behind its sound: the gaps are left out of the readings: " + file), 0u) << log;
+    }
+}
+
+// Files of one picture, stills and a video of one frame: decoded once and
+// held as long as they play, the picture FFmpeg decodes.
+TEST(OnePictureFiles, AreDecodedOnceAndHeld)
+{
+    const std::string dir = testFolder();
+    // JPEG's own matrix is BT.601.
+    const struct {
+        const char *name, *matrix;
+    } files[] = {{"still.png", "bt709"}, {"still.jpg", "bt601"}, {"still.tif", "bt709"}, {"one.nut", "bt709"}};
+    for (const auto &[name, matrix] : files) {
+        SCOPED_TRACE(name);
+        const std::string file = dir + "/" + name;
+        ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=1280x720 -frames:v 1 -colorspace bt709 \"" + file + "\""));
+        HeldDecoder decoder;
+        auto source = FileSource::open(file, kW, kH);
+        ASSERT_TRUE(source);
+        const FramePtr first = source->frameAt(0);
+        ASSERT_TRUE(first);
+        for (double seconds : {0.04, 1.0, 10.0})
+            EXPECT_EQ(source->frameAt(seconds), first) << seconds << " s";
+        EXPECT_EQ(decoder.pictures(), 1u);
+        const Compared c = compare(*first, ffmpegPicture(dir, file, matrix));
+        EXPECT_LE(c.meanDiff, 2.0);
+        EXPECT_GE(c.brightKept, 0.98);
+    }
 }
 
 // A sound file with cover art: the cover shows as a still and the sound

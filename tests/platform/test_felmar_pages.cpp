@@ -10,6 +10,8 @@
 #include "simstate.h"
 
 #include "boardfixture.h"
+#include "felmar_decoder.h"
+#include "felmar_files.h"
 
 #include <drawflags.h>
 #include <felmar_sim.h>
@@ -488,53 +490,97 @@ TEST_F(FelmarPages, StatusPageCountsTheTimeWithoutASignal)
     EXPECT_GT(red, 100u) << "NO SIGNAL in red";
 }
 
-// The gaps a media file's lagging decoder left in its sound are counted on
-// the status page; none, no line.
+// The gaps a media file's lagging decoder leaves in its sound are counted on
+// the status page, one for each frame whose sound did not come; none, no
+// line. The board plays the file while its decoder is held back.
 TEST_F(FelmarPages, StatusPageCountsTheSoundGapsOfAFileInput)
 {
-    BoardFacts b = facts();
-    ASSERT_TRUE(b.signal);
-    EXPECT_FALSE(hasText(statusLines(b, {}), "SOUND GAPS"));
-    b.soundGaps = 7;
-    EXPECT_TRUE(hasLine(statusLines(b, {}), "SOUND GAPS: 7, FILE DECODES LATE"));
+    const std::string dir = felmartest::testFolder();
+    const std::string file = dir + "/tone.nut";
+    ASSERT_TRUE(felmartest::ffmpeg("-f lavfi -i testsrc=s=320x180:r=25:d=10 -f lavfi -i sine=f=1000:r=48000:d=10 "
+                                   "-c:v mpeg4 -q:v 4 -c:a pcm_s16le \"" + file + "\""));
+    felmartest::HeldDecoder decoder;
+    decoder.stallBefore(25);
+    const std::string input = "file:" + file;
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+    auto gaps = [&]() -> long long {
+        const PageLines lines = statusLines(facts(), {});
+        long long count = 0;
+        for (const PageLine &l : lines)
+            if (std::sscanf(l.text.c_str(), "SOUND GAPS: %lld, FILE DECODES LATE", &count) == 1)
+                return count;
+        return 0;
+    };
+    // The board at 59.94 frames a second, each frame's sound decoded before
+    // the frame, until the decoder stands at its stop.
+    run(1); // opens the file
+    for (uint32_t frames = 1; !decoder.stalled() && frames < 600; ++frames) {
+        ASSERT_TRUE(decoder.waitFor(0, uint64_t(frames + 2) * 48000 * 1001 / 60000));
+        run(1);
+        ASSERT_EQ(gaps(), 0) << "no line while the decoder keeps up, frame " << frames;
+    }
+    ASSERT_TRUE(decoder.stalled());
+    // The sound the decoder handed on before its stop runs out within a
+    // second; from then on every frame is one gap.
+    long long before = 0;
+    for (int k = 0; k < 60 && !before; ++k) {
+        run(1);
+        before = gaps();
+    }
+    ASSERT_GT(before, 0) << dump(statusLines(facts(), {}));
+    run(10);
+    EXPECT_EQ(gaps(), before + 10);
+    EXPECT_TRUE(hasLine(statusLines(facts(), {}), "SOUND GAPS: " + std::to_string(before + 10) + ", FILE DECODES LATE"));
 }
 
-// A file input that cannot be played (text named .mp4) leaves no pattern
-// in its place: the board answers no input signal, its scopes trace
-// nothing, its sound is silence, and the status page names the file and
-// the reason, until another input is chosen.
+// A file input that cannot be played (text named .mp4, a picture larger
+// than the board takes) leaves no pattern in its place: the board answers
+// no input signal, its scopes trace nothing, its sound is silence, and the
+// status page names the file and the reason, until another input is chosen.
 TEST_F(FelmarPages, AFileInputThatCannotPlayIsNoSignalWithItsReason)
 {
-    const std::string text = std::string(std::getenv("TMPDIR")) + "/notes.mp4";
+    const std::string dir = felmartest::testFolder();
+    const std::string text = dir + "/notes.mp4", huge = dir + "/huge.png";
     FILE *f = std::fopen(text.c_str(), "w");
     ASSERT_TRUE(f);
     std::fputs("not a movie\n", f);
     std::fclose(f);
+    ASSERT_TRUE(felmartest::blackPng(huge, 16384, 16000));
+    ASSERT_EQ(felmartest::probedSize(huge), "16384x16000");
     show(DT_WAVE);
-    run(2);
-    ASSERT_GT(traced(), 100u) << "the bars trace";
-    const std::string input = "file:" + text;
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
-    run(3);
-    MEDIACMD format = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE);
-    ASSERT_GT(avSetMode(&handle, &format), 0);
-    EXPECT_EQ(format.value, -1);
-    EXPECT_EQ(traced(), 0u) << "no trace of a pattern nobody chose";
-    run(30);
-    EXPECT_EQ(audio::readings().rms[0], 0) << "no tone";
-    const PageLines lines = statusLines(facts(), {});
-    SCOPED_TRACE(dump(lines));
-    EXPECT_TRUE(hasLine(lines, "NO SIGNAL"));
-    EXPECT_TRUE(hasLine(lines, "INPUT NOT PLAYABLE"));
-    EXPECT_TRUE(hasText(lines, "format")) << "the reason";
-    EXPECT_TRUE(hasLine(lines, input));
+    const struct {
+        std::string path;
+        const char *reason;
+    } files[] = {{text, "format"}, {huge, "16384x16000 pixels, more than 8192x8192"}};
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.path);
+        run(2);
+        ASSERT_GT(traced(), 100u) << "the bars trace";
+        const std::string input = "file:" + file.path;
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr, 1);
+        run(3);
+        MEDIACMD format = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE);
+        ASSERT_GT(avSetMode(&handle, &format), 0);
+        EXPECT_EQ(format.value, -1);
+        EXPECT_EQ(traced(), 0u) << "no trace of a pattern nobody chose";
+        run(30);
+        EXPECT_EQ(audio::readings().rms[0], 0) << "no tone";
+        const PageLines lines = statusLines(facts(), {});
+        SCOPED_TRACE(dump(lines));
+        EXPECT_TRUE(hasLine(lines, "NO SIGNAL"));
+        EXPECT_TRUE(hasLine(lines, "INPUT NOT PLAYABLE"));
+        std::string said = dump(lines); // the reason wraps over lines
+        std::replace(said.begin(), said.end(), '\n', ' ');
+        EXPECT_NE(said.find(file.reason), std::string::npos) << "the reason";
+        EXPECT_TRUE(hasLine(lines, input));
 
-    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, 1);
-    run(3);
-    format = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE);
-    ASSERT_GT(avSetMode(&handle, &format), 0);
-    EXPECT_NE(format.value, -1);
-    EXPECT_FALSE(hasText(statusLines(facts(), {}), "NOT PLAYABLE"));
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>("bars75"), nullptr, 1);
+        run(3);
+        format = mediaCmdValue(MCMD_GET_VALUE, MCV_INPUT_SIGNAL, MCMD_MASK_VALUE);
+        ASSERT_GT(avSetMode(&handle, &format), 0);
+        EXPECT_NE(format.value, -1);
+        EXPECT_FALSE(hasText(statusLines(facts(), {}), "NOT PLAYABLE"));
+    }
 }
 
 // One row per packet type with its registered name, line, count and

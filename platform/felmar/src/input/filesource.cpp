@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 
 namespace felmar {
 namespace {
@@ -13,8 +15,9 @@ namespace {
 constexpr size_t kQueueFrames = 8;
 constexpr size_t kAudioSeconds = 2;
 constexpr unsigned kRate = 48000;
-// How long a reader waits for the decoder before it repeats the last picture.
-constexpr auto kDecoderWait = std::chrono::milliseconds(200);
+// A difference between the ends of a file's pictures and of its sound that
+// is not worth a word (the last packet of either rounds it).
+constexpr double kLengthsDiffer = 0.1;
 // How long opening waits for the first picture, which may come after
 // seconds of audio.
 constexpr auto kFirstPictureWait = std::chrono::seconds(10);
@@ -74,7 +77,7 @@ std::unique_ptr<FileSource> FileSource::play(std::unique_ptr<media::Reader> deco
     std::unique_lock<std::mutex> lock(source->m_mutex);
     const bool audioOnly = source->m_audioOnly;
     const bool came = source->m_changed.wait_for(lock, kFirstPictureWait, [&] {
-        return (audioOnly ? !source->m_audio.empty() : !source->m_queue.empty()) || source->m_failed;
+        return (audioOnly ? !source->m_audio.empty() : !source->m_queue.empty()) || source->m_done;
     });
     // Usable once it gave what it plays: a decoder that failed afterwards
     // (a single picture that cannot be rewound) still shows what it gave.
@@ -103,18 +106,29 @@ FileSource::~FileSource()
 void FileSource::run()
 {
     // Paces the decoder: it waits while the queue of pictures is full (or,
-    // for a sound file, while a second of sound is ahead of the board).
+    // for a sound file, while a second of sound is ahead of the board), and
+    // says so, since a reader need not wait for what cannot come meanwhile.
     struct Sink final : media::ReaderSink {
         FileSource &source;
         size_t pictures = 0, sound = 0; // this loop's, sound in samples
         explicit Sink(FileSource &s) : source(s) {}
+
+        void waitFor(std::unique_lock<std::mutex> &lock, Waits what, const std::function<bool()> &room)
+        {
+            if (room())
+                return;
+            source.m_waits = what;
+            source.m_changed.notify_all();
+            source.m_changed.wait(lock, [&] { return room() || source.m_stop; });
+            source.m_waits = Waits::Nothing;
+        }
 
         void picture(double seconds, std::shared_ptr<Frame> frame) override
         {
             frame->contentId = newContentId();
             ++pictures;
             std::unique_lock<std::mutex> lock(source.m_mutex);
-            source.m_changed.wait(lock, [&] { return source.m_queue.size() < kQueueFrames || source.m_stop; });
+            waitFor(lock, Waits::Pictures, [&] { return source.m_queue.size() < kQueueFrames; });
             source.m_queue.push_back({seconds, std::move(frame)});
             source.m_changed.notify_all();
         }
@@ -129,8 +143,9 @@ void FileSource::run()
             // sound ahead of the board; with them, at most a few seconds. It
             // waits while the board catches up: sound is never dropped.
             const size_t ahead = size_t(source.m_audioOnly ? 1 : kAudioSeconds) * kRate * ch;
-            source.m_changed.wait(lock, [&] { return queue.size() < ahead || source.m_stop; });
+            waitFor(lock, Waits::Sound, [&] { return queue.size() < ahead; });
             queue.insert(queue.end(), samples, samples + frames * ch);
+            source.m_soundIn += frames;
             source.m_changed.notify_all();
         }
     } sink(*this);
@@ -143,59 +158,171 @@ void FileSource::run()
         }
         if (d.step(sink))
             continue;
-        // The end, or damage: what decoded was shown; loop, unless nothing did.
-        if ((d.audioOnly() ? sink.sound : sink.pictures) == 0) {
+        // The end, or damage: what decoded was shown; loop, unless nothing
+        // did, or the file is one picture without sound, which stays.
+        const bool still = !m_audioOnly && sink.pictures == 1 && sink.sound == 0;
+        if ((m_audioOnly ? sink.sound : sink.pictures) == 0 || still) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_failed = true;
+            m_done = true;
             m_changed.notify_all();
             return;
         }
+        const media::LoopEnd end = d.rewind();
+        loopEnded(end.pictures, end.sound);
         sink.pictures = sink.sound = 0;
-        d.rewind();
     }
 }
 
-FramePtr FileSource::frameAt(double seconds)
+void FileSource::loopEnded(double pictures, double sound)
+{
+    if (m_audioOnly || !m_channels)
+        return;
+    const double apart = pictures - sound;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Where the sound ended first, the rest of the loop has none; the
+        // mark is set at every loop's end all the same, so that what passed
+        // as soundless before the end was known is counted against it.
+        const auto soundless = uint64_t(std::llround(std::max(0.0, apart) * kRate));
+        m_soundEnds.push_back({m_soundIn, soundless});
+        m_changed.notify_all();
+        if (m_lengthsTold || std::abs(apart) < kLengthsDiffer)
+            return;
+        m_lengthsTold = true;
+    }
+    if (apart > 0)
+        ErrOut("\nMedia file input: its sound ends %.2f s before its pictures; the rest of each loop has no sound "
+               "and is left out of the readings: %s",
+               apart, m_path.c_str());
+    else
+        ErrOut("\nMedia file input: its pictures end %.2f s before its sound; the last picture stays until the "
+               "loop ends: %s",
+               -apart, m_path.c_str());
+}
+
+template <class Done>
+bool FileSource::waitUntil(std::unique_lock<std::mutex> &lock, Deadline deadline, Done done)
+{
+    if (deadline != kNoDeadline)
+        return m_changed.wait_until(lock, deadline, done);
+    m_changed.wait(lock, done);
+    return true;
+}
+
+void FileSource::popDue(double shown, double upTo)
+{
+    constexpr double kSame = 1e-6; // rounding of the media times
+    if (m_next && m_next->seconds <= shown + kSame) {
+        m_current = m_next->frame;
+        m_next.reset();
+    }
+    bool popped = false;
+    while (!m_queue.empty() && m_queue.front().seconds <= upTo + kSame) {
+        Decoded d = std::move(m_queue.front());
+        m_queue.pop_front();
+        popped = true;
+        if (d.seconds <= shown + kSame) {
+            m_current = std::move(d.frame);
+            m_next.reset();
+        } else {
+            m_next = std::move(d);
+        }
+    }
+    if (!popped)
+        return;
+    // The decoder has room again, whether or not it has woken yet.
+    if (m_waits == Waits::Pictures)
+        m_waits = Waits::Nothing;
+    m_changed.notify_all();
+}
+
+bool FileSource::nothingToWaitFor() const
+{
+    // A decoder that waits for the board to take sound has no picture before
+    // that sound: the next picture is not due yet, or the pictures ended.
+    return m_done || m_stop || m_waits == Waits::Sound;
+}
+
+FramePtr FileSource::frameAt(double seconds, Deadline deadline)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_audioOnly)
         return m_current;
     for (;;) {
-        while (!m_queue.empty() && m_queue.front().seconds <= seconds + 1e-6) {
-            m_current = m_queue.front().frame;
-            m_queue.pop_front();
-            m_changed.notify_all();
-        }
-        if (!m_queue.empty() || m_failed || m_stop)
+        popDue(seconds, seconds);
+        if (!m_queue.empty() || m_next || nothingToWaitFor())
             break;
-        // The decoder is behind: give it a moment, then repeat the picture.
-        if (!m_changed.wait_for(lock, kDecoderWait, [&] { return !m_queue.empty() || m_failed; }))
+        // The decoder is behind: give it until the deadline, then repeat the
+        // picture.
+        if (!waitUntil(lock, deadline, [&] { return !m_queue.empty() || nothingToWaitFor(); }))
             break;
     }
-    if (!m_current && !m_queue.empty())
-        m_current = m_queue.front().frame;
+    if (!m_current)
+        m_current = m_next ? m_next->frame : !m_queue.empty() ? m_queue.front().frame : nullptr;
     return m_current;
 }
 
-size_t FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio, bool *behind)
+size_t FileSource::takeAudio(size_t samples, std::vector<int32_t> *audio, bool *behind, Deadline deadline)
 {
     const size_t ch = std::max(1u, m_channels);
-    const size_t want = samples * ch;
+    audio->clear();
+    size_t took = 0, passed = 0; // samples of sound taken; of the timeline passed
     std::unique_lock<std::mutex> lock(m_mutex);
-    // Give a decoder that has no picture waiting either a moment to deliver
-    // the sound rather than leaving a gap. One that waits for the board to
-    // take its pictures is not late: its sound just lies further on.
-    m_changed.wait_for(lock, kDecoderWait, [&] {
-        return m_audio.size() >= want || (!m_audioOnly && !m_queue.empty()) || m_failed || m_stop;
-    });
-    const size_t n = std::min(want, m_audio.size()) / ch * ch;
-    audio->assign(m_audio.begin(), m_audio.begin() + ptrdiff_t(n));
-    m_audio.erase(m_audio.begin(), m_audio.begin() + ptrdiff_t(n));
-    *behind = n < want && (m_audioOnly || m_queue.empty()) && !m_failed && !m_stop;
-    m_changed.notify_all();
-    if (n < want && m_channels && m_soundGaps++ == 0)
+    for (;;) {
+        // The file's sound, up to where its loop's sound ends.
+        uint64_t queued = m_audio.size() / ch;
+        if (!m_soundEnds.empty())
+            queued = std::min(queued, m_soundEnds.front().at - m_soundOut);
+        const size_t n = size_t(std::min<uint64_t>(samples - passed, queued));
+        if (n) {
+            const auto last = m_audio.begin() + ptrdiff_t(n * ch);
+            audio->insert(audio->end(), m_audio.begin(), last);
+            m_audio.erase(m_audio.begin(), last);
+            m_soundOut += n;
+            took += n;
+            passed += n;
+            m_changed.notify_all();
+        }
+        if (passed == samples)
+            break;
+        if (!m_soundEnds.empty() && m_soundEnds.front().at == m_soundOut) {
+            // The loop's sound has ended: the rest of the loop holds none.
+            SoundEnd &end = m_soundEnds.front();
+            const uint64_t counted = std::min(end.frames, m_soundlessTaken);
+            end.frames -= counted;
+            m_soundlessTaken = 0;
+            const uint64_t k = std::min<uint64_t>(samples - passed, end.frames);
+            end.frames -= k;
+            passed += size_t(k);
+            if (!end.frames)
+                m_soundEnds.pop_front();
+            continue;
+        }
+        // A decoder that waits for the board to take pictures before it
+        // hands on more sound: the pictures due by now make room (the
+        // board's clock is the sound's); when it still waits, with only
+        // pictures after this moment before it, it is not late: the file
+        // holds no sound here (it ended before the pictures, as the loop's
+        // end will tell).
+        popDue(double(m_timeline) / kRate, double(m_timeline + passed) / kRate);
+        if (m_waits == Waits::Pictures) {
+            m_soundlessTaken += samples - passed;
+            passed = samples;
+            break;
+        }
+        if (m_done || m_stop)
+            break;
+        if (!waitUntil(lock, deadline, [&] {
+                return !m_audio.empty() || !m_soundEnds.empty() || m_waits == Waits::Pictures || m_done || m_stop;
+            }))
+            break;
+    }
+    m_timeline += passed;
+    *behind = passed < samples && !m_done && !m_stop;
+    lock.unlock();
+    if (*behind && m_channels && m_soundGaps++ == 0)
         ErrOut("\nMedia file input behind its sound: the gaps are left out of the readings: %s", m_path.c_str());
-    return n / ch;
+    return took;
 }
 
 } // namespace felmar

@@ -9,6 +9,7 @@
 #include <pontel.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace felmar {
 namespace {
@@ -155,7 +156,7 @@ void Input::pushBlock(size_t count, unsigned channels, FrameSound *sound)
 }
 
 void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *pushed,
-                      double *fileSeconds)
+                      double *fileSeconds, FileSource::Deadline deadline)
 {
     // The same frame again (a settings change within a frame): its sound
     // has been pushed already, and pushing it again would double it.
@@ -174,7 +175,7 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr
             // (never zeros), and the file's clock waits for the sound that
             // did not come, so picture and sound stay together.
             bool behind = false;
-            const size_t took = m_file->takeAudio(count, &m_audio, &behind);
+            const size_t took = m_file->takeAudio(count, &m_audio, &behind, deadline);
             *fileSeconds += double(behind ? took : count) / audio::kSampleRate;
             if (m_script.silent)
                 std::fill(m_audio.begin(), m_audio.end(), 0);
@@ -237,13 +238,17 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
     out.timecode = timecode;
     // The sound first: how much of a file's sound came sets how far its
     // clock goes. The first frame of a file shows its first picture.
+    // A file's decoder that lags is waited for one frame period at most in
+    // all (however many frames are caught up): the lock is held meanwhile.
+    const auto deadline = FileSource::Deadline::clock::now() +
+                          std::chrono::microseconds(int64_t(1e6 * raster.scale / std::max(raster.rate, 1u)));
     double fileSeconds = 0;
     const bool first = !m_haveLast;
-    pushAudio(n, raster, &out.sound, &fileSeconds);
+    pushAudio(n, raster, &out.sound, &fileSeconds, deadline);
     if (m_file) {
         if (!first)
             m_fileSeconds += fileSeconds;
-        out.picture = m_file->frameAt(m_fileSeconds);
+        out.picture = m_file->frameAt(m_fileSeconds, deadline);
     } else if (m_avsync) {
         out.picture = m_avsync->picture(n, raster);
     } else {

@@ -52,8 +52,8 @@ public:
     };
     Fault fault() const;
     bool faulted() const { return m_faulted.load(); }
-    // The takes of a media file's sound that came short (its decoder
-    // lagged) since it opened; 0 for any other input. Any thread.
+    // The takes of a media file's sound that came short because its decoder
+    // lagged, since it opened; 0 for any other input. Any thread.
     uint64_t soundGaps() const { return m_soundGaps.load(); }
 
     void reset();
@@ -72,9 +72,10 @@ private:
     // Pushes the audio of the frames since the last call up to n; the
     // monitored pair of what was pushed goes to *sound (null when the same
     // frame came again and nothing was pushed).
-    // *fileSeconds: how far a media file's clock goes for them.
+    // *fileSeconds: how far a media file's clock goes for them; its decoder
+    // is waited for until `deadline` at most.
     void pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr<const FrameSound> *sound,
-                   double *fileSeconds);
+                   double *fileSeconds, FileSource::Deadline deadline);
     // Pushes one block to the board, its monitored pair to *sound.
     void pushBlock(size_t count, unsigned channels, FrameSound *sound);
 

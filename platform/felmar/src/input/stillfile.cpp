@@ -86,10 +86,8 @@ void packV210(const Frame &frame, std::vector<uint8_t> *out)
 
 namespace {
 
-// The largest JPEG still decoded (each side, from the header) and the
-// largest still file read at all: a raw still of the largest raster is far
-// below it.
-constexpr uint64_t kMaxJpegSide = 8192;
+// The largest still file read at all: a raw still of the largest raster is
+// far below it.
 constexpr uint64_t kMaxStillBytes = 256ull << 20;
 
 // Reads the whole of a regular file whose size is within maxBytes (and,
@@ -203,9 +201,9 @@ bool loadJpeg(const std::vector<uint8_t> &bytes, int width, int height, bool sca
     jpeg_read_header(&info, TRUE);
     // The picture's size is known from its header: one too large to decode
     // in memory is refused before any pixel is decoded.
-    if (info.image_width > kMaxJpegSide || info.image_height > kMaxJpegSide) {
+    if (info.image_width > JDIMENSION(kMaxPictureSide) || info.image_height > JDIMENSION(kMaxPictureSide)) {
         *why = "is a JPEG of " + std::to_string(info.image_width) + "x" + std::to_string(info.image_height) +
-               " pixels, more than " + std::to_string(kMaxJpegSide) + "x" + std::to_string(kMaxJpegSide);
+               " pixels, more than " + std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide);
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -14,7 +14,7 @@ size_t v210RowBytes(int width);
 
 // Loads a still for a raster of width x height: only a regular file, read
 // whole after its size was checked (raw v210 or UYVY of exactly the
-// raster's size, or a JPEG of at most 8192x8192 pixels by its header, any
+// raster's size, or a JPEG of at most kMaxPictureSide a side by its header, any
 // of them at most 256 MiB). False (one log line naming the file and the
 // reason) otherwise; a FIFO or device is never opened for a blocking read.
 // A JPEG of another size is scaled to the raster unless `scale` is false.

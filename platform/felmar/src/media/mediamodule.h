@@ -20,7 +20,7 @@
 namespace felmar::media {
 
 // Bumped whenever a class below changes: a module of another version is not used.
-constexpr int kInterfaceVersion = 1;
+constexpr int kInterfaceVersion = 2;
 constexpr const char *kModuleFile = "felmar_media.so";
 // extern "C" Module *felmarMediaModule(int version): null for another version.
 constexpr const char *kEntryPoint = "felmarMediaModule";
@@ -35,6 +35,14 @@ public:
 
 protected:
     ~ReaderSink() = default;
+};
+
+// Where one loop of a file ended, in media time from the first loop's
+// start: the end of its last picture (the last picture's time plus one
+// picture's duration) and the end of its sound. A stream the file does not
+// hold ends where the loop began.
+struct LoopEnd {
+    double pictures = 0, sound = 0;
 };
 
 // A media file open for decoding into frames of the raster. One thread
@@ -56,8 +64,9 @@ public:
     // end of the file or at damage, after the pictures still in the decoder
     // were handed on.
     virtual bool step(ReaderSink &sink) = 0;
-    // Back to the start for the next loop (media time goes on).
-    virtual void rewind() = 0;
+    // Back to the start for the next loop, which begins where the longer of
+    // its two streams ended (media time goes on); says where each ended.
+    virtual LoopEnd rewind() = 0;
 };
 
 // A playback recording: UYVY records of the raster encoded into a file.
@@ -71,8 +80,9 @@ public:
 class Module {
 public:
     // Null, with the reason in *why, when the file is missing or no regular
-    // file, or holds neither decodable video nor audio. Waits at most about
-    // 10 s for the file.
+    // file, holds neither decodable video nor audio, or its picture is
+    // larger than kMaxPictureSide either way by its header (refused before
+    // a picture is decoded). Waits at most about 10 s for the file.
     virtual std::unique_ptr<Reader> openReader(const std::string &path, int width, int height,
                                                std::string *why) = 0;
     // Converts an 8-bit RGB picture (rows `stride` bytes apart) to a frame

@@ -1,4 +1,4 @@
-// The media module's entry point: the one symbol it exports.
+// The media module's FFmpeg side as one Module.
 #include "moduleparts.h"
 
 #include "scaler.h"
@@ -43,10 +43,11 @@ public:
 };
 
 } // namespace
-} // namespace felmar::media
 
-extern "C" __attribute__((visibility("default"))) felmar::media::Module *felmarMediaModule(int version)
+Module &ffmpegModule()
 {
-    static felmar::media::FFmpegModule module;
-    return version == felmar::media::kInterfaceVersion ? &module : nullptr;
+    static FFmpegModule module;
+    return module;
 }
+
+} // namespace felmar::media

@@ -7,5 +7,7 @@ namespace felmar::media {
 
 std::unique_ptr<Reader> openFileReader(const std::string &path, int width, int height, std::string *why);
 std::unique_ptr<Recorder> openFileRecorder(const std::string &path, int width, int height, int rateNum, int rateDen);
+// The module the entry point hands out.
+Module &ffmpegModule();
 
 } // namespace felmar::media

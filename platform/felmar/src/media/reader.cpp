@@ -25,6 +25,7 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace felmar::media {
@@ -36,6 +37,7 @@ constexpr unsigned kMaxChannels = 16;
 // picture, which may come after seconds of audio): a file that needs more
 // is refused rather than holding up the board.
 constexpr auto kOpenDeadline = std::chrono::seconds(10);
+constexpr int64_t kMaxPixels = int64_t(kMaxPictureSide) * kMaxPictureSide;
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,6 +69,8 @@ public:
     Scaler scaler;
     double loopOffset = 0; // media time of the current loop's start
     double lastSeconds = 0, frameDuration = 0;
+    bool loopPictures = false; // the current loop handed on a picture
+    uint64_t loopSound = 0;    // samples of sound the current loop handed on
     double firstPts = -1;
     std::shared_ptr<Frame> coverFrame; // a sound file's attached picture, shown as a still
     Interrupt interrupt;
@@ -83,13 +87,49 @@ public:
         av_frame_free(&decoded);
     }
 
-    static AVCodecContext *openCodec(AVStream *stream)
+    // Hands out a picture's memory only within the bound: a larger picture
+    // is refused before its memory is taken, its size (from its header)
+    // kept where the context's opaque points.
+    static int boundedBuffer(AVCodecContext *ctx, AVFrame *frame, int flags)
+    {
+        if (ctx->width > kMaxPictureSide || ctx->height > kMaxPictureSide) {
+            if (auto *seen = static_cast<std::pair<int, int> *>(ctx->opaque))
+                *seen = {ctx->width, ctx->height};
+            return AVERROR(EINVAL);
+        }
+        return avcodec_default_get_buffer2(ctx, frame, flags);
+    }
+
+    // A decoder of the stream: one that plays takes no picture of more
+    // pixels than the bound allows; one that only reads the size refuses a
+    // picture larger than the bound (either way) and keeps its size.
+    static AVCodecContext *openCodec(AVStream *stream, bool sizeOnly = false)
     {
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
         AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (ctx && sizeOnly) {
+            ctx->get_buffer2 = boundedBuffer;
+            ctx->thread_count = 1;
+        } else if (ctx) {
+            ctx->max_pixels = kMaxPixels;
+        }
         if (!ctx || avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
             avcodec_free_context(&ctx);
         return ctx;
+    }
+
+    // Finds the streams' parameters, which for a picture may mean decoding
+    // its first one: never one of more pixels than the bound allows (which
+    // leaves such a stream without a size, found by pictureSize).
+    int findStreams()
+    {
+        std::vector<AVDictionary *> options(format->nb_streams, nullptr);
+        for (AVDictionary *&o : options)
+            av_dict_set_int(&o, "max_pixels", kMaxPixels, 0);
+        const int found = avformat_find_stream_info(format, options.data());
+        for (AVDictionary *&o : options)
+            av_dict_free(&o);
+        return found;
     }
 
     // False with the reason, as a user can act on it, in *why.
@@ -120,7 +160,7 @@ public:
             *why = "no picture or sound format recognised in it (" + errorText(opened) + ")";
             return false;
         }
-        if (const int found = avformat_find_stream_info(format, nullptr); found < 0) {
+        if (const int found = findStreams(); found < 0) {
             *why = "its streams cannot be read (" + errorText(found) + ")";
             return false;
         }
@@ -131,6 +171,12 @@ public:
             videoStream = -1;
         }
         if (videoStream >= 0) {
+            const auto [w, h] = pictureSize(videoStream);
+            if (w > kMaxPictureSide || h > kMaxPictureSide) {
+                *why = "its picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+                       std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide);
+                return false;
+            }
             if (!(video = openCodec(format->streams[videoStream]))) {
                 *why = std::string("no decoder for its picture (") +
                        avcodec_get_name(format->streams[videoStream]->codecpar->codec_id) + ")";
@@ -162,6 +208,35 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The size of the stream's pictures. Where the pixel bound kept the
+    // streams' probe from taking the first one, the stream has none yet:
+    // the first packet goes to a decoder of our own, which reads the size
+    // from the picture's header and (over the bound) refuses the picture
+    // before its memory is taken; then the file goes back to its start.
+    std::pair<int, int> pictureSize(int stream)
+    {
+        const AVCodecParameters *p = format->streams[stream]->codecpar;
+        if (p->width > 0 && p->height > 0)
+            return {p->width, p->height};
+        AVCodecContext *ctx = openCodec(format->streams[stream], true);
+        if (!ctx)
+            return {0, 0};
+        std::pair<int, int> seen{0, 0};
+        ctx->opaque = &seen;
+        while (av_read_frame(format, packet) >= 0) {
+            const bool ours = packet->stream_index == stream;
+            if (ours && avcodec_send_packet(ctx, packet) == 0 && avcodec_receive_frame(ctx, decoded) == 0)
+                av_frame_unref(decoded);
+            av_packet_unref(packet);
+            if (ours)
+                break;
+        }
+        const std::pair<int, int> size = seen.first ? seen : std::pair<int, int>{ctx->width, ctx->height};
+        avcodec_free_context(&ctx);
+        av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
+        return size;
     }
 
     static std::string errorText(int code)
@@ -213,15 +288,23 @@ public:
 
     void stop() override { interrupt.stop = true; }
 
-    void rewind() override
+    LoopEnd rewind() override
     {
-        loopOffset = lastSeconds + frameDuration;
+        LoopEnd end;
+        end.pictures = loopPictures ? lastSeconds + frameDuration : loopOffset;
+        end.sound = loopOffset + double(loopSound) / kRate;
+        // The next loop starts where the longer stream ended: its pictures
+        // and its sound start together again.
+        loopOffset = std::max(end.pictures, end.sound);
+        loopPictures = false;
+        loopSound = 0;
         firstPts = -1;
         av_seek_frame(format, video ? videoStream : audioStream, 0, AVSEEK_FLAG_BACKWARD);
         if (video)
             avcodec_flush_buffers(video);
         if (audio)
             avcodec_flush_buffers(audio);
+        return end;
     }
 
     double secondsOf(const AVFrame *f)
@@ -245,8 +328,10 @@ public:
         uint8_t *dst = reinterpret_cast<uint8_t *>(samples.data());
         const int got = swr_convert(swr, &dst, out, const_cast<const uint8_t **>(decoded->extended_data),
                                     decoded->nb_samples);
-        if (got > 0)
+        if (got > 0) {
+            loopSound += uint64_t(got);
             sink.audio(samples.data(), size_t(got));
+        }
     }
 
     void emitPicture(ReaderSink &sink)
@@ -256,6 +341,7 @@ public:
             return;
         const double t = secondsOf(decoded);
         lastSeconds = t;
+        loopPictures = true;
         sink.picture(t, std::move(frame));
     }
 

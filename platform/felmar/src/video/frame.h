@@ -40,6 +40,11 @@ struct Frame {
 
 using FramePtr = std::shared_ptr<const Frame>;
 
+// The largest picture the board takes from a file (a still frame or the
+// file input), each side, as its header gives it: a larger one is refused
+// before it is decoded, which would take seconds and gigabytes.
+constexpr int kMaxPictureSide = 8192;
+
 // The monitored audio pair of the sound an input pushed with one frame (and
 // the frames it caught up), as the board routed it: samples from the
 // absolute sample `first` of the input's clock on, at 48 kHz.
