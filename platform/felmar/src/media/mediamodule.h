@@ -20,7 +20,7 @@
 namespace felmar::media {
 
 // Bumped whenever a class below changes: a module of another version is not used.
-constexpr int kInterfaceVersion = 1;
+constexpr int kInterfaceVersion = 2;
 constexpr const char *kModuleFile = "felmar_media.so";
 // extern "C" Module *felmarMediaModule(int version): null for another version.
 constexpr const char *kEntryPoint = "felmarMediaModule";
