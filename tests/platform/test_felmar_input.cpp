@@ -95,13 +95,16 @@ Planes readPlanes(const std::string &path, int w, int h)
 }
 
 // FFmpeg's own decode of the first picture of a file, put on the raster as
-// the board does (the raster's BT.709 matrix, studio range).
-Planes ffmpegPicture(const std::string &dir, const std::string &file, const char *inMatrix, const char *map = "0:v:0")
+// the board does (the raster's BT.709 matrix, studio range), at w x h in
+// the middle of the raster, the rest black.
+Planes ffmpegPicture(const std::string &dir, const std::string &file, const char *inMatrix, const char *map = "0:v:0",
+                     int w = kW, int h = kH)
 {
     const std::string out = dir + "/reference.yuv";
-    EXPECT_TRUE(ffmpeg("-i \"" + file + "\" -map " + map + " -frames:v 1 -vf \"scale=" + std::to_string(kW) + ":" +
-                       std::to_string(kH) + ":in_color_matrix=" + inMatrix +
+    EXPECT_TRUE(ffmpeg("-i \"" + file + "\" -map " + map + " -frames:v 1 -vf \"scale=" + std::to_string(w) + ":" +
+                       std::to_string(h) + ":in_color_matrix=" + inMatrix +
                        ":out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_inp,"
+                       "pad=" + std::to_string(kW) + ":" + std::to_string(kH) + ":(ow-iw)/2:(oh-ih)/2:color=black,"
                        "format=yuv422p10le\" -f rawvideo \"" + out + "\""));
     return readPlanes(out, kW, kH);
 }
@@ -513,17 +516,18 @@ TEST(CoverArt, ShowsAsAStillWhileTheSoundPlaysOn)
     EXPECT_EQ(source->frameAt(3.0)->y, source->frameAt(0)->y) << "the cover stays";
 }
 
-// SD pictures (BT.601) on the HD raster take its BT.709 matrix: SMPTE bars
-// land where FFmpeg's 601-to-709 conversion puts them.
-TEST(SdPicture, TakesTheRastersMatrix)
+// SD pictures (BT.601, 4:3) on the HD raster take its BT.709 matrix and
+// keep their shape: SMPTE bars land where FFmpeg's 601-to-709 conversion
+// and scaling to 1440x1080 put them, between black bars.
+TEST(SdPicture, TakesTheRastersMatrixAndKeepsItsShape)
 {
     const std::string dir = testFolder();
     const std::string file = dir + "/bars576.nut";
-    ASSERT_TRUE(ffmpeg("-f lavfi -i smptebars=s=720x576 -frames:v 1 -vf format=yuv422p10le -colorspace bt470bg "
-                       "-c:v rawvideo \"" + file + "\""));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i smptebars=s=720x576 -frames:v 1 -vf setsar=16/15,format=yuv422p10le "
+                       "-colorspace bt470bg -c:v rawvideo \"" + file + "\""));
     auto source = FileSource::open(file, kW, kH);
     ASSERT_TRUE(source);
-    const Compared c = compare(*source->frameAt(0), ffmpegPicture(dir, file, "bt601"));
+    const Compared c = compare(*source->frameAt(0), ffmpegPicture(dir, file, "bt601", "0:v:0", 1440, 1080));
     EXPECT_LE(c.maxDiff, 8) << "10-bit codes";
     EXPECT_LE(c.meanDiff, 1.0);
     EXPECT_GE(c.brightKept, 0.98);
