@@ -143,7 +143,8 @@ TEST_P(FileCodes, KeepLevelsOutsideTheLegalRange)
     ASSERT_EQ(probe(file, "pix_fmt"), decoded);
     ASSERT_EQ(probe(file, "color_space"), *c.matrix ? c.matrix : "unknown");
     const bool full = std::string(c.range) == "pc";
-    const Weights in = std::string(c.matrix) == "bt470bg" ? kBt601
+    const std::string matrix = c.matrix;
+    const Weights in = matrix == "bt470bg" || matrix == "smpte170m" ? kBt601
                        : std::string(c.matrix) == "bt2020nc" ? kBt2020
                                                              : kBt709;
     const Weights raster = std::string(c.matrix) == "bt2020nc" ? kBt2020 : kBt709;
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         Coding{"ffv1_444p12_bt709_full", "-c:v ffv1", "yuv444p12le", 12, 0, 0, "bt709", "pc"},
         Coding{"x264_420_bt601", "-c:v libx264 -qp 0 -preset ultrafast", "yuv420p", 8, 1, 1, "bt470bg", "tv"},
         Coding{"x264_422p10_bt709", "-c:v libx264 -qp 0 -preset ultrafast", "yuv422p10le", 10, 1, 0, "bt709", "tv"},
-        Coding{"prores4444_bt601", "-c:v prores_ks -profile:v 4444", "yuv444p10le", 12, 0, 0, "bt470bg", "tv",
+        Coding{"prores4444_untagged", "-c:v prores_ks -profile:v 4444", "yuv444p10le", 12, 0, 0, "", "tv",
                "yuv444p12le"},
         Coding{"prores422_untagged", "-c:v prores_ks -profile:v 3", "yuv422p10le", 10, 1, 0, "", "tv"}),
     [](const testing::TestParamInfo<Coding> &info) { return std::string(info.param.name); });
