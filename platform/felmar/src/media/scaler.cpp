@@ -92,7 +92,7 @@ std::string transferName(AVColorTransferCharacteristic t)
 
 uint16_t code(double v)
 {
-    return uint16_t(std::clamp(std::floor(v + 0.5), 0.0, double(kMaxCode)));
+    return uint16_t(std::clamp(v, 0.0, double(kMaxCode)) + 0.5);
 }
 
 // Where a picture of w x h samples of shape sar goes on a raster of
@@ -131,6 +131,19 @@ Placement place(int w, int h, AVRational sar, int W, int H)
     return p;
 }
 
+// The placed picture into a black raster, cut where it is larger.
+void putOnRaster(const Frame &placed, const Placement &p, int width, int height, Frame *out)
+{
+    out->allocate(width, height);
+    const int x0 = std::max(p.x, 0), x1 = std::min(p.x + p.w, width);
+    for (int r = std::max(-p.y, 0); r < p.h && p.y + r < height; ++r) {
+        const size_t at = size_t(p.y + r) * width, cAt = size_t(p.y + r) * (width / 2);
+        std::copy(placed.row(r) + (x0 - p.x), placed.row(r) + (x1 - p.x), out->y.data() + at + x0);
+        std::copy(placed.cbRow(r) + (x0 - p.x) / 2, placed.cbRow(r) + (x1 - p.x) / 2, out->cb.data() + cAt + x0 / 2);
+        std::copy(placed.crRow(r) + (x0 - p.x) / 2, placed.crRow(r) + (x1 - p.x) / 2, out->cr.data() + cAt + x0 / 2);
+    }
+}
+
 // Chroma of frame row y at every sample of the row, from a plane that may
 // be subsampled: vertically between the two nearest chroma rows of the
 // row's own field when the picture is interlaced (of the frame otherwise),
@@ -143,7 +156,8 @@ public:
         m_b.resize(m_a.size());
     }
 
-    void read(int c, int y, double *out)
+    // Every `step`-th sample of the row (out[k] is the sample at k * step).
+    void read(int c, int y, int step, double *out)
     {
         const int sy = m_rows.chromaShiftY(), sx = m_rows.chromaShiftX();
         if (sy == 0) {
@@ -162,15 +176,15 @@ public:
                 m_a[x] += (m_b[x] - m_a[x]) * t;
         }
         const int width = m_rows.width(), last = int(m_a.size()) - 1;
-        if (sx == 0) {
-            std::copy(m_a.begin(), m_a.begin() + width, out);
+        if (step == 1 << sx) {
+            std::copy(m_a.begin(), m_a.begin() + (width + step - 1) / step, out);
             return;
         }
         const int n = 1 << sx;
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0, k = 0; x < width; x += step, ++k) {
             const int j = x >> sx;
             const double t = double(x & (n - 1)) / n;
-            out[x] = m_a[size_t(j)] + (m_a[size_t(std::min(j + 1, last))] - m_a[size_t(j)]) * t;
+            out[k] = m_a[size_t(j)] + (m_a[size_t(std::min(j + 1, last))] - m_a[size_t(j)]) * t;
         }
     }
 
@@ -204,15 +218,31 @@ void Scaler::toRaster(const AVFrame *in, bool interlaced, int height, PictureFac
         c.resize(size_t(evenW));
     std::vector<double> cb(static_cast<size_t>(evenW)), cr(static_cast<size_t>(evenW));
     const double neutral = media::neutralChroma(coding);
+    // Without a matrix to convert, luma needs no chroma: a subsampled
+    // source's chroma is then read at the even samples alone.
+    const bool separate = affine.a[0][1] == 0 && affine.a[0][2] == 0 && affine.a[1][2] == 0 &&
+                          affine.a[2][1] == 0 && m_rows.chromaShiftX() > 0;
+    const int step = separate ? 2 : 1;
     for (int y = 0; y < h; ++y) {
         m_rows.read(0, y, comp[0].data());
         for (int c = 1; c < 3; ++c) {
             if (m_rows.gray())
                 std::fill(comp[c].begin(), comp[c].end(), neutral);
             else
-                chroma.read(c, y, comp[c].data());
+                chroma.read(c, y, step, comp[c].data());
         }
         uint16_t *luma = out->y.data() + size_t(y) * evenW;
+        uint16_t *cbRow = out->cb.data() + size_t(y) * (evenW / 2);
+        uint16_t *crRow = out->cr.data() + size_t(y) * (evenW / 2);
+        if (separate) {
+            for (int x = 0; x < evenW; ++x)
+                luma[x] = code(affine.a[0][0] * comp[0][size_t(std::min(x, w - 1))] + affine.b[0]);
+            for (int j = 0; j < evenW / 2; ++j) {
+                cbRow[j] = code(affine.a[1][1] * comp[1][size_t(j)] + affine.b[1]);
+                crRow[j] = code(affine.a[2][2] * comp[2][size_t(j)] + affine.b[2]);
+            }
+            continue;
+        }
         for (int x = 0; x < evenW; ++x) {
             const int from = std::min(x, w - 1);
             const double codes[3] = {comp[0][size_t(from)], comp[1][size_t(from)], comp[2][size_t(from)]};
@@ -226,8 +256,6 @@ void Scaler::toRaster(const AVFrame *in, bool interlaced, int height, PictureFac
         // with 1/4 1/2 1/4, which never leaves the range of its neighbours;
         // a subsampled one is already there.
         const bool filter = m_rows.chromaShiftX() == 0;
-        uint16_t *cbRow = out->cb.data() + size_t(y) * (evenW / 2);
-        uint16_t *crRow = out->cr.data() + size_t(y) * (evenW / 2);
         for (int j = 0; j < evenW / 2; ++j) {
             const size_t x = size_t(2 * j), left = x ? x - 1 : x, right = std::min<size_t>(x + 1, evenW - 1);
             cbRow[j] = code(filter ? (cb[left] + 2 * cb[x] + cb[right]) / 4 : cb[x]);
@@ -282,23 +310,17 @@ bool Scaler::convert(const AVFrame *in, int width, int height, bool interlaced, 
         return false;
     interlaced = interlaced || in->interlaced_frame;
     PictureFacts facts;
-    toRaster(in, interlaced, height, &facts, &m_native);
     const Placement p = place(m_rows.width(), m_rows.height(), in->sample_aspect_ratio, width, height);
+    const bool fills = !p.scaled && p.x == 0 && p.y == 0 && p.w == width && p.h == height;
+    toRaster(in, interlaced, height, &facts, fills ? out : &m_native);
     const Frame *placed = &m_native;
     if (p.scaled) {
         if (!resample(m_native, interlaced, p.w, p.h, &m_resampled))
             return false;
         placed = &m_resampled;
     }
-    out->allocate(width, height);
-    // The placed picture into the black raster, cut where it is larger.
-    const int x0 = std::max(p.x, 0), x1 = std::min(p.x + p.w, width);
-    for (int r = std::max(-p.y, 0); r < p.h && p.y + r < height; ++r) {
-        const size_t at = size_t(p.y + r) * width, cAt = size_t(p.y + r) * (width / 2);
-        std::copy(placed->row(r) + (x0 - p.x), placed->row(r) + (x1 - p.x), out->y.data() + at + x0);
-        std::copy(placed->cbRow(r) + (x0 - p.x) / 2, placed->cbRow(r) + (x1 - p.x) / 2, out->cb.data() + cAt + x0 / 2);
-        std::copy(placed->crRow(r) + (x0 - p.x) / 2, placed->crRow(r) + (x1 - p.x) / 2, out->cr.data() + cAt + x0 / 2);
-    }
+    if (!fills)
+        putOnRaster(*placed, p, width, height, out);
     facts.sarNum = in->sample_aspect_ratio.num;
     facts.sarDen = in->sample_aspect_ratio.den;
     facts.placedX = p.x;
