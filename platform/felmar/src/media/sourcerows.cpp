@@ -108,10 +108,10 @@ void SourceRows::read(int c, int row, double *out)
             std::memcpy(&v, p + size_t(x) * 4, sizeof v);
             out[x] = v;
         }
-    } else if (planar && comp.step == 1) {
+    } else if (planar && comp.step == 1 && comp.depth <= 8) {
         for (int x = 0; x < w; ++x)
             out[x] = p[x];
-    } else if (planar && comp.step == 2 && little) {
+    } else if (planar && comp.step == 2 && comp.depth > 8 && little) {
         const unsigned mask = (1u << comp.depth) - 1;
         for (int x = 0; x < w; ++x)
             out[x] = (p[2 * x] | p[2 * x + 1] << 8) & mask;
