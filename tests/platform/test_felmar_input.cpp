@@ -98,13 +98,16 @@ Planes readPlanes(const std::string &path, int w, int h)
 }
 
 // FFmpeg's own decode of the first picture of a file, put on the raster as
-// the board does (the raster's BT.709 matrix, studio range).
-Planes ffmpegPicture(const std::string &dir, const std::string &file, const char *inMatrix, const char *map = "0:v:0")
+// the board does (the raster's BT.709 matrix, studio range), at w x h in
+// the middle of the raster, the rest black.
+Planes ffmpegPicture(const std::string &dir, const std::string &file, const char *inMatrix, const char *map = "0:v:0",
+                     int w = kW, int h = kH)
 {
     const std::string out = dir + "/reference.yuv";
-    EXPECT_TRUE(ffmpeg("-i \"" + file + "\" -map " + map + " -frames:v 1 -vf \"scale=" + std::to_string(kW) + ":" +
-                       std::to_string(kH) + ":in_color_matrix=" + inMatrix +
+    EXPECT_TRUE(ffmpeg("-i \"" + file + "\" -map " + map + " -frames:v 1 -vf \"scale=" + std::to_string(w) + ":" +
+                       std::to_string(h) + ":in_color_matrix=" + inMatrix +
                        ":out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_inp,"
+                       "pad=" + std::to_string(kW) + ":" + std::to_string(kH) + ":(ow-iw)/2:(oh-ih)/2:color=black,"
                        "format=yuv422p10le\" -f rawvideo \"" + out + "\""));
     return readPlanes(out, kW, kH);
 }
@@ -613,20 +616,52 @@ TEST(CoverArt, ShowsAsAStillWhileTheSoundPlaysOn)
     EXPECT_EQ(source->frameAt(3.0)->y, source->frameAt(0)->y) << "the cover stays";
 }
 
-// SD pictures (BT.601) on the HD raster take its BT.709 matrix: SMPTE bars
-// land where FFmpeg's 601-to-709 conversion puts them.
-TEST(SdPicture, TakesTheRastersMatrix)
+// SD pictures (BT.601, 4:3) on the HD raster take its BT.709 matrix and
+// keep their shape: SMPTE bars land where zimg's 601-to-709 conversion and
+// scaling to 1440x1080 put them, between black bars, the PLUGE's
+// sub-black included (FFmpeg's own conversion clips it). At a bar's edge
+// the two interpolate the subsampled chroma differently (zimg
+// bicubically, the board linearly), which moves the converted luma of the
+// edge's few samples: every code away from the edges agrees.
+TEST(SdPicture, TakesTheRastersMatrixAndKeepsItsShape)
 {
     const std::string dir = testFolder();
-    const std::string file = dir + "/bars576.nut";
-    ASSERT_TRUE(ffmpeg("-f lavfi -i smptebars=s=720x576 -frames:v 1 -vf format=yuv422p10le -colorspace bt470bg "
-                       "-c:v rawvideo \"" + file + "\""));
+    const std::string file = dir + "/bars576.nut", raw = dir + "/reference.yuv";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i smptebars=s=720x576 -frames:v 1 -vf setsar=16/15,format=yuv422p10le "
+                       "-colorspace bt470bg -c:v rawvideo \"" + file + "\""));
+    ASSERT_TRUE(ffmpeg("-i \"" + file + "\" -vf \"zscale=w=1440:h=1080:matrixin=470bg:matrix=709:rangein=limited:"
+                       "range=limited:filter=bicubic,format=yuv422p10le,pad=1920:1080:240:0:color=black\" "
+                       "-f rawvideo \"" + raw + "\""));
+    const Planes ref = readPlanes(raw, kW, kH);
     auto source = FileSource::open(file, kW, kH);
     ASSERT_TRUE(source);
-    const Compared c = compare(*source->frameAt(0), ffmpegPicture(dir, file, "bt601"));
-    EXPECT_LE(c.maxDiff, 8) << "10-bit codes";
+    const Frame &f = *source->frameAt(0);
+    const Compared c = compare(f, ref);
     EXPECT_LE(c.meanDiff, 1.0);
     EXPECT_GE(c.brightKept, 0.98);
+    constexpr int kEdge = 6;
+    int flatDiff = 0, flat = 0;
+    for (int y = kEdge; y < kH - kEdge; ++y)
+        for (int x = kEdge; x < kW - kEdge; x += 2) {
+            const size_t at = size_t(y) * kW + size_t(x);
+            bool even = true;
+            for (int dy = -kEdge; dy <= kEdge && even; ++dy)
+                for (int dx = -kEdge; dx <= kEdge && even; dx += 2) {
+                    const size_t near = at + size_t(dy * kW + dx);
+                    even = ref.y[near] == ref.y[at] && ref.cb[near / 2] == ref.cb[at / 2] &&
+                           ref.cr[near / 2] == ref.cr[at / 2];
+                }
+            if (!even)
+                continue;
+            ++flat;
+            flatDiff = std::max({flatDiff, std::abs(int(ref.y[at]) - int(f.y[at])),
+                                 std::abs(int(ref.cb[at / 2]) - int(f.cb[at / 2])),
+                                 std::abs(int(ref.cr[at / 2]) - int(f.cr[at / 2]))});
+        }
+    EXPECT_GT(flat, kW * kH / 4);
+    EXPECT_LE(flatDiff, 8) << "10-bit codes";
+    // The PLUGE's sub-black is there.
+    EXPECT_LT(*std::min_element(f.y.begin(), f.y.end()), 60);
 }
 
 } // namespace

@@ -116,6 +116,19 @@ protected:
         std::lock_guard<std::mutex> lock(s.mutex);
         return *boardFacts(s, frameCount(s));
     }
+    // The facts once the board shows a file's picture (its input opens the
+    // file on its own thread); a ceiling of frames only catches a hang.
+    BoardFacts fileFacts()
+    {
+        constexpr int kMostFrames = 5000;
+        BoardFacts b = facts();
+        for (int i = 0; i < kMostFrames && !b.picture; ++i) {
+            run(1);
+            b = facts();
+        }
+        EXPECT_TRUE(b.picture) << "no file picture shown";
+        return b;
+    }
     // An IP board with a receive video flow, two audio flows and an ANC flow.
     void setUpIp(uint32_t clockType)
     {
@@ -488,6 +501,67 @@ TEST_F(FelmarPages, StatusPageCountsTheTimeWithoutASignal)
     for (int i = 0; i < after.width * after.height; ++i)
         red += after.bgraData()[i] == (0xFF000000u | pagecolour::kBad);
     EXPECT_GT(red, 100u) << "NO SIGNAL in red";
+}
+
+// A file as the board's input: the status page gives its size and shape,
+// how it was put on the raster, the conversion it took, the colour the
+// board shows in (the set-up's Primaries and Transfer) and the tags that
+// name another; made by ffmpeg, read through the board's own file input.
+TEST_F(FelmarPages, StatusPageDescribesAFilesPicture)
+{
+    const std::string dir = felmartest::testFolder();
+    const struct {
+        const char *name, *make; // the file and ffmpeg's options after the source
+        std::vector<std::string> shown, absent;
+    } files[] = {
+        {"sd.mkv", "-vf setsar=16/15 -pix_fmt yuv422p -c:v utvideo -colorspace bt470bg -color_primaries bt470bg",
+         {"FILE PICTURE: 720x576 SAR 16:15", "SCALED TO 1440x1080 IN BLACK BARS", "BT.601 FILE ON A BT.709 RASTER",
+          "PRIMARIES: BT.709  TRANSFER: SDR", "FILE TAGGED BT.601, SHOWN AS BT.709"},
+         {"FULL-RANGE", "TAGGED SDR"}},
+        {"pq.mkv", "-pix_fmt yuv422p10le -c:v ffv1 -colorspace bt2020nc -color_primaries bt2020 -color_trc smpte2084",
+         {"FILE PICTURE: 1920x1080", "PRIMARIES: BT.709  TRANSFER: SDR", "FILE TAGGED BT.2020, SHOWN AS BT.709",
+          "FILE TAGGED PQ, SHOWN AS SDR"},
+         {"SCALED", "PLACED", "RASTER"}},
+        {"near.mkv", "-pix_fmt yuv422p -c:v ffv1 -colorspace bt709 -color_range pc",
+         {"FILE PICTURE: 1918x1078", "PLACED 1:1 IN A BLACK BORDER", "FULL-RANGE FILE ON A STUDIO RASTER"},
+         {"SCALED", "FILE ON A BT"}},
+    };
+    const char *sizes[] = {"720x576", "1920x1080", "1918x1078"};
+    for (size_t i = 0; i < std::size(files); ++i) {
+        const auto &f = files[i];
+        SCOPED_TRACE(f.name);
+        const std::string file = dir + "/" + f.name;
+        ASSERT_TRUE(felmartest::ffmpeg("-f lavfi -i testsrc2=s=" + std::string(sizes[i]) + ":r=25 -frames:v 2 " + f.make +
+                                       " \"" + file + "\""));
+        const std::string input = "file:" + file;
+        kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(input.c_str()), nullptr,
+                         KVCFG_WRITE);
+        avClose(&handle);
+        felmarSimReset();
+        handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+        ASSERT_NE(handle, 0u);
+        const PageLines lines = statusLines(fileFacts(), {});
+        for (const std::string &text : f.shown)
+            EXPECT_TRUE(hasLine(lines, text)) << text << " in\n" << dump(lines);
+        for (const std::string &text : f.absent)
+            EXPECT_FALSE(hasText(lines, text)) << text << " in\n" << dump(lines);
+    }
+    // The colour in use is what the board is set to: set to BT.2020 and PQ,
+    // the PQ file's tags agree with it.
+    MEDIACMD colour = mediaCmdValue(MCMD_SET_VALUE, MCV_COLOR_SPACE, MCMD_MASK_FULL);
+    colour.value = 16;
+    colour.value2 = 1;
+    ASSERT_GE(avSetMode(&handle, &colour), 0);
+    const std::string pq = "file:" + dir + "/pq.mkv";
+    kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(pq.c_str()), nullptr, KVCFG_WRITE);
+    avClose(&handle);
+    felmarSimReset();
+    handle = avOpen(1, 0xFFFF, AV_OPEN_CAPTURE, nullptr, 0, 0, 0);
+    ASSERT_NE(handle, 0u);
+    ASSERT_GE(avSetMode(&handle, &colour), 0);
+    const PageLines lines = statusLines(fileFacts(), {});
+    EXPECT_TRUE(hasLine(lines, "PRIMARIES: BT.2020  TRANSFER: PQ")) << dump(lines);
+    EXPECT_FALSE(hasText(lines, "FILE TAGGED")) << dump(lines);
 }
 
 // The gaps a media file's lagging decoder leaves in its sound are counted on

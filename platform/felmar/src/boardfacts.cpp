@@ -119,6 +119,16 @@ void askIp(State &s, BoardFacts *b)
         b->flows.push_back(anc);
 }
 
+// The colour in use and the shown picture's own facts.
+void pictureFacts(BoardFacts *b)
+{
+    const ColourSettings colour = engine().settings().colour;
+    b->colourSpace = colour.space;
+    b->colourTransfer = colour.transfer;
+    if (const FramePtr shown = engine().currentFrame().picture)
+        b->picture = shown->facts;
+}
+
 BoardFacts take(State &s)
 {
     BoardFacts b;
@@ -159,6 +169,7 @@ BoardFacts take(State &s)
     b.afdCode = afd.value3;
     b.afdBar = afd.value2;
     b.audioChannels = audio::carriedChannels();
+    pictureFacts(&b);
     const script::Now now = script::timeline().now(b.nowMs);
     if (now.anc)
         b.ancFile = now.anc->path;

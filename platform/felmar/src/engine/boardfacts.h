@@ -4,9 +4,12 @@
 // that a page and the program's own views never disagree.
 #pragma once
 
+#include "video/picturefacts.h"
+
 #include <zedarezadu_sim.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,11 @@ struct BoardFacts {
     unsigned audioChannels = 0;   // the channels the input's sound carries
     uint64_t soundGaps = 0;       // takes of a media file's sound that came short
     std::string ancFile;          // the script's file that answers the ancillary data instead of the frame's packets
+    // The colour the board is set to show in (the set-up's Primaries and
+    // Transfer, MCV_COLOR_SPACE), and a file's picture as it came and was
+    // put on the raster (null for the board's own pictures).
+    int32_t colourSpace = 0, colourTransfer = 0;
+    std::shared_ptr<const PictureFacts> picture;
     // The IP back end.
     bool ipBoard = false;
     std::string ipSource;

@@ -1,5 +1,6 @@
 #include "pages.h"
 #include "video/captions.h"
+#include "video/colour.h"
 
 #include <timecode.h>
 
@@ -141,6 +142,62 @@ std::vector<std::string> wrapped(const std::string &text, size_t columns)
     return lines;
 }
 
+// The primaries the board shows in: the set-up's choice, or with "Auto"
+// the picture's own matrix (BT.2020 kept, else the raster's).
+std::string primariesText(const BoardFacts &b)
+{
+    switch (b.colourSpace & ~kSpaceFullRgb) {
+    case kSpace601: return "BT.601";
+    case kSpace709: return "BT.709";
+    case kSpace2020: return "BT.2020";
+    case kSpaceP3In2020: return "DCI P3";
+    case kSpaceDisplayP3In2020: return "DISPLAY P3";
+    default:
+        if (b.picture && b.picture->rasterMatrix == "BT.2020")
+            return "BT.2020";
+        return b.raster.height <= 576 ? "BT.601" : "BT.709";
+    }
+}
+
+std::string transferText(int32_t transfer)
+{
+    switch (transfer) {
+    case kTransferPq: return "PQ";
+    case kTransferHlg: return "HLG";
+    default: return "SDR";
+    }
+}
+
+// The colour in use, and for a file's picture: its size and shape, how it
+// was put on the raster, the conversion it took, and the tags that name
+// another colour than the one shown.
+void colourLines(const BoardFacts &b, PageLines *lines)
+{
+    const std::string primaries = primariesText(b), transfer = transferText(b.colourTransfer);
+    lines->push_back({"PRIMARIES: " + primaries + "  TRANSFER: " + transfer, kText});
+    if (!b.picture)
+        return;
+    const PictureFacts &p = *b.picture;
+    const bool square = p.sarNum <= 0 || p.sarNum == p.sarDen;
+    lines->push_back({formatText("FILE PICTURE: %dx%d", p.width, p.height) +
+                          (square ? "" : formatText(" SAR %d:%d", p.sarNum, p.sarDen)) +
+                          (p.interlaced ? " INTERLACED" : ""),
+                      kText});
+    if (p.scaled)
+        lines->push_back({formatText("SCALED TO %dx%d IN BLACK BARS", p.placedWidth, p.placedHeight), kWarn});
+    else if (p.placedX != 0 || p.placedY != 0 || p.placedWidth != b.raster.width ||
+             p.placedHeight != b.raster.height)
+        lines->push_back({"PLACED 1:1 IN A BLACK BORDER", kText});
+    if (p.fileMatrix != p.rasterMatrix)
+        lines->push_back({p.fileMatrix + " FILE ON A " + p.rasterMatrix + " RASTER", p.rgb ? kText : kWarn});
+    if (p.rangeConverted)
+        lines->push_back({"FULL-RANGE FILE ON A STUDIO RASTER", kWarn});
+    if (!p.primariesTag.empty() && p.primariesTag != primaries)
+        lines->push_back({"FILE TAGGED " + p.primariesTag + ", SHOWN AS " + primaries, kWarn});
+    if (!p.transferTag.empty() && p.transferTag != transfer)
+        lines->push_back({"FILE TAGGED " + p.transferTag + ", SHOWN AS " + transfer, kWarn});
+}
+
 std::string lostText(uint32_t ms)
 {
     const uint32_t s = ms / 1000;
@@ -175,6 +232,7 @@ PageLines statusLines(const BoardFacts &b, const std::vector<AncPacket> &anc)
                      kText});
     const std::string sampling = b.vpid != -1 ? samplingText(uint32_t(b.vpid) >> 8 & 0xF) : "?";
     lines.push_back({formatText("COLOUR: %s, %d-BIT", sampling.c_str(), b.bitDepth), kText});
+    colourLines(b, &lines);
     if (b.vpid != -1)
         lines.push_back({"VPID: " + vpidText(b.vpid) + (b.vpidB > 0 ? "  B: " + vpidText(b.vpidB) : ""), kText});
     else

@@ -30,7 +30,7 @@ public:
         in->data[0] = const_cast<uint8_t *>(rgb);
         in->linesize[0] = stride;
         Scaler scaler;
-        const bool ok = scaler.convert(in, width, height, out);
+        const bool ok = scaler.convert(in, width, height, false, out);
         av_frame_free(&in);
         return ok;
     }

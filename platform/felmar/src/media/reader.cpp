@@ -268,7 +268,7 @@ public:
         if (avcodec_send_packet(ctx, &stream->attached_pic) == 0 && avcodec_send_packet(ctx, nullptr) >= 0 &&
             avcodec_receive_frame(ctx, decoded) == 0) {
             auto frame = std::make_shared<Frame>();
-            if (scaler.convert(decoded, width, height, frame.get()))
+            if (scaler.convert(decoded, width, height, false, frame.get()))
                 coverFrame = std::move(frame);
             av_frame_unref(decoded);
         }
@@ -334,10 +334,20 @@ public:
         }
     }
 
+    // The stream's field order marks it interlaced even where a decoder
+    // leaves its frames' own flag unset.
+    bool interlacedStream() const
+    {
+        const AVFieldOrder order = format->streams[videoStream]->codecpar->field_order;
+        return order != AV_FIELD_UNKNOWN && order != AV_FIELD_PROGRESSIVE;
+    }
+
     void emitPicture(ReaderSink &sink)
     {
+        // The sample shape the container gives where the codec gives none.
+        decoded->sample_aspect_ratio = av_guess_sample_aspect_ratio(format, format->streams[videoStream], decoded);
         auto frame = std::make_shared<Frame>();
-        if (!scaler.convert(decoded, width, height, frame.get()))
+        if (!scaler.convert(decoded, width, height, interlacedStream(), frame.get()))
             return;
         const double t = secondsOf(decoded);
         lastSeconds = t;

@@ -3,6 +3,8 @@
 // timecode and the ancillary packets it carries.
 #pragma once
 
+#include "video/picturefacts.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +25,9 @@ struct Frame {
     std::vector<uint16_t> cb, cr; // width / 2 x height
     // Changes whenever the picture changes; equal ids are equal pictures.
     uint64_t contentId = 0;
+    // A file's picture: its tags and how it was put on the raster (null for
+    // the board's own pictures).
+    std::shared_ptr<const PictureFacts> facts;
 
     void allocate(int w, int h)
     {
