@@ -320,26 +320,57 @@ TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
     EXPECT_GT(tick(), 0u) << "the moving picture's next frame";
 }
 
-// A panel of a minimised main window (its window unmapped, as a window
-// manager does) draws nothing for the moving input's frames, and draws
-// again once the window is shown.
-TEST_F(ScopePanel, APanelOfAnUnmappedWindowDrawsNothingUntilShownAgain)
+// A panel of a minimised main window draws nothing for the moving input's
+// frames and asks the board for no image (the board computes a panel's
+// image only for a panel that asks, with a fill or a frame-time request
+// naming it): unmapped, as a window manager minimises a window, or
+// minimised and left mapped and exposed, as a compositing one keeps it for
+// its previews. Shown again, it draws.
+TEST_F(ScopePanel, APanelOfAMinimisedWindowDrawsAndAsksForNothingUntilShownAgain)
 {
     boardDraws(1);
     rebuildTextures();
     selectInput(kMovingInput);
-    EXPECT_GT(paintsOfTick(), 0u);
     QWindow *top = panel->windowHandle();
-    top->hide();
-    QTRY_VERIFY(!top->isExposed());
-    for (int frame = 0; frame < 3; ++frame)
-        EXPECT_EQ(paintsOfTick(), 0u) << "frame " << frame << " of the unmapped window";
-    top->show();
-    QTRY_VERIFY(top->isExposed());
-    uint64_t shown = 0;
-    for (int frame = 0; frame < 3; ++frame)
-        shown += paintsOfTick();
-    EXPECT_GT(shown, 0u);
+    const struct {
+        const char *how;
+        std::function<void()> minimise, restore;
+    } cases[] = {
+        {"unmapped",
+         [&] {
+             top->hide();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !top->isExposed(); }));
+         },
+         [&] {
+             top->show();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return top->isExposed(); }));
+         }},
+        {"minimised, still mapped", [&] { panel->setWindowState(Qt::WindowMinimized); },
+         [&] { panel->setWindowState(Qt::WindowNoState); }},
+    };
+    // The board's blocks that have it compute an image for the panel.
+    const auto asks = [&] {
+        int n = 0;
+        for (const MEDIACMD &b : blocksReceived())
+            n += b.valueId == MCV_FILL_TEXTURE ||
+                 (b.valueId == MCV_FRAME_TIME && (b.validMask & MCMD_VALID_VALUE3) && b.value3 == panel->panelIndex());
+        return n;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_GT(paintsOfTick(), 0u);
+        c.minimise();
+        felmarSimJournalClear();
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(paintsOfTick(), 0u) << "frame " << frame << " of the minimised window";
+        EXPECT_EQ(asks(), 0) << "the panel of the minimised window asked the board for images";
+        c.restore();
+        uint64_t shown = 0;
+        for (int frame = 0; frame < 3; ++frame)
+            shown += paintsOfTick();
+        EXPECT_GT(shown, 0u);
+        EXPECT_GT(asks(), 0) << "the panel shown again asked for no image: the check above proves nothing";
+    }
 }
 
 // A panel showing a still source's image is served although the board
@@ -486,8 +517,9 @@ QImage screenOf(GLVideo *panel)
 
 // A grab as shown (a preview's) of a panel on the screen reads what the
 // screen shows, drawing nothing, although a setting changed since the last
-// paint; where the screen shows nothing of the panel it draws the panel
-// with the new setting.
+// paint; where the screen shows nothing of the panel (also a minimised
+// window a window manager keeps mapped) it draws the panel with the new
+// setting: a preview of it is computed on request.
 TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
 {
     QWidget window;
@@ -530,6 +562,7 @@ TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
         std::function<void()> apply;
     } offScreen[] = {
         {"the main window minimised", [&] { mapped(false); }},
+        {"minimised, still mapped", [&] { window.setWindowState(Qt::WindowMinimized); }},
         {"resized, not painted since", [&] { shown->resize(500, 300); }},
     };
     for (const auto &c : offScreen) {
@@ -548,6 +581,7 @@ TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
             << "the panel without the new setting";
         if (!window.windowHandle()->isExposed())
             mapped(true);
+        window.setWindowState(Qt::WindowNoState);
     }
 }
 
