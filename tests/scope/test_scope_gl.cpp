@@ -128,6 +128,22 @@ protected:
         panel->clearTexture();
         panel->getTexture();
     }
+    // The board's record of a panel as the scope view sends it: its type,
+    // flags, intensity and quad (the panel's size unless given).
+    static void sendRecord(const GLVideo *p, int type, uint32_t flags = 0, int intensity = 50, QSize quad = QSize())
+    {
+        if (quad.isEmpty())
+            quad = p->size();
+        board::PanelRecord record;
+        record.panel = p->panelIndex();
+        record.type = uint32_t(type);
+        record.flags = flags;
+        record.intensity = uint32_t(intensity);
+        record.extra1 = 500;
+        record.size = quad.width() << 16 | quad.height();
+        MEDIACMD block = board::panelRecordBlock(record);
+        avSetMode(&g_dChanInt, &block);
+    }
     // The paints of a panel for one frame of the board's: the clock a frame
     // on, the engine done with it, the panel's tick, then the paint it asked
     // for (posted for the next turn of the event loop, delivered here with
@@ -408,6 +424,18 @@ QImage framebufferOf(GLVideo *panel)
     return image.mirrored();
 }
 
+// Pixels lit in any colour.
+int litInAnyColour(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            lit += std::max({qRed(p), qGreen(p), qBlue(p)}) > 40;
+        }
+    return lit;
+}
+
 int litPixels(const QImage &image)
 {
     int lit = 0;
@@ -428,17 +456,7 @@ TEST_F(ScopePanel, AStillPanelShowsWhatAFreshPaintDraws)
     QWidget window;
     GLVideo *shown = panelInWindow(3, &window);
     ASSERT_TRUE(shown->context() && shown->context()->isValid());
-    // The board's record of the panel, as the scope view sends it.
-    const auto draws = [&](int type) {
-        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        record.index = shown->panelIndex();
-        record.value = type;
-        record.value2 = 0x800000;
-        record.value3 = 50;
-        record.extra1 = 500;
-        record.extra3 = shown->width() << 16 | shown->height();
-        avSetMode(&g_dChanInt, &record);
-    };
+    const auto draws = [&](int type) { sendRecord(shown, type); };
     draws(1);
     shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
     const auto frames = [&](int count) { return ScopePanel::frames(shown, count); };
@@ -524,14 +542,7 @@ TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
 {
     QWidget window;
     GLVideo *shown = panelInWindow(3, &window);
-    MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-    record.index = shown->panelIndex();
-    record.value = 1;
-    record.value2 = 0x800000;
-    record.value3 = 50;
-    record.extra1 = 500;
-    record.extra3 = shown->width() << 16 | shown->height();
-    avSetMode(&g_dChanInt, &record);
+    sendRecord(shown, DT_PICTURE);
     shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
     frames(shown, 20);
     shown->repaint();
@@ -598,26 +609,11 @@ TEST_F(ScopePanel, AFrozenPanelIsDrawnAgainAtEachNewSetting)
     GLVideo *shown = panelInWindow(1, &window);
     ASSERT_TRUE(shown->context() && shown->context()->isValid());
     const auto draws = [&](int type, uint32_t flags, int intensity) {
-        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        record.index = shown->panelIndex();
-        record.value = type;
-        record.value2 = int32_t(0x800000 | DF_GRATICULE_OFF | flags);
-        record.value3 = intensity;
-        record.extra1 = 500;
-        record.extra3 = (shown->width() - 1) << 16 | (shown->height() - 1);
-        avSetMode(&g_dChanInt, &record);
+        sendRecord(shown, type, DF_GRATICULE_OFF | flags, intensity, shown->size() - QSize(1, 1));
     };
     const auto frames = [&](int count) { ScopePanel::frames(shown, count); };
     // Lit in any colour: the vectorscope's colour trace is dark in grey.
-    const auto lit = [](const QImage &image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                n += std::max({qRed(p), qGreen(p), qBlue(p)}) > 40;
-            }
-        return n;
-    };
+    const auto lit = litInAnyColour;
     const auto brightness = [](const QImage &image) {
         long sum = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -689,16 +685,7 @@ TEST_F(ScopePanel, AFrozenPanelDrawsASecondSettingOfTheSameFrame)
     QWidget window;
     GLVideo *shown = panelInWindow(1, &window);
     ASSERT_TRUE(shown->context() && shown->context()->isValid());
-    const auto draws = [&](int intensity) {
-        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        record.index = shown->panelIndex();
-        record.value = DT_WAVE;
-        record.value2 = int32_t(0x800000 | DF_GRATICULE_OFF);
-        record.value3 = intensity;
-        record.extra1 = 500;
-        record.extra3 = shown->width() << 16 | shown->height();
-        avSetMode(&g_dChanInt, &record);
-    };
+    const auto draws = [&](int intensity) { sendRecord(shown, DT_WAVE, DF_GRATICULE_OFF, intensity); };
     // One tick and the paint it asks for, delivered at once.
     const auto tick = [&] {
         const uint64_t before = shown->paints();
@@ -762,26 +749,8 @@ TEST_F(ScopePanel, AfterATypeChangeAPanelShowsAnEmptyTraceOrTheNewTypesImage)
     QWidget window;
     GLVideo *shown = panelInWindow(3, &window);
     ASSERT_TRUE(shown->context() && shown->context()->isValid());
-    const auto draws = [&](int type) {
-        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        record.index = shown->panelIndex();
-        record.value = type;
-        record.value2 = int32_t(0x800000 | DF_GRATICULE_OFF);
-        record.value3 = 50;
-        record.extra1 = 500;
-        record.extra3 = shown->width() << 16 | shown->height();
-        avSetMode(&g_dChanInt, &record);
-    };
-    // Pixels lit in any colour.
-    const auto lit = [](const QImage &image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                n += std::max({qRed(p), qGreen(p), qBlue(p)}) > 40;
-            }
-        return n;
-    };
+    const auto draws = [&](int type) { sendRecord(shown, type, DF_GRATICULE_OFF); };
+    const auto lit = litInAnyColour;
     // Pixels that differ visibly between two pictures.
     const auto differing = [](const QImage &a, const QImage &b) {
         int n = 0;
