@@ -273,6 +273,18 @@ void MainWindow::onCheckSignal()
     }
 
     if (uint32_t(system) == m_lastSystemFormat && input == system) {
+        // The input is back at the system's format: a switch that began
+        // while it was lost (the count-down ran out, the view shows "Detected
+        // New Input Signal") has nothing left to switch, and ends here, or
+        // the view would wait on the card until the next loss. A count begun
+        // for the loss starts again at the next difference.
+        m_followCountdown = 0;
+        if (m_formatSwitchPending || (m_scopeView && m_scopeView->isSignalFormatSwitching())) {
+            m_formatSwitchPending = false;
+            if (m_scopeView)
+                m_scopeView->updateFrameSize();
+            emit signalFormatSwitched();
+        }
         if (windowTitle() != full)
             setWindowTitle(full);
         return;

@@ -275,6 +275,7 @@ private:
     QImage readFramebuffer(const QSize &pixels, QImage &&last);
     bool windowShowsPanel() const;
     void rearm(int ms);
+    void drawTrace(float L, float R, float T, float B);
     void drawQuad(float L, float R, float T, float B);
     void drawBands(float L, float R, float T, float B);
     void drawLineMesh();

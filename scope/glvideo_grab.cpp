@@ -56,7 +56,7 @@ GLVideo::BoardFrame GLVideo::boardFrame()
     // computes ahead for the panels that ask, and a minimised window draws
     // nothing.
     const QWindow *window = this->window()->windowHandle();
-    if (!window || !window->isExposed() || !isVisible())
+    if (!PanelSurface::onScreen(window) || !isVisible())
         return {boardFrameTime(), false, 0};
     const board::FrameImage frame = panelClient().frameImage(m_index);
     return {frame.time, frame.image.has_value(), frame.image.value_or(0)};
@@ -84,7 +84,7 @@ GLVideo::PaintKey GLVideo::paintKey()
     // (minimised, not mapped) nothing repaints it: a grab draws the board's
     // newest frame.
     const QWindow *window = this->window()->windowHandle();
-    k.frameTime = window && window->isExposed() ? 0 : boardFrameTime();
+    k.frameTime = PanelSurface::onScreen(window) ? 0 : boardFrameTime();
     k.size = size();
     k.pixelRatio = devicePixelRatioF();
     k.visible = isVisible();
@@ -206,7 +206,7 @@ QImage GLVideo::grabAsShown()
 bool GLVideo::windowShowsPanel() const
 {
     const QWindow *top = window()->windowHandle();
-    return top && top->isExposed() && m_surface->isExposed() && isVisible() && m_windowPainted && m_paintedKey &&
+    return PanelSurface::onScreen(top) && m_surface->isExposed() && isVisible() && m_windowPainted && m_paintedKey &&
            m_paintedKey->size == size() && m_paintedKey->pixelRatio == devicePixelRatioF();
 }
 

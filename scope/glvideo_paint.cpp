@@ -184,6 +184,10 @@ bool GLVideo::drawGL()
         GL_CHECK("drawGL", "glLoadIdentity");
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         GL_CHECK("drawGL", "glClear)");
+        // The board hands a fill only an image made for the panel's record
+        // as it stands: the paint draws with that record's type and flags,
+        // not with those of before a change the poll has not seen yet.
+        onCheckDrawFlags();
         calcScene(false);
 
         if (isScopeProjection(m_drawType)) {
@@ -207,15 +211,22 @@ bool GLVideo::drawGL()
         if (!hasTexture())
             getTexture();
         if (hasTexture()) {
-            double L = m_scene.left, R = m_scene.right, T = m_scene.top, B = m_scene.bottom;
-            texturePosition(L, T, R, B);
             glEnable(GL_FRAMEBUFFER_SRGB);
             GL_CHECK("drawGL", "glEnable(GL_FRAMEBUFFER_SRGB)");
             glEnable(GL_TEXTURE_2D);
             GL_CHECK("drawGL", "glEnable(GL_TEXTURE_2D)");
             glActiveTexture(GL_TEXTURE0);
             GL_CHECK("drawGL", "glActiveTexture(GL_TEXTURE0)");
+            const QSize video = videoSize();
             fillTexture(0);
+            // A fill that brought another picture size (a new type's
+            // first, after another type's size) places the picture anew
+            // in this paint: a picture in the scene of the size before
+            // would fill the whole panel instead of its frame.
+            if (videoSize() != video)
+                calcScene(false);
+            double L = m_scene.left, R = m_scene.right, T = m_scene.top, B = m_scene.bottom;
+            texturePosition(L, T, R, B);
             // Bound after the fill: a fill at a new picture size makes the
             // set again, and the texture bound before would be gone.
             glBindTexture(GL_TEXTURE_2D, texture(0));
@@ -240,27 +251,12 @@ bool GLVideo::drawGL()
                 painter.end();
                 return false;
             }
-            drewPicture = true;
-            if (m_drawType == DT_HISTOGRAM) {
-                glEnable(GL_TEXTURE_2D);
-                glDisable(GL_BLEND);
-                m_drawFlags &= ~DF_PARADE;
-                if (m_drawFlags & DF_ONLY_LUMA)
-                    drawQuad(float(L), float(R), float(T), float(B));
-                else
-                    drawBands(float(L), float(R), float(T), float(B));
-            } else if (isScopeProjection(m_drawType)) {
-                drawLineMesh();
-            } else if (m_drawType == DT_CHROMATICITY) {
-                // The diagram's points are single texels of a large texture.
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                drawTexelsAsShown(texture(0), float(L), float(R), float(T), float(B), m_quadDepth);
-                glBindTexture(GL_TEXTURE_2D, texture(0));
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glBindTexture(GL_TEXTURE_2D, 0);
-            } else {
-                drawQuad(float(L), float(R), float(T), float(B));
-            }
+            // A plane the board filled nothing into (its image for this
+            // drawing not made yet) shows an empty trace: its texture may
+            // still hold another drawing's image.
+            drewPicture = m_textures.holdsFill(0);
+            if (drewPicture)
+                drawTrace(float(L), float(R), float(T), float(B));
         }
         drawZones();
         ::glMatrixMode(GL_MODELVIEW);
@@ -298,6 +294,31 @@ bool GLVideo::drawGL()
         kvDrawDim(&painter, QRect(0, 0, width(), height()));
     painter.end();
     return drewPicture;
+}
+
+// Draws the board's filled planes by the draw type's family.
+void GLVideo::drawTrace(float L, float R, float T, float B)
+{
+    if (m_drawType == DT_HISTOGRAM) {
+        glEnable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        m_drawFlags &= ~DF_PARADE;
+        if (m_drawFlags & DF_ONLY_LUMA)
+            drawQuad(L, R, T, B);
+        else
+            drawBands(L, R, T, B);
+    } else if (isScopeProjection(m_drawType)) {
+        drawLineMesh();
+    } else if (m_drawType == DT_CHROMATICITY) {
+        // The diagram's points are single texels of a large texture.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        drawTexelsAsShown(texture(0), L, R, T, B, m_quadDepth);
+        glBindTexture(GL_TEXTURE_2D, texture(0));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        drawQuad(L, R, T, B);
+    }
 }
 
 void GLVideo::drawQuad(float L, float R, float T, float B)
@@ -436,7 +457,8 @@ void GLVideo::drawLineMesh()
             fillTexture(unsigned(i));
         if (m_meshCount[0] == 0)
             break;
-        drawMeshPlane(i);
+        if (m_textures.holdsFill(i))
+            drawMeshPlane(i);
     }
 }
 

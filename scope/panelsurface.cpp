@@ -34,6 +34,11 @@ bool PanelSurface::ensureContext()
     return m_context->create();
 }
 
+bool PanelSurface::onScreen(const QWindow *top)
+{
+    return top && top->isExposed() && !(top->windowStates() & Qt::WindowMinimized);
+}
+
 bool PanelSurface::makeCurrent()
 {
     return m_context && m_context->isValid() && m_context->makeCurrent(this);
@@ -102,7 +107,7 @@ void PanelSurface::paintPosted()
     // painted, it draws nothing until the window's exposure (its own window
     // still counts as shown while the main window is not).
     const QWindow *top = m_panel.window()->windowHandle();
-    if ((m_initialized && top && !top->isExposed()) || !drawNow())
+    if ((m_initialized && top && !onScreen(top)) || !drawNow())
         return;
     if (unswapped().isEmpty())
         QCoreApplication::postEvent(&SwapPass::instance(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);

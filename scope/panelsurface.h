@@ -34,6 +34,12 @@ public:
     explicit PanelSurface(GLVideo &panel);
     ~PanelSurface() override;
 
+    // The screen shows the top-level window: exposed and not minimised. A
+    // window manager that composes the screen keeps a minimised window
+    // mapped and exposed (for its previews): nothing of it shows all the
+    // same.
+    static bool onScreen(const QWindow *top);
+
     QOpenGLContext *context() const { return m_context.get(); }
     // Makes the context current on the window: false while it has none.
     bool makeCurrent();

@@ -56,13 +56,18 @@ void PanelTextures::unfilled(int plane)
         m_filled[size_t(plane)] = Stamp{};
 }
 
-bool PanelTextures::holdsNamedImage(int plane, uint32_t *image) const
+bool PanelTextures::holdsFill(int plane) const
 {
     if (plane < 0 || plane >= kPlanes)
         return false;
     const Stamp &s = m_filled[size_t(plane)];
-    if (!s.valid || !isNamed(s.frame) || s.set != m_sets || s.texture != m_names[size_t(plane)])
+    return s.valid && s.set == m_sets && s.texture == m_names[size_t(plane)];
+}
+
+bool PanelTextures::holdsNamedImage(int plane, uint32_t *image) const
+{
+    if (!holdsFill(plane) || !isNamed(m_filled[size_t(plane)].frame))
         return false;
-    *image = uint32_t(s.frame);
+    *image = uint32_t(m_filled[size_t(plane)].frame);
     return true;
 }

@@ -71,6 +71,10 @@ public:
     void filled(int plane, const Stamp &stamp);
     // The board drew nothing into the plane: the next fill asks again.
     void unfilled(int plane);
+    // The plane's texture holds an image the board filled into this set:
+    // one not filled since the set was made (or renewed, keeping another
+    // drawing's image) or refused at its last fill holds nothing to show.
+    bool holdsFill(int plane) const;
     // The board's image the plane holds where the board named it.
     bool holdsNamedImage(int plane, uint32_t *image) const;
 

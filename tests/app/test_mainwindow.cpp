@@ -18,12 +18,14 @@
 #include "scopeconfig.h"
 #include "scopeview.h"
 #include "GLVideo.h"
+#include "GLVideoContainer.h"
 #include "panelsurface.h"
 #include "settingsvmo.h"
 #include "statuslabel.h"
 #include "statusview.h"
 #include "testfiles.h"
 
+#include <drawflags.h>
 #include <zedarezadu.h>
 #include <zivereraz_test.h>
 
@@ -856,6 +858,49 @@ TEST_F(MainWindowTest, LostInputIsLoggedWhenTheFramePollSeesItAndItsReturnToo)
         w.onUpdateFrame();
         EXPECT_EQ(missing(), loss + 1) << "the next loss";
     }
+}
+
+// The view shows the signal again with the check that sees the input back,
+// at every return: the loss lasts from one to four follow count-downs, so
+// the return meets each point of the count-down and of the format switch
+// (whose "Detected New Input Signal" card stands for one check of each),
+// while scope types and settings change between the checks. A second of
+// the board's clock goes by with each check.
+TEST_F(MainWindowTest, TheViewShowsTheSignalAgainAtEveryReturn)
+{
+    MainWindow &w = build();
+    QScopeView *view = inside(w).m_scopeView;
+    ASSERT_TRUE(view);
+    w.onCheckSignal();
+    const uint32_t format = inside(w).m_lastSystemFormat;
+    ASSERT_NE(format, 0xFFFFFFFFu);
+    const unsigned types[] = {DT_PICTURE, DT_WAVE, DT_VECTOR, DT_STATUS};
+    int changes = 0, cards = 0;
+    const auto check = [&] {
+        felmarSimAdvanceFrames(60);
+        const unsigned type = types[changes % 4];
+        view->setDrawType(changes % 2, changes % 2, 0, type, false);
+        view->setIntensity(changes % 2, unsigned(10 + changes % 80));
+        ++changes;
+        w.onCheckSignal();
+        cards += view->isSignalFormatSwitching();
+    };
+    for (int lostChecks = 1; lostChecks <= 24; ++lostChecks) {
+        SCOPED_TRACE(testing::Message() << "lost for " << lostChecks << " checks");
+        felmarSimSetInputFormat(FELMAR_SIM_NO_SIGNAL);
+        w.onUpdateFrame();
+        for (int i = 0; i < lostChecks; ++i)
+            check();
+        felmarSimSetInputFormat(format);
+        felmarSimAdvanceFrames(1);
+        w.onUpdateFrame(); // the frame poll checks at once when the input changes
+        EXPECT_FALSE(view->isSignalFormatSwitching()) << "the card stands after the input came back";
+        EXPECT_FALSE(view->container()->isHidden()) << "the panels are not shown";
+        check();
+        EXPECT_FALSE(view->isSignalFormatSwitching()) << "the card came back with the input there";
+        EXPECT_EQ(inside(w).m_lastSystemFormat, format);
+    }
+    EXPECT_GT(cards, 0) << "no loss reached the format switch: the returns above prove nothing";
 }
 
 // The stored channel count sets the channel mask of the open: 8 or 16, and

@@ -158,7 +158,8 @@ TEST_F(HttpWindowTest, CommandsOverHttpAnswerExactBytesAndTakeEffect)
         EXPECT_EQ(get(c.target, &status), c.reply) << c.target;
         EXPECT_EQ(status, "200") << c.target;
     }
-    QTest::qWait(50); // the queued layout change
+    // The layout change is queued for the window after its answer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inside(w).m_panels.displayCount == 4; }, 20000));
     EXPECT_EQ(get("/korvanecmd?getscopenumber"), "{\n \"response\": 0,\n \"value\": 4\n}");
     EXPECT_EQ(inside(w).m_panels.displayCount, 4);
     EXPECT_EQ(quadrantType(1, 0), QVariant(2));
@@ -313,7 +314,9 @@ TEST_F(HttpWindowTest, SyncPatternOutlivesPresetsAndTypeChanges)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&w, &escape);
     ASSERT_EQ(w.LoadScopePreset(const_cast<char *>(preset.c_str())), 0);
-    QTest::qWait(50);
+    // The load sets another count in the window for the update it asks for
+    // to bring the preset's back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside(w).m_panels.displayCount == 2; }, 20000));
     for (int column : {0, 1})
         setScope(column, "avsync");
     for (int column : {0, 1})
@@ -488,7 +491,7 @@ TEST_F(HttpWindowTest, ClosingWhileClientsSendSettingsEnds)
     start();
     const QByteArray port = url.toUtf8().mid(url.lastIndexOf(':') + 1);
     std::atomic<bool> stop{false};
-    std::atomic<int> bad{0};
+    std::atomic<int> bad{0}, served{0};
     std::vector<std::thread> clients;
     for (int i = 0; i < 16; ++i)
         clients.emplace_back([&, i] {
@@ -501,9 +504,11 @@ TEST_F(HttpWindowTest, ClosingWhileClientsSendSettingsEnds)
                 // Served, refused while closing, or no server any more.
                 if (status != "200" && status != "503" && status != "000")
                     ++bad;
+                served += status == "200";
             }
         });
-    QTest::qWait(300);
+    // Closed while every client is sending.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return served >= 32; }, 60000)) << "the clients' settings were not served";
     destroy(); // joins the server's threads; waiting commands are released
     stop = true;
     for (std::thread &c : clients)

@@ -38,6 +38,8 @@ namespace {
 
 constexpr uint32_t kStartMs = 3000000;
 constexpr int32_t kStillBars = 0, kMovingInput = 3; // the simulator's inputs
+// Frames of the default input past a graticule's settle time.
+constexpr int kSettleFrames = 10;
 
 void selectInput(int32_t input)
 {
@@ -126,18 +128,52 @@ protected:
         panel->clearTexture();
         panel->getTexture();
     }
-    // The paints of the panel for one frame of the board's: the tick, then
-    // the repaint it asks for, if it asks for one (at a later turn of the
-    // event loop).
-    uint64_t paintsOfTick()
+    // The board's record of a panel as the scope view sends it: its type,
+    // flags, intensity and quad (the panel's size unless given).
+    static void sendRecord(const GLVideo *p, int type, uint32_t flags = 0, int intensity = 50, QSize quad = QSize())
+    {
+        if (quad.isEmpty())
+            quad = p->size();
+        board::PanelRecord record;
+        record.panel = p->panelIndex();
+        record.type = uint32_t(type);
+        record.flags = flags;
+        record.intensity = uint32_t(intensity);
+        record.extra1 = 500;
+        record.size = quad.width() << 16 | quad.height();
+        MEDIACMD block = board::panelRecordBlock(record);
+        avSetMode(&g_dChanInt, &block);
+    }
+    // The paints of a panel for one frame of the board's: the clock a frame
+    // on, the engine done with it, the panel's tick, then the paint it asked
+    // for (posted for the next turn of the event loop, delivered here with
+    // the swap it posts in turn).
+    static uint64_t paintsOfTick(GLVideo *p)
     {
         felmarSimAdvanceFrames(1);
         felmarSimSettle();
-        const uint64_t before = panel->paints();
-        panel->refresh_gl();
-        for (int wait = 0; wait < 30 && panel->paints() == before; ++wait)
-            QTest::qWait(10);
-        return panel->paints() - before;
+        const uint64_t before = p->paints();
+        p->refresh_gl();
+        QCoreApplication::sendPostedEvents();
+        return p->paints() - before;
+    }
+    uint64_t paintsOfTick() { return paintsOfTick(panel.get()); }
+    // `count` frames, and then until a change's graticule is rebuilt: its
+    // settle timer asks for the paint that rebuilds it once the panel's
+    // clock has passed the settle time. The paints drawn.
+    static uint64_t frames(GLVideo *p, int count)
+    {
+        uint64_t drawn = 0;
+        for (int frame = 0; frame < count; ++frame)
+            drawn += paintsOfTick(p);
+        if (p->graticuleSettling()) {
+            for (int frame = 0; frame < kSettleFrames; ++frame)
+                drawn += paintsOfTick(p);
+            const uint64_t before = p->paints();
+            EXPECT_TRUE(QTest::qWaitFor([p] { return !p->graticuleSettling(); }, 20000)) << "no graticule rebuilt";
+            drawn += p->paints() - before;
+        }
+        return drawn;
     }
 
     std::unique_ptr<GLVideo> panel;
@@ -300,26 +336,57 @@ TEST_F(ScopePanel, TheTickRepaintsOnlyForANewImage)
     EXPECT_GT(tick(), 0u) << "the moving picture's next frame";
 }
 
-// A panel of a minimised main window (its window unmapped, as a window
-// manager does) draws nothing for the moving input's frames, and draws
-// again once the window is shown.
-TEST_F(ScopePanel, APanelOfAnUnmappedWindowDrawsNothingUntilShownAgain)
+// A panel of a minimised main window draws nothing for the moving input's
+// frames and asks the board for no image (the board computes a panel's
+// image only for a panel that asks, with a fill or a frame-time request
+// naming it): unmapped, as a window manager minimises a window, or
+// minimised and left mapped and exposed, as a compositing one keeps it for
+// its previews. Shown again, it draws.
+TEST_F(ScopePanel, APanelOfAMinimisedWindowDrawsAndAsksForNothingUntilShownAgain)
 {
     boardDraws(1);
     rebuildTextures();
     selectInput(kMovingInput);
-    EXPECT_GT(paintsOfTick(), 0u);
     QWindow *top = panel->windowHandle();
-    top->hide();
-    QTRY_VERIFY(!top->isExposed());
-    for (int frame = 0; frame < 3; ++frame)
-        EXPECT_EQ(paintsOfTick(), 0u) << "frame " << frame << " of the unmapped window";
-    top->show();
-    QTRY_VERIFY(top->isExposed());
-    uint64_t shown = 0;
-    for (int frame = 0; frame < 3; ++frame)
-        shown += paintsOfTick();
-    EXPECT_GT(shown, 0u);
+    const struct {
+        const char *how;
+        std::function<void()> minimise, restore;
+    } cases[] = {
+        {"unmapped",
+         [&] {
+             top->hide();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !top->isExposed(); }));
+         },
+         [&] {
+             top->show();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return top->isExposed(); }));
+         }},
+        {"minimised, still mapped", [&] { panel->setWindowState(Qt::WindowMinimized); },
+         [&] { panel->setWindowState(Qt::WindowNoState); }},
+    };
+    // The board's blocks that have it compute an image for the panel.
+    const auto asks = [&] {
+        int n = 0;
+        for (const MEDIACMD &b : blocksReceived())
+            n += b.valueId == MCV_FILL_TEXTURE ||
+                 (b.valueId == MCV_FRAME_TIME && (b.validMask & MCMD_VALID_VALUE3) && b.value3 == panel->panelIndex());
+        return n;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_GT(paintsOfTick(), 0u);
+        c.minimise();
+        felmarSimJournalClear();
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(paintsOfTick(), 0u) << "frame " << frame << " of the minimised window";
+        EXPECT_EQ(asks(), 0) << "the panel of the minimised window asked the board for images";
+        c.restore();
+        uint64_t shown = 0;
+        for (int frame = 0; frame < 3; ++frame)
+            shown += paintsOfTick();
+        EXPECT_GT(shown, 0u);
+        EXPECT_GT(asks(), 0) << "the panel shown again asked for no image: the check above proves nothing";
+    }
 }
 
 // A panel showing a still source's image is served although the board
@@ -357,6 +424,18 @@ QImage framebufferOf(GLVideo *panel)
     return image.mirrored();
 }
 
+// Pixels lit in any colour.
+int litInAnyColour(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            lit += std::max({qRed(p), qGreen(p), qBlue(p)}) > 40;
+        }
+    return lit;
+}
+
 int litPixels(const QImage &image)
 {
     int lit = 0;
@@ -377,29 +456,10 @@ TEST_F(ScopePanel, AStillPanelShowsWhatAFreshPaintDraws)
     QWidget window;
     GLVideo *shown = panelInWindow(3, &window);
     ASSERT_TRUE(shown->context() && shown->context()->isValid());
-    // The board's record of the panel, as the scope view sends it.
-    const auto draws = [&](int type) {
-        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        record.index = shown->panelIndex();
-        record.value = type;
-        record.value2 = 0x800000;
-        record.value3 = 50;
-        record.extra1 = 500;
-        record.extra3 = shown->width() << 16 | shown->height();
-        avSetMode(&g_dChanInt, &record);
-    };
+    const auto draws = [&](int type) { sendRecord(shown, type); };
     draws(1);
     shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
-    const auto frames = [&](int count) {
-        const uint64_t before = shown->paints();
-        for (int frame = 0; frame < 400 && (frame < count || shown->graticuleSettling()); ++frame) {
-            felmarSimAdvanceFrames(1);
-            felmarSimSettle();
-            shown->refresh_gl();
-            QTest::qWait(5);
-        }
-        return shown->paints() - before;
-    };
+    const auto frames = [&](int count) { return ScopePanel::frames(shown, count); };
     frames(20);
     {
         // Shown again by a layout switch, the panel paints at its window's
@@ -475,27 +535,16 @@ QImage screenOf(GLVideo *panel)
 
 // A grab as shown (a preview's) of a panel on the screen reads what the
 // screen shows, drawing nothing, although a setting changed since the last
-// paint; where the screen shows nothing of the panel it draws the panel
-// with the new setting.
+// paint; where the screen shows nothing of the panel (also a minimised
+// window a window manager keeps mapped) it draws the panel with the new
+// setting: a preview of it is computed on request.
 TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
 {
     QWidget window;
     GLVideo *shown = panelInWindow(3, &window);
-    MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-    record.index = shown->panelIndex();
-    record.value = 1;
-    record.value2 = 0x800000;
-    record.value3 = 50;
-    record.extra1 = 500;
-    record.extra3 = shown->width() << 16 | shown->height();
-    avSetMode(&g_dChanInt, &record);
+    sendRecord(shown, DT_PICTURE);
     shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
-    for (int frame = 0; frame < 400 && (frame < 20 || shown->graticuleSettling()); ++frame) {
-        felmarSimAdvanceFrames(1);
-        felmarSimSettle();
-        shown->refresh_gl();
-        QTest::qWait(5);
-    }
+    frames(shown, 20);
     shown->repaint();
     const QImage before = screenOf(shown);
     ASSERT_FALSE(before.isNull()) << "import took no picture";
@@ -524,6 +573,7 @@ TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
         std::function<void()> apply;
     } offScreen[] = {
         {"the main window minimised", [&] { mapped(false); }},
+        {"minimised, still mapped", [&] { window.setWindowState(Qt::WindowMinimized); }},
         {"resized, not painted since", [&] { shown->resize(500, 300); }},
     };
     for (const auto &c : offScreen) {
@@ -542,6 +592,7 @@ TEST_F(ScopePanel, AGrabAsShownReadsTheScreenAndDrawsOnlyAPanelNotOnIt)
             << "the panel without the new setting";
         if (!window.windowHandle()->isExposed())
             mapped(true);
+        window.setWindowState(Qt::WindowNoState);
     }
 }
 
@@ -558,33 +609,11 @@ TEST_F(ScopePanel, AFrozenPanelIsDrawnAgainAtEachNewSetting)
     GLVideo *shown = panelInWindow(1, &window);
     ASSERT_TRUE(shown->context() && shown->context()->isValid());
     const auto draws = [&](int type, uint32_t flags, int intensity) {
-        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        record.index = shown->panelIndex();
-        record.value = type;
-        record.value2 = int32_t(0x800000 | DF_GRATICULE_OFF | flags);
-        record.value3 = intensity;
-        record.extra1 = 500;
-        record.extra3 = (shown->width() - 1) << 16 | (shown->height() - 1);
-        avSetMode(&g_dChanInt, &record);
+        sendRecord(shown, type, DF_GRATICULE_OFF | flags, intensity, shown->size() - QSize(1, 1));
     };
-    const auto frames = [&](int count) {
-        for (int frame = 0; frame < 400 && (frame < count || shown->graticuleSettling()); ++frame) {
-            felmarSimAdvanceFrames(1);
-            felmarSimSettle();
-            shown->refresh_gl();
-            QTest::qWait(5);
-        }
-    };
+    const auto frames = [&](int count) { ScopePanel::frames(shown, count); };
     // Lit in any colour: the vectorscope's colour trace is dark in grey.
-    const auto lit = [](const QImage &image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                n += std::max({qRed(p), qGreen(p), qBlue(p)}) > 40;
-            }
-        return n;
-    };
+    const auto lit = litInAnyColour;
     const auto brightness = [](const QImage &image) {
         long sum = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -656,16 +685,7 @@ TEST_F(ScopePanel, AFrozenPanelDrawsASecondSettingOfTheSameFrame)
     QWidget window;
     GLVideo *shown = panelInWindow(1, &window);
     ASSERT_TRUE(shown->context() && shown->context()->isValid());
-    const auto draws = [&](int intensity) {
-        MEDIACMD record = mediaCmdValue(MCMD_SET_VALUE, MCV_DRAW_RECORD, MCMD_MASK_FULL);
-        record.index = shown->panelIndex();
-        record.value = DT_WAVE;
-        record.value2 = int32_t(0x800000 | DF_GRATICULE_OFF);
-        record.value3 = intensity;
-        record.extra1 = 500;
-        record.extra3 = shown->width() << 16 | shown->height();
-        avSetMode(&g_dChanInt, &record);
-    };
+    const auto draws = [&](int intensity) { sendRecord(shown, DT_WAVE, DF_GRATICULE_OFF, intensity); };
     // One tick and the paint it asks for, delivered at once.
     const auto tick = [&] {
         const uint64_t before = shown->paints();
@@ -673,14 +693,7 @@ TEST_F(ScopePanel, AFrozenPanelDrawsASecondSettingOfTheSameFrame)
         QCoreApplication::sendPostedEvents(shown->surface(), QEvent::UpdateRequest);
         return shown->paints() - before;
     };
-    const auto frames = [&](int count) {
-        for (int frame = 0; frame < 400 && (frame < count || shown->graticuleSettling()); ++frame) {
-            felmarSimAdvanceFrames(1);
-            felmarSimSettle();
-            tick();
-            QTest::qWait(5);
-        }
-    };
+    const auto frames = [&](int count) { ScopePanel::frames(shown, count); };
     draws(50);
     shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
     frames(20);
@@ -720,6 +733,81 @@ TEST_F(ScopePanel, AFrozenPanelDrawsASecondSettingOfTheSameFrame)
         later += tick();
     }
     EXPECT_EQ(later, 0u) << "the frozen panel kept repainting";
+}
+
+// A panel shows no image the board made for another type: after a change
+// of scope type, between each pair of display families, the first paint
+// shows an empty trace or the new type's image, never the old one's. The
+// board answers a fill with nothing while it has not made the new type's
+// image yet (a busy machine, here the board's answer scripted so): the
+// panel's textures may still hold the old image (a texture set of the same
+// storage keeps it), and the picture as shown is empty. With the board's
+// own answers the first paint is empty or the new type's picture as it
+// shows once settled. Graticules off: the pictures are the traces alone.
+TEST_F(ScopePanel, AfterATypeChangeAPanelShowsAnEmptyTraceOrTheNewTypesImage)
+{
+    QWidget window;
+    GLVideo *shown = panelInWindow(3, &window);
+    ASSERT_TRUE(shown->context() && shown->context()->isValid());
+    const auto draws = [&](int type) { sendRecord(shown, type, DF_GRATICULE_OFF); };
+    const auto lit = litInAnyColour;
+    // Pixels that differ visibly between two pictures.
+    const auto differing = [](const QImage &a, const QImage &b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                n += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                               std::abs(qBlue(p) - qBlue(q))}) > 40;
+            }
+        return n;
+    };
+    const struct {
+        const char *name;
+        int type;
+    } families[] = {{"picture", DT_PICTURE}, {"density", DT_WAVE}, {"plot", DT_YCBCR_VECTOR},
+                    {"text page", DT_STATUS}, {"meter", DT_AUDIO_METERS}};
+    FELMAR_SIM_ANSWER nothing{};
+    nothing.words = FELMAR_SIM_VALUE;
+    nothing.value = 0;
+    nothing.result = MEDIACMD_BYTES;
+    shown->setChannel(reinterpret_cast<void *>(uintptr_t(g_dChanInt)));
+    for (const auto &from : families)
+        for (const auto &to : families) {
+            if (from.type == to.type)
+                continue;
+            SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+            draws(from.type);
+            frames(shown, 20);
+            shown->repaint();
+            const QImage before = framebufferOf(shown);
+            ASSERT_GT(lit(before), 100) << "the first type drew nothing";
+
+            // The board has no image of the new type yet.
+            felmarSimSetAnswer(MCV_FILL_TEXTURE, &nothing);
+            draws(to.type);
+            shown->repaint();
+            EXPECT_EQ(lit(framebufferOf(shown)), 0) << "an image drawn that the board did not fill";
+            felmarSimClearAnswer(MCV_FILL_TEXTURE);
+            draws(from.type);
+            frames(shown, 20);
+
+            // The board's own answers, at once after the change.
+            draws(to.type);
+            shown->repaint();
+            const QImage first = framebufferOf(shown);
+            frames(shown, 20);
+            shown->repaint();
+            const QImage after = framebufferOf(shown);
+            ASSERT_GT(lit(after), 100) << "the new type drew nothing";
+            const int apart = differing(before, after);
+            ASSERT_GT(apart, 100) << "the two types look alike: the check proves nothing";
+            if (lit(first) != 0) {
+                EXPECT_LT(differing(first, after), apart / 20)
+                    << "the first paint is neither empty nor the new type's picture: " << differing(first, after)
+                    << " pixels differ from it, " << differing(first, before) << " from the old type's";
+            }
+        }
 }
 
 TEST_F(ScopePanel, ReleasingOutsidePaintMakesTheContextCurrent)
@@ -832,7 +920,7 @@ TEST_F(ScopePanel, APanelTheBoardStopsServingAsksAgainAndSaysSoOnce)
     servedAt(now);
     // Without a texture set the tick asks for the paint that makes one (the
     // paints asked for so far done first).
-    QTest::qWait(1000);
+    QCoreApplication::sendPostedEvents();
     panel->clearTexture();
     tickAt(now);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->hasTexture(); }, 5000));

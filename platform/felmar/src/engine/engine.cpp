@@ -26,6 +26,15 @@ int slotOf(int panel)
     return panel == kMainView ? 0 : panel + 1;
 }
 
+// What the record asks the panel's image to be made for (a panel that has
+// not told its size yet gets the default one).
+ImageFor imageFor(const PanelRecord &rec)
+{
+    if (isPicture(rec.type))
+        return ImageFor{};
+    return {rec.type, rec.flags, rec.width > 0 ? rec.width : kDefaultPanelW, rec.height > 0 ? rec.height : kDefaultPanelH};
+}
+
 // A still that shows one field: its lines doubled.
 FramePtr fieldOf(const Frame &f, int field)
 {
@@ -247,6 +256,28 @@ PanelImagePtr Engine::image(int panel, uint64_t *serial, bool laterPlane, bool p
 {
     if (panel < kMainView || panel >= kPanels)
         return nullptr;
+    PanelImagePtr image = handOver(panel, serial, laterPlane, paint);
+    if (!paint || !image)
+        return image;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return madeForRecord(panel, *image) ? image : nullptr;
+}
+
+bool Engine::madeForRecord(int panel, const PanelImage &image) const
+{
+    if (panel == kMainView)
+        return true;
+    const PanelRecord &rec = m_settings.panels[panel];
+    const ImageFor wanted = imageFor(rec);
+    // A panel frozen on its own keeps the image it froze (there is no frame
+    // left to make another from): at a new size it shows it scaled.
+    if (rec.frozen)
+        return image.madeFor.type == wanted.type && image.madeFor.flags == wanted.flags;
+    return image.madeFor == wanted;
+}
+
+PanelImagePtr Engine::handOver(int panel, uint64_t *serial, bool laterPlane, bool paint)
+{
     const int slot = slotOf(panel);
     uint64_t ignored;
     uint64_t &serialOut = serial ? *serial : ignored;
@@ -627,6 +658,7 @@ PanelImagePtr Engine::pictureFor(const ScopeSource &src, uint64_t published, boo
         return m_picture;
     auto img = m_pictureSpares.take();
     img->layout = layoutFor(DT_PICTURE_VIEW, 0, f.width, f.height, f.width, f.height);
+    img->madeFor = ImageFor{};
     img->planes.resize(1);
     drawShownPicture(src, w, h, m_pool, &img->planes[0]);
     // The stand-in black picture of a lost input says why it is black.
@@ -653,7 +685,8 @@ void Engine::computePanel(int panel, const PanelRecord &rec, const ScopeSource &
     ScopeSource src = frameSrc;
     src.type = rec.type;
     src.flags = rec.flags;
-    const int pw = rec.width > 0 ? rec.width : kDefaultPanelW, ph = rec.height > 0 ? rec.height : kDefaultPanelH;
+    out->madeFor = imageFor(rec);
+    const int pw = out->madeFor.width, ph = out->madeFor.height;
     const Layout l = layoutFor(rec.type, rec.flags, pw, ph, src.frame->width, src.frame->height);
     out->layout = l;
     if (const ScopeKernel *kernel =

@@ -36,9 +36,25 @@ constexpr int kPanels = 6;
 static_assert(kPanels == kSyncPanels);
 constexpr int kMainView = -1;
 
+// What a panel's image was made for: a fill hands a panel only an image
+// made for what its record asks now (a type changed while the engine was
+// busy leaves the old type's image held until the new one is computed).
+// A picture is made for the picture family alone: any picture panel shows
+// it, scaled into its frame.
+struct ImageFor {
+    int32_t type = DT_PICTURE_VIEW;
+    uint32_t flags = 0;
+    int width = 0, height = 0;
+    bool operator==(const ImageFor &o) const
+    {
+        return type == o.type && flags == o.flags && width == o.width && height == o.height;
+    }
+};
+
 struct PanelImage {
     Layout layout;
     std::vector<Plane> planes;
+    ImageFor madeFor;
 };
 using PanelImagePtr = std::shared_ptr<const PanelImage>;
 
@@ -106,7 +122,9 @@ public:
     // A later plane of a paint (laterPlane) takes the image its first
     // plane took. A paint (the fill) never computes while an image made with
     // the current settings is held: it takes that one and has the newest
-    // computed ahead.
+    // computed ahead. A paint gets no image (null) while the one held was
+    // made for another type, option word or size than the panel's record
+    // asks now: the panel then shows an empty trace until the new one comes.
     PanelImagePtr image(int panel, uint64_t *serial = nullptr, bool laterPlane = false, bool paint = false);
     // How many panel images were computed since loading (tests).
     uint64_t computedImages();
@@ -126,6 +144,8 @@ public:
 
 private:
     void noteChange(const EngineSettings &before);
+    PanelImagePtr handOver(int panel, uint64_t *serial, bool laterPlane, bool paint);
+    bool madeForRecord(int panel, const PanelImage &image) const;
     void run();
     void measureAvSync(const InputFrame &frame, const EngineSettings &s, const Tick &tick);
     FramePtr applyFreeze(const FramePtr &live, int32_t freezeType);
