@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <cstdlib>
@@ -314,6 +315,23 @@ TEST(FelmarPageText, LongLinesBreakAtTheirFields)
             EXPECT_EQ(row.rgb, 0x123456u);
         }
         EXPECT_EQ(texts, c.rows) << c.text;
+    }
+}
+
+// A page writes a text as it is (a file's path as the file system has it):
+// every printable character leaves ink, and no two of them the same, so
+// that a lower-case letter never reads as its capital.
+TEST(FelmarPageText, EveryPrintableCharacterHasItsOwnGlyph)
+{
+    std::map<std::vector<uint32_t>, char> seen;
+    for (char c = '!'; c <= '~'; ++c) {
+        Plane p;
+        p.resize(kGlyphW, kGlyphH, false);
+        drawText(&p, 0, 0, std::string(1, c), 0xFFFFFF);
+        const std::vector<uint32_t> px(p.bgraData(), p.bgraData() + kGlyphW * kGlyphH);
+        EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](uint32_t v) { return v != 0; })) << c << " leaves no ink";
+        const auto [at, added] = seen.emplace(px, c);
+        EXPECT_TRUE(added) << c << " is written as " << at->second;
     }
 }
 
