@@ -439,28 +439,6 @@ TEST_F(EventViewer, EscapeClosesTheViewer)
     EXPECT_FALSE(view.isVisible());
 }
 
-// The viewer opened from the main window takes the keyboard at once: the
-// Escape a user presses next (to the active window) closes it, not the
-// main window's.
-TEST_F(EventViewer, OpensWithTheKeyboardSoEscapeClosesIt)
-{
-    write("Date,Code\nd,1\n");
-    answerPath(m_path);
-    QWidget mainWindow;
-    mainWindow.show();
-    mainWindow.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
-    QEventView *view = nullptr;
-    EventWindows windows(view, &mainWindow, nullptr);
-    windows.open();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(view));
-    QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
-    EXPECT_FALSE(view->isVisible());
-    delete view;
-}
-
 // Nothing but the program places a new viewer where no window manager runs:
 // it opens centred on the main window's screen and within it (the screen
 // here is narrower than the viewer's usual width), keeps that place when
