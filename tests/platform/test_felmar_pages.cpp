@@ -335,6 +335,39 @@ TEST(FelmarPageText, EveryPrintableCharacterHasItsOwnGlyph)
     }
 }
 
+// The A/V sync page sets its reading as large as the panel allows: its
+// text is taller at one panel than at six, and at six still larger than
+// the font itself.
+TEST(FelmarAvSyncPage, TheReadingGrowsWithThePanel)
+{
+    const struct {
+        int w, h, least;
+    } cases[] = {{570, 540, 3 * kGlyphH}, {1711, 1080, 5 * kGlyphH}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        AvSyncReading reading;
+        reading.options = avSyncOptions(0);
+        reading.measured = true;
+        reading.offsetMs = 20;
+        PageFacts facts;
+        facts.sync = reading;
+        Plane p;
+        const Layout l = layoutFor(DT_AV_SYNC, 0, c.w, c.h, 1920, 1080);
+        p.resize(l.panelW, l.panelH, false);
+        drawPage(l, facts, &p);
+        // The tallest run of rows that hold the text's ink.
+        int run = 0, tallest = 0;
+        for (int y = 0; y < p.height; ++y) {
+            bool ink = false;
+            for (int x = 0; x < p.width && !ink; ++x)
+                ink = (p.bgraData()[size_t(y) * p.width + x] & 0xFFFFFF) == 0xE0E0E0;
+            run = ink ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+        EXPECT_GE(tallest, c.least);
+    }
+}
+
 // The words of lines, each as often as it occurs.
 std::multiset<std::string> wordsOf(const std::vector<std::string> &texts)
 {
