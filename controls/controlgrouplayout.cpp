@@ -32,9 +32,6 @@ const int kGamutColumnWidth = 190;
 const int kWideControlWidth = 268;
 // Between a caption and the drop-down beside it.
 const int kCaptionGap = 4;
-// The PQ scale's box beside the "Max HDR" drop-down, up to the selector
-// columns.
-const int kST2084Width = 76;
 // Drop-downs wide enough for their longest entries ("Direct Sync Pattern",
 // the sync patterns' names, "Pulse(Sample accurate)"), within the left
 // column.
@@ -96,7 +93,9 @@ const std::vector<Placement> &placements()
         {Kind::DropDown, CG::DdScaleType, box(80, 108, 164), Shown::ForTypes, {CG::Wave}},
         {Kind::Caption, CG::CapMaxHdr, box(8, 133), Shown::ForTypes, {CG::Wave}},
         {Kind::DropDown, CG::DdMaxHdr, box(80, 133, 164), Shown::ForTypes, {CG::Wave}},
-        {Kind::Check, CG::ChkST2084, box(80 + 164 + kCaptionGap, 133, kST2084Width), Shown::ForTypes, {CG::Wave}},
+        // The PQ scale that "Max HDR" tops: right above it, in the second
+        // column (the drop-downs reach as far as the selector columns).
+        {Kind::Check, CG::ChkST2084, box(157, 83, kColumn2Width), Shown::ForTypes, {CG::Wave}},
         {Kind::Caption, CG::CapHighLow, box(8, 158), Shown::ForTypes, {CG::Wave}},
         {Kind::DropDown, CG::DdHighLow, box(80, 158, 164), Shown::ForTypes, {CG::Wave}},
         {Kind::Caption, CG::CapHistoType, box(8, 33), Shown::ForTypes, {CG::Histogram}},

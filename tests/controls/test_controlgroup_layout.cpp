@@ -126,7 +126,7 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
         {"ShowParade", {8, 33, 144, 18}}, {"Overlay", {157, 33, 160, 18}}, {"ScopeWhite", {8, 83, 144, 18}},
         {"OnlyLuma", {8, 58, 144, 18}}, {"FullScale", {8, 58, 144, 18}}, {"cScaleType", {8, 108, 68, 18}},
         {"dScaleType", {80, 108, 164, 18}}, {"cMaxHdr", {8, 133, 68, 18}}, {"dMaxHdr", {80, 133, 164, 18}},
-        {"ST2084", {248, 133, 76, 18}},
+        {"ST2084", {157, 83, 160, 18}},
         {"cHighLow", {8, 158, 68, 18}}, {"dHighLow", {80, 158, 164, 18}}, {"cHistoType", {8, 33, 144, 18}},
         {"dHistoType", {8, 56, 144, 22}}, {"cCalibration", {8, 83, 144, 18}}, {"bCalibSet", {8, 104, 90, 29}},
         {"bCalibReset", {157, 104, 90, 29}}, {"bCalibLoad", {8, 135, 90, 29}}, {"bCalibSave", {157, 135, 90, 29}},
