@@ -194,6 +194,8 @@ public slots:
     void setScaled(bool scaled);
     void setAudioScale();
     void resetFreezeAndLineSel();
+    // The set-up's "Transfer": the waveforms' PQ scale on for PQ, off else.
+    void choosePqScale(bool on);
 
     // Status polling.
     void updateFrameInfo(FRAME_INFO info);

@@ -242,6 +242,7 @@ void MainWindow::showScope() {}
 void MainWindow::setScaled(bool) {}
 void MainWindow::onAudioPairSelected(int pair) { PanelOptionsController::selectAudioPair(pair); }
 void MainWindow::setAudioScale() { m_options->setAudioScale(); }
+void MainWindow::choosePqScale(bool on) { m_options->choosePqScale(on); }
 void MainWindow::onLoudnessCfgAcpt() { m_options->refreshLevelGraticules(); }
 void MainWindow::onInnerScale() { m_options->innerScale(); }
 void MainWindow::onInnerZoomOff() { m_options->innerZoomOff(); }

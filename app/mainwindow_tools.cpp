@@ -43,6 +43,7 @@ const SetupLink kSetupLinks[] = {
     {SIGNAL(colorFormatChanged()), false, SLOT(resetFreezeAndLineSel())},
     {SIGNAL(boardTypeChanged()), false, SLOT(onBoardTypeChanged())},
     {SIGNAL(updateGraticules()), true, SLOT(onUpdateGraticules())},
+    {SIGNAL(pqScaleChosen(bool)), false, SLOT(choosePqScale(bool))},
 };
 
 // Whether the board layer offers its proc-amp dialog for valueId; cmd is

@@ -63,7 +63,7 @@ const QControlGroup::Check kUncheckedAtStart[] = {
     // The shared boxes in the order construction has always unchecked them.
     QControlGroup::ChkShowParade, QControlGroup::ChkScopeWhite, QControlGroup::ChkOnlyLuma,
     QControlGroup::ChkColor, QControlGroup::ChkLowPass, QControlGroup::ChkOverlay, QControlGroup::ChkFullScale,
-    QControlGroup::ChkLightSpectra, QControlGroup::ChkOverlap, QControlGroup::ChkTransient,
+    QControlGroup::ChkLightSpectra, QControlGroup::ChkOverlap, QControlGroup::ChkTransient, QControlGroup::ChkST2084,
 };
 
 // Hidden once construction is done; the owner shows them per scope type.

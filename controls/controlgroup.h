@@ -89,7 +89,7 @@ public:
         ChkBmdWideGamut5, ChkDavinciWideGamut, ChkCanonCinemaGamut, ChkVGamut, ChkRedWideGamutRgb,
         ChkSGamut, ChkProPhotoRgb, ChkAdobeRgb, ChkInvert, ChkBlack, ChkShowParade, ChkOnlyLuma,
         ChkFullScale, ChkLightSpectra, ChkOverlap, ChkTransient, ChkColor, ChkLowPass, ChkOverlay,
-        ChkScopeWhite, ChkShowCurve, ChkShowResolution, ChkShowPosition, ChkReadQr, CheckCount
+        ChkScopeWhite, ChkST2084, ChkShowCurve, ChkShowResolution, ChkShowPosition, ChkReadQr, CheckCount
     };
     enum DropDown {
         DdHistoType, DdScaleType, DdSurroundDisplay, DdMeterScale, DdSurroundConfig, DdSurroundOffset,

@@ -274,6 +274,7 @@ void QControlGroup::reloadTypePart(QControlGroupOwner *owner)
             reloadBox<ChkOnlyLuma>(owner);
         setBoxAndCall(ChkShowParade, owner, kWaveParadeKey, RowOf<ChkShowParade>::slot());
         setBox(ChkScopeWhite, owner->getInitialValueBool(keyOf<ChkScopeWhite>()));
+        setBox(ChkST2084, owner->getInitialValueBool(keyOf<ChkST2084>()));
         reloadColourBlock(owner);
         break;
     case WaveRGB:

@@ -20,7 +20,7 @@ const CG::Check kDimmedChecks[] = {
     CG::ChkDavinciWideGamut, CG::ChkCanonCinemaGamut, CG::ChkVGamut, CG::ChkRedWideGamutRgb, CG::ChkSGamut,
     CG::ChkProPhotoRgb, CG::ChkAdobeRgb, CG::ChkInvert, CG::ChkBlack, CG::ChkShowParade, CG::ChkScopeWhite,
     CG::ChkOnlyLuma, CG::ChkFullScale, CG::ChkColor, CG::ChkLowPass, CG::ChkOverlay, CG::ChkLightSpectra,
-    CG::ChkOverlap, CG::ChkTransient,
+    CG::ChkOverlap, CG::ChkTransient, CG::ChkST2084,
 };
 
 // The drop-downs restyled by a dim change.

@@ -93,6 +93,9 @@ const std::vector<Placement> &placements()
         {Kind::DropDown, CG::DdScaleType, box(80, 108, 164), Shown::ForTypes, {CG::Wave}},
         {Kind::Caption, CG::CapMaxHdr, box(8, 133), Shown::ForTypes, {CG::Wave}},
         {Kind::DropDown, CG::DdMaxHdr, box(80, 133, 164), Shown::ForTypes, {CG::Wave}},
+        // The PQ scale that "Max HDR" tops: right above it, in the second
+        // column (the drop-downs reach as far as the selector columns).
+        {Kind::Check, CG::ChkST2084, box(157, 83, kColumn2Width), Shown::ForTypes, {CG::Wave}},
         {Kind::Caption, CG::CapHighLow, box(8, 158), Shown::ForTypes, {CG::Wave}},
         {Kind::DropDown, CG::DdHighLow, box(80, 158, 164), Shown::ForTypes, {CG::Wave}},
         {Kind::Caption, CG::CapHistoType, box(8, 33), Shown::ForTypes, {CG::Histogram}},

@@ -29,8 +29,7 @@
 //            finds)
 //   preset   on in a newly chosen panel of the scope type
 //   config   the Scope Config window's slot (Forward: stores the value and
-//            forwards it to the main window's slot; Stored: stores it, the
-//            main window's slot is reached another way; Own: a body of its own)
+//            forwards it to the main window's slot; Own: a body of its own)
 //   position the key's place in a quadrant's list of stored values (the
 //            store hands a quadrant's values out, and the replay applies them,
 //            in this order)
@@ -298,11 +297,12 @@ constexpr bool isSyncPatternWord(uint32_t word)
     X(toggleOverlay, "overlay", "Overlay", ChkOverlay, Overlay, DF_OVERLAY, OptionTypes(DT_WAVE, DT_WAVE_RGB), \
       OptionTypes(), OptionMenus(308), OptionWords("overlay"), Unstored, false, Forward, 59) \
     X(toggleScopeWhite, "scopewhite", "Scope White", ChkScopeWhite, Flag, DF_SCOPE_WHITE, OptionTypes(DT_WAVE, DT_WAVE_RGB), \
-      OptionTypes(), OptionMenus(303), OptionWords("scopewhite"), Off, false, Forward, 51)
+      OptionTypes(), OptionMenus(303), OptionWords("scopewhite"), Off, false, Forward, 51) \
+    X(toggleST2084, "st2084", "ST 2084", ChkST2084, Flag, DF_ST2084, OptionTypes(DT_WAVE), OptionTypes(), \
+      OptionMenus(310), OptionWords("st2084"), Off, false, Forward, 50)
 
 // Flags without a box of their own on the option panel (no label, control
-// none). The 8-bit processing is on in every panel; PQ (ST 2084) is stored by
-// the Scope Config window and reaches the main window's slot by replay alone.
+// none). The 8-bit processing is on in every panel.
 // The histogram's RGB flag is the type drop-down's (VIREMO_TYPE_OPTIONS),
 // and the H/S curve's HTTP setting is a number item (VIREMO_OPTION_NUMBERS).
 // The A/V sync position's type (on: percent) has the option panel's
@@ -311,8 +311,6 @@ constexpr bool isSyncPatternWord(uint32_t word)
     X(toggle8BitProcessing, "8bitprocessing", nullptr, none, Flag, DF_8BIT_PROCESSING, \
       OptionTypes(DT_VECTOR, DT_WAVE, DT_WAVE_RGB, DT_HISTOGRAM), OptionTypes(), OptionMenus(), OptionWords(), On, \
       false, Forward, 7) \
-    X(toggleST2084, "st2084", nullptr, none, Flag, DF_ST2084, OptionTypes(DT_WAVE), OptionTypes(), OptionMenus(), \
-      OptionWords(), Off, false, Stored, 50) \
     X(toggleRgbHistogram, "rgbhistogram", nullptr, none, Flag, DF_RGB_HISTOGRAM, OptionTypes(DT_HISTOGRAM), \
       OptionTypes(), OptionMenus(501), OptionWords(), Off, false, Forward, 53) \
     X(toggleHsv, "hsv", nullptr, none, Flag, DF_HSV, OptionTypes(DT_HISTOGRAM), OptionTypes(), OptionMenus(), \

@@ -42,6 +42,11 @@ void EventWindows::show(const QString &path)
     m_view->show();
     if (m_keepOnScreen)
         m_keepOnScreen(m_view);
+    // The viewer opened is what the user works in next: the keyboard goes
+    // to it (Escape closes it) without a click, with or without a window
+    // manager to hand it over.
+    m_view->raise();
+    m_view->activateWindow();
 }
 
 void EventWindows::open()

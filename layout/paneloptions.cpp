@@ -6,6 +6,7 @@
 #include "drawflagword.h"
 #include "mediacmdblock.h"
 #include "monitorcommand.h"
+#include "optioncatalogue.h"
 #include "optionreplay.h"
 #include "optionword.h"
 #include "quadrantstore.h"
@@ -341,6 +342,21 @@ void PanelOptions::trackAll(int which, int value)
         if (quadrantOfPanel(count, i, &column, &row))
             m_view.setDrawType(i, column, row, m_state.type[i], false);
     }
+}
+
+std::vector<QPoint> PanelOptions::choosePqScale(bool on)
+{
+    const int count = m_state.displayCount;
+    const int built = std::min(builtPanels(count), int(PanelDrawState::kPanels));
+    std::vector<QPoint> quadrants;
+    for (int i = 0; i < built; ++i) {
+        int column = 0, row = 0;
+        if ((m_state.type[i] & DT_TYPE_MASK) == DT_WAVE && quadrantOfPanel(count, i, &column, &row))
+            quadrants.emplace_back(column, row);
+    }
+    for (const QPoint &q : quadrants)
+        menuValueBool(optionMenuItem("st2084"), q.x(), q.y(), on);
+    return quadrants;
 }
 
 void PanelOptions::setLineSelect(bool on, int intensity)

@@ -11,10 +11,12 @@
 #include "paneldrawstate.h"
 #include "scopeviewport.h"
 
+#include <QPoint>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <vector>
 
 class QuadrantStore;
 class QScopeParamList;
@@ -84,6 +86,9 @@ public:
     void setViewSwitch(ViewSwitch which, bool on, const char *settingsKey);
     // The main window's own sliders: every panel of the layout.
     void trackAll(int which, int value);
+    // "ST 2084" set on or off (stored and sent) in every built waveform
+    // panel, as its box would; returns their grid cells.
+    std::vector<QPoint> choosePqScale(bool on);
     // Line select: while on, the panels draw at eight times the intensity
     // (a negative intensity: each panel's own), so that one line shows.
     void setLineSelect(bool on, int intensity);

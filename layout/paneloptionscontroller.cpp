@@ -6,6 +6,7 @@
 #include "drawflagword.h"
 #include "guigate.h"
 #include "mediacmdblock.h"
+#include "optioncatalogue.h"
 #include "boardgateway.h"
 #include "scopeconfig.h"
 #include "scopeview.h"
@@ -279,6 +280,12 @@ void PanelOptionsController::onBoardTypeChanged()
 }
 
 // ---- menu values --------------------------------------------------------------
+
+void PanelOptionsController::choosePqScale(bool on)
+{
+    for (const QPoint &quadrant : m_options.choosePqScale(on))
+        showStoredValues(optionMenuItem("st2084"), quadrant.x(), quadrant.y());
+}
 
 bool PanelOptionsController::menuValueBool(unsigned id, int column, int row, bool value)
 {

@@ -107,6 +107,8 @@ public:
     void showData();
     static void selectAudioPair(int pair);
     void setAudioScale();
+    // "ST 2084" on or off in every waveform panel shown, as its box would.
+    void choosePqScale(bool on);
     void refreshLevelGraticules();
     void innerScale();
     void innerZoomOff();

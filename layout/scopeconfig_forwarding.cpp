@@ -20,17 +20,13 @@ const QString kForwardTypeKey = QStringLiteral("type");
 const QString kAudioMetersTitle = QStringLiteral("Audio Meters");
 
 // The option signals wired to the main window's slots of the same name.
-// (A row the window only stores, config Stored, reaches the main window by
-// replay alone.)
 const char *const kForwardedSignals[] = {
 #define VIREMO_SIGNAL_Forward(slot) #slot "(int,int,bool)",
 #define VIREMO_SIGNAL_Own(slot) #slot "(int,int,bool)",
-#define VIREMO_SIGNAL_Stored(slot)
 #define VIREMO_SIGNAL(slot, key, label, control, kind, bits, types, quiet, menus, http, on, preset, config, ...) \
     VIREMO_SIGNAL_##config(slot)
     VIREMO_ALL_OPTIONS(VIREMO_SIGNAL)
 #undef VIREMO_SIGNAL
-#undef VIREMO_SIGNAL_Stored
 #undef VIREMO_SIGNAL_Own
 #undef VIREMO_SIGNAL_Forward
 #define VIREMO_SIGNAL(slot, signal, ...) #signal "(int,int,bool)",
@@ -266,7 +262,6 @@ VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
 // Rows of config Own have slots of their own below, which take their key
 // from here (OwnKey::slot).
 #define VIREMO_CONFIG_Forward(slot, key) VIREMO_BOOL(slot, key)
-#define VIREMO_CONFIG_Stored(slot, key) VIREMO_BOOL(slot, key)
 #define VIREMO_CONFIG_Own(slot, key) \
     namespace OwnKey { \
     constexpr const char *slot = key; \
@@ -276,7 +271,6 @@ VIREMO_UNSTORED_VIEW_OPTIONS(VIREMO_VIEW)
 VIREMO_ALL_OPTIONS(VIREMO_OPTION)
 #undef VIREMO_OPTION
 #undef VIREMO_CONFIG_Own
-#undef VIREMO_CONFIG_Stored
 #undef VIREMO_CONFIG_Forward
 #define VIREMO_MEMBER(slot, key, ...) VIREMO_BOOL(slot, key)
 VIREMO_GROUP_OPTIONS(VIREMO_MEMBER)

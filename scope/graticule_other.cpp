@@ -84,7 +84,7 @@ void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags, 
     }
 }
 
-void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags)
+void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags, LabelSpace *space)
 {
     // The light (inverted) diagram is white behind the lines: white lines
     // would vanish there, so they are drawn dark. The labels keep their
@@ -107,10 +107,12 @@ void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags)
         if (i >= labels)
             continue;
         const QString a = fieldText(s.textA[i]), b = fieldText(s.textB[i]);
+        // Whole inside the panel: the diagram reaches its edges on a
+        // wide panel, where a scale's last number would be cut.
         if (!a.isEmpty())
-            drawLabel(painter, s.boxA[i], a, Qt::white);
+            placeLabel(painter, s.boxA[i], a, space);
         if (!b.isEmpty())
-            drawLabel(painter, s.boxB[i], b, Qt::white);
+            placeLabel(painter, s.boxB[i], b, space);
     }
 }
 

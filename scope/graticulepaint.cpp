@@ -60,7 +60,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         paintHistogram(painter, *copyOf<KVVS_HISTOGRAM>(job), job.flags, labels);
         break;
     case GRAT_CHROMATICITY:
-        paintChromaticity(painter, *copyOf<KVVS_CIE>(job), job.flags);
+        paintChromaticity(painter, *copyOf<KVVS_CIE>(job), job.flags, labels);
         break;
     case GRAT_AUDIO_SCOPE:
         paintAudioScope(painter, *copyOf<KVVS_AUDIOSCOPE>(job));
@@ -137,15 +137,21 @@ std::optional<QPoint> LabelSpace::place(const QRectF &inked, const QString &text
 
 namespace {
 
-// Where the label of `box` goes: the box shifted into the panel, clear of
-// the labels placed before; nothing when there is no room.
+// The whole-pixel shift that brings the label of `area` into the panel,
+// clear of the labels placed before; nothing when there is no room.
+std::optional<QPoint> placedShift(QPainter *painter, const QRectF &area, const QString &text, LabelSpace *space)
+{
+    const QRectF inked = painter->boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    return space->place(area.united(inked), text);
+}
+
+// Where the label of `box` goes: the box shifted as placedShift says.
 std::optional<RECT> placed(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
 {
     if (!saneBox(box))
         return std::nullopt;
-    const QRectF area(box.left, box.top, box.right - box.left, box.bottom - box.top);
-    const QRectF inked = painter->boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter, text);
-    const std::optional<QPoint> shift = space->place(area.united(inked), text);
+    const std::optional<QPoint> shift =
+        placedShift(painter, QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top), text, space);
     if (!shift)
         return std::nullopt;
     return RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(), box.bottom + shift->y()};
@@ -157,6 +163,17 @@ void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSp
 {
     if (const std::optional<RECT> at = placed(painter, box, text, space))
         drawLabel(painter, *at, text, colour);
+}
+
+void placeLabel(QPainter *painter, const tagRECTF &box, const QString &text, LabelSpace *space,
+                Qt::GlobalColor colour)
+{
+    if (!saneBox(box))
+        return;
+    if (const std::optional<QPoint> shift = placedShift(painter, fromRECTF(box, 0, 0), text, space))
+        drawLabel(painter, tagRECTF{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(),
+                                    box.bottom + shift->y()},
+                  text, colour);
 }
 
 void placeCaption(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)

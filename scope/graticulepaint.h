@@ -76,6 +76,8 @@ private:
 // has room for it.
 void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space,
                 Qt::GlobalColor colour = Qt::white);
+void placeLabel(QPainter *painter, const tagRECTF &box, const QString &text, LabelSpace *space,
+                Qt::GlobalColor colour = Qt::white);
 // A caption that stands over the traces (a pass's component name): its
 // text alone, in the graticule's colour, without a box, so that a trace
 // under it shows through; placed as a label is.
@@ -91,7 +93,7 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int drawType, uint
                    LabelSpace *labels);
 void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s);
 void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags, LabelSpace *labels);
-void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags);
+void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags, LabelSpace *labels);
 void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s);
 void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s);
 void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *labels);

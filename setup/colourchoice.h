@@ -13,6 +13,9 @@
 
 namespace colourchoice {
 
+// The "Transfer" of PQ (SMPTE ST 2084, "PQ/HDR10").
+constexpr int32_t kTransferPq = 1;
+
 struct Choice {
     int32_t space = 0;    // "Primaries": 0 Auto (BT.601 at and below 576 lines, BT.709 above)
     int32_t transfer = 0; // "Transfer": 0 SDR

@@ -1,5 +1,7 @@
 #include "setuplists.h"
 
+#include "colourchoice.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -320,7 +322,7 @@ List primaries(uint32_t space)
 
 List transfers(uint32_t transfer)
 {
-    return withCurrent({{TR("SDR 709/601"), 0}, {TR("PQ/HDR10"), 1}, {TR("HLG"), 0x4000}}, transfer);
+    return withCurrent({{TR("SDR 709/601"), 0}, {TR("PQ/HDR10"), uint32_t(colourchoice::kTransferPq)}, {TR("HLG"), 0x4000}}, transfer);
 }
 
 List scanTypes(uint32_t scan, uint32_t mask)

@@ -62,6 +62,9 @@ signals:
     void colorFormatChanged();
     void updateGraticules();
     void boardTypeChanged();
+    // "Transfer" chosen: on for PQ, whose levels the waveform's PQ scale
+    // reads in nits.
+    void pqScaleChosen(bool on);
 
 public slots:
     void cancel();

@@ -73,6 +73,7 @@ void QSetupWindow::setColorTransfer(int index)
 {
     m_transferValue = itemValue(m_transfer, index);
     chooseColour();
+    emit pqScaleChosen(int32_t(m_transferValue) == colourchoice::kTransferPq);
 }
 
 void QSetupWindow::chooseColour()

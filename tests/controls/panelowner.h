@@ -86,6 +86,7 @@ public slots:
     void toggleAudMeterTTrans(bool on) { log.add("toggleAudMeterTTrans", on); }
     void toggleOverlay(bool on) { log.add("toggleOverlay", on); }
     void toggleScopeWhite(bool on) { log.add("toggleScopeWhite", on); }
+    void toggleST2084(bool on) { log.add("toggleST2084", on); }
 
     void trackIntensity(int v) { log.add("trackIntensity", v); }
     void trackQuality(int v) { log.add("trackQuality", v); }

@@ -15,14 +15,14 @@ namespace {
 
 using PanelBuild = PanelTest;
 
-// The 43 settings keys of the 44 option boxes, as QSettings reads them.
+// The 44 settings keys of the 45 option boxes, as QSettings reads them.
 const QStringList kBoxKeys = {
     "Graticule", "ActionSafe", "TitleSafe", "PictureFrame", "GraphicSafe", "ActiveRegion", "Lockpan/zoom",
     "100%Marks", "75%Marks", "AngleMarker", "SkinToneLine", "LumaStick", "Connect", "Triangle601",
     "Triangle709", "Triangle2020", "TriangleP3", "ACESAP0", "ACESAP1", "ArriWideGamut3", "BMDWideGamut5",
     "DaVinciWideGamut", "CanonCinemaGamut", "VGamut", "REDWideGamutRGB", "S-Gamut", "ProPhotoRGB", "AdobeRGB",
     "Invert", "Black", "ShowParade", "OnlyLuma", "FullScale", "LightSpectra", "Overlay", "ShowTransiencealert",
-    "Color", "LowPass", "ScopeWhite", "ShowCurve", "ShowResolution", "ShowPosition", "ReadQRCode",
+    "Color", "LowPass", "ScopeWhite", "ST2084", "ShowCurve", "ShowResolution", "ShowPosition", "ReadQRCode",
 };
 
 } // namespace
@@ -64,7 +64,7 @@ TEST_F(PanelBuild, SettingsFileReadsBackWithAnOutsideIniParser)
     python.start("python3", {"-c", script, settings.fileName()});
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "46 1 1 50 60 50");
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "47 1 1 50 60 50");
 }
 
 TEST_F(PanelBuild, StoredBoxStatesAndTheSharedOverlayKey)
@@ -103,7 +103,7 @@ TEST_F(PanelBuild, ConfigurationWindowHearsEveryBoxWhileThePanelIsBuilt)
         {"toggleLines", {"true", "false"}}, {"toggleTriADOBERGB", {"true", "false"}},
         {"toggleChromaticityBlack", {"true", "false"}}, {"toggleOverlay", {"true", "false"}},
         {"toggleOverlap", {"true", "false"}}, {"toggleAudMeterTTrans", {"true", "false"}},
-        {"toggleScopeWhite", {"true", "false"}},
+        {"toggleScopeWhite", {"true", "false"}}, {"toggleST2084", {"true", "false"}},
         // Boxes wired to the panel's own slots report nothing while it is built.
         {"toggleHSShowCurve", {}}, {"toggleAudSpecShowRes", {}}, {"toggleSyncShowPos", {}},
         // Drop-downs, groups and sliders emit nothing while the panel is built.

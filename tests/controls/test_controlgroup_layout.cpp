@@ -27,7 +27,7 @@ std::map<QString, QWidget *> controls(QControlGroup *p)
                             "Tri601", "Tri709", "Tri2020", "TriP3", "AcesAp0", "AcesAp1", "Arri", "Bmd", "Davinci",
                             "Canon", "VGamut", "Red", "SGamut", "ProPhoto", "Adobe", "Invert", "Black", "ShowParade",
                             "OnlyLuma", "FullScale", "LightSpectra", "Overlap", "Transient", "Color", "LowPass",
-                            "Overlay", "ScopeWhite", "ShowCurve", "ShowResolution", "ShowPosition", "ReadQr"};
+                            "Overlay", "ScopeWhite", "ST2084", "ShowCurve", "ShowResolution", "ShowPosition", "ReadQr"};
     for (int i = 0; i < CG::CheckCount; ++i)
         m[checks[i]] = p->checkBox(CG::Check(i));
     const char *drops[] = {"dHistoType", "dScaleType", "dDisplay", "dMeterScale", "dConfig", "dOffset", "dMaxHdr",
@@ -126,6 +126,7 @@ TEST_F(PanelLayout, OptionControlsStandOnTheFixedGrid)
         {"ShowParade", {8, 33, 144, 18}}, {"Overlay", {157, 33, 160, 18}}, {"ScopeWhite", {8, 83, 144, 18}},
         {"OnlyLuma", {8, 58, 144, 18}}, {"FullScale", {8, 58, 144, 18}}, {"cScaleType", {8, 108, 68, 18}},
         {"dScaleType", {80, 108, 164, 18}}, {"cMaxHdr", {8, 133, 68, 18}}, {"dMaxHdr", {80, 133, 164, 18}},
+        {"ST2084", {157, 83, 160, 18}},
         {"cHighLow", {8, 158, 68, 18}}, {"dHighLow", {80, 158, 164, 18}}, {"cHistoType", {8, 33, 144, 18}},
         {"dHistoType", {8, 56, 144, 22}}, {"cCalibration", {8, 83, 144, 18}}, {"bCalibSet", {8, 104, 90, 29}},
         {"bCalibReset", {157, 104, 90, 29}}, {"bCalibLoad", {8, 135, 90, 29}}, {"bCalibSave", {157, 135, 90, 29}},
@@ -207,7 +208,7 @@ TEST_F(PanelLayout, EachTypeShowsExactlyItsControls)
                           {"LowPass", "Marks100", "Marks75", "AngleMarker", "SkinTone", "Color"})},
         {CG::Wave, with(with(graticule, intensity),
                         {"LowPass", "ShowParade", "Overlay", "ScopeWhite", "OnlyLuma", "cScaleType", "dScaleType",
-                         "cMaxHdr", "dMaxHdr", "cHighLow", "dHighLow"})},
+                         "cMaxHdr", "dMaxHdr", "ST2084", "cHighLow", "dHighLow"})},
         {CG::WaveRGB, with(with(graticule, intensity), {"LowPass", "ShowParade", "Overlay", "ScopeWhite", "FullScale"})},
         {CG::Histogram, with(graticule, {"OnlyLuma", "cHistoType", "dHistoType"})},
         {CG::Chromaticity, with(graticule, {"Tri601", "Tri709", "Tri2020", "TriP3", "Invert", "Black", "AcesAp0",

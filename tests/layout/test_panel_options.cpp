@@ -902,6 +902,31 @@ TEST_F(PanelOptionsTest, MenuValuesAgainstTheWord)
     EXPECT_EQ(options(6).menuValueInt(3 | Q, 1, 1, -1), int(intensity[4]));
 }
 
+// The set-up's PQ transfer turns the PQ scale on in the waveform panels
+// shown, stored as its box stores it, and the SDR one off again; the other
+// panels and the word's other bits keep theirs.
+TEST_F(PanelOptionsTest, PqTransferSetsTheScaleOfEveryShownWaveform)
+{
+    options(6).checkDisplayCount();
+    const uint32_t types[6] = {DT_WAVE, DT_VECTOR, DT_WAVE_RGB, DT_WAVE, DT_CHROMATICITY, DT_HISTOGRAM};
+    for (int i = 0; i < 6; ++i) {
+        type[i] = types[i];
+        flags[i] = DF_ONLY_LUMA;
+    }
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        EXPECT_EQ(options(6).choosePqScale(on).size(), 2u);
+        for (int i = 0; i < 6; ++i) {
+            const bool wave = types[i] == DT_WAVE;
+            EXPECT_EQ(flags[i], DF_ONLY_LUMA | (wave && on ? DF_ST2084 : 0u)) << "panel " << i;
+            int column = 0, row = 0;
+            ASSERT_TRUE(quadrantOfPanel(6, i, &column, &row));
+            if (wave)
+                EXPECT_EQ(store.scopeValue("st2084", column, row).toBool(), on) << "panel " << i;
+        }
+    }
+}
+
 TEST_F(PanelOptionsTest, LevelGraticulesFollowTheTypeBits)
 {
     type[0] = 2;

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <cstdlib>
@@ -329,6 +330,56 @@ TEST(FelmarPageText, LongLinesBreakAtTheirFields)
             EXPECT_EQ(row.rgb, 0x123456u);
         }
         EXPECT_EQ(texts, c.rows) << c.text;
+    }
+}
+
+// A page writes a text as it is (a file's path as the file system has it):
+// every printable character leaves ink, and no two of them the same, so
+// that a lower-case letter never reads as its capital.
+TEST(FelmarPageText, EveryPrintableCharacterHasItsOwnGlyph)
+{
+    std::map<std::vector<uint32_t>, char> seen;
+    for (char c = '!'; c <= '~'; ++c) {
+        Plane p;
+        p.resize(kGlyphW, kGlyphH, false);
+        drawText(&p, 0, 0, std::string(1, c), 0xFFFFFF);
+        const std::vector<uint32_t> px(p.bgraData(), p.bgraData() + kGlyphW * kGlyphH);
+        EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](uint32_t v) { return v != 0; })) << c << " leaves no ink";
+        const auto [at, added] = seen.emplace(px, c);
+        EXPECT_TRUE(added) << c << " is written as " << at->second;
+    }
+}
+
+// The A/V sync page sets its reading as large as the panel allows: its
+// text is taller at one panel than at six, and at six still larger than
+// the font itself.
+TEST(FelmarAvSyncPage, TheReadingGrowsWithThePanel)
+{
+    const struct {
+        int w, h, least;
+    } cases[] = {{570, 540, 3 * kGlyphH}, {1711, 1080, 5 * kGlyphH}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        AvSyncReading reading;
+        reading.options = avSyncOptions(0);
+        reading.measured = true;
+        reading.offsetMs = 20;
+        PageFacts facts;
+        facts.sync = reading;
+        Plane p;
+        const Layout l = layoutFor(DT_AV_SYNC, 0, c.w, c.h, 1920, 1080);
+        p.resize(l.panelW, l.panelH, false);
+        drawPage(l, facts, &p);
+        // The tallest run of rows that hold the text's ink.
+        int run = 0, tallest = 0;
+        for (int y = 0; y < p.height; ++y) {
+            bool ink = false;
+            for (int x = 0; x < p.width && !ink; ++x)
+                ink = (p.bgraData()[size_t(y) * p.width + x] & 0xFFFFFF) == 0xE0E0E0;
+            run = ink ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+        EXPECT_GE(tallest, c.least);
     }
 }
 

@@ -139,6 +139,10 @@ TEST(HttpCommand, RequestsAnswerTheirExactBytesAndCalls)
         {"/korvanecmd?getsetting=&y=0&key=intensity", "{\n \"response\": 0,\n \"value\": 42\n}",
          {"int 1073741827 0,0 0"}},
         {"/korvanecmd?getsetting=&y=0&key=maxhdr", "{ \"response\": 0 }", {}},
+        // The waveform's PQ scale, the box beside "Max HDR".
+        {"/korvanecmd?setsetting=&y=0&key=st2084&value=1", "{ \"response\": 1 }", {"bool 310 0,0 1"}},
+        {"/korvanecmd?getsetting=&x=1&y=0&key=st2084", "{\n \"response\": 0,\n \"value\": 1\n}",
+         {"bool 1073742134 1,0 0"}},
         {"/korvanecmd?getsetting=&y=0&key=displaymode", "{ \"response\": 0 }", {}},
         {"/korvanecmd?getsetting=&y=0&key=display_luma", "{ \"response\": 0 }", {}},
         {"/korvanecmd?getsetting=", R"({ "response": -1, "error": "no key" })", {}},

@@ -461,6 +461,11 @@ TEST(Graticule, BoardLabelsLieInsideThePanelApartAndKeepTheirNames)
         {DT_AUDIO_METERS, QSize(960, 540), {"0", "-6", "-12", "-18", "-20", "-30", "-40", "-50", "-60"}},
         {DT_LOUDNESS_METERS, QSize(357, 425), {"LUFS -23", "EBU 9", "-14", "-23", "-41", "1", "8"}},
         {DT_LOUDNESS_METERS, QSize(427, 240), {"LUFS -23", "EBU 9", "-14", "-23", "-41", "1", "8"}},
+        // The diagram's scales at six panels and at one: the last numbers
+        // of both axes, at the panel's right and top edges.
+        {DT_CHROMATICITY, QSize(570, 540), {"0.8", "0.9"}},
+        {DT_CHROMATICITY, QSize(357, 425), {"0.8", "0.9"}},
+        {DT_CHROMATICITY, QSize(1711, 1080), {"0.8", "0.9"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.size.width() << "x" << c.size.height());

@@ -255,6 +255,22 @@ TEST_F(SetupWindowTest, ChangesSendTheirBlocks)
     EXPECT_EQ(q.combo("Closed Caption")->currentText(), "Service2 (708)");
 }
 
+// "Transfer" chooses the waveform's PQ scale: on for PQ, off for the others.
+TEST_F(SetupWindowTest, TransferChoosesThePqScale)
+{
+    openBoard(0);
+    auto w = makeWindow();
+    SetupWindowProbe p(*w);
+    QSignalSpy chosen(w.get(), SIGNAL(pqScaleChosen(bool)));
+    QComboBox *transfer = p.combo("Transfer");
+    for (const char *text : {"PQ/HDR10", "HLG", "PQ/HDR10", "SDR 709/601"})
+        transfer->setCurrentIndex(indexOfText(transfer, text));
+    ASSERT_EQ(chosen.count(), 4);
+    const bool expected[] = {true, false, true, false};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(chosen[i][0].toBool(), expected[i]) << i;
+}
+
 TEST_F(SetupWindowTest, AConversionChangeSendsOnePictureMode)
 {
     openBoard(0);

@@ -1,6 +1,6 @@
 // panelshot: the scope panels' pictures outside the program.
 //   panelshot graticule --type N [--flags X] [--brightness P] --size WxH --structure FILE OUT.png
-//   panelshot panel --size WxH [--type N] [--still FILE] [--safe action,title,graphic,frame,region]
+//   panelshot panel --size WxH [--type N] [--flags X] [--still FILE] [--safe action,title,graphic,frame,region]
 //                   [--region L,R,T,B] [--select X1,Y1,X2,Y2] OUT.png
 #include "shots.h"
 

@@ -23,10 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 60000;
 constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
 
 int fail(const QString &message)
@@ -35,20 +36,30 @@ int fail(const QString &message)
     return 2;
 }
 
-// Runs the event loop until the panel has painted count more frames.
-bool waitFrames(GLVideo &panel, int count)
+// Runs the event loop until the panel has painted count more frames and
+// `ready` holds.
+bool waitFrames(GLVideo &panel, int count, const std::function<bool()> &ready = [] { return true; })
 {
     int painted = 0;
     const auto c = QObject::connect(panel.surface(), &PanelSurface::frameSwapped, [&] { ++painted; });
     QElapsedTimer clock;
     clock.start();
-    while (painted < count && clock.elapsed() < kWaitMs) {
+    while (!(painted >= count && ready()) && clock.elapsed() < kWaitMs) {
+        if (!ready())
+            painted = 0;
         panel.update();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(5);
     }
     QObject::disconnect(c);
-    return painted >= count;
+    return painted >= count && ready();
+}
+
+// The time of the board's newest input frame (-1 for none).
+int32_t boardFrameTime()
+{
+    MEDIACMD cmd = mediaCmdGet(MCV_FRAME_TIME, MCMD_MASK_VALUE);
+    return avSetMode(&g_dChanInt, &cmd) > 0 ? cmd.value : -1;
 }
 
 void mouse(GLVideo &panel, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
@@ -81,14 +92,16 @@ int panelShot(const QStringList &args)
 {
     Options o;
     QString error;
-    if (!o.parse(args, {"size", "type", "still", "safe", "region", "select"}, &error))
+    if (!o.parse(args, {"size", "type", "flags", "still", "safe", "region", "select"}, &error))
         return fail(error);
     int w = 0, h = 0;
-    long long type = 0;
+    long long type = 0, flags = 0;
     if (!o.has("size") || o.positional().size() != 1)
         return fail("needs --size and one OUT.png");
-    if (!o.size("size", &w, &h, &error) || !o.number("type", &type, &error))
+    if (!o.size("size", &w, &h, &error) || !o.number("type", &type, &error) || !o.number("flags", &flags, &error))
         return fail(error);
+    if (flags < -0x80000000LL || flags > 0xFFFFFFFFLL)
+        return fail("--flags out of range");
     std::vector<long long> region, select;
     if ((o.has("region") && !o.numbers("region", 4, &region, &error)) ||
         (o.has("select") && !o.numbers("select", 4, &select, &error)))
@@ -125,6 +138,7 @@ int panelShot(const QStringList &args)
     if (o.has("type")) {
         board::PanelRecord record;
         record.type = uint32_t(type);
+        record.flags = uint32_t(flags);
         record.intensity = 50;
         record.size = board::packPair(w, h);
         MEDIACMD cmd = board::panelRecordBlock(record);
@@ -153,6 +167,7 @@ int panelShot(const QStringList &args)
             failPanel("the panel painted no frame");
         // The board starts its input with the first frame, which drops a
         // still loaded before: load it once the panel shows pictures.
+        const int32_t before = boardFrameTime();
         if (o.has("still")) {
             MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
             const QByteArray path = o.text("still").toLocal8Bit();
@@ -169,7 +184,9 @@ int panelShot(const QStringList &args)
             mouse(panel, QEvent::MouseMove, b, Qt::LeftButton);
             mouse(panel, QEvent::MouseButtonRelease, b, Qt::NoButton);
         }
-        if (!waitFrames(panel, 2))
+        // A still shows from the board's next input frame on: two frames
+        // painted after the board's frame time has moved past the load.
+        if (!waitFrames(panel, 2, [&] { return !o.has("still") || boardFrameTime() != before; }))
             failPanel("the panel painted no frame");
         const QImage shot = panel.grabFramebuffer();
         if (shot.isNull() || !shot.save(o.positional().first(), "PNG"))

@@ -381,9 +381,13 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     // The light display widens each lit cell to twice the spot: where the
     // panel shows the diagram smaller than its plane, a screen pixel shows
     // the lightest of the cells it covers, which would eat a dark point's
-    // edges and let the white around a lone point win.
+    // edges and let the white around a lone point win. On the dark display's
+    // coloured diagram a point is drawn in a black surround of that size:
+    // a grey trace on the diagram's colours (as bright as the trace's faint
+    // cells) would not show, and the surround keeps the trace's own levels.
     const int cells = std::max(1, spot) | 1;
-    const int reach = invert ? cells / 2 : 0;
+    const bool surround = background && !invert;
+    const int reach = invert || surround ? cells / 2 : 0;
     // The intensities of the lit box and the reach around it; every cell
     // outside is dark.
     const bool any = lx1 >= 0;
@@ -392,11 +396,16 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
     const int boxW = ax1 - ax0 + 1;
     // The intensities of the box: its lit cells', the counters set back to
     // zero on the way; on the light display each widened by the spot.
-    static thread_local Plane cellLevels;
+    static thread_local Plane cellLevels, spotLevels;
     const int boxH = ay1 - ay0 + 1;
-    if (any)
+    if (any) {
         cellLevels.resize(boxW, boxH, true);
+        if (surround)
+            spotLevels.resize(boxW, boxH, true);
+    }
     uint16_t *level = cellLevels.r16Data();
+    // Where the spots lie: the light display's are its levels themselves.
+    uint16_t *spots = surround ? spotLevels.r16Data() : level;
     static thread_local std::vector<uint16_t> across;
     static thread_local std::vector<uint8_t> litRows;
     if (reach > 0 && any) {
@@ -416,7 +425,7 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
         for (int by = 0; by < boxH; ++by)
             if (litRows[size_t(by)])
                 spreadRow(level + size_t(by) * boxW, boxW, reach, across.data() + size_t(by) * boxW);
-        spreadDown(across.data(), boxW, boxH, reach, level);
+        spreadDown(across.data(), boxW, boxH, reach, spots);
     }
     // A pair of the plane's rows: the background, then the lit cells.
     // The two rows are one block of memory: a plain background is copied
@@ -436,9 +445,9 @@ void drawChromaticity(const ScopeSource &src, ThreadPool &pool, ScopeScratch &sc
             std::copy(plainBlock, plainBlock + 2 * kCieSize, row);
         }
         if (gy >= ay0 && gy <= ay1) {
-            const uint16_t *l = level + size_t(gy - ay0) * boxW;
+            const uint16_t *l = level + size_t(gy - ay0) * boxW, *inSpot = spots + size_t(gy - ay0) * boxW;
             for (int i = 0; i < boxW; ++i) {
-                if (!l[i])
+                if (!inSpot[i])
                     continue;
                 // On white a faint cell still shows as a grey.
                 const int v = l[i] >> 8, dark = std::max(v, 96);

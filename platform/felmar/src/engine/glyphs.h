@@ -1,7 +1,7 @@
 // A small 5 x 7 pixel font for the texts the board writes into its own
-// images (the A/V sync display and the text pages): upper-case letters,
-// digits and + - . , : ; % / ( ) = < > _ # ! ? [ ] * '. Lower-case letters
-// print as upper case; other characters as a space.
+// images (the A/V sync display and the text pages): the printable ASCII
+// characters, each as it is (a path or a name on a page reads as the file
+// system and the log have it); other bytes print as a space.
 #pragma once
 
 #include "engine/plane.h"

@@ -47,6 +47,7 @@ namespace {
 
 constexpr uint32_t kText = 0xE0E0E0, kDim = 0x808080, kProbe = 0xFF4040, kGood = 0x30C040, kBad = 0xFFB020;
 constexpr double kOffsetRangeMs = 500; // the offset bar spans +-500 ms
+constexpr int kBarLeast = 24;          // the offset bar's band, at least
 // Within these the sound is taken as in sync (the usual detectability
 // limits: 45 ms early, 125 ms late).
 constexpr double kEarlyLimitMs = 45, kLateLimitMs = -125;
@@ -78,68 +79,77 @@ void drawThumbnail(const Frame &f, const AvSyncReading &r, int left, int top, in
     fillRect(out, px, py - 6, px + 1, py + 7, kProbe);
 }
 
+// The page's lines: the pattern and tone it looks for, the offset it
+// measured, and its probe, distance and clock.
+PageLines avSyncLines(const AvSyncReading &r)
+{
+    const AvSyncOptions &o = r.options;
+    PageLines lines;
+    const char *name = audio::syncPatternName(o.patternCode);
+    lines.push_back({std::string("PATTERN: ") + (name ? name : printed("CODE %.0f", o.patternCode)), kText});
+    static const char *const kTones[] = {"SINE", "SILENCE", "PULSE"};
+    lines.push_back({std::string("TONE: ") + kTones[int(o.tone)], kText});
+    if (o.pattern == audio::SyncPattern::NotRecognised) {
+        lines.push_back({"NOT RECOGNISED", kBad});
+    } else if (!r.measured) {
+        lines.push_back({"OFFSET: WAITING", kDim});
+    } else {
+        const bool inSync = r.offsetMs <= kEarlyLimitMs && r.offsetMs >= kLateLimitMs;
+        lines.push_back({printed("OFFSET: %+.1f MS", r.offsetMs), inSync ? kGood : kBad});
+        lines.push_back({r.offsetMs > 0 ? "SOUND EARLY" : r.offsetMs < 0 ? "SOUND LATE" : "IN SYNC", kDim});
+    }
+    if (o.unit != CaptureUnit::Direct) {
+        const double shown = o.unit == CaptureUnit::Feet ? r.distanceMetres / audio::kMetresPerFoot : r.distanceMetres;
+        lines.push_back({printed("DISTANCE: %.2f", shown) + (o.unit == CaptureUnit::Feet ? " FT" : " M") +
+                             printed(" (%+.1f MS)", 1000.0 * r.distanceMetres / audio::kSpeedOfSound),
+                         kText});
+    }
+    static const char *const kClocks[] = {"LOCAL", "NTP", "PTP"};
+    std::string clock = std::string("CLOCK: ") + kClocks[int(o.clock)];
+    if (o.clock != SyncClock::Local && !r.probe.clockHost.empty())
+        clock += " " + r.probe.clockHost.substr(0, 40);
+    lines.push_back({clock, kText});
+    if (o.showPosition)
+        lines.push_back({o.absolute ? printed("PROBE: %.0f", r.probe.x) + printed(", %.0f PX", r.probe.y)
+                                    : printed("PROBE: %.0f%%", r.probe.x) + printed(", %.0f%%", r.probe.y),
+                         kText});
+    if (o.readQr)
+        lines.push_back({"QR CODE: NOT READ", kDim});
+    return lines;
+}
+
 } // namespace
 
 void drawAvSync(const Layout &l, const PageFacts &facts, Plane *out)
 {
     const int W = l.panelW, H = l.panelH;
     const AvSyncReading &r = facts.sync;
-    const AvSyncOptions &o = r.options;
-    const int scale = W >= 560 && H >= 300 ? 2 : 1;
-    const int line = (kGlyphH + 4) * scale;
+    // The offset bar along the bottom, its marks as thick as the text's
+    // strokes; above it the picture (two fifths of the width) and the text
+    // beside it, both as large as they fit, the text at the largest whole
+    // scale that fits as a text page's.
+    const int barH = std::max(kBarLeast, H / 10), top = kPageMargin, bottom = H - kPageMargin - barH;
     int thumbW = 0;
-    if (facts.picture && facts.picture->width > 0) {
+    if (facts.picture && facts.picture->width > 0 && facts.picture->height > 0) {
         thumbW = W * 2 / 5;
-        const int thumbH = std::min(H - 16, thumbW * facts.picture->height / facts.picture->width);
-        thumbW = thumbH * facts.picture->width / facts.picture->height;
-        drawThumbnail(*facts.picture, r, 8, 8, thumbW, thumbH, out);
+        const int thumbH = std::min(bottom - top, thumbW * facts.picture->height / facts.picture->width);
+        thumbW = std::max(0, thumbH) * facts.picture->width / facts.picture->height;
+        drawThumbnail(*facts.picture, r, kPageMargin, top, thumbW, thumbH, out);
     }
-    const int x = 8 + thumbW + 12;
-    int y = 8;
-    auto say = [&](const std::string &text, uint32_t colour) {
-        drawText(out, x, y, text, colour, scale);
-        y += line;
-    };
-    const char *name = audio::syncPatternName(o.patternCode);
-    say(std::string("PATTERN: ") + (name ? name : printed("CODE %.0f", o.patternCode)), kText);
-    static const char *const kTones[] = {"SINE", "SILENCE", "PULSE"};
-    say(std::string("TONE: ") + kTones[int(o.tone)], kText);
-    if (o.pattern == audio::SyncPattern::NotRecognised) {
-        say("NOT RECOGNISED", kBad);
-    } else if (!r.measured) {
-        say("OFFSET: WAITING", kDim);
-    } else {
-        const bool inSync = r.offsetMs <= kEarlyLimitMs && r.offsetMs >= kLateLimitMs;
-        say(printed("OFFSET: %+.1f MS", r.offsetMs), inSync ? kGood : kBad);
-        say(r.offsetMs > 0 ? "SOUND EARLY" : r.offsetMs < 0 ? "SOUND LATE" : "IN SYNC", kDim);
-    }
-    if (o.unit != CaptureUnit::Direct) {
-        const double shown = o.unit == CaptureUnit::Feet ? r.distanceMetres / audio::kMetresPerFoot : r.distanceMetres;
-        say(printed("DISTANCE: %.2f", shown) + (o.unit == CaptureUnit::Feet ? " FT" : " M") +
-                printed(" (%+.1f MS)", 1000.0 * r.distanceMetres / audio::kSpeedOfSound),
-            kText);
-    }
-    static const char *const kClocks[] = {"LOCAL", "NTP", "PTP"};
-    std::string clock = std::string("CLOCK: ") + kClocks[int(o.clock)];
-    if (o.clock != SyncClock::Local && !r.probe.clockHost.empty())
-        clock += " " + r.probe.clockHost.substr(0, 40);
-    say(clock, kText);
-    if (o.showPosition)
-        say(o.absolute ? printed("PROBE: %.0f", r.probe.x) + printed(", %.0f PX", r.probe.y)
-                       : printed("PROBE: %.0f%%", r.probe.x) + printed(", %.0f%%", r.probe.y),
-            kText);
-    if (o.readQr)
-        say("QR CODE: NOT READ", kDim);
+    const int x = kPageMargin + thumbW + (thumbW ? 2 * kPageMargin : 0);
+    const PlacedTexts texts = setLines(avSyncLines(r), x, top, W - kPageMargin, bottom, bottom);
+    drawPlaced(out, texts);
+    const int scale = texts.empty() ? 1 : texts.front().scale;
     // The offset on a bar of +-500 ms, sound early to the right.
-    const int barY = H - 16, left = x, right = W - 8;
+    const int barY = H - kPageMargin - barH / 2, left = x, right = W - kPageMargin;
     if (right - left > 20) {
-        fillRect(out, left, barY, right, barY + 2, kDim);
+        fillRect(out, left, barY, right, barY + 2 * scale, kDim);
         const int mid = (left + right) / 2;
-        fillRect(out, mid, barY - 6, mid + 1, barY + 8, kDim);
+        fillRect(out, mid, barY - 6 * scale, mid + scale, barY + 8 * scale, kDim);
         if (r.measured) {
             const double u = std::clamp(r.offsetMs / kOffsetRangeMs, -1.0, 1.0);
             const int mx = mid + int(u * (right - left) / 2);
-            fillRect(out, mx - 3, barY - 10, mx + 3, barY + 12, kGood);
+            fillRect(out, mx - 3 * scale, barY - 10 * scale, mx + 3 * scale, barY + 12 * scale, kGood);
         }
     }
 }

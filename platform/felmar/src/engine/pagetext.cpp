@@ -8,7 +8,6 @@
 namespace felmar {
 namespace {
 
-constexpr int kMargin = 6;
 constexpr int kLineGap = 3; // font pixels between lines
 constexpr int kMaxScale = 6;
 
@@ -18,8 +17,8 @@ int pageScale(int w, int h, int columns, int rows)
 {
     if (columns <= 0 || rows <= 0)
         return 1;
-    const int byWidth = (w - 2 * kMargin) / (columns * kGlyphAdvance);
-    const int byHeight = (h - 2 * kMargin) / (rows * (kGlyphH + kLineGap));
+    const int byWidth = (w - 2 * kPageMargin) / (columns * kGlyphAdvance);
+    const int byHeight = (h - 2 * kPageMargin) / (rows * (kGlyphH + kLineGap));
     return std::clamp(std::min(byWidth, byHeight), 1, kMaxScale);
 }
 
@@ -93,8 +92,8 @@ void drawPlaced(Plane *out, const PlacedTexts &texts)
 
 PlacedTexts drawTextPage(Plane *out, const PageLines &lines)
 {
-    const int right = out->width - kMargin, bottom = out->height - kMargin;
-    const PlacedTexts texts = setLines(lines, kMargin, kMargin, right, bottom, bottom);
+    const int right = out->width - kPageMargin, bottom = out->height - kPageMargin;
+    const PlacedTexts texts = setLines(lines, kPageMargin, kPageMargin, right, bottom, bottom);
     drawPlaced(out, texts);
     return texts;
 }

@@ -12,6 +12,9 @@
 
 namespace felmar {
 
+// A page's margin around its text.
+constexpr int kPageMargin = 6;
+
 struct PageLine {
     std::string text;
     uint32_t rgb;
