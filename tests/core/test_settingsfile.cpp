@@ -135,3 +135,35 @@ TEST(SettingsFile, ARunWhoseFileIsALinkToAFifoKeepsItsSettingsInMemoryAndLeavesT
     EXPECT_EQ(settingsFileProblems(),
               QStringList{QStringLiteral("Settings cannot be saved: Korvane.conf is a link to a FIFO")});
 }
+
+TEST(SettingsFile, AYesOrNoOfTheWrongKindIsLoggedAndGivesTheDefault)
+{
+    static QStringList warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("kinds.conf")), QSettings::IniFormat);
+    const struct {
+        const char *stored; // nullptr: missing
+        bool defaultValue;
+        bool read;
+        bool logged;
+    } cases[] = {
+        {"true", false, true, false}, {"false", true, false, false}, {"1", false, true, false},
+        {"0", true, false, false},    {nullptr, true, true, false},  {"maybe", false, false, true},
+        {"maybe", true, true, true},  {"2", false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "missing");
+        warnings.clear();
+        if (c.stored)
+            settings.setValue(QStringLiteral("fullscreen"), QString::fromLatin1(c.stored));
+        else
+            settings.remove(QStringLiteral("fullscreen"));
+        EXPECT_EQ(storedBool(settings, QStringLiteral("fullscreen"), c.defaultValue), c.read);
+        EXPECT_EQ(!warnings.isEmpty() && warnings.first().contains(QStringLiteral("\"fullscreen\" holds")), c.logged)
+            << warnings.join('|').toStdString();
+    }
+    qInstallMessageHandler(previous);
+}

@@ -64,39 +64,35 @@ CfgChanges::Record &CfgChanges::touch(std::string id, uint64_t generation)
     return record;
 }
 
-void CfgChanges::setValue(std::string_view keyPath, std::string_view name, CfgValue value,
-                          std::optional<CfgValue> base, uint64_t generation)
+CfgChanges::Record &CfgChanges::record(Kind kind, std::string_view keyPath, std::string_view name,
+                                       std::optional<CfgValue> base, uint64_t generation)
 {
     const bool first = needsBase(keyPath, name);
     Record &record = touch(entryId(keyPath, name), generation);
     if (first)
         record.base = std::move(base);
-    record.kind = Kind::SetValue;
+    record.kind = kind;
     record.keyPath.assign(keyPath);
     record.name.assign(name);
-    record.value = std::move(value);
+    record.value = {};
+    return record;
+}
+
+void CfgChanges::setValue(std::string_view keyPath, std::string_view name, CfgValue value,
+                          std::optional<CfgValue> base, uint64_t generation)
+{
+    record(Kind::SetValue, keyPath, name, std::move(base), generation).value = std::move(value);
 }
 
 void CfgChanges::addKey(std::string_view keyPath, uint64_t generation)
 {
-    Record &record = touch(entryId(keyPath, {}), generation);
-    record.kind = Kind::AddKey;
-    record.keyPath.assign(keyPath);
-    record.name.clear();
-    record.value = {};
+    record(Kind::AddKey, keyPath, {}, std::nullopt, generation);
 }
 
 void CfgChanges::remove(std::string_view keyPath, std::string_view name, std::optional<CfgValue> base,
                         uint64_t generation)
 {
-    const bool first = needsBase(keyPath, name);
-    Record &record = touch(entryId(keyPath, name), generation);
-    if (first)
-        record.base = std::move(base);
-    record.kind = Kind::Remove;
-    record.keyPath.assign(keyPath);
-    record.name.assign(name);
-    record.value = {};
+    record(Kind::Remove, keyPath, name, std::move(base), generation);
 }
 
 void CfgChanges::replay(CfgTree &tree, const std::string *file) const

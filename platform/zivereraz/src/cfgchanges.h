@@ -76,6 +76,10 @@ private:
         uint64_t generation = 0;
     };
     Record &touch(std::string id, uint64_t generation);
+    // The entry's record, moved to the end and set to kind; its base is
+    // taken when the record is new.
+    Record &record(Kind kind, std::string_view keyPath, std::string_view name, std::optional<CfgValue> base,
+                   uint64_t generation);
 
     std::list<Record> m_records; // in the order of their latest change
     std::unordered_map<std::string, std::list<Record>::iterator> m_byId; // folded entry path
