@@ -274,7 +274,9 @@ int kvCFGSetDefaultName(const char *name);
 #define KVCFG_PROBLEM_DUPLICATES 4 /* values the file held twice (the later used); detail: how many, the first */
 
 /*
- * The latest problem with the file of the handle's tree: *kind receives one
+ * The latest problem with the file of the handle's tree (kept for the file
+ * beyond the tree's life in memory; a value twice is forgotten when the file
+ * is read again without one): *kind receives one
  * of KVCFG_PROBLEM_..., detail (size bytes, may be null) its text. Returns
  * how many problems the tree has had (0: none; a caller that polls sees a
  * new one by a larger number), -1 for a bad handle. The details are short

@@ -38,17 +38,16 @@ struct OpenTree {
     std::string unreadable;       // why the file could not be read; saves to it are refused
     uint64_t generation = 0;      // counts changes
     uint64_t savedGeneration = 0; // the generation the file holds
-    int problemKind = KVCFG_PROBLEM_NONE; // the latest problem with the file, for the user
-    std::string problemDetail;
-    int problems = 0;
     bool dirty() const { return generation != savedGeneration; }
-    void problem(int kind, std::string detail)
-    {
-        problemKind = kind;
-        problemDetail = std::move(detail);
-        if (problems < INT_MAX)
-            ++problems;
-    }
+};
+
+// The latest problem with a file, for the user. Kept by path, beyond the
+// life of a tree in memory: a tree dropped and read again still tells what
+// happened to its file.
+struct FileProblem {
+    int kind = KVCFG_PROBLEM_NONE;
+    std::string detail;
+    int count = 0;
 };
 using TreePtr = std::shared_ptr<OpenTree>;
 
@@ -99,11 +98,14 @@ public:
 
     std::string defaultName();
     bool setDefaultName(const std::string &name);
+    // kvCFGProblem.
+    int problem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size);
     void failSaves(int count);
     void reset();
 
 private:
     TreePtr resolveLocked(KVCFGHANDLE handle);
+    void problemLocked(const std::string &path, int kind, std::string detail);
     TreePtr treeForLocked(const std::string &path);
     void collectLocked(const TreePtr &tree);
 
@@ -112,6 +114,7 @@ private:
     std::string m_saveBuffer; // the file's text while a save writes it; m_saveMutex guards it
     std::map<std::string, TreePtr> m_trees; // by canonical path
     std::unordered_map<KVCFGHANDLE, TreePtr> m_handles;
+    std::map<std::string, FileProblem> m_problems; // by canonical path
     TreePtr m_shared;
     std::string m_defaultName = kInitialDefaultName;
     KVCFGHANDLE m_nextHandle = 1;
@@ -138,24 +141,39 @@ TreePtr Store::treeForLocked(const std::string &path)
     switch (ziv::loadTree(path, tree->tree, report)) {
     case ziv::LoadResult::Blocked:
         tree->unreadable = report.reason;
-        tree->problem(KVCFG_PROBLEM_UNREADABLE, fileName(path) + ": " + report.reason);
+        problemLocked(path, KVCFG_PROBLEM_UNREADABLE, fileName(path) + ": " + report.reason);
         break;
     case ziv::LoadResult::SetAside:
         if (report.aside.empty())
-            tree->problem(KVCFG_PROBLEM_UNREADABLE, fileName(path) + ": " + report.reason);
+            problemLocked(path, KVCFG_PROBLEM_UNREADABLE, fileName(path) + ": " + report.reason);
         else
-            tree->problem(KVCFG_PROBLEM_SET_ASIDE, fileName(report.aside));
+            problemLocked(path, KVCFG_PROBLEM_SET_ASIDE, fileName(report.aside));
         break;
     case ziv::LoadResult::Read:
-        if (report.duplicates > 0)
-            tree->problem(KVCFG_PROBLEM_DUPLICATES,
+        if (report.duplicates > 0) {
+            problemLocked(path, KVCFG_PROBLEM_DUPLICATES,
                           fileName(path) + ": " + std::to_string(report.duplicates) +
                               " value(s) written more than once (the first: " + report.firstDuplicate + ")");
+        } else if (const auto found = m_problems.find(path);
+                   found != m_problems.end() && found->second.kind == KVCFG_PROBLEM_DUPLICATES) {
+            // The file no longer holds them; what else happened to it stays told.
+            found->second.kind = KVCFG_PROBLEM_NONE;
+            found->second.detail.clear();
+        }
         break;
     case ziv::LoadResult::Missing: break;
     }
     m_trees.emplace(path, tree);
     return tree;
+}
+
+void Store::problemLocked(const std::string &path, int kind, std::string detail)
+{
+    FileProblem &problem = m_problems[path];
+    problem.kind = kind;
+    problem.detail = std::move(detail);
+    if (problem.count < INT_MAX)
+        ++problem.count;
 }
 
 TreePtr Store::resolveLocked(KVCFGHANDLE handle)
@@ -266,7 +284,7 @@ int Store::save(KVCFGHANDLE handle, const char *path)
 
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!written) {
-        tree->problem(KVCFG_PROBLEM_SAVE, fileName(target) + ": " + failure);
+        problemLocked(target, KVCFG_PROBLEM_SAVE, fileName(target) + ": " + failure);
         return -1;
     }
     if (ownFile) {
@@ -328,6 +346,25 @@ template <typename Writer> int Store::modify(KVCFGHANDLE handle, Writer writer)
     return result;
 }
 
+int Store::problem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const TreePtr tree = resolveLocked(handle);
+    if (!tree)
+        return -1;
+    const auto found = m_problems.find(tree->path);
+    const FileProblem none;
+    const FileProblem &problem = found == m_problems.end() ? none : found->second;
+    if (kind)
+        *kind = problem.kind;
+    if (detail && size > 0 && !ziv::copyOut(problem.detail, detail, size)) {
+        // A cut detail still names the file first.
+        std::memcpy(detail, problem.detail.data(), size - 1);
+        detail[size - 1] = '\0';
+    }
+    return problem.count;
+}
+
 std::string Store::defaultName()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -356,6 +393,7 @@ void Store::reset()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_trees.clear();
     m_handles.clear();
+    m_problems.clear();
     m_shared.reset();
     m_defaultName = kInitialDefaultName;
     m_failSaves = 0;
@@ -598,16 +636,7 @@ void ziv::failSaves(int count)
 
 ZIV_EXPORT int kvCFGProblem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size)
 {
-    return theStore().read(handle, [&](const OpenTree &open) {
-        if (kind)
-            *kind = open.problemKind;
-        if (detail && size > 0 && !ziv::copyOut(open.problemDetail, detail, size)) {
-            // A cut detail still names the file first.
-            std::memcpy(detail, open.problemDetail.data(), size - 1);
-            detail[size - 1] = '\0';
-        }
-        return open.problems;
-    });
+    return theStore().problem(handle, kind, detail, size);
 }
 
 ZIV_EXPORT int kvCFGKeptCount(KVCFGHANDLE handle)
