@@ -48,10 +48,11 @@ bool changeAndSave(bool fullDisk)
 
 using StoreNoticesTest = MainWindowTest;
 
-TEST_F(StoreNoticesTest, EachCauseIsToldOnceAndNoticesComeOneAfterAnother)
+// Without a window, so that no board thread saves the store meanwhile.
+TEST(StoreNotices, EachCauseIsToldOnceAndNoticesComeOneAfterAnother)
 {
+    zivTestReset();
     writeGarbageMaster();
-    zivTestReset(); // the store reads the file anew
     ASSERT_FALSE(kvCFGKeyExists(KVCFG_SHARED, "HKX\\Anything"));
 
     QStringList shown;
@@ -79,21 +80,24 @@ TEST_F(StoreNoticesTest, EachCauseIsToldOnceAndNoticesComeOneAfterAnother)
                             }));
 }
 
-TEST_F(StoreNoticesTest, ASettingsFileSetAsideAtStartIsToldInTheWindow)
+TEST_F(StoreNoticesTest, ASaveTheStoreRefusesIsToldInTheWindow)
 {
-    writeGarbageMaster();
     MainWindow &window = build();
     window.show();
-    QLabel *notice = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    // The start saves the store; then the user makes the file read-only.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(masterFile()); }, kCeilingMs));
+    ASSERT_TRUE(QFile::setPermissions(masterFile(), QFile::ReadOwner));
+    EXPECT_FALSE(changeAndSave(false));
+    const QString text = QStringLiteral("Settings cannot be saved: config.xml: it is read-only");
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (QLabel *label : window.findChildren<QLabel *>())
-                if (label->isVisible() && label->text().startsWith(QStringLiteral("Settings could not be read: kept as ")))
-                    notice = label;
-            return notice != nullptr;
+                if (label->isVisible() && label->text() == text)
+                    return true;
+            return false;
         },
         kCeilingMs));
-    EXPECT_TRUE(notice->text().contains(QStringLiteral("config.xml.corrupt-"))) << notice->text().toStdString();
+    QFile::setPermissions(masterFile(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(StoreNoticesTest, APresetIsNotWrittenOverAFifoOrThroughALinkToOne)

@@ -261,13 +261,16 @@ int Store::save(KVCFGHANDLE handle, const char *path)
     // be read any more gets the tree in memory.
     ziv::CfgTree onDisk;
     ziv::LoadReport report;
-    const bool merge =
-        ownFile && ziv::loadTree(target, onDisk, report, ziv::LoadFor::Save) == ziv::LoadResult::Read;
+    const ziv::LoadResult reread =
+        ownFile ? ziv::loadTree(target, onDisk, report, ziv::LoadFor::Save) : ziv::LoadResult::Missing;
+    const bool merge = reread == ziv::LoadResult::Read;
 
     uint64_t generation = 0;
     bool injectFailure = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (reread == ziv::LoadResult::SetAside && !report.aside.empty())
+            problemLocked(target, KVCFG_PROBLEM_SET_ASIDE, fileName(report.aside));
         if (merge)
             tree->changes.replay(onDisk, &target);
         ziv::serialiseTree(merge ? onDisk : tree->tree, m_saveBuffer);

@@ -240,6 +240,20 @@ TEST_F(SharedStore, AProgramLearnsWhatWentWrongWithTheFile)
         EXPECT_EQ(std::string(detail).rfind(c.detail, 0), 0u) << detail;
         chmod(master().c_str(), 0644);
     }
+
+    // A file damaged by another program while this one holds the tree is set
+    // aside by the save, and that is told too.
+    unlink(master().c_str());
+    zivTestReset();
+    uint32_t value = 1;
+    kvCFGValueDword(KVCFG_SHARED, "HKX", "Held", &value, KVCFG_WRITE);
+    writeFile(master(), "\x01 damaged");
+    EXPECT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
+    int kind = -1;
+    char detail[256] = "";
+    EXPECT_EQ(kvCFGProblem(KVCFG_SHARED, &kind, detail, sizeof detail), 1);
+    EXPECT_EQ(kind, KVCFG_PROBLEM_SET_ASIDE);
+    EXPECT_EQ(std::string(detail).rfind("config.xml.corrupt-", 0), 0u) << detail;
 }
 
 TEST_F(SharedStore, AValueTheFileHoldsTwiceIsLoggedAndTheLaterOneIsSavedAlone)
