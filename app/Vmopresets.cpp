@@ -8,6 +8,7 @@
 
 #include "mediacmdblock.h"
 #include "scopeconfig.h"
+#include "settingsfile.h"
 #include "settingsvmo.h"
 
 #include <boardgateway.h>
@@ -148,6 +149,14 @@ void copySettings(QSettings &to, QSettings &from, bool (*carries)(const QString 
 
 void MainWindow::SaveScopePreset(char *path)
 {
+    // A preset file is written only to a regular file (or through a link
+    // to one of the user's): a FIFO or a device at the name is left alone.
+    if (const QString refusal = settingsFileRefusal(QString::fromUtf8(path)); !refusal.isEmpty()) {
+        const QString text = QStringLiteral("Preset not saved: %1: %2").arg(QString::fromUtf8(path), refusal);
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "%s", text.toUtf8().constData());
+        showNotice(text);
+        return;
+    }
     QSettingsVmo settings;
     QSettings preset(QString::fromUtf8(path), QSettings::IniFormat);
     // The snapshot goes first, so that the file carries the board as it is

@@ -5,6 +5,7 @@
 #include "appglobals.h"
 
 #include <QByteArray>
+#include <QSettings>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +19,11 @@ struct BoardOpenArguments {
 };
 
 BoardOpenArguments boardOpenArguments(uint32_t board, const QString &networkAddress);
+
+// The stored board ("board" of the settings) when the board layer offers
+// it or the open table knows it; anything else is logged and gives the
+// default board, 0.
+uint32_t storedBoard(const QSettings &settings);
 
 // Opens the capture channel into g_dChanInt (0 when the open fails).
 void openCaptureChannel();

@@ -3,6 +3,7 @@
 #include "filenamecodec.h"
 #include "kvColor.h"
 #include "mainwindow.h"
+#include "settingsfile.h"
 #include "splashframe.h"
 #include "startup.h"
 #include "VmoStyle.h"
@@ -42,6 +43,8 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     QApplication app(argc, argv);
+    // Before the first settings object (the splash's) opens the settings file.
+    checkSettingsFile();
 
     const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
     char name[KVOS_MAX_FNAME] = {};

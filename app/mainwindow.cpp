@@ -21,10 +21,13 @@
 #include "qtUIStream.h"
 #include "scopeconfig.h"
 #include "scopeview.h"
+#include "settingsfile.h"
 #include "settingsvmo.h"
 #include "shaderconfig.h"
 #include "startup.h"
 #include "statusview.h"
+#include "storenotices.h"
+#include "transientnotice.h"
 #include "uistreamconfig.h"
 #include "Vmohttp.h"
 #include "httpremote.h"
@@ -150,7 +153,7 @@ int MainWindow::init(uint32_t restart)
     checkStoredScopeTypes();
     {
         QSettingsVmo settings;
-        gdwBoard = settings.value(QStringLiteral("board"), 0).toUInt();
+        gdwBoard = storedBoard(settings);
         gqstrNetworkAddress = settings.value(QStringLiteral("NetworkAddress")).toString();
     }
 
@@ -210,7 +213,7 @@ int MainWindow::init(uint32_t restart)
             CenterOnScreen();
         }
         if (restart == 0) {
-            if (g_openFullscreen || settings.value(QStringLiteral("fullscreen"), false).toBool())
+            if (g_openFullscreen || storedBool(settings, QStringLiteral("fullscreen"), false))
                 QTimer::singleShot(kFullScreenDelayMs, this, &MainWindow::delayedFullScreen);
             else if (g_openMaximized)
                 showMaximized();
@@ -307,6 +310,10 @@ int MainWindow::init(uint32_t restart)
     // Every init runs this; the unique connection keeps it to one.
     connectByName(this, SIGNAL(httpshowAudMeterV(int,int)), this, SLOT(showAudMeterV(int,int)),
                   Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+
+    if (!m_storeNotices)
+        m_storeNotices = new StoreNotices([this](const QString &text) { showNotice(text); },
+                                          TransientNotice::kShownMs, this);
 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     reposition();

@@ -38,6 +38,7 @@ class QThreadNDI;
 class QThreadUIStream;
 class QTimer;
 class QUIStreamCapture;
+class StoreNotices;
 class TransientNotice;
 struct WindowSides;
 
@@ -61,6 +62,7 @@ struct MainWindowMembers {
     bool m_normalGeometryKnown = false;  // m_normalGeometry was taken from the window
     QImageButton *m_showSidebarButton = nullptr;  // shown while the column is hidden
     TransientNotice *m_notice = nullptr;          // made at the first notice
+    StoreNotices *m_storeNotices = nullptr;       // what the settings stores could not do
     int m_videoEncodeFormat = 128;
     bool m_wasMaximized = false;
     bool m_fullScreen = false;

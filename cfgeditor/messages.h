@@ -7,9 +7,14 @@
 inline const QString kNorquilTitle = QStringLiteral("Norquil");
 inline const QString kMasterMissingText =
     QStringLiteral("Error locating master config file.\nDefault will be created.");
-inline const QString kSaveFailedText =
-    QStringLiteral("Unable to save config.xml.\nDo you have the correct permissions for:\n"
-                   "~/Korvane/configxml");
+// %1 the file, %2 the store's reason.
+inline const QString kSaveFailedText = QStringLiteral(
+    "Unable to save\n%1\n%2\n\nThe file is left as it was; the changes stay here and Apply "
+    "tries again.");
+// %1 the file, %2 how many values and the first of them.
+inline const QString kDuplicatesText = QStringLiteral(
+    "The configuration file\n%1\nholds %2.\n\nThe later of each is shown and used; Apply "
+    "writes it alone.");
 inline const QString kUnsavedText = QStringLiteral("There are unsaved changes");
 // %1 the file, %2 the copy the store set aside.
 inline const QString kUnreadableText = QStringLiteral(

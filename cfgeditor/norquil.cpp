@@ -53,6 +53,20 @@ QString setAsideCopyOf(const QString &path)
     return copies.isEmpty() ? QString() : copies.first().absoluteFilePath();
 }
 
+// The store's words for the file's latest problem when it is of that kind,
+// "" otherwise.
+QString storeProblem(KVCFGHANDLE store, int kind)
+{
+    int found = KVCFG_PROBLEM_NONE;
+    char detail[KVOS_MAX_PATH] = {};
+    if (kvCFGProblem(store, &found, detail, sizeof detail) <= 0 || found != kind)
+        return {};
+    // The store names the file first; the window names it already.
+    QString text = QString::fromUtf8(detail);
+    const int nameEnd = text.indexOf(QStringLiteral(": "));
+    return nameEnd < 0 ? text : text.mid(nameEnd + 2);
+}
+
 } // namespace
 
 Norquil::Norquil(QWidget *parent)
@@ -160,6 +174,8 @@ void Norquil::OpenConfig(const QString &path)
     else if (const int kept = kvCFGKeptCount(m_store); kept > 0)
         QMessageBox::information(this, kNorquilTitle, kKeptEntriesText.arg(m_filePath).arg(kept),
                                  QMessageBox::Ok);
+    if (const QString twice = storeProblem(m_store, KVCFG_PROBLEM_DUPLICATES); !twice.isEmpty())
+        QMessageBox::information(this, kNorquilTitle, kDuplicatesText.arg(m_filePath, twice), QMessageBox::Ok);
 
     rebuildTree();
     selectOpenFileInSelector();
@@ -227,7 +243,9 @@ bool Norquil::saveConfig()
         SetModified(false);
         return true;
     }
-    QMessageBox::warning(this, kNorquilTitle, kSaveFailedText, QMessageBox::Ok);
+    QMessageBox::warning(this, kNorquilTitle,
+                         kSaveFailedText.arg(m_filePath, storeProblem(m_store, KVCFG_PROBLEM_SAVE)),
+                         QMessageBox::Ok);
     return false;
 }
 

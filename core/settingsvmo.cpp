@@ -1,5 +1,7 @@
 #include "settingsvmo.h"
 
+#include "settingsfile.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutex>
@@ -112,6 +114,9 @@ private:
 
 OpenSettings &openSettings()
 {
+    // The check's state is made first, so that it outlives the open object,
+    // which writes what is pending when the process ends.
+    checkSettingsFile();
     static OpenSettings instance;
     return instance;
 }
@@ -154,7 +159,19 @@ void writeSettings(const QString &group, const std::function<void(QSettings &)> 
     openSettings().write(group, work);
 }
 
-QSettingsVmo::QSettingsVmo() : QSettings(QStringLiteral("Korvane"), m_Scopeinstance, nullptr) {}
+namespace {
+
+// The organisation's name, once the settings file has been checked: the
+// check may point every settings object elsewhere before the first reads.
+QString checkedOrganisation()
+{
+    checkSettingsFile();
+    return QStringLiteral("Korvane");
+}
+
+} // namespace
+
+QSettingsVmo::QSettingsVmo() : QSettings(checkedOrganisation(), m_Scopeinstance, nullptr) {}
 
 int intViremo(QString key, int defaultValue)
 {

@@ -555,7 +555,7 @@ TEST_F(MainWindowTest, WindowSystemCloseStoresTheWindowAndPausesWithoutGivingBac
     scriptValue(MCV_VIDEO_ENCODE_FORMAT, 5);
     {
         QSettingsVmo settings;
-        settings.setValue("board", 3);
+        settings.setValue("board", 1); // a board the board layer offers
     }
     MainWindow &w = build();
     w.setGeometry(QRect(40, 50, 1200, 900));
@@ -564,7 +564,7 @@ TEST_F(MainWindowTest, WindowSystemCloseStoresTheWindowAndPausesWithoutGivingBac
     EXPECT_TRUE(setValues(blocks(), 727).empty());
     EXPECT_TRUE(received(blocks(), MCMD_PAUSE));
     QSettingsVmo settings;
-    EXPECT_EQ(settings.value("board").toInt(), 3);
+    EXPECT_EQ(settings.value("board").toInt(), 1);
     EXPECT_EQ(settings.value("position").toRect(), w.geometry());
     EXPECT_EQ(settings.value("fullscreen").toBool(), false);
 }

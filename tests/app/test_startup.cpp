@@ -219,6 +219,25 @@ TEST(BoardOpen, NetworkBoardsPassTheAddressBackEndsTheirNameOthersTheInstalledBo
     EXPECT_TRUE(empty.name.isEmpty());
 }
 
+TEST(BoardOpen, AStoredBoardTheBoardLayerDoesNotOfferGivesTheDefault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("board.conf")), QSettings::IniFormat);
+    const struct {
+        const char *stored; // nullptr: missing
+        uint32_t board;
+    } cases[] = {{nullptr, 0}, {"0", 0}, {"19", 19}, {"21", 21}, {"23", 23}, {"7", 0}, {"maybe", 0}, {"-1", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "missing");
+        if (c.stored)
+            settings.setValue(QStringLiteral("board"), QString::fromLatin1(c.stored));
+        else
+            settings.remove(QStringLiteral("board"));
+        EXPECT_EQ(storedBoard(settings), c.board);
+    }
+}
+
 TEST(UIStreamSettings, DefaultsSendTheWindowNowhere)
 {
     QTemporaryDir dir;

@@ -18,8 +18,13 @@
 
 namespace {
 
-const QString kSaveFailed = QStringLiteral(
-    "Unable to save config.xml.\nDo you have the correct permissions for:\n~/Korvane/configxml");
+// The warning of a failed Apply names the file and the store's reason.
+QString saveFailed(const QString &reason = QStringLiteral("write failed (No space left on device)"))
+{
+    return QStringLiteral("Unable to save\n%1\n%2\n\nThe file is left as it was; the changes stay here "
+                          "and Apply tries again.")
+        .arg(NorquilTest::configFile(), reason);
+}
 const QString kUnsaved = QStringLiteral("There are unsaved changes");
 
 quint32 openTreeDword(const char *key, const char *name)
@@ -211,15 +216,25 @@ TEST_F(NorquilWindowTest, FailedSaveWarnsAndKeepsTheChangesForAnotherApply)
     clickValue("Level");
     replaceEditText(valueData(), "128");
 
+    // A full disk (injected), then a file made read-only by hand.
     zivTestFailSaves(1);
     {
         ModalAnswerer answer(QStringList{QStringLiteral("OK")});
         button("applyButton")->click();
-        EXPECT_EQ(answer.texts(), QStringList{kSaveFailed});
+        EXPECT_EQ(answer.texts(), QStringList{saveFailed()});
         EXPECT_EQ(answer.titles(), QStringList{QStringLiteral("Norquil")});
     }
     EXPECT_TRUE(applyEnabled());
     EXPECT_EQ(fileBytes(configFile()), before);
+    QFile::setPermissions(configFile(), QFile::ReadOwner);
+    {
+        ModalAnswerer answer(QStringList{QStringLiteral("OK")});
+        button("applyButton")->click();
+        EXPECT_EQ(answer.texts(), QStringList{saveFailed(QStringLiteral("it is read-only"))});
+    }
+    EXPECT_TRUE(applyEnabled());
+    EXPECT_EQ(fileBytes(configFile()), before);
+    QFile::setPermissions(configFile(), QFile::ReadOwner | QFile::WriteOwner);
 
     button("applyButton")->click();
     EXPECT_FALSE(applyEnabled());
@@ -281,6 +296,26 @@ TEST_F(NorquilWindowTest, EntriesTheStoreCannotReadAreAnnouncedAndSurviveApply)
     const QByteArray saved = fileBytes(configFile());
     for (const QByteArray &entry : kept)
         EXPECT_TRUE(saved.contains(entry)) << saved.toStdString();
+}
+
+TEST_F(NorquilWindowTest, AValueWrittenTwiceByHandIsAnnouncedAndTheLaterOneShown)
+{
+    {
+        QFile file(configFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?>\n<kvconfig version=\"1\"><key name=\"HKX\"><key name=\"NetServer\">"
+                   "<dword name=\"Port\">21111</dword><dword name=\"Port\">22222</dword>"
+                   "</key></key></kvconfig>\n");
+    }
+    ModalAnswerer answer(QStringList{QStringLiteral("OK")});
+    openEditor();
+    EXPECT_EQ(answer.texts(),
+              QStringList{QStringLiteral("The configuration file\n%1\nholds 1 value(s) written more than once "
+                                         "(the first: \"Port\" under \"HKX\\NetServer\").\n\nThe later of "
+                                         "each is shown and used; Apply writes it alone.")
+                              .arg(configFile())});
+    selectKey("HKX\\NetServer");
+    EXPECT_TRUE(shownValues().value("Port").endsWith(QStringLiteral("22222"))) << shownValues().value("Port").toStdString();
 }
 
 TEST_F(NorquilWindowTest, FileThatCannotBeReadIsReportedAndNeverWritten)
@@ -350,8 +385,8 @@ TEST_F(NorquilWindowTest, QuittingWithUnsavedChangesAsks)
         {"save", {"Save"}, 0, {kUnsaved}, "3"},
         // A failed save is reported and asked again, so nothing goes unnoticed.
         {"save fails, then discard", {"Save", "OK", "Discard"}, 1,
-         {kUnsaved, kSaveFailed, kUnsaved}, "255"},
-        {"save fails, then saves", {"Save", "OK", "Save"}, 1, {kUnsaved, kSaveFailed, kUnsaved},
+         {kUnsaved, saveFailed(), kUnsaved}, "255"},
+        {"save fails, then saves", {"Save", "OK", "Save"}, 1, {kUnsaved, saveFailed(), kUnsaved},
          "3"},
     };
     for (const auto &c : cases) {

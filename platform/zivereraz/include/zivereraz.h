@@ -88,6 +88,17 @@ typedef intptr_t KVHANDLE;
  * next open removes the temporaries that killed saves left behind. A save
  * that would write more than the 64 MiB a store file may hold is refused.
  *
+ * Sharing: the file is the family's shared tree, which the programs read and
+ * write without a lock. A save reads the file again and writes back only
+ * what this process changed since it read the file (values set, keys added,
+ * entries removed), in the order it changed them, so that the changes
+ * another program saved in between survive. Where both changed one value,
+ * the later save wins and its process logs that it replaced the other's.
+ * The tree in memory then holds the file as saved. A write past the
+ * process's file-size limit fails (EFBIG) and is refused as a full disk is:
+ * while the library is loaded, SIGXFSZ is ignored unless the program
+ * handles it.
+ *
  * Files the store cannot use. Whatever it does, it never follows a
  * symbolic link at a store file's name, and it writes, renames or sets
  * aside only regular files of the user:
@@ -103,7 +114,8 @@ typedef intptr_t KVHANDLE;
  *     but saves over it are refused;
  *   - entries of a file that the tree cannot take are kept and written back
  *     by every save (see kvCFGKeptCount).
- * Each of these is reported in the log.
+ * Each of these is reported in the log, and kvCFGProblem tells it to the
+ * program.
  *
  * Lifetime of a tree in memory: closing the last handle of a tree that has
  * no unsaved changes drops it, so the next kvCFGOpen reads the file anew
@@ -253,6 +265,25 @@ int kvCFGGetDefaultName(char *buffer, uint32_t size);
  * -1 for an empty name or one holding '/' or ".." (nothing changes).
  */
 int kvCFGSetDefaultName(const char *name);
+
+/* Problems of a tree's file that a program tells its user (kvCFGProblem). */
+#define KVCFG_PROBLEM_NONE 0
+#define KVCFG_PROBLEM_SET_ASIDE 1  /* unusable at the open: set aside; detail: the copy's file name */
+#define KVCFG_PROBLEM_UNREADABLE 2 /* cannot be opened for reading: left alone; detail: why */
+#define KVCFG_PROBLEM_SAVE 3       /* the last failed save; detail: why */
+#define KVCFG_PROBLEM_DUPLICATES 4 /* values the file held twice (the later used); detail: how many, the first */
+
+/*
+ * The latest problem with the file of the handle's tree (kept for the file
+ * beyond the tree's life in memory; a value twice is forgotten when the file
+ * is read again without one): *kind receives one
+ * of KVCFG_PROBLEM_..., detail (size bytes, may be null) its text. Returns
+ * how many problems the tree has had (0: none; a caller that polls sees a
+ * new one by a larger number), -1 for a bad handle. The details are short
+ * and name the file: "config.xml.corrupt-20261217-012345" (the copy),
+ * "config.xml: a symbolic link", "config.xml: write failed (File too large)".
+ */
+int kvCFGProblem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size);
 
 /* ------------------------------------------------------------------------
  * Log

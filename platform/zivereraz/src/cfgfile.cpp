@@ -212,20 +212,24 @@ int lockedTemporary(const PathParts &parts, std::string &temporary)
 
 } // namespace
 
-LoadResult loadTree(const std::string &path, CfgTree &tree, std::string &reason)
+LoadResult loadTree(const std::string &path, CfgTree &tree, LoadReport &report, LoadFor purpose)
 {
-    reason.clear();
+    report = {};
+    std::string &reason = report.reason;
     if (path.empty())
-        return LoadResult::Read;
+        return LoadResult::Missing;
     removeStaleTemporaries(splitPath(path));
+    const char *const goingOn = purpose == LoadFor::Open ? "starting from the default tree"
+                                                         : "the settings in memory are saved in its place";
 
     int fd = -1;
     struct stat info{};
     switch (openStoreFile(path, fd, info, reason)) {
-    case Opened::Missing: return LoadResult::Read;
+    case Opened::Missing: return LoadResult::Missing;
     case Opened::Refused:
-        logf("Configuration file %s cannot be read (%s); it is left as it is and not saved over; "
-             "starting from the default tree", path.c_str(), reason.c_str());
+        if (purpose == LoadFor::Open)
+            logf("Configuration file %s cannot be read (%s); it is left as it is and not saved over; "
+                 "starting from the default tree", path.c_str(), reason.c_str());
         return LoadResult::Blocked;
     case Opened::Open: break;
     }
@@ -240,70 +244,76 @@ LoadResult loadTree(const std::string &path, CfgTree &tree, std::string &reason)
     }
     close(fd);
     // parseTree adds nothing to the tree unless the whole file is usable.
-    if (ok && parseTree(data, tree, path, reason))
+    if (ok && parseTree(data, tree, purpose == LoadFor::Open ? &path : nullptr, reason, report.duplicates,
+                        report.firstDuplicate))
         return LoadResult::Read;
 
     if (info.st_uid != geteuid()) {
         reason += "; it belongs to another user";
-        logf("Configuration file %s cannot be used (%s) and is left as it is; starting from the "
-             "default tree", path.c_str(), reason.c_str());
+        logf("Configuration file %s cannot be used (%s) and is left as it is; %s", path.c_str(),
+             reason.c_str(), goingOn);
         return LoadResult::Blocked;
     }
-    const std::string aside = moveAside(path);
-    logf("Configuration file %s cannot be used (%s); %s; starting from the default tree", path.c_str(),
-         reason.c_str(), aside.empty() ? "it could not be moved aside" : ("kept as " + aside).c_str());
+    const std::string &aside = report.aside = moveAside(path);
+    logf("Configuration file %s cannot be used (%s); %s; %s", path.c_str(), reason.c_str(),
+         aside.empty() ? "it could not be moved aside" : ("kept as " + aside).c_str(), goingOn);
     return LoadResult::SetAside;
 }
 
-bool writeFileAtomically(const std::string &path, const std::string &data, bool failBeforeRename)
+bool writeFileAtomically(const std::string &path, const std::string &data, bool failBeforeRename,
+                         std::string &failure)
 {
+    failure.clear();
     if (data.size() > kMaxFileBytes) {
-        logf("Cannot save %s: the file would take %zu bytes, more than the 64 MiB that the store "
-             "reads back; the previous file is kept", path.c_str(), data.size());
+        failure = "the file would take " + std::to_string(data.size()) +
+                  " bytes, more than the 64 MiB that the store reads back";
+        logf("Cannot save %s: %s; the previous file is kept", path.c_str(), failure.c_str());
         return false;
     }
     const PathParts parts = splitPath(path);
     if (!makeDirs(parts.folder, 0700)) {
-        logf("Cannot save %s: folder %s cannot be made", path.c_str(), parts.folder.c_str());
+        failure = "folder " + parts.folder + " cannot be made";
+        logf("Cannot save %s: %s", path.c_str(), failure.c_str());
         return false;
     }
     mode_t mode = 0;
-    const std::string refusal = whyNotReplaceable(path, mode);
-    if (!refusal.empty()) {
-        logf("Cannot save %s: %s; it is left as it is", path.c_str(), refusal.c_str());
+    failure = whyNotReplaceable(path, mode);
+    if (!failure.empty()) {
+        logf("Cannot save %s: %s; it is left as it is", path.c_str(), failure.c_str());
         return false;
     }
     std::string temporary;
     const int fd = lockedTemporary(parts, temporary);
     if (fd < 0) {
-        logf("Cannot save %s: no temporary file (%s)", path.c_str(), std::strerror(errno));
+        failure = std::string("no temporary file (") + std::strerror(errno) + ")";
+        logf("Cannot save %s: %s", path.c_str(), failure.c_str());
         return false;
     }
     if (mode != 0)
         fchmod(fd, mode);
 
-    const char *failure = nullptr;
+    const char *step = nullptr;
     int error = 0;
     if (!writeAll(fd, data)) {
-        failure = "write";
+        step = "write";
         error = errno;
     } else if (fsync(fd) != 0) {
-        failure = "flush";
+        step = "flush";
         error = errno;
     } else if (failBeforeRename) {
-        failure = "injected fault";
-        error = EIO;
+        step = "write";
+        error = ENOSPC;
     } else if (rename(temporary.c_str(), path.c_str()) != 0) {
         // The lock is held until here, so no clean-up takes the temporary.
-        failure = "rename";
+        step = "rename";
         error = errno;
     }
-    if (failure)
+    if (step)
         unlink(temporary.c_str());
     close(fd);
-    if (failure) {
-        logf("Cannot save %s: %s failed (%s); the previous file is kept", path.c_str(), failure,
-             std::strerror(error));
+    if (step) {
+        failure = std::string(step) + " failed (" + std::strerror(error) + ")";
+        logf("Cannot save %s: %s; the previous file is kept", path.c_str(), failure.c_str());
         return false;
     }
     if (!syncFolder(parts.folder))

@@ -2,6 +2,7 @@
 // and handle; a second one only orders saves, so that the file write and
 // its flush happen outside the first and readers on other threads (HTTP,
 // front panel) are not held up by the disk.
+#include "cfgchanges.h"
 #include "cfgfile.h"
 #include "cfgxml.h"
 #include "cfgtree.h"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -32,10 +34,20 @@ constexpr std::size_t kKeptSaveBufferBytes = 4 * 1024 * 1024;
 struct OpenTree {
     std::string path; // canonical file path; "" when there is no configuration directory
     ziv::CfgTree tree;
+    ziv::CfgChanges changes;      // what this process changed since the file was read or saved
     std::string unreadable;       // why the file could not be read; saves to it are refused
     uint64_t generation = 0;      // counts changes
     uint64_t savedGeneration = 0; // the generation the file holds
     bool dirty() const { return generation != savedGeneration; }
+};
+
+// The latest problem with a file, for the user. Kept by path, beyond the
+// life of a tree in memory: a tree dropped and read again still tells what
+// happened to its file.
+struct FileProblem {
+    int kind = KVCFG_PROBLEM_NONE;
+    std::string detail;
+    int count = 0;
 };
 using TreePtr = std::shared_ptr<OpenTree>;
 
@@ -60,6 +72,11 @@ std::string canonicalPath(const char *path)
     return error ? std::string() : (folder / absolute.filename()).string();
 }
 
+std::string fileName(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 bool fileExists(const std::string &path)
 {
     struct stat info{};
@@ -74,17 +91,21 @@ public:
 
     // Runs reader(const OpenTree &) under the lock; -1 for a bad handle.
     template <typename Reader> int read(KVCFGHANDLE handle, Reader reader);
-    // Runs writer(CfgTree &, bool &changed) -> int under the lock; a result
-    // of 0 counts as a change unless the writer clears changed.
+    // Runs writer(OpenTree &, bool &changed) -> int under the lock; a result
+    // of 0 counts as a change unless the writer clears changed. A writer
+    // records its change in the tree's changes at generation + 1.
     template <typename Writer> int modify(KVCFGHANDLE handle, Writer writer);
 
     std::string defaultName();
     bool setDefaultName(const std::string &name);
+    // kvCFGProblem.
+    int problem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size);
     void failSaves(int count);
     void reset();
 
 private:
     TreePtr resolveLocked(KVCFGHANDLE handle);
+    void problemLocked(const std::string &path, int kind, std::string detail);
     TreePtr treeForLocked(const std::string &path);
     void collectLocked(const TreePtr &tree);
 
@@ -93,6 +114,7 @@ private:
     std::string m_saveBuffer; // the file's text while a save writes it; m_saveMutex guards it
     std::map<std::string, TreePtr> m_trees; // by canonical path
     std::unordered_map<KVCFGHANDLE, TreePtr> m_handles;
+    std::map<std::string, FileProblem> m_problems; // by canonical path
     TreePtr m_shared;
     std::string m_defaultName = kInitialDefaultName;
     KVCFGHANDLE m_nextHandle = 1;
@@ -115,11 +137,43 @@ TreePtr Store::treeForLocked(const std::string &path)
         return found->second;
     auto tree = std::make_shared<OpenTree>();
     tree->path = path;
-    std::string reason;
-    if (ziv::loadTree(path, tree->tree, reason) == ziv::LoadResult::Blocked)
-        tree->unreadable = reason;
+    ziv::LoadReport report;
+    switch (ziv::loadTree(path, tree->tree, report)) {
+    case ziv::LoadResult::Blocked:
+        tree->unreadable = report.reason;
+        problemLocked(path, KVCFG_PROBLEM_UNREADABLE, fileName(path) + ": " + report.reason);
+        break;
+    case ziv::LoadResult::SetAside:
+        if (report.aside.empty())
+            problemLocked(path, KVCFG_PROBLEM_UNREADABLE, fileName(path) + ": " + report.reason);
+        else
+            problemLocked(path, KVCFG_PROBLEM_SET_ASIDE, fileName(report.aside));
+        break;
+    case ziv::LoadResult::Read:
+        if (report.duplicates > 0) {
+            problemLocked(path, KVCFG_PROBLEM_DUPLICATES,
+                          fileName(path) + ": " + std::to_string(report.duplicates) +
+                              " value(s) written more than once (the first: " + report.firstDuplicate + ")");
+        } else if (const auto found = m_problems.find(path);
+                   found != m_problems.end() && found->second.kind == KVCFG_PROBLEM_DUPLICATES) {
+            // The file no longer holds them; what else happened to it stays told.
+            found->second.kind = KVCFG_PROBLEM_NONE;
+            found->second.detail.clear();
+        }
+        break;
+    case ziv::LoadResult::Missing: break;
+    }
     m_trees.emplace(path, tree);
     return tree;
+}
+
+void Store::problemLocked(const std::string &path, int kind, std::string detail)
+{
+    FileProblem &problem = m_problems[path];
+    problem.kind = kind;
+    problem.detail = std::move(detail);
+    if (problem.count < INT_MAX)
+        ++problem.count;
 }
 
 TreePtr Store::resolveLocked(KVCFGHANDLE handle)
@@ -175,13 +229,15 @@ KVCFGHANDLE Store::open(const char *path)
     return handle;
 }
 
+// A save to the tree's own file reads the file again and replays this
+// process's changes onto it (see CfgChanges); the file is read and written
+// outside the tree lock, so that other threads' reads are not held up by
+// the disk. A copy to another path writes the tree as it is.
 int Store::save(KVCFGHANDLE handle, const char *path)
 {
     std::lock_guard<std::mutex> saveLock(m_saveMutex);
     TreePtr tree;
     std::string target;
-    uint64_t generation = 0;
-    bool injectFailure = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         tree = resolveLocked(handle);
@@ -199,20 +255,48 @@ int Store::save(KVCFGHANDLE handle, const char *path)
         }
         if (target == tree->path && !tree->dirty() && fileExists(target))
             return 0;
-        ziv::serialiseTree(tree->tree, m_saveBuffer);
+    }
+    const bool ownFile = target == tree->path;
+    // The file as the other programs left it; a file that is gone or cannot
+    // be read any more gets the tree in memory.
+    ziv::CfgTree onDisk;
+    ziv::LoadReport report;
+    const ziv::LoadResult reread =
+        ownFile ? ziv::loadTree(target, onDisk, report, ziv::LoadFor::Save) : ziv::LoadResult::Missing;
+    const bool merge = reread == ziv::LoadResult::Read;
+
+    uint64_t generation = 0;
+    bool injectFailure = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (reread == ziv::LoadResult::SetAside && !report.aside.empty())
+            problemLocked(target, KVCFG_PROBLEM_SET_ASIDE, fileName(report.aside));
+        if (merge)
+            tree->changes.replay(onDisk, &target);
+        ziv::serialiseTree(merge ? onDisk : tree->tree, m_saveBuffer);
         generation = tree->generation;
         injectFailure = m_failSaves > 0;
         if (injectFailure)
             --m_failSaves;
     }
-    const bool written = ziv::writeFileAtomically(target, m_saveBuffer, injectFailure);
+    std::string failure;
+    const bool written = ziv::writeFileAtomically(target, m_saveBuffer, injectFailure, failure);
     // A large buffer is not worth keeping for the next save.
     if (m_saveBuffer.capacity() > kKeptSaveBufferBytes)
         std::string().swap(m_saveBuffer);
-    if (!written)
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!written) {
+        problemLocked(target, KVCFG_PROBLEM_SAVE, fileName(target) + ": " + failure);
         return -1;
-    if (target == tree->path) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    if (ownFile) {
+        tree->changes.forgetUpTo(generation);
+        if (merge) {
+            // The tree becomes the file as saved, plus what changed since.
+            tree->tree.swap(onDisk);
+            tree->changes.replay(tree->tree, nullptr);
+        }
         tree->savedGeneration = generation;
     }
     return 0;
@@ -259,10 +343,29 @@ template <typename Writer> int Store::modify(KVCFGHANDLE handle, Writer writer)
     if (!tree)
         return -1;
     bool changed = true;
-    const int result = writer(tree->tree, changed);
+    const int result = writer(*tree, changed);
     if (result == 0 && changed)
         ++tree->generation;
     return result;
+}
+
+int Store::problem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const TreePtr tree = resolveLocked(handle);
+    if (!tree)
+        return -1;
+    const auto found = m_problems.find(tree->path);
+    const FileProblem none;
+    const FileProblem &problem = found == m_problems.end() ? none : found->second;
+    if (kind)
+        *kind = problem.kind;
+    if (detail && size > 0 && !ziv::copyOut(problem.detail, detail, size)) {
+        // A cut detail still names the file first.
+        std::memcpy(detail, problem.detail.data(), size - 1);
+        detail[size - 1] = '\0';
+    }
+    return problem.count;
 }
 
 std::string Store::defaultName()
@@ -293,9 +396,23 @@ void Store::reset()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_trees.clear();
     m_handles.clear();
+    m_problems.clear();
     m_shared.reset();
     m_defaultName = kInitialDefaultName;
     m_failSaves = 0;
+}
+
+// Sets a value in the tree and records the change for the next save.
+bool setRecorded(OpenTree &open, const char *keyPath, const char *name, ziv::CfgValue value)
+{
+    std::optional<ziv::CfgValue> base;
+    if (open.changes.needsBase(keyPath, name))
+        base = ziv::CfgChanges::valueOf(open.tree, keyPath, name);
+    const bool set = value.type == KVCFG_TYPE_DWORD ? open.tree.setDword(keyPath, name, value.dword)
+                                                    : open.tree.setString(keyPath, name, value.text);
+    if (set)
+        open.changes.setValue(keyPath, name, std::move(value), std::move(base), open.generation + 1);
+    return set;
 }
 
 bool validArguments(const char *keyPath, const char *name)
@@ -347,13 +464,14 @@ ZIV_EXPORT int kvCFGValueDword(KVCFGHANDLE handle, const char *keyPath, const ch
         });
     }
     const uint32_t newValue = *value;
-    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &changed) {
-        const ziv::CfgEntry *entry = tree.findValue(keyPath, name);
+    return theStore().modify(handle, [&](OpenTree &open, bool &changed) {
+        const ziv::CfgEntry *entry = open.tree.findValue(keyPath, name);
         if (entry && entry->type == KVCFG_TYPE_DWORD && entry->dword == newValue) {
             changed = false;
             return 0;
         }
-        if (tree.setDword(keyPath, name, newValue))
+        ziv::CfgValue value{KVCFG_TYPE_DWORD, {}, newValue};
+        if (setRecorded(open, keyPath, name, std::move(value)))
             return 0;
         ziv::logf("Cannot write DWORD \"%s\" under \"%s\": bad path or name, a path deeper than %d "
                   "keys, or a key is in the way", name, keyPath, KVCFG_MAX_KEY_DEPTH);
@@ -404,13 +522,13 @@ ZIV_EXPORT int kvCFGValueString(KVCFGHANDLE handle, const char *keyPath, const c
                   "of at most 64 MiB", name, keyPath, text.size());
         return -1;
     }
-    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &changed) {
-        const ziv::CfgEntry *entry = tree.findValue(keyPath, name);
+    return theStore().modify(handle, [&](OpenTree &open, bool &changed) {
+        const ziv::CfgEntry *entry = open.tree.findValue(keyPath, name);
         if (entry && entry->type == KVCFG_TYPE_STRING && entry->text == text) {
             changed = false;
             return 0;
         }
-        if (tree.setString(keyPath, name, text))
+        if (setRecorded(open, keyPath, name, ziv::CfgValue{KVCFG_TYPE_STRING, std::string(text), 0}))
             return 0;
         ziv::logf("Cannot write string \"%s\" under \"%s\": bad path or name, a path deeper than %d "
                   "keys, or a key is in the way", name, keyPath, KVCFG_MAX_KEY_DEPTH);
@@ -467,10 +585,13 @@ ZIV_EXPORT int kvCFGAddKeyString(KVCFGHANDLE handle, const char *keyPath, const 
 {
     if (!keyPath)
         return -1;
-    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &changed) {
-        changed = tree.findKey(keyPath) == nullptr;
-        if (tree.makeKey(keyPath))
+    return theStore().modify(handle, [&](OpenTree &open, bool &changed) {
+        changed = open.tree.findKey(keyPath) == nullptr;
+        if (open.tree.makeKey(keyPath)) {
+            if (changed)
+                open.changes.addKey(keyPath, open.generation + 1);
             return 0;
+        }
         ziv::logf("Cannot create key \"%s\": bad path, deeper than %d keys, or a value is in the way",
                   keyPath, KVCFG_MAX_KEY_DEPTH);
         return -1;
@@ -481,8 +602,14 @@ ZIV_EXPORT int kvCFGDeleteValue(KVCFGHANDLE handle, const char *keyPath, const c
 {
     if (!validArguments(keyPath, name))
         return -1;
-    return theStore().modify(handle, [&](ziv::CfgTree &tree, bool &) {
-        return tree.remove(keyPath, name) ? 0 : -1;
+    return theStore().modify(handle, [&](OpenTree &open, bool &) {
+        std::optional<ziv::CfgValue> base;
+        if (open.changes.needsBase(keyPath, name))
+            base = ziv::CfgChanges::valueOf(open.tree, keyPath, name);
+        if (!open.tree.remove(keyPath, name))
+            return -1;
+        open.changes.remove(keyPath, name, std::move(base), open.generation + 1);
+        return 0;
     });
 }
 
@@ -508,6 +635,11 @@ ZIV_EXPORT int kvCFGSetDefaultName(const char *name)
 void ziv::failSaves(int count)
 {
     theStore().failSaves(count);
+}
+
+ZIV_EXPORT int kvCFGProblem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size)
+{
+    return theStore().problem(handle, kind, detail, size);
 }
 
 ZIV_EXPORT int kvCFGKeptCount(KVCFGHANDLE handle)

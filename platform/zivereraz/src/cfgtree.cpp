@@ -2,6 +2,7 @@
 
 #include "zivereraz.h"
 
+#include <utility>
 #include <vector>
 
 namespace ziv {
@@ -345,6 +346,12 @@ bool CfgTree::remove(std::string_view path, std::string_view name)
     key->entries.erase(found->second);
     key->byName.erase(found);
     return true;
+}
+
+void CfgTree::swap(CfgTree &other) noexcept
+{
+    std::swap(m_root, other.m_root);
+    m_keysByPath.swap(other.m_keysByPath);
 }
 
 const CfgEntry *CfgTree::next(std::string_view path, std::string_view cursor) const

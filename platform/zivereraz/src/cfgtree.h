@@ -86,6 +86,10 @@ public:
     // a missing key and for a cursor that names no entry.
     const CfgEntry *next(std::string_view path, std::string_view cursor) const;
 
+    // Exchanges the contents of two trees (the indexes stay valid: they
+    // point into the entries' own nodes).
+    void swap(CfgTree &other) noexcept;
+
     const CfgKey &root() const { return m_root; }
     CfgKey &root() { return m_root; }
 

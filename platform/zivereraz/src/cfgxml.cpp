@@ -101,16 +101,21 @@ struct StringWriter : pugi::xml_writer {
 
 class Loader {
 public:
-    Loader(const std::string &file, CfgTree &tree) : m_file(file), m_tree(tree) {}
+    Loader(const std::string *file, CfgTree &tree) : m_file(file), m_tree(tree) {}
 
     // Loads the children of node into key, which lies depth keys down.
     void loadKey(const pugi::xml_node &node, CfgKey &key, const std::string &path, int depth);
+
+    std::size_t duplicates = 0;
+    std::string firstDuplicate;
 
 private:
     void loadValue(const pugi::xml_node &element, CfgKey &key, const std::string &path);
     void keep(CfgKey &key, const pugi::xml_node &element, const std::string &path, const char *why);
 
-    const std::string &m_file;
+    void noteDuplicate(const CfgKey &key, const char *name, const std::string &path);
+
+    const std::string *m_file; // null: nothing is logged
     CfgTree &m_tree;
     std::string m_text; // reused for every value
 };
@@ -118,8 +123,9 @@ private:
 void Loader::keep(CfgKey &key, const pugi::xml_node &element, const std::string &path, const char *why)
 {
     const char *name = element.attribute(kNameAttribute).value();
-    logf("Configuration file %s: %s \"%s\" under \"%s\" cannot be read (%s); it is kept as it is",
-         m_file.c_str(), element.name(), name, path.c_str(), why);
+    if (m_file)
+        logf("Configuration file %s: %s \"%s\" under \"%s\" cannot be read (%s); it is kept as it is",
+             m_file->c_str(), element.name(), name, path.c_str(), why);
     StringWriter writer;
     element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     m_tree.keep(key, kKeptEntry, name, std::move(writer.data));
@@ -158,6 +164,21 @@ void Loader::loadKey(const pugi::xml_node &node, CfgKey &key, const std::string 
     }
 }
 
+// A hand-edited file may hold a value twice; the later one is used, and
+// the next save writes it alone.
+void Loader::noteDuplicate(const CfgKey &key, const char *name, const std::string &path)
+{
+    const auto found = key.byName.find(fold(name));
+    if (found == key.byName.end() || found->second->type == KVCFG_TYPE_KEY)
+        return;
+    if (duplicates++ == 0)
+        firstDuplicate = std::string("\"") + name + "\" under \"" + path + "\"";
+    if (m_file)
+        logf("Configuration file %s: value \"%s\" under \"%s\" appears more than once; the later one "
+             "is used and the earlier is dropped at the next save",
+             m_file->c_str(), name, path.c_str());
+}
+
 void Loader::loadValue(const pugi::xml_node &element, CfgKey &key, const std::string &path)
 {
     const char *name = element.attribute(kNameAttribute).value();
@@ -165,24 +186,25 @@ void Loader::loadValue(const pugi::xml_node &element, CfgKey &key, const std::st
         keep(key, element, path, "elements inside a value");
         return;
     }
-    bool stored;
+    int type = KVCFG_TYPE_STRING;
+    uint32_t value = 0;
+    std::string decoded;
     if (std::strcmp(element.name(), kDwordElement) == 0) {
-        uint32_t value = 0;
         if (!parseNumber(m_text, value)) {
             keep(key, element, path, "not a 32-bit number");
             return;
         }
-        stored = m_tree.setValue(key, name, KVCFG_TYPE_DWORD, {}, value);
+        type = KVCFG_TYPE_DWORD;
+        m_text.clear();
     } else if (std::strcmp(element.attribute(kEncodingAttribute).value(), kHexEncoding) == 0) {
-        std::string decoded;
         if (!decodeHex(m_text, decoded)) {
             keep(key, element, path, "bad hex text");
             return;
         }
-        stored = m_tree.setValue(key, name, KVCFG_TYPE_STRING, decoded, 0);
-    } else {
-        stored = m_tree.setValue(key, name, KVCFG_TYPE_STRING, m_text, 0);
+        m_text.swap(decoded);
     }
+    noteDuplicate(key, name, path);
+    const bool stored = m_tree.setValue(key, name, type, m_text, value);
     if (!stored)
         keep(key, element, path, "bad name or a key of that name");
 }
@@ -283,7 +305,8 @@ void appendKey(std::string &out, const CfgKey &key, int depth)
 
 } // namespace
 
-bool parseTree(std::string &data, CfgTree &tree, const std::string &file, std::string &reason)
+bool parseTree(std::string &data, CfgTree &tree, const std::string *file, std::string &reason,
+               std::size_t &duplicates, std::string &firstDuplicate)
 {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer_inplace(
@@ -302,7 +325,10 @@ bool parseTree(std::string &data, CfgTree &tree, const std::string &file, std::s
         reason = "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels";
         return false;
     }
-    Loader(file, tree).loadKey(root, tree.root(), {}, 0);
+    Loader loader(file, tree);
+    loader.loadKey(root, tree.root(), {}, 0);
+    duplicates = loader.duplicates;
+    firstDuplicate = std::move(loader.firstDuplicate);
     return true;
 }
 

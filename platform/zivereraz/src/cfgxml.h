@@ -34,8 +34,12 @@ constexpr int kMaxXmlDepth = KVCFG_MAX_KEY_DEPTH + 8;
 
 // Parses data (changed in place) into tree, a new default tree. False with
 // reason for text that is no configuration file (nothing is added then).
-// Entries the tree cannot take are kept and logged as coming from file.
-bool parseTree(std::string &data, CfgTree &tree, const std::string &file, std::string &reason);
+// Entries the tree cannot take are kept; a value that the file holds more
+// than once takes its last text (the earlier ones are dropped), and
+// duplicates counts them, firstDuplicate naming the first. With file set,
+// both are logged as coming from that file.
+bool parseTree(std::string &data, CfgTree &tree, const std::string *file, std::string &reason,
+               std::size_t &duplicates, std::string &firstDuplicate);
 
 // The file's text for the tree, into out (its old text is dropped; its
 // memory is reused).

@@ -93,13 +93,27 @@ void Log::openLocked()
         return;
     if (!m_rotated) {
         struct stat info{};
-        if (stat(file.c_str(), &info) == 0 && info.st_size > 0)
+        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
             rename(file.c_str(), (file + ".1").c_str());
         m_rotated = true;
     }
-    m_fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Only a regular file of the user is written: a link put at the log's
+    // name is not followed, and a FIFO neither blocks the open nor takes
+    // the lines; the lines then go to standard error alone.
+    m_fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     struct stat info{};
-    m_fileBytes = m_fd >= 0 && fstat(m_fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    const bool usable = m_fd >= 0 && fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    if (!usable) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        const std::string note = "The log file " + file +
+                                 " is not a regular file of this user; it is left alone and the log goes to "
+                                 "standard error only\n";
+        writeFully(STDERR_FILENO, note);
+        return;
+    }
+    m_fileBytes = static_cast<uint64_t>(info.st_size);
 }
 
 // stamp: the time stamp of the line that reached the bound, for the note.

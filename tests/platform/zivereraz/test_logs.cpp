@@ -4,6 +4,7 @@
 #include <zivereraz_logburst.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,6 +37,40 @@ TEST_F(Logs, LinesGoToTheNamedLogFileWithOneLineEnd)
     EXPECT_NE(readFile(path).find("] trace 42\n"), std::string::npos);
     EXPECT_NE(readFile(path).find("after close"), std::string::npos);
     EXPECT_EQ(ErrLogSetFileName(""), -1);
+}
+
+// A link or a FIFO at the log's name is left as it is: the lines go to
+// standard error only, never into a link's target.
+TEST_F(Logs, ALinkOrAFifoAtTheLogFilesNameIsLeftAlone)
+{
+    ASSERT_EQ(ErrLogSetFileName("shared"), 0);
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    const std::string target = m_root + "/elsewhere";
+    const struct {
+        const char *what;
+        bool fifo;
+    } cases[] = {{"a link to the user's file", false}, {"a FIFO", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrLogClose();
+        unlink(path);
+        unlink(target.c_str());
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(path, 0600), 0);
+        } else {
+            writeFile(target, "keep");
+            ASSERT_EQ(symlink(target.c_str(), path), 0);
+        }
+        ErrOut("a line");
+        ErrLogClose();
+        struct stat info{};
+        ASSERT_EQ(lstat(path, &info), 0);
+        EXPECT_EQ(c.fifo ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode), true);
+        if (!c.fifo) {
+            EXPECT_EQ(readFile(target), "keep");
+        }
+    }
 }
 
 // Whatever a program writes, the log files hold a bounded amount: the file

@@ -1,0 +1,169 @@
+// The application settings file as users, dotfile managers and damage leave
+// it: what may be written, what is left alone, what is set aside. A program
+// of its own: the settings objects look at the file once per process.
+#include "settingsfile.h"
+#include "settingsvmo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+bool isFifo(const QString &path)
+{
+    struct stat info{};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+QString asideOf(const QString &path)
+{
+    const QFileInfo file(path);
+    const QStringList copies = file.dir().entryList({file.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+    return copies.isEmpty() ? QString() : file.dir().filePath(copies.first());
+}
+
+} // namespace
+
+TEST(SettingsFile, OnlyARegularFileOfTheUserIsWrittenAndDamagedOnesAreSetAside)
+{
+    enum Made { Nothing, Text, LinkToText, Fifo, LinkToFifo, Folder, LinkToFolder, Dangling, LinkToDevice };
+    const QByteArray random("\x8f\x02\xfe\x11\x00\xc3(\x9a\x01\x7f", 10);
+    const struct {
+        const char *what;
+        Made made;
+        QByteArray text;
+        const char *refusal;
+        const char *damage;
+    } cases[] = {
+        {"missing", Nothing, {}, "", ""},
+        {"settings text", Text, "[General]\nboard=0\nposition=@Rect(0 0 800 600)\n; note\n\n[quadrants]\ncount_quad=6",
+         "", ""},
+        {"a link to the user's file", LinkToText, "[General]\nfullscreen=false\n", "", ""},
+        {"a FIFO", Fifo, {}, "a FIFO", ""},
+        {"a link to a FIFO", LinkToFifo, {}, "a link to a FIFO", ""},
+        {"a folder", Folder, {}, "a folder", ""},
+        {"a link to a folder", LinkToFolder, {}, "a link to a folder", ""},
+        {"a link to nothing", Dangling, {}, "a link to nothing", ""},
+        {"a link to a device", LinkToDevice, {}, "a link to a character device", ""},
+        {"random bytes", Text, random, "", "bytes that are no text"},
+        {"cut short in a value", Text, "[General]\nboard=0\nposition=@Rect(0 0 8", "", "a value cut short"},
+        {"cut short in a key", Text, "[General]\nboard=0\nfullscr", "", "a line that is no setting"},
+        {"cut short in a group", Text, "[General]\nboard=0\n[quadr", "", "a group name cut short"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Korvane.conf"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QByteArray local = QFile::encodeName(target);
+        switch (c.made) {
+        case Nothing: break;
+        case Text: writeBytes(path, c.text); break;
+        case LinkToText: writeBytes(target, c.text); break;
+        case Fifo: ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+        case LinkToFifo: ASSERT_EQ(mkfifo(local.constData(), 0600), 0); break;
+        case Folder: ASSERT_TRUE(QDir().mkdir(path)); break;
+        case LinkToFolder: ASSERT_TRUE(QDir().mkdir(target)); break;
+        case Dangling: break;
+        case LinkToDevice: break;
+        }
+        if (c.made == LinkToText || c.made == LinkToFifo || c.made == LinkToFolder || c.made == Dangling) {
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        if (c.made == LinkToDevice) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path));
+        }
+
+        const SettingsFileVerdict verdict = examineSettingsFile(path);
+        EXPECT_EQ(verdict.refusal, QString::fromLatin1(c.refusal));
+        EXPECT_EQ(verdict.damage, QString::fromLatin1(c.damage));
+        if (*c.damage) {
+            EXPECT_EQ(verdict.aside, asideOf(path));
+            EXPECT_EQ(bytesOf(verdict.aside), c.text);
+            EXPECT_FALSE(QFileInfo::exists(path));
+        } else {
+            EXPECT_TRUE(verdict.aside.isEmpty());
+            EXPECT_TRUE(asideOf(path).isEmpty());
+        }
+        if (c.made == LinkToFifo) {
+            EXPECT_TRUE(isFifo(target));
+        }
+    }
+}
+
+// The first settings of this process: the file is a link to a FIFO.
+TEST(SettingsFile, ARunWhoseFileIsALinkToAFifoKeepsItsSettingsInMemoryAndLeavesTheFifo)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString fifo = config + QStringLiteral("/elsewhere.fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, config + QStringLiteral("/Korvane.conf")));
+
+    EXPECT_EQ(intViremo(QStringLiteral("AutoFollowInput"), 3), 3);
+    setIntViremo(QStringLiteral("AutoFollowInput"), 5);
+    {
+        QSettingsVmo settings;
+        settings.setValue(QStringLiteral("board"), 0);
+        settings.sync();
+    }
+    EXPECT_EQ(intViremo(QStringLiteral("AutoFollowInput"), 3), 5);
+    EXPECT_EQ(QSettingsVmo().value(QStringLiteral("board")).toInt(), 0);
+    EXPECT_TRUE(isFifo(fifo));
+    EXPECT_EQ(QFileInfo(config + QStringLiteral("/Korvane.conf")).symLinkTarget(), fifo);
+    EXPECT_EQ(settingsFileProblems(),
+              QStringList{QStringLiteral("Settings cannot be saved: Korvane.conf is a link to a FIFO")});
+}
+
+TEST(SettingsFile, AYesOrNoOfTheWrongKindIsLoggedAndGivesTheDefault)
+{
+    static QStringList warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("kinds.conf")), QSettings::IniFormat);
+    const struct {
+        const char *stored; // nullptr: missing
+        bool defaultValue;
+        bool read;
+        bool logged;
+    } cases[] = {
+        {"true", false, true, false}, {"false", true, false, false}, {"1", false, true, false},
+        {"0", true, false, false},    {nullptr, true, true, false},  {"maybe", false, false, true},
+        {"maybe", true, true, true},  {"2", false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "missing");
+        warnings.clear();
+        if (c.stored)
+            settings.setValue(QStringLiteral("fullscreen"), QString::fromLatin1(c.stored));
+        else
+            settings.remove(QStringLiteral("fullscreen"));
+        EXPECT_EQ(storedBool(settings, QStringLiteral("fullscreen"), c.defaultValue), c.read);
+        EXPECT_EQ(!warnings.isEmpty() && warnings.first().contains(QStringLiteral("\"fullscreen\" holds")), c.logged)
+            << warnings.join('|').toStdString();
+    }
+    qInstallMessageHandler(previous);
+}
