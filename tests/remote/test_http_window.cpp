@@ -30,10 +30,17 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -561,4 +568,47 @@ TEST(HttpRemoteGrabs, AtMostOneASecondAndNoneOnANearlyFullDisk)
     };
     for (const auto &c : cases)
         EXPECT_EQ(remoteGrabAllowed(c.nowMs, c.freeBytes), c.allowed) << c.nowMs << " " << c.freeBytes;
+}
+
+// A remote that cannot start (its port held by another program, as by a
+// second Viremo on the same home folder) is told in the window, and "Web
+// Page Access" says so instead of opening an address nothing answers.
+TEST_F(HttpWindowTest, ARemoteThatIsOffIsToldInTheWindowAndByWebPageAccess)
+{
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr *>(&address), &size), 0);
+    uint32_t port = ntohs(address.sin_port);
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, 1);
+    MainWindow &w = build();
+    w.show();
+    const QString why = QStringLiteral("port %1 is in use by another program (another Viremo?)").arg(port);
+    QLabel *notice = nullptr;
+    QTest::qWaitFor([&] {
+        for (QLabel *label : w.findChildren<QLabel *>())
+            if (label->text().startsWith("Remote control off: "))
+                notice = label;
+        return notice != nullptr;
+    }, 60000);
+    ASSERT_NE(notice, nullptr) << "the window says nothing";
+    EXPECT_EQ(notice->text(), "Remote control off: " + why);
+    EXPECT_TRUE(notice->isVisible());
+
+    w.onWebVmo();
+    QMessageBox *box = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<QMessageBox *>(top); shown && shown->isVisible())
+                box = shown;
+        return box != nullptr;
+    }, 60000));
+    ASSERT_NE(box, nullptr) << "Web Page Access says nothing";
+    EXPECT_EQ(box->windowTitle(), "Web Page Access");
+    EXPECT_TRUE(box->text().startsWith("The remote control is off: " + why)) << qPrintable(box->text());
+    box->close();
+    close(taken);
 }
