@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "takenport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -1020,15 +1022,9 @@ TEST_F(Server, AReaderThatTakesNothingIsClosedLoggedAndDropped)
 TEST_F(Server, APortInUseIsToldApart)
 {
     hkxQuit();
-    const int taken = socket(AF_INET, SOCK_STREAM, 0);
-    sockets.push_back(taken);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    socklen_t size = sizeof a;
-    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr *>(&a), &size), 0);
-    uint32_t port = ntohs(a.sin_port);
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0u);
+    uint32_t port = taken.port;
     kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, 1);
     const std::size_t logged = logText().size();
     ASSERT_EQ(hkxInit(), 0);

@@ -4,6 +4,7 @@
 #include "guigate.h"
 #include "httpremote.h"
 #include "remotewindow.h"
+#include "takenport.h"
 #include "Vmohttp.h"
 
 #include <zivereraz.h>
@@ -18,11 +19,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -197,14 +193,9 @@ TEST(HttpRemoteGate, TheRemoteTellsWhyItIsOff)
     auto setHeadProbes =
         reinterpret_cast<void (*)(const char *, const char *)>(kvOSGetProcAddress(library, "hkxTestSetHeadProbes"));
     ASSERT_TRUE(setHeadProbes);
-    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr *>(&address), &size), 0);
-    const uint32_t takenPort = ntohs(address.sin_port);
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0u);
+    const uint32_t takenPort = taken.port;
     const std::string goodHeadRefused = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a\rb\r\n\r\n";
     const struct {
         uint32_t port;
@@ -227,6 +218,5 @@ TEST(HttpRemoteGate, TheRemoteTellsWhyItIsOff)
         stopHttpRemote();
     }
     setHeadProbes(nullptr, nullptr);
-    close(taken);
     kvOSFreeLibrary(library);
 }

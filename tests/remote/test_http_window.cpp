@@ -14,6 +14,7 @@
 #include "scopewidget.h"
 #include "screenshotslots.h"
 #include "settingsvmo.h"
+#include "takenport.h"
 #include "testfiles.h"
 #include "Vmohttp.h"
 
@@ -36,11 +37,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -575,14 +571,9 @@ TEST(HttpRemoteGrabs, AtMostOneASecondAndNoneOnANearlyFullDisk)
 // Page Access" says so instead of opening an address nothing answers.
 TEST_F(HttpWindowTest, ARemoteThatIsOffIsToldInTheWindowAndByWebPageAccess)
 {
-    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr *>(&address), &size), 0);
-    uint32_t port = ntohs(address.sin_port);
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0u);
+    uint32_t port = taken.port;
     kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, 1);
     MainWindow &w = build();
     w.show();
@@ -610,5 +601,4 @@ TEST_F(HttpWindowTest, ARemoteThatIsOffIsToldInTheWindowAndByWebPageAccess)
     EXPECT_EQ(box->windowTitle(), "Web Page Access");
     EXPECT_TRUE(box->text().startsWith("The remote control is off: " + why)) << qPrintable(box->text());
     box->close();
-    close(taken);
 }
