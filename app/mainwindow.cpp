@@ -291,10 +291,14 @@ int MainWindow::init(uint32_t restart)
         m_httpRemote->startServer();
         // Whatever the cause, the user learns that nothing answers the
         // remote's address, not only the log: at the first turn of the
-        // event loop, when the window is shown and its scope area laid out.
+        // event loop, when the window is shown and its scope area laid out
+        // (a window never shown gets no notice).
         const QString remoteOff = HttpRemote::offReason();
         if (!remoteOff.isEmpty())
-            QTimer::singleShot(0, this, [this, remoteOff] { showNotice(tr("Remote control off: %1").arg(remoteOff)); });
+            QTimer::singleShot(0, this, [this, remoteOff] {
+                if (isVisible())
+                    showNotice(tr("Remote control off: %1").arg(remoteOff));
+            });
         m_fpanelThread = kvOSCreateThread(nullptr, 0, fpanelCallThread, &m_sides->frontPanel, 0,
                                           &m_fpanelThreadId, "fpanelScope");
         m_repositionTimer = new QTimer(this);
