@@ -29,7 +29,6 @@
 #include "storenotices.h"
 #include "transientnotice.h"
 #include "uistreamconfig.h"
-#include "Vmohttp.h"
 #include "httpremote.h"
 #include "windowsides.h"
 
@@ -292,11 +291,17 @@ int MainWindow::init(uint32_t restart)
         m_fpanelThreadId = 0;
         m_fpanelPort = KVOS_INVALID_HANDLE;
         m_httpRemote = startHttpRemote(m_sides->remote, m_guiGate, this);
-        if (vmo_httpInit() == 0) {
-            vmo_httpSetMediaCmdCallback(0, ::mcmdhttpSetMode);
-            vmo_httpSetHTTPCallback(::httpCallback);
-            vmo_httpStart();
-        }
+        m_httpRemote->startServer();
+        // Whatever the cause, the user learns that nothing answers the
+        // remote's address, not only the log: at the first turn of the
+        // event loop, when the window is shown and its scope area laid out
+        // (a window never shown gets no notice).
+        const QString remoteOff = HttpRemote::offReason();
+        if (!remoteOff.isEmpty())
+            QTimer::singleShot(0, this, [this, remoteOff] {
+                if (isVisible())
+                    showNotice(tr("Remote control off: %1").arg(remoteOff));
+            });
         m_fpanelThread = kvOSCreateThread(nullptr, 0, fpanelCallThread, &m_sides->frontPanel, 0,
                                           &m_fpanelThreadId, "fpanelScope");
         m_repositionTimer = new QTimer(this);

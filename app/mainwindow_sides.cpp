@@ -165,7 +165,8 @@ void MainWindow::onIpSetup()
 
 void MainWindow::onWebVmo()
 {
-    m_sides->netSources.openWebPage();
+    if (!HttpRemote::explainOff(this))
+        m_sides->netSources.openWebPage();
 }
 
 void MainWindow::onEvents()

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "debuglog.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -147,7 +149,11 @@ void qUSERMSGOutput(QtMsgType type, const QMessageLogContext &context, const QSt
 {
     const char *format = nullptr;
     switch (type) {
-    case QtDebugMsg: format = "Debug: %s (%s:%u, %s)\n"; break;
+    case QtDebugMsg:
+        if (!kDebugLog)
+            return;
+        format = "Debug: %s (%s:%u, %s)\n";
+        break;
     case QtWarningMsg: format = "Warning: %s (%s:%u, %s)\n"; break;
     case QtCriticalMsg: format = "Critical: %s (%s:%u, %s)\n"; break;
     case QtFatalMsg: format = "Fatal: %s (%s:%u, %s)\n"; break;

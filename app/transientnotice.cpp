@@ -44,5 +44,12 @@ void TransientNotice::showText(const QString &text, const QRect &area)
     setGeometry(area.left() + kMargin, area.bottom() - kMargin - height(), width, height());
     show();
     raise();
+    if (isVisible())
+        m_hide.start();
+}
+
+void TransientNotice::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
     m_hide.start();
 }

@@ -17,8 +17,12 @@ public:
     explicit TransientNotice(QWidget *parent);
 
     // Shows text within area (the parent's scope area) until kShownMs after
-    // the last call.
+    // the last call, or after the window shows it, when it is not shown yet
+    // (a notice of the start-up).
     void showText(const QString &text, const QRect &area);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QTimer m_hide;

@@ -17,7 +17,9 @@
 #    beside 600 from 40 allowed addresses (127.0.4.1 to 40);
 #  - RSS around a 63 MiB event file served as JSON, alone and four at once,
 #    and beside 520 slow readers of it from 40 addresses (each taking 64 KiB
-#    every 3 s for 70 s): RSS stays within the README's bound.
+#    every 3 s for 70 s): RSS stays within the README's bound;
+#  - the bytes and lines of log that a flood of accepted commands writes: 16
+#    clients changing the panel count and a panel's type in turn for 10 s.
 # With a baseline build folder (another version of the program, e.g. built
 # in a worktree of its own: git worktree add --detach DIR COMMIT), the
 # getscopenumber figure is taken on both programs in turn, ROUNDS times on
@@ -261,4 +263,14 @@ wait "$readers" || status=$?
 echo "slow readers: $(cat "$home/slowreaders.txt")"
 sleep 5
 echo "slow readers: RSS $((readers_base / 1024)) MB before the first reader, $((before / 1024)) MB before them, peak $((wait_peak / 1024)) MB (sampled): $(( (wait_peak - readers_base) / 1024 )) MB more (README's bound: 64 MB more; previous: 79 to 82 MB); $(( ( $(rss) - readers_base) / 1024 )) MB more 5 s after they left (previous: 40 to 45 MB)"
+# The log a flood of accepted commands writes, counted until the bursts'
+# intervals have ended (their counts are written then).
+log_file="$XDG_STATE_HOME/Korvane/ZivorurEdiza.log"
+log_bytes() { cat "$log_file" "$log_file.1" 2>/dev/null | wc -c; }
+log_lines() { cat "$log_file" "$log_file.1" 2>/dev/null | wc -l; }
+bytes0=$(log_bytes) lines0=$(log_lines)
+requests=$(wrk -t4 -c16 -d10s -s "$(dirname "$0")/http_flood.lua" "$url" | awk '/requests in/ {print $1}')
+sleep 11
+bytes=$(( $(log_bytes) - bytes0 ))
+echo "log written by a flood of accepted commands, 16 clients for 10 s ($requests requests): $bytes bytes, $(( $(log_lines) - lines0 )) lines, $(( bytes / (requests > 0 ? requests : 1) )) bytes a request (previous, a machine loaded some 50 times over its 8 cores: 79 requests, 6913 bytes, 104 lines, 87 bytes a request: each scope switch's debug line and texture traces, each rebuild's line)"
 exit "$status"

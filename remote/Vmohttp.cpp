@@ -9,6 +9,8 @@ HkxHttpd2 g_hkxHttpd2 = {};
 
 namespace {
 
+VmoHttpStatus g_status;
+
 const char kLibrary[] = "ruzivorazad2.so";
 const char kName[] = "WebServer";
 constexpr uint32_t kLoadFlags = 2;
@@ -55,8 +57,10 @@ int bind()
 
 int vmo_httpInit()
 {
+    g_status = {VmoHttpStage::NoLibrary, 0};
     if (bind() != 0)
         return -1;
+    g_status = {VmoHttpStage::InitFailed, 0};
     ErrFmtOut(ERRLEVEL_STATUS, 0, 0, "STATUS(gen): %s\n\r", "Initialing [WebServer]");
     try {
         g_hkxHttpd2.initResult = g_hkxHttpd2.hkxInit();
@@ -72,11 +76,13 @@ int vmo_httpInit()
         ErrOut("Fail Load Init <%s>", kName);
         return -1;
     }
+    g_status = {};
     return 0;
 }
 
 int vmo_httpStart()
 {
+    g_status = {VmoHttpStage::NoLibrary, 0};
     if (bind() != 0)
         return -1;
     try {
@@ -84,11 +90,21 @@ int vmo_httpStart()
     } catch (...) {
         ErrOut("Fail Load Start <%s> EXP", kName);
         release();
+        g_status = {VmoHttpStage::StartFailed, -1};
         return 0;
     }
-    if (g_hkxHttpd2.startResult < 0)
+    if (g_hkxHttpd2.startResult < 0) {
         ErrOut("Fail Load Start <%s>", kName);
+        g_status = {VmoHttpStage::StartFailed, g_hkxHttpd2.startResult};
+    } else {
+        g_status = {VmoHttpStage::Serving, 0};
+    }
     return 0;
+}
+
+VmoHttpStatus vmo_httpStatus()
+{
+    return g_status;
 }
 
 int vmo_httpQuit()
@@ -106,6 +122,7 @@ int vmo_httpQuit()
             result = 0;
         }
     }
+    g_status = {};
     ErrOut("Free <%s>", kName);
     try {
         release();

@@ -48,6 +48,14 @@ int vmo_httpStart();
 // Stops the server (its request threads joined) and releases the library;
 // -1 when nothing is bound.
 int vmo_httpQuit();
+// How the last of them went: the server serving, or where it stopped
+// short (the window tells the user that the remote is off, and why).
+enum class VmoHttpStage { Off, Serving, NoLibrary, InitFailed, StartFailed };
+struct VmoHttpStatus {
+    VmoHttpStage stage = VmoHttpStage::Off;
+    int result = 0; // hkxStart's result when it failed (-1 when it threw)
+};
+VmoHttpStatus vmo_httpStatus();
 // 0 when the entry point is bound and was called, -1 otherwise.
 int vmo_httpSetMediaCmdCallback(unsigned int reserved, VmoMediaCmdCallback callback);
 int vmo_httpSetHTTPCallback(VmoHttpCallback callback);

@@ -330,9 +330,7 @@ unsigned int dispatch(const char *request, CommandTarget &target, QByteArray &re
             // Logged and answered only: nothing opens on the operator's screen.
             // Once per burst: a peer may ask for a missing file at will.
             static ziv::LogBurst notServed;
-            std::string note;
-            if (notServed.admit(note))
-                ErrOut("Event file not served: %s%s", read.error.toUtf8().constData(), note.c_str());
+            notServed.log(read.reason.toStdString(), "Event file not served: " + read.error.toStdString());
             return answer(reply, errorReply(read.error));
         }
         stream = std::move(read.rows);

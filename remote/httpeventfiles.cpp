@@ -255,6 +255,7 @@ EventFileRead openEventFile(const QString &path, const QByteArray &raw, const QB
         QFile missing(entry.absoluteFilePath());
         missing.open(QIODevice::ReadOnly);
         read.error = missing.errorString();
+        read.reason = read.error;
         return read;
     }
     const QString real = servedPath(folder, name);
@@ -268,13 +269,15 @@ EventFileRead openEventFile(const QString &path, const QByteArray &raw, const QB
         QFile file(real);
         file.open(QIODevice::ReadOnly);
         read.error = file.errorString();
+        read.reason = read.error;
         if (fd >= 0)
             close(fd);
         return read;
     }
     if (info.st_size > kMaxEventFileBytes) {
         close(fd);
-        read.error = QStringLiteral("%1 is larger than %2 MiB").arg(name).arg(kMaxEventFileBytes >> 20);
+        read.reason = QStringLiteral("larger than %1 MiB").arg(kMaxEventFileBytes >> 20);
+        read.error = name + QStringLiteral(" is ") + read.reason;
         return read;
     }
     read.rows = std::make_unique<EventFileStream>(fd, static_cast<uint64_t>(info.st_size), head, tail,

@@ -35,6 +35,7 @@ public:
 struct EventFileRead {
     bool refused = false; // the name is not one the folder may serve
     QString error;        // the file could not be served (not opened, too large): why
+    QString reason;       // the same without the file's name: what such errors are counted by
     // Otherwise: head, the rows as indented JSON text, then tail, read from
     // the file piece by piece (at most about a MiB held at a time). stopped
     // is asked before each piece; once it answers true the reply stops.

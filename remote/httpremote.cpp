@@ -4,7 +4,14 @@
 #include "remotewindow.h"
 #include "Vmohttp.h"
 
+#include <ruzivorazad2.h>
+#include <webport.h>
 #include <zivereraz.h>
+#include <zivereraz_logburst.h>
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
 
 #include <atomic>
 
@@ -24,6 +31,9 @@ HttpRemote::HttpRemote(RemoteWindow &window, GuiGate &gate, QObject *parent)
 {
     m_timer.setInterval(kPublishMs);
     connect(&m_timer, &QTimer::timeout, this, &HttpRemote::publish);
+    // The remote's lines that a peer can repeat are counted in bursts:
+    // this timer writes a count when its interval ends.
+    connect(&m_timer, &QTimer::timeout, this, [] { ziv::LogBurst::flushAllDue(); });
     m_timer.start();
     publish();
     g_current = this;
@@ -62,12 +72,67 @@ void HttpRemote::queueDisplayCount(int count)
             m_queuedCommands = 0;
             m_window.applyDisplayCount(latest);
             publish();
+            // A peer sends as many as it likes: once a burst.
+            static ziv::LogBurst carried;
             if (commands > 1)
-                ErrOut("HTTP remote: one layout rebuild carried %d panel-count commands", commands);
+                carried.log("carried", "HTTP remote: one layout rebuild carried " + std::to_string(commands) +
+                                           " panel-count commands");
         })) {
         m_queuedCount = 0;
         m_queuedCommands = 0;
     }
+}
+
+void HttpRemote::startServer()
+{
+    if (vmo_httpInit() != 0)
+        return;
+    vmo_httpSetMediaCmdCallback(0, ::mcmdhttpSetMode);
+    vmo_httpSetHTTPCallback(::httpCallback);
+    vmo_httpStart();
+}
+
+QString HttpRemote::offReason()
+{
+    const auto text = [](const char *words) { return QCoreApplication::translate("HttpRemote", words); };
+    const VmoHttpStatus status = vmo_httpStatus();
+    switch (status.stage) {
+    case VmoHttpStage::Serving:
+        return {};
+    case VmoHttpStage::Off:
+        return text("it has not been started");
+    case VmoHttpStage::NoLibrary:
+        return text("the HTTP server library could not be loaded");
+    case VmoHttpStage::InitFailed:
+        return text("the HTTP server did not initialise");
+    case VmoHttpStage::StartFailed:
+        break;
+    }
+    switch (status.result) {
+    case HKX_START_HEAD_CHECK:
+        return text("the HTTP server's request check does not hold with this libmicrohttpd");
+    case HKX_START_PORT_IN_USE:
+        return text("port %1 is in use by another program (another Viremo?)").arg(webPort());
+    case HKX_START_NO_LISTEN:
+        return text("the HTTP server cannot listen on port %1").arg(webPort());
+    default:
+        return text("the HTTP server did not start");
+    }
+}
+
+bool HttpRemote::explainOff(QWidget *parent)
+{
+    const QString why = offReason();
+    if (why.isEmpty())
+        return false;
+    const QString text =
+        QCoreApplication::translate("HttpRemote", "The remote control is off: %1.\nNo web page is served; the log "
+                                                  "tells more.");
+    auto *box = new QMessageBox(QMessageBox::Information, QCoreApplication::translate("HttpRemote", "Web Page Access"),
+                                text.arg(why), QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return true;
 }
 
 int HttpRemote::panelCount()
@@ -88,4 +153,5 @@ HttpRemote *startHttpRemote(RemoteWindow &window, GuiGate &gate, QObject *parent
 void stopHttpRemote()
 {
     vmo_httpQuit();
+    ziv::LogBurst::flushAllNow();
 }

@@ -7,11 +7,13 @@
 #include <mediacmd.h>
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <cstdint>
 
 class GuiGate;
+class QWidget;
 class RemoteWindow;
 
 // Publishes the read-only status (panel count, panel types) for the HTTP
@@ -30,6 +32,14 @@ public:
     static HttpRemote *current();
 
     GuiGate &gate() { return m_gate; }
+    // Loads, initialises and starts the server with the two callbacks.
+    void startServer();
+    // Empty while the server serves; otherwise why the remote is off, in a
+    // few words for the window ("port 1080 is in use by another program").
+    static QString offReason();
+    // When the remote is off, tells the user so and why in a box over
+    // parent, and answers true (the web page has no server behind it).
+    static bool explainOff(QWidget *parent);
     // The command interface: reads the request, runs it and hands the reply
     // text back in a buffer of the server's allocator.
     unsigned int httpCallback(char *request, char *&reply);

@@ -111,9 +111,7 @@ bool remoteGrabAllowed(qint64 nowMs, qint64 freeBytes)
         last = nowMs;
         return true;
     }
-    std::string note;
-    if (refusals.admit(nowMs, note))
-        ErrOut("Remote frame grab refused: %s%s", why, note.c_str());
+    refusals.log(why, std::string("Remote frame grab refused: ") + why);
     return false;
 }
 
@@ -133,10 +131,9 @@ bool HttpWindowTarget::onGui(std::function<void()> work)
         publisher->publish();
     }, m_deadline, GuiWait::Bounded);
     static ziv::LogBurst notAnswered;
-    std::string note;
-    if (!ran && m_gate.isOpen() && notAnswered.admit(note))
-        ErrOut("HTTP command not answered: the GUI did not carry it out within %d ms (503)%s", kRemoteGuiWaitMs,
-               note.c_str());
+    if (!ran && m_gate.isOpen())
+        notAnswered.log("late", "HTTP command not answered: the GUI did not carry it out within " +
+                                    std::to_string(kRemoteGuiWaitMs) + " ms (503)");
     return ran;
 }
 

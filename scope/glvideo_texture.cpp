@@ -2,6 +2,7 @@
 // and releasing the set.
 #include "glvideo_private.h"
 
+#include "debuglog.h"
 
 #include <pontel.h>
 #include <zivereraz.h>
@@ -62,10 +63,12 @@ unsigned GLVideo::getTexture()
     if (genError != GL_NO_ERROR)
         showErr("getTexture", "glGenTextures", genError);
     m_textures.adopt(names, set, view);
-    if (m_index == -1)
-        ErrOut("\nGenTexture(MainVideo, texture=%d) ", int(texture(0)));
-    else
-        ErrOut("\nGenTexture(quad=%d, texture=%d) ", m_index, int(texture(0)));
+    if (kDebugLog) {
+        if (m_index == -1)
+            ErrOut("\nGenTexture(MainVideo, texture=%d) ", int(texture(0)));
+        else
+            ErrOut("\nGenTexture(quad=%d, texture=%d) ", m_index, int(texture(0)));
+    }
 
     const GLint filter = set.linear ? GL_LINEAR : GL_NEAREST;
     for (int i = 0; i < set.count; ++i) {

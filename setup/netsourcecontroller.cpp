@@ -11,6 +11,7 @@
 #include <boardgateway.h>
 #include <mediacmdblock.h>
 #include <settingsvmo.h>
+#include <webport.h>
 #include <zivereraz.h>
 
 #include <QCoreApplication>
@@ -154,23 +155,6 @@ void NetSourceController::ipSetup()
         askIpConfig = true;
     }
 }
-
-namespace {
-
-// The port the web server was configured with: "HKX\NetServer" "Port", or
-// the server's own default where that is missing, out of range or 0 (any
-// free port, which no address here can name).
-uint32_t webPort()
-{
-    constexpr uint32_t kDefaultWebPort = 1080;
-    uint32_t port = kDefaultWebPort;
-    if (kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, KVCFG_READ) != 0 || port == 0 ||
-        port > 65535)
-        port = kDefaultWebPort;
-    return port;
-}
-
-} // namespace
 
 void NetSourceController::openWebPage()
 {

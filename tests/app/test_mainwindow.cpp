@@ -11,7 +11,9 @@
 #include "imagebutton.h"
 #include "lineselectedit.h"
 #include "eventwidget.h"
+#include "debuglog.h"
 #include "mainwindow.h"
+#include "startup.h"
 #include "mainwindowinside.h"
 #include "ndithread.h"
 #include "qtUIStream.h"
@@ -740,6 +742,26 @@ TEST_F(MainWindowTest, ShowSlotsApplyTheQuadrantsStoredType)
     inside(w).m_scopeConfig->m_displayCount = 4;
     w.showVector(2, 1);
     EXPECT_TRUE(logText().contains("Unable to find correct scope to change"));
+}
+
+// A release build's log keeps to what a user's run needs: a scope switch
+// and a panel's texture set, which a peer's commands repeat at will, write
+// no debug line.
+TEST_F(MainWindowTest, AReleaseLogHoldsNoDebugLines)
+{
+    if (kDebugLog)
+        GTEST_SKIP() << "a debug build writes its debug lines";
+    // Qt's messages reach the log as the program routes them.
+    const QtMessageHandler previous = qInstallMessageHandler(qUSERMSGOutput);
+    MainWindow &w = build();
+    w.show();
+    w.showVector(1, 0);
+    w.showWave(2, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inside(w).m_scopeView->panel(0)->hasTexture(); }, 60000));
+    qInstallMessageHandler(previous);
+    const QString text = logText();
+    for (const char *line : {"Debug: ", "GenTexture("})
+        EXPECT_FALSE(text.contains(line)) << line;
 }
 
 TEST_F(MainWindowTest, DisplayConfigCallsTheLayoutButtons)

@@ -2,6 +2,7 @@
 // snapshot of the board layer's values, the board-type open table and the
 // UI-stream settings.
 #include "boardchannel.h"
+#include "debuglog.h"
 #include "startup.h"
 #include "uistreamconfig.h"
 
@@ -299,6 +300,8 @@ TEST_F(Store, QtMessagesReachTheLogWithTheirContext)
     QFile log(QString::fromUtf8(path));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
+    // A debug message only in a debug build: a release log keeps to what a
+    // user's run needs.
     for (const Case &c : cases)
-        EXPECT_TRUE(text.contains(QString::fromLatin1(c.expected))) << c.expected;
+        EXPECT_EQ(text.contains(QString::fromLatin1(c.expected)), c.type != QtDebugMsg || kDebugLog) << c.expected;
 }

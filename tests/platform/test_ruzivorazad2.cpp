@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "takenport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -1004,12 +1006,14 @@ TEST_F(Server, StreamsInFlightAreBoundedAndReadersThatStopAreClosed)
         g_nowMs = start + ms;
         return waitFor([before] { return hkxTestWatchPasses() >= before + 2; });
     };
+    EXPECT_EQ(logText().find(refusal + " (", logged), std::string::npos) << "counted before the interval ended";
     ASSERT_TRUE(passOnTheClockAt(29999)) << "the watcher made no pass";
     EXPECT_EQ(logText().find("took less than", logged), std::string::npos) << "closed before the bound";
     EXPECT_EQ(g_streamsReleased, 2);
-    // A refusal after the burst's interval is logged with the count between.
+    // The interval has ended: the watcher writes the count, nothing else
+    // being logged.
+    EXPECT_NE(logText().find(refusal + " (1 in the last 30 s)", logged), std::string::npos);
     EXPECT_EQ(curl("'" + url + "/korvanecmd?stream=10'").substr(0, 3), "503");
-    EXPECT_NE(logText().find(refusal + " (1 more since the last)", logged), std::string::npos);
     ASSERT_TRUE(passOnTheClockAt(30000)) << "the watcher made no pass";
     waitFor([] { return g_streamsReleased >= kBound + 3; });
     EXPECT_EQ(g_streamsReleased, kBound + 3);
@@ -1056,6 +1060,23 @@ TEST_F(Server, AReaderThatTakesNothingIsClosedLoggedAndDropped)
     EXPECT_TRUE(endsWithReset(reader));
 }
 
+// A port another program listens on: the start fails, telling that apart
+// from the other failures, and the log says why.
+TEST_F(Server, APortInUseIsToldApart)
+{
+    hkxQuit();
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0u);
+    uint32_t port = taken.port;
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, 1);
+    const std::size_t logged = logText().size();
+    ASSERT_EQ(hkxInit(), 0);
+    EXPECT_EQ(hkxStart(), HKX_START_PORT_IN_USE);
+    EXPECT_EQ(hkxTestBoundPort(), 0);
+    EXPECT_NE(logText().find("cannot listen on port " + std::to_string(port) + ": Address already in use", logged),
+              std::string::npos);
+}
+
 // The head check relies on where the library keeps the head's strings: at
 // start it is run through the library on a good head and a bad one, and
 // the remote stays off, saying why, when either is judged wrongly. A
@@ -1075,7 +1096,7 @@ TEST_F(Server, TheHeadCheckIsProvedAtStartAndRefusalsAreLogged)
         hkxQuit();
         hkxTestSetHeadProbes(c.good, c.bad);
         ASSERT_EQ(hkxInit(), 0);
-        EXPECT_EQ(hkxStart(), -1) << c.why;
+        EXPECT_EQ(hkxStart(), HKX_START_HEAD_CHECK) << c.why;
         EXPECT_EQ(hkxTestBoundPort(), 0) << c.why;
         EXPECT_NE(logText().find(std::string("the request-head check does not hold with this libmicrohttpd (") +
                                      c.why + "): the remote is off",

@@ -4,6 +4,7 @@
 #include "guigate.h"
 #include "httpremote.h"
 #include "remotewindow.h"
+#include "takenport.h"
 #include "Vmohttp.h"
 
 #include <zivereraz.h>
@@ -142,13 +143,14 @@ TEST(HttpRemoteGate, RequestsBehindASlowRebuildGetTheirRefusalAtTheBound)
     EXPECT_GT(result.at("busy"), 0);
     // The bound and a second for the clients' own scheduling.
     EXPECT_LE(result.at("slowest"), 3.0);
-    // Told in the log once a burst, with how many were left out between.
+    // Told in the log once a burst: the first at once, then a line an
+    // interval with the count it stands for.
     const QString notAnswered = QStringLiteral("HTTP command not answered");
     const int lines = logged.count(notAnswered);
     int told = lines;
-    const QRegularExpression more(QStringLiteral("HTTP command not answered[^\\n]* \\((\\d+) more since the last\\)"));
-    for (auto it = more.globalMatch(logged); it.hasNext();)
-        told += it.next().captured(1).toInt();
+    const QRegularExpression count(QStringLiteral("HTTP command not answered[^\\n]* \\((\\d+) in the last \\d+ s\\)"));
+    for (auto it = count.globalMatch(logged); it.hasNext();)
+        told += it.next().captured(1).toInt() - 1;
     EXPECT_GE(lines, 1);
     EXPECT_LE(told, int(result.at("busy")));
     int carried = 0;
@@ -177,4 +179,44 @@ TEST(HttpRemoteGate, TheStoreCannotSlowTheRebuild)
     EXPECT_EQ(remote.window.rebuilds, 1);
     EXPECT_EQ(remote.window.displayCount(), 4);
     EXPECT_LT(clock.elapsed(), qint64(delayMs));
+}
+
+// Whatever keeps the server from serving, the remote says why in words for
+// the window: the start-up's head check failing with the library loaded,
+// its port held by another program; nothing while it serves.
+TEST(HttpRemoteGate, TheRemoteTellsWhyItIsOff)
+{
+    // The library stays loaded over each case, so its check's heads set
+    // here are the ones the start uses.
+    void *library = kvOSLoadLibrary("ruzivorazad2.so", 2);
+    ASSERT_NE(library, nullptr);
+    auto setHeadProbes =
+        reinterpret_cast<void (*)(const char *, const char *)>(kvOSGetProcAddress(library, "hkxTestSetHeadProbes"));
+    ASSERT_TRUE(setHeadProbes);
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0u);
+    const uint32_t takenPort = taken.port;
+    const std::string goodHeadRefused = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a\rb\r\n\r\n";
+    const struct {
+        uint32_t port;
+        const char *goodHead;
+        QString why;
+    } cases[] = {
+        {0, nullptr, QString()},
+        {0, goodHeadRefused.c_str(), "the HTTP server's request check does not hold with this libmicrohttpd"},
+        {takenPort, nullptr, QStringLiteral("port %1 is in use by another program (another Viremo?)").arg(takenPort)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why.toStdString());
+        uint32_t port = c.port;
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, KVCFG_WRITE);
+        setHeadProbes(c.goodHead, nullptr);
+        Remote remote(0);
+        remote.remote->startServer();
+        EXPECT_EQ(HttpRemote::offReason(), c.why);
+        remote.gate.close();
+        stopHttpRemote();
+    }
+    setHeadProbes(nullptr, nullptr);
+    kvOSFreeLibrary(library);
 }

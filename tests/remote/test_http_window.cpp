@@ -14,6 +14,7 @@
 #include "scopewidget.h"
 #include "screenshotslots.h"
 #include "settingsvmo.h"
+#include "takenport.h"
 #include "testfiles.h"
 #include "Vmohttp.h"
 
@@ -30,6 +31,8 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
 #include <QTest>
@@ -566,4 +569,41 @@ TEST(HttpRemoteGrabs, AtMostOneASecondAndNoneOnANearlyFullDisk)
     };
     for (const auto &c : cases)
         EXPECT_EQ(remoteGrabAllowed(c.nowMs, c.freeBytes), c.allowed) << c.nowMs << " " << c.freeBytes;
+}
+
+// A remote that cannot start (its port held by another program, as by a
+// second Viremo on the same home folder) is told in the window, and "Web
+// Page Access" says so instead of opening an address nothing answers.
+TEST_F(HttpWindowTest, ARemoteThatIsOffIsToldInTheWindowAndByWebPageAccess)
+{
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0u);
+    uint32_t port = taken.port;
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, 1);
+    MainWindow &w = build();
+    w.show();
+    const QString why = QStringLiteral("port %1 is in use by another program (another Viremo?)").arg(port);
+    QLabel *notice = nullptr;
+    QTest::qWaitFor([&] {
+        for (QLabel *label : w.findChildren<QLabel *>())
+            if (label->text().startsWith("Remote control off: "))
+                notice = label;
+        return notice != nullptr;
+    }, 60000);
+    ASSERT_NE(notice, nullptr) << "the window says nothing";
+    EXPECT_EQ(notice->text(), "Remote control off: " + why);
+    EXPECT_TRUE(notice->isVisible());
+
+    w.onWebVmo();
+    QMessageBox *box = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<QMessageBox *>(top); shown && shown->isVisible())
+                box = shown;
+        return box != nullptr;
+    }, 60000));
+    ASSERT_NE(box, nullptr) << "Web Page Access says nothing";
+    EXPECT_EQ(box->windowTitle(), "Web Page Access");
+    EXPECT_TRUE(box->text().startsWith("The remote control is off: " + why)) << qPrintable(box->text());
+    box->close();
 }

@@ -121,6 +121,11 @@ TEST(IpSetupEndToEnd, StreamSourceDialogsAndWebPage)
     zivTestReset();
     char missing[] = "10.254.254.254";
     kvCFGValueString(KVCFG_SHARED, "HKX\\Internal0\\IpConfig", "ReceiveInterface", missing, nullptr, KVCFG_WRITE);
+    // The remote serves on any free port, whatever else runs beside the
+    // test: the web page is offered only while it serves (its address
+    // still names the default port).
+    uint32_t anyPort = 0;
+    kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &anyPort, KVCFG_WRITE);
     ASSERT_EQ(kvCFGSave(KVCFG_SHARED, nullptr, 0), 0);
     zivTestReset();
 

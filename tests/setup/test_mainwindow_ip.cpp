@@ -34,6 +34,10 @@ protected:
     {
         MainWindowTest::SetUp();
         QSettingsVmo().clear(); // the process's settings outlive each test
+        // The remote serves on any free port (the page's address still
+        // names the default one), whatever else runs beside the test.
+        uint32_t anyPort = 0;
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &anyPort, KVCFG_WRITE);
         IpSeams &s = ipSeams();
         s.runModal = [this](QDialog *dialog) {
             titles << dialog->windowTitle();

@@ -50,7 +50,13 @@ typedef struct HkxReplyStream {
 } HkxReplyStream;
 
 /* 0 on success, negative on failure. hkxQuit stops serving and joins every
- * request thread before it returns. */
+ * request thread before it returns. hkxStart's failures say why: */
+/* the request-head check does not hold with the libmicrohttpd loaded */
+#define HKX_START_HEAD_CHECK (-2)
+/* the port is in use by another program */
+#define HKX_START_PORT_IN_USE (-3)
+/* the port cannot be listened on for another reason (logged) */
+#define HKX_START_NO_LISTEN (-4)
 RUZIVORAZAD2_API int hkxInit(void);
 RUZIVORAZAD2_API int hkxStart(void);
 RUZIVORAZAD2_API int hkxQuit(void);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -217,6 +218,9 @@ void watchConnections()
                 shutdown(watch->fd, SHUT_RDWR);
             }
         }
+        // The watcher is the server's timer: the refusals counted in an
+        // interval that has ended are written also when nothing else is.
+        ziv::LogBurst::flushAllDue();
         ++g_watchPasses;
         g_watchWake.wait_for(lock, std::min(deadline / 4, std::chrono::milliseconds(250)) +
                                        std::chrono::milliseconds(1));
@@ -497,10 +501,9 @@ MHD_Result queueStream(struct MHD_Connection *connection, HkxReplyStream *stream
     if (g_streams.fetch_add(1) >= kMaxStreams) {
         --g_streams;
         releaseProgramStream(stream);
-        static ziv::LogBurst refusals;
-        std::string note;
-        if (refusals.admit(clockNow(), note))
-            ErrOut("%s: %d streamed replies in flight already: 503%s", kWebServer, kMaxStreams, note.c_str());
+        static ziv::LogBurst refusals(clockNow);
+        refusals.log("streams", std::string(kWebServer) + ": " + std::to_string(kMaxStreams) +
+                                    " streamed replies in flight already: 503");
         return queueStatus(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
     }
     auto *streamed = new (std::nothrow) Streamed{stream, std::make_shared<Drain>()};
@@ -631,10 +634,9 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     std::string host;
     if (head.malformed || ruz::targetHasControl(state->raw.data(), state->raw.size()) || head.doubledAccess ||
         !judgeHost(connection, version, head, state->raw, host) || !wellFormedTarget(method, state->raw)) {
-        static ziv::LogBurst refusals;
-        std::string note;
-        if (refusals.admit(clockNow(), note))
-            ErrOut("%s: a request head that is malformed or could be read otherwise: 400%s", kWebServer, note.c_str());
+        static ziv::LogBurst refusals(clockNow);
+        refusals.log("head", std::string(kWebServer) +
+                                 ": a request head that is malformed or could be read otherwise: 400");
         return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
     }
     if (head.bytes > ruz::kMaxHeaderBytes || head.headers > ruz::kMaxHeaderLines)
@@ -742,6 +744,23 @@ struct MHD_Daemon *startDaemon(unsigned int flags)
                             MHD_OPTION_NOTIFY_COMPLETED, dropState, nullptr,
                             MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
                             MHD_OPTION_END);
+}
+
+// Why the port cannot be listened on, the daemon not telling: the error of
+// a socket of our own bound to it as the daemon binds (0 when it can be).
+int listenError(uint16_t port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return errno;
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    const int why = bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 ? 0 : errno;
+    close(s);
+    return why;
 }
 
 // The head check reads where the library keeps the head's strings, which
@@ -859,14 +878,16 @@ RUZIVORAZAD2_API int hkxStart(void)
     if (g_daemon)
         return 0;
     if (!headCheckHolds())
-        return -1;
+        return HKX_START_HEAD_CHECK;
     const unsigned int threaded = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
     g_daemon = startDaemon(threaded | MHD_USE_DUAL_STACK);
     if (!g_daemon)
         g_daemon = startDaemon(threaded);
     if (!g_daemon) {
-        ErrOut("%s: cannot listen on port %u", kWebServer, g_config.port);
-        return -1;
+        const int why = listenError(g_config.port);
+        ErrOut("%s: cannot listen on port %u: %s", kWebServer, g_config.port,
+               why ? std::strerror(why) : "the daemon did not start");
+        return why == EADDRINUSE ? HKX_START_PORT_IN_USE : HKX_START_NO_LISTEN;
     }
     {
         std::lock_guard<std::mutex> watchLock(g_watchLock);
@@ -896,6 +917,7 @@ RUZIVORAZAD2_API int hkxQuit(void)
         g_watcher.join();
     }
     g_boundPort = 0;
+    ziv::LogBurst::flushAllNow();
     g_httpCallback = nullptr;
     g_mediaCallback = nullptr;
     return 0;

@@ -292,10 +292,21 @@ int kvCFGProblem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size);
  * standard error; lines of concurrent callers never interleave. Line ends
  * in the text ("\n", "\r\n", "\n\r") are replaced by one line end. The log
  * file is "<name>.log" in "$XDG_STATE_HOME/Korvane/" (the name being
- * "zivereraz" until ErrLogSetFileName); the previous run's log is kept as
- * "<name>.log.1". A line longer than 16 KiB is cut. A log file holds at
- * most 32 MiB: the line that would pass it moves the file to "<name>.log.1"
- * (in place of the one there) and begins a new one with a line saying so.
+ * "zivereraz" until ErrLogSetFileName). A line longer than 16 KiB is cut.
+ *
+ * Each run's first line moves the previous run's log to "<name>.log.1",
+ * the older ones to ".2" and ".3" (the oldest is dropped). A log file holds
+ * at most 32 MiB: the line that would pass it moves the files on the same
+ * way and begins a new one with a line saying so.
+ *
+ * While a run writes the log it holds "<name>.log.run" (locked, with its
+ * process id and start); ErrLogClose, a change of name or the end of the
+ * program through exit empties it. A run that ended otherwise (a crash, a
+ * kill) left it filled: the next run keeps that run's log apart as
+ * "<name>.log.unclean" (in place of an older one) and begins its own log
+ * with "The last run (pid P, started T) ended uncleanly: its log is kept
+ * as <name>.log.unclean". A run that starts while another still writes the
+ * same log leaves the files as they are and appends, saying so.
  * ------------------------------------------------------------------------ */
 
 /* Level words of ErrFmtOut. */
@@ -329,7 +340,8 @@ uint32_t ErrMsgOut(uint32_t code, const char *where);
  */
 int ErrLogSetFileName(const char *name);
 
-/* Closes the log file. A later log call opens it again (appending). */
+/* Closes the log file: the run has ended cleanly. A later log call opens it
+ * again (appending, as part of the same run). */
 void ErrLogClose(void);
 
 /* ------------------------------------------------------------------------

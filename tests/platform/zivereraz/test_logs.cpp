@@ -5,14 +5,33 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-
+#include <fstream>
 #include <thread>
 #include <vector>
 
 class Logs : public ZivTest {};
+
+namespace {
+
+// Standard error takes every log line too: not into the test's output.
+struct QuietStderr {
+    QuietStderr() { dup2(null, STDERR_FILENO); }
+    ~QuietStderr()
+    {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(null);
+    }
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+};
+
+} // namespace
 
 TEST_F(Logs, LinesGoToTheNamedLogFileWithOneLineEnd)
 {
@@ -83,15 +102,11 @@ TEST_F(Logs, TheLogFileIsMovedAsideAtItsBound)
     ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
     const std::string moved = std::string(path) + ".1";
     const std::string line(8000, 'x');
-    // Standard error takes every line too: not into the test's output.
-    const int savedErr = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    for (uint64_t written = 0; written < 3 * kBound; written += line.size())
-        ErrOut("%s", line.c_str());
-    dup2(savedErr, STDERR_FILENO);
-    close(savedErr);
-    close(null);
+    {
+        const QuietStderr quiet;
+        for (uint64_t written = 0; written < 3 * kBound; written += line.size())
+            ErrOut("%s", line.c_str());
+    }
     ErrLogClose();
 
     const std::string text = readFile(path);
@@ -106,27 +121,182 @@ TEST_F(Logs, TheLogFileIsMovedAsideAtItsBound)
     EXPECT_NE(text.find(line, firstEnd), std::string::npos);
 }
 
-// A line a peer can repeat at will: the first written, then at most one an
-// interval, each telling how many were left out before it.
-TEST(LogBurst, FirstLineThenOneAnIntervalWithTheCountLeftOut)
+namespace {
+
+// One run of a program writing the log "runs" in a process of its own:
+// line written, then the log closed (a clean end) or not (a crash, a kill).
+void runInChild(const std::string &line, bool clean)
 {
-    const struct {
-        int64_t nowMs;
-        bool written;
-        const char *note;
-    } cases[] = {
-        {5000, true, ""},    {5001, false, ""},   {14999, false, ""},
-        {15000, true, " (2 more since the last)"}, {15000, false, ""},
-        {40000, true, " (1 more since the last)"}, {50000, true, ""},
-    };
-    ziv::LogBurst burst;
-    for (const auto &c : cases) {
-        std::string note = "unset";
-        EXPECT_EQ(burst.admit(c.nowMs, note), c.written) << c.nowMs;
-        if (c.written) {
-            EXPECT_EQ(note, c.note) << c.nowMs;
-        }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ErrLogSetFileName("runs");
+        ErrOut("%s", line.c_str());
+        if (clean)
+            ErrLogClose();
+        _exit(0);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+} // namespace
+
+// Each start moves the logs before it on, keeping three; the log of a run
+// that did not end cleanly is kept apart, whatever starts follow, and the
+// run after it says so.
+TEST_F(Logs, EarlierRunsAreKeptAndAnUncleanEndIsToldAndKept)
+{
+    const struct Run {
+        const char *line;
+        bool clean;
+    } runs[] = {
+        {"run 1", true}, {"run 2", true}, {"run 3 crashes", false}, {"run 4", true},
+        {"run 5", true}, {"run 6", true}, {"run 7", true},
+    };
+    const QuietStderr quiet;
+    for (const Run &run : runs)
+        runInChild(run.line, run.clean);
+
+    const std::string log = m_root + "/XDG_STATE_HOME/Korvane/runs.log";
+    // The run after the crash says so first, with the crashed run's process
+    // and start.
+    const std::string told = "] The last run (pid ";
+    const std::string keptAs = ") ended uncleanly: its log is kept as runs.log.unclean\n";
+    const struct {
+        std::string file;
+        const char *holds;
+        bool tellsOfTheCrash;
+    } files[] = {
+        {log, "run 7", false}, {log + ".1", "run 6", false}, {log + ".2", "run 5", false},
+        {log + ".3", "run 4", true}, {log + ".unclean", "run 3 crashes", false},
+    };
+    for (const auto &f : files) {
+        const std::string text = readFile(f.file);
+        EXPECT_NE(text.find(std::string("] ") + f.holds + "\n"), std::string::npos) << f.file << ":\n" << text;
+        // As the first line.
+        EXPECT_EQ(text.find(told) == text.find("] ") && text.find(keptAs) != std::string::npos, f.tellsOfTheCrash)
+            << f.file << ":\n" << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), f.tellsOfTheCrash ? 2 : 1) << f.file << ":\n" << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(log + ".4"));
+
+    // The run after the crash, and what its log says first.
+    runInChild("run 8 crashes", false);
+    ErrLogSetFileName("runs");
+    ErrOut("run 9");
+    ErrLogClose();
+    const std::string text = readFile(log);
+    EXPECT_EQ(text.find(told), text.find("] ")) << text;
+    EXPECT_NE(text.find(keptAs), std::string::npos) << text;
+    EXPECT_NE(text.find("] run 9\n"), std::string::npos) << text;
+    EXPECT_NE(readFile(log + ".unclean").find("] run 8 crashes\n"), std::string::npos);
+    EXPECT_NE(readFile(log + ".1").find("] run 7\n"), std::string::npos);
+
+    // A second program starting on the log while another writes it: the
+    // files stay where they are.
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ErrLogSetFileName("another");
+        ErrLogSetFileName("runs");
+        ErrOut("run 10");
+        char go = 0;
+        if (write(toParent[1], &go, 1) != 1 || read(toChild[0], &go, 1) != 1)
+            _exit(1);
+        ErrOut("run 10 goes on");
+        ErrLogClose();
+        _exit(0);
+    }
+    char go = 0;
+    ASSERT_EQ(read(toParent[0], &go, 1), 1);
+    ErrLogSetFileName("another");
+    ErrLogSetFileName("runs");
+    ErrOut("run 11 beside it");
+    ErrLogClose();
+    ASSERT_EQ(write(toChild[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    for (int end : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        close(end);
+    const std::string both = readFile(log);
+    for (const char *line : {"] run 10\n", "] Another run (pid ", "] run 11 beside it\n", "] run 10 goes on\n"})
+        EXPECT_NE(both.find(line), std::string::npos) << line << "\n" << both;
+    EXPECT_NE(readFile(log + ".1").find("] run 9\n"), std::string::npos);
+}
+
+namespace {
+
+int64_t g_burstMs = 0;
+int64_t burstClock()
+{
+    return g_burstMs;
+}
+
+// The texts of the log's lines from byte offset on, without their stamps.
+std::vector<std::string> logLinesFrom(const std::string &path, std::size_t offset)
+{
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(std::streamoff(offset));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line.substr(line.find("] ") + 2));
+    return lines;
+}
+
+} // namespace
+
+// Lines a peer can repeat at will, by reason: the first of a reason at
+// once, then one line an interval with that reason's own count, under the
+// last line's text, written by the timer when nothing else is logged and
+// before the burst's next line when that comes first.
+TEST_F(Logs, BurstsCountEachReasonApartAndWriteTheCountWhenItsIntervalEnds)
+{
+    const struct Step {
+        int64_t ms;
+        const char *reason; // null: the timer
+        const char *line;
+        std::vector<std::string> written;
+    } steps[] = {
+        {0, "missing", "No such file: a", {"No such file: a"}},
+        {1, "missing", "No such file: b", {}},
+        {2, "large", "big.csv is too large", {"big.csv is too large"}},
+        {3, "missing", "No such file: c", {}},
+        {9999, nullptr, nullptr, {}},
+        {10000, nullptr, nullptr, {"No such file: c (2 in the last 10 s)"}},
+        // "large" had no repeat: its next line is written at once.
+        {10500, "large", "big.csv is too large", {"big.csv is too large"}},
+        {15000, "missing", "No such file: d", {}},
+        {15001, "missing", "No such file: e", {}},
+        {20000, nullptr, nullptr, {"No such file: e (2 in the last 10 s)"}},
+        {20001, "large", "huge.csv is too large", {}},
+        // The timer late: the burst's next line writes the count first.
+        {31000, "missing", "No such file: f", {"huge.csv is too large (1 in the last 21 s)", "No such file: f"}},
+        {31001, "missing", "No such file: g", {}},
+    };
+    char path[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestLogPath(path, sizeof path), 0);
+    ErrOut("start");
+    ziv::LogBurst burst(burstClock);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.ms);
+        const std::size_t before = readFile(path).size();
+        g_burstMs = step.ms;
+        if (step.reason)
+            burst.log(step.reason, step.line);
+        else
+            ziv::LogBurst::flushAllDue();
+        EXPECT_EQ(logLinesFrom(path, before), step.written);
+    }
+    // Before a server stops: every count held, its interval ended or not.
+    const std::size_t before = readFile(path).size();
+    g_burstMs = 31500;
+    ziv::LogBurst::flushAllNow();
+    EXPECT_EQ(logLinesFrom(path, before), std::vector<std::string>{"No such file: g (1 in the last 1 s)"});
 }
 
 TEST_F(Logs, ConcurrentLinesNeverInterleave)
