@@ -13,7 +13,8 @@
 // poll: "ch N rms R peak P" per channel, "bar N OFFSET HEIGHT" per shown bar,
 // "loudness M R" for the eight meters (hundredths below zero, -1 for no
 // reading, "over" above 0 LUFS) and "max X avg Y" (over the meters that
-// read; "--" where none has). Exit 0 on success, 1 when the file does not
+// read; "--" where none has, "over" for an over, ">" before an Avg that
+// holds an over, counted at 0 LUFS, the least it can be). Exit 0 on success, 1 when the file does not
 // play, 2 on a usage error.
 
 #include "audiometerctrl.h"
@@ -176,11 +177,8 @@ void print(const QAudioMeterCtrl &panel, int channels)
         else
             std::printf("loudness %d %ld\n", m + 1, r == meters::kNoLoudness ? -1L : long(r));
     }
-    const auto figure = [](const std::optional<float> &level) {
-        return level ? QByteArray::number(double(*level), 'f', 2) : QByteArrayLiteral("--");
-    };
-    std::printf("max %s avg %s\n", figure(panel.getHighestLoudness()).constData(),
-                figure(panel.averageLoudness()).constData());
+    std::printf("max %s avg %s\n", qPrintable(meters::loudnessFigureText(panel.getHighestLoudness(), 2)),
+                qPrintable(meters::loudnessFigureText(panel.averageLoudness(), 2)));
 }
 
 class OwnerWindow : public QWidget

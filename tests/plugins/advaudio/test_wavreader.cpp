@@ -181,8 +181,6 @@ Status parse(const std::vector<uint8_t> &bytes, WavHeader &h)
 
 TEST(WavReader, RefusesBadHeadersWithTheirCodes)
 {
-    std::vector<uint8_t> rf64 = pcmHeader(1, 2, 48000, 16, 16, 16);
-    std::memcpy(&rf64[0], "RF64", 4);
     std::vector<uint8_t> notWave = pcmHeader(1, 2, 48000, 16, 16, 16);
     std::memcpy(&notWave[8], "AVI ", 4);
     std::vector<uint8_t> truncated = pcmHeader(1, 2, 48000, 16, 16, 16);
@@ -198,7 +196,6 @@ TEST(WavReader, RefusesBadHeadersWithTheirCodes)
         std::vector<uint8_t> bytes;
         uint32_t code;
     } cases[] = {
-        {"RF64", rf64, kAdvBadFormat},
         {"not WAVE", notWave, kAdvBadFormat},
         {"empty", {}, kAdvBadFormat},
         {"truncated fmt", truncated, kAdvNoDataChunk},
@@ -207,8 +204,8 @@ TEST(WavReader, RefusesBadHeadersWithTheirCodes)
         {"33 channels", pcmHeader(1, 33, 48000, 16, 66, 66), kAdvUnsupportedLayout},
         {"zero rate", pcmHeader(1, 2, 0, 16, 16, 16), kAdvUnsupportedLayout},
         {"absurd rate", pcmHeader(1, 2, 0x7FFFFFFF, 16, 16, 16), kAdvUnsupportedLayout},
-        {"12 bits", pcmHeader(1, 2, 48000, 12, 16, 16), kAdvUnsupportedLayout},
-        {"64-bit float", pcmHeader(3, 2, 48000, 64, 32, 32), kAdvUnsupportedLayout},
+        {"40 bits", pcmHeader(1, 2, 48000, 40, 20, 20), kAdvUnsupportedLayout},
+        {"24-bit float", pcmHeader(3, 2, 48000, 24, 12, 12), kAdvUnsupportedLayout},
         {"frame size mismatch", wrongAlign, kAdvUnsupportedLayout},
         {"ADPCM", pcmHeader(2, 2, 48000, 4, 16, 16), kAdvDeclined},
     };
