@@ -23,8 +23,10 @@ constexpr int kReadoutFontSize = 8;
 constexpr int kLightFontSize = 12;
 constexpr int kReadoutCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 const char *const kPaintFamily = "San Serif";
-const QRect kMaxRect(QPoint(20, 290), QPoint(159, 339));
-const QRect kAvgRect(QPoint(80, 290), QPoint(219, 339));
+// Max and Avg share one line centred where their two centred figures
+// stood: each is then whole however wide the other is (an Avg that holds
+// an over is a character wider), never drawn into the other.
+const QRect kMaxAvgRect(QPoint(20, 290), QPoint(219, 339));
 const QRect kFallRect(QPoint(35, 361), QPoint(174, 410));
 const QRect kContentRect(QPoint(87, 361), QPoint(226, 410));
 
@@ -344,10 +346,9 @@ void QAudioMeterCtrl::paintEvent(QPaintEvent *)
         font.setPointSize(validateFontSize(kReadoutFontSize));
         painter.setFont(font);
         const meters::LoudnessFigure average = getAvgLoudness();
-        painter.drawText(kMaxRect, kReadoutCentred,
-                         QStringLiteral("Max: ") + meters::loudnessFigureText(m_highest, kReadoutDecimals));
-        painter.drawText(kAvgRect, kReadoutCentred,
-                         QStringLiteral("Avg: ") + meters::loudnessFigureText(average, kReadoutDecimals));
+        painter.drawText(kMaxAvgRect, kReadoutCentred,
+                         QStringLiteral("Max: ") + meters::loudnessFigureText(m_highest, kReadoutDecimals) +
+                             QStringLiteral("  Avg: ") + meters::loudnessFigureText(average, kReadoutDecimals));
         if (!m_meterSetUp)
             painter.drawText(kSetUpRect, kReadoutCentred, kSetUpNotice);
     }

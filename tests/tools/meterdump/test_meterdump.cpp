@@ -187,7 +187,7 @@ TEST(MeterDump, LoudnessEqualsEbur128InEachMode)
 // reading the sound does not have; Max shows the over, and Avg, which
 // counts an over at 0 LUFS, the least it can be, says that it holds one:
 // an over where every meter reads one, else the lower bound ">" its figure.
-// Pair 2 holds a steady tone about -18 LUFS under ebur128.
+// Pair 2 holds a steady tone about -33 LUFS under ebur128.
 TEST(MeterDump, LoudnessAboveZeroReadsAsAnOver)
 {
     const std::string file = tempPath("square.wav");
