@@ -143,8 +143,8 @@ WavLayout readLayout(uint64_t fileSize, const ReadAt &read, const ChunkVisitor &
             haveData = true;
             layout.dataOffset = body;
             layout.dataSize = rf64 && size == kSizeInDs64 ? ds64DataSize : size;
-            if (layout.dataSize > fileSize - body)
-                break; // a recording cut short: nothing follows its samples
+            if (layout.dataSize == 0 || layout.dataSize > fileSize - body)
+                break; // a recording never closed or cut short: its samples reach the end
             offset = body + layout.dataSize + (layout.dataSize & 1);
             continue;
         }

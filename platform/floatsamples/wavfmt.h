@@ -1,8 +1,10 @@
-// The one reading of a RIFF/WAVE "fmt " chunk that every reader of WAV
-// files here shares (the advanced-audio plug-in, the board's media reader),
-// so that a file's samples are taken by what its fmt chunk says, the same
-// through each: the container size, the valid bits and, for an extensible
-// file, the sub-format.
+// The one reading of a RIFF/WAVE file's layout that every reader of WAV
+// files here shares (the advanced-audio plug-in, the board's media reader
+// and dump, mfdump's refusals), so that a file's samples are taken by what
+// its chunks say, the same through each, or refused by each for the same
+// named reason: where the samples lie, the container size, the valid bits
+// and, for an extensible file, the sub-format. The channel mask never
+// changes how the channels are read: each is taken in file order.
 //
 // Two extensible layouts exist in files. The published one keeps the valid
 // bits at fmt body byte 18, the channel mask at 20 and the sub-format GUID

@@ -189,6 +189,13 @@ TEST(WavReader, RefusesBadHeadersWithTheirCodes)
     storeLe32(&chunkPastEnd[16], 0x7FFFFFF0);
     std::vector<uint8_t> wrongAlign = pcmHeader(1, 2, 48000, 16, 16, 16);
     storeLe16(&wrongAlign[32], 3);
+    // A data chunk of size 0 (a recording never closed) before the fmt
+    // chunk: all behind it is samples, though they read as a fmt chunk.
+    const std::vector<uint8_t> plain = pcmHeader(1, 2, 48000, 16, 16, 16);
+    std::vector<uint8_t> unclosedDataFirst(plain.begin(), plain.begin() + 12);
+    for (const char c : std::string("data\0\0\0\0", 8))
+        unclosedDataFirst.push_back(uint8_t(c));
+    unclosedDataFirst.insert(unclosedDataFirst.end(), plain.begin() + 12, plain.begin() + 36);
 
     const struct
     {
@@ -207,6 +214,7 @@ TEST(WavReader, RefusesBadHeadersWithTheirCodes)
         {"40 bits", pcmHeader(1, 2, 48000, 40, 20, 20), kAdvUnsupportedLayout},
         {"24-bit float", pcmHeader(3, 2, 48000, 24, 12, 12), kAdvUnsupportedLayout},
         {"frame size mismatch", wrongAlign, kAdvUnsupportedLayout},
+        {"samples of an unclosed data chunk before fmt", unclosedDataFirst, kAdvUnsupportedLayout},
         {"ADPCM", pcmHeader(2, 2, 48000, 4, 16, 16), kAdvDeclined},
     };
     for (const auto &c : cases) {
