@@ -196,7 +196,7 @@ TEST(MeterDump, LoudnessAboveZeroReadsAsAnOver)
            "-filter_complex '[1]volume=-15dB[t];[0][t]join=inputs=2:channel_layout=3.0,pan=4c|c0=c0|c1=c1|c2=c2|c3=c2' "
            "-c:a pcm_s16le '" + file + "'");
     const Loudness square = ebur128(file, "pan=stereo|c0=c0|c1=c1", 4);
-    ASSERT_GT(square.integrated, 3.0) << "the square is louder than 0 LUFS";
+    ASSERT_GT(square.integrated, 5.0) << "the square is louder than 0 LUFS";
     const Loudness tone = ebur128(file, "pan=stereo|c0=c2|c1=c3", 4);
     ASSERT_LT(tone.momentary, -10.0) << "the tone reads a figure";
     const Dump dump = meterdump("--scale 256 --format 1=stereo1:momentary --format 2=stereo1:short-term "
