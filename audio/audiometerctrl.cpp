@@ -23,8 +23,10 @@ constexpr int kReadoutFontSize = 8;
 constexpr int kLightFontSize = 12;
 constexpr int kReadoutCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 const char *const kPaintFamily = "San Serif";
-const QRect kMaxRect(QPoint(20, 290), QPoint(159, 339));
-const QRect kAvgRect(QPoint(80, 290), QPoint(219, 339));
+// Max and Avg share one line centred where their two centred figures
+// stood: each is then whole however wide the other is (an Avg that holds
+// an over is a character wider), never drawn into the other.
+const QRect kMaxAvgRect(QPoint(20, 290), QPoint(219, 339));
 const QRect kFallRect(QPoint(35, 361), QPoint(174, 410));
 const QRect kContentRect(QPoint(87, 361), QPoint(226, 410));
 
@@ -33,11 +35,7 @@ const QRect kContentRect(QPoint(87, 361), QPoint(226, 410));
 const QString kSetUpNotice = QStringLiteral("No meter set up: use Config");
 const QRect kSetUpRect(QPoint(0, 321), QPoint(191, 335));
 
-// A Max or Avg figure; "--" while no meter has read: 0 would be a reading.
-QString loudnessText(const std::optional<float> &level)
-{
-    return level ? QString::asprintf("%2.1f", double(*level)) : QStringLiteral("--");
-}
+constexpr int kReadoutDecimals = 1;
 
 int storedScaleType()
 {
@@ -237,42 +235,49 @@ void QAudioMeterCtrl::resetPeakTimeout()
     m_hold.timeout();
 }
 
-bool QAudioMeterCtrl::currentLoudness(float *loudest, float *mean) const
+bool QAudioMeterCtrl::currentLoudness(meters::LoudnessFigure *loudest, meters::LoudnessFigure *mean) const
 {
     int read = 0;
-    float sum = 0;
+    float sum = 0, highest = 0;
+    bool over = false;
     for (int m = 0; m < meters::kLoudnessMeters; ++m) {
         const uint32_t reading = loudnessReading(m);
-        // An over carries no figure to take into the highest or the average.
-        if (reading == meters::kNoLoudness || reading == meters::kLoudnessOver)
+        if (reading == meters::kNoLoudness)
             continue;
-        const float level = -(float(reading) / 100.0f);
-        *loudest = read == 0 ? level : std::max(*loudest, level);
+        // An over counts at 0 LUFS, the least it can be.
+        over = over || reading == meters::kLoudnessOver;
+        const float level = reading == meters::kLoudnessOver ? 0.0f : -(float(reading) / 100.0f);
+        highest = read == 0 ? level : std::max(highest, level);
         sum += level;
         ++read;
     }
     if (read == 0)
         return false;
-    *mean = sum / float(read);
+    *loudest = {highest, over};
+    *mean = {sum / float(read), over};
     return true;
 }
 
 void QAudioMeterCtrl::setHighestLoudness(long)
 {
-    float loudest = 0, mean = 0;
+    meters::LoudnessFigure loudest, mean;
     if (!currentLoudness(&loudest, &mean))
         return;
-    if (!m_highest || loudest > *m_highest)
+    // An over stays the highest until a reset: no figure is above it.
+    if (!m_highest.level || *loudest.level > *m_highest.level ||
+        (*loudest.level == *m_highest.level && loudest.atLeast))
         m_highest = loudest;
 }
 
-std::optional<float> QAudioMeterCtrl::getAvgLoudness()
+meters::LoudnessFigure QAudioMeterCtrl::getAvgLoudness()
 {
-    float loudest = 0, mean = 0;
+    meters::LoudnessFigure loudest, mean;
     if (!currentLoudness(&loudest, &mean))
         return m_average;
-    // The average restarts with the first reading after a reset.
-    m_average = m_average ? (*m_average + mean) * 0.5f : mean;
+    // The average restarts with the first reading after a reset; once it
+    // has taken in an over it is a lower bound until the next reset.
+    m_average.level = m_average.level ? (*m_average.level + *mean.level) * 0.5f : *mean.level;
+    m_average.atLeast = m_average.atLeast || mean.atLeast;
     return m_average;
 }
 
@@ -280,9 +285,9 @@ void QAudioMeterCtrl::cmdResetLoudness()
 {
     m_holdButton->setChecked(false);
     setLoudnessMode(0);
-    m_highest.reset();
+    m_highest = {};
     m_hold.fill(0);
-    m_average.reset();
+    m_average = {};
 }
 
 void QAudioMeterCtrl::onLoudnessCfgAcpt()
@@ -340,9 +345,10 @@ void QAudioMeterCtrl::paintEvent(QPaintEvent *)
     if (m_loudnessDisplay) {
         font.setPointSize(validateFontSize(kReadoutFontSize));
         painter.setFont(font);
-        const std::optional<float> average = getAvgLoudness();
-        painter.drawText(kMaxRect, kReadoutCentred, QStringLiteral("Max: ") + loudnessText(m_highest));
-        painter.drawText(kAvgRect, kReadoutCentred, QStringLiteral("Avg: ") + loudnessText(average));
+        const meters::LoudnessFigure average = getAvgLoudness();
+        painter.drawText(kMaxAvgRect, kReadoutCentred,
+                         QStringLiteral("Max: ") + meters::loudnessFigureText(m_highest, kReadoutDecimals) +
+                             QStringLiteral("  Avg: ") + meters::loudnessFigureText(average, kReadoutDecimals));
         if (!m_meterSetUp)
             painter.drawText(kSetUpRect, kReadoutCentred, kSetUpNotice);
     }

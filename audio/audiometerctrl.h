@@ -103,12 +103,13 @@ public:
     QLoudnessMeterConfig *configDialog() const { return m_configDialog; }
 
     // Max and Avg of the loudness display, over the meters that read (a
-    // meter without format or under the gate gives no reading); nullopt
-    // until one has read since the last reset.
+    // meter without format or under the gate gives no reading); no level
+    // until one has read since the last reset; an over makes Max an over
+    // and Avg a lower bound (meters::LoudnessFigure).
     void setHighestLoudness(long unused);
-    std::optional<float> getHighestLoudness() const { return m_highest; }
-    std::optional<float> getAvgLoudness();
-    std::optional<float> averageLoudness() const { return m_average; }
+    meters::LoudnessFigure getHighestLoudness() const { return m_highest; }
+    meters::LoudnessFigure getAvgLoudness();
+    meters::LoudnessFigure averageLoudness() const { return m_average; }
     // False when the store gives none of the eight meters a format: the
     // loudness display then says to set one up.
     bool loudnessMeterSetUp() const { return m_meterSetUp; }
@@ -165,7 +166,7 @@ private:
     void readLoudness();
     // The loudest and the mean of the slots that hold a reading, in LUFS;
     // false when none does.
-    bool currentLoudness(float *loudest, float *mean) const;
+    bool currentLoudness(meters::LoudnessFigure *loudest, meters::LoudnessFigure *mean) const;
     void updateBars(int scale);
     void chooseFreezeType(int entry);
     void setEditQuietly(int value);
@@ -178,8 +179,8 @@ private:
     std::array<uint32_t, kMaxBars> m_lastPeak{};
     std::array<uint32_t, meters::kLoudnessMeters> m_loudness{};
     meters::PeakHold m_hold;
-    std::optional<float> m_highest;
-    std::optional<float> m_average;
+    meters::LoudnessFigure m_highest;
+    meters::LoudnessFigure m_average;
     bool m_meterSetUp = true;
     unsigned m_channels = 16;
     bool m_loudnessDisplay = false;

@@ -103,6 +103,15 @@ long levelOffset(long value, int height)
     return (p == 0 && value != 0) ? 1 : p;
 }
 
+QString loudnessFigureText(const LoudnessFigure &figure, int decimals)
+{
+    if (!figure.level)
+        return QStringLiteral("--");
+    if (figure.atLeast && *figure.level >= 0)
+        return QStringLiteral("over");
+    return (figure.atLeast ? QStringLiteral(">") : QString()) + QString::number(double(*figure.level), 'f', decimals);
+}
+
 long loudnessOffset(uint32_t reading, int scale, int height)
 {
     if (reading == kNoLoudness)

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace meters {
@@ -43,6 +44,19 @@ enum ScaleType : int {
     kScaleLkfs = 512,
     kScaleLkfsWide = 513,
 };
+
+// Max or Avg of the loudness display, in LUFS. `level` is empty until a
+// meter has read since the last reset. An over (above 0 LUFS) carries no
+// figure: it counts at 0 LUFS, the least it can be, and marks the figure a
+// lower bound, so Max becomes an over and an Avg that holds one says so.
+struct LoudnessFigure {
+    std::optional<float> level;
+    bool atLeast = false; // the true level lies above `level`
+};
+// "--" while nothing has read (0 would be a reading); "over" for a lower
+// bound at or above 0 LUFS; ">" before any other lower bound; the figure
+// with `decimals` places.
+QString loudnessFigureText(const LoudnessFigure &figure, int decimals);
 
 inline bool isLoudnessScale(int scale) { return (scale & 0xFFFF) != 0; }
 inline bool isWideLoudness(int scale) { return (scale & 0xFF) == 1; }

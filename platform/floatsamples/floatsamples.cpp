@@ -21,16 +21,16 @@ size_t silence(T *samples, size_t count)
 
 } // namespace
 
-bool isNan(float value)
+bool isNan(double value)
 {
     return std::isnan(value);
 }
 
-int32_t toWord(float value)
+int32_t toWord(double value)
 {
     if (std::isnan(value))
         return 0;
-    const double scaled = double(value) * kWordScale;
+    const double scaled = value * kWordScale;
     if (scaled >= double(INT32_MAX))
         return INT32_MAX;
     if (scaled <= double(INT32_MIN))

@@ -12,11 +12,11 @@ namespace floatsamples {
 // What the log line says after the file's path.
 constexpr const char *kNanLogText = "samples that are not a number read as silence";
 
-// A sample as a 32-bit word: scaled to the word's range, rounded to the
+// A sample (32- or 64-bit float) as a 32-bit word: scaled to the word's range, rounded to the
 // nearest and saturated (1.0 and beyond give the largest word, never a
 // wrapped negative); not a number gives 0.
-int32_t toWord(float value);
-bool isNan(float value);
+int32_t toWord(double value);
+bool isNan(double value);
 
 // Sets the samples that are not a number to 0; returns how many there were.
 size_t silenceNan(float *samples, size_t count);

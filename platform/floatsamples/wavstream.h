@@ -1,4 +1,4 @@
-// The fmt rule (wavfmt.h) on a WAV file FFmpeg opened, for the readers that
+// The layout rule (wavfmt.h) on a WAV file FFmpeg opened, for the readers that
 // decode with FFmpeg: the PCM stream is decoded as the fmt chunk lays its
 // samples out (container size, integer or float), as the advanced-audio
 // plug-in reads them, whatever codec FFmpeg's demuxer guessed from the valid
@@ -11,8 +11,10 @@
 #include <vector>
 
 extern "C" {
-#include <libavcodec/codec_desc.h>
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
 }
 
 namespace wavfmt {
@@ -33,31 +35,51 @@ inline AVCodecID pcmCodecOf(const WavFormat &f)
     }
 }
 
-// Sets the decoder of `stream` of the file at `path` by its fmt chunk when
-// the file is a RIFF/WAVE file of PCM or float samples. False, with the
-// reason in *why, when the fmt chunk names a layout of samples no reader
-// here takes: the sound is not to be played then.
+// Sets the decoder of `stream` of the file at `path` by the layout every
+// reader here takes (readLayout) when the file is a WAV file of PCM or float
+// samples. False, with the reason in *why, when the layout is one no reader
+// here takes: the sound is not to be played then. Samples of another coding
+// are FFmpeg's to decode.
 inline bool decodeByFmt(const std::string &path, const AVFormatContext *format, AVStream *stream,
                         std::string *why)
 {
     AVCodecParameters *par = stream->codecpar;
-    const AVCodecDescriptor *desc = avcodec_descriptor_get(par->codec_id);
-    std::vector<uint8_t> body;
-    WavFormat f;
-    if (!format->iformat || std::string(format->iformat->name) != "wav" || !desc ||
-        std::string(desc->name).rfind("pcm_", 0) != 0 || !readFmtChunk(path, &body) ||
-        parseFmt(body.data(), uint32_t(body.size()), f) != FmtResult::Ok)
+    if (!format->iformat || std::string(format->iformat->name) != "wav")
         return true;
-    const AVCodecID codec = pcmCodecOf(f);
-    if (codec == AV_CODEC_ID_NONE || f.validBits == 0 || f.validBits > f.bitsPerSample) {
-        *why = "its fmt chunk names " + std::to_string(f.validBits) + " valid bits in " +
-               std::to_string(f.bitsPerSample) + "-bit samples";
+    const WavLayout layout = readLayoutOfFile(path);
+    if (layout.result == Layout::NotPcm)
+        return true;
+    const AVCodecID codec = layout.result == Layout::Ok ? pcmCodecOf(layout.format) : AV_CODEC_ID_NONE;
+    if (codec == AV_CODEC_ID_NONE) {
+        *why = layout.reason;
         return false;
     }
     par->codec_id = codec;
-    par->bits_per_coded_sample = f.bitsPerSample;
-    par->bits_per_raw_sample = f.validBits;
+    par->bits_per_coded_sample = layout.format.bitsPerSample;
+    par->bits_per_raw_sample = layout.format.validBits;
     return true;
+}
+
+// A resampler of a decoder's sound into `outFormat` at `outRate` that
+// changes nothing else: every channel of the file keeps its own place in
+// file order, whatever layout the file names (no down- or re-mix, which
+// would move one channel's sound onto another's meter). *swr is null on
+// failure; answers FFmpeg's result.
+inline int keepChannels(SwrContext **swr, const AVCodecContext *codec, AVSampleFormat outFormat, int outRate)
+{
+    AVChannelLayout layout{};
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, codec->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&layout, &codec->ch_layout);
+    int r = swr_alloc_set_opts2(swr, &layout, outFormat, outRate, &layout, codec->sample_fmt, codec->sample_rate, 0,
+                                nullptr);
+    av_channel_layout_uninit(&layout);
+    if (r >= 0)
+        r = swr_init(*swr);
+    if (r < 0)
+        swr_free(swr);
+    return r;
 }
 
 } // namespace wavfmt

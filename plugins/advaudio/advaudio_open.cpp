@@ -22,13 +22,6 @@ using namespace advaudio;
 
 namespace {
 
-// The layout a wave file's format chunk declares, for a refusal of it.
-std::string layoutText(const WavFormat &f)
-{
-    return ": " + std::to_string(f.channels) + " channels of " + std::to_string(f.bitsPerSample) + " bits at " +
-           std::to_string(f.sampleRate) + " Hz, block align " + std::to_string(f.blockAlign);
-}
-
 constexpr uint32_t kShareAll = 7;
 constexpr uint32_t kShareReadWrite = 3;
 constexpr uint32_t kOpenRefusesWrite = 0x8000000;
@@ -286,11 +279,15 @@ uint32_t CMFAdvAudio::openWav()
     WavHeader header;
     const advaudio::Status status = readWavHeader(source, m_timeCodeOffset, header);
     if (!status.ok()) {
-        logStatus(status, status.code == kAdvUnsupportedLayout ? layoutText(header.format) : std::string());
+        logStatus(status, header.reason.empty() ? std::string() : ": " + header.reason);
         return status.code;
     }
     const WavFormat &f = header.format;
-    applyPcmLayout(m_aud, f.channels, f.sampleRate, f.bitsPerSample);
+    // The record names the samples as they are handed out: floats and
+    // 3-byte samples as 32-bit words, a plain file's 12-bit samples in the
+    // 16 bits they are stored in.
+    const uint32_t bits = f.isFloat ? 32 : f.bitsPerSample == 20 ? 20 : f.containerBytes() * 8;
+    applyPcmLayout(m_aud, f.channels, f.sampleRate, bits);
     if (f.formatTag == kWaveFormatExtensible) {
         m_aud.formatTag = kWaveFormatExtensible;
         m_aud.compression = kWaveFormatExtensible;

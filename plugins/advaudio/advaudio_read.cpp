@@ -34,7 +34,7 @@ uint32_t sampleFlags(uint32_t bits)
 
 SampleLayout CMFAdvAudio::storedLayout() const
 {
-    return SampleLayout{m_aud.channels, m_storedBytes, m_floatBits == 32};
+    return SampleLayout{m_aud.channels, m_storedBytes, m_floatBits != 0};
 }
 
 uint32_t CMFAdvAudio::deliveredFrameBytes(bool allChannels) const

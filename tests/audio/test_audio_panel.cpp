@@ -225,8 +225,8 @@ TEST_F(AudioPanel, LoudnessWithoutReadingIsEmptyAndUncounted)
     for (int i = 0; i < 16; ++i)
         EXPECT_FALSE(panel->bar(i)->filled()) << i;
     panel->setHighestLoudness(0);
-    EXPECT_FALSE(panel->getHighestLoudness()) << "no reading is no figure, not 0 LUFS";
-    EXPECT_FALSE(panel->getAvgLoudness());
+    EXPECT_FALSE(panel->getHighestLoudness().level) << "no reading is no figure, not 0 LUFS";
+    EXPECT_FALSE(panel->getAvgLoudness().level);
     EXPECT_FALSE(panel->loudnessMeterSetUp()) << "the display asks for a format";
 
     char format[] = "stereo2";

@@ -2,7 +2,7 @@
 // simulated board, for comparisons with outside measurements.
 //
 //   meterdump [--channels 8|16] [--scale CODE] [--format N=NAME[:MODE]]...
-//             [--seconds S] FILE
+//             [--seconds S] [--png OUT] FILE
 //
 // The board's input becomes "file:" + FILE with 2^channels - 1 audio
 // channels; each --format is stored as "LoudnessMeterFormat"N and
@@ -13,8 +13,10 @@
 // poll: "ch N rms R peak P" per channel, "bar N OFFSET HEIGHT" per shown bar,
 // "loudness M R" for the eight meters (hundredths below zero, -1 for no
 // reading, "over" above 0 LUFS) and "max X avg Y" (over the meters that
-// read; "--" where none has). Exit 0 on success, 1 when the file does not
-// play, 2 on a usage error.
+// read; "--" where none has, "over" for an over, ">" before an Avg that
+// holds an over, counted at 0 LUFS, the least it can be). Exit 0 on success, 1 when the file does not
+// play or OUT cannot be written, 2 on a usage error. --png writes the panel
+// as drawn after the last poll.
 
 #include "audiometerctrl.h"
 #include "boardgateway.h"
@@ -41,7 +43,7 @@ constexpr uint32_t kPollMs = 50;
 constexpr uint32_t kFileInputBoard = 4;
 const char *const kMetersKey = "HKX\\Advanced\\AudioMeters";
 const char *const kUsage =
-    "usage: meterdump [--channels 8|16] [--scale CODE] [--format N=NAME[:MODE]]... [--seconds S] FILE\n";
+    "usage: meterdump [--channels 8|16] [--scale CODE] [--format N=NAME[:MODE]]... [--seconds S] [--png OUT] FILE\n";
 
 struct Format {
     int meter;
@@ -55,6 +57,7 @@ struct Options {
     double seconds = 3.0;
     std::vector<Format> formats;
     std::string file;
+    std::string png; // the panel as drawn after the last poll
 };
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -105,6 +108,8 @@ bool parse(int argc, char **argv, Options *o)
             o->seconds = std::strtod(argv[++i], &end);
             if (*end || !(o->seconds > 0 && o->seconds <= 3600))
                 return false;
+        } else if (a == "--png" && hasValue) {
+            o->png = argv[++i];
         } else if (!a.empty() && a[0] != '-' && o->file.empty()) {
             o->file = a;
         } else {
@@ -176,11 +181,8 @@ void print(const QAudioMeterCtrl &panel, int channels)
         else
             std::printf("loudness %d %ld\n", m + 1, r == meters::kNoLoudness ? -1L : long(r));
     }
-    const auto figure = [](const std::optional<float> &level) {
-        return level ? QByteArray::number(double(*level), 'f', 2) : QByteArrayLiteral("--");
-    };
-    std::printf("max %s avg %s\n", figure(panel.getHighestLoudness()).constData(),
-                figure(panel.averageLoudness()).constData());
+    std::printf("max %s avg %s\n", qPrintable(meters::loudnessFigureText(panel.getHighestLoudness(), 2)),
+                qPrintable(meters::loudnessFigureText(panel.averageLoudness(), 2)));
 }
 
 class OwnerWindow : public QWidget
@@ -223,7 +225,10 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     print(*panel, options.channels);
+    const bool saved = options.png.empty() || panel->grab().save(QString::fromStdString(options.png), "PNG");
+    if (!saved)
+        std::fprintf(stderr, "meterdump: cannot write %s\n", options.png.c_str());
     delete panel;
     avClose(&g_dChanInt);
-    return 0;
+    return saved ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "unreadable.h"
 
+#include <wavfmt.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -8,8 +10,6 @@
 namespace {
 
 constexpr size_t kLookBytes = 4096;
-constexpr uint16_t kPcm = 1;
-constexpr uint16_t kFloat = 3;
 constexpr uint16_t kExtensible = 0xFFFE;
 constexpr uint32_t kExtensibleBytes = 40;
 constexpr uint32_t kSubFormatAt = 24;
@@ -56,11 +56,9 @@ std::string waveCoding(const uint8_t *b, size_t length)
     const uint8_t *fmt = fmtBody(b, length, size);
     if (!fmt)
         return "";
-    const uint16_t bits = le16(fmt + 14);
     switch (codingTag(fmt, size, size_t(b + length - fmt))) {
     case 2:
     case 0x11: return "wave with ADPCM samples";
-    case 3: return bits == 64 ? "wave with 64-bit float samples" : "";
     case 6: return "wave with A-law samples";
     case 7: return "wave with mu-law samples";
     default: return "";
@@ -90,8 +88,6 @@ std::string unreadableFormat(const std::string &path)
     const size_t length = b.size();
     if (length < 12)
         return "";
-    if (std::memcmp(b.data(), "RF64", 4) == 0 || std::memcmp(b.data(), "BW64", 4) == 0)
-        return "RF64 wave";
     if (length >= 16 && std::memcmp(b.data(), kWave64Guid, sizeof kWave64Guid) == 0)
         return "Wave64";
     if (std::memcmp(b.data(), "FORM", 4) == 0 &&
@@ -104,19 +100,6 @@ std::string unreadableFormat(const std::string &path)
 
 std::string waveHeaderFault(const std::string &path)
 {
-    const std::vector<uint8_t> b = head(path);
-    uint32_t size = 0;
-    const uint8_t *fmt = isWave(b) ? fmtBody(b.data(), b.size(), size) : nullptr;
-    if (!fmt)
-        return "";
-    const uint16_t tag = codingTag(fmt, size, size_t(b.data() + b.size() - fmt));
-    const uint32_t channels = le16(fmt + 2);
-    const uint32_t blockAlign = le16(fmt + 12);
-    const uint32_t bits = le16(fmt + 14);
-    // Samples sit in whole bytes; 20-bit ones in three.
-    const uint32_t sampleBytes = bits == 20 ? 3 : (bits + 7) / 8;
-    if ((tag != kPcm && tag != kFloat) || channels == 0 || blockAlign == channels * sampleBytes)
-        return "";
-    return "its block align of " + std::to_string(blockAlign) + " bytes does not fit " + std::to_string(channels) +
-           " channels of " + std::to_string(bits) + " bits";
+    const wavfmt::WavLayout layout = wavfmt::readLayoutOfFile(path);
+    return layout.result == wavfmt::Layout::Refused ? layout.reason : std::string();
 }

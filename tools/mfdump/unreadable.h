@@ -4,8 +4,9 @@
 
 #include <string>
 
-// e.g. "RF64 wave", "wave with A-law samples", "AIFF"; "" when unknown.
+// e.g. "Wave64", "wave with A-law samples", "AIFF"; "" when unknown.
 std::string unreadableFormat(const std::string &path);
-// Why a wave file's header does not add up, e.g. "its block align of 5
-// bytes does not fit 2 channels of 24 bits"; "" when it does or is no wave.
+// Why the samples of a wave file of PCM or float samples are not read, by
+// the rule every reader here shares, e.g. "its fmt chunk names frames of 5
+// bytes for 2 channels of 24 bits"; "" when they are or it is no such file.
 std::string waveHeaderFault(const std::string &path);

@@ -8,7 +8,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
@@ -93,17 +92,8 @@ bool AudioFile::open(const std::string &path)
     if (d.fileChannels == 0 || d.codec->sample_rate <= 0)
         return fail("no channels or sample rate in " + path, AVERROR_INVALIDDATA);
 
-    // The same layout out as in: only rate and sample type change, never
-    // the channels or their order.
-    AVChannelLayout layout{};
-    if (d.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&layout, int(d.fileChannels));
-    else
-        av_channel_layout_copy(&layout, &d.codec->ch_layout);
-    r = swr_alloc_set_opts2(&d.swr, &layout, AV_SAMPLE_FMT_S32, kOutRate, &layout,
-                            d.codec->sample_fmt, d.codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
-    if (r < 0 || (r = swr_init(d.swr)) < 0)
+    // The same channels out as in: only rate and sample type change.
+    if ((r = wavfmt::keepChannels(&d.swr, d.codec, AV_SAMPLE_FMT_S32, kOutRate)) < 0)
         return fail("cannot convert the audio of " + path, r);
     d.packet = av_packet_alloc();
     d.frame = av_frame_alloc();

@@ -15,10 +15,16 @@ namespace {
 inline bool deliverSample(const uint8_t *src, uint8_t *dst, const SampleLayout &layout)
 {
     if (layout.isFloat) {
-        float f;
-        std::memcpy(&f, src, sizeof f);
-        storeLe32(dst, uint32_t(floatsamples::toWord(f)));
-        return floatsamples::isNan(f);
+        double value;
+        if (layout.storedBytes == sizeof(double)) {
+            std::memcpy(&value, src, sizeof value);
+        } else {
+            float f;
+            std::memcpy(&f, src, sizeof f);
+            value = f;
+        }
+        storeLe32(dst, uint32_t(floatsamples::toWord(value)));
+        return floatsamples::isNan(value);
     }
     if (layout.storedBytes == 3) {
         dst[0] = 0;
@@ -60,7 +66,7 @@ size_t deliverAllChannels(const uint8_t *stored, uint8_t *out, size_t frames, co
         return 0;
     }
     size_t nan = 0;
-    for (size_t i = 0; i < samples; ++i, stored += 4, out += 4)
+    for (size_t i = 0; i < samples; ++i, stored += layout.storedBytes, out += 4)
         nan += deliverSample(stored, out, layout);
     return nan;
 }

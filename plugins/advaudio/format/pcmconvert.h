@@ -2,8 +2,8 @@
  * Sample conversion between the frames stored in a file and the frames the
  * media-file library exchanges.
  *
- * Stored samples are 8, 16 or 32-bit integers, 3-byte (20 and 24-bit)
- * integers, or 32-bit IEEE floats. Delivered samples are 8 and 16-bit as
+ * Stored samples are 1, 2 or 4-byte integers, 3-byte (20 and 24-bit)
+ * integers, or 32 or 64-bit IEEE floats. Delivered samples are 8 and 16-bit as
  * stored, everything else as 32-bit words: 3-byte samples in bits 8-31,
  * floats as the board takes them too (floatsamples.h: scaled to the full
  * 32-bit range, rounded and saturated, not a number as silence).

@@ -12,6 +12,17 @@
 
 namespace advaudio {
 
+namespace {
+
+// The first 12 bytes of a RIFF, RF64 or BW64 WAVE file.
+bool isWaveHeader(const uint8_t *b)
+{
+    return std::memcmp(b + 8, "WAVE", 4) == 0 &&
+           (std::memcmp(b, "RIFF", 4) == 0 || std::memcmp(b, "RF64", 4) == 0 || std::memcmp(b, "BW64", 4) == 0);
+}
+
+} // namespace
+
 PathKind pathKind(const char *path)
 {
     if (!path)
@@ -44,7 +55,7 @@ bool holdsAStream(kvx::ByteSource &source)
 {
     uint8_t b[12] = {};
     const int64_t got = source.readAt(0, b, sizeof b);
-    if (got >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0)
+    if (got >= 12 && isWaveHeader(b))
         return true;
     if (got >= 3 && std::memcmp(b, "ID3", 3) == 0)
         return true;
@@ -57,16 +68,17 @@ bool holdsAStream(kvx::ByteSource &source)
 
 bool probeTakesBytes(const uint8_t *b, size_t length)
 {
-    if (length < kProbeBytes)
+    // A wave file is told by its first 12 bytes: a recording cut short may
+    // hold fewer than kProbeBytes, and its samples are still to be read.
+    if (length < 12)
         return false;
-    if (std::memcmp(b, "ID3", 3) == 0)
-        return true;
-    if (std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-        return false;
-    if (std::memcmp(b + 12, "fmt ", 4) != 0)
-        return true;
-    const uint16_t tag = loadLe16(b + 20);
-    return tag == 0 || tag == kWaveFormatPcm || tag == kWaveFormatFloat || tag == kWaveFormatExtensible;
+    if (isWaveHeader(b)) {
+        if (length < 22 || std::memcmp(b + 12, "fmt ", 4) != 0)
+            return true;
+        const uint16_t tag = loadLe16(b + 20);
+        return tag == 0 || tag == kWaveFormatPcm || tag == kWaveFormatFloat || tag == kWaveFormatExtensible;
+    }
+    return length >= kProbeBytes && std::memcmp(b, "ID3", 3) == 0;
 }
 
 } // namespace advaudio

@@ -1,8 +1,8 @@
 /*
  * What the plug-in's probe takes on sight: paths by their extension or
  * segment-list prefix, other files by their first bytes (an ID3 tag, or a
- * RIFF/WAVE file whose first chunk is not a PCM-like "fmt " chunk that
- * another reader should have).
+ * RIFF, RF64 or BW64 WAVE file whose first chunk is not a "fmt " chunk of
+ * another coding that another reader should have).
  */
 #ifndef ADVAUDIO_PROBE_H
 #define ADVAUDIO_PROBE_H
@@ -30,10 +30,11 @@ bool segmentListPath(const char *path);
 bool probeTakesPath(const char *path);
 
 // True when the file is a stream read directly, never a segment list: a
-// RIFF/WAVE file, an ID3 tag, an ADTS frame or SMPTE 302M frames.
+// wave file, an ID3 tag, an ADTS frame or SMPTE 302M frames.
 bool holdsAStream(kvx::ByteSource &source);
 
-// True when the first bytes (at least kProbeBytes of them) are ours.
+// True when the first bytes (kProbeBytes of them, fewer for a short wave
+// file) are ours.
 bool probeTakesBytes(const uint8_t *bytes, size_t length);
 
 } // namespace advaudio

@@ -21,8 +21,8 @@ using wavfmt::kWaveFormatFloat;
 using wavfmt::kWaveFormatPcm;
 using wavfmt::WavFormat;
 
-constexpr uint32_t kMaxWavChannels = 32;    // one bit per channel in the channel masks
-constexpr uint32_t kMaxWavSampleRate = 768000;
+constexpr uint32_t kMaxWavChannels = wavfmt::kMaxChannels;
+constexpr uint32_t kMaxWavSampleRate = wavfmt::kMaxSampleRate;
 
 constexpr uint32_t kBextBodySize = 608;
 constexpr uint32_t kBextDescriptionSize = 256;

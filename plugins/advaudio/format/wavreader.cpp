@@ -1,6 +1,7 @@
 #include "wavreader.h"
 
 #include "byteio.h"
+#include "pcmconvert.h"
 #include "timecode.h"
 
 #include <algorithm>
@@ -12,10 +13,7 @@ namespace advaudio {
 
 namespace {
 
-constexpr uint32_t kChunkHeaderSize = 8;
-constexpr uint32_t kRiffHeaderSize = 12;
 constexpr uint32_t kFilmTypeOffset = 270; // bytes 278 and 279 counted from the chunk header
-constexpr uint64_t kUnfinishedDataSize = 0xFFFFFFF8u;
 
 // Timecode text types (0x100 text form) named by a bext description's speed.
 // Samples per frame at 48 kHz turn the time reference's part second back
@@ -36,43 +34,7 @@ constexpr SpeedType kBextDefaultSpeed = {"", 0x102, 1601.6};
 constexpr uint32_t kFilmTextType = 0x100 | 0x20000;
 
 const char kNotPcm[] = "AdvAudio wave reader only handles PCM, using base wave driver ";
-const char kNotPcmExtensible[] = "AdvAudio extensible wave reader only handles PCM currently ";
-const char kBadChannels[] = "AdvAudio wave reader only handles 1 to 32 channels, using base wave driver ";
-const char kBadBits[] = "AdvAudio wave reader only handles 8->32 bit audio, using base wave driver ";
-const char kBadRate[] = "AdvAudio wave reader only handles sample rates of 1 to 768000 Hz ";
-const char kBadBlockAlign[] = "AdvAudio wave reader found a frame size that does not match the format ";
-const char kShortFmt[] = "AdvAudio wave reader found a truncated 'fmt ' chunk ";
-
-// Fills the format from a fmt body by the rule every WAV reader shares.
-Status takeFmt(const uint8_t *body, uint32_t size, WavFormat &format)
-{
-    switch (wavfmt::parseFmt(body, size, format)) {
-    case wavfmt::FmtResult::Ok:
-        return {};
-    case wavfmt::FmtResult::Short:
-        return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
-    case wavfmt::FmtResult::NotPcm:
-        return Status::fail(kAdvDeclined, kLogStatus, kNotPcm);
-    case wavfmt::FmtResult::NotPcmExtensible:
-        break;
-    }
-    return Status::fail(kAdvDeclined, kLogCaution, kNotPcmExtensible);
-}
-
-Status checkFormat(const WavFormat &f)
-{
-    if (f.channels == 0 || f.channels > kMaxWavChannels)
-        return Status::fail(kAdvUnsupportedLayout, kLogStatus, kBadChannels);
-    if (f.sampleRate == 0 || f.sampleRate > kMaxWavSampleRate)
-        return Status::fail(kAdvUnsupportedLayout, kLogStatus, kBadRate);
-    const bool intBits = f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 20 ||
-                         f.bitsPerSample == 24 || f.bitsPerSample == 32;
-    if (f.isFloat ? f.bitsPerSample != 32 : !intBits)
-        return Status::fail(kAdvUnsupportedLayout, kLogStatus, kBadBits);
-    if (f.blockAlign != f.channels * f.containerBytes())
-        return Status::fail(kAdvUnsupportedLayout, kLogWarning, kBadBlockAlign);
-    return {};
-}
+const char kRefused[] = "AdvAudio wave reader cannot read the file's samples ";
 
 void copyText(char *out, const uint8_t *in, size_t size)
 {
@@ -147,89 +109,51 @@ void readFilm(const uint8_t *body, uint32_t size, uint32_t timeCodeOffset, WavHe
     h.startTimecode = start;
 }
 
-// Reads a whole chunk body of at most cap bytes; false when the file ends first.
-bool readBody(kvx::ByteSource &source, uint64_t offset, uint8_t *buffer, uint32_t want)
-{
-    return source.readAt(offset, buffer, want) == int64_t(want);
-}
-
 } // namespace
 
 Status readWavHeader(kvx::ByteSource &source, uint32_t timeCodeOffset, WavHeader &h)
 {
     h = WavHeader();
     const int64_t fileSize = source.size();
-    uint8_t riff[kRiffHeaderSize];
-    if (fileSize < int64_t(kRiffHeaderSize) || !readBody(source, 0, riff, kRiffHeaderSize) ||
-        std::memcmp(riff, "RIFF", 4) != 0)
-        return Status::fail(kAdvBadFormat, kLogWarning, "Expected file to start with 'RIFF' ");
-    if (std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return Status::fail(kAdvBadFormat, kLogWarning, "Expected file chunk 'WAVE' ");
-
-    const uint64_t size = uint64_t(fileSize);
-    bool haveFmt = false;
-    bool haveData = false;
-    uint64_t offset = kRiffHeaderSize;
-    for (int i = 0; i < kMaxWavChunks && offset + kChunkHeaderSize <= size; ++i) {
-        uint8_t chunk[kChunkHeaderSize];
-        if (!readBody(source, offset, chunk, kChunkHeaderSize))
-            break;
-        const uint32_t chunkSize = loadLe32(chunk + 4);
-        const uint64_t body = offset + kChunkHeaderSize;
-
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            h.dataOffset = body;
-            h.dataSize = chunkSize;
-            haveData = true;
-            break;
-        }
-        if (body + chunkSize > size)
-            break; // a chunk past the end of the file: nothing behind it can be trusted
-
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFmt) {
-            if (chunkSize < kPcmFmtSize)
-                return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
-            h.fmtBodySize = std::min(chunkSize, kFmtCopyBytes);
-            if (!readBody(source, body, h.fmtBody, h.fmtBodySize))
-                return Status::fail(kAdvBadFormat, kLogWarning, kShortFmt);
-            const Status s = takeFmt(h.fmtBody, h.fmtBodySize, h.format);
-            if (!s.ok())
-                return s;
-            haveFmt = true;
-        } else if (std::memcmp(chunk, "bext", 4) == 0 && !h.bext.present &&
-                   chunkSize >= kBextDescriptionSize + kBextOriginatorSize + kBextOriginatorReferenceSize) {
+    auto readAt = [&](uint64_t offset, void *buffer, uint32_t size) { return source.readAt(offset, buffer, size); };
+    auto visit = [&](const char *tag, uint64_t body, uint32_t size) {
+        if (std::strcmp(tag, "bext") == 0 && !h.bext.present &&
+            size >= kBextDescriptionSize + kBextOriginatorSize + kBextOriginatorReferenceSize) {
             uint8_t bext[kBextBodySize] = {};
-            const uint32_t want = std::min(chunkSize, kBextBodySize);
-            if (readBody(source, body, bext, want))
+            const uint32_t want = std::min(size, kBextBodySize);
+            if (source.readAt(body, bext, want) == int64_t(want))
                 readBext(bext, want, h);
-        } else if (std::memcmp(chunk, "film", 4) == 0 && !h.hasFilm) {
+        } else if (std::strcmp(tag, "film") == 0 && !h.hasFilm) {
             uint8_t film[kFilmTypeOffset + 2] = {};
-            const uint32_t want = std::min<uint32_t>(chunkSize, sizeof film);
-            if (readBody(source, body, film, want))
+            const uint32_t want = std::min<uint32_t>(size, sizeof film);
+            if (source.readAt(body, film, want) == int64_t(want))
                 readFilm(film, want, timeCodeOffset, h);
         }
-        offset = body + chunkSize + (chunkSize & 1);
+    };
+    const wavfmt::WavLayout layout = wavfmt::readLayout(uint64_t(std::max<int64_t>(fileSize, 0)), readAt, visit);
+    h.format = layout.format;
+    h.reason = layout.reason;
+    h.fmtBodySize = uint32_t(std::min<size_t>(layout.fmtBody.size(), sizeof h.fmtBody));
+    std::copy_n(layout.fmtBody.begin(), h.fmtBodySize, h.fmtBody);
+    switch (layout.result) {
+    case wavfmt::Layout::Ok:
+        break;
+    case wavfmt::Layout::NotWave:
+        return Status::fail(kAdvBadFormat, kLogWarning, "Expected file to start with 'RIFF' ");
+    case wavfmt::Layout::NotPcm:
+        return Status::fail(kAdvDeclined, kLogStatus, kNotPcm);
+    case wavfmt::Layout::NoData:
+        return Status::fail(kAdvNoDataChunk, kLogWarning, "AdvAudio wave reader found no 'data' chunk ");
+    case wavfmt::Layout::Refused:
+        return Status::fail(kAdvUnsupportedLayout, kLogStatus, kRefused);
     }
 
-    if (!haveData)
-        return Status::fail(kAdvNoDataChunk, kLogWarning, "AdvAudio wave reader found no 'data' chunk ");
-    if (!haveFmt)
-        return Status::fail(kAdvBadFormat, kLogWarning, "AdvAudio wave reader found no 'fmt ' chunk before the data ");
-    const Status s = checkFormat(h.format);
-    if (!s.ok())
-        return s;
-
-    // A data size of 0, or one the file cannot hold, belongs to a file still
-    // being written or never closed: its samples reach the end of the file.
-    const uint64_t available = h.dataOffset <= size ? size - h.dataOffset : 0;
-    if (h.dataSize == 0 || h.dataSize > available || h.dataSize >= kUnfinishedDataSize)
-        h.dataSize = available;
-
     const WavFormat &f = h.format;
+    h.dataOffset = layout.dataOffset;
+    h.dataSize = layout.dataSize;
     h.fileFrameSize = f.blockAlign;
-    h.floatBits = f.isFloat ? 32 : 0;
-    h.deliveredFrameSize = f.containerBytes() == 3 || f.isFloat ? f.channels * 4u : f.blockAlign;
-    h.dataSize -= h.dataSize % h.fileFrameSize;
+    h.floatBits = f.isFloat ? f.bitsPerSample : 0;
+    h.deliveredFrameSize = f.channels * SampleLayout{f.channels, f.containerBytes(), f.isFloat}.deliveredBytes();
     return {};
 }
 

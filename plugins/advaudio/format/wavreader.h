@@ -1,14 +1,7 @@
 /*
- * WAV and Broadcast Wave header reader: walks the RIFF chunks of a file and
- * finds its format, where its samples lie, and the time reference and clip
- * texts of a bext or film chunk.
- *
- * Chunks are read one header at a time at their own offsets, each checked
- * against the file size: a chunk that claims more than the file holds ends
- * the walk, odd-sized chunks are followed by their pad byte, and the walk
- * visits a bounded number of chunks. A data chunk whose size is 0 or runs
- * past the end of the file (a file still being written, or one never
- * closed) is taken to reach the end of the file.
+ * WAV and Broadcast Wave header reader: finds a file's format and where its
+ * samples lie by the layout rule every reader here shares (wavfmt.h), and
+ * the time reference and clip texts of a bext or film chunk met on the way.
  */
 #ifndef ADVAUDIO_WAVREADER_H
 #define ADVAUDIO_WAVREADER_H
@@ -18,11 +11,11 @@
 #include "wavformat.h"
 
 #include <cstdint>
+#include <string>
 
 namespace advaudio {
 
-constexpr int kMaxWavChunks = 19;
-constexpr uint32_t kFmtCopyBytes = 1044; // fmt bytes laid over the audio record's front
+constexpr uint32_t kFmtCopyBytes = wavfmt::kMaxFmtBody; // fmt bytes laid over the audio record's front
 
 struct BextInfo
 {
@@ -43,7 +36,8 @@ struct WavHeader
     uint64_t dataSize = 0;
     uint32_t fileFrameSize = 0;      // stored frame, all channels
     uint32_t deliveredFrameSize = 0; // frame as Read hands it out
-    uint32_t floatBits = 0;          // 32 for IEEE float samples
+    uint32_t floatBits = 0;          // 32 or 64 for IEEE float samples
+    std::string reason;              // why a layout is not read, for the log
     BextInfo bext;
     bool hasFilm = false;
     // Start timecode from a bext or film chunk.
@@ -54,7 +48,8 @@ struct WavHeader
 };
 
 // Reads the header. timeCodeOffset: frames taken off a film chunk's start
-// timecode. On failure the Status carries the code and the line to log.
+// timecode. On failure the Status carries the code and the line to log, and
+// the header the reason for a refused layout.
 Status readWavHeader(kvx::ByteSource &source, uint32_t timeCodeOffset, WavHeader &header);
 
 } // namespace advaudio

@@ -221,10 +221,10 @@ TEST(AdvAudioObject, BadInputGivesTheCodeAndALogLine)
         {"truncated.wav", truncated, 0xE8023028, "WARNING(kvx_AdvAudio): Expected file to start with 'RIFF' "},
         {"nochannels.wav", riff(0, 48000, 16, 16, 4096), 0xE8023029, "STATUS(kvx_AdvAudio): AdvAudio wave reader"},
         {"absurdrate.wav", riff(2, 0x7FFFFFFF, 16, 16, 4096), 0xE8023029,
-         "STATUS(kvx_AdvAudio): AdvAudio wave reader only handles sample rates"},
+         "absurdrate.wav: its fmt chunk names a sample rate of 2147483647 Hz"},
         {"fmtpastend.wav", riff(2, 48000, 16, 0x7FFFFFF0, 4096), 0xE8023024, "no 'data' chunk"},
         {"misaligned.wav", misaligned, 0xE8023029,
-         "misaligned.wav: 2 channels of 24 bits at 48000 Hz, block align 5)"},
+         "misaligned.wav: its fmt chunk names frames of 5 bytes for 2 channels of 24 bits)"},
         {"garbage.aac", garbage, 0xE8023004, "WARNING(kvx_AdvAudio): Unable to read AAC frame header"},
     };
     Plugin plugin;

@@ -181,8 +181,6 @@ Status parse(const std::vector<uint8_t> &bytes, WavHeader &h)
 
 TEST(WavReader, RefusesBadHeadersWithTheirCodes)
 {
-    std::vector<uint8_t> rf64 = pcmHeader(1, 2, 48000, 16, 16, 16);
-    std::memcpy(&rf64[0], "RF64", 4);
     std::vector<uint8_t> notWave = pcmHeader(1, 2, 48000, 16, 16, 16);
     std::memcpy(&notWave[8], "AVI ", 4);
     std::vector<uint8_t> truncated = pcmHeader(1, 2, 48000, 16, 16, 16);
@@ -191,6 +189,13 @@ TEST(WavReader, RefusesBadHeadersWithTheirCodes)
     storeLe32(&chunkPastEnd[16], 0x7FFFFFF0);
     std::vector<uint8_t> wrongAlign = pcmHeader(1, 2, 48000, 16, 16, 16);
     storeLe16(&wrongAlign[32], 3);
+    // A data chunk of size 0 (a recording never closed) before the fmt
+    // chunk: all behind it is samples, though they read as a fmt chunk.
+    const std::vector<uint8_t> plain = pcmHeader(1, 2, 48000, 16, 16, 16);
+    std::vector<uint8_t> unclosedDataFirst(plain.begin(), plain.begin() + 12);
+    for (const char c : std::string("data\0\0\0\0", 8))
+        unclosedDataFirst.push_back(uint8_t(c));
+    unclosedDataFirst.insert(unclosedDataFirst.end(), plain.begin() + 12, plain.begin() + 36);
 
     const struct
     {
@@ -198,7 +203,6 @@ TEST(WavReader, RefusesBadHeadersWithTheirCodes)
         std::vector<uint8_t> bytes;
         uint32_t code;
     } cases[] = {
-        {"RF64", rf64, kAdvBadFormat},
         {"not WAVE", notWave, kAdvBadFormat},
         {"empty", {}, kAdvBadFormat},
         {"truncated fmt", truncated, kAdvNoDataChunk},
@@ -207,9 +211,10 @@ TEST(WavReader, RefusesBadHeadersWithTheirCodes)
         {"33 channels", pcmHeader(1, 33, 48000, 16, 66, 66), kAdvUnsupportedLayout},
         {"zero rate", pcmHeader(1, 2, 0, 16, 16, 16), kAdvUnsupportedLayout},
         {"absurd rate", pcmHeader(1, 2, 0x7FFFFFFF, 16, 16, 16), kAdvUnsupportedLayout},
-        {"12 bits", pcmHeader(1, 2, 48000, 12, 16, 16), kAdvUnsupportedLayout},
-        {"64-bit float", pcmHeader(3, 2, 48000, 64, 32, 32), kAdvUnsupportedLayout},
+        {"40 bits", pcmHeader(1, 2, 48000, 40, 20, 20), kAdvUnsupportedLayout},
+        {"24-bit float", pcmHeader(3, 2, 48000, 24, 12, 12), kAdvUnsupportedLayout},
         {"frame size mismatch", wrongAlign, kAdvUnsupportedLayout},
+        {"samples of an unclosed data chunk before fmt", unclosedDataFirst, kAdvUnsupportedLayout},
         {"ADPCM", pcmHeader(2, 2, 48000, 4, 16, 16), kAdvDeclined},
     };
     for (const auto &c : cases) {

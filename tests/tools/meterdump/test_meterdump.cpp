@@ -182,20 +182,38 @@ TEST(MeterDump, LoudnessEqualsEbur128InEachMode)
     }
 }
 
-// A full-scale 12 kHz square on both channels of a 16-bit file is louder
-// than 0 LUFS: the panel's readings mark an over in every mode, never 0.00,
-// a reading the sound does not have.
+// A full-scale 12 kHz square of a 16-bit file is louder than 0 LUFS (by
+// ebur128): the panel's readings mark an over in every mode, never 0.00, a
+// reading the sound does not have; Max shows the over, and Avg, which
+// counts an over at 0 LUFS, the least it can be, says that it holds one:
+// an over where every meter reads one, else the lower bound ">" its figure.
+// Pair 2 holds a steady tone about -33 LUFS under ebur128.
 TEST(MeterDump, LoudnessAboveZeroReadsAsAnOver)
 {
     const std::string file = tempPath("square.wav");
     ffmpeg("-f lavfi -i 'aevalsrc=if(lt(mod(n\\,4)\\,2)\\,1\\,-1)|if(lt(mod(n\\,4)\\,2)\\,1\\,-1):s=48000:d=4' "
+           "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=4 "
+           "-filter_complex '[1]volume=-15dB[t];[0][t]join=inputs=2:channel_layout=3.0,pan=4c|c0=c0|c1=c1|c2=c2|c3=c2' "
            "-c:a pcm_s16le '" + file + "'");
-    const Loudness reference = ebur128(file, "pan=stereo|c0=c0|c1=c1", 4);
-    ASSERT_GT(reference.integrated, 5.0) << "the square is louder than 0 LUFS";
+    const Loudness square = ebur128(file, "pan=stereo|c0=c0|c1=c1", 4);
+    ASSERT_GT(square.integrated, 5.0) << "the square is louder than 0 LUFS";
+    const Loudness tone = ebur128(file, "pan=stereo|c0=c2|c1=c3", 4);
+    ASSERT_LT(tone.momentary, -10.0) << "the tone reads a figure";
     const Dump dump = meterdump("--scale 256 --format 1=stereo1:momentary --format 2=stereo1:short-term "
                                 "--format 3=stereo1:integrated --seconds 4 '" + file + "'");
     for (int m : {1, 2, 3})
         EXPECT_EQ(dump.loudness.at(m), kOver) << m;
+    EXPECT_EQ(dump.max, "over");
+    EXPECT_EQ(dump.avg, "over") << "every meter reads an over";
+
+    const Dump mixed = meterdump("--scale 256 --format 1=stereo1:momentary --format 2=stereo2:momentary --seconds 4 '" +
+                                 file + "'");
+    EXPECT_EQ(mixed.loudness.at(1), kOver);
+    ASSERT_GT(mixed.loudness.at(2), 0);
+    EXPECT_NEAR(-mixed.loudness.at(2) / 100.0, tone.momentary, 0.5);
+    EXPECT_EQ(mixed.max, "over");
+    ASSERT_EQ(mixed.avg.substr(0, 1), ">") << mixed.avg;
+    EXPECT_NEAR(std::stod(mixed.avg.substr(1)), (0 + tone.momentary) / 2, 0.5) << "the over counted at 0 LUFS";
 }
 
 // Max and Avg of the loudness display come from the meters that read,
@@ -294,59 +312,181 @@ void putLe(std::vector<uint8_t> &out, uint64_t value, unsigned bytes)
         out.push_back(uint8_t(value >> (8 * i)));
 }
 
-// A stereo 48 kHz WAV file of one second of a 1 kHz sine of peak `peak`
-// (of full scale), built byte by byte: the fmt chunk plain or extensible,
-// `container` bits a sample holding `valid` bits at its top, integer or
-// float.
-std::vector<uint8_t> sineWav(bool extensible, unsigned container, unsigned valid, bool isFloat, double peak)
+// A 48 kHz WAV file of one second of a 1 kHz sine on each channel, channel
+// c at peak * 2^-c of full scale, built byte by byte so that the fmt chunk
+// says exactly what a case needs, true or not.
+struct WavSpec {
+    unsigned channels = 2;
+    unsigned container = 16; // bits a sample is stored in
+    unsigned valid = 16;     // bits the samples hold, at the container's top
+    bool isFloat = false;
+    bool extensible = false;
+    uint32_t mask = 3;
+    int fmtBits = -1;    // the sample bits the fmt chunk names (-1: the container's, or valid ones when plain)
+    int fmtValid = -1;   // the valid bits an extensible fmt chunk names (-1: valid)
+    int fmtSize = -1;    // bytes of the fmt body (-1: 16, or 40 when extensible)
+    int blockAlign = -1; // (-1: channels x container bytes)
+    bool dataFirst = false;
+    bool rf64 = false;
+    size_t keep = 0; // bytes of the file kept, as a recording cut short leaves it (0: all)
+};
+
+double channelPeak(double peak, unsigned channel)
 {
-    constexpr unsigned kRate = 48000, kChannels = 2;
-    const unsigned bytes = container / 8, align = kChannels * bytes;
+    return peak * std::ldexp(1.0, -int(channel));
+}
+
+std::vector<uint8_t> sineWav(const WavSpec &w, double peak)
+{
+    constexpr unsigned kRate = 48000;
+    const unsigned bytes = w.container / 8;
+    const unsigned align = w.blockAlign >= 0 ? unsigned(w.blockAlign) : w.channels * bytes;
     std::vector<uint8_t> data;
     for (unsigned n = 0; n < kRate; ++n) {
-        const double x = peak * std::sin(2 * M_PI * 1000.0 * n / kRate);
-        for (unsigned c = 0; c < kChannels; ++c) {
-            if (isFloat) {
-                const float f = float(x);
+        const double x = std::sin(2 * M_PI * 1000.0 * n / kRate);
+        for (unsigned c = 0; c < w.channels; ++c) {
+            const double v = x * channelPeak(peak, c);
+            if (w.isFloat && bytes == 8) {
+                uint64_t word;
+                std::memcpy(&word, &v, 8);
+                putLe(data, word, 8);
+            } else if (w.isFloat) {
+                const float f = float(v);
                 uint32_t word;
                 std::memcpy(&word, &f, 4);
                 putLe(data, word, 4);
             } else {
-                const int64_t v = std::llround(x * double(int64_t(1) << (valid - 1)));
-                putLe(data, uint64_t(v) << (container - valid), bytes);
+                const int64_t q = std::llround(v * double(int64_t(1) << (w.valid - 1)));
+                putLe(data, uint64_t(q) << (w.container - w.valid), bytes);
             }
         }
     }
+    const unsigned fmtBits = w.fmtBits >= 0 ? unsigned(w.fmtBits) : w.extensible ? w.container : w.valid;
     std::vector<uint8_t> fmt;
-    putLe(fmt, extensible ? 0xFFFE : (isFloat ? 3 : 1), 2);
-    putLe(fmt, kChannels, 2);
+    putLe(fmt, w.extensible ? 0xFFFE : (w.isFloat ? 3 : 1), 2);
+    putLe(fmt, w.channels, 2);
     putLe(fmt, kRate, 4);
     putLe(fmt, kRate * align, 4);
     putLe(fmt, align, 2);
-    putLe(fmt, container, 2);
-    if (extensible) {
+    putLe(fmt, fmtBits, 2);
+    if (w.extensible) {
         putLe(fmt, 22, 2);
-        putLe(fmt, valid, 2);
-        putLe(fmt, 3, 4); // front left, front right
-        const uint8_t guid[16] = {uint8_t(isFloat ? 3 : 1), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        putLe(fmt, w.fmtValid >= 0 ? unsigned(w.fmtValid) : w.valid, 2);
+        putLe(fmt, w.mask, 4);
+        const uint8_t guid[16] = {uint8_t(w.isFloat ? 3 : 1), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
         fmt.insert(fmt.end(), guid, guid + 16);
     }
-    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
-    putLe(file, 4 + 8 + fmt.size() + 8 + data.size(), 4);
-    for (const char *tag : {"WAVE", "fmt "})
-        file.insert(file.end(), tag, tag + 4);
-    putLe(file, fmt.size(), 4);
-    file.insert(file.end(), fmt.begin(), fmt.end());
-    for (char c : std::string("data"))
-        file.push_back(uint8_t(c));
-    putLe(file, data.size(), 4);
-    file.insert(file.end(), data.begin(), data.end());
+    if (w.fmtSize >= 0)
+        fmt.resize(size_t(w.fmtSize));
+    auto chunk = [](std::vector<uint8_t> &out, const char *tag, const std::vector<uint8_t> &body, uint64_t size) {
+        out.insert(out.end(), tag, tag + 4);
+        putLe(out, size, 4);
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
+    if (w.rf64) {
+        std::vector<uint8_t> ds64;
+        putLe(ds64, 0, 8); // the RIFF size, not read
+        putLe(ds64, data.size(), 8);
+        putLe(ds64, kRate, 8);
+        putLe(ds64, 0, 4);
+        chunk(body, "ds64", ds64, ds64.size());
+    }
+    const uint64_t dataSize = w.rf64 ? 0xFFFFFFFFu : data.size();
+    if (w.dataFirst)
+        chunk(body, "data", data, dataSize);
+    chunk(body, "fmt ", fmt, fmt.size());
+    if (!w.dataFirst)
+        chunk(body, "data", data, dataSize);
+    std::vector<uint8_t> file;
+    chunk(file, w.rf64 ? "RF64" : "RIFF", body, w.rf64 ? 0xFFFFFFFFu : body.size());
+    if (w.keep)
+        file.resize(w.keep);
     return file;
+}
+
+// Per channel, the largest sample of raw interleaved signed 32-bit words,
+// as a fraction of full scale; and how many frames they hold.
+std::vector<double> wordPeaks(const std::vector<uint8_t> &bytes, unsigned channels, size_t *frames = nullptr)
+{
+    std::vector<double> peaks(channels, 0.0);
+    const size_t count = bytes.size() / 4;
+    for (size_t i = 0; i < count; ++i) {
+        int32_t word;
+        std::memcpy(&word, &bytes[4 * i], 4);
+        peaks[i % channels] = std::max(peaks[i % channels], std::fabs(double(word) / 2147483648.0));
+    }
+    if (frames)
+        *frames = count / channels;
+    return peaks;
+}
+
+// What the two readers make of one file: the plug-in through mfdump, the
+// board's file input under the meter panel through meterdump; each one's
+// output (a refusal names its reason there).
+struct BothReaders {
+    bool pluginRead = false, boardRead = false;
+    std::vector<double> pluginPeaks; // fractions of full scale
+    size_t pluginFrames = 0;
+    Dump board;
+    std::string pluginOut, boardOut;
+};
+
+BothReaders readByBoth(const std::string &file, unsigned channels)
+{
+    const std::string bin = std::string(VIREMO_BINARY_DIR) + "/bin/";
+    BothReaders r;
+    const std::string raw = file + ".raw";
+    r.pluginRead = commandStatus(bin + "mfdump audio '" + file + "' '" + raw + "' 2>&1", &r.pluginOut) == 0;
+    if (r.pluginRead)
+        r.pluginPeaks = wordPeaks(readFileBytes(raw), channels, &r.pluginFrames);
+    else
+        commandStatus(bin + "mfdump info '" + file + "' 2>&1", &r.pluginOut);
+    const int status = commandStatus(bin + "meterdump --channels 16 --seconds 1 '" + file + "' 2>&1", &r.boardOut);
+    r.boardRead = status == 0;
+    if (r.boardRead) {
+        std::istringstream lines(r.boardOut);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, std::regex(R"(ch (\d+) rms (\d+) peak (\d+))")))
+                r.board.channels[std::stoi(m[1])] = {std::stol(m[2]), std::stol(m[3])};
+        }
+    }
+    return r;
+}
+
+// ffmpeg's decode of a file as interleaved signed 32-bit words.
+std::vector<uint8_t> ffmpegWords(const std::string &file)
+{
+    const std::string raw = file + ".ffmpeg.raw";
+    EXPECT_EQ(commandStatus("ffmpeg -v error -y -i '" + file + "' -f s32le -c:a pcm_s32le '" + raw + "' 2>&1"), 0)
+        << file;
+    return readFileBytes(raw);
+}
+
+// Both readers read every channel of the file on its own meter, in file
+// order, at the peak the file holds (checked in ffmpeg's decode too).
+void expectEachChannelAtItsPeak(const std::string &file, unsigned channels, double peak, double tolerance)
+{
+    const BothReaders r = readByBoth(file, channels);
+    ASSERT_TRUE(r.pluginRead) << r.pluginOut;
+    ASSERT_TRUE(r.boardRead) << r.boardOut;
+    const std::vector<double> ffmpeg = wordPeaks(ffmpegWords(file), channels);
+    for (unsigned c = 0; c < 16; ++c) {
+        SCOPED_TRACE("channel " + std::to_string(c + 1));
+        const double expected = c < channels ? channelPeak(peak, c) : 0.0;
+        if (c < channels) {
+            EXPECT_NEAR(ffmpeg[c], expected, tolerance) << "ffmpeg's decode";
+            EXPECT_NEAR(r.pluginPeaks[c], expected, tolerance) << "the plug-in\n" << r.pluginOut;
+        }
+        EXPECT_NEAR(double(r.board.channels.at(int(c + 1)).second), expected * kFullScale, tolerance * kFullScale + 2)
+            << "the board\n" << r.boardOut;
+    }
 }
 
 } // namespace
 
-// A sine of peak -20 dBFS in WAV files of every sample layout the fmt chunk
+// A sine of peak -20 dBFS (-26 on the second channel) in WAV files of every sample layout the fmt chunk
 // can name (plain and extensible, 24 valid bits in 32-bit words among them,
 // which FFmpeg's demuxer takes for another coding), checked with ffprobe:
 // the plug-in (mfdump), the board's dump and the board's file input under
@@ -375,7 +515,12 @@ TEST(MeterDump, WavLayoutsReadTheSameByEveryReader)
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.name);
         const std::string file = tempPath(std::string(l.name) + ".wav");
-        ASSERT_TRUE(writeFileBytes(file, sineWav(l.extensible, l.container, l.valid, l.isFloat, kPeak)));
+        WavSpec spec;
+        spec.extensible = l.extensible;
+        spec.container = l.container;
+        spec.valid = l.valid;
+        spec.isFloat = l.isFloat;
+        ASSERT_TRUE(writeFileBytes(file, sineWav(spec, kPeak)));
         std::string probe;
         commandStatus("ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 '" + file + "'", &probe);
         ASSERT_EQ(probe, "48000,2\n") << "ffprobe reads the file";
@@ -404,14 +549,123 @@ TEST(MeterDump, WavLayoutsReadTheSameByEveryReader)
             const std::string line = out.substr(out.rfind("{\"t\""));
             ASSERT_TRUE(std::regex_search(line, m, std::regex(R"("peak":\[(\d+),(\d+),)")));
             EXPECT_NEAR(std::stol(m[1]), kPeakWord, 2);
-            EXPECT_NEAR(std::stol(m[2]), kPeakWord, 2);
+            EXPECT_NEAR(std::stol(m[2]), kPeakWord / 2, 2) << "the second channel at half the peak";
         }
         {
             SCOPED_TRACE("the board's file input under the meter panel");
             const Dump dump = meterdump("--seconds 1 '" + file + "'");
-            for (int ch : {1, 2})
-                EXPECT_NEAR(dump.channels.at(ch).second, kPeakWord, 2) << ch;
+            EXPECT_NEAR(dump.channels.at(1).second, kPeakWord, 2);
+            EXPECT_NEAR(dump.channels.at(2).second, kPeakWord / 2, 2);
         }
+    }
+}
+
+// Channel masks, each file written with its exact mask and checked with
+// ffprobe (which reads the mask's channel count where it agrees): whatever
+// the mask names, even positions that no stereo mix has or a mask whose
+// count differs from the channels, the board and the plug-in read every
+// channel on its own meter in file order, at the -20, -26, -32 ... dBFS the
+// file holds; nothing is mixed into another channel.
+TEST(MeterDump, WavChannelMasksReadEachChannelOnItsOwnMeter)
+{
+    constexpr double kPeak = 0.1;
+    const struct Case {
+        const char *name;
+        unsigned channels;
+        uint32_t mask;
+    } cases[] = {
+        {"3.0", 3, 0x7},         {"quad", 4, 0x33},  {"side pair", 2, 0x600}, {"left and centre", 2, 0x5},
+        {"5.1 side", 6, 0x60F},  {"no mask", 4, 0}, {"mask short of the channels", 3, 0x3},
+        {"mask beyond the channels", 2, 0x3F}, {"16 channels", 16, 0xFFFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WavSpec spec;
+        spec.extensible = true;
+        spec.channels = c.channels;
+        spec.mask = c.mask;
+        const std::string file = tempPath("mask" + std::to_string(c.mask) + "_" + std::to_string(c.channels) + ".wav");
+        ASSERT_TRUE(writeFileBytes(file, sineWav(spec, kPeak)));
+        std::string probe;
+        commandStatus("ffprobe -v error -show_entries stream=channels -of csv=p=0 '" + file + "'", &probe);
+        ASSERT_EQ(probe, std::to_string(c.channels) + "\n") << "ffprobe reads the file";
+        expectEachChannelAtItsPeak(file, c.channels, kPeak, 1.0 / 32768 + 1e-5);
+    }
+}
+
+// One rule for the layout a WAV file states, shared by both readers: each
+// file is read alike by the board and the plug-in (every channel at the
+// peak it holds, as ffmpeg decodes it), or refused by both for the same
+// named reason.
+TEST(MeterDump, WavFmtLayoutsReadAlikeOrRefusedAlikeByBothReaders)
+{
+    constexpr double kPeak = 0.1;
+    auto spec = [](auto change) {
+        WavSpec w;
+        change(w);
+        return w;
+    };
+    const struct Case {
+        const char *name;
+        WavSpec spec;
+        const char *refusal; // nullptr: read
+    } cases[] = {
+        {"fmt of 14 bytes", spec([](WavSpec &w) { w.fmtSize = 14; }),
+         "its fmt chunk holds 14 bytes, too few to name the sample size"},
+        {"block align 6 for 2x16", spec([](WavSpec &w) { w.blockAlign = 6; }),
+         "its fmt chunk names frames of 6 bytes for 2 channels of 16 bits"},
+        {"12 bits in 16", spec([](WavSpec &w) { w.valid = 12; }), nullptr},
+        {"data before fmt", spec([](WavSpec &w) { w.dataFirst = true; }), nullptr},
+        {"0 valid bits", spec([](WavSpec &w) { w.extensible = true; w.container = w.valid = 24; w.fmtValid = 0; }),
+         nullptr},
+        {"valid bits above the container", spec([](WavSpec &w) { w.extensible = true; w.fmtValid = 24; }),
+         "its fmt chunk names 24 valid bits in 16-bit samples"},
+        {"RF64", spec([](WavSpec &w) { w.rf64 = true; w.container = w.valid = 24; }), nullptr},
+        {"64-bit float", spec([](WavSpec &w) { w.isFloat = true; w.container = w.valid = 64; }), nullptr},
+        {"24-bit float", spec([](WavSpec &w) { w.isFloat = true; w.container = w.valid = 24; }),
+         "its fmt chunk names 24-bit float samples; 32 and 64 bits are read"},
+        {"33 channels", spec([](WavSpec &w) { w.channels = 33; w.extensible = true; w.mask = 0; }),
+         "its fmt chunk names 33 channels; 1 to 32 are read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = tempPath(std::regex_replace(c.name, std::regex("[^a-z0-9]"), "_") + ".wav");
+        ASSERT_TRUE(writeFileBytes(file, sineWav(c.spec, kPeak)));
+        if (!c.refusal) {
+            const double step = c.spec.isFloat ? 0 : std::ldexp(1.0, -int(c.spec.valid));
+            expectEachChannelAtItsPeak(file, c.spec.channels, kPeak, step + 1.0 / 32768 + 1e-5);
+            continue;
+        }
+        const BothReaders r = readByBoth(file, c.spec.channels);
+        EXPECT_FALSE(r.pluginRead);
+        EXPECT_NE(r.pluginOut.find(std::string(": ") + c.refusal), std::string::npos) << r.pluginOut;
+        EXPECT_FALSE(r.boardRead);
+        EXPECT_NE(r.boardOut.find(std::string("(") + c.refusal + ")"), std::string::npos) << r.boardOut;
+    }
+}
+
+// A recording cut short (the first 1000 bytes of a 24-bit stereo file, as
+// a crashed recorder leaves it) is read by both readers to its last whole
+// frame: 159 frames of 6 bytes after the 44 bytes of header, as ffmpeg
+// decodes it too.
+TEST(MeterDump, WavCutShortIsReadToItsLastWholeFrame)
+{
+    WavSpec w;
+    w.container = w.valid = 24;
+    w.keep = 1000;
+    const std::string file = tempPath("cut.wav");
+    ASSERT_TRUE(writeFileBytes(file, sineWav(w, 0.1)));
+    constexpr size_t kWholeFrames = (1000 - 44) / 6;
+    size_t ffmpegFrames = 0;
+    const std::vector<double> ffmpeg = wordPeaks(ffmpegWords(file), 2, &ffmpegFrames);
+    EXPECT_EQ(ffmpegFrames, kWholeFrames);
+    const BothReaders r = readByBoth(file, 2);
+    ASSERT_TRUE(r.pluginRead) << r.pluginOut;
+    EXPECT_EQ(r.pluginFrames, kWholeFrames);
+    ASSERT_TRUE(r.boardRead) << r.boardOut;
+    for (unsigned c = 0; c < 2; ++c) {
+        EXPECT_NEAR(r.pluginPeaks[c], ffmpeg[c], 1e-6) << c;
+        EXPECT_NEAR(double(r.board.channels.at(int(c + 1)).second), ffmpeg[c] * kFullScale, 2) << c;
     }
 }
 

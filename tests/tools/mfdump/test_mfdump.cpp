@@ -90,7 +90,7 @@ TEST(MfDump, EachRefusalSaysWhy)
         {folder + "fifo.wav", ": it is not a regular file"},
         {folder + "folder.wav", ": it is a folder"},
         {"/dev/zero", ": it is not a regular file"},
-        {misaligned, ": its block align of 5 bytes does not fit 2 channels of 24 bits"},
+        {misaligned, ": its fmt chunk names frames of 5 bytes for 2 channels of 24 bits"},
     };
     for (const auto &refused : refusals) {
         const ToolRun run = mfdump("info '" + refused.path + "'");
@@ -111,13 +111,11 @@ TEST(MfDump, RefusalsNameTheFormatFound)
         const char *named;
     };
     const Case cases[] = {
-        {"rf64.wav", "-rf64 always", "RF64 wave"},
         {"x.w64", "-f w64", "Wave64"},
         {"alaw.wav", "-c:a pcm_alaw", "A-law"},
         {"mulaw.wav", "-c:a pcm_mulaw", "mu-law"},
         {"adpcm.wav", "-c:a adpcm_ms", "ADPCM"},
         {"renamed.wav", "-f aiff", "AIFF"},
-        {"f64.wav", "-c:a pcm_f64le", "64-bit float"},
     };
     for (const Case &c : cases) {
         const std::string path = folder + c.name;

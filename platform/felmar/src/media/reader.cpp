@@ -11,7 +11,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -192,19 +191,12 @@ public:
             ErrOut("\nMedia file sound not played (%s): %s", soundRefused.c_str(), path.c_str());
             audioStream = -1;
         }
-        if (audioStream >= 0 && (audio = openCodec(format->streams[audioStream]))) {
-            AVChannelLayout out;
-            av_channel_layout_default(&out, int(std::min<unsigned>(kMaxChannels, audio->ch_layout.nb_channels)));
-            if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S32, kRate, &audio->ch_layout, audio->sample_fmt,
-                                    audio->sample_rate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0)
-                swr_free(&swr);
-            av_channel_layout_uninit(&out);
-        }
+        if (audioStream >= 0 && (audio = openCodec(format->streams[audioStream])))
+            wavfmt::keepChannels(&swr, audio, AV_SAMPLE_FMT_S32, int(kRate));
         // A sound file plays over a black picture (or its cover); a file
         // needs one or the other.
         if (!video && !swr) {
-            *why = "it holds no picture or sound that decodes";
+            *why = soundRefused.empty() ? "it holds no picture or sound that decodes" : soundRefused;
             return false;
         }
         return true;
@@ -319,19 +311,22 @@ public:
         return loopOffset + t - firstPts;
     }
 
+    // The file's channels in file order, the first channels() of them.
     void emitAudio(ReaderSink &sink)
     {
         floatsamples::silenceNan(decoded, nanSamples, path.c_str());
-        const unsigned ch = channels();
+        const size_t all = size_t(audio->ch_layout.nb_channels), ch = channels();
         const int out = swr_get_out_samples(swr, decoded->nb_samples);
-        samples.resize(size_t(std::max(out, 0)) * ch);
+        samples.resize(size_t(std::max(out, 0)) * all);
         uint8_t *dst = reinterpret_cast<uint8_t *>(samples.data());
         const int got = swr_convert(swr, &dst, out, const_cast<const uint8_t **>(decoded->extended_data),
                                     decoded->nb_samples);
-        if (got > 0) {
-            loopSound += uint64_t(got);
-            sink.audio(samples.data(), size_t(got));
-        }
+        if (got <= 0)
+            return;
+        for (size_t i = 1; ch < all && i < size_t(got); ++i)
+            std::copy_n(&samples[i * all], ch, &samples[i * ch]);
+        loopSound += uint64_t(got);
+        sink.audio(samples.data(), size_t(got));
     }
 
     // The stream's field order marks it interlaced even where a decoder
