@@ -744,9 +744,10 @@ TEST_F(MainWindowTest, ShowSlotsApplyTheQuadrantsStoredType)
     EXPECT_TRUE(logText().contains("Unable to find correct scope to change"));
 }
 
-// A release build's log keeps to what a user's run needs: a scope switch
-// and a panel's texture set, which a peer's commands repeat at will, write
-// no debug line.
+// A release build's log keeps to what a user's run needs: a scope switch,
+// which a peer's commands repeat at will, writes no debug line (it writes
+// its debug line as it switches). The panels' texture sets, which need a GL
+// context, are checked with the remote's window under a display.
 TEST_F(MainWindowTest, AReleaseLogHoldsNoDebugLines)
 {
     if (kDebugLog)
@@ -757,7 +758,6 @@ TEST_F(MainWindowTest, AReleaseLogHoldsNoDebugLines)
     w.show();
     w.showVector(1, 0);
     w.showWave(2, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inside(w).m_scopeView->panel(0)->hasTexture(); }, 60000));
     qInstallMessageHandler(previous);
     const QString text = logText();
     for (const char *line : {"Debug: ", "GenTexture("})

@@ -921,8 +921,9 @@ TEST_F(PanelOptionsTest, PqTransferSetsTheScaleOfEveryShownWaveform)
             EXPECT_EQ(flags[i], DF_ONLY_LUMA | (wave && on ? DF_ST2084 : 0u)) << "panel " << i;
             int column = 0, row = 0;
             ASSERT_TRUE(quadrantOfPanel(6, i, &column, &row));
-            if (wave)
+            if (wave) {
                 EXPECT_EQ(store.scopeValue("st2084", column, row).toBool(), on) << "panel " << i;
+            }
         }
     }
 }

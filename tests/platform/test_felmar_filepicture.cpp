@@ -221,8 +221,9 @@ TEST_P(InterlacedChroma, StaysInItsOwnField)
         SCOPED_TRACE(y);
         // A field's first line: its field's first chroma row alone (plane
         // row 0 for the top field, 1 for the bottom).
-        if (y < 2)
+        if (y < 2) {
             EXPECT_EQ(f->cbRow(y)[kW / 4], 4 * n.at(1, kW / 2, 2 * y));
+        }
         const size_t at = cbAt + 2 * (size_t(y) * (kW / 2) + kW / 4);
         EXPECT_NEAR(f->cbRow(y)[kW / 4], b[at] | b[at + 1] << 8, 8) << "FFmpeg's field-aware conversion";
     }

@@ -8,13 +8,13 @@
 #include "felmar_frames.h"
 #include "felmar_panelimage.h"
 #include "input/filesource.h"
+#include "testfiles.h"
 
 #include <drawflags.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -180,12 +180,6 @@ TEST_P(SmallAreaDisplays, ShowTheBlockAsAClearDotBesideTheGreysFullOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(DensityDisplays, SmallAreaDisplays, testing::ValuesIn(kDisplays),
-                         [](const testing::TestParamInfo<Display> &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Display> &info) { return testNameOf(info.param.name); });
 
 } // namespace

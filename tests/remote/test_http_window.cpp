@@ -2,6 +2,7 @@
 // against the window's own server, the effects in the settings and in the
 // blocks the board received; the media-command callback and its previews.
 #include "controlgroup.h"
+#include "debuglog.h"
 #include "customslider.h"
 #include "httppreview.h"
 #include "httptables.h"
@@ -23,10 +24,12 @@
 #include <mcpreview.h>
 #include <mcvalues.h>
 #include <zivereraz.h>
+#include <zivereraz_test.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -416,6 +419,17 @@ TEST_F(HttpWindowTest, PreviewsComeFromTheSlots)
     const ScreenShotSlot slot = screenShotSlots().read(0);
     EXPECT_EQ(probe, "mjpeg," + std::to_string(slot.g_pScreenShotWidth) + "," +
                          std::to_string(slot.g_pScreenShotHeight) + "\n");
+    // The panels' texture sets, which a peer's commands repeat at will, write
+    // no line into a release build's log.
+    if (!kDebugLog) {
+        char path[KVOS_MAX_PATH] = {};
+        zivTestLogPath(path, sizeof path);
+        QFile log(QString::fromUtf8(path));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << path;
+        const QByteArray text = log.readAll();
+        EXPECT_TRUE(text.contains("listening on port")) << "the run's own log";
+        EXPECT_FALSE(text.contains("GenTexture("));
+    }
 }
 
 TEST_F(HttpWindowTest, MediaCommandCallbackAnswersFromTheSlots)
@@ -584,13 +598,12 @@ TEST_F(HttpWindowTest, ARemoteThatIsOffIsToldInTheWindowAndByWebPageAccess)
     w.show();
     const QString why = QStringLiteral("port %1 is in use by another program (another Viremo?)").arg(port);
     QLabel *notice = nullptr;
-    QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QLabel *label : w.findChildren<QLabel *>())
             if (label->text().startsWith("Remote control off: "))
                 notice = label;
         return notice != nullptr;
-    }, 60000);
-    ASSERT_NE(notice, nullptr) << "the window says nothing";
+    }, 60000)) << "the window says nothing";
     EXPECT_EQ(notice->text(), "Remote control off: " + why);
     EXPECT_TRUE(notice->isVisible());
 

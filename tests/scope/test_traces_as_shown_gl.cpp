@@ -172,13 +172,7 @@ TEST_P(DensityAsShown, ABlockReadsClearlyAndAStraySampleFaintly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DensityAsShown, testing::ValuesIn(kDensityDisplays),
-                         [](const testing::TestParamInfo<Display> &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Display> &info) { return testNameOf(info.param.name); });
 
 // On the diagram's colours a point stands out from the fill under it as a
 // spot of the light display's size, as clearly as on the light display.

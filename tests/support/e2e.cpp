@@ -472,8 +472,30 @@ QStringList eventFields(const QString &path, int field)
     return fields;
 }
 
+namespace {
+
+// Programs of tests running side by side would all take the remote's fixed
+// port, and those that lose it say so over their panels: a viremo whose test
+// stored no port gets a free one from the system.
+void freePortUnlessNamed(const QString &name)
+{
+    if (name != QLatin1String("viremo"))
+        return;
+    zivTestReset();
+    uint32_t port = 0;
+    if (kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, KVCFG_READ) != 0) {
+        port = 0;
+        kvCFGValueDword(KVCFG_SHARED, "HKX\\NetServer", "Port", &port, KVCFG_WRITE);
+        kvCFGSave(KVCFG_SHARED, nullptr, 0);
+    }
+    zivTestReset();
+}
+
+} // namespace
+
 Program::Program(const QString &name, const QStringList &arguments)
 {
+    freePortUnlessNamed(name);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     keepGlDriverLoaded(m_process);
     m_process.start(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name, arguments);
@@ -482,6 +504,7 @@ Program::Program(const QString &name, const QStringList &arguments)
 Program::Program(const QStringList &launcher, const QString &name, const QStringList &arguments)
     : m_launched(QStringLiteral(VIREMO_BINARY_DIR "/bin/") + name)
 {
+    freePortUnlessNamed(name);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     leaveLeaksUnchecked(m_process);
     m_process.start(launcher.value(0), launcher.mid(1) + QStringList(m_launched) + arguments);

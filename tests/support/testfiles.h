@@ -24,3 +24,7 @@ std::vector<uint8_t> readFileBytes(const std::string &path);
 
 // Replaces the file with the bytes; false when that fails.
 bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
+
+// A parameter's name as a test name may hold it: every character but the
+// letters and digits made '_'.
+std::string testNameOf(std::string text);

@@ -109,7 +109,10 @@ struct Config {
 };
 Config g_config;
 
+#ifdef VIREMO_TEST_CONTROLS
+// A test's folder of pages in place of the one beside the library.
 std::string g_testPageFolder;
+#endif
 
 std::mutex g_daemonLock;
 struct MHD_Daemon *g_daemon = nullptr;
@@ -160,23 +163,48 @@ std::condition_variable g_watchWake;
 std::vector<Watch *> g_watches;
 bool g_watchStop = false;
 std::thread g_watcher;
-std::atomic<int> g_requestDeadlineMs{int(kRequestSeconds * 1000)};
 
 int64_t steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-// The clock of the deadlines (a test's own in tests).
+
+#ifdef VIREMO_TEST_CONTROLS
+// A test's own deadline and clock, and the watcher's passes over the
+// connections, so that a test on its own clock knows when a pass has seen
+// the time it set.
+std::atomic<int> g_requestDeadlineMs{int(kRequestSeconds * 1000)};
 std::atomic<int64_t (*)()> g_clock{steadyMs};
-// The watcher's passes over the connections, so that a test on its own
-// clock knows when a pass has seen the time it set.
 std::atomic<uint64_t> g_watchPasses{0};
+
+int requestDeadlineMs()
+{
+    return g_requestDeadlineMs.load();
+}
 
 int64_t clockNow()
 {
     return g_clock.load()();
 }
+
+void watcherPassed()
+{
+    ++g_watchPasses;
+}
+#else
+constexpr int requestDeadlineMs()
+{
+    return int(kRequestSeconds * 1000);
+}
+
+int64_t clockNow()
+{
+    return steadyMs();
+}
+
+void watcherPassed() {}
+#endif
 
 void setWaiting(struct MHD_Connection *connection, bool waiting)
 {
@@ -201,7 +229,7 @@ void watchConnections()
     std::unique_lock<std::mutex> lock(g_watchLock);
     while (!g_watchStop) {
         const int64_t now = clockNow();
-        const auto deadline = std::chrono::milliseconds(g_requestDeadlineMs.load());
+        const auto deadline = std::chrono::milliseconds(requestDeadlineMs());
         for (Watch *watch : g_watches) {
             int64_t since = watch->waitingSince.load();
             // Once: a request that arrives meanwhile keeps its connection.
@@ -221,7 +249,7 @@ void watchConnections()
         // The watcher is the server's timer: the refusals counted in an
         // interval that has ended are written also when nothing else is.
         ziv::LogBurst::flushAllDue();
-        ++g_watchPasses;
+        watcherPassed();
         g_watchWake.wait_for(lock, std::min(deadline / 4, std::chrono::milliseconds(250)) +
                                        std::chrono::milliseconds(1));
     }
@@ -770,8 +798,14 @@ int listenError(uint16_t port)
 const char kGoodProbe[] = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a \t b\r\nX-B:\r\n\r\n";
 // A NUL cuts the value short and hides a header behind it.
 const char kBadProbe[] = "GET /probe HTTP/1.1\r\nHost: localhost\r\nX-A: a\0Content-Length: 5\r\n\r\n";
+#ifdef VIREMO_TEST_CONTROLS
+// A test's own probes, standing for a library that reads heads otherwise.
 std::string g_goodProbe(kGoodProbe, sizeof kGoodProbe - 1);
 std::string g_badProbe(kBadProbe, sizeof kBadProbe - 1);
+#else
+const std::string g_goodProbe(kGoodProbe, sizeof kGoodProbe - 1);
+const std::string g_badProbe(kBadProbe, sizeof kBadProbe - 1);
+#endif
 
 MHD_Result answerProbe(void *, struct MHD_Connection *connection, const char *, const char *method,
                        const char *version, const char *, std::size_t *, void **context)
@@ -864,10 +898,12 @@ RUZIVORAZAD2_API int hkxInit(void)
     if (gethostname(name, sizeof name - 1) == 0)
         config.hostName = name;
     const std::string folder = libraryFolder();
+    if (!folder.empty())
+        config.pageFolder = folder + "www";
+#ifdef VIREMO_TEST_CONTROLS
     if (!g_testPageFolder.empty())
         config.pageFolder = g_testPageFolder;
-    else if (!folder.empty())
-        config.pageFolder = folder + "www";
+#endif
     g_config = config;
     return 0;
 }
@@ -957,6 +993,7 @@ RUZIVORAZAD2_API int httpdSetMediaCmd(unsigned int, HkxMediaCmdCallback callback
 
 } // extern "C"
 
+#ifdef VIREMO_TEST_CONTROLS
 int ruzhooks::boundPort()
 {
     return g_boundPort.load();
@@ -989,3 +1026,4 @@ void ruzhooks::setPageFolder(const char *folder)
     std::lock_guard<std::mutex> lock(g_daemonLock);
     g_testPageFolder = folder ? folder : "";
 }
+#endif

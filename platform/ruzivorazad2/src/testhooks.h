@@ -1,7 +1,10 @@
-// Hooks of the test build's controls (testcontrol.cpp). The shipped library
-// keeps them to itself; only the tests' copy exports controls over them
-// (ruzivorazad2_test.h).
+// Hooks of the test build's controls (testcontrol.cpp). They exist only in
+// the tests' copy of the library, compiled with VIREMO_TEST_CONTROLS, which
+// exports controls over them (ruzivorazad2_test.h); the shipped library holds
+// neither them nor the state they work on.
 #pragma once
+
+#ifdef VIREMO_TEST_CONTROLS
 
 #include <cstdint>
 
@@ -15,3 +18,5 @@ void setPageFolder(const char *folder);
 void setHeadProbes(const char *good, const char *bad);
 
 } // namespace ruzhooks
+
+#endif

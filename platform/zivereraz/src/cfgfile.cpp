@@ -260,8 +260,7 @@ LoadResult loadTree(const std::string &path, CfgTree &tree, LoadReport &report, 
     return LoadResult::SetAside;
 }
 
-bool writeFileAtomically(const std::string &path, const std::string &data, bool failBeforeRename,
-                         std::string &failure)
+bool writeFileAtomically(const std::string &path, const std::string &data, std::string &failure)
 {
     failure.clear();
     if (data.size() > kMaxFileBytes) {
@@ -300,7 +299,7 @@ bool writeFileAtomically(const std::string &path, const std::string &data, bool 
     } else if (fsync(fd) != 0) {
         step = "flush";
         error = errno;
-    } else if (failBeforeRename) {
+    } else if (takeSaveFault()) {
         step = "write";
         error = ENOSPC;
     } else if (rename(temporary.c_str(), path.c_str()) != 0) {

@@ -51,11 +51,9 @@ LoadResult loadTree(const std::string &path, CfgTree &tree, LoadReport &report,
 // same folder (flushed, renamed, folder flushed). Refused, with nothing
 // written, when data is above kMaxFileBytes or the file at path is not one
 // the user may replace (a link, not a regular file, another user's, one
-// that its owner may not read or write). failBeforeRename stops after the
-// temporary file is written, as a crash would. False on any failure, with
+// that its owner may not read or write). False on any failure, with
 // the old file untouched; the reason is logged and given in failure, in
 // words a user can be shown ("write failed (File too large)").
-bool writeFileAtomically(const std::string &path, const std::string &data, bool failBeforeRename,
-                         std::string &failure);
+bool writeFileAtomically(const std::string &path, const std::string &data, std::string &failure);
 
 } // namespace ziv

@@ -100,8 +100,9 @@ public:
     bool setDefaultName(const std::string &name);
     // kvCFGProblem.
     int problem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size);
-    void failSaves(int count);
+#ifdef VIREMO_TEST_CONTROLS
     void reset();
+#endif
 
 private:
     TreePtr resolveLocked(KVCFGHANDLE handle);
@@ -118,7 +119,6 @@ private:
     TreePtr m_shared;
     std::string m_defaultName = kInitialDefaultName;
     KVCFGHANDLE m_nextHandle = 1;
-    int m_failSaves = 0;
 };
 
 // Never destroyed: other libraries' threads (the board simulator's engine
@@ -266,7 +266,6 @@ int Store::save(KVCFGHANDLE handle, const char *path)
     const bool merge = reread == ziv::LoadResult::Read;
 
     uint64_t generation = 0;
-    bool injectFailure = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (reread == ziv::LoadResult::SetAside && !report.aside.empty())
@@ -275,12 +274,9 @@ int Store::save(KVCFGHANDLE handle, const char *path)
             tree->changes.replay(onDisk, &target);
         ziv::serialiseTree(merge ? onDisk : tree->tree, m_saveBuffer);
         generation = tree->generation;
-        injectFailure = m_failSaves > 0;
-        if (injectFailure)
-            --m_failSaves;
     }
     std::string failure;
-    const bool written = ziv::writeFileAtomically(target, m_saveBuffer, injectFailure, failure);
+    const bool written = ziv::writeFileAtomically(target, m_saveBuffer, failure);
     // A large buffer is not worth keeping for the next save.
     if (m_saveBuffer.capacity() > kKeptSaveBufferBytes)
         std::string().swap(m_saveBuffer);
@@ -384,12 +380,7 @@ bool Store::setDefaultName(const std::string &name)
     return true;
 }
 
-void Store::failSaves(int count)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_failSaves = count > 0 ? count : 0;
-}
-
+#ifdef VIREMO_TEST_CONTROLS
 void Store::reset()
 {
     std::lock_guard<std::mutex> saveLock(m_saveMutex);
@@ -399,8 +390,8 @@ void Store::reset()
     m_problems.clear();
     m_shared.reset();
     m_defaultName = kInitialDefaultName;
-    m_failSaves = 0;
 }
+#endif
 
 // Sets a value in the tree and records the change for the next save.
 bool setRecorded(OpenTree &open, const char *keyPath, const char *name, ziv::CfgValue value)
@@ -424,10 +415,12 @@ bool validArguments(const char *keyPath, const char *name)
 
 namespace ziv {
 
+#ifdef VIREMO_TEST_CONTROLS
 void storeReset()
 {
     theStore().reset();
 }
+#endif
 
 } // namespace ziv
 
@@ -630,11 +623,6 @@ ZIV_EXPORT int kvCFGSetDefaultName(const char *name)
         base.find("..") != std::string::npos)
         return -1;
     return theStore().setDefaultName(base) ? 0 : -1;
-}
-
-void ziv::failSaves(int count)
-{
-    theStore().failSaves(count);
 }
 
 ZIV_EXPORT int kvCFGProblem(KVCFGHANDLE handle, int *kind, char *detail, uint32_t size)

@@ -1,5 +1,5 @@
-// Clocks and time texts. Tests may fix the wall clock; the monotonic clock
-// stays real.
+// Clocks and time texts. The test build may fix the wall clock; the
+// monotonic clock stays real.
 #include "export.h"
 #include "internal.h"
 
@@ -8,7 +8,9 @@
 
 namespace {
 
+#ifdef VIREMO_TEST_CONTROLS
 std::atomic<int64_t> g_fixedWallClock{0};
+#endif
 
 // Date "YYYY-MM-DD" and time "HH:MM:SS" with the flag variations; false
 // (both texts "") for a time the calendar cannot hold.
@@ -47,26 +49,32 @@ namespace ziv {
 timespec wallNow()
 {
     timespec now{};
+#ifdef VIREMO_TEST_CONTROLS
     const int64_t fixed = g_fixedWallClock.load();
     if (fixed != 0) {
         now.tv_sec = static_cast<time_t>(fixed);
         return now;
     }
+#endif
     clock_gettime(CLOCK_REALTIME, &now);
     return now;
 }
 
+#ifdef VIREMO_TEST_CONTROLS
 void clockReset()
 {
     g_fixedWallClock = 0;
 }
+#endif
 
 } // namespace ziv
 
+#ifdef VIREMO_TEST_CONTROLS
 void ziv::setWallClock(int64_t epochSeconds)
 {
     g_fixedWallClock = epochSeconds;
 }
+#endif
 
 ZIV_EXPORT uint64_t kvOSGetMicro(void)
 {

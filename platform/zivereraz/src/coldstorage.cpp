@@ -18,6 +18,7 @@ namespace {
 constexpr char kAdvancedKey[] = "Orvanta\\Advanced";
 constexpr char kFakeArchiveValue[] = "PfrFakeArchive";
 
+#ifdef VIREMO_TEST_CONTROLS
 // What tests asked to see of the restores.
 struct Journal {
     std::mutex lock;
@@ -42,9 +43,17 @@ bool journalRange(uint64_t first, uint64_t last)
     j.ranges.emplace_back(first, last);
     return j.refuseAfter < 0 || j.ranges.size() <= size_t(j.refuseAfter);
 }
+#else
+// The shipped library records nothing and refuses no restore.
+bool journalRange(uint64_t, uint64_t)
+{
+    return true;
+}
+#endif
 
 } // namespace
 
+#ifdef VIREMO_TEST_CONTROLS
 void ziv::coldCacheReset()
 {
     Journal &j = journal();
@@ -76,6 +85,7 @@ int ziv::coldCacheRanges(uint64_t *first, uint64_t *last, int max)
     }
     return count;
 }
+#endif
 
 ZIV_EXPORT int kvOSPfrFakeArchive(void)
 {

@@ -127,11 +127,13 @@ bool isEventFile(const char *name)
 
 namespace ziv {
 
+#ifdef VIREMO_TEST_CONTROLS
 void eventLogReset()
 {
     kvEventLog_Close();
     g_lastEventCode = 0;
 }
+#endif
 
 } // namespace ziv
 

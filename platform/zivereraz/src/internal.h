@@ -34,16 +34,27 @@ std::string configDir();
 // --- Clock (clock.cpp) ------------------------------------------------------
 // The wall clock, or the time fixed by the test build's control.
 timespec wallNow();
-void clockReset();
+void clockReset(); // test build only
 
 // --- Hooks of the test build's controls (testcontrol.cpp) -------------------
-// The shipped library keeps them to itself; only the tests' copy of the
-// library exports controls over them (zivereraz_test.h).
+// Defined only in the tests' copy of the library, compiled with
+// VIREMO_TEST_CONTROLS, which exports controls over them (zivereraz_test.h);
+// the shipped library holds neither them nor the state they work on.
 void storeReset();
 void logReset();
 void eventLogReset();
 void coldCacheReset();
 void failSaves(int count);
+// A save the test build's control makes fail after the temporary file is
+// written, as a full disk does; never one in the shipped library.
+#ifdef VIREMO_TEST_CONTROLS
+bool takeSaveFault();
+#else
+inline bool takeSaveFault()
+{
+    return false;
+}
+#endif
 void setWallClock(int64_t epochSeconds);
 std::string logPath();
 KVHANDLE createEvent(const char *name);

@@ -56,7 +56,9 @@ public:
     void write(std::string_view text);
     bool setName(std::string name);
     void close();
+#ifdef VIREMO_TEST_CONTROLS
     std::string path();
+#endif
 
 private:
     std::string pathLocked() const;
@@ -311,11 +313,13 @@ void Log::close()
     endRunLocked();
 }
 
+#ifdef VIREMO_TEST_CONTROLS
 std::string Log::path()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return pathLocked();
 }
+#endif
 
 // Formats into a bounded buffer; an over-long text is cut.
 std::string format(const char *fmt, va_list args)
@@ -347,11 +351,13 @@ void logf(const char *fmt, ...)
     logLine(text);
 }
 
+#ifdef VIREMO_TEST_CONTROLS
 void logReset()
 {
     theLog().close();
     theLog().setName(kDefaultName);
 }
+#endif
 
 } // namespace ziv
 
@@ -396,7 +402,9 @@ ZIV_EXPORT void ErrLogClose(void)
     theLog().close();
 }
 
+#ifdef VIREMO_TEST_CONTROLS
 std::string ziv::logPath()
 {
     return theLog().path();
 }
+#endif

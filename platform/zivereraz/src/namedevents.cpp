@@ -92,6 +92,7 @@ ZIV_EXPORT int kvOSCloseEvent(KVHANDLE event)
     return sem_close(semaphore) == 0;
 }
 
+#ifdef VIREMO_TEST_CONTROLS
 KVHANDLE ziv::createEvent(const char *name)
 {
     const std::string semaphore = systemName(name);
@@ -126,3 +127,4 @@ void ziv::destroyEvent(KVHANDLE event, const char *name)
     if (!semaphore.empty())
         sem_unlink(semaphore.c_str());
 }
+#endif

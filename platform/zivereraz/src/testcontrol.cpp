@@ -4,9 +4,32 @@
 #include "internal.h"
 #include "zivereraz_test.h"
 
+#include <atomic>
+
+namespace {
+
+// The saves still to fail, counted down by each save that reaches its write.
+std::atomic<int> g_failSaves{0};
+
+} // namespace
+
+void ziv::failSaves(int count)
+{
+    g_failSaves = count > 0 ? count : 0;
+}
+
+bool ziv::takeSaveFault()
+{
+    int left = g_failSaves.load();
+    while (left > 0 && !g_failSaves.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+}
+
 ZIV_EXPORT void zivTestReset(void)
 {
     ziv::storeReset();
+    ziv::failSaves(0);
     ziv::logReset();
     ziv::eventLogReset();
     ziv::clockReset();

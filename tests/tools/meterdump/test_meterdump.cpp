@@ -315,7 +315,7 @@ void putLe(std::vector<uint8_t> &out, uint64_t value, unsigned bytes)
 // A 48 kHz WAV file of one second of a 1 kHz sine on each channel, channel
 // c at peak * 2^-c of full scale, built byte by byte so that the fmt chunk
 // says exactly what a case needs, true or not.
-struct WavSpec {
+struct WavShape {
     unsigned channels = 2;
     unsigned container = 16; // bits a sample is stored in
     unsigned valid = 16;     // bits the samples hold, at the container's top
@@ -336,7 +336,7 @@ double channelPeak(double peak, unsigned channel)
     return peak * std::ldexp(1.0, -int(channel));
 }
 
-std::vector<uint8_t> sineWav(const WavSpec &w, double peak)
+std::vector<uint8_t> sineWav(const WavShape &w, double peak)
 {
     constexpr unsigned kRate = 48000;
     const unsigned bytes = w.container / 8;
@@ -515,12 +515,12 @@ TEST(MeterDump, WavLayoutsReadTheSameByEveryReader)
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.name);
         const std::string file = tempPath(std::string(l.name) + ".wav");
-        WavSpec spec;
-        spec.extensible = l.extensible;
-        spec.container = l.container;
-        spec.valid = l.valid;
-        spec.isFloat = l.isFloat;
-        ASSERT_TRUE(writeFileBytes(file, sineWav(spec, kPeak)));
+        WavShape shape;
+        shape.extensible = l.extensible;
+        shape.container = l.container;
+        shape.valid = l.valid;
+        shape.isFloat = l.isFloat;
+        ASSERT_TRUE(writeFileBytes(file, sineWav(shape, kPeak)));
         std::string probe;
         commandStatus("ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 '" + file + "'", &probe);
         ASSERT_EQ(probe, "48000,2\n") << "ffprobe reads the file";
@@ -580,12 +580,12 @@ TEST(MeterDump, WavChannelMasksReadEachChannelOnItsOwnMeter)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        WavSpec spec;
-        spec.extensible = true;
-        spec.channels = c.channels;
-        spec.mask = c.mask;
+        WavShape shape;
+        shape.extensible = true;
+        shape.channels = c.channels;
+        shape.mask = c.mask;
         const std::string file = tempPath("mask" + std::to_string(c.mask) + "_" + std::to_string(c.channels) + ".wav");
-        ASSERT_TRUE(writeFileBytes(file, sineWav(spec, kPeak)));
+        ASSERT_TRUE(writeFileBytes(file, sineWav(shape, kPeak)));
         std::string probe;
         commandStatus("ffprobe -v error -show_entries stream=channels -of csv=p=0 '" + file + "'", &probe);
         ASSERT_EQ(probe, std::to_string(c.channels) + "\n") << "ffprobe reads the file";
@@ -600,43 +600,43 @@ TEST(MeterDump, WavChannelMasksReadEachChannelOnItsOwnMeter)
 TEST(MeterDump, WavFmtLayoutsReadAlikeOrRefusedAlikeByBothReaders)
 {
     constexpr double kPeak = 0.1;
-    auto spec = [](auto change) {
-        WavSpec w;
+    auto shaped = [](auto change) {
+        WavShape w;
         change(w);
         return w;
     };
     const struct Case {
         const char *name;
-        WavSpec spec;
+        WavShape shape;
         const char *refusal; // nullptr: read
     } cases[] = {
-        {"fmt of 14 bytes", spec([](WavSpec &w) { w.fmtSize = 14; }),
+        {"fmt of 14 bytes", shaped([](WavShape &w) { w.fmtSize = 14; }),
          "its fmt chunk holds 14 bytes, too few to name the sample size"},
-        {"block align 6 for 2x16", spec([](WavSpec &w) { w.blockAlign = 6; }),
+        {"block align 6 for 2x16", shaped([](WavShape &w) { w.blockAlign = 6; }),
          "its fmt chunk names frames of 6 bytes for 2 channels of 16 bits"},
-        {"12 bits in 16", spec([](WavSpec &w) { w.valid = 12; }), nullptr},
-        {"data before fmt", spec([](WavSpec &w) { w.dataFirst = true; }), nullptr},
-        {"0 valid bits", spec([](WavSpec &w) { w.extensible = true; w.container = w.valid = 24; w.fmtValid = 0; }),
+        {"12 bits in 16", shaped([](WavShape &w) { w.valid = 12; }), nullptr},
+        {"data before fmt", shaped([](WavShape &w) { w.dataFirst = true; }), nullptr},
+        {"0 valid bits", shaped([](WavShape &w) { w.extensible = true; w.container = w.valid = 24; w.fmtValid = 0; }),
          nullptr},
-        {"valid bits above the container", spec([](WavSpec &w) { w.extensible = true; w.fmtValid = 24; }),
+        {"valid bits above the container", shaped([](WavShape &w) { w.extensible = true; w.fmtValid = 24; }),
          "its fmt chunk names 24 valid bits in 16-bit samples"},
-        {"RF64", spec([](WavSpec &w) { w.rf64 = true; w.container = w.valid = 24; }), nullptr},
-        {"64-bit float", spec([](WavSpec &w) { w.isFloat = true; w.container = w.valid = 64; }), nullptr},
-        {"24-bit float", spec([](WavSpec &w) { w.isFloat = true; w.container = w.valid = 24; }),
+        {"RF64", shaped([](WavShape &w) { w.rf64 = true; w.container = w.valid = 24; }), nullptr},
+        {"64-bit float", shaped([](WavShape &w) { w.isFloat = true; w.container = w.valid = 64; }), nullptr},
+        {"24-bit float", shaped([](WavShape &w) { w.isFloat = true; w.container = w.valid = 24; }),
          "its fmt chunk names 24-bit float samples; 32 and 64 bits are read"},
-        {"33 channels", spec([](WavSpec &w) { w.channels = 33; w.extensible = true; w.mask = 0; }),
+        {"33 channels", shaped([](WavShape &w) { w.channels = 33; w.extensible = true; w.mask = 0; }),
          "its fmt chunk names 33 channels; 1 to 32 are read"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = tempPath(std::regex_replace(c.name, std::regex("[^a-z0-9]"), "_") + ".wav");
-        ASSERT_TRUE(writeFileBytes(file, sineWav(c.spec, kPeak)));
+        ASSERT_TRUE(writeFileBytes(file, sineWav(c.shape, kPeak)));
         if (!c.refusal) {
-            const double step = c.spec.isFloat ? 0 : std::ldexp(1.0, -int(c.spec.valid));
-            expectEachChannelAtItsPeak(file, c.spec.channels, kPeak, step + 1.0 / 32768 + 1e-5);
+            const double step = c.shape.isFloat ? 0 : std::ldexp(1.0, -int(c.shape.valid));
+            expectEachChannelAtItsPeak(file, c.shape.channels, kPeak, step + 1.0 / 32768 + 1e-5);
             continue;
         }
-        const BothReaders r = readByBoth(file, c.spec.channels);
+        const BothReaders r = readByBoth(file, c.shape.channels);
         EXPECT_FALSE(r.pluginRead);
         EXPECT_NE(r.pluginOut.find(std::string(": ") + c.refusal), std::string::npos) << r.pluginOut;
         EXPECT_FALSE(r.boardRead);
@@ -650,7 +650,7 @@ TEST(MeterDump, WavFmtLayoutsReadAlikeOrRefusedAlikeByBothReaders)
 // decodes it too.
 TEST(MeterDump, WavCutShortIsReadToItsLastWholeFrame)
 {
-    WavSpec w;
+    WavShape w;
     w.container = w.valid = 24;
     w.keep = 1000;
     const std::string file = tempPath("cut.wav");

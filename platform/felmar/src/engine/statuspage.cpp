@@ -185,8 +185,8 @@ void colourLines(const BoardFacts &b, PageLines *lines)
                       kText});
     if (p.scaled)
         lines->push_back({formatText("SCALED TO %dx%d IN BLACK BARS", p.placedWidth, p.placedHeight), kWarn});
-    else if (p.placedX != 0 || p.placedY != 0 || p.placedWidth != b.raster.width ||
-             p.placedHeight != b.raster.height)
+    else if (p.placedX != 0 || p.placedY != 0 || uint32_t(p.placedWidth) != b.raster.width ||
+             uint32_t(p.placedHeight) != b.raster.height)
         lines->push_back({"PLACED 1:1 IN A BLACK BORDER", kText});
     if (p.fileMatrix != p.rasterMatrix)
         lines->push_back({p.fileMatrix + " FILE ON A " + p.rasterMatrix + " RASTER", p.rgb ? kText : kWarn});
