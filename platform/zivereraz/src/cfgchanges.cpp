@@ -24,15 +24,15 @@ std::string entryId(std::string_view keyPath, std::string_view name)
     return id;
 }
 
+// A text is described by its length only: the store is shared by programs
+// that may keep what a log must not show.
 std::string describe(const std::optional<CfgValue> &value)
 {
     if (!value)
         return "none";
     if (value->type == KVCFG_TYPE_DWORD)
         return std::to_string(value->dword);
-    constexpr std::size_t kShownBytes = 64;
-    return "\"" + (value->text.size() > kShownBytes ? value->text.substr(0, kShownBytes) + "..." : value->text) +
-           "\"";
+    return "a text of " + std::to_string(value->text.size()) + " bytes";
 }
 
 } // namespace
