@@ -266,8 +266,10 @@ echo "slow readers: RSS $((readers_base / 1024)) MB before the first reader, $((
 # The log a flood of accepted commands writes, counted until the bursts'
 # intervals have ended (their counts are written then).
 log_file="$XDG_STATE_HOME/Korvane/ZivorurEdiza.log"
-log_bytes() { cat "$log_file" "$log_file.1" 2>/dev/null | wc -c; }
-log_lines() { cat "$log_file" "$log_file.1" 2>/dev/null | wc -l; }
+# The run's log and the generation before it; either may be missing.
+logs() { cat "$log_file" "$log_file.1" 2>/dev/null || true; }
+log_bytes() { logs | wc -c; }
+log_lines() { logs | wc -l; }
 bytes0=$(log_bytes) lines0=$(log_lines)
 requests=$(wrk -t4 -c16 -d10s -s "$(dirname "$0")/http_flood.lua" "$url" | awk '/requests in/ {print $1}')
 sleep 11
