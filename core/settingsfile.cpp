@@ -208,6 +208,14 @@ void keepInMemory(State &s, const QString &why)
     s.problems << QStringLiteral("Settings cannot be saved: %1 is %2").arg(QFileInfo(s.userFile).fileName(), why);
 }
 
+// The user's file became something that may not be written during the run.
+void stopWritingBack(State &s, const QString &why)
+{
+    qWarning("Settings file %s is now %s: it is left alone, and this run keeps its settings in memory",
+             qPrintable(s.userFile), qPrintable(why));
+    keepInMemory(s, why);
+}
+
 // Makes the run's private folder with a copy of the user's file, when it
 // can be read as a plain file.
 void beginWorkCopy(State &s)
@@ -239,9 +247,7 @@ void takeOutsideChange(State &s)
     if (now == s.userSeen)
         return;
     if (const QString why = whyNotWritable(s.userFile); !why.isEmpty()) {
-        qWarning("Settings file %s is now %s: it is left alone, and this run keeps its settings in memory",
-                 qPrintable(s.userFile), qPrintable(why));
-        keepInMemory(s, why);
+        stopWritingBack(s, why);
         return;
     }
     s.userSeen = now;
@@ -266,9 +272,7 @@ void writeBack(State &s)
     const int fd = kvOSOpenUserFile(QFile::encodeName(s.userFile).constData(), 0);
     if (fd < 0) {
         if (const QString why = whyNotWritable(s.userFile); !why.isEmpty()) {
-            qWarning("Settings file %s is now %s: it is left alone, and this run keeps its settings in memory",
-                     qPrintable(s.userFile), qPrintable(why));
-            keepInMemory(s, why);
+            stopWritingBack(s, why);
         } else {
             qWarning("settings: cannot write %s", qPrintable(s.userFile));
         }
