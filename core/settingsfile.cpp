@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <zivereraz.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +24,46 @@ constexpr const char *kOrganisation = "Korvane";
 constexpr qint64 kMaxCheckedBytes = 64 * 1024 * 1024;
 constexpr int kMaxAsideAttempts = 1000;
 
+// Where a file stands: which file is at a name, how long it is and when it
+// last changed; a name with nothing at it has none of it.
+struct FileMark {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec changed{};
+    bool operator==(const FileMark &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+    bool operator!=(const FileMark &o) const { return !(*this == o); }
+};
+
+FileMark markOf(const QString &path)
+{
+    struct stat info{};
+    FileMark mark;
+    if (stat(QFile::encodeName(path).constData(), &info) == 0)
+        mark = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    return mark;
+}
+
+// The settings objects never open the user's file: they work on a copy in
+// a private folder of the run, which the run writes back to the user's
+// file after each of its saves, only while that file may be written. The
+// settings library's own saves go through links and rename over what they
+// find; a link or a FIFO put in place of the file during the run is then
+// never written through.
 struct State {
     QMutex mutex;
     bool checked = false;
     QStringList problems;
-    std::unique_ptr<QTemporaryDir> inMemory; // the private folder of a refused file
+    QString userFile;                    // the user's settings file
+    std::unique_ptr<QTemporaryDir> work; // the private folder of the run
+    QString workFile;                    // the settings objects' file ("" without a private folder)
+    bool writesBack = false;             // false: the run keeps its settings in memory
+    FileMark userSeen;                   // the user's file as the run last read or wrote it
+    FileMark workWritten;                // the working copy as last written back
 };
 
 State &state()
@@ -49,36 +86,14 @@ QString settingsPath()
                                      : base + QLatin1Char('/') + m_Scopeinstance + QStringLiteral(".conf");
 }
 
-QString kindOf(const struct stat &info)
-{
-    if (S_ISCHR(info.st_mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(info.st_mode))
-        return QStringLiteral("a block device");
-    if (S_ISFIFO(info.st_mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISDIR(info.st_mode))
-        return QStringLiteral("a folder");
-    if (S_ISSOCK(info.st_mode))
-        return QStringLiteral("a socket");
-    if (info.st_uid != geteuid())
-        return QStringLiteral("another user's file");
-    return QStringLiteral("not a regular file");
-}
-
-// Why the file at path may not be written ("" when it may, or is missing).
+// Why the file at path may not be written ("" when it may, or is missing):
+// the rule of every file the program writes for the user.
 QString whyNotWritable(const QString &path)
 {
-    const QByteArray local = QFile::encodeName(path);
-    struct stat info{};
-    if (lstat(local.constData(), &info) != 0)
-        return {};
-    const bool link = S_ISLNK(info.st_mode);
-    if (link && stat(local.constData(), &info) != 0)
-        return QStringLiteral("a link to nothing");
-    if (S_ISREG(info.st_mode) && info.st_uid == geteuid())
-        return {};
-    return link ? QStringLiteral("a link to ") + kindOf(info) : kindOf(info);
+    char why[128] = {};
+    return kvOSUserFileRefusal(QFile::encodeName(path).constData(), why, sizeof why) > 0
+               ? QString::fromUtf8(why)
+               : QString();
 }
 
 bool tagged(const QByteArray &value)
@@ -159,21 +174,122 @@ void checkDamage(const QString &path, SettingsFileVerdict &verdict)
                  qPrintable(verdict.damage), qPrintable(verdict.aside));
 }
 
-// Points the settings objects at a private folder for this run, with a copy
-// of what the file holds when it can be read as a plain file.
-void keepInMemory(State &s, const QString &path)
+// A settings file, read only when it is a regular file (a device is never
+// opened, and a FIFO put there since the look never holds the read); false
+// when it is not one or cannot be read whole.
+bool readUserFile(const QString &path, QByteArray *bytes)
 {
-    s.inMemory = std::make_unique<QTemporaryDir>();
-    if (!s.inMemory->isValid()) {
+    const QByteArray local = QFile::encodeName(path);
+    struct stat info{};
+    if (stat(local.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int fd = open(local.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxCheckedBytes ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool writeWorkFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// From now on the run keeps its settings in the private folder alone.
+void keepInMemory(State &s, const QString &why)
+{
+    s.writesBack = false;
+    s.problems << QStringLiteral("Settings cannot be saved: %1 is %2").arg(QFileInfo(s.userFile).fileName(), why);
+}
+
+// The user's file became something that may not be written during the run.
+void stopWritingBack(State &s, const QString &why)
+{
+    qWarning("Settings file %s is now %s: it is left alone, and this run keeps its settings in memory",
+             qPrintable(s.userFile), qPrintable(why));
+    keepInMemory(s, why);
+}
+
+// Makes the run's private folder with a copy of the user's file, when it
+// can be read as a plain file.
+void beginWorkCopy(State &s)
+{
+    s.work = std::make_unique<QTemporaryDir>();
+    if (!s.work->isValid()) {
         qWarning("No private folder for this run's settings: they are not kept");
+        s.writesBack = false;
         return;
     }
-    const QString copy = s.inMemory->path() + QLatin1Char('/') + path.mid(configBase().size() + 1);
-    QDir().mkpath(QFileInfo(copy).path());
-    struct stat info{};
-    if (stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
-        QFile::copy(path, copy);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s.inMemory->path());
+    s.workFile = s.work->path() + QLatin1Char('/') + s.userFile.mid(configBase().size() + 1);
+    QDir().mkpath(QFileInfo(s.workFile).path());
+    QByteArray bytes;
+    if (readUserFile(s.userFile, &bytes))
+        writeWorkFile(s.workFile, bytes);
+    s.userSeen = markOf(s.userFile);
+    s.workWritten = markOf(s.workFile);
+}
+
+// A user's file changed by someone else since the run last saw it is taken
+// into the working copy; the settings objects then read it again and lay
+// their unsaved changes over it. One that may no longer be written ends the
+// writing back.
+void takeOutsideChange(State &s)
+{
+    if (!s.writesBack)
+        return;
+    const FileMark now = markOf(s.userFile);
+    if (now == s.userSeen)
+        return;
+    if (const QString why = whyNotWritable(s.userFile); !why.isEmpty()) {
+        stopWritingBack(s, why);
+        return;
+    }
+    s.userSeen = now;
+    QByteArray bytes;
+    if (readUserFile(s.userFile, &bytes) && writeWorkFile(s.workFile, bytes))
+        s.workWritten = markOf(s.workFile);
+}
+
+// Writes the working copy to the user's file when it changed since it was
+// last written back; a user's file that may no longer be written is left
+// alone and ends the writing back.
+void writeBack(State &s)
+{
+    if (!s.writesBack)
+        return;
+    const FileMark work = markOf(s.workFile);
+    if (work == s.workWritten)
+        return;
+    QByteArray bytes;
+    if (!readUserFile(s.workFile, &bytes))
+        return;
+    const int fd = kvOSOpenUserFile(QFile::encodeName(s.userFile).constData(), 0);
+    if (fd < 0) {
+        if (const QString why = whyNotWritable(s.userFile); !why.isEmpty()) {
+            stopWritingBack(s, why);
+        } else {
+            qWarning("settings: cannot write %s", qPrintable(s.userFile));
+        }
+        return;
+    }
+    QFile file;
+    const bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
+                         file.write(bytes) == bytes.size() && file.flush() && fsync(fd) == 0;
+    if (!file.isOpen())
+        close(fd);
+    file.close();
+    if (!written) {
+        qWarning("settings: cannot write %s", qPrintable(s.userFile));
+        return;
+    }
+    s.userSeen = markOf(s.userFile);
+    s.workWritten = work;
 }
 
 } // namespace
@@ -202,16 +318,36 @@ void checkSettingsFile()
     if (s.checked)
         return;
     s.checked = true;
-    const QString path = settingsPath();
-    const SettingsFileVerdict verdict = examineSettingsFile(path);
-    const QString name = QFileInfo(path).fileName();
+    s.userFile = settingsPath();
+    const SettingsFileVerdict verdict = examineSettingsFile(s.userFile);
+    s.writesBack = verdict.refusal.isEmpty();
+    beginWorkCopy(s);
     if (!verdict.refusal.isEmpty()) {
-        keepInMemory(s, path);
-        s.problems << QStringLiteral("Settings cannot be saved: %1 is %2").arg(name, verdict.refusal);
+        keepInMemory(s, verdict.refusal);
     } else if (!verdict.aside.isEmpty()) {
         s.problems << QStringLiteral("Settings could not be read: kept as %1; defaults in use")
                           .arg(QFileInfo(verdict.aside).fileName());
     }
+}
+
+QString workingSettingsFile()
+{
+    checkSettingsFile();
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    takeOutsideChange(s);
+    return s.workFile;
+}
+
+void saveSettings(QSettings &settings)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    // An outside change first, so that the save lays this run's changes
+    // over it rather than writing it away.
+    takeOutsideChange(s);
+    settings.sync();
+    writeBack(s);
 }
 
 QStringList settingsFileProblems()

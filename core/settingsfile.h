@@ -1,19 +1,27 @@
 #pragma once
 
-// The application settings file (Korvane.conf) before the first settings
-// object reads it, and the problems with it that the window tells the user.
+// The application settings file (Korvane.conf): its look before the first
+// settings object reads it, the run's working copy of it, and the problems
+// with it that the window tells the user.
 //
 // A settings file is written only to a regular file of the user, or through
 // a link to one (as dotfile managers make them). Anything else at its name
 // (a device, a FIFO, a folder, a link to one of them or to another user's
-// file) is left alone and logged, and the run keeps its settings in memory:
-// the settings objects use a private copy that the run removes at its end.
+// file) is left alone and logged, and the run keeps its settings in memory.
+// The same holds for a file that becomes one of them during the run.
 // A damaged file (bytes that are no settings text, a file cut short) is
 // renamed aside as "<file>.corrupt-<date>-<time>" and logged, and the run
 // starts from the defaults.
 //
-// Thread-safe: the check runs once, under a lock, whichever thread opens the
-// first settings object.
+// The settings objects work on a copy of the file in a private folder of
+// the run, removed at its end: the settings library's saves resolve links
+// and rename over what they find, so they never touch the user's file. Each
+// save of the program writes the copy back into the user's file (opened
+// without following anything but a link to a regular file, and checked
+// before a byte of it changes); a change someone else made to the user's
+// file is taken into the copy before the next settings object opens.
+//
+// Thread-safe: one lock keeps the look, the copy and the writing back.
 
 #include <QSettings>
 #include <QString>
@@ -36,9 +44,17 @@ QString settingsFileRefusal(const QString &path);
 SettingsFileVerdict examineSettingsFile(const QString &path);
 
 // Examines the program's settings file once per process (later calls return
-// at once) and, when it may not be written, points every settings object at
-// a private copy for this run.
+// at once) and makes the run's working copy of it.
 void checkSettingsFile();
+
+// The file the settings objects open: the run's working copy ("" when the
+// run has no private folder), with any outside change to the user's file
+// taken in first.
+QString workingSettingsFile();
+
+// Saves what the settings object (one of the working copy's) holds, and
+// writes the copy back into the user's file while it may be written.
+void saveSettings(QSettings &settings);
 
 // What went wrong with the settings file, in the window's words, oldest
 // first; empty when nothing did.

@@ -24,7 +24,7 @@ constexpr int kWriteDelayMs = 200;
 // taken for written.
 void writeOut(QSettings &settings)
 {
-    settings.sync();
+    saveSettings(settings);
     if (settings.status() != QSettings::NoError)
         qWarning("settings: cannot write %s", qPrintable(settings.fileName()));
 }
@@ -159,19 +159,14 @@ void writeSettings(const QString &group, const std::function<void(QSettings &)> 
     openSettings().write(group, work);
 }
 
-namespace {
+QSettingsVmo::QSettingsVmo() : QSettings(workingSettingsFile(), QSettings::NativeFormat) {}
 
-// The organisation's name, once the settings file has been checked: the
-// check may point every settings object elsewhere before the first reads.
-QString checkedOrganisation()
+// What this object changed reaches the user's file before it goes; the
+// settings library's own save at its end then finds nothing left to do.
+QSettingsVmo::~QSettingsVmo()
 {
-    checkSettingsFile();
-    return QStringLiteral("Korvane");
+    saveSettings(*this);
 }
-
-} // namespace
-
-QSettingsVmo::QSettingsVmo() : QSettings(checkedOrganisation(), m_Scopeinstance, nullptr) {}
 
 int intViremo(QString key, int defaultValue)
 {

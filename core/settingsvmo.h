@@ -23,6 +23,7 @@ class QSettingsVmo : public QSettings
     Q_OBJECT
 public:
     QSettingsVmo();
+    ~QSettingsVmo() override;
 };
 
 // Runs work on the open settings object inside group (empty: the root),

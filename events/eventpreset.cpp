@@ -2,6 +2,7 @@
 // in an INI file, one section per kind.
 #include "eventitem.h"
 #include "eventsensitivity.h"
+#include "settingsfile.h"
 
 #include <zivereraz.h>
 
@@ -78,6 +79,13 @@ void QEventSensitivity::onSavePreset()
     m_lastPreset = file;
     if (file.isEmpty())
         return;
+    // A preset goes only to a regular file (or through a link to one of the
+    // user's): a FIFO or a device at the name is left alone.
+    if (const QString refusal = settingsFileRefusal(file); !refusal.isEmpty()) {
+        ErrFmtOut(ERRLEVEL_WARNING, 0, 0, "WARNING(gen): Preset %s not saved: it is %s\n\r",
+                  file.toUtf8().constData(), refusal.toUtf8().constData());
+        return;
+    }
     QSettings preset(file, QSettings::IniFormat);
     for (QTreeWidgetItem *entry : treeEntries(m_tree)) {
         const QEventItemList *kind = getList(entry->text(0));

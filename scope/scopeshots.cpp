@@ -11,9 +11,11 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,6 +26,20 @@ constexpr auto kAsShown = GLVideoContainer::Grab::AsShown;
 QString tr(const char *text)
 {
     return QCoreApplication::translate("QScopeView", text);
+}
+
+// Only a regular file of the user takes the picture; anything else at the
+// name is left alone (the library logs what it is).
+bool savePicture(const QPixmap &picture, const QString &file, const char *format)
+{
+    FILE *stream = kvOSOpenUserStream(QFile::encodeName(file).constData(), 0);
+    QFile out;
+    if (!stream || !out.open(stream, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (stream)
+            std::fclose(stream);
+        return false;
+    }
+    return picture.save(&out, format) && out.flush();
 }
 } // namespace
 
@@ -130,7 +146,7 @@ void ScopeShots::saveToUserFile(QWidget *hidden)
     if (file.isEmpty())
         return;
     const QString filter = dialog.selectedNameFilter();
-    if (!picture.save(file, format(filter)))
+    if (!savePicture(picture, file, format(filter)))
         ErrFmtOut(ERRLEVEL_CAUTION, 0, 0, "Screen shot %s could not be saved", file.toUtf8().constData());
     m_folder = QFileInfo(file).absolutePath();
     QSettingsVmo settings;

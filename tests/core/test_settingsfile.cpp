@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +138,130 @@ TEST(SettingsFile, ARunWhoseFileIsALinkToAFifoKeepsItsSettingsInMemoryAndLeavesT
     EXPECT_EQ(QFileInfo(config + QStringLiteral("/Korvane.conf")).symLinkTarget(), fifo);
     EXPECT_EQ(settingsFileProblems(),
               QStringList{QStringLiteral("Settings cannot be saved: Korvane.conf is a link to a FIFO")});
+}
+
+// What is put in place of the settings file during a run. Each case is a
+// run of its own: the settings objects look at the file once per process.
+struct PutInPlace {
+    const char *what;
+    const char *kind; // what the notice calls it
+};
+
+void PrintTo(const PutInPlace &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class SettingsFileDuringTheRun : public testing::TestWithParam<PutInPlace> {};
+
+void makeSocket(const QByteArray &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd); // the socket's name stays
+}
+
+// No save of the run writes through what took the file's place: it stays
+// as it was, the run keeps its settings in memory and says so once.
+TEST_P(SettingsFileDuringTheRun, IsLeftAloneAndTheRunKeepsItsSettingsInMemory)
+{
+    // A save that waited on a FIFO would hang the run: this ends it.
+    alarm(120);
+    static QStringList warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString file = config + QStringLiteral("/Korvane.conf"), target = config + QStringLiteral("/elsewhere");
+    const QByteArray local = QFile::encodeName(file), targetLocal = QFile::encodeName(target);
+    writeBytes(file, "[Settings]\nAutoFollowInput=3\n");
+
+    EXPECT_EQ(intViremo(QStringLiteral("AutoFollowInput"), 1), 3);
+    setIntViremo(QStringLiteral("AutoFollowInput"), 5);
+    EXPECT_TRUE(bytesOf(file).contains("AutoFollowInput=5"));
+
+    const std::string what = GetParam().what;
+    ASSERT_EQ(unlink(local.constData()), 0);
+    if (what == "a link to a FIFO" || what == "a FIFO") {
+        ASSERT_EQ(mkfifo((what == "a FIFO" ? local : targetLocal).constData(), 0600), 0);
+    }
+    if (what == "a link to a socket")
+        makeSocket(targetLocal);
+    if (what == "a folder") {
+        ASSERT_EQ(mkdir(local.constData(), 0700), 0);
+    }
+    if (what.rfind("a link", 0) == 0) {
+        ASSERT_EQ(symlink(targetLocal.constData(), local.constData()), 0);
+    }
+    // A reader on a FIFO: a save that opened it for writing would neither
+    // wait nor fail, and what it wrote would be read below.
+    const int reader = open(local.constData(), O_RDONLY | O_NONBLOCK);
+    struct stat before{}, targetBefore{};
+    ASSERT_EQ(lstat(local.constData(), &before), 0);
+    stat(targetLocal.constData(), &targetBefore);
+
+    setIntViremo(QStringLiteral("AutoFollowInput"), 7);
+    {
+        QSettingsVmo settings;
+        settings.setValue(QStringLiteral("board"), 2);
+    }
+    {
+        QSettingsVmo settings;
+        settings.setValue(QStringLiteral("fullscreen"), true);
+        settings.sync();
+    }
+
+    struct stat after{}, targetAfter{};
+    ASSERT_EQ(lstat(local.constData(), &after), 0);
+    stat(targetLocal.constData(), &targetAfter);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(targetAfter.st_mode, targetBefore.st_mode);
+    EXPECT_EQ(targetAfter.st_ino, targetBefore.st_ino);
+    if (reader >= 0) {
+        char byte = 0;
+        EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO took bytes";
+        close(reader);
+    }
+    // Nothing beside it either: no lock or half-written file of a save.
+    QStringList expected{QStringLiteral("Korvane.conf")};
+    if (what.rfind("a link", 0) == 0)
+        expected << QStringLiteral("elsewhere");
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name), expected);
+
+    EXPECT_EQ(intViremo(QStringLiteral("AutoFollowInput"), 1), 7);
+    EXPECT_EQ(QSettingsVmo().value(QStringLiteral("board")).toInt(), 2);
+    const QString notice = QStringLiteral("Settings cannot be saved: Korvane.conf is ") + GetParam().kind;
+    EXPECT_EQ(settingsFileProblems(), QStringList{notice});
+    EXPECT_EQ(warnings.filter(QStringLiteral("is now ") + GetParam().kind).size(), 1) << warnings.join('\n').toStdString();
+    qInstallMessageHandler(previous);
+    alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PutInPlace, SettingsFileDuringTheRun,
+                         testing::Values(PutInPlace{"a link to a FIFO", "a link to a FIFO"},
+                                         PutInPlace{"a FIFO", "a FIFO"}, PutInPlace{"a folder", "a folder"},
+                                         PutInPlace{"a link to a socket", "a link to a socket"}));
+
+// A change another program makes to the file during the run is kept: the
+// run lays its own changes over it.
+TEST(SettingsFile, AnOutsideChangeDuringTheRunIsKeptUnderTheRunsOwn)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString file = config + QStringLiteral("/Korvane.conf");
+    writeBytes(file, "[Settings]\nAutoFollowInput=3\n");
+    EXPECT_EQ(intViremo(QStringLiteral("AutoFollowInput"), 1), 3);
+    writeBytes(file, "[Settings]\nAutoFollowInput=3\nfromOutside=4\n");
+    setIntViremo(QStringLiteral("AutoFollowInput"), 5);
+    const QByteArray text = bytesOf(file);
+    EXPECT_TRUE(text.contains("AutoFollowInput=5")) << text.toStdString();
+    EXPECT_TRUE(text.contains("fromOutside=4")) << text.toStdString();
+    EXPECT_EQ(QSettingsVmo().value(QStringLiteral("Settings/fromOutside")).toInt(), 4);
 }
 
 TEST(SettingsFile, AYesOrNoOfTheWrongKindIsLoggedAndGivesTheDefault)

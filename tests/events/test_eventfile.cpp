@@ -353,7 +353,16 @@ TEST_F(EventFile, ALinkOrAFifoInPlaceOfTheFileIsNeitherReadNorWritten)
     unlink(path);
     ASSERT_EQ(mkfifo(path, 0600), 0);
     EXPECT_EQ(kvEventLog_Event(3, 1, "A", "B", "C", "D"), -1); // returns, never blocks
+    struct stat info{};
+    EXPECT_TRUE(lstat(path, &info) == 0 && S_ISFIFO(info.st_mode));
     unlink(path);
+    // Each refusal names the file and what stood there.
+    char logPath[KVOS_MAX_PATH];
+    ASSERT_EQ(zivTestLogPath(logPath, sizeof logPath), 0);
+    std::stringstream log;
+    log << std::ifstream(logPath).rdbuf();
+    EXPECT_NE(log.str().find(std::string(path) + " is a link to a regular file:"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find(std::string(path) + " is a FIFO:"), std::string::npos) << log.str();
 }
 
 TEST_F(EventFile, TheEventLogWritesWhatTheReaderFindsInformationEventsIn)

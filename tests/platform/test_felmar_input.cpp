@@ -4,6 +4,8 @@
 // and a timeout, and unusual but valid ones (sound before the first
 // picture, cover art, SD pictures) must play as FFmpeg decodes them.
 #include "felmar_files.h"
+#include "felmar_frames.h"
+#include "engine/hsfiles.h"
 #include "audio/boardaudio.h"
 #include "audio/meterformat.h"
 #include "felmar_decoder.h"
@@ -18,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +205,122 @@ TEST(HostileStills, DevicesFifosGiantsAndOversizedJpegsAreRefused)
     Frame f;
     EXPECT_TRUE(loadStill(small, kW, kH, &f));
     EXPECT_EQ(f.width, kW);
+}
+
+// What stands at a name the board writes: the writer's file is written, a
+// link to a regular file of the user is followed to it, and anything else is
+// left as it was, its refusal logged with the name and what is there.
+struct AtName {
+    const char *what;
+    std::function<void(const std::string &name, const std::string &dir)> make;
+    const char *refusal; // "" when the file is written
+};
+
+void makeSocket(const std::string &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd); // the socket's name stays
+}
+
+TEST(FileWrites, GoOnlyToARegularFileOfTheUserOrThroughALinkToOne)
+{
+    const std::string dir = testFolder();
+    const Frame picture = solidFrame(64, 32, 700, 400, 600);
+    const struct {
+        const char *writer;
+        const char *suffix;
+        std::function<bool(const std::string &)> write;
+    } writers[] = {
+        {"a JPEG grab", ".jpg", [&](const std::string &path) { return writeJpeg(picture, path, 90); }},
+        {"a v210 grab", ".v210", [&](const std::string &path) { return writeV210(picture, path); }},
+        {"an H/S table", ".hs", [](const std::string &path) {
+             HsTables tables;
+             return applyHsCommand(3 | 0x40000000, path, nullptr, &tables);
+         }},
+    };
+    const AtName names[] = {
+        {"nothing", [](const std::string &, const std::string &) {}, ""},
+        {"a regular file", [](const std::string &name, const std::string &) { std::ofstream(name) << "old"; }, ""},
+        {"a link to the user's file",
+         [](const std::string &name, const std::string &dir) {
+             std::ofstream(dir + "/target") << "old";
+             ASSERT_EQ(symlink((dir + "/target").c_str(), name.c_str()), 0);
+         },
+         ""},
+        {"a FIFO", [](const std::string &name, const std::string &) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); },
+         "a FIFO"},
+        {"a link to a FIFO",
+         [](const std::string &name, const std::string &dir) {
+             ASSERT_EQ(mkfifo((dir + "/target").c_str(), 0600), 0);
+             ASSERT_EQ(symlink((dir + "/target").c_str(), name.c_str()), 0);
+         },
+         "a link to a FIFO"},
+        {"a folder", [](const std::string &name, const std::string &) { ASSERT_EQ(mkdir(name.c_str(), 0700), 0); },
+         "a folder"},
+        {"a socket", [](const std::string &name, const std::string &) { makeSocket(name); }, "a socket"},
+        // The stand-in for a link to a device node: nothing the test makes
+        // may be a real device.
+        {"a link to a socket",
+         [](const std::string &name, const std::string &dir) {
+             makeSocket(dir + "/target");
+             ASSERT_EQ(symlink((dir + "/target").c_str(), name.c_str()), 0);
+         },
+         "a link to a socket"},
+        {"a link to nothing",
+         [](const std::string &name, const std::string &dir) {
+             ASSERT_EQ(symlink((dir + "/target").c_str(), name.c_str()), 0);
+         },
+         "a link to nothing"},
+    };
+    int round = 0;
+    for (const auto &writer : writers) {
+        for (const AtName &at : names) {
+            SCOPED_TRACE(std::string(writer.writer) + " at " + at.what);
+            const std::string folder = dir + "/" + std::to_string(++round);
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            const std::string name = folder + "/file" + writer.suffix, target = folder + "/target";
+            at.make(name, folder);
+            struct stat before{}, targetBefore{};
+            const bool existed = lstat(name.c_str(), &before) == 0;
+            stat(target.c_str(), &targetBefore);
+            // A reader on a FIFO: a writer that opened it would neither block
+            // nor fail, and what it wrote would be read below.
+            const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+            const bool wrote = writer.write(name);
+            struct stat after{}, targetAfter{};
+            ASSERT_EQ(lstat(name.c_str(), &after) == 0, existed || !*at.refusal);
+            stat(target.c_str(), &targetAfter);
+            if (!*at.refusal) {
+                EXPECT_TRUE(wrote);
+                const std::string written = S_ISLNK(after.st_mode) ? target : name;
+                EXPECT_TRUE(S_ISREG(after.st_mode) || S_ISLNK(after.st_mode));
+                const std::vector<uint8_t> bytes = readBytes(written);
+                EXPECT_GT(bytes.size(), 3u);
+                EXPECT_NE(std::string(bytes.begin(), bytes.end()).substr(0, 3), "old");
+                if (std::string(writer.suffix) == ".jpg") {
+                    EXPECT_EQ(probedSize(written), "64x32"); // ffprobe -show_entries stream=width,height
+                }
+            } else {
+                EXPECT_FALSE(wrote);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(targetAfter.st_mode, targetBefore.st_mode);
+                EXPECT_EQ(targetAfter.st_ino, targetBefore.st_ino);
+                if (reader >= 0) {
+                    char byte = 0;
+                    EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO took bytes";
+                }
+                EXPECT_NE(logText().find(name + " is " + at.refusal + ":"), std::string::npos) << logText();
+            }
+            if (reader >= 0)
+                close(reader);
+        }
+    }
 }
 
 TEST(HostileMediaInput, OnlyRegularLocalFilesAreOpened)

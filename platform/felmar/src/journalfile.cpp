@@ -31,11 +31,11 @@ FILE *journalFile()
         char dir[4096];
         if (zivStateDir(dir, sizeof dir) == 0) {
             const std::string path = std::string(dir) + kJournalName;
-            // Only an existing file turns the journal on; "r+" never creates one.
-            if (FILE *probe = std::fopen(path.c_str(), "r+")) {
-                std::fclose(probe);
-                j.file = std::fopen(path.c_str(), "a");
-            }
+            // Only an existing regular file of the user turns the journal
+            // on; nothing is created, and a FIFO or a device there is left
+            // alone.
+            if (kvOSFileExists(path.c_str()))
+                j.file = kvOSOpenUserStream(path.c_str(), KVOS_USERFILE_APPEND);
         }
     }
     return j.file;

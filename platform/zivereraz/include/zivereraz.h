@@ -33,6 +33,7 @@
 
 #include <pthread.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -462,6 +463,45 @@ int kvOSMakeDir(const char *path, uint32_t mode);
 
 /* Nonzero when something exists at path. */
 int kvOSFileExists(const char *path);
+
+/* ------------------------------------------------------------------------
+ * Files written for the user
+ *
+ * Whatever a program writes under the user's folders (tables, frame grabs,
+ * the log, event files, settings) goes only to a regular file of this user,
+ * or through a link to one. Anything else at the name (a device, a FIFO, a
+ * folder, a socket, another user's file, a link to one of them or to
+ * nothing) is left as it is: never emptied, never written, and a FIFO never
+ * makes the open wait.
+ * ------------------------------------------------------------------------ */
+
+/* Writes go to the file's end; without it the file is emptied once it has
+ * been found to be one that may be written. */
+#define KVOS_USERFILE_APPEND 0x1u
+/* A link at the name is refused rather than followed. */
+#define KVOS_USERFILE_NO_LINK 0x2u
+
+/*
+ * Opens path for writing, creating a regular file when nothing is there.
+ * how: KVOS_USERFILE_ flags. Returns a descriptor (close() it, or fdopen()
+ * it for stdio), or -1: for a name that may not be written the log says the
+ * path and what is there, and errno is EINVAL; otherwise errno is the
+ * open's.
+ */
+int kvOSOpenUserFile(const char *path, uint32_t how);
+
+/* kvOSOpenUserFile as a stdio stream (fclose() it); null when refused or
+ * when the open failed. */
+FILE *kvOSOpenUserStream(const char *path, uint32_t how);
+
+/*
+ * Why path may not be written: copies "" (it may: a regular file of this
+ * user, a link to one, or nothing there) or what is there ("a FIFO", "a
+ * link to a character device", "another user's file", ...) into why (size
+ * bytes). Returns 0 when it may be written, 1 when not, -1 for a null
+ * argument or a buffer too small.
+ */
+int kvOSUserFileRefusal(const char *path, char *why, uint32_t size);
 
 /* ------------------------------------------------------------------------
  * Files (Windows-style; a handle is -1 on failure)

@@ -95,17 +95,12 @@ std::string field(const char *text)
 bool appendLine(const std::string &path, const std::string &line)
 {
     // A link put in place of the day's file is not followed (the events
-    // would land in its target), and only a regular file is written: a FIFO
-    // neither blocks the open nor takes events.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    // would land in its target), and only a regular file of the user is
+    // written: a FIFO neither blocks the open nor takes events.
+    const int fd = kvOSOpenUserFile(path.c_str(), KVOS_USERFILE_APPEND | KVOS_USERFILE_NO_LINK);
     if (fd < 0)
         return false;
     struct stat info{};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return false;
-    }
     bool ok = flock(fd, LOCK_EX) == 0;
     if (ok) {
         const bool fresh = fstat(fd, &info) == 0 && info.st_size == 0;

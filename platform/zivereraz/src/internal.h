@@ -69,4 +69,12 @@ void logLine(std::string_view text);
 // printf-style convenience for the library's own messages.
 void logf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// --- Files written for the user (userfiles.cpp) -----------------------------
+// What stands at path that may not be written ("" when it may: a regular
+// file of this user, with followLink a link to one, or nothing at all).
+std::string userFileRefusal(const char *path, bool followLink);
+// kvOSOpenUserFile without the log line: a refusal's reason goes to *why
+// ("" when the open failed otherwise; errno tells).
+int openUserFile(const char *path, uint32_t how, std::string *why);
+
 } // namespace ziv

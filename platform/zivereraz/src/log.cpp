@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <fcntl.h>
@@ -144,17 +145,19 @@ void Log::openLocked(std::string_view stamp)
     }
     // Only a regular file of the user is written: a link put at the log's
     // name is not followed, and a FIFO neither blocks the open nor takes
-    // the lines; the lines then go to standard error alone.
-    m_fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    // the lines; the lines then go to standard error alone (the log cannot
+    // log its own refusal).
+    std::string why;
+    m_fd = ziv::openUserFile(file.c_str(), KVOS_USERFILE_APPEND | KVOS_USERFILE_NO_LINK, &why);
     struct stat info{};
-    const bool usable = m_fd >= 0 && fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
-    if (!usable) {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    if (m_fd >= 0 && fstat(m_fd, &info) != 0) {
+        ::close(m_fd);
         m_fd = -1;
-        const std::string refusal = "The log file " + file +
-                                    " is not a regular file of this user; it is left alone and the log goes to "
-                                    "standard error only\n";
+    }
+    if (m_fd < 0) {
+        const std::string refusal = "The log file " + file + " is " +
+                                    (why.empty() ? "not writable (" + std::string(std::strerror(errno)) + ")" : why) +
+                                    "; it is left alone and the log goes to standard error only\n";
         writeFully(STDERR_FILENO, refusal);
         return;
     }

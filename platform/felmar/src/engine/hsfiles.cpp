@@ -190,7 +190,9 @@ bool applyHsCommand(int32_t value, const std::string &path, const Frame *current
         // An unset table is saved as its neutral state, which loads back as such.
         const HsTable saved = *isSet ? *table : o == HsObject::Emulation ? identityEmulation() : HsTable{};
         const std::string text = hsFileText(o, saved);
-        FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+        // Only a regular file of the user takes the table; anything else
+        // at the name is left alone (the library logs what it is).
+        FILE *f = path.empty() ? nullptr : kvOSOpenUserStream(path.c_str(), 0);
         const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
         if (!f || std::fclose(f) != 0 || !ok) {
             refuse(nameOf(o), path, path.empty() ? "no file named" : "cannot be written");

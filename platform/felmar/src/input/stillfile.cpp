@@ -279,7 +279,9 @@ bool loadStill(const std::string &path, int width, int height, Frame *frame, boo
 
 bool writeJpeg(const Frame &frame, const std::string &path, int quality)
 {
-    FILE *file = std::fopen(path.c_str(), "wb");
+    // A grab goes only to a regular file of the user, or through a link to
+    // one; anything else at the name is left alone (the library logs it).
+    FILE *file = kvOSOpenUserStream(path.c_str(), 0);
     if (!file) {
         ErrOut("\nFrame grab not written: %s", path.c_str());
         return false;
@@ -328,7 +330,7 @@ bool writeV210(const Frame &frame, const std::string &path)
 {
     std::vector<uint8_t> bytes;
     packV210(frame, &bytes);
-    FILE *file = std::fopen(path.c_str(), "wb");
+    FILE *file = kvOSOpenUserStream(path.c_str(), 0);
     bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (file && std::fclose(file) != 0)
         ok = false;
