@@ -269,23 +269,15 @@ void writeBack(State &s)
     QByteArray bytes;
     if (!readUserFile(s.workFile, &bytes))
         return;
-    const int fd = kvOSOpenUserFile(QFile::encodeName(s.userFile).constData(), 0);
-    if (fd < 0) {
-        if (const QString why = whyNotWritable(s.userFile); !why.isEmpty()) {
-            stopWritingBack(s, why);
-        } else {
-            qWarning("settings: cannot write %s", qPrintable(s.userFile));
-        }
-        return;
-    }
-    QFile file;
-    const bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
-                         file.write(bytes) == bytes.size() && file.flush() && fsync(fd) == 0;
-    if (!file.isOpen())
-        close(fd);
-    file.close();
-    if (!written) {
-        qWarning("settings: cannot write %s", qPrintable(s.userFile));
+    // Saved through a temporary renamed over the file: a full disk or a
+    // kill midway leaves the previous settings, never a file cut short.
+    char why[256] = {};
+    if (kvOSSaveUserFile(QFile::encodeName(s.userFile).constData(), bytes.constData(), uint32_t(bytes.size()), why,
+                         sizeof why) != 0) {
+        if (const QString refusal = whyNotWritable(s.userFile); !refusal.isEmpty())
+            stopWritingBack(s, refusal);
+        else
+            qWarning("settings: cannot save %s: %s", qPrintable(s.userFile), why);
         return;
     }
     s.userSeen = markOf(s.userFile);

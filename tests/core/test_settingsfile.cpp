@@ -4,6 +4,8 @@
 #include "settingsfile.h"
 #include "settingsvmo.h"
 
+#include <zivereraz_test.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +248,29 @@ INSTANTIATE_TEST_SUITE_P(PutInPlace, SettingsFileDuringTheRun,
                          testing::Values(PutInPlace{"a link to a FIFO", "a link to a FIFO"},
                                          PutInPlace{"a FIFO", "a FIFO"}, PutInPlace{"a folder", "a folder"},
                                          PutInPlace{"a link to a socket", "a link to a socket"}));
+
+// A save cut short (a full disk, a size limit, a kill) leaves the previous
+// file whole, and through a link the link stays and its target is saved.
+TEST(SettingsFile, ASaveCutShortLeavesThePreviousFileAndALinkStaysALink)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString file = config + QStringLiteral("/Korvane.conf"), target = config + QStringLiteral("/dotfiles.conf");
+    writeBytes(target, "[Settings]\nAutoFollowInput=3\n");
+    ASSERT_EQ(symlink("dotfiles.conf", QFile::encodeName(file).constData()), 0);
+    EXPECT_EQ(intViremo(QStringLiteral("AutoFollowInput"), 1), 3);
+
+    zivTestFailSaves(1);
+    setIntViremo(QStringLiteral("AutoFollowInput"), 5);
+    EXPECT_EQ(bytesOf(target), QByteArray("[Settings]\nAutoFollowInput=3\n"));
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("Korvane.conf"), QStringLiteral("dotfiles.conf")}));
+
+    setIntViremo(QStringLiteral("AutoFollowInput"), 6);
+    EXPECT_TRUE(bytesOf(target).contains("AutoFollowInput=6")) << bytesOf(target).toStdString();
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_TRUE(settingsFileProblems().isEmpty());
+}
 
 // A change another program makes to the file during the run is kept: the
 // run lays its own changes over it.

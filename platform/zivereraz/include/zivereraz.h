@@ -503,6 +503,17 @@ FILE *kvOSOpenUserStream(const char *path, uint32_t how);
  */
 int kvOSUserFileRefusal(const char *path, char *why, uint32_t size);
 
+/*
+ * Replaces the whole file at path by size bytes of data, as a save must: a
+ * temporary beside the file (the link's target's, for a link to a regular
+ * file of this user), flushed, then renamed over it, so that a full disk, a
+ * size limit or a kill midway leaves the previous file as it was. A name
+ * that may not be written is refused as kvOSOpenUserFile refuses it.
+ * Returns 0 when saved; -1 with the reason copied into why (why_size bytes,
+ * in words a user can be shown) and logged.
+ */
+int kvOSSaveUserFile(const char *path, const void *data, uint32_t size, char *why, uint32_t why_size);
+
 /* ------------------------------------------------------------------------
  * Files (Windows-style; a handle is -1 on failure)
  * ------------------------------------------------------------------------ */

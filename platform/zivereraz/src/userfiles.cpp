@@ -5,13 +5,16 @@
 // so that a device's open never runs, and the descriptor is looked at again
 // before a byte changes, so that something put there between the two is
 // still left alone.
+#include "cfgfile.h"
 #include "export.h"
 #include "internal.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,4 +137,37 @@ ZIV_EXPORT int kvOSUserFileRefusal(const char *path, char *why, uint32_t size)
     if (!ziv::copyOut(refusal, why, size))
         return -1;
     return refusal.empty() ? 0 : 1;
+}
+
+ZIV_EXPORT int kvOSSaveUserFile(const char *path, const void *data, uint32_t size, char *why, uint32_t why_size)
+{
+    if (!path || !*path || (!data && size > 0)) {
+        ziv::copyOut("no file named", why, why_size);
+        return -1;
+    }
+    std::string failure = ziv::userFileRefusal(path, true);
+    if (!failure.empty()) {
+        failure = "it is " + failure;
+        ziv::logf("Cannot save %s: %s; it is left as it is", path, failure.c_str());
+        ziv::copyOut(failure, why, why_size);
+        return -1;
+    }
+    // The save renames over the link's target, not over the link, which
+    // stays as the user's dotfile manager made it.
+    std::string target = path;
+    struct stat info{};
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path, nullptr), &std::free);
+        if (!resolved) {
+            failure = std::string("its link cannot be followed (") + std::strerror(errno) + ")";
+            ziv::logf("Cannot save %s: %s", path, failure.c_str());
+            ziv::copyOut(failure, why, why_size);
+            return -1;
+        }
+        target = resolved.get();
+    }
+    if (ziv::writeFileAtomically(target, std::string(static_cast<const char *>(data), size), failure))
+        return 0;
+    ziv::copyOut(failure, why, why_size);
+    return -1;
 }
