@@ -872,6 +872,13 @@ TEST_F(Server, MalformedRequestLinesGetARefusalAndAClose)
         // An OPTIONS of the whole server is well formed: a method this
         // server does not take.
         {"OPTIONS * HTTP/1.1\\r\\n" + host, "405 close 0 \nclosed\n", 0},
+        // Separators that are no blanks, or none at all: the library
+        // finds no request line and used to close without a reply.
+        {"GET\\t/korvanecmd?getscopenumber\\tHTTP/1.1\\r\\n" + host, refused, 0},
+        {"GARBAGE\\r\\n\\r\\n", refused, 0},
+        {"GET\\t/korvanecmd?x HTTP/1.1\\r\\n" + host, refused, 0},
+        // An empty line before the request line is passed over.
+        {"\\r\\nGET /korvanecmd?x HTTP/1.1\\r\\n" + host, "200 - 27 \nopen\n", 1},
     });
 }
 
