@@ -124,8 +124,8 @@ void Listener::stop()
 {
     if (thread_.joinable()) {
         const uint64_t one = 1;
-        if (write(wake_, &one, sizeof one) != sizeof one)
-            return; // the thread would never end: better not joined than hung
+        while (write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
         thread_.join();
     }
     for (const auto &waiting : pending_)
@@ -184,8 +184,9 @@ void Listener::acceptAll()
         }
         const sockaddr *peer = reinterpret_cast<const sockaddr *>(&address);
         const std::string key = peerKey(peer);
-        const auto held = perAddress_.find(key);
-        if (!peerAllowed(rules_.allowed, peer) || (held != perAddress_.end() && held->second >= rules_.perAddress)) {
+        const auto waiting = perAddress_.find(key);
+        const std::size_t held = waiting == perAddress_.end() ? 0 : waiting->second;
+        if (!peerAllowed(rules_.allowed, peer) || held + rules_.served(key) >= rules_.perAddress) {
             close(fd);
             continue;
         }

@@ -25,11 +25,13 @@ namespace ruz {
 
 struct PendingRules {
     std::vector<Network> allowed;
-    // Connections waiting for their request line, from one address and in
-    // all: one beyond the first bound is closed at accept; one beyond the
-    // second closes the oldest waiting one of the address holding the most.
+    // Connections of one address, waiting here or served (see served): one
+    // beyond is closed at accept. Connections waiting here in all: one
+    // beyond closes the oldest waiting one of the address holding the most.
     std::size_t perAddress = 0;
     std::size_t total = 0;
+    // How many connections the library holds of a peer (ruz::peerKey).
+    std::function<std::size_t(const std::string &peer)> served;
     // The clock (milliseconds) and the time a request line may take.
     int64_t (*now)() = nullptr;
     int (*deadlineMs)() = nullptr;

@@ -750,6 +750,15 @@ std::size_t keepEscapes(void *, struct MHD_Connection *, char *text)
     return std::strlen(text);
 }
 
+// The connections the library holds of a peer, those told to close among
+// them until their threads have ended, as the library counts them.
+std::size_t served(const std::string &peer)
+{
+    std::lock_guard<std::mutex> lock(g_watchLock);
+    return std::size_t(
+        std::count_if(g_watches.begin(), g_watches.end(), [&](const Watch *watch) { return watch->peer == peer; }));
+}
+
 // A connection whose request line the library reads. The library applies
 // its connection limits and closes the socket when it cannot take it.
 void handOff(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt)
@@ -909,6 +918,7 @@ RUZIVORAZAD2_API int hkxStart(void)
     rules.total = kPendingLimit;
     rules.now = clockNow;
     rules.deadlineMs = requestDeadlineMs;
+    rules.served = served;
     rules.handOff = handOff;
     rules.refusedLine = logMalformedHead;
     if (g_daemon)
