@@ -768,6 +768,20 @@ void handOff(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt)
     t_acceptedAt = kNotWaiting;
 }
 
+ruz::PendingRules pendingRules()
+{
+    ruz::PendingRules rules;
+    rules.allowed = g_config.allowed;
+    rules.perAddress = kPerAddressLimit;
+    rules.total = kPendingLimit;
+    rules.served = served;
+    rules.now = clockNow;
+    rules.deadlineMs = requestDeadlineMs;
+    rules.handOff = handOff;
+    rules.refusedLine = logMalformedHead;
+    return rules;
+}
+
 // The daemon takes its connections from the listener only.
 struct MHD_Daemon *startDaemon()
 {
@@ -911,18 +925,10 @@ RUZIVORAZAD2_API int hkxStart(void)
     if (!headCheckHolds())
         return HKX_START_HEAD_CHECK;
     int why = g_listener.open(g_config.port);
-    g_daemon = why ? nullptr : startDaemon();
-    ruz::PendingRules rules;
-    rules.allowed = g_config.allowed;
-    rules.perAddress = kPerAddressLimit;
-    rules.total = kPendingLimit;
-    rules.now = clockNow;
-    rules.deadlineMs = requestDeadlineMs;
-    rules.served = served;
-    rules.handOff = handOff;
-    rules.refusedLine = logMalformedHead;
-    if (g_daemon)
-        why = g_listener.start(std::move(rules));
+    if (!why) {
+        g_daemon = startDaemon();
+        why = g_daemon ? g_listener.start(pendingRules()) : 0;
+    }
     if (!g_daemon || why) {
         if (g_daemon)
             MHD_stop_daemon(g_daemon);
