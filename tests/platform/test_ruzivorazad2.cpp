@@ -1140,6 +1140,10 @@ TEST_F(Server, SilentConnectionsAreBoundedAndClosedAtTheDeadline)
     g_nowMs += 10000;
     EXPECT_TRUE(waitFor([&] { return closed(crowd) + closed(single) == 16 + 49; }));
     EXPECT_EQ(curl("'" + url + "/'").substr(0, 3), "200");
+    // The quit closes those still waiting.
+    const std::vector<int> last{connectFrom("127.0.6.1")};
+    hkxQuit();
+    EXPECT_TRUE(waitFor([&] { return closed(last) == 1; }));
 }
 
 // A port another program listens on: the start fails, telling that apart
