@@ -1,4 +1,5 @@
 #include "access.h"
+#include "head.h"
 #include "preview.h"
 #include "ruzivorazad2.h"
 #include "ruzivorazad2_test.h"
@@ -168,6 +169,36 @@ TEST(ServerAccess, RequestsFromOtherSitesAreRefused)
         EXPECT_EQ(ruz::requestAllowed(headers, "scopehost"), c.allowed)
             << (c.host ? c.host : "-") << " " << (c.origin ? c.origin : "-") << " " << (c.site ? c.site : "-");
     }
+}
+
+// A connection's first bytes: a method and a blank go to the library, which
+// reads the rest; anything else after the method (or no method) is
+// malformed; a method not yet ended waits.
+TEST(ServerHead, TheRequestLineStartIsJudgedFirst)
+{
+    using L = ruz::LineStart;
+    const std::pair<std::string, L> cases[] = {
+        {"GET / HTTP/1.1\r\n", L::Served},
+        {"GET ", L::Served},
+        {"get /", L::Served},
+        {"M-SEARCH * HTTP/1.1", L::Served},
+        {"\r\n\nGET / HTTP/1.1", L::Served},
+        {"", L::Incomplete},
+        {"GE", L::Incomplete},
+        {"\r\n", L::Incomplete},
+        {"\r", L::Incomplete},
+        {"GET\t/ HTTP/1.1", L::Malformed},
+        {"GARBAGE\r\n\r\n", L::Malformed},
+        {"GARBAGE\n", L::Malformed},
+        {" GET / HTTP/1.1", L::Malformed},
+        {"\tGET / HTTP/1.1", L::Malformed},
+        {"\rGET / HTTP/1.1", L::Malformed},
+        {std::string("GE\0T / HTTP/1.1", 15), L::Malformed},
+        {"G(T / HTTP/1.1", L::Malformed},
+        {"GET\x80 /", L::Malformed},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(int(ruz::judgeLineStart(c.first.data(), c.first.size())), int(c.second)) << c.first;
 }
 
 namespace {
@@ -872,6 +903,13 @@ TEST_F(Server, MalformedRequestLinesGetARefusalAndAClose)
         // An OPTIONS of the whole server is well formed: a method this
         // server does not take.
         {"OPTIONS * HTTP/1.1\\r\\n" + host, "405 close 0 \nclosed\n", 0},
+        // Separators that are no blanks, or none at all: the library
+        // finds no request line and used to close without a reply.
+        {"GET\\t/korvanecmd?getscopenumber\\tHTTP/1.1\\r\\n" + host, refused, 0},
+        {"GARBAGE\\r\\n\\r\\n", refused, 0},
+        {"GET\\t/korvanecmd?x HTTP/1.1\\r\\n" + host, refused, 0},
+        // An empty line before the request line is passed over.
+        {"\\r\\nGET /korvanecmd?x HTTP/1.1\\r\\n" + host, "200 - 27 \nopen\n", 1},
     });
 }
 
@@ -1058,6 +1096,54 @@ TEST_F(Server, AReaderThatTakesNothingIsClosedLoggedAndDropped)
     EXPECT_TRUE(waitFor([&] { return logText().find(line, logged) != std::string::npos; }));
     EXPECT_TRUE(waitFor([] { return g_streamsReleased >= 1; }));
     EXPECT_TRUE(endsWithReset(reader));
+}
+
+// Connections that have sent no request line wait apart from the library,
+// within bounds: one address holds 16 of them (those beyond are closed at
+// accept), all addresses together 64 (each one beyond closes a waiting one
+// of the address holding the most), and the request deadline closes the
+// rest on the server's clock. An allowed client is served all the while.
+TEST_F(Server, SilentConnectionsAreBoundedAndClosedAtTheDeadline)
+{
+    g_nowMs = 1000000;
+    hkxTestSetClock(fakeNow);
+    const auto closed = [](const std::vector<int> &connections) {
+        int count = 0;
+        for (int s : connections) {
+            char byte;
+            const ssize_t n = recv(s, &byte, 1, MSG_DONTWAIT);
+            count += n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+        return count;
+    };
+    std::vector<int> crowd, beyond, single;
+    for (int i = 0; i < 16; ++i)
+        crowd.push_back(connectFrom("127.0.6.1"));
+    for (int i = 0; i < 8; ++i)
+        beyond.push_back(connectFrom("127.0.6.1"));
+    EXPECT_TRUE(waitFor([&] { return closed(beyond) == 8; }));
+    // Accepted before those, so judged already: they wait.
+    EXPECT_EQ(closed(crowd), 0);
+
+    // 16 + 48 wait: the bound in all. One more closes one of the crowd.
+    for (int i = 0; i < 48; ++i)
+        single.push_back(connectFrom(("127.0.7." + std::to_string(i + 1)).c_str()));
+    single.push_back(connectFrom("127.0.8.1"));
+    EXPECT_TRUE(waitFor([&] { return closed(crowd) == 1; }));
+    EXPECT_EQ(closed(single), 0);
+    // A client is served, having closed another of the crowd to get in.
+    EXPECT_EQ(curl("--interface 127.0.8.2 '" + url + "/'").substr(0, 3), "200");
+    EXPECT_TRUE(waitFor([&] { return closed(crowd) == 2; }));
+    EXPECT_EQ(closed(single), 0);
+
+    // The deadline on the server's clock: every waiting one is closed.
+    g_nowMs += 10000;
+    EXPECT_TRUE(waitFor([&] { return closed(crowd) + closed(single) == 16 + 49; }));
+    EXPECT_EQ(curl("'" + url + "/'").substr(0, 3), "200");
+    // The quit closes those still waiting.
+    const std::vector<int> last{connectFrom("127.0.6.1")};
+    hkxQuit();
+    EXPECT_TRUE(waitFor([&] { return closed(last) == 1; }));
 }
 
 // A port another program listens on: the start fails, telling that apart

@@ -172,6 +172,24 @@ bool peerAllowed(const std::vector<Network> &allowed, const sockaddr *peer)
     return false;
 }
 
+std::string peerKey(const sockaddr *peer)
+{
+    if (!peer)
+        return {};
+    if (peer->sa_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
+        return std::string(reinterpret_cast<const char *>(&v4->sin_addr), sizeof v4->sin_addr);
+    }
+    if (peer->sa_family == AF_INET6) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(peer);
+        const char *bytes = reinterpret_cast<const char *>(&v6->sin6_addr);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            return std::string(bytes + 12, 4);
+        return std::string(bytes, sizeof v6->sin6_addr);
+    }
+    return {};
+}
+
 std::string fieldValue(const char *value)
 {
     return trim(value ? value : "");

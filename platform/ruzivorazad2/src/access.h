@@ -31,6 +31,10 @@ std::vector<Network> ownAddresses();
 // an IPv4-mapped IPv6 address counts as IPv4).
 bool peerAllowed(const std::vector<Network> &allowed, const sockaddr *peer);
 
+// The peer's address bytes without its port, the same for an IPv4 peer and
+// its IPv4-mapped IPv6 form; empty for another family.
+std::string peerKey(const sockaddr *peer);
+
 // The request's headers as far as access is concerned; null when absent.
 struct RequestHeaders {
     const char *host = nullptr;

@@ -15,18 +15,22 @@ bool control(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
-// A header name: RFC 9110's token characters.
+// RFC 9110's token characters (of a method or a header name).
+bool tokenChar(char byte)
+{
+    const unsigned char c = static_cast<unsigned char>(byte);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+// A header name.
 bool token(const char *text)
 {
     if (!*text)
         return false;
-    for (; *text; ++text) {
-        const unsigned char c = static_cast<unsigned char>(*text);
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-        if (!ok)
+    for (; *text; ++text)
+        if (!tokenChar(*text))
             return false;
-    }
     return true;
 }
 
@@ -110,6 +114,22 @@ HeadBounds judgeHead(const RequestHead &head)
         }
     }
     return bounds;
+}
+
+LineStart judgeLineStart(const char *bytes, std::size_t size)
+{
+    std::size_t at = 0;
+    while (at < size && (bytes[at] == '\n' || bytes[at] == '\r')) {
+        if (bytes[at] == '\r' && at + 1 < size && bytes[at + 1] != '\n')
+            return LineStart::Malformed; // a CR that ends no line
+        ++at;
+    }
+    const std::size_t method = at;
+    while (at < size && tokenChar(bytes[at]))
+        ++at;
+    if (at == size)
+        return LineStart::Incomplete;
+    return at > method && bytes[at] == ' ' ? LineStart::Served : LineStart::Malformed;
 }
 
 bool targetHasControl(const char *target, std::size_t bytes)

@@ -58,6 +58,18 @@ struct HeadBounds {
 // that is no plain number or two that differ.
 HeadBounds judgeHead(const RequestHead &head);
 
+// What the first bytes of a connection say of its request line, judged
+// before the library reads them: the library closes a connection whose
+// first line holds no blank without a reply.
+enum class LineStart {
+    Incomplete, // more bytes must come
+    Served,     // a method and a blank: the library reads the rest
+    Malformed,  // no method, or something other than a blank after it
+};
+// Empty lines before the request line are passed over, as the library
+// does.
+LineStart judgeLineStart(const char *bytes, std::size_t size);
+
 // Whether the target (its raw bytes) holds a control byte.
 bool targetHasControl(const char *target, std::size_t bytes);
 

@@ -1,13 +1,16 @@
 // The server over libmicrohttpd: one thread per connection serves the page
 // folder, the previews and the command requests, after the access rules
-// and the size bounds have passed. A refused peer is closed at accept, one
-// address holds at most a few connections, and a request must arrive whole
-// within a deadline, so no peer can take the server from the others.
+// and the size bounds have passed. A refused peer is closed at accept, a
+// connection reaches the library once its request line can be read (see
+// listener.h), one address holds at most a few connections, and a request
+// must arrive whole within a deadline, so no peer can take the server from
+// the others.
 #include "ruzivorazad2.h"
 #include "testhooks.h"
 
 #include "access.h"
 #include "head.h"
+#include "listener.h"
 #include "preview.h"
 #include "target.h"
 
@@ -58,6 +61,10 @@ constexpr unsigned int kPerAddressLimit = 16;
 // one closes the oldest waiting connection of the address holding the
 // most, so the pool keeps room for an address that holds few.
 constexpr std::size_t kCrowdedConnections = kConnectionLimit - 64;
+// Connections not yet handed to the library, waiting for their request
+// line: an honest client sends it at once, so few wait at a time, and
+// silent ones cannot hold descriptors beyond this.
+constexpr std::size_t kPendingLimit = 64;
 // A connection told to close counts until its thread has ended, which on a
 // loaded machine comes well after the new ones that pushed it out: the
 // library's own limit leaves room for them, or it would refuse the very
@@ -116,6 +123,7 @@ std::string g_testPageFolder;
 
 std::mutex g_daemonLock;
 struct MHD_Daemon *g_daemon = nullptr;
+ruz::Listener g_listener;
 std::atomic<int> g_boundPort{0};
 
 struct RequestState {
@@ -158,6 +166,10 @@ struct Watch {
     // The streamed reply being sent, if any (under g_watchLock).
     std::shared_ptr<Drain> drain;
 };
+// A connection's wait for its request began at its accept: set on the
+// listener's thread while it hands a connection to the library, which
+// tells of the new connection on that thread.
+thread_local int64_t t_acceptedAt = kNotWaiting;
 std::mutex g_watchLock;
 std::condition_variable g_watchWake;
 std::vector<Watch *> g_watches;
@@ -255,26 +267,6 @@ void watchConnections()
     }
 }
 
-// The peer's address without its port (an IPv4 peer seen as IPv4-mapped
-// IPv6 is the same peer).
-std::string peerKey(const struct sockaddr *peer)
-{
-    if (!peer)
-        return {};
-    if (peer->sa_family == AF_INET) {
-        const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
-        return std::string(reinterpret_cast<const char *>(&v4->sin_addr), sizeof v4->sin_addr);
-    }
-    if (peer->sa_family == AF_INET6) {
-        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(peer);
-        const char *bytes = reinterpret_cast<const char *>(&v6->sin6_addr);
-        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
-            return std::string(bytes + 12, 4);
-        return std::string(bytes, sizeof v6->sin6_addr);
-    }
-    return {};
-}
-
 // Called with g_watchLock held, when the pool is crowded: shuts the oldest
 // connection waiting for a request of the address holding the most (it then
 // ends on its own thread).
@@ -319,8 +311,8 @@ void noteConnection(void *, struct MHD_Connection *connection, void **socketCont
     const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     watch->fd = info ? info->connect_fd : -1;
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    watch->peer = peerKey(peer ? peer->client_addr : nullptr);
-    watch->waitingSince = clockNow();
+    watch->peer = ruz::peerKey(peer ? peer->client_addr : nullptr);
+    watch->waitingSince = t_acceptedAt != kNotWaiting ? t_acceptedAt : clockNow();
     g_watches.push_back(watch);
     *socketContext = watch;
     if (g_watches.size() > kCrowdedConnections)
@@ -633,6 +625,13 @@ bool wellFormedTarget(const char *method, const std::string &raw)
     return ruz::routeTarget(raw).route != ruz::Route::Refused;
 }
 
+// Once a burst, from the library's threads and the listener's.
+void logMalformedHead()
+{
+    static ziv::LogBurst refusals(clockNow);
+    refusals.log("head", std::string(kWebServer) + ": a request head that is malformed or could be read otherwise: 400");
+}
+
 MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const char *method,
                   const char *version, const char *, std::size_t *uploadSize, void **context)
 {
@@ -662,9 +661,7 @@ MHD_Result answer(void *, struct MHD_Connection *connection, const char *, const
     std::string host;
     if (head.malformed || ruz::targetHasControl(state->raw.data(), state->raw.size()) || head.doubledAccess ||
         !judgeHost(connection, version, head, state->raw, host) || !wellFormedTarget(method, state->raw)) {
-        static ziv::LogBurst refusals(clockNow);
-        refusals.log("head", std::string(kWebServer) +
-                                 ": a request head that is malformed or could be read otherwise: 400");
+        logMalformedHead();
         return queueStatus(connection, MHD_HTTP_BAD_REQUEST, true);
     }
     if (head.bytes > ruz::kMaxHeaderBytes || head.headers > ruz::kMaxHeaderLines)
@@ -747,21 +744,50 @@ void dropState(void *, struct MHD_Connection *connection, void **context, enum M
     setWaiting(connection, true); // for the next request on the connection
 }
 
-// Refused peers are closed at accept, before they can hold a connection.
-MHD_Result acceptPeer(void *, const struct sockaddr *peer, socklen_t)
-{
-    return ruz::peerAllowed(g_config.allowed, peer) ? MHD_YES : MHD_NO;
-}
-
 // MHD's own decoding of the path stays off: the raw target is routed.
 std::size_t keepEscapes(void *, struct MHD_Connection *, char *text)
 {
     return std::strlen(text);
 }
 
-struct MHD_Daemon *startDaemon(unsigned int flags)
+// The connections the library holds of a peer, those told to close among
+// them until their threads have ended, as the library counts them.
+std::size_t served(const std::string &peer)
 {
-    return MHD_start_daemon(flags, g_config.port, acceptPeer, nullptr, answer, nullptr,
+    std::lock_guard<std::mutex> lock(g_watchLock);
+    return std::size_t(
+        std::count_if(g_watches.begin(), g_watches.end(), [&](const Watch *watch) { return watch->peer == peer; }));
+}
+
+// A connection whose request line the library reads. The library applies
+// its connection limits and closes the socket when it cannot take it.
+void handOff(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt)
+{
+    t_acceptedAt = acceptedAt;
+    MHD_add_connection(g_daemon, fd, peer, size);
+    t_acceptedAt = kNotWaiting;
+}
+
+ruz::PendingRules pendingRules()
+{
+    ruz::PendingRules rules;
+    rules.allowed = g_config.allowed;
+    rules.perAddress = kPerAddressLimit;
+    rules.total = kPendingLimit;
+    rules.served = served;
+    rules.now = clockNow;
+    rules.deadlineMs = requestDeadlineMs;
+    rules.handOff = handOff;
+    rules.refusedLine = logMalformedHead;
+    return rules;
+}
+
+// The daemon takes its connections from the listener only.
+struct MHD_Daemon *startDaemon()
+{
+    const unsigned int flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL |
+                               MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC;
+    return MHD_start_daemon(flags, 0, nullptr, nullptr, answer, nullptr,
                             MHD_OPTION_THREAD_STACK_SIZE, kThreadStack,
                             MHD_OPTION_CONNECTION_TIMEOUT, kRequestSeconds,
                             MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit + kClosingRoom,
@@ -772,23 +798,6 @@ struct MHD_Daemon *startDaemon(unsigned int flags)
                             MHD_OPTION_NOTIFY_COMPLETED, dropState, nullptr,
                             MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
                             MHD_OPTION_END);
-}
-
-// Why the port cannot be listened on, the daemon not telling: the error of
-// a socket of our own bound to it as the daemon binds (0 when it can be).
-int listenError(uint16_t port)
-{
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return errno;
-    const int on = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    const int why = bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 ? 0 : errno;
-    close(s);
-    return why;
 }
 
 // The head check reads where the library keeps the head's strings, which
@@ -833,9 +842,9 @@ int probeStatus(struct MHD_Daemon *probe, const std::string &head)
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The library closes its end also when it fails.
     if (MHD_add_connection(probe, ends[1], reinterpret_cast<sockaddr *>(&peer), sizeof peer) != MHD_YES) {
         close(ends[0]);
-        close(ends[1]);
         return 0;
     }
     const int s = ends[0];
@@ -915,12 +924,16 @@ RUZIVORAZAD2_API int hkxStart(void)
         return 0;
     if (!headCheckHolds())
         return HKX_START_HEAD_CHECK;
-    const unsigned int threaded = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
-    g_daemon = startDaemon(threaded | MHD_USE_DUAL_STACK);
-    if (!g_daemon)
-        g_daemon = startDaemon(threaded);
-    if (!g_daemon) {
-        const int why = listenError(g_config.port);
+    int why = g_listener.open(g_config.port);
+    if (!why) {
+        g_daemon = startDaemon();
+        why = g_daemon ? g_listener.start(pendingRules()) : 0;
+    }
+    if (!g_daemon || why) {
+        if (g_daemon)
+            MHD_stop_daemon(g_daemon);
+        g_daemon = nullptr;
+        g_listener.stop();
         ErrOut("%s: cannot listen on port %u: %s", kWebServer, g_config.port,
                why ? std::strerror(why) : "the daemon did not start");
         return why == EADDRINUSE ? HKX_START_PORT_IN_USE : HKX_START_NO_LISTEN;
@@ -930,8 +943,7 @@ RUZIVORAZAD2_API int hkxStart(void)
         g_watchStop = false;
     }
     g_watcher = std::thread(watchConnections);
-    const union MHD_DaemonInfo *info = MHD_get_daemon_info(g_daemon, MHD_DAEMON_INFO_BIND_PORT);
-    g_boundPort = info ? info->port : g_config.port;
+    g_boundPort = g_listener.port();
     ErrOut("%s: listening on port %d", kWebServer, g_boundPort.load());
     return 0;
 }
@@ -940,6 +952,7 @@ RUZIVORAZAD2_API int hkxQuit(void)
 {
     std::lock_guard<std::mutex> lock(g_daemonLock);
     g_stopping = true;
+    g_listener.stop(); // no connection reaches the daemon from here on
     if (g_daemon)
         MHD_stop_daemon(g_daemon); // joins every request thread
     g_stopping = false;
