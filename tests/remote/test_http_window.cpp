@@ -379,8 +379,9 @@ void drain()
 // inside that selection's reload of the quadrant (the option panel runs the
 // event loop while it changes its type: a setting queued behind the
 // selection runs there) and after it. The rows: the changing quadrant's own
-// key of the old type, of the new type, of both, and the picture's switch
-// on a picture while another quadrant is loaded into Scope Config.
+// key of the old type, of the new type, of both, the picture's switch on a
+// picture while another quadrant is loaded into Scope Config, and on
+// another scope while a quadrant becomes the picture.
 TEST_F(HttpWindowTest, ASettingOverlappingATypeChangeKeepsItsValue)
 {
     MainWindow &w = start();
@@ -399,16 +400,18 @@ TEST_F(HttpWindowTest, ASettingOverlappingATypeChangeKeepsItsValue)
         int a, b;           // two numbers the setting takes
         int column, row;    // the setting's quadrant
         int changing;       // the column of row 1 whose type changes; -1: the setting's quadrant
+        const char *shown;  // what the setting's quadrant shows when another one changes
         const char *from, *to;
     };
     const Row rows[] = {
-        {"activepicture", 0, 1, 0, 0, -1, "picture", "waveform"},
-        {"activepicture", 0, 1, 0, 0, -1, "waveform", "picture"},
-        {"100marks", 0, 1, 0, 0, -1, "waveform", "vector"},
-        {"scaletype", 0, 2, 0, 0, -1, "vector", "waveform"},
-        {"audsurroffset", 0, 7, 0, 0, -1, "waveform", "audiometerssurround"},
-        {"intensity", 20, 80, 0, 0, -1, "vector", "histogram"},
-        {"activepicture", 0, 1, 0, 0, 1, "vector", "waveform"},
+        {"activepicture", 0, 1, 0, 0, -1, nullptr, "picture", "waveform"},
+        {"activepicture", 0, 1, 0, 0, -1, nullptr, "waveform", "picture"},
+        {"100marks", 0, 1, 0, 0, -1, nullptr, "waveform", "vector"},
+        {"scaletype", 0, 2, 0, 0, -1, nullptr, "vector", "waveform"},
+        {"audsurroffset", 0, 7, 0, 0, -1, nullptr, "waveform", "audiometerssurround"},
+        {"intensity", 20, 80, 0, 0, -1, nullptr, "vector", "histogram"},
+        {"activepicture", 0, 1, 0, 0, 1, "picture", "vector", "waveform"},
+        {"activepicture", 0, 1, 0, 0, 1, "vector", "waveform", "picture"},
     };
     for (const Row &r : rows) {
         // Twice at each point: the setting turns the value one way, then back.
@@ -418,7 +421,7 @@ TEST_F(HttpWindowTest, ASettingOverlappingATypeChangeKeepsItsValue)
             const QString scope = QString("setscope=&x=%1&y=%2&key=").arg(column).arg(row);
             const QString get = QString("getsetting=&x=%1&y=%2&key=%3").arg(r.column).arg(r.row).arg(r.key);
             if (r.changing >= 0) {
-                ASSERT_EQ(command(w, QString("setscope=&x=%1&y=%2&key=picture").arg(r.column).arg(r.row)), done);
+                ASSERT_EQ(command(w, QString("setscope=&x=%1&y=%2&key=%3").arg(r.column).arg(r.row).arg(r.shown)), done);
             }
             ASSERT_EQ(command(w, scope + r.from), done);
             drain();
