@@ -467,6 +467,36 @@ TEST_F(HttpWindowTest, ASettingOverlappingATypeChangeKeepsItsValue)
     }
 }
 
+// Scope Config's view switches are its quadrant's: a type chosen there for a
+// quadrant that does not show the picture reloads that quadrant's switches
+// (the panel's reload calls its own slots) and leaves the picture's alone.
+TEST_F(HttpWindowTest, ATypeChosenInScopeConfigLeavesThePicturesSwitches)
+{
+    MainWindow &w = start();
+    QScopeConfig *config = inside(w).m_scopeConfig;
+    ASSERT_TRUE(config);
+    const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + std::to_string(number) + "\n}"; };
+    const std::string done = "{ \"response\": 0 }";
+    ASSERT_EQ(command(w, "setscopenumber=&key=4"), done);
+    ASSERT_EQ(command(w, "setscope=&x=0&y=0&key=picture"), done);
+    ASSERT_EQ(command(w, "setscope=&x=1&y=1&key=vector"), done);
+    drain();
+    for (const int on : {1, 0}) {
+        const QString other = QString::number(1 - on);
+        ASSERT_EQ(command(w, "setsetting=&x=1&y=1&key=activepicture&value=" + other), "{ \"response\": " + other.toStdString() + " }");
+        ASSERT_EQ(command(w, QString("setsetting=&x=0&y=0&key=activepicture&value=%1").arg(on)),
+                  "{ \"response\": " + std::to_string(on) + " }");
+        config->onScopeClicked(1, 1);
+        if (on)
+            config->showWave();
+        else
+            config->showVector();
+        drain();
+        EXPECT_EQ(command(w, "getsetting=&x=0&y=0&key=activepicture"), value(on));
+        EXPECT_EQ(command(w, "getsetting=&x=1&y=1&key=activepicture"), value(1 - on));
+    }
+}
+
 // While none of the program's windows is active, remote keys go to the main
 // window (they used to be answered 0 and dropped).
 TEST_F(HttpWindowTest, RemoteKeysReachTheMainWindowWhileNoWindowIsActive)
