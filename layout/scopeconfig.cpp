@@ -322,24 +322,27 @@ void QScopeConfig::onScopeClicked(int column, int row)
 }
 
 // The keys whose push reaches the main window like a user change, with the
-// window signal each push produces.
-static const char *forwardedSignal(const QString &key)
+// window signal each push produces. The picture's view switches are the
+// quadrant's: only a quadrant that shows the picture pushes them into the
+// view (another's wait in the store for its own picture).
+static const char *forwardedSignal(const QString &key, bool picture)
 {
     static const struct {
         const char *key;
         const char *signal;
+        bool view;
     } kForwarded[] = {
-#define VIREMO_VIEW(slot, signal, key, ...) {key, #signal "(int,int,bool)"},
+#define VIREMO_VIEW(slot, signal, key, ...) {key, #signal "(int,int,bool)", true},
         VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
-        {"showcurve", "toggleHSShowCurve(int,int,bool)"}};
+        {"showcurve", "toggleHSShowCurve(int,int,bool)", false}};
     for (const auto &f : kForwarded)
         if (key == QLatin1String(f.key))
-            return f.signal;
+            return picture || !f.view ? f.signal : nullptr;
     return nullptr;
 }
 
-void QScopeConfig::pushValue(const QString &key, const QVariant &value)
+void QScopeConfig::pushValue(const QString &key, const QVariant &value, bool picture)
 {
     QControlGroup *panel = m_optionGroup;
     // The fields this window pushes into the panel's drop-downs (the panel
@@ -380,7 +383,7 @@ void QScopeConfig::pushValue(const QString &key, const QVariant &value)
             const char *own = type == QControlGroup::Wave ? "showparadeycbcr" : "showparadergb";
             panel->setToggleValue(key, scopeValue(QString::fromLatin1(own), tile).toBool());
         }
-    } else if (const char *signal = forwardedSignal(key)) {
+    } else if (const char *signal = forwardedSignal(key, picture)) {
         if (!value.isValid()) {
             panel->setToggleValue(key, false);
             return;
@@ -408,19 +411,23 @@ void QScopeConfig::loadQuadrant(int column, int row)
         tile->setSelected(true, false);
     m_reloadOnShow = false;
     disconnectSignals();
-    // One read of the quadrant: the list carries every key in order.
-    int unused = -1;
-    const QScopeParamList params = m_store.scopeParams(column, row, 0, &unused);
-    const QVariant type = params.getValueOf(kTypeKey);
+    const QVariant type = m_store.scopeValue(kTypeKey, column, row);
     // A quadrant without a type shows "N/A" on its tile and in the panel
     // alike: nothing is selected in the panel for it.
     tile->setQuadType(type.isValid() ? optionInt(type) : -1);
+    // The panel runs the event loop while it takes the type: a remote
+    // setting queued behind this load is stored there. The quadrant is read
+    // after it, in one read (the list carries every key in order), so no
+    // value read before is pushed back over it.
     if (type.isValid())
         m_optionGroup->setSelected(QControlGroup::Control(optionInt(type)), false);
+    int unused = -1;
+    const QScopeParamList params = m_store.scopeParams(column, row, 0, &unused);
+    const bool picture = showsPicture(tile);
     for (const QScopeParam &param : params) {
         if (param.name == QLatin1String("quad"))
             continue;
-        pushValue(param.name, param.value);
+        pushValue(param.name, param.value, picture);
     }
     const QVariant zoom = scopeValue(QStringLiteral("zoomlevel"), tile);
     m_optionGroup->setZoomLevel(zoom.isValid() ? zoom.toDouble() : 1.0);

@@ -342,6 +342,10 @@ private:
     // signal with its column and row; nothing without a selected quadrant.
     template <typename Signal, typename... Args>
     void forward(const char *key, const QVariant &stored, Signal signal, Args... args);
+    // A view switch: stored for the selected quadrant, and emitted only when
+    // that quadrant shows the picture, whose switches they are.
+    void forwardView(const char *key, bool on, void (QScopeConfig::*signal)(int, int, bool));
+    bool showsPicture(const QScopeWidget *tile) const;
     template <typename Signal>
     void selectType(int type, Signal signal);
     void setLayoutButtons(int count);
@@ -349,7 +353,8 @@ private:
     // updateCount, which rebuilds the panels.
     void switchLayout(int count);
     void restoreLastQuadrant();
-    void pushValue(const QString &key, const QVariant &value);
+    // picture: the quadrant shows the picture (its view switches reach the view).
+    void pushValue(const QString &key, const QVariant &value, bool picture);
 
     QuadrantStore m_store;
     QList<QScopeWidget *> m_tiles;

@@ -227,6 +227,21 @@ void QScopeConfig::forward(const char *key, const QVariant &stored, Signal signa
     emit(this->*signal)(tile->column(), tile->row(), args...);
 }
 
+bool QScopeConfig::showsPicture(const QScopeWidget *tile) const
+{
+    return tile && optionInt(scopeValue(kForwardTypeKey, tile->column(), tile->row())) == QControlGroup::Picture;
+}
+
+void QScopeConfig::forwardView(const char *key, bool on, void (QScopeConfig::*signal)(int, int, bool))
+{
+    QScopeWidget *tile = getSelected();
+    if (!tile)
+        return;
+    setScope(QString::fromLatin1(key), on);
+    if (showsPicture(tile))
+        emit(this->*signal)(tile->column(), tile->row(), on);
+}
+
 template <typename Signal>
 void QScopeConfig::selectType(int type, Signal signal)
 {
@@ -251,7 +266,7 @@ using ShowSignal = void (S::*)(int, int);
     void S::slot(int value) { forward(key, storedWord(uint32_t(value)), IntSignal(&S::slot), value); }
 
 #define VIREMO_VIEW(slot, signal, key, ...) \
-    void S::slot(bool on) { forward(key, on, BoolSignal(&S::signal), on); }
+    void S::slot(bool on) { forwardView(key, on, BoolSignal(&S::signal)); }
 VIREMO_VIEW_OPTIONS(VIREMO_VIEW)
 #undef VIREMO_VIEW
 // A switch that is never stored is forwarded alone.

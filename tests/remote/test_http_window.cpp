@@ -18,6 +18,7 @@
 #include "takenport.h"
 #include "testfiles.h"
 #include "Vmohttp.h"
+#include "windowsides.h"
 
 #include <drawflags.h>
 #include <mcblock.h>
@@ -343,6 +344,157 @@ TEST_F(HttpWindowTest, SyncPatternOutlivesPresetsAndTypeChanges)
     const QComboBox *list = config->optionGroup()->dropDown(QControlGroup::DdSyncPattern);
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_EQ(uint32_t(list->currentData().toInt()), uint32_t(kDefaultWord));
+}
+
+namespace {
+
+// A command through the remote's own entry, on this (the GUI) thread: what
+// it runs on the GUI thread runs at once, what it queues waits for the
+// event loop, as it would behind a server thread's answer.
+std::string command(MainWindow &w, const QString &target)
+{
+    HttpWindowTarget window(inside(w).m_sides->remote, inside(w).m_guiGate, *inside(w).m_httpRemote);
+    QByteArray reply;
+    std::unique_ptr<http::ReplyStream> stream;
+    http::dispatch(("/korvanecmd?" + target).toLatin1().constData(), window, reply, stream);
+    return reply.toStdString();
+}
+
+// Everything queued so far has run, and what it queued in turn.
+void drain()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// A setting sent while a scope type changes keeps its value: getsetting reads
+// it, and so does a settings object opened afterwards (which writes what the
+// store has pending), wherever the setting lands in the change: before it,
+// right after its answer (its queued selection of the quadrant in Scope
+// Config and, for the surround meters, the queued show still to run),
+// inside that selection's reload of the quadrant (the option panel runs the
+// event loop while it changes its type: a setting queued behind the
+// selection runs there) and after it. The rows: the changing quadrant's own
+// key of the old type, of the new type, of both, the picture's switch on a
+// picture while another quadrant is loaded into Scope Config, and on
+// another scope while a quadrant becomes the picture.
+TEST_F(HttpWindowTest, ASettingOverlappingATypeChangeKeepsItsValue)
+{
+    MainWindow &w = start();
+    ASSERT_TRUE(inside(w).m_scopeConfig);
+    const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + std::to_string(number) + "\n}"; };
+    const std::string done = "{ \"response\": 0 }";
+    ASSERT_EQ(command(w, "setscopenumber=&key=4"), done);
+    drain();
+    ASSERT_EQ(inside(w).m_panels.displayCount, 4);
+
+    enum class When { Before, AfterTheAnswer, InsideTheReload, AfterTheReload };
+    const When whens[] = {When::Before, When::AfterTheAnswer, When::InsideTheReload, When::AfterTheReload};
+    const char *const whenNames[] = {"before", "after the answer", "inside the reload", "after the reload"};
+    struct Row {
+        const char *key;
+        int a, b;           // two numbers the setting takes
+        int column, row;    // the setting's quadrant
+        int changing;       // the column of row 1 whose type changes; -1: the setting's quadrant
+        const char *shown;  // what the setting's quadrant shows when another one changes
+        const char *from, *to;
+    };
+    const Row rows[] = {
+        {"activepicture", 0, 1, 0, 0, -1, nullptr, "picture", "waveform"},
+        {"activepicture", 0, 1, 0, 0, -1, nullptr, "waveform", "picture"},
+        {"100marks", 0, 1, 0, 0, -1, nullptr, "waveform", "vector"},
+        {"scaletype", 0, 2, 0, 0, -1, nullptr, "vector", "waveform"},
+        {"audsurroffset", 0, 7, 0, 0, -1, nullptr, "waveform", "audiometerssurround"},
+        {"intensity", 20, 80, 0, 0, -1, nullptr, "vector", "histogram"},
+        {"activepicture", 0, 1, 0, 0, 1, "picture", "vector", "waveform"},
+        {"activepicture", 0, 1, 0, 0, 1, "vector", "waveform", "picture"},
+    };
+    for (const Row &r : rows) {
+        // Twice at each point: the setting turns the value one way, then back.
+        for (const When when : {whens[0], whens[0], whens[1], whens[1], whens[2], whens[2], whens[3], whens[3]}) {
+            const int column = r.changing < 0 ? r.column : r.changing;
+            const int row = r.changing < 0 ? r.row : 1;
+            const QString scope = QString("setscope=&x=%1&y=%2&key=").arg(column).arg(row);
+            const QString get = QString("getsetting=&x=%1&y=%2&key=%3").arg(r.column).arg(r.row).arg(r.key);
+            if (r.changing >= 0) {
+                ASSERT_EQ(command(w, QString("setscope=&x=%1&y=%2&key=%3").arg(r.column).arg(r.row).arg(r.shown)), done);
+            }
+            ASSERT_EQ(command(w, scope + r.from), done);
+            drain();
+            const std::string before = command(w, get);
+            const int number = before == value(r.a) ? r.b : r.a;
+            const std::string what = std::string(r.key) + " " + std::to_string(number) + ", " + r.from + " -> " +
+                                     r.to + ", " + whenNames[int(when)];
+            // The quadrant loaded into Scope Config holds the other number.
+            if (r.changing >= 0) {
+                ASSERT_EQ(command(w, QString("setsetting=&x=%1&y=%2&key=%3&value=%4")
+                                         .arg(column).arg(row).arg(r.key).arg(number == r.a ? r.b : r.a)),
+                          "{ \"response\": " + std::to_string(number == r.a ? r.b : r.a) + " }");
+                drain();
+            }
+            const QString set = QString("setsetting=&x=%1&y=%2&key=%3&value=%4").arg(r.column).arg(r.row).arg(r.key).arg(number);
+            const std::string setDone = "{ \"response\": " + std::to_string(number) + " }";
+            std::string setReply;
+            switch (when) {
+            case When::Before:
+                setReply = command(w, set);
+                ASSERT_EQ(command(w, scope + r.to), done);
+                break;
+            case When::AfterTheAnswer:
+                ASSERT_EQ(command(w, scope + r.to), done);
+                setReply = command(w, set);
+                break;
+            case When::InsideTheReload:
+                ASSERT_EQ(command(w, scope + r.to), done);
+                QMetaObject::invokeMethod(qApp, [&] { setReply = command(w, set); }, Qt::QueuedConnection);
+                break;
+            case When::AfterTheReload:
+                ASSERT_EQ(command(w, scope + r.to), done);
+                drain();
+                setReply = command(w, set);
+                break;
+            }
+            drain();
+            EXPECT_EQ(setReply, setDone) << what;
+            EXPECT_EQ(command(w, get), value(number)) << what;
+            QSettingsVmo written;
+            EXPECT_EQ(command(w, get), value(number)) << what << ", after the write";
+        }
+    }
+}
+
+// Scope Config's view switches are its quadrant's: a type chosen there for a
+// quadrant that does not show the picture reloads that quadrant's switches
+// (the panel's reload calls its own slots) and leaves the picture's alone.
+TEST_F(HttpWindowTest, ATypeChosenInScopeConfigLeavesThePicturesSwitches)
+{
+    MainWindow &w = start();
+    QScopeConfig *config = inside(w).m_scopeConfig;
+    ASSERT_TRUE(config);
+    const auto value = [](int number) { return "{\n \"response\": 0,\n \"value\": " + std::to_string(number) + "\n}"; };
+    const std::string done = "{ \"response\": 0 }";
+    ASSERT_EQ(command(w, "setscopenumber=&key=4"), done);
+    ASSERT_EQ(command(w, "setscope=&x=0&y=0&key=picture"), done);
+    ASSERT_EQ(command(w, "setscope=&x=1&y=1&key=vector"), done);
+    drain();
+    for (const int on : {1, 0}) {
+        const QString other = QString::number(1 - on);
+        ASSERT_EQ(command(w, "setsetting=&x=1&y=1&key=activepicture&value=" + other), "{ \"response\": " + other.toStdString() + " }");
+        ASSERT_EQ(command(w, QString("setsetting=&x=0&y=0&key=activepicture&value=%1").arg(on)),
+                  "{ \"response\": " + std::to_string(on) + " }");
+        config->onScopeClicked(1, 1);
+        if (on)
+            config->showWave();
+        else
+            config->showVector();
+        drain();
+        EXPECT_EQ(command(w, "getsetting=&x=0&y=0&key=activepicture"), value(on));
+        EXPECT_EQ(command(w, "getsetting=&x=1&y=1&key=activepicture"), value(1 - on));
+    }
 }
 
 // While none of the program's windows is active, remote keys go to the main
