@@ -627,6 +627,20 @@ Dumped dumpPanel(const QString &dir, const char *source, int type, uint32_t flag
     return d;
 }
 
+// The graticule job of a dumped panel's structure.
+GraticuleJob jobOf(const LabelledScope &scope, QSize size, const QByteArray &structure, uint32_t brightness)
+{
+    GraticuleJob job;
+    job.graticuleClass = graticuleClassFor(scope.type);
+    job.drawType = scope.type;
+    job.flags = scope.flags;
+    job.brightness = brightness;
+    job.size = size;
+    job.bytes = structure.constData();
+    job.byteCount = size_t(structure.size());
+    return job;
+}
+
 // The brightest ink of the pixels in `area` (all of them when null), as
 // grey over black.
 int brightestInk(const QImage &img, const QRect &area, const std::vector<QRect> &skip = {})
@@ -669,14 +683,7 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
             const Dumped bars = dumpPanel(dir.path(), "bars75", scope.type, scope.flags, size);
             const Dumped ramp = dumpPanel(dir.path(), "ramp", scope.type, scope.flags, size);
             ASSERT_FALSE(bars.trace.isNull() || ramp.trace.isNull() || bars.structure.isEmpty());
-            GraticuleJob job;
-            job.graticuleClass = graticuleClassFor(scope.type);
-            job.drawType = scope.type;
-            job.flags = scope.flags;
-            job.brightness = kBrightness;
-            job.size = size;
-            job.bytes = bars.structure.constData();
-            job.byteCount = size_t(bars.structure.size());
+            const GraticuleJob job = jobOf(scope, size, bars.structure, kBrightness);
             QPixmap pixmap;
             ASSERT_TRUE(paintGraticule(job, &pixmap));
             const QImage graticule = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -744,14 +751,7 @@ TEST(Graticule, TracesAtTheTopOfEachBandShowThroughTheLabels)
             SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
             const Dumped d = dumpPanel(dir.path(), top.c_str(), scope.type, scope.flags, size);
             ASSERT_FALSE(d.trace.isNull() || d.structure.isEmpty());
-            GraticuleJob job;
-            job.graticuleClass = graticuleClassFor(scope.type);
-            job.drawType = scope.type;
-            job.flags = scope.flags;
-            job.brightness = 60;
-            job.size = size;
-            job.bytes = d.structure.constData();
-            job.byteCount = size_t(d.structure.size());
+            const GraticuleJob job = jobOf(scope, size, d.structure, 60);
             QPixmap pixmap;
             ASSERT_TRUE(paintGraticule(job, &pixmap));
             QImage shown = d.trace;
@@ -815,18 +815,15 @@ TEST(Graticule, LabelsGrowWithThePanelWholeAndApart)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QSize six(357, 425), one(1071, 850);
-    for (const int type : {int(DT_WAVE), int(DT_VECTOR), int(DT_AUDIO_METERS)}) {
+    const LabelledScope scopes[] = {
+        {DT_WAVE, 0, "YCbCr waveform"}, {DT_VECTOR, 0, "vectorscope"}, {DT_AUDIO_METERS, 0, "audio meters"}};
+    for (const LabelledScope &scope : scopes) {
         int tallest[2] = {0, 0};
         for (const QSize &size : {six, one}) {
-            SCOPED_TRACE(testing::Message() << "type " << type << " at " << size.width() << "x" << size.height());
-            const Dumped d = dumpPanel(dir.path(), "bars75", type, 0, size);
+            SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
+            const Dumped d = dumpPanel(dir.path(), "bars75", scope.type, 0, size);
             ASSERT_FALSE(d.structure.isEmpty());
-            GraticuleJob job;
-            job.graticuleClass = graticuleClassFor(type);
-            job.drawType = type;
-            job.size = size;
-            job.bytes = d.structure.constData();
-            job.byteCount = size_t(d.structure.size());
+            const GraticuleJob job = jobOf(scope, size, d.structure, 100);
             QPixmap pixmap;
             ASSERT_TRUE(paintGraticule(job, &pixmap));
             const QImage graticule = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -841,7 +838,7 @@ TEST(Graticule, LabelsGrowWithThePanelWholeAndApart)
             }
             tallest[size == one] = tallestLabelInk(graticule, labels);
         }
-        SCOPED_TRACE(testing::Message() << "type " << type);
+        SCOPED_TRACE(scope.what);
         EXPECT_GE(tallest[0], 7) << "no label text on six panels";
         EXPECT_GE(tallest[1], 2 * tallest[0]) << "labels on one panel are " << tallest[1] << " pixels high, on six "
                                               << tallest[0];
