@@ -82,8 +82,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         // it are drawn whole over its edge.
         const auto meter = copyOf<KVVS_AUDMETER>(job);
         const bool notice = showsLoudnessNotice(job.audioScaleType);
-        if (notice)
-        {
+        if (notice) {
             const int half = labels->scaled(kMeterLabelHalf);
             labels->place(loudnessNoticeBand(job.size).adjusted(0, half, 0, -half), loudnessNoticeText());
         }

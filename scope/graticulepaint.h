@@ -68,7 +68,7 @@ public:
         QRectF area;
         QString text;
     };
-    explicit LabelSpace(QSize panel, int scale = 1) : m_panel(0, 0, panel.width(), panel.height()), m_scale(scale) {}
+    LabelSpace(QSize panel, int scale) : m_panel(0, 0, panel.width(), panel.height()), m_scale(scale) {}
     // The scale the painters draw every label at, and a size of the
     // first scale (a caption's height, a margin) at it.
     int scale() const { return m_scale; }
