@@ -74,12 +74,12 @@ void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags, 
             // Overlapped bands share one place: their captions go one
             // under another.
             const QString text = histogramCaption(p, flags);
-            const int64_t top = h1 + (s.passStep != 0 ? o : p * kOtherCaptionHeight), right = std::max<int64_t>(h0 - kCaptionInset, kCaptionInset +
+            const int64_t height = labels->scaled(kOtherCaptionHeight);
+            const int64_t top = h1 + (s.passStep != 0 ? o : p * height), right = std::max<int64_t>(h0 - kCaptionInset, kCaptionInset +
                                                                   captionWidth(painter, text));
             if (saneCoordinate(double(top)) && saneCoordinate(double(right)))
-                placeLabel(painter,
-                           RECT{kCaptionInset, int32_t(top), int32_t(right), int32_t(top + kOtherCaptionHeight)},
-                           text, labels);
+                placeLabel(painter, RECT{kCaptionInset, int32_t(top), int32_t(right), int32_t(top + height)}, text,
+                           labels);
         }
     }
 }

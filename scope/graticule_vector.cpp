@@ -36,12 +36,6 @@ void drawTarget(QPainter *painter, const KVVS_COLOR &target, uint32_t colourWord
         painter->setPen(QPen(QColor(Qt::white), 1));
 }
 
-void drawTargetText(QPainter *painter, const RECT &box, const QString &text)
-{
-    if (saneBox(box))
-        painter->drawText(fromRECT(box, 0, 0), text);
-}
-
 void drawPointLine(QPainter *painter, const KVVS_POINT &a, const KVVS_POINT &b)
 {
     drawIntLine(painter, KVVS_LINE{a.x, a.y, b.x, b.y});
@@ -49,7 +43,7 @@ void drawPointLine(QPainter *painter, const KVVS_POINT &a, const KVVS_POINT &b)
 
 } // namespace
 
-void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags)
+void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags, LabelSpace *labels)
 {
     const int r = low32(s.radius), cx = low32(s.centreX), cy = low32(s.centreY);
     if (saneCoordinate(r) && saneCoordinate(cx) && saneCoordinate(cy) && saneCoordinate(double(cx) + r) &&
@@ -71,11 +65,11 @@ void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags)
         if (!(flags & DF_MARKS100_OFF)) {
             drawTarget(painter, s.targets100[i], s.colours[i], colour);
             if (flags & DF_MARKS75_OFF)
-                drawTargetText(painter, s.boxes100[i], text);
+                placeText(painter, s.boxes100[i], text, labels);
         }
         if (!(flags & DF_MARKS75_OFF)) {
             drawTarget(painter, s.targets75[i], s.colours[i], colour);
-            drawTargetText(painter, s.boxes75[i], text);
+            placeText(painter, s.boxes75[i], text, labels);
         }
     }
     if (s.hasLumaStick == 1 && !(flags & DF_LUMA_STICK_OFF)) {

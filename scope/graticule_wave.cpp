@@ -147,19 +147,20 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t
             // level's trace, and the last pass's caption met the panel's
             // bottom. A trace can reach any level, so the caption is drawn
             // without a box: a trace there shows through it.
-            const int64_t top = h1 + o + kCaptionTopGap;
+            const int64_t top = h1 + o + space->scaled(kCaptionTopGap);
+            const int64_t height = space->scaled(kCaptionHeight), lowHeight = space->scaled(kLowCaptionHeight);
             if (layout.captions == Captions::One) {
                 const QString text = type == DT_WAVE_RGB ? "RGB" : (flags & DF_OVERLAY) ? "comp" : "y luma";
-                caption(painter, (h0 + h2) / 2, top, kCaptionHeight, text, space);
+                caption(painter, (h0 + h2) / 2, top, height, text, space);
             } else if (layout.captions == Captions::Three) {
                 static const char *kRgb[3] = {"red", "green", "blue"};
                 static const char *kYcc[3] = {"y luma", "cb chroma", "cr chroma"};
                 const int64_t c = h0 + cw / 2;
                 for (int k = 0; k < 3; ++k)
-                    caption(painter, c + k * (cw + kCaptionGap), top, kCaptionHeight,
+                    caption(painter, c + k * (cw + kCaptionGap), top, height,
                             QString::fromLatin1(type == DT_WAVE_RGB ? kRgb[k] : kYcc[k]), space);
             } else {
-                caption(painter, (h0 + h2) / 2, top, kLowCaptionHeight, componentName(component), space);
+                caption(painter, (h0 + h2) / 2, top, lowHeight, componentName(component), space);
             }
         }
         if (s.scaleOn) {

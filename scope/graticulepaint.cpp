@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -19,8 +20,11 @@ namespace {
 constexpr uint32_t kFullBrightness = 100;
 constexpr double kFullOpacity = 0.99;
 constexpr unsigned kFullGrey = 252;
-// The labels' text height: what the scales' label boxes were laid out for.
+// The labels' text height at the first scale: what the scales' label
+// boxes were laid out for.
 constexpr int kLabelPixels = 12;
+// The panel share one label scale step takes, and the largest scale.
+constexpr int kLabelStepWidth = 480, kLabelStepHeight = 400, kMostLabelScale = 4;
 // Half a meter label's height: its box reaches this far either side of its mark.
 constexpr int kMeterLabelHalf = 7;
 
@@ -48,7 +52,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
 {
     switch (job.graticuleClass) {
     case GRAT_VECTOR:
-        paintVector(painter, *copyOf<KVVS_VECTOR>(job), job.flags);
+        paintVector(painter, *copyOf<KVVS_VECTOR>(job), job.flags, labels);
         break;
     case GRAT_WAVEFORM:
         paintWaveform(painter, *copyOf<KVVS_WAVEFORM>(job), job.drawType, job.flags, grey, labels);
@@ -78,9 +82,10 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         // it are drawn whole over its edge.
         const auto meter = copyOf<KVVS_AUDMETER>(job);
         const bool notice = showsLoudnessNotice(job.audioScaleType);
-        if (notice)
-            labels->place(loudnessNoticeBand(job.size).adjusted(0, kMeterLabelHalf, 0, -kMeterLabelHalf),
-                          loudnessNoticeText());
+        if (notice) {
+            const int half = labels->scaled(kMeterLabelHalf);
+            labels->place(loudnessNoticeBand(job.size).adjusted(0, half, 0, -half), loudnessNoticeText());
+        }
         drawAudMeterLines(painter, meter.get());
         if (notice)
             drawLoudnessNotice(painter, job.size, job.audioScaleType);
@@ -102,11 +107,22 @@ GraticuleBrightness graticuleBrightness(uint32_t brightness)
     return {double(opacity), unsigned(255.0 * double(opacity))};
 }
 
-QFont graticuleFont()
+int graticuleLabelScale(const GraticuleJob &job)
+{
+    switch (job.graticuleClass) {
+    case GRAT_PLOT: case GRAT_AUDIO_SCOPE: case GRAT_BAR_GAMUT:
+        return 1;
+    default:
+        return std::clamp(std::min(job.size.width() / kLabelStepWidth, job.size.height() / kLabelStepHeight), 1,
+                          kMostLabelScale);
+    }
+}
+
+QFont graticuleFont(int labelScale)
 {
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(kLabelPixels);
+    font.setPixelSize(kLabelPixels * labelScale);
     // Unhinted advances: the same text extent whatever the platform's
     // hinting settings.
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -137,21 +153,26 @@ std::optional<QPoint> LabelSpace::place(const QRectF &inked, const QString &text
 
 namespace {
 
-// The whole-pixel shift that brings the label of `area` into the panel,
-// clear of the labels placed before; nothing when there is no room.
-std::optional<QPoint> placedShift(QPainter *painter, const QRectF &area, const QString &text, LabelSpace *space)
+constexpr int kLabelAlign = Qt::AlignHCenter | Qt::AlignVCenter;
+
+// The whole-pixel shift that brings the label of `area`, its text aligned
+// in it by `align`, into the panel, clear of the labels placed before;
+// nothing when there is no room.
+std::optional<QPoint> placedShift(QPainter *painter, const QRectF &area, const QString &text, LabelSpace *space,
+                                  int align = kLabelAlign)
 {
-    const QRectF inked = painter->boundingRect(area, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    const QRectF inked = painter->boundingRect(area, align, text);
     return space->place(area.united(inked), text);
 }
 
 // Where the label of `box` goes: the box shifted as placedShift says.
-std::optional<RECT> placed(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
+std::optional<RECT> placed(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space,
+                           int align = kLabelAlign)
 {
     if (!saneBox(box))
         return std::nullopt;
-    const std::optional<QPoint> shift =
-        placedShift(painter, QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top), text, space);
+    const std::optional<QPoint> shift = placedShift(
+        painter, QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top), text, space, align);
     if (!shift)
         return std::nullopt;
     return RECT{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(), box.bottom + shift->y()};
@@ -174,6 +195,16 @@ void placeLabel(QPainter *painter, const tagRECTF &box, const QString &text, Lab
         drawLabel(painter, tagRECTF{box.left + shift->x(), box.top + shift->y(), box.right + shift->x(),
                                     box.bottom + shift->y()},
                   text, colour);
+}
+
+void placeText(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
+{
+    // As drawText writes it: from the box's top left corner.
+    constexpr int kTopLeft = Qt::AlignLeft | Qt::AlignTop;
+    if (text.isEmpty())
+        return;
+    if (const std::optional<RECT> at = placed(painter, box, text, space, kTopLeft))
+        painter->drawText(fromRECT(*at, 0, 0), text);
 }
 
 void placeCaption(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space)
@@ -209,7 +240,7 @@ bool paintInto(const GraticuleJob &job, QPixmap *out, LabelSpace *labels)
     const GraticuleBrightness b = graticuleBrightness(job.brightness);
     painter.setPen(QPen(QColor(Qt::white), 1));
     painter.setOpacity(b.opacity);
-    painter.setFont(graticuleFont());
+    painter.setFont(graticuleFont(labels->scale()));
     if (!(job.flags & DF_GRATICULE_OFF))
         paintClass(&painter, job, b.grey, labels);
     painter.setOpacity(1.0);
@@ -222,13 +253,13 @@ bool paintInto(const GraticuleJob &job, QPixmap *out, LabelSpace *labels)
 
 bool paintGraticule(const GraticuleJob &job, QPixmap *out)
 {
-    LabelSpace labels(job.size);
+    LabelSpace labels(job.size, graticuleLabelScale(job));
     return paintInto(job, out, &labels);
 }
 
 std::vector<LabelSpace::Label> graticuleLabels(const GraticuleJob &job)
 {
-    LabelSpace labels(job.size);
+    LabelSpace labels(job.size, graticuleLabelScale(job));
     QPixmap unused;
     paintInto(job, &unused, &labels);
     return labels.taken();

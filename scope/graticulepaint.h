@@ -42,25 +42,37 @@ GraticuleBrightness graticuleBrightness(uint32_t brightness);
 // class has no painter: the panel then has no graticule pixmap.
 bool paintGraticule(const GraticuleJob &job, QPixmap *out);
 
-// The font every graticule label is measured and drawn in, in pixels and
-// of a named family: where a label goes depends on its text's extent, so
-// the panel on the screen and a graticule painted without one (the
-// reference pictures) must not take the platform's default font, which
-// differs between them and with the screen's density.
-QFont graticuleFont();
+// The whole scale of a job's graticule labels: the largest at which the
+// board lays out their boxes and the margins that hold them (one step per
+// 480 x 400 pixels of the panel, up to 4), so that labels that are legible
+// on six panels of a full-HD window grow on larger ones instead of staying
+// specks in a corner of the scale. The plots', audio scopes' and bar
+// gamut's labels come in boxes of the first scale at every size.
+int graticuleLabelScale(const GraticuleJob &job);
 
-// The text labels of one graticule. A label that pokes out of the panel is
-// moved inside it, and one that would then lie over a label placed before
-// it is left out: scale marks set close together on a short panel keep
-// every other label readable instead of all of them illegible, and no
-// label is cut at an edge.
+// The font every graticule label is measured and drawn in, in pixels (12
+// times the label scale) and of a named family: where a label goes depends
+// on its text's extent, so the panel on the screen and a graticule painted
+// without one (the reference pictures) must not take the platform's default
+// font, which differs between them and with the screen's density.
+QFont graticuleFont(int labelScale);
+
+// The text labels of one graticule, at the panel's label scale. A label
+// that pokes out of the panel is moved inside it, and one that would then
+// lie over a label placed before it is left out: scale marks set close
+// together on a short panel keep every other label readable instead of all
+// of them illegible, and no label is cut at an edge.
 class LabelSpace {
 public:
     struct Label {
         QRectF area;
         QString text;
     };
-    explicit LabelSpace(QSize panel) : m_panel(0, 0, panel.width(), panel.height()) {}
+    LabelSpace(QSize panel, int scale) : m_panel(0, 0, panel.width(), panel.height()), m_scale(scale) {}
+    // The scale the painters draw every label at, and a size of the
+    // first scale (a caption's height, a margin) at it.
+    int scale() const { return m_scale; }
+    int scaled(int pixels) const { return pixels * m_scale; }
     // The whole-pixel shift that brings `inked` (what the label covers)
     // into the panel, with the area kept; nothing when it does not fit.
     std::optional<QPoint> place(const QRectF &inked, const QString &text);
@@ -68,6 +80,7 @@ public:
 
 private:
     QRectF m_panel;
+    int m_scale;
     std::vector<Label> m_taken;
 };
 
@@ -78,6 +91,9 @@ void placeLabel(QPainter *painter, const RECT &box, const QString &text, LabelSp
                 Qt::GlobalColor colour = Qt::white);
 void placeLabel(QPainter *painter, const tagRECTF &box, const QString &text, LabelSpace *space,
                 Qt::GlobalColor colour = Qt::white);
+// A text written from its box's top left corner without a box (a
+// vectorscope target's name), placed as a label is.
+void placeText(QPainter *painter, const RECT &box, const QString &text, LabelSpace *space);
 // A caption that stands over the traces (a pass's component name): its
 // text alone, in the graticule's colour, without a box, so that a trace
 // under it shows through; placed as a label is.
@@ -88,7 +104,7 @@ int captionWidth(QPainter *painter, const QString &text);
 // The areas of the labels paintGraticule draws for the job.
 std::vector<LabelSpace::Label> graticuleLabels(const GraticuleJob &job);
 
-void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags);
+void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags, LabelSpace *labels);
 void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int drawType, uint32_t flags, unsigned grey,
                    LabelSpace *labels);
 void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s);

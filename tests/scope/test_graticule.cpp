@@ -569,8 +569,8 @@ TEST(Graticule, LoudnessTitleClearsTheScaleAndTheNoticeStandsOverTheGraticule)
         // The band: its own grey, with the text in black, and nothing
         // lighter (but at its edges, where the labels of the marks beside
         // it are drawn whole).
-        constexpr int kLabelHalf = 8;
-        const QRect band = loudnessNoticeBand(size).toAlignedRect().adjusted(1, kLabelHalf, -1, -kLabelHalf);
+        const int labelHalf = 8 * graticuleLabelScale(job);
+        const QRect band = loudnessNoticeBand(size).toAlignedRect().adjusted(1, labelHalf, -1, -labelHalf);
         int grey = 0, lighter = 0;
         for (int y = band.top(); y <= band.bottom(); ++y)
             for (int x = band.left(); x <= band.right(); ++x) {
@@ -627,6 +627,20 @@ Dumped dumpPanel(const QString &dir, const char *source, int type, uint32_t flag
     return d;
 }
 
+// The graticule job of a dumped panel's structure.
+GraticuleJob jobOf(const LabelledScope &scope, QSize size, const QByteArray &structure, uint32_t brightness)
+{
+    GraticuleJob job;
+    job.graticuleClass = graticuleClassFor(scope.type);
+    job.drawType = scope.type;
+    job.flags = scope.flags;
+    job.brightness = brightness;
+    job.size = size;
+    job.bytes = structure.constData();
+    job.byteCount = size_t(structure.size());
+    return job;
+}
+
 // The brightest ink of the pixels in `area` (all of them when null), as
 // grey over black.
 int brightestInk(const QImage &img, const QRect &area, const std::vector<QRect> &skip = {})
@@ -669,14 +683,7 @@ TEST(Graticule, LabelsInTheGraticulesColourInsideThePanelOffTheTraces)
             const Dumped bars = dumpPanel(dir.path(), "bars75", scope.type, scope.flags, size);
             const Dumped ramp = dumpPanel(dir.path(), "ramp", scope.type, scope.flags, size);
             ASSERT_FALSE(bars.trace.isNull() || ramp.trace.isNull() || bars.structure.isEmpty());
-            GraticuleJob job;
-            job.graticuleClass = graticuleClassFor(scope.type);
-            job.drawType = scope.type;
-            job.flags = scope.flags;
-            job.brightness = kBrightness;
-            job.size = size;
-            job.bytes = bars.structure.constData();
-            job.byteCount = size_t(bars.structure.size());
+            const GraticuleJob job = jobOf(scope, size, bars.structure, kBrightness);
             QPixmap pixmap;
             ASSERT_TRUE(paintGraticule(job, &pixmap));
             const QImage graticule = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -744,14 +751,7 @@ TEST(Graticule, TracesAtTheTopOfEachBandShowThroughTheLabels)
             SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
             const Dumped d = dumpPanel(dir.path(), top.c_str(), scope.type, scope.flags, size);
             ASSERT_FALSE(d.trace.isNull() || d.structure.isEmpty());
-            GraticuleJob job;
-            job.graticuleClass = graticuleClassFor(scope.type);
-            job.drawType = scope.type;
-            job.flags = scope.flags;
-            job.brightness = 60;
-            job.size = size;
-            job.bytes = d.structure.constData();
-            job.byteCount = size_t(d.structure.size());
+            const GraticuleJob job = jobOf(scope, size, d.structure, 60);
             QPixmap pixmap;
             ASSERT_TRUE(paintGraticule(job, &pixmap));
             QImage shown = d.trace;
@@ -776,4 +776,71 @@ TEST(Graticule, TracesAtTheTopOfEachBandShowThroughTheLabels)
             }
             EXPECT_GT(under, 0) << "no trace under a label: nothing tested";
         }
+}
+
+namespace {
+
+// The height of the tallest text among a graticule's labels as painted:
+// the rows of a label's area that hold ink but are not a box's outline
+// (which runs across the whole box).
+int tallestLabelInk(const QImage &graticule, const std::vector<LabelSpace::Label> &labels)
+{
+    int tallest = 0;
+    for (const LabelSpace::Label &label : labels) {
+        const QRect area = label.area.toAlignedRect().adjusted(2, 0, -2, 0) & graticule.rect();
+        int first = -1, last = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            int ink = 0;
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += qAlpha(graticule.pixel(x, y)) > 128 && qGray(graticule.pixel(x, y)) > 128;
+            if (ink > 0 && ink * 10 < area.width() * 9) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+        if (first >= 0)
+            tallest = std::max(tallest, last - first + 1);
+    }
+    return tallest;
+}
+
+} // namespace
+
+// The labels grow with the panel: a waveform's scale numbers and captions,
+// a vectorscope's target names and a meter's scale are written at least
+// twice as high on one panel of a full-HD window as on one of its six,
+// each still inside the panel and over no other.
+TEST(Graticule, LabelsGrowWithThePanelWholeAndApart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize six(357, 425), one(1071, 850);
+    const LabelledScope scopes[] = {
+        {DT_WAVE, 0, "YCbCr waveform"}, {DT_VECTOR, 0, "vectorscope"}, {DT_AUDIO_METERS, 0, "audio meters"}};
+    for (const LabelledScope &scope : scopes) {
+        int tallest[2] = {0, 0};
+        for (const QSize &size : {six, one}) {
+            SCOPED_TRACE(testing::Message() << scope.what << " at " << size.width() << "x" << size.height());
+            const Dumped d = dumpPanel(dir.path(), "bars75", scope.type, 0, size);
+            ASSERT_FALSE(d.structure.isEmpty());
+            const GraticuleJob job = jobOf(scope, size, d.structure, 100);
+            QPixmap pixmap;
+            ASSERT_TRUE(paintGraticule(job, &pixmap));
+            const QImage graticule = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            const std::vector<LabelSpace::Label> labels = graticuleLabels(job);
+            ASSERT_GE(labels.size(), 3u) << "too few labels";
+            const QRectF panel(QPointF(0, 0), QSizeF(size));
+            for (size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_TRUE(panel.contains(labels[i].area)) << labels[i].text.toStdString();
+                for (size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(labels[i].area.intersects(labels[j].area))
+                        << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
+            }
+            tallest[size == one] = tallestLabelInk(graticule, labels);
+        }
+        SCOPED_TRACE(scope.what);
+        EXPECT_GE(tallest[0], 7) << "no label text on six panels";
+        EXPECT_GE(tallest[1], 2 * tallest[0]) << "labels on one panel are " << tallest[1] << " pixels high, on six "
+                                              << tallest[0];
+    }
 }

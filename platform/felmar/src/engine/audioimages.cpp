@@ -222,12 +222,14 @@ MeterGeometry meterGeometry(const Layout &l)
     g.loudness = l.type == DT_LOUDNESS_METERS;
     const bool surround = g.options.layoutChannels > 0;
     // Loudness: the scale's name above the bars.
-    g.T = g.loudness ? kLoudnessTitleRow : 8;
+    g.T = g.loudness ? kLoudnessTitleRow * l.labelScale : 8;
+    g.labelRoom = kMeterLabelRoom * l.labelScale;
     // Loudness: the meters' numbers under the bars, their figures below.
     g.textScale = l.panelH >= kLoudnessLargeText ? 2 : 1;
-    g.B = l.panelH - (g.loudness ? loudnessFoot(g.textScale) : surround ? 24.0 : 8.0);
+    // Surround: each bar's speaker named below it.
+    g.B = l.panelH - (g.loudness ? loudnessFoot(g.textScale) : surround ? 8.0 + g.labelRoom : 8.0);
     g.B = std::max(g.B, g.T + 16);
-    g.L = kLabelMargin;
+    g.L = kLabelMargin * l.labelScale;
     g.R = l.panelW - 4.0;
     if (g.loudness) {
         const audio::LoudnessScale scale = audio::loudnessScale();
@@ -249,7 +251,7 @@ MeterGeometry meterGeometry(const Layout &l)
         // Marks every 3 LU (6 on the wide axis) from the target, twice as
         // far apart where their labels would touch.
         g.markStep = wide ? 6 : 3;
-        while (g.markStep < g.spanDb && (g.B - g.T) * g.markStep / g.spanDb < kMeterLabelRoom)
+        while (g.markStep < g.spanDb && (g.B - g.T) * g.markStep / g.spanDb < g.labelRoom)
             g.markStep *= 2;
     } else if (g.options.scale != MeterScaleKind::Dbfs) {
         // The VU scales show 40 dB below full scale, yellow from 0 VU.
@@ -306,20 +308,20 @@ void spreadLabels(const MeterGeometry &g, std::vector<MeterMark> *marks)
         // Merge with the group above while they touch.
         while (groups.size() > 1) {
             Group &above = groups[groups.size() - 2], &below = groups.back();
-            if (below.first - above.last >= kMeterLabelRoom)
+            if (below.first - above.last >= g.labelRoom)
                 break;
             double sum = 0;
             for (size_t k = above.from; k < below.to; ++k)
                 sum += g.yExact(m[k].db);
             const size_t n = below.to - above.from;
-            const double centre = sum / double(n), half = (double(n) - 1) * kMeterLabelRoom / 2;
+            const double centre = sum / double(n), half = (double(n) - 1) * g.labelRoom / 2;
             above = {centre - half, centre + half, above.from, below.to};
             groups.pop_back();
         }
     }
     for (const Group &group : groups)
         for (size_t k = group.from; k < group.to; ++k)
-            m[k].labelDy = group.first + double(k - group.from) * kMeterLabelRoom - g.yExact(m[k].db);
+            m[k].labelDy = group.first + double(k - group.from) * g.labelRoom - g.yExact(m[k].db);
 }
 
 } // namespace

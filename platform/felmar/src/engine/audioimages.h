@@ -20,6 +20,9 @@ struct MeterBar {
     std::string name;      // surround layouts: the speaker
 };
 
+// The height a scale label needs (the graticule's 12-pixel type).
+constexpr double kMeterLabelRoom = 16;
+
 struct MeterGeometry {
     double T = 0, B = 0, L = 0, R = 0; // bar area in panel pixels
     double topDb = 0, spanDb = 60;     // dBFS (LUFS) at the top, dB (LU) from top to bottom
@@ -28,6 +31,7 @@ struct MeterGeometry {
     double markStep = 0;               // loudness: LU between scale marks
     std::string title[2];              // loudness: the scale's name (units and target, scale)
     int textScale = 1;                 // loudness: the figures' type size
+    double labelRoom = kMeterLabelRoom; // a scale label's height at the layout's label scale
     MeterOptions options;
     std::vector<MeterBar> bars;
 
@@ -46,8 +50,6 @@ struct MeterMark {
     // marks closer than a label's height keep every label apart.
     double labelDy = 0;
 };
-// The height a scale label needs (the graticule's 12-pixel type).
-constexpr double kMeterLabelRoom = 16;
 std::vector<MeterMark> meterMarks(const MeterGeometry &g);
 
 

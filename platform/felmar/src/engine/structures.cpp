@@ -63,9 +63,21 @@ bool ycbcrParade(int32_t t, uint32_t f)
     return (t == DT_WAVE || t == DT_WAVE_5) && (f & DF_PARADE) && !(f & (DF_ONLY_LUMA | DF_OVERLAY));
 }
 
+// The room left of a scale (and right of a YCbCr parade's) for its labels
+// at the first label scale.
 constexpr int kLabelMargin = 40;
+// The panel share one label scale step takes, and the largest scale.
+constexpr int kLabelStepW = 480, kLabelStepH = 400, kMostLabelScale = 4;
+// A scale label's box at the first label scale: its height, and how far it
+// reaches either side of its mark.
+constexpr int kLabelBoxH = 14, kLabelHalf = kLabelBoxH / 2;
 
 } // namespace
+
+int labelScaleFor(int panelW, int panelH)
+{
+    return std::clamp(std::min(panelW / kLabelStepW, panelH / kLabelStepH), 1, kMostLabelScale);
+}
 
 Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int rasterW, int rasterH)
 {
@@ -81,6 +93,10 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
     l.rectT = 0;
     l.rectR = l.panelW;
     l.rectB = l.panelH;
+    // The plots', audio scopes' and bar gamut's labels keep the first scale.
+    if (!isPlot(type) && !isAudioScope(type) && type != DT_BAR_GAMUT)
+        l.labelScale = labelScaleFor(l.panelW, l.panelH);
+    const int margin = kLabelMargin * l.labelScale;
     if (isPicture(type)) {
         l.answerW = rasterW;
         l.answerH = rasterH;
@@ -99,9 +115,9 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         l.answerW = 2 * l.vectorSize;
         l.answerH = l.vectorSize;
     } else if (isWaveFamily(type)) {
-        l.rectL = kLabelMargin;
+        l.rectL = margin;
         // A YCbCr parade keeps a right margin for its chroma scale's labels.
-        l.rectR = l.panelW - (ycbcrParade(type, flags) ? kLabelMargin : 8);
+        l.rectR = l.panelW - (ycbcrParade(type, flags) ? margin : 8);
         if (singleTrace(type, flags)) {
             l.rectT = 4;
             l.rectB = l.panelH - 4;
@@ -120,14 +136,16 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
             l.passStep = l.rectB - l.rectT;
     } else if (type == DT_HISTOGRAM) {
         constexpr int kGap = 6;
-        l.rectL = kLabelMargin;
+        l.rectL = margin;
         l.rectR = l.panelW - 8;
         l.rectT = 4;
+        // Below the last band: its ticks and their labels.
+        const int foot = 6 + kLabelBoxH * l.labelScale;
         // Overlap: the three components share one band, so the passes of
         // the graticule fall on top of each other.
         const bool overlap = (flags & DF_OVERLAP) && !(flags & DF_ONLY_LUMA);
         const int bands = (flags & DF_ONLY_LUMA) || overlap ? 1 : 3;
-        const int bandH = (l.panelH - 20 - (bands - 1) * kGap) / bands;
+        const int bandH = (l.panelH - foot - (bands - 1) * kGap) / bands;
         l.rectB = l.rectT + bandH;
         l.passStep = overlap ? 0 : bandH + kGap;
     } else if (type == DT_CHROMATICITY) {
@@ -235,8 +253,9 @@ std::vector<uint8_t> vectorStructure(const Layout &l)
                                          {R + 2, B + 2, R - q, B + 2}, {R + 2, B + 2, R + 2, B - q}};
             for (int k = 0; k < 14; ++k)
                 w.intLine(o + 32 * size_t(k), lines[k][0], lines[k][1], lines[k][2], lines[k][3]);
-            const int bl = int(std::lround(R + 4)), bt = int(std::lround(T - 14));
-            w.box(boxes + 16 * size_t(i), bl, bt, bl + 20, bt + 14);
+            const int boxW = 20 * l.labelScale, boxH = kLabelBoxH * l.labelScale;
+            const int bl = int(std::lround(R + 4)), bt = int(std::lround(T)) - boxH;
+            w.box(boxes + 16 * size_t(i), bl, bt, bl + boxW, bt + boxH);
         }
     }
     for (int i = 0; i < 6; ++i) {
@@ -274,7 +293,8 @@ std::vector<uint8_t> waveformStructure(const Layout &l)
                 continue;
             w.realLine(lines + 32 * n, left, y, right, y);
             w.text(texts + 12 * n, m.text, 12);
-            w.box(boxes + 16 * n, labelLeft, int(y) - 7, labelRight, int(y) + 7);
+            const int half = kLabelHalf * l.labelScale;
+            w.box(boxes + 16 * n, labelLeft, int(y) - half, labelRight, int(y) + half);
             ++n;
         }
         return n;
@@ -351,7 +371,9 @@ std::vector<uint8_t> histogramStructure(const Layout &l)
         w.realLine(1712 + 32 * i, x, l.rectB, x, l.rectB + 3);
         w.text(3844 + 9 * i, m.text, 9);
         w.u32(4296 + 4 * i, 3); // white
-        w.box(4504 + 16 * i, int(x) - 14, l.rectB + 3, int(x) + 14, l.rectB + 17);
+        constexpr int kTickLabelHalfW = 14;
+        const int half = kTickLabelHalfW * l.labelScale;
+        w.box(4504 + 16 * i, int(x) - half, l.rectB + 3, int(x) + half, l.rectB + 3 + kLabelBoxH * l.labelScale);
         ++i;
     }
     w.u32(3312, i);
@@ -383,6 +405,7 @@ std::vector<uint8_t> cieStructure(const Layout &l)
     w.realBox(0, L, T, l.rectR, l.rectB);
     auto px = [&](double x) { return L + x / kCieXRange * W; };
     auto py = [&](double y) { return T + (1 - y / kCieYRange) * H; };
+    const double labelW = kCieLabelW * l.labelScale, labelH = kCieLabelH * l.labelScale;
     char text[8];
     int32_t pairs = 0;
     for (int i = 1; i <= 9; ++i, ++pairs) {
@@ -393,12 +416,12 @@ std::vector<uint8_t> cieStructure(const Layout &l)
         w.text(3980 + 9 * size_t(pairs), i <= 8 ? text : "", 9);
         // Each label's box inside the panel: the diagram's last column and
         // top row lie on the panel's edges when it is as wide or as high.
-        const double left = std::clamp(px(x) - kCieLabelW / 2, 0.0, l.panelW - kCieLabelW);
-        w.realBox(4888 + 32 * size_t(pairs), left, T + H - kCieLabelH, left + kCieLabelW, T + H);
+        const double left = std::clamp(px(x) - labelW / 2, 0.0, l.panelW - labelW);
+        w.realBox(4888 + 32 * size_t(pairs), left, T + H - labelH, left + labelW, T + H);
         std::snprintf(text, sizeof text, "%.1f", y);
         w.text(4430 + 9 * size_t(pairs), text, 9);
-        const double top = std::clamp(py(y) - kCieLabelH / 2, 0.0, l.panelH - kCieLabelH);
-        w.realBox(6488 + 32 * size_t(pairs), L, top, L + kCieLabelW, top + kCieLabelH);
+        const double top = std::clamp(py(y) - labelH / 2, 0.0, l.panelH - labelH);
+        w.realBox(6488 + 32 * size_t(pairs), L, top, L + labelW, top + labelH);
     }
     w.i32(3264, pairs);
     w.i32(4880, pairs);
@@ -501,7 +524,8 @@ std::vector<uint8_t> audMeterStructure(const Layout &l)
         const double y = g.yExact(m.db);
         w.realLine(24 + 32 * size_t(n), g.L - 6, y, g.R, y);
         w.text(49204 + 13 * size_t(labels), m.text, 13);
-        w.realBox(68344 + 32 * size_t(labels), 2, y + m.labelDy - 7, g.L - 8, y + m.labelDy + 7);
+        const double half = kLabelHalf * l.labelScale;
+        w.realBox(68344 + 32 * size_t(labels), 2, y + m.labelDy - half, g.L - 8, y + m.labelDy + half);
         ++n;
         ++labels;
     }
@@ -510,7 +534,7 @@ std::vector<uint8_t> audMeterStructure(const Layout &l)
         if (bar.name.empty())
             continue;
         w.text(49204 + 13 * size_t(labels), bar.name, 13);
-        w.realBox(68344 + 32 * size_t(labels), bar.x0 - 6, g.B + 2, bar.x1 + 6, g.B + 16);
+        w.realBox(68344 + 32 * size_t(labels), bar.x0 - 6, g.B + 2, bar.x1 + 6, g.B + 2 + kLabelBoxH * l.labelScale);
         ++labels;
     }
     // The loudness scale's name above the bars, in two labels (a label
@@ -518,7 +542,8 @@ std::vector<uint8_t> audMeterStructure(const Layout &l)
     // scale right of it, clear of the panel's edge and the scale's top line.
     constexpr double kTitleGap = 2;
     const double middle = (g.L + g.R) / 2;
-    const double titleBoxes[2][2] = {{middle - 76, middle - 4}, {middle + 4, middle + 52}};
+    const double s = l.labelScale;
+    const double titleBoxes[2][2] = {{middle - 76 * s, middle - 4}, {middle + 4, middle + 52 * s}};
     for (int k = 0; k < 2 && !g.title[k].empty(); ++k) {
         w.text(49204 + 13 * size_t(labels), g.title[k], 13);
         w.realBox(68344 + 32 * size_t(labels), titleBoxes[k][0], kTitleGap, titleBoxes[k][1], g.T - kTitleGap);

@@ -25,7 +25,16 @@ struct Layout {
     int rectL = 0, rectT = 0, rectR = 0, rectB = 0; // trace rectangle in panel pixels
     int passStep = 0;            // waveform and histogram: vertical step between passes
     int vectorSize = 0;          // vector: side of the square image
+    // The whole scale of the graticule's labels: their boxes and the
+    // margins that hold them are laid out for the 12-pixel type times it.
+    int labelScale = 1;
 };
+
+// The largest whole label scale a panel holds: one step for each share of
+// the panel's width and height that the labels at the first scale were
+// laid out for, so that the six panels of a full-HD window keep the first
+// and one panel of it has labels at least twice as high.
+int labelScaleFor(int panelW, int panelH);
 
 Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int rasterW, int rasterH);
 
