@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int kWaitMs = 60000;
+// The most pairs of frames a still's panel is given to show one picture.
+constexpr int kStillTries = 20;
 constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
 
 int fail(const QString &message)
@@ -188,7 +190,19 @@ int panelShot(const QStringList &args)
         // painted after the board's frame time has moved past the load.
         if (!waitFrames(panel, 2, [&] { return !o.has("still") || boardFrameTime() != before; }))
             failPanel("the panel painted no frame");
-        const QImage shot = panel.grabFramebuffer();
+        QImage shot = panel.grabFramebuffer();
+        // A busy engine may hand the panel an image of the input before the
+        // still for a frame or more: a still's panel is taken once two
+        // frames apart show the same picture.
+        for (int tries = 0; o.has("still") && tries < kStillTries; ++tries) {
+            if (!waitFrames(panel, 2))
+                failPanel("the panel painted no frame");
+            const QImage next = panel.grabFramebuffer();
+            const bool settled = next == shot;
+            shot = next;
+            if (settled)
+                break;
+        }
         if (shot.isNull() || !shot.save(o.positional().first(), "PNG"))
             failPanel("cannot write " + o.positional().first());
         panel.closing();
