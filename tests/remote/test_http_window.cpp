@@ -749,15 +749,16 @@ TEST_F(HttpWindowTest, ARemoteThatIsOffIsToldInTheWindowAndByWebPageAccess)
     MainWindow &w = build();
     w.show();
     const QString why = QStringLiteral("port %1 is in use by another program (another Viremo?)").arg(port);
+    // The notice goes by itself a few seconds after it shows: it is looked
+    // for while it is shown, at every turn of the event loop.
     QLabel *notice = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QLabel *label : w.findChildren<QLabel *>())
-            if (label->text().startsWith("Remote control off: "))
+            if (label->text().startsWith("Remote control off: ") && label->isVisible())
                 notice = label;
         return notice != nullptr;
-    }, 60000)) << "the window says nothing";
+    }, 60000)) << "the window shows nothing of it";
     EXPECT_EQ(notice->text(), "Remote control off: " + why);
-    EXPECT_TRUE(notice->isVisible());
 
     w.onWebVmo();
     QMessageBox *box = nullptr;
