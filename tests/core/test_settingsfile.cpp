@@ -3,6 +3,7 @@
 // of its own: the settings objects look at the file once per process.
 #include "settingsfile.h"
 #include "settingsvmo.h"
+#include "testfiles.h"
 
 #include <zivereraz_test.h>
 
@@ -13,11 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -156,17 +154,6 @@ void PrintTo(const PutInPlace &c, std::ostream *os)
 
 class SettingsFileDuringTheRun : public testing::TestWithParam<PutInPlace> {};
 
-void makeSocket(const QByteArray &path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    close(fd); // the socket's name stays
-}
-
 // No save of the run writes through what took the file's place: it stays
 // as it was, the run keeps its settings in memory and says so once.
 TEST_P(SettingsFileDuringTheRun, IsLeftAloneAndTheRunKeepsItsSettingsInMemory)
@@ -192,7 +179,7 @@ TEST_P(SettingsFileDuringTheRun, IsLeftAloneAndTheRunKeepsItsSettingsInMemory)
         ASSERT_EQ(mkfifo((what == "a FIFO" ? local : targetLocal).constData(), 0600), 0);
     }
     if (what == "a link to a socket")
-        makeSocket(targetLocal);
+        makeSocket(targetLocal.toStdString());
     if (what == "a folder") {
         ASSERT_EQ(mkdir(local.constData(), 0700), 0);
     }
@@ -202,9 +189,8 @@ TEST_P(SettingsFileDuringTheRun, IsLeftAloneAndTheRunKeepsItsSettingsInMemory)
     // A reader on a FIFO: a save that opened it for writing would neither
     // wait nor fail, and what it wrote would be read below.
     const int reader = open(local.constData(), O_RDONLY | O_NONBLOCK);
-    struct stat before{}, targetBefore{};
-    ASSERT_EQ(lstat(local.constData(), &before), 0);
-    stat(targetLocal.constData(), &targetBefore);
+    const NameAndTarget before = standing(local.toStdString(), targetLocal.toStdString());
+    ASSERT_NE(before.name.st_mode, 0u);
 
     setIntViremo(QStringLiteral("AutoFollowInput"), 7);
     {
@@ -217,18 +203,9 @@ TEST_P(SettingsFileDuringTheRun, IsLeftAloneAndTheRunKeepsItsSettingsInMemory)
         settings.sync();
     }
 
-    struct stat after{}, targetAfter{};
-    ASSERT_EQ(lstat(local.constData(), &after), 0);
-    stat(targetLocal.constData(), &targetAfter);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(targetAfter.st_mode, targetBefore.st_mode);
-    EXPECT_EQ(targetAfter.st_ino, targetBefore.st_ino);
-    if (reader >= 0) {
-        char byte = 0;
-        EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO took bytes";
+    expectLeftAlone(before, standing(local.toStdString(), targetLocal.toStdString()), reader);
+    if (reader >= 0)
         close(reader);
-    }
     // Nothing beside it either: no lock or half-written file of a save.
     QStringList expected{QStringLiteral("Korvane.conf")};
     if (what.rfind("a link", 0) == 0)

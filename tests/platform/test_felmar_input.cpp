@@ -14,6 +14,7 @@
 #include "input/input.h"
 #include "input/stillfile.h"
 #include "media/mediamodule.h"
+#include "testfiles.h"
 
 #include <zivereraz_test.h>
 
@@ -21,9 +22,7 @@
 
 #include <sys/resource.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,17 +215,6 @@ struct AtName {
     const char *refusal; // "" when the file is written
 };
 
-void makeSocket(const std::string &path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    close(fd); // the socket's name stays
-}
-
 TEST(FileWrites, GoOnlyToARegularFileOfTheUserOrThroughALinkToOne)
 {
     const std::string dir = testFolder();
@@ -285,20 +273,18 @@ TEST(FileWrites, GoOnlyToARegularFileOfTheUserOrThroughALinkToOne)
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
             const std::string name = folder + "/file" + writer.suffix, target = folder + "/target";
             at.make(name, folder);
-            struct stat before{}, targetBefore{};
-            const bool existed = lstat(name.c_str(), &before) == 0;
-            stat(target.c_str(), &targetBefore);
+            const NameAndTarget before = standing(name, target);
+            const bool existed = before.name.st_mode != 0;
             // A reader on a FIFO: a writer that opened it would neither block
             // nor fail, and what it wrote would be read below.
             const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK);
             const bool wrote = writer.write(name);
-            struct stat after{}, targetAfter{};
-            ASSERT_EQ(lstat(name.c_str(), &after) == 0, existed || !*at.refusal);
-            stat(target.c_str(), &targetAfter);
+            const NameAndTarget after = standing(name, target);
+            ASSERT_EQ(after.name.st_mode != 0, existed || !*at.refusal);
             if (!*at.refusal) {
                 EXPECT_TRUE(wrote);
-                const std::string written = S_ISLNK(after.st_mode) ? target : name;
-                EXPECT_TRUE(S_ISREG(after.st_mode) || S_ISLNK(after.st_mode));
+                const std::string written = S_ISLNK(after.name.st_mode) ? target : name;
+                EXPECT_TRUE(S_ISREG(after.name.st_mode) || S_ISLNK(after.name.st_mode));
                 const std::vector<uint8_t> bytes = readBytes(written);
                 EXPECT_GT(bytes.size(), 3u);
                 EXPECT_NE(std::string(bytes.begin(), bytes.end()).substr(0, 3), "old");
@@ -307,14 +293,7 @@ TEST(FileWrites, GoOnlyToARegularFileOfTheUserOrThroughALinkToOne)
                 }
             } else {
                 EXPECT_FALSE(wrote);
-                EXPECT_EQ(after.st_mode, before.st_mode);
-                EXPECT_EQ(after.st_ino, before.st_ino);
-                EXPECT_EQ(targetAfter.st_mode, targetBefore.st_mode);
-                EXPECT_EQ(targetAfter.st_ino, targetBefore.st_ino);
-                if (reader >= 0) {
-                    char byte = 0;
-                    EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO took bytes";
-                }
+                expectLeftAlone(before, after, reader);
                 EXPECT_NE(logText().find(name + " is " + at.refusal + ":"), std::string::npos) << logText();
             }
             if (reader >= 0)

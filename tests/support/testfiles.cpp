@@ -1,11 +1,17 @@
 #include "testfiles.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 std::string tempPath(const std::string &name)
 {
@@ -49,4 +55,36 @@ std::string testNameOf(std::string text)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
     return text;
+}
+
+void makeSocket(const std::string &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd); // the socket's name stays
+}
+
+NameAndTarget standing(const std::string &name, const std::string &target)
+{
+    NameAndTarget at;
+    lstat(name.c_str(), &at.name);
+    stat(target.c_str(), &at.target);
+    return at;
+}
+
+void expectLeftAlone(const NameAndTarget &before, const NameAndTarget &after, int fifoReader)
+{
+    EXPECT_EQ(after.name.st_mode, before.name.st_mode);
+    EXPECT_EQ(after.name.st_ino, before.name.st_ino);
+    EXPECT_EQ(after.target.st_mode, before.target.st_mode);
+    EXPECT_EQ(after.target.st_ino, before.target.st_ino);
+    if (fifoReader >= 0) {
+        char byte = 0;
+        EXPECT_LE(read(fifoReader, &byte, 1), 0) << "the FIFO took bytes";
+    }
 }

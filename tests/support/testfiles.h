@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // A path in the process's temporary folder for the given file name.
@@ -28,3 +29,18 @@ bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 // A parameter's name as a test name may hold it: every character but the
 // letters and digits made '_'.
 std::string testNameOf(std::string text);
+
+// A Unix socket bound at path, its name left in the folder: something at a
+// file's name that is neither a file nor a FIFO.
+void makeSocket(const std::string &path);
+
+// What stands at a file's name (not following a link) and at a link's
+// target; a member is zero where nothing stands.
+struct NameAndTarget {
+    struct stat name{}, target{};
+};
+NameAndTarget standing(const std::string &name, const std::string &target);
+// Checks that a refused write left the name and the target as they stood,
+// and that a reader held on a FIFO there (fifoReader, -1 for none) was
+// handed no bytes.
+void expectLeftAlone(const NameAndTarget &before, const NameAndTarget &after, int fifoReader);
