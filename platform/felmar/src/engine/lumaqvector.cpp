@@ -33,17 +33,6 @@ int bandOf(int luma)
     return band;
 }
 
-bool overlapsAny(const PlotGraticule::Label &label, const std::vector<PlotGraticule::Label> &others)
-{
-    const int *a = label.box;
-    for (const PlotGraticule::Label &o : others) {
-        const int *b = o.box;
-        if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
-            return true;
-    }
-    return false;
-}
-
 // The vectors' side and their left edges in panel pixels.
 struct LumaQGeometry {
     int side;

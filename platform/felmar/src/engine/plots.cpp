@@ -86,10 +86,22 @@ void ycbcrGraticule(const Layout &l, PlotGraticule *g)
             for (const auto &p : pts) {
                 g->lines.push_back({p[0] - arm, p[1], p[0] + arm, p[1], false});
                 g->lines.push_back({p[0], p[1] - arm, p[0], p[1] + arm, false});
-                if (labelled) {
-                    const int bl = int(std::lround(p[0] + arm + 2)), bt = int(std::lround(p[1] - arm - 12 * s));
-                    g->labels.push_back({t.label, {bl, bt, bl + 20 * s, bt + 14 * s}});
+                if (!labelled)
+                    continue;
+                // Above right of the target, else where the labels before
+                // it leave room: above left, below right, below left.
+                const int right = int(std::lround(p[0] + arm + 2)), left = int(std::lround(p[0] - arm - 2)) - 20 * s;
+                const int above = int(std::lround(p[1] - arm - 12 * s)), below = int(std::lround(p[1] + 2));
+                PlotGraticule::Label label{t.label, {right, above, right + 20 * s, above + 14 * s}};
+                for (const auto &[bl, bt] : {std::pair{left, above}, {right, below}, {left, below}}) {
+                    if (!overlapsAny(label, g->labels))
+                        break;
+                    label.box[0] = bl;
+                    label.box[1] = bt;
+                    label.box[2] = bl + 20 * s;
+                    label.box[3] = bt + 14 * s;
                 }
+                g->labels.push_back(label);
             }
         }
     }
@@ -106,6 +118,17 @@ bool isPlot(int32_t type)
 bool isTwoPlanePlot(int32_t type, uint32_t flags)
 {
     return type == DT_YCBCR_VECTOR || (type == DT_CHANNEL_PLOT && !(flags & DF_ONLY_LUMA));
+}
+
+bool overlapsAny(const PlotGraticule::Label &label, const std::vector<PlotGraticule::Label> &others)
+{
+    const int *a = label.box;
+    for (const PlotGraticule::Label &o : others) {
+        const int *b = o.box;
+        if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
+            return true;
+    }
+    return false;
 }
 
 PlotAxis peakAxis(bool chroma)
