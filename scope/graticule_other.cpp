@@ -116,17 +116,17 @@ void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags, Lab
     }
 }
 
-void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s)
+void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s, LabelSpace *space)
 {
     const size_t lines = boundedCount(s.lineCount, capacityOf(s.lines));
     for (size_t i = 0; i < lines; ++i)
         drawIntLineF(painter, s.lines[i]);
     const size_t labels = boundedCount(s.labelCount, capacityOf(s.boxes));
     for (size_t i = 0; i < labels; ++i)
-        drawLabel(painter, s.boxes[i], fieldText(s.texts[i]), Qt::white);
+        placeLabel(painter, s.boxes[i], fieldText(s.texts[i]), space);
 }
 
-void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s)
+void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s, LabelSpace *space)
 {
     const size_t first = boundedCount(s.firstCount, capacityOf(s.first));
     for (size_t i = 0; i < first; ++i)
@@ -135,11 +135,9 @@ void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s)
     for (size_t i = 0; i < second; ++i)
         drawTruncatedLine(painter, s.second[i]);
     const size_t texts = boundedCount(s.textCount, capacityOf(s.texts));
-    for (size_t i = 0; i < texts; ++i) {
-        const QString text = fieldText(s.texts[i]);
-        if (!text.isEmpty())
-            drawText(painter, s.boxes[i], text, Qt::white);
-    }
+    painter->setPen(QColor(Qt::white));
+    for (size_t i = 0; i < texts; ++i)
+        placeText(painter, s.boxes[i], fieldText(s.texts[i]), space);
     painter->setPen(QPen(QBrush(Qt::red, Qt::SolidPattern), 1.0));
     const size_t red = boundedCount(s.redCount, capacityOf(s.red));
     for (size_t i = 0; i < red; ++i)

@@ -179,7 +179,7 @@ void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int type, uint32_t
     }
 }
 
-void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s)
+void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s, LabelSpace *space)
 {
     const size_t chromaN = boundedCount(s.chromaCount, capacityOf(s.chroma));
     for (size_t i = 0; i < chromaN; ++i)
@@ -196,6 +196,6 @@ void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s)
     for (size_t i = 0; i < labels; ++i) {
         const QString text = fieldText(s.chromaText1[i]);
         if (!text.isEmpty())
-            drawLabel(painter, s.chromaBox1[i], text, Qt::white);
+            placeLabel(painter, s.chromaBox1[i], text, space);
     }
 }

@@ -58,7 +58,7 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         paintWaveform(painter, *copyOf<KVVS_WAVEFORM>(job), job.drawType, job.flags, grey, labels);
         break;
     case GRAT_PLOT:
-        paintPlot(painter, *copyOf<KVVS_WAVEFORM>(job));
+        paintPlot(painter, *copyOf<KVVS_WAVEFORM>(job), labels);
         break;
     case GRAT_HISTOGRAM:
         paintHistogram(painter, *copyOf<KVVS_HISTOGRAM>(job), job.flags, labels);
@@ -67,10 +67,10 @@ void paintClass(QPainter *painter, const GraticuleJob &job, unsigned grey, Label
         paintChromaticity(painter, *copyOf<KVVS_CIE>(job), job.flags, labels);
         break;
     case GRAT_AUDIO_SCOPE:
-        paintAudioScope(painter, *copyOf<KVVS_AUDIOSCOPE>(job));
+        paintAudioScope(painter, *copyOf<KVVS_AUDIOSCOPE>(job), labels);
         break;
     case GRAT_BAR_GAMUT:
-        paintBarGamut(painter, *copyOf<KVVS_BARGAMUT>(job));
+        paintBarGamut(painter, *copyOf<KVVS_BARGAMUT>(job), labels);
         break;
     case GRAT_AUDIO_METERS:
     case GRAT_SURROUND_METERS:
@@ -109,13 +109,8 @@ GraticuleBrightness graticuleBrightness(uint32_t brightness)
 
 int graticuleLabelScale(const GraticuleJob &job)
 {
-    switch (job.graticuleClass) {
-    case GRAT_PLOT: case GRAT_AUDIO_SCOPE: case GRAT_BAR_GAMUT:
-        return 1;
-    default:
-        return std::clamp(std::min(job.size.width() / kLabelStepWidth, job.size.height() / kLabelStepHeight), 1,
-                          kMostLabelScale);
-    }
+    return std::clamp(std::min(job.size.width() / kLabelStepWidth, job.size.height() / kLabelStepHeight), 1,
+                      kMostLabelScale);
 }
 
 QFont graticuleFont(int labelScale)

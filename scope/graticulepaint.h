@@ -46,8 +46,7 @@ bool paintGraticule(const GraticuleJob &job, QPixmap *out);
 // board lays out their boxes and the margins that hold them (one step per
 // 480 x 400 pixels of the panel, up to 4), so that labels that are legible
 // on six panels of a full-HD window grow on larger ones instead of staying
-// specks in a corner of the scale. The plots', audio scopes' and bar
-// gamut's labels come in boxes of the first scale at every size.
+// specks in a corner of the scale.
 int graticuleLabelScale(const GraticuleJob &job);
 
 // The font every graticule label is measured and drawn in, in pixels (12
@@ -107,11 +106,11 @@ std::vector<LabelSpace::Label> graticuleLabels(const GraticuleJob &job);
 void paintVector(QPainter *painter, const KVVS_VECTOR &s, uint32_t flags, LabelSpace *labels);
 void paintWaveform(QPainter *painter, const KVVS_WAVEFORM &s, int drawType, uint32_t flags, unsigned grey,
                    LabelSpace *labels);
-void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s);
+void paintPlot(QPainter *painter, const KVVS_WAVEFORM &s, LabelSpace *space);
 void paintHistogram(QPainter *painter, const KVVS_HISTOGRAM &s, uint32_t flags, LabelSpace *labels);
 void paintChromaticity(QPainter *painter, const KVVS_CIE &s, uint32_t flags, LabelSpace *labels);
-void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s);
-void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s);
+void paintAudioScope(QPainter *painter, const KVVS_AUDIOSCOPE &s, LabelSpace *space);
+void paintBarGamut(QPainter *painter, const KVVS_BARGAMUT &s, LabelSpace *space);
 void drawAudMeter(QPainter *painter, const KVVS_AUDMETER *meter, LabelSpace *labels);
 // Its two layers: the scale's lines and zones, and its labels.
 void drawAudMeterLines(QPainter *painter, const KVVS_AUDMETER *meter);

@@ -807,16 +807,19 @@ int tallestLabelInk(const QImage &graticule, const std::vector<LabelSpace::Label
 } // namespace
 
 // The labels grow with the panel: a waveform's scale numbers and captions,
-// a vectorscope's target names and a meter's scale are written at least
-// twice as high on one panel of a full-HD window as on one of its six,
-// each still inside the panel and over no other.
+// a vectorscope's target names, a meter's scale, a plot's, an audio
+// scope's and the bar gamut's labels are written at least twice as high on
+// one panel of a full-HD window as on one of its six, each still inside the
+// panel and over no other.
 TEST(Graticule, LabelsGrowWithThePanelWholeAndApart)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QSize six(357, 425), one(1071, 850);
     const LabelledScope scopes[] = {
-        {DT_WAVE, 0, "YCbCr waveform"}, {DT_VECTOR, 0, "vectorscope"}, {DT_AUDIO_METERS, 0, "audio meters"}};
+        {DT_WAVE, 0, "YCbCr waveform"},   {DT_VECTOR, 0, "vectorscope"},     {DT_AUDIO_METERS, 0, "audio meters"},
+        {DT_YC_PEAK, 0, "Y/C peak"},      {DT_LUMA_Q_VECTOR, 0, "Luma Q Vector"}, {DT_AUDIO_SPECTRUM, 0, "audio spectrum"},
+        {DT_BAR_GAMUT, 0, "bar gamut"}};
     for (const LabelledScope &scope : scopes) {
         int tallest[2] = {0, 0};
         for (const QSize &size : {six, one}) {

@@ -730,8 +730,14 @@ ScopeGrid audioScopeGrid(const Layout &l)
     ScopeGrid g;
     const double L = l.rectL, T = l.rectT, R = l.rectR, B = l.rectB, cx = (L + R) / 2, cy = (T + B) / 2;
     g.lines = {{L, T, R, T}, {R, T, R, B}, {R, B, L, B}, {L, B, L, T}};
+    // Label boxes of the first scale's sizes, at the layout's label scale.
+    const int s = l.labelScale;
     auto below = [&](const std::string &text, double x) {
-        g.labels.push_back({text, {int(x) - 14, int(B) + 2, int(x) + 14, int(B) + 16}});
+        g.labels.push_back({text, {int(x) - 14 * s, int(B) + 2, int(x) + 14 * s, int(B) + 2 + 14 * s}});
+    };
+    // A one-letter box of the first scale's 16 pixels, from its top left.
+    auto letter = [&](const char *text, int left, int top) {
+        g.labels.push_back({text, {left, top, left + 16 * s, top + 14 * s}});
     };
     switch (l.type) {
     case DT_AUDIO_SPECTRUM: {
@@ -761,12 +767,12 @@ ScopeGrid audioScopeGrid(const Layout &l)
             g.lines.push_back({L, y, R, y});
             const std::string text =
                 o.logAmplitude ? std::to_string(-int(frac * kSpectrumRangeDb)) : format("%.1f", 1.0 - frac);
-            g.labels.push_back({text, {int(L) + 2, int(y) - 14, int(L) + 30, int(y)}});
+            g.labels.push_back({text, {int(L) + 2, int(y) - 14 * s, int(L) + 2 + 28 * s, int(y)}});
         }
         if (o.showResolution)
             // Top right inside the plot: the row below belongs to the
             // frequency labels.
-            g.labels.push_back({spectrumResolution(o), {int(R) - 62, int(T) + 2, int(R) - 2, int(T) + 16}});
+            g.labels.push_back({spectrumResolution(o), {int(R) - 2 - 60 * s, int(T) + 2, int(R) - 2, int(T) + 2 + 14 * s}});
         break;
     }
     case DT_AUDIO_VECTOR:
@@ -774,8 +780,8 @@ ScopeGrid audioScopeGrid(const Layout &l)
         case VectorMode::LissajousXY:
             g.lines.push_back({cx, T, cx, B});
             g.lines.push_back({L, cy, R, cy});
-            g.labels.push_back({"L", {int(R) - 20, int(cy) + 2, int(R) - 4, int(cy) + 16}});
-            g.labels.push_back({"R", {int(cx) + 4, int(T) + 2, int(cx) + 20, int(T) + 16}});
+            letter("L", int(R) - 4 - 16 * s, int(cy) + 2);
+            letter("R", int(cx) + 4, int(T) + 2);
             break;
         case VectorMode::Polar: {
             // Mono up, left only and right only at full scale.
@@ -784,9 +790,9 @@ ScopeGrid audioScopeGrid(const Layout &l)
             g.lines.push_back({cx, B - 1, cx, top});
             g.lines.push_back({cx, B - 1, cx - side, top});
             g.lines.push_back({cx, B - 1, cx + side, top});
-            g.labels.push_back({"M", {int(cx) - 8, int(top) - 16, int(cx) + 8, int(top) - 2}});
-            g.labels.push_back({"L", {int(cx - side) - 16, int(top) - 16, int(cx - side), int(top)}});
-            g.labels.push_back({"R", {int(cx + side), int(top) - 16, int(cx + side) + 16, int(top)}});
+            letter("M", int(cx) - 8 * s, int(top) - 2 - 14 * s);
+            g.labels.push_back({"L", {int(cx - side) - 16 * s, int(top) - 16 * s, int(cx - side), int(top)}});
+            g.labels.push_back({"R", {int(cx + side), int(top) - 16 * s, int(cx + side) + 16 * s, int(top)}});
             break;
         }
         case VectorMode::Lissajous:
@@ -794,8 +800,8 @@ ScopeGrid audioScopeGrid(const Layout &l)
             g.lines.push_back({L, cy, R, cy});
             g.lines.push_back({cx - (B - T) / 2, T, cx + (B - T) / 2, B});
             g.lines.push_back({cx + (B - T) / 2, T, cx - (B - T) / 2, B});
-            g.labels = {{"L", {int(L) + 2, int(T) + 2, int(L) + 18, int(T) + 16}},
-                        {"R", {int(R) - 18, int(T) + 2, int(R) - 2, int(T) + 16}}};
+            letter("L", int(L) + 2, int(T) + 2);
+            letter("R", int(R) - 2 - 16 * s, int(T) + 2);
             break;
         }
         break;
@@ -831,7 +837,7 @@ ScopeGrid audioScopeGrid(const Layout &l)
         for (int c = 0; c < 2; ++c) {
             const double top = T + waveBandTop(H, c), centre = top + waveBandHalf(H);
             g.lines.push_back({L, centre, R, centre});
-            g.labels.push_back({kNames[c], {int(L) + 2, int(top) + 2, int(L) + 18, int(top) + 16}});
+            letter(kNames[c], int(L) + 2, int(top) + 2);
         }
         break;
     }

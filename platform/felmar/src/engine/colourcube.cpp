@@ -88,7 +88,8 @@ void placeColourCube(Layout *l)
 {
     const Extent e = extent();
     const double w = e.right - e.left, h = e.top - e.bottom;
-    const int roomW = l->panelW - 2 * (kMargin + kLabelRoom), roomH = l->panelH - 2 * (kMargin + kLabelRoom);
+    const int room = kMargin + kLabelRoom * l->labelScale;
+    const int roomW = l->panelW - 2 * room, roomH = l->panelH - 2 * room;
     const double scale = std::max(1.0, std::min({roomW / w, roomH / h, kLargest / std::max(w, h)}));
     const int width = std::max(1, int(w * scale)), height = std::max(1, int(h * scale));
     l->rectL = (l->panelW - width) / 2;
@@ -132,8 +133,9 @@ void colourCubeGraticule(const Layout &l, PlotGraticule *g)
         const double n = std::hypot(dx, dy);
         dx = n > 0 ? dx / n : 0;
         dy = n > 0 ? dy / n : -1;
-        const int cx = int(std::lround(v.x(p) + 12 * dx)), cy = int(std::lround(v.y(p) + 12 * dy));
-        g->labels.push_back({kCorners[i].label, {cx - 7, cy - 7, cx + 13, cy + 7}});
+        const int s = l.labelScale, cx = int(std::lround(v.x(p) + 12 * s * dx)),
+                  cy = int(std::lround(v.y(p) + 12 * s * dy));
+        g->labels.push_back({kCorners[i].label, {cx - 7 * s, cy - 7 * s, cx + 13 * s, cy + 7 * s}});
     }
 }
 

@@ -25,16 +25,18 @@ double GamutGeometry::y(double share) const
     return bottom - (bottom - top) * std::log10(1 + 999 * s) / 3;
 }
 
-GamutGeometry gamutGeometry(int width, int height)
+GamutGeometry gamutGeometry(int width, int height, int labelScale)
 {
     GamutGeometry g;
-    constexpr int kScaleMargin = 44, kRight = 8;
-    g.top = 24;
-    g.bottom = std::max(g.top + 10, height - 22);
+    constexpr int kRight = 8;
+    const int scaleMargin = 44 * labelScale;
+    // Above the scale: half its top label and the shares written over the bars.
+    g.top = 17 + 7 * labelScale;
+    g.bottom = std::max(g.top + 10, height - 6 - 16 * labelScale);
     // Three channel groups, each an above and a below bar.
-    const double group = std::max(6.0, double(width - kScaleMargin - kRight) / 3);
+    const double group = std::max(6.0, double(width - scaleMargin - kRight) / 3);
     for (int c = 0; c < 3; ++c) {
-        const double x0 = kScaleMargin + c * group, bar = group * 0.34, gap = group * 0.08;
+        const double x0 = scaleMargin + c * group, bar = group * 0.34, gap = group * 0.08;
         const double first = x0 + (group - 2 * bar - gap) / 2;
         for (int k = 0; k < 2; ++k) {
             const double l = first + k * (bar + gap);
@@ -53,12 +55,12 @@ std::string gamutShareText(double share)
     return text;
 }
 
-void drawGamutBars(const double share[kGamutBars], int width, int height, Plane *out)
+void drawGamutBars(const double share[kGamutBars], int width, int height, Plane *out, int labelScale)
 {
     if (out->width != width || out->height != height || out->r16)
         out->resize(width, height, false);
     std::fill(out->bgraData(), out->bgraData() + size_t(width) * height, 0xFF000000u);
-    const GamutGeometry g = gamutGeometry(width, height);
+    const GamutGeometry g = gamutGeometry(width, height, labelScale);
     // Above range in the channel's colour, below range darker.
     static const uint32_t kColours[kGamutBars] = {0xFFE83030u, 0xFF902020u, 0xFF30D040u,
                                                   0xFF208028u, 0xFF4060FFu, 0xFF283CA0u};
@@ -272,18 +274,18 @@ namespace {
 
 class GamutKernel : public ScopeKernel {
 public:
-    explicit GamutKernel(const Layout &l) : m_w(l.answerW), m_h(l.answerH) {}
+    explicit GamutKernel(const Layout &l) : m_w(l.answerW), m_h(l.answerH), m_labelScale(l.labelScale) {}
 
     void draw(const ScopeSource &src, ThreadPool &pool, ScopeScratch &scratch, std::vector<Plane> *planes) const override
     {
         double share[kGamutBars];
         gamutShares(src, pool, scratch, share);
         planes->resize(1);
-        drawGamutBars(share, m_w, m_h, &(*planes)[0]);
+        drawGamutBars(share, m_w, m_h, &(*planes)[0], m_labelScale);
     }
 
 private:
-    int m_w, m_h;
+    int m_w, m_h, m_labelScale;
 };
 
 } // namespace

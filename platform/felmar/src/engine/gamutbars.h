@@ -21,7 +21,9 @@ struct GamutGeometry {
     // 0.1 % so that a few illegal pixels show.
     double y(double share) const;
 };
-GamutGeometry gamutGeometry(int width, int height);
+// The scale's labels at the left and the bars' names below take room of
+// the label scale's size.
+GamutGeometry gamutGeometry(int width, int height, int labelScale = 1);
 
 // The scale's marks: shares and their texts.
 struct GamutMark {
@@ -33,7 +35,7 @@ constexpr GamutMark kGamutMarks[] = {{0, "0"}, {0.001, "0.1%"}, {0.01, "1%"}, {0
 constexpr double kGamutAlarm = 0.01;
 
 // The bars into a BGRA plane of width x height.
-void drawGamutBars(const double share[kGamutBars], int width, int height, Plane *out);
+void drawGamutBars(const double share[kGamutBars], int width, int height, Plane *out, int labelScale = 1);
 // A share as written above its bar.
 std::string gamutShareText(double share);
 

@@ -33,17 +33,6 @@ int bandOf(int luma)
     return band;
 }
 
-bool overlapsAny(const PlotGraticule::Label &label, const std::vector<PlotGraticule::Label> &others)
-{
-    const int *a = label.box;
-    for (const PlotGraticule::Label &o : others) {
-        const int *b = o.box;
-        if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
-            return true;
-    }
-    return false;
-}
-
 // The vectors' side and their left edges in panel pixels.
 struct LumaQGeometry {
     int side;
@@ -60,12 +49,13 @@ LumaQGeometry geometryOf(const Layout &l)
 void placeLumaQVector(Layout *l)
 {
     const int side = std::clamp(std::min((l->panelW - 2 * kMargin - (kBands - 1) * kGap) / kBands,
-                                         l->panelH - 2 * kMargin - kCaptionH),
+                                         l->panelH - 2 * kMargin - kCaptionH * l->labelScale),
                                 kSmallest, kLargest);
     const int width = kBands * side + (kBands - 1) * kGap;
     l->rectL = (l->panelW - width) / 2;
     l->rectR = l->rectL + width;
-    l->rectT = kMargin + kCaptionH + std::max(0, l->panelH - 2 * kMargin - kCaptionH - side) / 2;
+    const int caption = kCaptionH * l->labelScale;
+    l->rectT = kMargin + caption + std::max(0, l->panelH - 2 * kMargin - caption - side) / 2;
     l->rectB = l->rectT + side;
 }
 
@@ -82,8 +72,9 @@ void lumaQGraticule(const Layout &l, PlotGraticule *g)
         // Zero chroma: the axes through the centre.
         g->lines.push_back({left + s / 2, top, left + s / 2, bottom, true});
         g->lines.push_back({left, top + s / 2, right, top + s / 2, true});
-        const int half = 4 * int(std::strlen(kBandNames[band])) + 4, mid = int(std::lround(left + s / 2));
-        g->labels.push_back({kBandNames[band], {mid - half, int(top) - 16, mid + half, int(top) - 2}});
+        const int half = (4 * int(std::strlen(kBandNames[band])) + 4) * l.labelScale,
+                  mid = int(std::lround(left + s / 2));
+        g->labels.push_back({kBandNames[band], {mid - half, int(top) - 2 - 14 * l.labelScale, mid + half, int(top) - 2}});
     }
     // The bars' targets at 100 % and 75 %, each in the vector of its luma;
     // a 75 % target is labelled only where its 100 % one is elsewhere.
@@ -104,11 +95,14 @@ void lumaQGraticule(const Layout &l, PlotGraticule *g)
             // before it: above right of the target, else above left, below
             // right, below left; a small vector may have room for none.
             const double vectorLeft = l.rectL + geo.left(band), vectorRight = vectorLeft + s;
-            const int above = std::max(int(top) + 1, int(std::lround(y - arm - 12))), below = int(std::lround(y + 2));
-            const int right = int(std::lround(x + arm + 2)), left = int(std::lround(x - arm - 22));
+            const int ls = l.labelScale, boxW = 20 * ls, boxH = 14 * ls;
+            const int above = std::max(int(top) + 1, int(std::lround(y - arm - 12 * ls))),
+                      below = int(std::lround(y + 2));
+            const int right = int(std::lround(x + arm + 2)), left = int(std::lround(x - arm - 2)) - boxW;
             for (const auto &[bl, bt] : {std::pair{right, above}, {left, above}, {right, below}, {left, below}}) {
-                const PlotGraticule::Label label{t.label, {bl, bt, bl + 20, bt + 14}};
-                if (bl >= vectorLeft && bl + 20 <= vectorRight && bt + 14 < top + s && !overlapsAny(label, g->labels)) {
+                const PlotGraticule::Label label{t.label, {bl, bt, bl + boxW, bt + boxH}};
+                if (bl >= vectorLeft && bl + boxW <= vectorRight && bt + boxH < top + s &&
+                    !overlapsAny(label, g->labels)) {
                     g->labels.push_back(label);
                     break;
                 }

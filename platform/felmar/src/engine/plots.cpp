@@ -20,15 +20,15 @@ double codeOf(double percent)
 // A label box at the left of the trace, centred on y.
 PlotGraticule::Label scaleLabel(const Layout &l, const std::string &text, double y)
 {
-    const int c = std::clamp(int(std::lround(y)), 8, l.panelH - 8);
-    return {text, {2, c - 7, l.rectL - 4, c + 7}};
+    const int s = l.labelScale, c = std::clamp(int(std::lround(y)), 8 * s, l.panelH - 8 * s);
+    return {text, {2, c - 7 * s, l.rectL - 4, c + 7 * s}};
 }
 
 // A caption in the top right corner of the area starting at `top`.
 PlotGraticule::Label caption(const Layout &l, const std::string &text, double top)
 {
-    const int w = 8 * int(text.size()) + 8, t = int(top) + 2;
-    return {text, {l.rectR - w - 2, t, l.rectR - 2, t + 15}};
+    const int s = l.labelScale, w = (8 * int(text.size()) + 8) * s, t = int(top) + 2;
+    return {text, {l.rectR - w - 2, t, l.rectR - 2, t + 15 * s}};
 }
 
 // The percent marks of a level axis over [top, top + height): black and
@@ -70,7 +70,8 @@ void ycbcrGraticule(const Layout &l, PlotGraticule *g)
     g->labels.push_back(scaleLabel(l, "0", geo.mid));
     g->labels.push_back(scaleLabel(l, "100", geo.yBottom(kWhite)));
     g->labels.push_back(caption(l, "Y/Cb", l.rectT));
-    g->labels.push_back({"Y/Cr", {l.rectR - 42, l.rectB - 17, l.rectR - 2, l.rectB - 2}});
+    const int s = l.labelScale;
+    g->labels.push_back({"Y/Cr", {l.rectR - 2 - 40 * s, l.rectB - 2 - 15 * s, l.rectR - 2, l.rectB - 2}});
     // The targets of the marks choice: a cross per bar and half; with both
     // sets the labels go to the 75 % targets.
     const bool show100 = !(l.flags & DF_MARKS100_OFF), show75 = !(l.flags & DF_MARKS75_OFF);
@@ -85,10 +86,22 @@ void ycbcrGraticule(const Layout &l, PlotGraticule *g)
             for (const auto &p : pts) {
                 g->lines.push_back({p[0] - arm, p[1], p[0] + arm, p[1], false});
                 g->lines.push_back({p[0], p[1] - arm, p[0], p[1] + arm, false});
-                if (labelled) {
-                    const int bl = int(std::lround(p[0] + arm + 2)), bt = int(std::lround(p[1] - arm - 12));
-                    g->labels.push_back({t.label, {bl, bt, bl + 20, bt + 14}});
+                if (!labelled)
+                    continue;
+                // Above right of the target, else where the labels before
+                // it leave room: above left, below right, below left.
+                const int right = int(std::lround(p[0] + arm + 2)), left = int(std::lround(p[0] - arm - 2)) - 20 * s;
+                const int above = int(std::lround(p[1] - arm - 12 * s)), below = int(std::lround(p[1] + 2));
+                PlotGraticule::Label label{t.label, {right, above, right + 20 * s, above + 14 * s}};
+                for (const auto &[bl, bt] : {std::pair{left, above}, {right, below}, {left, below}}) {
+                    if (!overlapsAny(label, g->labels))
+                        break;
+                    label.box[0] = bl;
+                    label.box[1] = bt;
+                    label.box[2] = bl + 20 * s;
+                    label.box[3] = bt + 14 * s;
                 }
+                g->labels.push_back(label);
             }
         }
     }
@@ -105,6 +118,17 @@ bool isPlot(int32_t type)
 bool isTwoPlanePlot(int32_t type, uint32_t flags)
 {
     return type == DT_YCBCR_VECTOR || (type == DT_CHANNEL_PLOT && !(flags & DF_ONLY_LUMA));
+}
+
+bool overlapsAny(const PlotGraticule::Label &label, const std::vector<PlotGraticule::Label> &others)
+{
+    const int *a = label.box;
+    for (const PlotGraticule::Label &o : others) {
+        const int *b = o.box;
+        if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
+            return true;
+    }
+    return false;
 }
 
 PlotAxis peakAxis(bool chroma)

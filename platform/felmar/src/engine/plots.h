@@ -64,6 +64,8 @@ struct PlotGraticule {
     std::vector<Label> labels;
 };
 PlotGraticule plotGraticule(const Layout &layout);
+// Whether a label's box overlaps one of the others'.
+bool overlapsAny(const PlotGraticule::Label &label, const std::vector<PlotGraticule::Label> &others);
 
 // The trace rectangles of the Luma Q Vector and the Colour Cube (their
 // planes' sizes) set into a layout of the panel's size, and their graticules.

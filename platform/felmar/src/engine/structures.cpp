@@ -93,9 +93,7 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
     l.rectT = 0;
     l.rectR = l.panelW;
     l.rectB = l.panelH;
-    // The plots', audio scopes' and bar gamut's labels keep the first scale.
-    if (!isPlot(type) && !isAudioScope(type) && type != DT_BAR_GAMUT)
-        l.labelScale = labelScaleFor(l.panelW, l.panelH);
+    l.labelScale = labelScaleFor(l.panelW, l.panelH);
     const int margin = kLabelMargin * l.labelScale;
     if (isPicture(type)) {
         l.answerW = rasterW;
@@ -158,7 +156,8 @@ Layout layoutFor(int32_t type, uint32_t flags, int panelW, int panelH, int raste
         l.rectL = 8;
         l.rectT = 8;
         l.rectR = l.panelW - 8;
-        l.rectB = l.panelH - 20;
+        // Below the scope: a row of labels.
+        l.rectB = l.panelH - (6 + kLabelBoxH * l.labelScale);
     }
     return l;
 }
@@ -463,7 +462,7 @@ std::vector<uint8_t> cieStructure(const Layout &l)
 std::vector<uint8_t> gamutStructure(const Layout &l)
 {
     Writer w(kBarGamutBytes);
-    const GamutGeometry g = gamutGeometry(l.panelW, l.panelH);
+    const GamutGeometry g = gamutGeometry(l.panelW, l.panelH, l.labelScale);
     const int L = g.left[0] - 8, R = g.right[kGamutBars - 1] + 8;
     // The scale's axis and its base; a tick and a text per mark.
     w.realLine(24, L, g.top, L, g.bottom);
@@ -479,7 +478,7 @@ std::vector<uint8_t> gamutStructure(const Layout &l)
     for (const GamutMark &m : kGamutMarks) {
         const double y = g.y(m.share);
         w.realLine(416 + 32 * size_t(ticks++), L - 5, y, m.share > 0 ? R : L, y);
-        text(m.text, 2, int(y) - 7, L - 6, int(y) + 7);
+        text(m.text, 2, int(y) - kLabelHalf * l.labelScale, L - 6, int(y) + kLabelHalf * l.labelScale);
     }
     w.u32(408, ticks);
     // The red line: the share above which a channel is out of gamut enough to act.
@@ -489,7 +488,8 @@ std::vector<uint8_t> gamutStructure(const Layout &l)
     // the name centres it under its bar.
     for (int b = 0; b < kGamutBars; ++b) {
         const int cx = (g.left[b] + g.right[b]) / 2;
-        text(gamutBarName(b), cx - 9, g.bottom + 3, cx + 11, g.bottom + 19);
+        const int s = l.labelScale;
+        text(gamutBarName(b), cx - 9 * s, g.bottom + 3, cx + 11 * s, g.bottom + 3 + 16 * s);
     }
     w.i32(3496, texts);
     return w.take();
