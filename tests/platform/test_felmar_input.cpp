@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -516,6 +517,29 @@ size_t countOf(const std::string &text, const std::string &part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// A file's first picture can take a while to decode: meanwhile what reads
+// the input (its device list, the device chosen) is answered at once, and
+// the file plays once its picture has come.
+TEST(FileInputOpening, WhatReadsTheInputNeverWaitsForAFilesFirstPicture)
+{
+    const std::string file = testFolder() + "/clip.nut";
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=s=320x180:r=25:d=2 -c:v mpeg4 -q:v 4 \"" + file + "\""));
+    InputOnFile board(file, 25);
+    board.decoder.stallBefore(1);
+    InputFrame first;
+    std::thread producer([&] { first = board.input.produce(0, board.raster, -1); });
+    ASSERT_TRUE(board.decoder.waitFor(1, 0));
+    // Held for as long as the open waits, the input's lock would keep this
+    // answer until the open gave up on the held picture.
+    const std::vector<std::string> devices = board.input.devices();
+    board.decoder.release();
+    producer.join();
+    EXPECT_NE(std::find(devices.begin(), devices.end(), "file:" + file), devices.end());
+    EXPECT_TRUE(board.input.fault().input.empty()) << board.input.fault().input;
+    ASSERT_TRUE(first.picture);
+    EXPECT_EQ(first.picture->width, 320);
 }
 
 // A constant 1 kHz tone at -35.1 dBFS under a moving picture, its decoder

@@ -89,7 +89,24 @@ FramePtr Input::scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &rast
     }
 }
 
-bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why)
+Input::OpenedFile Input::openChosenFile(const VIDSIGNALRASTER &raster, bool signal)
+{
+    OpenedFile opened;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        followStore();
+        // As produce would switch: not while the signal is lost, and a
+        // refused name not again until it changes.
+        if ((!signal && !faulted()) || m_wanted == m_current || m_wanted == m_refused ||
+            m_wanted.rfind(kFilePrefix, 0) != 0)
+            return opened;
+        opened.name = m_wanted;
+    }
+    opened.file = FileSource::open(opened.name.substr(5), int(raster.width), int(raster.height), &opened.why);
+    return opened;
+}
+
+bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why, OpenedFile *opened)
 {
     Pattern pattern;
     AvSyncSignal avsync;
@@ -101,7 +118,13 @@ bool Input::switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std
         m_file.reset();
         m_avsync = std::make_unique<AvSyncSignal>(avsync);
     } else if (name.rfind(kFilePrefix, 0) == 0) {
-        auto file = FileSource::open(name.substr(5), int(raster.width), int(raster.height), why);
+        std::unique_ptr<FileSource> file;
+        if (opened && opened->name == name) {
+            file = std::move(opened->file);
+            *why = opened->why;
+        } else {
+            file = FileSource::open(name.substr(5), int(raster.width), int(raster.height), why);
+        }
         if (!file)
             return false;
         m_file = std::move(file);
@@ -208,6 +231,7 @@ void Input::pushAudio(uint32_t n, const VIDSIGNALRASTER &raster, std::shared_ptr
 
 InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t timecode, bool signal)
 {
+    OpenedFile opened = openChosenFile(raster, signal);
     std::lock_guard<std::mutex> lock(m_mutex);
     followStore();
     // An input that cannot play is itself what takes the signal away: the
@@ -216,7 +240,7 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
         return lostSignal(n, raster, timecode);
     if (m_wanted != m_current && m_wanted != m_refused) {
         std::string why;
-        if (!switchTo(m_wanted, raster, &why)) {
+        if (!switchTo(m_wanted, raster, &why, &opened)) {
             m_refused = m_wanted;
             setFault({m_wanted, why});
         } else {
@@ -225,7 +249,7 @@ InputFrame Input::produce(uint32_t n, const VIDSIGNALRASTER &raster, int32_t tim
     }
     if (m_current.empty()) {
         std::string why;
-        switchTo(kDefaultInput, raster, &why);
+        switchTo(kDefaultInput, raster, &why, nullptr);
     }
     // Never the input that played before in place of the one chosen.
     if (m_wanted != m_refused)

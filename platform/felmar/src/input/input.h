@@ -63,8 +63,20 @@ public:
 
 private:
     void followStore();
-    // False, with the reason in *why, when `name` cannot play.
-    bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why);
+    // A file chosen and not yet playing, opened as it is (null file for
+    // none, or for one that cannot play, with the reason in why).
+    struct OpenedFile {
+        std::string name;
+        std::unique_ptr<FileSource> file;
+        std::string why;
+    };
+    // Opens the chosen file, when one is to be switched to, without the
+    // input's lock: its first picture may take seconds to decode, and
+    // nothing that reads the input waits on it meanwhile.
+    OpenedFile openChosenFile(const VIDSIGNALRASTER &raster, bool signal);
+    // False, with the reason in *why, when `name` cannot play; a file is
+    // taken from `opened` when that holds it.
+    bool switchTo(const std::string &name, const VIDSIGNALRASTER &raster, std::string *why, OpenedFile *opened);
     void setFault(Fault fault);
     FramePtr patternPicture(uint32_t n, const VIDSIGNALRASTER &raster);
     FramePtr scriptPicture(const FramePtr &input, const VIDSIGNALRASTER &raster);
