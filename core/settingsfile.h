@@ -16,10 +16,11 @@
 // The settings objects work on a copy of the file in a private folder of
 // the run, removed at its end: the settings library's saves resolve links
 // and rename over what they find, so they never touch the user's file. Each
-// save of the program writes the copy back into the user's file (opened
-// without following anything but a link to a regular file, and checked
-// before a byte of it changes); a change someone else made to the user's
-// file is taken into the copy before the next settings object opens.
+// save of the program writes the copy back into the user's file while it is
+// a regular file of the user or a link to one: through a temporary renamed
+// over it (over a link's target, the link kept), so that a failed save
+// leaves the previous file. A change someone else made to the user's file
+// is taken into the copy before the next settings object opens.
 //
 // Thread-safe: one lock keeps the look, the copy and the writing back.
 
