@@ -843,6 +843,10 @@ TEST_F(Server, HiddenOrStrayBytesInTheHeadGetARefusal)
         {line + "Host: 127.0.0.1:80x\\r\\n\\r\\n", refused, 0},
         {line + "Host: 127.0.0.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", refused, 0},
         {line + "\\r\\n", refused, 0},
+        // Behind a good request on the same connection: its head ends where
+        // the library ends it, and the next is judged as a whole.
+        {line + host + "\\r\\n" + line + host + "X-A: a\\r\\r\\n\\r\\n" + second, ok + refused, 1},
+        {line + host + "\\r\\n" + line + host + "X-A: a\\rContent-Length: 72\\r\\n\\r\\n" + second, ok + refused, 1},
         // What stays served: HTTP/1.0 without a Host, bracketed and named
         // hosts with ports, tabs and obs-text in a value, LF line ends.
         {"GET /korvanecmd?x HTTP/1.0\\r\\n\\r\\n", "200 close 27 \nclosed\n", 1},
@@ -893,6 +897,8 @@ TEST_F(Server, MalformedRequestLinesGetARefusalAndAClose)
 {
     const std::string host = "Host: 127.0.0.1\\r\\n\\r\\n";
     const std::string refused = "400 close 0 \nclosed\n";
+    const std::string good = "GET /korvanecmd?x HTTP/1.1\\r\\n" + host;
+    const std::string ok = "200 - 27 \n"; // {"request":"/korvanecmd?x"}
     expectReplies(base, {
         {"GET ftp://127.0.0.1/korvanecmd?x HTTP/1.1\\r\\n" + host, refused, 0},
         {"GET korvanecmd?x HTTP/1.1\\r\\n" + host, refused, 0},
@@ -910,7 +916,77 @@ TEST_F(Server, MalformedRequestLinesGetARefusalAndAClose)
         {"GET\\t/korvanecmd?x HTTP/1.1\\r\\n" + host, refused, 0},
         // An empty line before the request line is passed over.
         {"\\r\\nGET /korvanecmd?x HTTP/1.1\\r\\n" + host, "200 - 27 \nopen\n", 1},
+        // The same for every later request of a kept-alive connection,
+        // behind the replies before it: the library would read those lines
+        // itself and close without a reply.
+        {good + "GET\\t/korvanecmd?x\\tHTTP/1.1\\r\\n" + host, ok + refused, 1},
+        {good + good + "GARBAGE\\r\\n\\r\\n" + good, ok + ok + refused, 2},
+        {good + "\\r\\n\\r\\nGET\\t/korvanecmd?x HTTP/1.1\\r\\n" + host, ok + refused, 1},
+        {good + "\\r\\nGET /korvanecmd?x HTTP/1.1\\r\\n" + host, ok + ok + "open\n", 2},
+        {"GET /korvanecmd?x HTTP/1.1\\nHost: 127.0.0.1\\n\\nGET\\t/ HTTP/1.1\\n\\n", ok + refused, 1},
+        {"GET /korvanecmd?x HTTP/1.0\\r\\nConnection: keep-alive\\r\\n\\r\\nGET\\t/ HTTP/1.0\\r\\n\\r\\n",
+         "200 Keep-Alive 27 \n" + refused, 1},
+        {good + std::string(2000, 'A'), ok + refused, 1},
     });
+}
+
+// A later request of a kept-alive connection is judged however its bytes
+// arrive: one at a time after the reply before it, the line start of a
+// malformed one, or of a good one, cut anywhere.
+TEST_F(Server, ALaterRequestLineIsJudgedHoweverItArrives)
+{
+    const std::string good = "GET /korvanecmd?x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // The reply's status and its whole text, read up to the end of its body.
+    const auto reply = [](int s) {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::size_t head = got.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                const std::size_t length = got.find("Content-Length: ");
+                const std::size_t body = length == std::string::npos ? 0 : std::stoul(got.substr(length + 16));
+                if (got.size() >= head + 4 + body)
+                    return got;
+            }
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(s, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, std::size_t(n));
+        }
+        return got;
+    };
+    const auto byteByByte = [](int s, const std::string &text) {
+        for (const char c : text)
+            ASSERT_EQ(send(s, &c, 1, MSG_NOSIGNAL), 1);
+    };
+    const struct {
+        std::string later;
+        const char *status;
+        bool stays;
+    } cases[] = {
+        {"GET\t/korvanecmd?x\tHTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 400", false},
+        {"\r\nGARBAGE\r\n\r\n", "HTTP/1.1 400", false},
+        {std::string(2000, 'G'), "HTTP/1.1 400", false},
+        {"\r\n" + good, "HTTP/1.1 200", true},
+    };
+    for (const auto &c : cases) {
+        const int s = connectFrom("127.0.0.1", good);
+        EXPECT_EQ(reply(s).substr(0, 12), "HTTP/1.1 200") << c.later;
+        byteByByte(s, c.later);
+        const std::string second = reply(s);
+        EXPECT_EQ(second.substr(0, 12), c.status) << c.later;
+        if (c.stays) {
+            byteByByte(s, good);
+            EXPECT_EQ(reply(s).substr(0, 12), "HTTP/1.1 200") << c.later;
+        } else {
+            EXPECT_NE(second.find("Connection: close"), std::string::npos) << second;
+            EXPECT_EQ(readUntilClosed(s, 30000), "closed") << c.later;
+        }
+    }
 }
 
 // The header count has a bound of its own beside the bytes: 1,000 small

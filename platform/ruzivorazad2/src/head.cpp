@@ -2,6 +2,7 @@
 
 #include "target.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <strings.h>
@@ -130,6 +131,14 @@ LineStart judgeLineStart(const char *bytes, std::size_t size)
     if (at == size)
         return LineStart::Incomplete;
     return at > method && bytes[at] == ' ' ? LineStart::Served : LineStart::Malformed;
+}
+
+LineStart judgeRequestStart(const char *bytes, std::size_t size, bool peerDone)
+{
+    const LineStart line = judgeLineStart(bytes, std::min(size, kLineWindow));
+    if (line == LineStart::Incomplete && (size >= kLineWindow || peerDone))
+        return LineStart::Malformed;
+    return line;
 }
 
 bool targetHasControl(const char *target, std::size_t bytes)

@@ -70,6 +70,14 @@ enum class LineStart {
 // does.
 LineStart judgeLineStart(const char *bytes, std::size_t size);
 
+// What is looked at of a request's first bytes: more than any method with
+// the empty lines a client may send before it.
+constexpr std::size_t kLineWindow = 1024;
+// As judgeLineStart, for the size bytes a connection has sent so far of a
+// request: a line start not judged within kLineWindow bytes, or one its
+// peer has stopped sending (peerDone), is malformed.
+LineStart judgeRequestStart(const char *bytes, std::size_t size, bool peerDone);
+
 // Whether the target (its raw bytes) holds a control byte.
 bool targetHasControl(const char *target, std::size_t bytes);
 

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,19 +17,10 @@ namespace ruz {
 
 namespace {
 
-// What is looked at of a connection's first bytes: more than any method
-// with the empty lines a client may send before it.
-constexpr std::size_t kLineWindow = 1024;
-// What a refusal reads of the rest of the request before the close, so
-// that the kernel ends the connection after the reply instead of dropping
-// the reply with a reset.
-constexpr std::size_t kDrainBytes = 64 * 1024;
 // Accept failing for want of descriptors or memory would report the same
 // waiting peer again at once: the socket rests this long.
 constexpr int64_t kAcceptPauseMs = 100;
 constexpr int kEvents = 64;
-
-const char kRefusal[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 
 int64_t steadyMs()
 {
@@ -104,10 +96,14 @@ int Listener::start(PendingRules rules)
     rules_ = std::move(rules);
     poll_ = epoll_create1(EPOLL_CLOEXEC);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    {
+        std::lock_guard<std::mutex> lock(notesLock_);
+        notesWake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
     epoll_event event{};
     event.events = EPOLLIN;
-    bool added = poll_ >= 0 && wake_ >= 0;
-    for (const int fd : {listen_, wake_}) {
+    bool added = poll_ >= 0 && wake_ >= 0 && notesWake_ >= 0;
+    for (const int fd : {listen_, wake_, notesWake_}) {
         event.data.fd = fd;
         added = added && epoll_ctl(poll_, EPOLL_CTL_ADD, fd, &event) == 0;
     }
@@ -132,12 +128,42 @@ void Listener::stop()
         close(waiting.first);
     pending_.clear();
     perAddress_.clear();
+    relays_.clear();
+    relayOf_.clear();
+    {
+        std::lock_guard<std::mutex> lock(notesLock_);
+        notes_.clear();
+        if (notesWake_ >= 0)
+            close(notesWake_);
+        notesWake_ = -1;
+    }
     for (int *fd : {&wake_, &poll_, &listen_}) {
         if (*fd >= 0)
             close(*fd);
         *fd = -1;
     }
     acceptPaused_ = false;
+}
+
+void Listener::requestEnded(uint64_t relay)
+{
+    note(relay, Note::Ended);
+}
+
+void Listener::abort(uint64_t relay)
+{
+    note(relay, Note::Abort);
+}
+
+void Listener::note(uint64_t relay, Note what)
+{
+    std::lock_guard<std::mutex> lock(notesLock_);
+    if (notesWake_ < 0)
+        return;
+    notes_.emplace_back(relay, what);
+    const uint64_t one = 1;
+    while (write(notesWake_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 void Listener::run()
@@ -154,8 +180,12 @@ void Listener::run()
                 return;
             if (fd == listen_)
                 acceptAll();
+            else if (fd == notesWake_)
+                takeNotes();
             else if (pending_.count(fd))
                 judge(fd, events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR));
+            else
+                relayReady(fd);
         }
         expire();
         if (acceptPaused_ && steadyMs() - pausedAt_ >= kAcceptPauseMs)
@@ -185,7 +215,10 @@ void Listener::acceptAll()
         const sockaddr *peer = reinterpret_cast<const sockaddr *>(&address);
         const std::string key = peerKey(peer);
         const auto waiting = perAddress_.find(key);
-        const std::size_t held = waiting == perAddress_.end() ? 0 : waiting->second;
+        std::size_t held = waiting == perAddress_.end() ? 0 : waiting->second;
+        // A relay that is closing holds the peer's socket, no longer served.
+        for (const auto &relayed : relays_)
+            held += relayed.second.peer == key && relayed.second.relay->closing();
         if (!peerAllowed(rules_.allowed, peer) || held + rules_.served(key) >= rules_.perAddress) {
             close(fd);
             continue;
@@ -224,17 +257,104 @@ void Listener::judge(int fd, bool peerDone)
         drop(fd);
         return;
     }
-    LineStart line = judgeLineStart(bytes, std::size_t(n));
-    // A line start longer than the window, or one its peer will not finish.
-    if (line == LineStart::Incomplete && (std::size_t(n) == sizeof bytes || peerDone))
-        line = LineStart::Malformed;
-    if (line == LineStart::Malformed) {
-        refuse(fd);
-    } else if (line == LineStart::Served) {
-        const Pending waiting = take(fd);
-        epoll_ctl(poll_, EPOLL_CTL_DEL, fd, nullptr);
-        rules_.handOff(fd, reinterpret_cast<const sockaddr *>(&waiting.address), waiting.size, waiting.since);
+    const LineStart line = judgeRequestStart(bytes, std::size_t(n), peerDone);
+    if (line != LineStart::Incomplete)
+        relay(fd, take(fd), line == LineStart::Served);
+}
+
+// The relay reads the line again from the socket: the judging above only
+// peeked at it.
+void Listener::relay(int fd, const Pending &waiting, bool served)
+{
+    epoll_ctl(poll_, EPOLL_CTL_DEL, fd, nullptr);
+    int ends[2] = {-1, -1};
+    if (served && socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+        close(fd);
+        return;
     }
+    const uint64_t id = nextRelay_++;
+    Relayed &relayed = relays_[id];
+    relayed.relay = std::make_unique<Relay>(fd, ends[0], rules_);
+    relayed.peer = waiting.peer;
+    if (served)
+        rules_.handOff(ends[1], reinterpret_cast<const sockaddr *>(&waiting.address), waiting.size, waiting.since, id);
+    else
+        relayed.relay->refuse();
+    sync(id);
+}
+
+void Listener::relayReady(int fd)
+{
+    const auto found = relayOf_.find(fd);
+    if (found == relayOf_.end())
+        return;
+    const uint64_t id = found->second;
+    Relay &relay = *relays_.at(id).relay;
+    if (fd == relay.client())
+        relay.clientReady();
+    else if (fd == relay.library())
+        relay.libraryReady();
+    sync(id);
+}
+
+void Listener::takeNotes()
+{
+    uint64_t count = 0;
+    while (read(notesWake_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    std::vector<std::pair<uint64_t, Note>> notes;
+    {
+        std::lock_guard<std::mutex> lock(notesLock_);
+        notes.swap(notes_);
+    }
+    for (const auto &note : notes) {
+        const auto found = relays_.find(note.first);
+        if (found == relays_.end())
+            continue;
+        if (note.second == Note::Ended)
+            found->second.relay->requestEnded();
+        else
+            found->second.relay->abort();
+        sync(note.first);
+    }
+}
+
+void Listener::sync(uint64_t id)
+{
+    const auto found = relays_.find(id);
+    Relayed &relayed = found->second;
+    const Relay &relay = *relayed.relay;
+    // A socket waited for nothing leaves the poll, which would otherwise
+    // report its hang-up over and over.
+    const auto keep = [&](int &held, uint32_t &heldEvents, int fd, uint32_t events) {
+        if (held >= 0 && held != fd) { // closed by the relay: the poll forgot it
+            relayOf_.erase(held);
+            held = -1;
+        }
+        if (fd < 0)
+            return;
+        epoll_event event{};
+        event.events = events;
+        event.data.fd = fd;
+        if (held < 0 && events) {
+            if (epoll_ctl(poll_, EPOLL_CTL_ADD, fd, &event) == 0) {
+                held = fd;
+                heldEvents = events;
+                relayOf_[fd] = id;
+            }
+        } else if (held >= 0 && !events) {
+            epoll_ctl(poll_, EPOLL_CTL_DEL, fd, nullptr);
+            relayOf_.erase(fd);
+            held = -1;
+        } else if (held >= 0 && events != heldEvents) {
+            epoll_ctl(poll_, EPOLL_CTL_MOD, fd, &event);
+            heldEvents = events;
+        }
+    };
+    keep(relayed.client, relayed.clientEvents, relay.client(), relay.clientEvents());
+    keep(relayed.library, relayed.libraryEvents, relay.library(), relay.libraryEvents());
+    if (relay.over())
+        relays_.erase(found);
 }
 
 void Listener::expire()
@@ -245,6 +365,11 @@ void Listener::expire()
         const auto waiting = at++;
         if (now - waiting->second.since >= deadline)
             drop(waiting->first);
+    }
+    for (auto at = relays_.begin(); at != relays_.end();) {
+        const uint64_t id = (at++)->first;
+        relays_.at(id).relay->expire(now);
+        sync(id);
     }
 }
 
@@ -277,21 +402,6 @@ void Listener::drop(int fd)
 {
     take(fd);
     close(fd);
-}
-
-void Listener::refuse(int fd)
-{
-    take(fd);
-    send(fd, kRefusal, sizeof kRefusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(fd, SHUT_WR);
-    char rest[4096];
-    std::size_t read = 0;
-    ssize_t n = 0;
-    while (read < kDrainBytes && (n = recv(fd, rest, sizeof rest, MSG_DONTWAIT)) > 0)
-        read += std::size_t(n);
-    close(fd);
-    if (rules_.refusedLine)
-        rules_.refusedLine();
 }
 
 } // namespace ruz

@@ -1,15 +1,17 @@
 #pragma once
 
-// The server's listening socket and the connections whose request line has
-// not been judged yet. The HTTP library closes a connection whose first
-// line holds no blank (a line separated by tabs, a bare word) without a
-// reply, before any of the server's callbacks runs; so each connection
-// waits here until its first bytes show a method and a blank, and only
-// then is handed to the library. One with a malformed line gets 400 and
-// is closed here. A refused peer is closed at accept, before a byte is
-// read.
+// The server's listening socket, the connections whose request line has
+// not been judged yet, and the relays of those the library serves. The
+// HTTP library closes a connection whose first line holds no blank (a line
+// separated by tabs, a bare word) without a reply, before any of the
+// server's callbacks runs; so each connection waits here until its first
+// bytes show a method and a blank, and only then is handed to the library,
+// through a relay (see relay.h) that judges every later request line the
+// same way. One with a malformed line gets 400 and is closed here. A
+// refused peer is closed at accept, before a byte is read.
 
 #include "access.h"
+#include "relay.h"
 
 #include <sys/socket.h>
 
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,9 +39,10 @@ struct PendingRules {
     // The clock (milliseconds) and the time a request line may take.
     int64_t (*now)() = nullptr;
     int (*deadlineMs)() = nullptr;
-    // Takes over a connection whose line the library reads, and its socket,
-    // with the clock's time of its accept.
-    std::function<void(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt)> handOff;
+    // Takes over a connection the library serves: its side of the relay's
+    // socket pair, the peer's address, the clock's time of its accept, and
+    // the relay (for requestEnded and abort).
+    std::function<void(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt, uint64_t relay)> handOff;
     // Told of each connection refused for a malformed request line.
     std::function<void()> refusedLine;
 };
@@ -57,8 +62,15 @@ public:
     uint16_t port() const;
     // Accepts and judges connections on a thread of its own.
     int start(PendingRules rules);
-    // Joins the thread and closes the waiting connections and the socket.
+    // Joins the thread and closes the waiting connections, the relays and
+    // the socket.
     void stop();
+    // From any thread: the library has answered the request a relay handed
+    // it, and sent all of its reply.
+    void requestEnded(uint64_t relay);
+    // From any thread: the relay's peer is closed with a reset, dropping
+    // what is still queued for it.
+    void abort(uint64_t relay);
 
 private:
     struct Pending {
@@ -67,7 +79,25 @@ private:
         socklen_t size = 0;
         int64_t since = 0;
     };
+    struct Relayed {
+        std::unique_ptr<Relay> relay;
+        std::string peer; // ruz::peerKey
+        // The sockets as the poll holds them (-1: not held), with what each
+        // is waited for.
+        int client = -1;
+        int library = -1;
+        uint32_t clientEvents = 0;
+        uint32_t libraryEvents = 0;
+    };
+    enum class Note { Ended, Abort };
     void run();
+    void relay(int fd, const Pending &waiting, bool served);
+    void relayReady(int fd);
+    void takeNotes();
+    // Brings the poll in line with what the relay waits for, or forgets it
+    // once it is over.
+    void sync(uint64_t id);
+    void note(uint64_t relay, Note what);
     void acceptAll();
     void judge(int fd, bool peerDone);
     void expire();
@@ -76,7 +106,6 @@ private:
     // Removes fd from the waiting ones (the socket stays open).
     Pending take(int fd);
     void drop(int fd);
-    void refuse(int fd);
 
     PendingRules rules_;
     int listen_ = -1;
@@ -86,6 +115,13 @@ private:
     int64_t pausedAt_ = 0;
     std::map<int, Pending> pending_;
     std::map<std::string, std::size_t> perAddress_;
+    std::map<uint64_t, Relayed> relays_;
+    std::map<int, uint64_t> relayOf_; // either socket of a relay
+    uint64_t nextRelay_ = 1;
+    // What the library's threads tell of relays, taken on the thread.
+    std::mutex notesLock_;
+    std::vector<std::pair<uint64_t, Note>> notes_;
+    int notesWake_ = -1;
     std::thread thread_;
 };
 

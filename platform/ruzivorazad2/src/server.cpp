@@ -159,17 +159,22 @@ struct Drain {
 };
 struct Watch {
     int fd = -1;
-    std::string peer; // the peer's address bytes
+    uint64_t relay = 0; // the listener's relay of the connection
+    std::string peer;   // the peer's address bytes
     // Clock milliseconds since the connection began to wait for a request,
     // kNotWaiting while one is served or once it has been shut.
     std::atomic<int64_t> waitingSince{kNotWaiting};
     // The streamed reply being sent, if any (under g_watchLock).
     std::shared_ptr<Drain> drain;
 };
-// A connection's wait for its request began at its accept: set on the
-// listener's thread while it hands a connection to the library, which
-// tells of the new connection on that thread.
-thread_local int64_t t_acceptedAt = kNotWaiting;
+// A connection's wait for its request began at its accept, and its relay:
+// kept by the socket the library takes until the library tells of the new
+// connection, on the connection's own thread (under g_watchLock).
+struct HandedOff {
+    int64_t acceptedAt = kNotWaiting;
+    uint64_t relay = 0;
+};
+std::map<int, HandedOff> g_handedOff;
 std::mutex g_watchLock;
 std::condition_variable g_watchWake;
 std::vector<Watch *> g_watches;
@@ -218,22 +223,18 @@ int64_t clockNow()
 void watcherPassed() {}
 #endif
 
-void setWaiting(struct MHD_Connection *connection, bool waiting)
+Watch *watchOf(struct MHD_Connection *connection)
 {
     const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    Watch *watch = info ? static_cast<Watch *>(info->socket_context) : nullptr;
-    if (watch)
+    return info ? static_cast<Watch *>(info->socket_context) : nullptr;
+}
+
+void setWaiting(struct MHD_Connection *connection, bool waiting)
+{
+    if (Watch *watch = watchOf(connection))
         watch->waitingSince = waiting ? clockNow() : kNotWaiting;
 }
 
-// Closes a connection without sending what is still queued for it: the
-// kernel then drops the reply at the close instead of holding it for a
-// peer that does not read.
-void abortOnClose(int fd)
-{
-    const linger drop{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
-}
 
 void watchConnections()
 {
@@ -254,7 +255,9 @@ void watchConnections()
                 ErrOut("%s: a streamed reply's reader took less than %llu KiB in %lld s: closed", kWebServer,
                        static_cast<unsigned long long>(kDrainWindowBytes / 1024),
                        static_cast<long long>(kDrainSeconds));
-                abortOnClose(watch->fd);
+                // Nothing of the reply stays queued for a peer that does
+                // not read it.
+                g_listener.abort(watch->relay);
                 shutdown(watch->fd, SHUT_RDWR);
             }
         }
@@ -312,7 +315,14 @@ void noteConnection(void *, struct MHD_Connection *connection, void **socketCont
     watch->fd = info ? info->connect_fd : -1;
     const union MHD_ConnectionInfo *peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     watch->peer = ruz::peerKey(peer ? peer->client_addr : nullptr);
-    watch->waitingSince = t_acceptedAt != kNotWaiting ? t_acceptedAt : clockNow();
+    const auto handed = g_handedOff.find(watch->fd);
+    if (handed != g_handedOff.end()) {
+        watch->relay = handed->second.relay;
+        watch->waitingSince = handed->second.acceptedAt;
+        g_handedOff.erase(handed);
+    } else {
+        watch->waitingSince = clockNow();
+    }
     g_watches.push_back(watch);
     *socketContext = watch;
     if (g_watches.size() > kCrowdedConnections)
@@ -732,13 +742,17 @@ void *keepTarget(void *, const char *uri, struct MHD_Connection *connection)
 void dropState(void *, struct MHD_Connection *connection, void **context, enum MHD_RequestTerminationCode code)
 {
     const RequestState *state = static_cast<RequestState *>(*context);
-    // The library's own time-out closes a reader that takes nothing at all.
+    Watch *watch = watchOf(connection);
+    // The library's own time-out closes a reader that takes nothing at all,
+    // and nothing of its reply stays queued for it.
     if (state && state->streaming && code == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) {
         ErrOut("%s: a streamed reply's reader took nothing in %u s: closed", kWebServer, kRequestSeconds);
-        const union MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (info)
-            abortOnClose(info->connect_fd);
+        if (watch)
+            g_listener.abort(watch->relay);
     }
+    // The reply has been sent whole: the relay hands on the next request.
+    if (watch && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        g_listener.requestEnded(watch->relay);
     delete state;
     *context = nullptr;
     setWaiting(connection, true); // for the next request on the connection
@@ -759,13 +773,18 @@ std::size_t served(const std::string &peer)
         std::count_if(g_watches.begin(), g_watches.end(), [&](const Watch *watch) { return watch->peer == peer; }));
 }
 
-// A connection whose request line the library reads. The library applies
+// A connection the library serves, through its relay. The library applies
 // its connection limits and closes the socket when it cannot take it.
-void handOff(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt)
+void handOff(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt, uint64_t relay)
 {
-    t_acceptedAt = acceptedAt;
-    MHD_add_connection(g_daemon, fd, peer, size);
-    t_acceptedAt = kNotWaiting;
+    {
+        std::lock_guard<std::mutex> lock(g_watchLock);
+        g_handedOff[fd] = HandedOff{acceptedAt, relay};
+    }
+    if (MHD_add_connection(g_daemon, fd, peer, size) != MHD_YES) {
+        std::lock_guard<std::mutex> lock(g_watchLock);
+        g_handedOff.erase(fd);
+    }
 }
 
 ruz::PendingRules pendingRules()
