@@ -14,7 +14,9 @@
 #include <netinet/in.h>
 #include <cerrno>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -987,6 +989,34 @@ TEST_F(Server, ALaterRequestLineIsJudgedHoweverItArrives)
             EXPECT_EQ(readUntilClosed(s, 30000), "closed") << c.later;
         }
     }
+}
+
+// A served connection holds three descriptors (its socket and its relay's
+// pair): a start under the usual soft limit of 1024 raises it, within the
+// hard limit, so the pool's bounds and not the descriptors decide who gets
+// in.
+TEST_F(Server, TheStartMakesRoomForTheConnectionsDescriptors)
+{
+    hkxQuit();
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 4096)
+        GTEST_SKIP() << "a hard limit of " << limit.rlim_max << " open files";
+    // In a child: the limit is the whole process's.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit usual = limit;
+        usual.rlim_cur = 1024;
+        if (setrlimit(RLIMIT_NOFILE, &usual) != 0 || hkxInit() != 0 || hkxStart() != 0)
+            _exit(2);
+        rlimit now{};
+        _exit(getrlimit(RLIMIT_NOFILE, &now) == 0 && now.rlim_cur >= 3000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The header count has a bound of its own beside the bytes: 1,000 small

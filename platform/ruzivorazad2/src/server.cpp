@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,12 @@ constexpr std::size_t kPendingLimit = 64;
 // library's own limit leaves room for them, or it would refuse the very
 // connection the crowding made room for.
 constexpr unsigned int kClosingRoom = 256;
+// Each connection the library serves holds three descriptors: the peer's
+// socket and both ends of its relay's pair. The usual soft limit (1024)
+// would refuse connections well before the bounds above let an address
+// that holds few in, so the start raises it toward this, within the hard
+// limit (the program's own files have room beside the connections).
+constexpr rlim_t kDescriptorsNeeded = (kConnectionLimit + kClosingRoom + kPendingLimit) * 3 + 1024;
 // A target with more parameters than this is refused before the library
 // parses them (each costs it room in the connection's memory).
 constexpr std::size_t kMaxParameters = 256;
@@ -903,6 +910,17 @@ bool headCheckHolds()
     return false;
 }
 
+void makeRoomForConnections()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kDescriptorsNeeded)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kDescriptorsNeeded : std::min(limit.rlim_max, kDescriptorsNeeded);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < kDescriptorsNeeded)
+        ErrOut("%s: room for %llu open files, not %llu: fewer connections are served at once", kWebServer,
+               static_cast<unsigned long long>(limit.rlim_cur), static_cast<unsigned long long>(kDescriptorsNeeded));
+}
+
 } // namespace
 
 extern "C" {
@@ -943,6 +961,7 @@ RUZIVORAZAD2_API int hkxStart(void)
         return 0;
     if (!headCheckHolds())
         return HKX_START_HEAD_CHECK;
+    makeRoomForConnections();
     int why = g_listener.open(g_config.port);
     if (!why) {
         g_daemon = startDaemon();
