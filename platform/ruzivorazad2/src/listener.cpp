@@ -368,8 +368,11 @@ void Listener::expire()
     }
     for (auto at = relays_.begin(); at != relays_.end();) {
         const uint64_t id = (at++)->first;
-        relays_.at(id).relay->expire(now);
-        sync(id);
+        Relay &relay = *relays_.at(id).relay;
+        if (relay.closing()) {
+            relay.expire(now);
+            sync(id);
+        }
     }
 }
 

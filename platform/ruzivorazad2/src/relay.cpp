@@ -20,8 +20,9 @@ namespace {
 
 // What each direction holds at most: the peer's bytes read ahead of the
 // library, and the library's reply ahead of the peer. Beyond it the relay
-// stops reading, and the sender waits.
-constexpr std::size_t kRelayBytes = 64 * 1024;
+// stops reading, and the sender waits; the sockets' own buffers hold the
+// rest, so a connection whose peer does not read costs little memory.
+constexpr std::size_t kRelayBytes = 16 * 1024;
 // What a close reads of what the peer still sends, so that the kernel ends
 // the connection after the reply instead of dropping it with a reset.
 constexpr std::size_t kLingerBytes = 64 * 1024;
@@ -171,8 +172,8 @@ void Relay::expire(int64_t now)
 
 void Relay::readClient()
 {
-    char bytes[16 * 1024];
-    const std::size_t room = std::min(sizeof bytes, kRelayBytes - std::min(held_.size(), kRelayBytes));
+    char bytes[kRelayBytes];
+    const std::size_t room = kRelayBytes - std::min(held_.size(), kRelayBytes);
     if (room == 0)
         return;
     const ssize_t n = recv(client_, bytes, room, MSG_DONTWAIT);
@@ -199,9 +200,9 @@ void Relay::writeClient()
 
 void Relay::readLibrary()
 {
-    char bytes[16 * 1024];
+    char bytes[kRelayBytes];
     while (library_ >= 0 && !libraryDone_ && toClient_.size() < kRelayBytes) {
-        const std::size_t room = std::min(sizeof bytes, kRelayBytes - toClient_.size());
+        const std::size_t room = kRelayBytes - toClient_.size();
         const ssize_t n = recv(library_, bytes, room, MSG_DONTWAIT);
         if (n > 0) {
             toClient_.append(bytes, std::size_t(n));
@@ -271,6 +272,12 @@ void Relay::advance()
                 shutdown(library_, SHUT_WR);
             return;
         case Phase::Served:
+            // The reply is whole here once a read finds nothing more, which
+            // waits while the peer has not taken what is held of it.
+            if (ended_ && !libraryDrained_)
+                readLibrary();
+            if (libraryDone_)
+                continue; // to its close, above
             // A reply that closes the connection is followed by the close.
             if (!ended_ || !libraryDrained_ || replyCloses_)
                 return;
