@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,9 @@ namespace {
 // waiting peer again at once: the socket rests this long.
 constexpr int64_t kAcceptPauseMs = 100;
 constexpr int kEvents = 64;
+// Relay loops at most: a loop moves the bytes of many connections, and the
+// library's threads serve them beside it.
+constexpr unsigned kMostLoops = 4;
 
 int64_t steadyMs()
 {
@@ -96,19 +98,22 @@ int Listener::start(PendingRules rules)
     rules_ = std::move(rules);
     poll_ = epoll_create1(EPOLL_CLOEXEC);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    {
-        std::lock_guard<std::mutex> lock(notesLock_);
-        notesWake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    }
     epoll_event event{};
     event.events = EPOLLIN;
-    bool added = poll_ >= 0 && wake_ >= 0 && notesWake_ >= 0;
-    for (const int fd : {listen_, wake_, notesWake_}) {
+    bool added = poll_ >= 0 && wake_ >= 0;
+    for (const int fd : {listen_, wake_}) {
         event.data.fd = fd;
         added = added && epoll_ctl(poll_, EPOLL_CTL_ADD, fd, &event) == 0;
     }
-    if (!added) {
-        const int why = errno;
+    int why = added ? 0 : errno;
+    // Made once: the library's threads may tell of a relay while the
+    // server stops.
+    if (loops_.empty())
+        for (unsigned i = 0; i < std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostLoops); ++i)
+            loops_.push_back(std::make_unique<RelayLoop>(rules_));
+    for (const auto &loop : loops_)
+        why = why ? why : loop->start();
+    if (why) {
         stop();
         return why;
     }
@@ -128,15 +133,8 @@ void Listener::stop()
         close(waiting.first);
     pending_.clear();
     perAddress_.clear();
-    relays_.clear();
-    relayOf_.clear();
-    {
-        std::lock_guard<std::mutex> lock(notesLock_);
-        notes_.clear();
-        if (notesWake_ >= 0)
-            close(notesWake_);
-        notesWake_ = -1;
-    }
+    for (const auto &loop : loops_)
+        loop->stop();
     for (int *fd : {&wake_, &poll_, &listen_}) {
         if (*fd >= 0)
             close(*fd);
@@ -145,25 +143,19 @@ void Listener::stop()
     acceptPaused_ = false;
 }
 
+RelayLoop &Listener::loopOf(uint64_t relay)
+{
+    return *loops_[relay % loops_.size()];
+}
+
 void Listener::requestEnded(uint64_t relay)
 {
-    note(relay, Note::Ended);
+    loopOf(relay).requestEnded(relay);
 }
 
 void Listener::abort(uint64_t relay)
 {
-    note(relay, Note::Abort);
-}
-
-void Listener::note(uint64_t relay, Note what)
-{
-    std::lock_guard<std::mutex> lock(notesLock_);
-    if (notesWake_ < 0)
-        return;
-    notes_.emplace_back(relay, what);
-    const uint64_t one = 1;
-    while (write(notesWake_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    loopOf(relay).abort(relay);
 }
 
 void Listener::run()
@@ -180,12 +172,8 @@ void Listener::run()
                 return;
             if (fd == listen_)
                 acceptAll();
-            else if (fd == notesWake_)
-                takeNotes();
             else if (pending_.count(fd))
                 judge(fd, events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR));
-            else
-                relayReady(fd);
         }
         expire();
         if (acceptPaused_ && steadyMs() - pausedAt_ >= kAcceptPauseMs)
@@ -217,8 +205,8 @@ void Listener::acceptAll()
         const auto waiting = perAddress_.find(key);
         std::size_t held = waiting == perAddress_.end() ? 0 : waiting->second;
         // A relay that is closing holds the peer's socket, no longer served.
-        for (const auto &relayed : relays_)
-            held += relayed.second.peer == key && relayed.second.relay->closing();
+        for (const auto &loop : loops_)
+            held += loop->closing(key);
         if (!peerAllowed(rules_.allowed, peer) || held + rules_.served(key) >= rules_.perAddress) {
             close(fd);
             continue;
@@ -235,7 +223,7 @@ void Listener::acceptAll()
         if (pending_.size() >= rules_.total)
             closeOneOfTheCrowd();
         ++perAddress_[key];
-        pending_[fd] = Pending{key, address, size, rules_.now()};
+        pending_[fd] = Accepted{key, address, size, rules_.now()};
     }
 }
 
@@ -258,103 +246,11 @@ void Listener::judge(int fd, bool peerDone)
         return;
     }
     const LineStart line = judgeRequestStart(bytes, std::size_t(n), peerDone);
-    if (line != LineStart::Incomplete)
-        relay(fd, take(fd), line == LineStart::Served);
-}
-
-// The relay reads the line again from the socket: the judging above only
-// peeked at it.
-void Listener::relay(int fd, const Pending &waiting, bool served)
-{
+    if (line == LineStart::Incomplete)
+        return;
     epoll_ctl(poll_, EPOLL_CTL_DEL, fd, nullptr);
-    int ends[2] = {-1, -1};
-    if (served && socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
-        close(fd);
-        return;
-    }
-    const uint64_t id = nextRelay_++;
-    Relayed &relayed = relays_[id];
-    relayed.relay = std::make_unique<Relay>(fd, ends[0], rules_);
-    relayed.peer = waiting.peer;
-    if (served)
-        rules_.handOff(ends[1], reinterpret_cast<const sockaddr *>(&waiting.address), waiting.size, waiting.since, id);
-    else
-        relayed.relay->refuse();
-    sync(id);
-}
-
-void Listener::relayReady(int fd)
-{
-    const auto found = relayOf_.find(fd);
-    if (found == relayOf_.end())
-        return;
-    const uint64_t id = found->second;
-    Relay &relay = *relays_.at(id).relay;
-    if (fd == relay.client())
-        relay.clientReady();
-    else if (fd == relay.library())
-        relay.libraryReady();
-    sync(id);
-}
-
-void Listener::takeNotes()
-{
-    uint64_t count = 0;
-    while (read(notesWake_, &count, sizeof count) < 0 && errno == EINTR) {
-    }
-    std::vector<std::pair<uint64_t, Note>> notes;
-    {
-        std::lock_guard<std::mutex> lock(notesLock_);
-        notes.swap(notes_);
-    }
-    for (const auto &note : notes) {
-        const auto found = relays_.find(note.first);
-        if (found == relays_.end())
-            continue;
-        if (note.second == Note::Ended)
-            found->second.relay->requestEnded();
-        else
-            found->second.relay->abort();
-        sync(note.first);
-    }
-}
-
-void Listener::sync(uint64_t id)
-{
-    const auto found = relays_.find(id);
-    Relayed &relayed = found->second;
-    const Relay &relay = *relayed.relay;
-    // A socket waited for nothing leaves the poll, which would otherwise
-    // report its hang-up over and over.
-    const auto keep = [&](int &held, uint32_t &heldEvents, int fd, uint32_t events) {
-        if (held >= 0 && held != fd) { // closed by the relay: the poll forgot it
-            relayOf_.erase(held);
-            held = -1;
-        }
-        if (fd < 0)
-            return;
-        epoll_event event{};
-        event.events = events;
-        event.data.fd = fd;
-        if (held < 0 && events) {
-            if (epoll_ctl(poll_, EPOLL_CTL_ADD, fd, &event) == 0) {
-                held = fd;
-                heldEvents = events;
-                relayOf_[fd] = id;
-            }
-        } else if (held >= 0 && !events) {
-            epoll_ctl(poll_, EPOLL_CTL_DEL, fd, nullptr);
-            relayOf_.erase(fd);
-            held = -1;
-        } else if (held >= 0 && events != heldEvents) {
-            epoll_ctl(poll_, EPOLL_CTL_MOD, fd, &event);
-            heldEvents = events;
-        }
-    };
-    keep(relayed.client, relayed.clientEvents, relay.client(), relay.clientEvents());
-    keep(relayed.library, relayed.libraryEvents, relay.library(), relay.libraryEvents());
-    if (relay.over())
-        relays_.erase(found);
+    const uint64_t relay = nextRelay_++;
+    loopOf(relay).take(fd, take(fd), line == LineStart::Served, relay);
 }
 
 void Listener::expire()
@@ -365,14 +261,6 @@ void Listener::expire()
         const auto waiting = at++;
         if (now - waiting->second.since >= deadline)
             drop(waiting->first);
-    }
-    for (auto at = relays_.begin(); at != relays_.end();) {
-        const uint64_t id = (at++)->first;
-        Relay &relay = *relays_.at(id).relay;
-        if (relay.closing()) {
-            relay.expire(now);
-            sync(id);
-        }
     }
 }
 
@@ -390,10 +278,10 @@ void Listener::closeOneOfTheCrowd()
         drop(oldest->first);
 }
 
-Listener::Pending Listener::take(int fd)
+Accepted Listener::take(int fd)
 {
     const auto found = pending_.find(fd);
-    Pending waiting = found->second;
+    Accepted waiting = found->second;
     pending_.erase(found);
     const auto held = perAddress_.find(waiting.peer);
     if (held != perAddress_.end() && --held->second == 0)

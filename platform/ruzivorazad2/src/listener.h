@@ -11,7 +11,7 @@
 // refused peer is closed at accept, before a byte is read.
 
 #include "access.h"
-#include "relay.h"
+#include "relayloop.h"
 
 #include <sys/socket.h>
 
@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,38 +72,16 @@ public:
     void abort(uint64_t relay);
 
 private:
-    struct Pending {
-        std::string peer; // ruz::peerKey
-        sockaddr_storage address{};
-        socklen_t size = 0;
-        int64_t since = 0;
-    };
-    struct Relayed {
-        std::unique_ptr<Relay> relay;
-        std::string peer; // ruz::peerKey
-        // The sockets as the poll holds them (-1: not held), with what each
-        // is waited for.
-        int client = -1;
-        int library = -1;
-        uint32_t clientEvents = 0;
-        uint32_t libraryEvents = 0;
-    };
-    enum class Note { Ended, Abort };
+    // The loop of a relay.
+    RelayLoop &loopOf(uint64_t relay);
     void run();
-    void relay(int fd, const Pending &waiting, bool served);
-    void relayReady(int fd);
-    void takeNotes();
-    // Brings the poll in line with what the relay waits for, or forgets it
-    // once it is over.
-    void sync(uint64_t id);
-    void note(uint64_t relay, Note what);
     void acceptAll();
     void judge(int fd, bool peerDone);
     void expire();
     void closeOneOfTheCrowd();
     void resumeAccepting();
     // Removes fd from the waiting ones (the socket stays open).
-    Pending take(int fd);
+    Accepted take(int fd);
     void drop(int fd);
 
     PendingRules rules_;
@@ -113,15 +90,12 @@ private:
     int wake_ = -1;
     bool acceptPaused_ = false;
     int64_t pausedAt_ = 0;
-    std::map<int, Pending> pending_;
+    std::map<int, Accepted> pending_;
     std::map<std::string, std::size_t> perAddress_;
-    std::map<uint64_t, Relayed> relays_;
-    std::map<int, uint64_t> relayOf_; // either socket of a relay
+    // The relays of the connections the library serves, spread over a few
+    // loops by their number.
+    std::vector<std::unique_ptr<RelayLoop>> loops_;
     uint64_t nextRelay_ = 1;
-    // What the library's threads tell of relays, taken on the thread.
-    std::mutex notesLock_;
-    std::vector<std::pair<uint64_t, Note>> notes_;
-    int notesWake_ = -1;
     std::thread thread_;
 };
 
