@@ -419,21 +419,27 @@ protected:
         sockets.push_back(s);
         return s;
     }
+    // Adds what the server sends within a short while to got: false once it
+    // has closed.
+    static bool readMore(int s, std::string &got)
+    {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0)
+            return true;
+        char buffer[4096];
+        const ssize_t n = read(s, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, std::size_t(n));
+        return n > 0;
+    }
     // What the server sends until it closes, or "open" after waitMs.
     static std::string readUntilClosed(int s, int waitMs)
     {
         std::string got;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd p{s, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(s, buffer, sizeof buffer);
-            if (n <= 0)
+        while (std::chrono::steady_clock::now() < end)
+            if (!readMore(s, got))
                 return got.empty() ? "closed" : got;
-            got.append(buffer, std::size_t(n));
-        }
         return "open";
     }
     // Whether the server ends the connection with a reset (dropping what it
@@ -950,14 +956,8 @@ TEST_F(Server, ALaterRequestLineIsJudgedHoweverItArrives)
                 if (got.size() >= head + 4 + body)
                     return got;
             }
-            pollfd p{s, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(s, buffer, sizeof buffer);
-            if (n <= 0)
+            if (!readMore(s, got))
                 break;
-            got.append(buffer, std::size_t(n));
         }
         return got;
     };

@@ -19,7 +19,6 @@ namespace {
 // Accept failing for want of descriptors or memory would report the same
 // waiting peer again at once: the socket rests this long.
 constexpr int64_t kAcceptPauseMs = 100;
-constexpr int kEvents = 64;
 // Relay loops at most: a loop moves the bytes of many connections, and the
 // library's threads serve them beside it.
 constexpr unsigned kMostLoops = 4;
@@ -161,11 +160,9 @@ void Listener::abort(uint64_t relay)
 void Listener::run()
 {
     pthread_setname_np(pthread_self(), "http-accept");
-    epoll_event events[kEvents];
+    epoll_event events[kPollEvents];
     for (;;) {
-        // Woken often enough to see a deadline pass on any clock.
-        const int timeout = std::min(rules_.deadlineMs() / 4, 250) + 1;
-        const int n = epoll_wait(poll_, events, kEvents, timeout);
+        const int n = waitOnPoll(poll_, events, rules_.deadlineMs());
         for (int i = 0; i < n; ++i) {
             const int fd = events[i].data.fd;
             if (fd == wake_)
@@ -184,7 +181,7 @@ void Listener::run()
 void Listener::acceptAll()
 {
     // A bounded number each pass: the waiting ones are judged in between.
-    for (int i = 0; i < kEvents; ++i) {
+    for (int i = 0; i < kPollEvents; ++i) {
         sockaddr_storage address{};
         socklen_t size = sizeof address;
         const int fd = accept4(listen_, reinterpret_cast<sockaddr *>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -12,11 +12,10 @@
 
 namespace ruz {
 
-namespace {
-
-constexpr int kEvents = 64;
-
-} // namespace
+int waitOnPoll(int poll, epoll_event *events, int deadlineMs)
+{
+    return epoll_wait(poll, events, kPollEvents, std::min(deadlineMs / 4, 250) + 1);
+}
 
 RelayLoop::~RelayLoop()
 {
@@ -121,11 +120,9 @@ void RelayLoop::post(Mail mail)
 void RelayLoop::run()
 {
     pthread_setname_np(pthread_self(), "http-relay");
-    epoll_event events[kEvents];
+    epoll_event events[kPollEvents];
     for (;;) {
-        // Woken often enough to see a deadline pass on any clock.
-        const int timeout = std::min(rules_.deadlineMs() / 4, 250) + 1;
-        const int n = epoll_wait(poll_, events, kEvents, timeout);
+        const int n = waitOnPoll(poll_, events, rules_.deadlineMs());
         for (int i = 0; i < n; ++i) {
             const int fd = events[i].data.fd;
             if (fd != wake_) {

@@ -6,6 +6,7 @@
 
 #include "relay.h"
 
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <cstddef>
@@ -20,6 +21,12 @@
 namespace ruz {
 
 struct PendingRules;
+
+// The events a poll is waited for at a time.
+constexpr int kPollEvents = 64;
+// Waits on the epoll set poll for at most kPollEvents events, woken often
+// enough to see a deadline of deadlineMs pass on any clock.
+int waitOnPoll(int poll, epoll_event *events, int deadlineMs);
 
 // A connection as accepted: its peer, and the clock's time of its accept.
 struct Accepted {

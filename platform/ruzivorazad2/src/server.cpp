@@ -242,7 +242,6 @@ void setWaiting(struct MHD_Connection *connection, bool waiting)
         watch->waitingSince = waiting ? clockNow() : kNotWaiting;
 }
 
-
 void watchConnections()
 {
     pthread_setname_np(pthread_self(), "http-deadline");
