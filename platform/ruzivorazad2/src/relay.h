@@ -11,8 +11,8 @@
 // handed on: the server refuses a request that declares one and closes its
 // connection.
 //
-// The relay runs on the listener's thread, which tells it when a socket is
-// ready and when the library has answered a request.
+// A relay runs on the thread of its loop (see relayloop.h), which tells it
+// when a socket is ready and when the library has answered a request.
 
 #include <cstddef>
 #include <cstdint>
