@@ -1,6 +1,7 @@
 #include "access.h"
 #include "head.h"
 #include "preview.h"
+#include "replyframe.h"
 #include "ruzivorazad2.h"
 #include "ruzivorazad2_test.h"
 #include "target.h"
@@ -176,6 +177,49 @@ TEST(ServerAccess, RequestsFromOtherSitesAreRefused)
 // A connection's first bytes: a method and a blank go to the library, which
 // reads the rest; anything else after the method (or no method) is
 // malformed; a method not yet ended waits.
+// Where a reply ends decides where the next request of its connection is
+// judged: its head, then a body of its length, chunked, or none (HEAD,
+// 204, 304), an interim 100 before the final reply; one without a length
+// ends only at the close. Read whole and a byte at a time, with the next
+// reply's bytes behind it.
+TEST(ServerReplyFrame, AReplyEndsWhereItsFramingSays)
+{
+    const struct {
+        const char *name;
+        std::string reply;
+        bool headRequest;
+        bool ends;
+        bool closes;
+    } cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, true, false},
+        {"empty", "HTTP/1.1 200 OK\r\ncontent-length: 0\r\n\r\n", false, true, false},
+        {"close", "HTTP/1.1 400 Bad Request\r\nConnection: keep-alive, Close\r\nContent-Length: 0\r\n\r\n", false,
+         true, true},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\nA\r\n0123456789\r\n0\r\n\r\n",
+         false, true, false},
+        {"trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: 1\r\n\r\n", false, true, false},
+        {"head", "HTTP/1.1 200 OK\r\nContent-Length: 27\r\n\r\n", true, true, false},
+        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, true, false},
+        {"interim", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false, true, false},
+        {"until close", "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\nbody", false, false, true},
+        {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, false, false},
+    };
+    const std::string next = "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx";
+    for (const auto &c : cases) {
+        const std::string bytes = c.reply + next;
+        ruz::ReplyFrame whole(c.headRequest);
+        const std::size_t taken = whole.take(bytes.data(), bytes.size());
+        EXPECT_EQ(whole.ended(), c.ends) << c.name;
+        EXPECT_EQ(taken, c.ends ? c.reply.size() : bytes.size()) << c.name;
+        EXPECT_EQ(whole.closes(), c.closes) << c.name;
+        ruz::ReplyFrame pieces(c.headRequest);
+        std::size_t at = 0;
+        while (at < bytes.size() && !pieces.ended())
+            at += pieces.take(bytes.data() + at, 1);
+        EXPECT_EQ(at, taken) << c.name;
+    }
+}
+
 TEST(ServerHead, TheRequestLineStartIsJudgedFirst)
 {
     using L = ruz::LineStart;

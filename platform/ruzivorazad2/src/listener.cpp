@@ -147,11 +147,6 @@ RelayLoop &Listener::loopOf(uint64_t relay)
     return *loops_[relay % loops_.size()];
 }
 
-void Listener::requestEnded(uint64_t relay)
-{
-    loopOf(relay).requestEnded(relay);
-}
-
 void Listener::abort(uint64_t relay)
 {
     loopOf(relay).abort(relay);

@@ -40,7 +40,7 @@ struct PendingRules {
     int (*deadlineMs)() = nullptr;
     // Takes over a connection the library serves: its side of the relay's
     // socket pair, the peer's address, the clock's time of its accept, and
-    // the relay (for requestEnded and abort).
+    // the relay (for abort).
     std::function<void(int fd, const sockaddr *peer, socklen_t size, int64_t acceptedAt, uint64_t relay)> handOff;
     // Told of each connection refused for a malformed request line.
     std::function<void()> refusedLine;
@@ -64,9 +64,6 @@ public:
     // Joins the thread and closes the waiting connections, the relays and
     // the socket.
     void stop();
-    // From any thread: the library has answered the request a relay handed
-    // it, and sent all of its reply.
-    void requestEnded(uint64_t relay);
     // From any thread: the relay's peer is closed with a reset, dropping
     // what is still queued for it.
     void abort(uint64_t relay);

@@ -29,28 +29,6 @@ constexpr std::size_t kLingerBytes = 64 * 1024;
 
 const char kRefusal[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 
-// A reply's head is a status line and a few headers of the library's own.
-constexpr std::size_t kReplyHeadBytes = 16 * 1024;
-
-// Whether a reply's head holds "Connection: close" (any case, among other
-// options).
-bool headCloses(const std::string &head)
-{
-    std::size_t line = head.find('\n');
-    while (line != std::string::npos) {
-        const std::size_t start = line + 1;
-        line = head.find('\n', start);
-        const std::string field = head.substr(start, line == std::string::npos ? std::string::npos : line - start);
-        if (strncasecmp(field.c_str(), "connection:", 11) != 0)
-            continue;
-        std::string value = field.substr(11);
-        std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (value.find("close") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 bool wouldBlock()
 {
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -132,15 +110,6 @@ void Relay::libraryReady()
     advance();
 }
 
-void Relay::requestEnded()
-{
-    ended_ = true;
-    libraryDrained_ = false;
-    readLibrary();
-    writeClient();
-    advance();
-}
-
 void Relay::refuse()
 {
     toClient_ += kRefusal;
@@ -206,12 +175,10 @@ void Relay::readLibrary()
         const ssize_t n = recv(library_, bytes, room, MSG_DONTWAIT);
         if (n > 0) {
             toClient_.append(bytes, std::size_t(n));
-            noteReply(bytes, std::size_t(n));
+            reply_.take(bytes, std::size_t(n));
             continue;
         }
-        if (n < 0 && wouldBlock())
-            libraryDrained_ = ended_;
-        else
+        if (n == 0 || !wouldBlock())
             libraryDone_ = true; // closed, or failed: it serves nothing more
         return;
     }
@@ -254,14 +221,16 @@ void Relay::advance()
                 refuse();
                 return;
             }
+            // A reply to HEAD has no body, whatever its length says.
+            const std::size_t method = held_.find_first_not_of("\r\n");
+            headRequest_ = held_.compare(method, 5, "HEAD ") == 0;
             phase_ = Phase::Head;
             continue;
         }
         case Phase::Head:
             if (takeHead()) {
                 phase_ = Phase::Served;
-                replyHead_.clear();
-                replyHeadDone_ = false;
+                reply_ = ReplyFrame(headRequest_);
                 writeLibrary();
                 continue;
             }
@@ -272,17 +241,9 @@ void Relay::advance()
                 shutdown(library_, SHUT_WR);
             return;
         case Phase::Served:
-            // The reply is whole here once a read finds nothing more, which
-            // waits while the peer has not taken what is held of it.
-            if (ended_ && !libraryDrained_)
-                readLibrary();
-            if (libraryDone_)
-                continue; // to its close, above
             // A reply that closes the connection is followed by the close.
-            if (!ended_ || !libraryDrained_ || replyCloses_)
+            if (!reply_.ended() || reply_.closes())
                 return;
-            ended_ = false;
-            libraryDrained_ = false;
             phase_ = Phase::Line;
             continue;
         case Phase::Closing:
@@ -325,19 +286,6 @@ bool Relay::takeHead()
     if (ended)
         requestLine_ = false;
     return ended;
-}
-
-void Relay::noteReply(const char *bytes, std::size_t size)
-{
-    if (replyHeadDone_)
-        return;
-    replyHead_.append(bytes, std::min(size, kReplyHeadBytes - replyHead_.size()));
-    const std::size_t end = replyHead_.find("\r\n\r\n");
-    if (end == std::string::npos && replyHead_.size() < kReplyHeadBytes)
-        return;
-    replyHeadDone_ = true;
-    replyCloses_ = headCloses(replyHead_.substr(0, end));
-    replyHead_.clear();
 }
 
 void Relay::beginClosing()

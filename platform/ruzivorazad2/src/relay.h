@@ -12,7 +12,10 @@
 // connection.
 //
 // A relay runs on the thread of its loop (see relayloop.h), which tells it
-// when a socket is ready and when the library has answered a request.
+// when a socket is ready. The library's reply to a request ends where its
+// framing says (see replyframe.h).
+
+#include "replyframe.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +49,6 @@ public:
 
     void clientReady();
     void libraryReady();
-    // The library has answered the request handed to it, and sent all of
-    // its reply.
-    void requestEnded();
     // The request in front is malformed: 400, and the connection closed.
     void refuse();
     // Drops what is still queued for the peer: the close is a reset.
@@ -70,7 +70,6 @@ private:
     void writeLibrary();
     void advance();
     bool takeHead();
-    void noteReply(const char *bytes, std::size_t size);
     void beginClosing();
     void closeLibrary();
     void finish();
@@ -84,16 +83,11 @@ private:
     std::string toClient_;  // reply bytes the peer has still to take
     bool clientDone_ = false;  // the peer sends no more
     bool libraryDone_ = false; // the library has closed its side
-    // The library has answered; its reply is whole here once a read of its
-    // side finds nothing more (libraryDrained_).
-    bool ended_ = false;
-    bool libraryDrained_ = false;
-    // The head of the library's reply to the request handed on, as far as
-    // it has come, and whether it says the library closes the connection
-    // after it: then nothing more of the peer's is judged or handed on.
-    std::string replyHead_;
-    bool replyHeadDone_ = false;
-    bool replyCloses_ = false;
+    // Whether the request handed on is a HEAD, and where its reply stands:
+    // once it has ended, the next request is judged, unless the reply
+    // closes the connection.
+    bool headRequest_ = false;
+    ReplyFrame reply_;
     // Where the head being handed on stands: whether its request line has
     // passed, and whether the current line has had a byte.
     bool requestLine_ = false;

@@ -80,14 +80,6 @@ void RelayLoop::take(int fd, const Accepted &accepted, bool served, uint64_t id)
     post(std::move(mail));
 }
 
-void RelayLoop::requestEnded(uint64_t id)
-{
-    Mail mail;
-    mail.kind = Mail::Ended;
-    mail.id = id;
-    post(std::move(mail));
-}
-
 void RelayLoop::abort(uint64_t id)
 {
     Mail mail;
@@ -158,10 +150,7 @@ void RelayLoop::takeMail()
         const auto found = relays_.find(m.id);
         if (found == relays_.end())
             continue;
-        if (m.kind == Mail::Ended)
-            found->second.relay->requestEnded();
-        else
-            found->second.relay->abort();
+        found->second.relay->abort();
         sync(m.id);
     }
 }
@@ -178,8 +167,8 @@ void RelayLoop::open(const Mail &mail)
     Relayed &relayed = relays_[mail.id];
     relayed.relay = std::make_unique<Relay>(mail.fd, ends[0], rules_);
     relayed.peer = mail.accepted.peer;
-    // Registered before the library takes its side, so that nothing it
-    // tells of the relay comes before the relay.
+    // Made before the library takes its side, so that an abort the server
+    // asks for finds the relay.
     if (mail.served)
         rules_.handOff(ends[1], reinterpret_cast<const sockaddr *>(&mail.accepted.address), mail.accepted.size,
                        mail.accepted.since, mail.id);

@@ -52,9 +52,6 @@ public:
     // judged, served (handed to the library through relay id) or refused
     // with 400.
     void take(int fd, const Accepted &accepted, bool served, uint64_t id);
-    // From any thread: the library has answered the request relay id handed
-    // it, and sent all of its reply.
-    void requestEnded(uint64_t id);
     // From any thread: relay id's peer is closed with a reset, dropping
     // what is still queued for it.
     void abort(uint64_t id);
@@ -64,7 +61,7 @@ public:
 
 private:
     struct Mail {
-        enum Kind { Take, Ended, Abort } kind = Take;
+        enum Kind { Take, Abort } kind = Take;
         uint64_t id = 0;
         int fd = -1;
         Accepted accepted;

@@ -756,9 +756,6 @@ void dropState(void *, struct MHD_Connection *connection, void **context, enum M
         if (watch)
             g_listener.abort(watch->relay);
     }
-    // The reply has been sent whole: the relay hands on the next request.
-    if (watch && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-        g_listener.requestEnded(watch->relay);
     delete state;
     *context = nullptr;
     setWaiting(connection, true); // for the next request on the connection
