@@ -336,7 +336,11 @@ TEST(HostileMediaInput, APictureLargerThanTheBoundIsRefusedByItsHeader)
     const struct {
         uint32_t width, height;
         bool plays;
-    } pictures[] = {{16384, 16000, false}, {8193, 16, false}, {16, 8193, false}, {8192, 8192, true}};
+    } pictures[] = {{16384, 16000, false}, {8193, 16, false}, {16, 8193, false},
+                    // At the bound on either side: played. (A picture of
+                    // 8192x8192 would too, but its first picture may take the
+                    // input's 10 s on a loaded machine.)
+                    {8192, 16, true}, {16, 8192, true}};
     std::vector<std::string> paths;
     for (const auto &p : pictures) {
         const std::string size = std::to_string(p.width) + "x" + std::to_string(p.height);

@@ -24,6 +24,8 @@ constexpr int kMaxCode = 1023;
 // own size is put there sample for sample (a 1918x1078 or 1920x1088 file),
 // never resampled for a difference nobody sees.
 constexpr int kNearSamples = 8;
+// Room behind a scaled plane's last row (see Scaler::resample), in samples.
+constexpr size_t kScaleTail = 64;
 
 bool sdRaster(int height) { return height <= kSdLines; }
 
@@ -288,7 +290,17 @@ bool Scaler::resample(const Frame &from, bool interlaced, int width, int height,
         return false;
     if (to->width != width || to->height != height)
         to->allocate(width, height);
-    for (int f = 0; f < fields; ++f) {
+    // swscale writes a few samples past the end of a row that is only a few
+    // samples wide (a tall, narrow picture placed at 2 samples): each plane
+    // gets room behind its last row while it scales.
+    std::vector<uint16_t> *planes[3] = {&to->y, &to->cb, &to->cr};
+    size_t sizes[3];
+    for (int k = 0; k < 3; ++k) {
+        sizes[k] = planes[k]->size();
+        planes[k]->resize(sizes[k] + kScaleTail);
+    }
+    bool scaled = true;
+    for (int f = 0; f < fields && scaled; ++f) {
         const uint8_t *src[3] = {reinterpret_cast<const uint8_t *>(from.row(f)),
                                  reinterpret_cast<const uint8_t *>(from.cbRow(f)),
                                  reinterpret_cast<const uint8_t *>(from.crRow(f))};
@@ -298,10 +310,11 @@ bool Scaler::resample(const Frame &from, bool interlaced, int width, int height,
                            reinterpret_cast<uint8_t *>(to->cb.data() + size_t(f) * (width / 2)),
                            reinterpret_cast<uint8_t *>(to->cr.data() + size_t(f) * (width / 2))};
         const int dstStride[3] = {width * 2 * fields, width * fields, width * fields};
-        if (sws_scale(m_sws, src, srcStride, 0, from.height / fields, dst, dstStride) != height / fields)
-            return false;
+        scaled = sws_scale(m_sws, src, srcStride, 0, from.height / fields, dst, dstStride) == height / fields;
     }
-    return true;
+    for (int k = 0; k < 3; ++k)
+        planes[k]->resize(sizes[k]);
+    return scaled;
 }
 
 bool Scaler::convert(const AVFrame *in, int width, int height, bool interlaced, Frame *out)
