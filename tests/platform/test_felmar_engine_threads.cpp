@@ -62,14 +62,19 @@ TEST_F(EngineThreads, PaintsTakeImagesWhileTheWorkerComputesAhead)
     });
     // The painting thread: each panel's frame-time request, then its fill
     // of every plane. A panel's image never goes back to an earlier one.
+    // Right after its record changes, the vectorscope has none until one is
+    // made for the record as it stands: the panel then draws an empty trace.
     uint64_t last[kPanels] = {};
-    int paints = 0;
+    int paints = 0, vectorImages = 0;
     while (!done || paints < 10) {
         for (int panel = 0; panel < kPanels; ++panel) {
             engine().imageSerial(panel);
             uint64_t serial = 0;
             const PanelImagePtr image = engine().image(panel, &serial, false, true);
-            ASSERT_TRUE(image) << panel;
+            EXPECT_TRUE(image || panel == 2) << panel;
+            if (!image)
+                continue;
+            vectorImages += panel == 2;
             for (size_t plane = 1; plane < image->planes.size(); ++plane) {
                 uint64_t later = 0;
                 EXPECT_EQ(engine().image(panel, &later, true, true), image);
@@ -81,6 +86,7 @@ TEST_F(EngineThreads, PaintsTakeImagesWhileTheWorkerComputesAhead)
         ++paints;
     }
     input.join();
+    EXPECT_GT(vectorImages, 0);
 }
 
 } // namespace
