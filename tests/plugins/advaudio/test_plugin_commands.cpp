@@ -44,11 +44,12 @@ std::vector<uint8_t> interleave(const std::vector<uint8_t> &a, const std::vector
 
 // A read at sample N delivers ffmpeg's decode from N, across the file and to
 // its very end, whatever the layout (a program config element included) and
-// with an ID3 tag in front. The decoder starts a frame early after a jump;
-// what remains apart is rounding and the bands the encoder filled with
-// noise (the decoder's noise generator runs on from wherever decoding
-// began): tens of 16-bit steps, where a read a frame off differs by
-// thousands.
+// with an ID3 tag in front. The decoder starts a frame early after a jump,
+// so what remains apart is rounding, where a read a frame off differs by
+// thousands. The files are encoded without noise substitution: the decoder
+// fills such bands from a generator that runs on from wherever decoding
+// began, so any reader that starts mid-file differs there by up to the
+// band's level, thousands of steps in one noise file out of ten.
 TEST(AdvAudioCommands, AacReadAtAnySampleIsFfmpegsDecodeFromThere)
 {
     struct AacCase
@@ -58,13 +59,13 @@ TEST(AdvAudioCommands, AacReadAtAnySampleIsFfmpegsDecodeFromThere)
     };
     const AacCase cases[] = {
         {{"stereo.aac", "ffmpeg -v error -f lavfi -i sine=f=440:d=12:r=48000 -f lavfi -i sine=f=620:d=12:r=48000 "
-                        "-filter_complex amerge -c:a aac -b:a 128k $OUT"},
+                        "-filter_complex amerge -c:a aac -b:a 128k -aac_pns 0 $OUT"},
          2},
-        {{"mono_id3.aac", "ffmpeg -v error -f lavfi -i sine=f=300:d=4:r=44100 -c:a aac -write_id3v2 1 "
+        {{"mono_id3.aac", "ffmpeg -v error -f lavfi -i sine=f=300:d=4:r=44100 -c:a aac -aac_pns 0 -write_id3v2 1 "
                           "-metadata title=tone $OUT"},
          1},
-        {{"2_1.aac", "ffmpeg -v error -f lavfi -i anoisesrc=d=4:r=48000:a=0.3 -ac 3 -c:a aac $OUT"}, 3},
-        {{"5_1.aac", "ffmpeg -v error -f lavfi -i anoisesrc=d=6:r=48000:a=0.3 -ac 6 -c:a aac $OUT"}, 6},
+        {{"2_1.aac", "ffmpeg -v error -f lavfi -i anoisesrc=d=4:r=48000:a=0.3:seed=3 -ac 3 -c:a aac -aac_pns 0 $OUT"}, 3},
+        {{"5_1.aac", "ffmpeg -v error -f lavfi -i anoisesrc=d=6:r=48000:a=0.3:seed=6 -ac 6 -c:a aac -aac_pns 0 $OUT"}, 6},
     };
     std::vector<Decoding> files;
     for (const AacCase &c : cases)
@@ -89,7 +90,7 @@ TEST(AdvAudioCommands, AacReadAtAnySampleIsFfmpegsDecodeFromThere)
                 dumpAudio(path, "", "--start " + std::to_string(start) + " --count " + std::to_string(count));
             const std::vector<uint8_t> expected = slice(theirs, c.channels, start, count);
             EXPECT_EQ(ours.size(), expected.size()) << c.file.name << " at " << start;
-            EXPECT_LE(largestDifference16(ours, expected), 64) << c.file.name << " at " << start;
+            EXPECT_LE(largestDifference16(ours, expected), 2) << c.file.name << " at " << start;
         }
     }
 }
