@@ -48,6 +48,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PanelSurface;
@@ -82,6 +83,10 @@ public:
     QImage grabFramebuffer();
     // The panel's picture as the screen shows it (see Grabs above).
     QImage grabAsShown();
+    // The name of the board's newest image for the panel while the
+    // framebuffer shows that image as it stands, else none: a new input
+    // shows once another name does.
+    std::optional<uint32_t> shownBoardImage();
     // The panel's window, for the window containers and their grabs.
     PanelSurface *surface() const { return m_surface; }
     // Where the panel's window lies in the panel widget's.

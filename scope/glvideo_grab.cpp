@@ -76,6 +76,12 @@ bool GLVideo::showsBoardImage(const BoardFrame &board)
     return now == *m_paintedKey;
 }
 
+std::optional<uint32_t> GLVideo::shownBoardImage()
+{
+    const BoardFrame board = boardFrame();
+    return showsBoardImage(board) ? std::optional<uint32_t>(board.image) : std::nullopt;
+}
+
 GLVideo::PaintKey GLVideo::paintKey()
 {
     PaintKey k;

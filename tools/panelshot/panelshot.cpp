@@ -24,12 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
 constexpr int kWaitMs = 60000;
-// The most pairs of frames a still's panel is given to show one picture.
-constexpr int kStillTries = 20;
 constexpr uint32_t kRegionMask = MCMD_MASK_VALUES | MCMD_VALID_INDEX;
 
 int fail(const QString &message)
@@ -165,10 +164,13 @@ int panelShot(const QStringList &args)
             panel.closing();
             leave(code);
         };
-        if (!waitFrames(panel, 2))
-            failPanel("the panel painted no frame");
         // The board starts its input with the first frame, which drops a
-        // still loaded before: load it once the panel shows pictures.
+        // still loaded before: load it once the panel shows pictures. With
+        // a still, the panel first shows the board's image of the input
+        // before it: the still shows once it shows another.
+        std::optional<uint32_t> earlier;
+        if (!waitFrames(panel, 2, [&] { return !o.has("still") || (earlier = panel.shownBoardImage()); }))
+            failPanel("the panel painted no frame");
         const int32_t before = boardFrameTime();
         if (o.has("still")) {
             MEDIACMD cmd = mediaCmdValue(MCMD_SET_VALUE, MCV_FRAME_FILE, MCMD_MASK_VALUE_TEXT);
@@ -186,23 +188,20 @@ int panelShot(const QStringList &args)
             mouse(panel, QEvent::MouseMove, b, Qt::LeftButton);
             mouse(panel, QEvent::MouseButtonRelease, b, Qt::NoButton);
         }
-        // A still shows from the board's next input frame on: two frames
-        // painted after the board's frame time has moved past the load.
-        if (!waitFrames(panel, 2, [&] { return !o.has("still") || boardFrameTime() != before; }))
-            failPanel("the panel painted no frame");
-        QImage shot = panel.grabFramebuffer();
-        // A busy engine may hand the panel an image of the input before the
-        // still for a frame or more: a still's panel is taken once two
-        // frames apart show the same picture.
-        for (int tries = 0; o.has("still") && tries < kStillTries; ++tries) {
-            if (!waitFrames(panel, 2))
-                failPanel("the panel painted no frame");
-            const QImage next = panel.grabFramebuffer();
-            const bool settled = next == shot;
-            shot = next;
-            if (settled)
-                break;
-        }
+        // A still shows from the board's next input frame on, and a busy
+        // engine may hand the panel its image of the input before for a
+        // frame or more: two frames painted after the board's frame time
+        // has moved past the load, once the panel shows an image of the
+        // board's other than the one before.
+        const auto stillShown = [&] {
+            if (!o.has("still"))
+                return true;
+            const std::optional<uint32_t> shown = panel.shownBoardImage();
+            return boardFrameTime() != before && shown && shown != earlier;
+        };
+        if (!waitFrames(panel, 2, stillShown))
+            failPanel("the panel did not show the still");
+        const QImage shot = panel.grabFramebuffer();
         if (shot.isNull() || !shot.save(o.positional().first(), "PNG"))
             failPanel("cannot write " + o.positional().first());
         panel.closing();
