@@ -8,6 +8,7 @@
 #include "engine/audioimages.h"
 #include "engine/otherimages.h"
 #include "engine/structures.h"
+#include "felmar_decoder.h"
 #include "felmar_files.h"
 
 #include <felmar_sim.h>
@@ -194,8 +195,12 @@ TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
         return ref.count("true_peaks_ch0") ? 20 * std::log10(ref.at("true_peaks_ch0")) : NAN;
     };
     // The ramp for `before` frames, then `input`: the switch restarts the
-    // measurement.
-    auto boardTruePeak = [](const std::string &input, uint32_t before) {
+    // measurement. A file's decoder (the media module's test copy) has the
+    // sound of each frame after the one that opens the file handed on
+    // before the frame is played: the board waits a frame's real time for
+    // it, which a loaded machine can leave short, and its gaps would leave
+    // the meter too little sound to read.
+    auto boardTruePeak = [](const std::string &input, uint32_t before, const HeldDecoder *decoder = nullptr) {
         auto select = [](const std::string &name) {
             kvCFGValueString(KVCFG_SHARED, "HKX\\Simulator", "Input", const_cast<char *>(name.c_str()), nullptr, 1);
         };
@@ -206,7 +211,13 @@ TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
         EXPECT_NE(handle, 0u);
         play(before);
         select(input);
-        play(kPlayedFrames);
+        for (uint32_t frame = 0; frame < kPlayedFrames; ++frame) {
+            // 800.8 samples a frame at 59.94 frames a second.
+            if (decoder && frame > 0) {
+                EXPECT_TRUE(decoder->waitFor(0, (uint64_t(frame + 1) * 48048 + 59) / 60));
+            }
+            play(1);
+        }
         const double tp = audio::loudnessFigures().meters[0].truePeak;
         avClose(&handle);
         return tp;
@@ -240,7 +251,8 @@ TEST_F(OnFreshBoard, TruePeakOfThePlayedSoundAgreesWithEbur128)
                            "-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=6\" -ac 2 -c:a " +
                            file.codec + " \"" + path + "\""));
         const double ref = reference(path, "");
-        EXPECT_NEAR(boardTruePeak("file:" + path, 7), ref, 0.1);
+        const HeldDecoder decoder;
+        EXPECT_NEAR(boardTruePeak("file:" + path, 7, &decoder), ref, 0.1);
     }
 }
 
