@@ -49,7 +49,7 @@ std::vector<uint8_t> interleave(const std::vector<uint8_t> &a, const std::vector
 // thousands. The files are encoded without noise substitution: the decoder
 // fills such bands from a generator that runs on from wherever decoding
 // began, so any reader that starts mid-file differs there by up to the
-// band's level, thousands of steps in one noise file out of ten.
+// band's level: thousands of steps in some noise files.
 TEST(AdvAudioCommands, AacReadAtAnySampleIsFfmpegsDecodeFromThere)
 {
     struct AacCase
