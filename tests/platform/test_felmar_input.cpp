@@ -27,7 +27,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -39,6 +38,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace felmar;

@@ -7,8 +7,8 @@
 // server's callbacks runs; so each connection waits here until its first
 // bytes show a method and a blank, and only then is handed to the library,
 // through a relay (see relay.h) that judges every later request line the
-// same way. One with a malformed line gets 400 and is closed here. A
-// refused peer is closed at accept, before a byte is read.
+// same way. One with a malformed line gets 400 from a relay too, and is
+// closed. A refused peer is closed at accept, before a byte is read.
 
 #include "access.h"
 #include "relayloop.h"
